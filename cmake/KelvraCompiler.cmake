@@ -1,0 +1,33 @@
+# Compiler settings shared by every target: warnings, sanitizers, coverage. Linked by every target
+# through kelvra_compiler_options. Never -ffast-math: forecast data carries NaN for missing values.
+
+find_program(KELVRA_CCACHE ccache)
+if(KELVRA_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  # Share the cache between clones in other folders: paths below the source root are rewritten
+  # relative, and the working directory is not hashed.
+  set(_launcher ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=true
+      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${KELVRA_CCACHE})
+  set(CMAKE_C_COMPILER_LAUNCHER ${_launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})
+endif()
+
+add_library(kelvra_compiler_options INTERFACE)
+target_compile_options(kelvra_compiler_options INTERFACE
+  -Wall -Wextra -Wno-missing-field-initializers
+  $<$<CXX_COMPILER_ID:GNU>:-Wno-psabi>
+  -fno-fast-math)
+target_compile_definitions(kelvra_compiler_options INTERFACE
+  $<$<CONFIG:Debug>:KELVRA_DEBUG_CHECKS=1>)
+
+if(KELVRA_SANITIZE)
+  target_compile_options(kelvra_compiler_options INTERFACE
+    -fsanitize=${KELVRA_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(kelvra_compiler_options INTERFACE -fsanitize=${KELVRA_SANITIZE})
+  target_compile_definitions(kelvra_compiler_options INTERFACE KELVRA_DEBUG_CHECKS=1)
+endif()
+
+option(KELVRA_COVERAGE "Build with coverage instrumentation" OFF)
+if(KELVRA_COVERAGE)
+  target_compile_options(kelvra_compiler_options INTERFACE --coverage)
+  target_link_options(kelvra_compiler_options INTERFACE --coverage)
+endif()

@@ -1,0 +1,33 @@
+# Every third-party library, found once. Imported targets are named kelvra::<name> where the
+# package itself offers none.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(nlohmann_json 3.10 REQUIRED)
+find_package(CURL REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+find_package(ICU REQUIRED COMPONENTS uc i18n data)
+find_package(ZLIB REQUIRED)
+pkg_check_modules(SPNG REQUIRED IMPORTED_TARGET spng)
+pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
+add_library(kelvra::spng ALIAS PkgConfig::SPNG)
+add_library(kelvra::archive ALIAS PkgConfig::LIBARCHIVE)
+
+find_path(KELVRA_HTTPLIB_INCLUDE httplib.h REQUIRED)
+add_library(kelvra_httplib INTERFACE)
+target_include_directories(kelvra_httplib SYSTEM INTERFACE ${KELVRA_HTTPLIB_INCLUDE})
+target_link_libraries(kelvra_httplib INTERFACE Threads::Threads)
+add_library(kelvra::httplib ALIAS kelvra_httplib)
+
+if(KELVRA_BUILD_HOST)
+  find_package(Qt6 REQUIRED COMPONENTS Core Gui Svg Widgets)
+endif()
+find_package(OpenGL COMPONENTS EGL GLES2)
+
+if(KELVRA_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
+if(KELVRA_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+endif()

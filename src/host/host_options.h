@@ -1,0 +1,26 @@
+#pragma once
+// Command-line options of the desktop host.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelvra::host {
+
+struct HostOptions {
+    std::optional<std::string> screenshotPath;  // render one frame to this PNG, then quit
+    std::string screensDir = "screens";         // where a headless run writes what it shows
+    int widthPoints = 375;
+    int heightPoints = 812;
+    double scale = 2.0;
+    bool headless = false;  // no display: render offscreen
+    bool showHelp = false;
+    std::string error;      // set when the arguments could not be read
+};
+
+// Reads argv (without the program name). Unknown options set `error`.
+HostOptions parseHostOptions(const std::vector<std::string>& args, bool haveDisplay);
+
+const char* hostUsage();
+
+}  // namespace kelvra::host

@@ -1,0 +1,29 @@
+// kelvrapro: the desktop program.
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "host/desktop_host.h"
+#include "host/host_options.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    const bool offscreen = platform && std::string(platform) == "offscreen";
+    const bool haveDisplay = !offscreen && ((display && *display) || (wayland && *wayland));
+
+    const auto options = kelvra::host::parseHostOptions(args, haveDisplay);
+    if (options.showHelp) {
+        std::fputs(kelvra::host::hostUsage(), stdout);
+        return 0;
+    }
+    if (!options.error.empty()) {
+        std::fprintf(stderr, "kelvrapro: %s\n%s", options.error.c_str(), kelvra::host::hostUsage());
+        return 2;
+    }
+    return kelvra::host::runDesktopHost(options, argc, argv);
+}

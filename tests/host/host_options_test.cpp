@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include "host/host_options.h"
+
+namespace kelvra::host {
+namespace {
+
+TEST(HostOptions, DefaultsToPhoneSizeAndFollowsTheDisplay) {
+    auto withDisplay = parseHostOptions({}, true);
+    EXPECT_EQ(withDisplay.widthPoints, 375);
+    EXPECT_EQ(withDisplay.heightPoints, 812);
+    EXPECT_DOUBLE_EQ(withDisplay.scale, 2.0);
+    EXPECT_FALSE(withDisplay.headless);
+    EXPECT_TRUE(parseHostOptions({}, false).headless);
+}
+
+TEST(HostOptions, ScreenshotImpliesHeadless) {
+    auto o = parseHostOptions({"--screenshot", "out.png"}, true);
+    ASSERT_TRUE(o.screenshotPath);
+    EXPECT_EQ(*o.screenshotPath, "out.png");
+    EXPECT_TRUE(o.headless);
+    EXPECT_TRUE(o.error.empty());
+}
+
+TEST(HostOptions, RejectsBadInput) {
+    struct Case {
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {{"--screenshot"}},        {{"--size", "375"}},  {{"--size", "50x50"}},
+        {{"--size", "375x812x"}},  {{"--bogus"}},        {{"--size", "x812"}},
+    };
+    for (const auto& c : cases) {
+        auto o = parseHostOptions(c.args, true);
+        EXPECT_FALSE(o.error.empty()) << ::testing::PrintToString(c.args);
+    }
+}
+
+TEST(HostOptions, ReadsSize) {
+    auto o = parseHostOptions({"--size", "768x1024"}, true);
+    EXPECT_TRUE(o.error.empty());
+    EXPECT_EQ(o.widthPoints, 768);
+    EXPECT_EQ(o.heightPoints, 1024);
+}
+
+}  // namespace
+}  // namespace kelvra::host
