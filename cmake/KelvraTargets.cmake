@@ -1,7 +1,8 @@
 # Helpers that every folder uses to declare its targets.
 #
 #   kelvra_library(<target> [QT] [DEPS <libs>...] [PRIVATE_DEPS <libs>...] [SOURCES <files>...])
-#       A static library of every .cpp below the calling folder (or the SOURCES given). Headers
+#       A static library of every .cpp below the calling folder (or the SOURCES given), but for
+#       sub-folders that have a CMakeLists.txt of their own. Headers
 #       are included from src/ ("platform/foundation/date.h"). Only libraries marked QT may
 #       see Qt: platform/graphics and the hosts.
 #   kelvra_test([LABELS <labels>...] [DEPS <libs>...])
@@ -18,6 +19,12 @@ function(kelvra_library target)
     set(sources ${ARG_SOURCES})
   else()
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    # A sub-folder with a CMakeLists.txt of its own is a library of its own.
+    file(GLOB_RECURSE nested LIST_DIRECTORIES false ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+    foreach(list ${nested})
+      get_filename_component(dir ${list} DIRECTORY)
+      list(FILTER sources EXCLUDE REGEX "^${dir}/")
+    endforeach()
   endif()
   if(sources)
     add_library(${target} STATIC ${sources})
