@@ -114,6 +114,14 @@ std::string Locale::languageTag() const {
 
 Locale::MeasurementSystem Locale::measurementSystemKind() const {
     UErrorCode status = U_ZERO_ERROR;
+    // an explicit choice in the identifier ("en_US@measure=metric", "en-US-u-ms-metric") wins
+    const std::string chosen = icuLocale(*this).getKeywordValue<std::string>("measure", status);
+    if (U_SUCCESS(status) && !chosen.empty()) {
+        if (chosen == "metric") return MeasurementSystem::Metric;
+        if (chosen == "ussystem") return MeasurementSystem::US;
+        if (chosen == "uksystem") return MeasurementSystem::UK;
+    }
+    status = U_ZERO_ERROR;
     const UMeasurementSystem system = ulocdata_getMeasurementSystem(identifier_.c_str(), &status);
     if (U_FAILURE(status)) return MeasurementSystem::Metric;
     switch (system) {

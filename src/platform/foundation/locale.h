@@ -42,7 +42,8 @@ public:
     std::string languageTag() const;   // BCP 47: "en-US"
 
     MeasurementSystem measurementSystemKind() const;
-    // "Metric", "U.S." or "U.K.".
+    // "Metric", "U.S." or "U.K.": the region's system, unless the identifier chooses one
+    // ("en_US@measure=metric", "en-US-u-ms-metric").
     std::string measurementSystem() const;
     // False only for the U.S. system (the U.K. one counts as metric).
     bool usesMetricSystem() const;

@@ -102,11 +102,13 @@ std::vector<std::string> TimeZone::knownTimeZoneNames() {
     std::vector<std::string> names;
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::StringEnumeration> ids(
-        icu::TimeZone::createTimeZoneIDEnumeration(UCAL_ZONE_TYPE_CANONICAL_LOCATION, nullptr, nullptr, status));
+        icu::TimeZone::createTimeZoneIDEnumeration(UCAL_ZONE_TYPE_ANY, nullptr, nullptr, status));
     if (U_FAILURE(status) || !ids) return names;
     while (const char* id = ids->next(nullptr, status)) {
         if (U_FAILURE(status)) break;
-        names.emplace_back(id);
+        // IANA names only: "Area/Place", and "UTC"
+        const std::string_view name(id);
+        if (name.find('/') != std::string_view::npos || name == "UTC") names.emplace_back(name);
     }
     return names;
 }

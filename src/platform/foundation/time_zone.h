@@ -40,7 +40,7 @@ public:
     // the host's zone (/etc/localtime), else GMT.
     static TimeZone system();
     static void installSystem(std::optional<TimeZone> zone);
-    // Every IANA name ICU knows.
+    // Every IANA name ICU knows, old aliases included ("Asia/Calcutta" and "Asia/Kolkata").
     static std::vector<std::string> knownTimeZoneNames();
 
     const std::string& name() const;
