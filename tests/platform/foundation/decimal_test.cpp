@@ -17,29 +17,33 @@ namespace kelvra {
 namespace {
 
 // Switches the C library to a locale whose decimal separator is a comma, as the desktop host does
-// when the user's environment says so. When no such locale is installed, one is compiled into a
-// temporary folder with localedef.
+// when the user's environment says so. When no such locale is installed, one is compiled with
+// localedef into a folder under the temporary directory, kept there for later runs.
 class CommaLocale : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8"})
             if (std::setlocale(LC_ALL, name)) return;
-        dir_ = std::filesystem::temp_directory_path() / ("kelvra-locale-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir_);
-        const std::string command =
-            "localedef -i de_DE -f UTF-8 '" + (dir_ / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
-        if (std::system(command.c_str()) == 0) {
-            ::setenv("LOCPATH", dir_.c_str(), 1);
-            if (std::setlocale(LC_ALL, "de_DE.UTF-8")) return;
+        namespace fs = std::filesystem;
+        const fs::path cache = fs::temp_directory_path() / "kelvra-test-locales";
+        std::error_code ec;
+        if (!fs::exists(cache / "de_DE.UTF-8", ec)) {
+            // built aside and moved into place, so that parallel runs never see half a locale
+            const fs::path work = cache / ("build-" + std::to_string(::getpid()));
+            fs::create_directories(work, ec);
+            const std::string command =
+                "localedef -i de_DE -f UTF-8 '" + (work / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+            if (std::system(command.c_str()) == 0) fs::rename(work / "de_DE.UTF-8", cache / "de_DE.UTF-8", ec);
+            fs::remove_all(work, ec);
         }
+        ::setenv("LOCPATH", cache.c_str(), 1);
+        if (std::setlocale(LC_ALL, "de_DE.UTF-8")) return;
         GTEST_SKIP() << "no comma locale available";
     }
     void TearDown() override {
         std::setlocale(LC_ALL, "C");
         ::unsetenv("LOCPATH");
-        if (!dir_.empty()) std::filesystem::remove_all(dir_);
     }
-    std::filesystem::path dir_;
 };
 
 struct ScanCase {
