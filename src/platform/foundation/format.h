@@ -10,7 +10,8 @@
 //               a text is read with the decimal scanner ("42" gives 42, "abc" gives 0); %u of a
 //               negative value gives 0
 //   %x %X %o    hexadecimal / octal of the unsigned value (negative values give 0)
-//   %f %F %e %E %g %G %a is not supported and prints literally
+//   %f %F %e %E %g %G   floating point; an integer is converted, a text read with the decimal
+//               scanner (0 when it holds no number); hexadecimal floats (%a) are not supported
 //   %c          the character of an integer code point; of a text, its first character
 //   %%          a literal percent sign
 //   %1$@ ...    positional arguments (counted from 1); sequential placeholders keep their own count
