@@ -1,0 +1,167 @@
+#include "platform/foundation/locale.h"
+
+#include <unicode/dcfmtsym.h>
+#include <unicode/ulocdata.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <ostream>
+
+#include "platform/foundation/locale_icu.h"
+
+namespace kelvra {
+namespace {
+
+std::mutex& overrideMutex() {
+    static std::mutex m;
+    return m;
+}
+std::optional<Locale>& installedLocale() {
+    static std::optional<Locale> locale;
+    return locale;
+}
+std::optional<std::vector<std::string>>& installedLanguages() {
+    static std::optional<std::vector<std::string>> languages;
+    return languages;
+}
+
+std::string canonical(std::string_view identifier) {
+    std::string id(identifier);
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale locale;
+    if (id.find('-') != std::string::npos) {
+        locale = icu::Locale::forLanguageTag(id, status);
+        if (U_FAILURE(status)) return id;
+    } else {
+        locale = icu::Locale(id.c_str());
+    }
+    return locale.isBogus() ? id : std::string(locale.getName());
+}
+
+// "de_DE.UTF-8@euro" -> "de_DE"; "C" and "POSIX" -> none.
+std::optional<std::string> posixLocaleName(const char* value) {
+    if (!value || !*value) return std::nullopt;
+    std::string name(value);
+    if (auto at = name.find_first_of(".@"); at != std::string::npos) name.resize(at);
+    if (name.empty() || name == "C" || name == "POSIX") return std::nullopt;
+    return name;
+}
+
+Locale environmentLocale() {
+    if (const char* v = std::getenv("KELVRA_LOCALE"); v && *v) return Locale(v);
+    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(var);
+        if (!value || !*value) continue;
+        // the first variable that is set decides, even when it says "C"
+        if (auto name = posixLocaleName(value)) return Locale(*name);
+        break;
+    }
+    return Locale::posix();
+}
+
+}  // namespace
+
+Locale::Locale(std::string_view identifier) : identifier_(canonical(identifier)) {}
+
+Locale Locale::current() {
+    {
+        std::lock_guard lock(overrideMutex());
+        if (installedLocale()) return *installedLocale();
+    }
+    return environmentLocale();
+}
+
+void Locale::installCurrent(std::optional<Locale> locale) {
+    std::lock_guard lock(overrideMutex());
+    installedLocale() = std::move(locale);
+}
+
+std::vector<std::string> Locale::preferredLanguages() {
+    {
+        std::lock_guard lock(overrideMutex());
+        if (installedLanguages()) return *installedLanguages();
+    }
+    std::vector<std::string> languages;
+    if (const char* v = std::getenv("LANGUAGE"); v && *v) {
+        std::string list(v);
+        std::size_t start = 0;
+        while (start <= list.size()) {
+            auto end = list.find(':', start);
+            if (end == std::string::npos) end = list.size();
+            if (auto name = posixLocaleName(list.substr(start, end - start).c_str()))
+                languages.push_back(Locale(*name).languageTag());
+            start = end + 1;
+        }
+    }
+    if (languages.empty()) languages.push_back(current().languageTag());
+    return languages;
+}
+
+void Locale::installPreferredLanguages(std::optional<std::vector<std::string>> languages) {
+    std::lock_guard lock(overrideMutex());
+    installedLanguages() = std::move(languages);
+}
+
+std::string Locale::languageCode() const { return icuLocale(*this).getLanguage(); }
+std::string Locale::countryCode() const { return icuLocale(*this).getCountry(); }
+std::string Locale::scriptCode() const { return icuLocale(*this).getScript(); }
+
+std::string Locale::languageTag() const {
+    UErrorCode status = U_ZERO_ERROR;
+    std::string tag = icuLocale(*this).toLanguageTag<std::string>(status);
+    return U_FAILURE(status) ? identifier_ : tag;
+}
+
+Locale::MeasurementSystem Locale::measurementSystemKind() const {
+    UErrorCode status = U_ZERO_ERROR;
+    // an explicit choice in the identifier ("en_US@measure=metric", "en-US-u-ms-metric") wins
+    const std::string chosen = icuLocale(*this).getKeywordValue<std::string>("measure", status);
+    if (U_SUCCESS(status) && !chosen.empty()) {
+        if (chosen == "metric") return MeasurementSystem::Metric;
+        if (chosen == "ussystem") return MeasurementSystem::US;
+        if (chosen == "uksystem") return MeasurementSystem::UK;
+    }
+    status = U_ZERO_ERROR;
+    const UMeasurementSystem system = ulocdata_getMeasurementSystem(identifier_.c_str(), &status);
+    if (U_FAILURE(status)) return MeasurementSystem::Metric;
+    switch (system) {
+        case UMS_US: return MeasurementSystem::US;
+        case UMS_UK: return MeasurementSystem::UK;
+        default: return MeasurementSystem::Metric;
+    }
+}
+
+std::string Locale::measurementSystem() const {
+    switch (measurementSystemKind()) {
+        case MeasurementSystem::US: return "U.S.";
+        case MeasurementSystem::UK: return "U.K.";
+        default: return "Metric";
+    }
+}
+
+bool Locale::usesMetricSystem() const { return measurementSystemKind() != MeasurementSystem::US; }
+
+std::string Locale::decimalSeparator() const {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::DecimalFormatSymbols symbols(icuLocale(*this), status);
+    if (U_FAILURE(status)) return ".";
+    return fromIcu(symbols.getSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol));
+}
+
+std::string Locale::groupingSeparator() const {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::DecimalFormatSymbols symbols(icuLocale(*this), status);
+    if (U_FAILURE(status)) return ",";
+    return fromIcu(symbols.getSymbol(icu::DecimalFormatSymbols::kGroupingSeparatorSymbol));
+}
+
+icu::Locale icuLocale(const Locale& locale) {
+    if (locale.identifier().empty()) return icu::Locale::getRoot();
+    return icu::Locale(locale.identifier().c_str());
+}
+
+std::ostream& operator<<(std::ostream& os, const Locale& locale) {
+    return os << "Locale(" << locale.identifier() << ")";
+}
+
+}  // namespace kelvra

@@ -1,0 +1,178 @@
+#include "platform/foundation/time_zone.h"
+
+#include <unicode/basictz.h>
+#include <unicode/simpletz.h>
+#include <unicode/strenum.h>
+#include <unicode/tzrule.h>
+#include <unicode/tztrans.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <ostream>
+
+#include "platform/foundation/locale.h"
+#include "platform/foundation/locale_icu.h"
+
+namespace kelvra {
+
+struct TimeZone::Impl {
+    std::string name;
+    std::unique_ptr<icu::TimeZone> zone;
+};
+
+namespace {
+
+std::shared_ptr<const TimeZone::Impl> makeImpl(std::string name, icu::TimeZone* zone) {
+    auto impl = std::make_shared<TimeZone::Impl>();
+    impl->name = std::move(name);
+    impl->zone.reset(zone);
+    return impl;
+}
+
+std::shared_ptr<const TimeZone::Impl> gmtImpl() {
+    static const auto impl = makeImpl("GMT", icu::TimeZone::getGMT()->clone());
+    return impl;
+}
+
+std::mutex& systemMutex() {
+    static std::mutex m;
+    return m;
+}
+std::optional<TimeZone>& installedSystem() {
+    static std::optional<TimeZone> zone;
+    return zone;
+}
+
+UDate udate(Date d) { return d.seconds * 1000.0; }
+
+}  // namespace
+
+TimeZone::TimeZone() : impl_(gmtImpl()) {}
+
+std::optional<TimeZone> TimeZone::named(std::string_view name) {
+    if (name.empty()) return std::nullopt;
+    if (name == "GMT") return TimeZone();
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(toIcu(name)));
+    if (!zone) return std::nullopt;
+    icu::UnicodeString id;
+    zone->getID(id);
+    if (id == icu::UnicodeString(UCAL_UNKNOWN_ZONE_ID, -1, US_INV)) return std::nullopt;
+    return TimeZone(makeImpl(std::string(name), zone.release()));
+}
+
+bool TimeZone::isKnown(std::string_view name) { return named(name).has_value(); }
+
+TimeZone TimeZone::forSecondsFromGMT(int seconds) {
+    if (seconds == 0) return TimeZone();
+    const int magnitude = std::abs(seconds);
+    char name[24];
+    std::snprintf(name, sizeof name, "GMT%c%02d%02d", seconds < 0 ? '-' : '+', magnitude / 3600 % 100,
+                  magnitude / 60 % 60);
+    return TimeZone(makeImpl(name, new icu::SimpleTimeZone(seconds * 1000, toIcu(name))));
+}
+
+TimeZone TimeZone::system() {
+    {
+        std::lock_guard lock(systemMutex());
+        if (installedSystem()) return *installedSystem();
+    }
+    if (const char* tz = std::getenv("TZ"); tz && *tz) {
+        std::string_view name(tz);
+        if (name.front() == ':') name.remove_prefix(1);
+        if (auto zone = named(name)) return *zone;
+    }
+    static const std::optional<TimeZone> host = []() -> std::optional<TimeZone> {
+        std::unique_ptr<icu::TimeZone> detected(icu::TimeZone::detectHostTimeZone());
+        if (!detected) return std::nullopt;
+        icu::UnicodeString id;
+        detected->getID(id);
+        return named(fromIcu(id));
+    }();
+    return host ? *host : TimeZone();
+}
+
+void TimeZone::installSystem(std::optional<TimeZone> zone) {
+    std::lock_guard lock(systemMutex());
+    installedSystem() = std::move(zone);
+}
+
+std::vector<std::string> TimeZone::knownTimeZoneNames() {
+    std::vector<std::string> names;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::StringEnumeration> ids(
+        icu::TimeZone::createTimeZoneIDEnumeration(UCAL_ZONE_TYPE_ANY, nullptr, nullptr, status));
+    if (U_FAILURE(status) || !ids) return names;
+    while (const char* id = ids->next(nullptr, status)) {
+        if (U_FAILURE(status)) break;
+        // IANA names only: "Area/Place", and "UTC"
+        const std::string_view name(id);
+        if (name.find('/') != std::string_view::npos || name == "UTC") names.emplace_back(name);
+    }
+    return names;
+}
+
+const std::string& TimeZone::name() const { return impl_->name; }
+
+int TimeZone::secondsFromGMT(Date at) const {
+    if (!std::isfinite(at.seconds)) return impl_->zone->getRawOffset() / 1000;
+    int32_t raw = 0, dst = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    impl_->zone->getOffset(udate(at), false, raw, dst, status);
+    if (U_FAILURE(status)) return 0;
+    return (raw + dst) / 1000;
+}
+
+int TimeZone::secondsFromGMT() const { return secondsFromGMT(Date::now()); }
+
+bool TimeZone::isDaylightSavingTime(Date at) const { return daylightSavingTimeOffset(at) != 0; }
+
+double TimeZone::daylightSavingTimeOffset(Date at) const {
+    if (!std::isfinite(at.seconds)) return 0;
+    int32_t raw = 0, dst = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    impl_->zone->getOffset(udate(at), false, raw, dst, status);
+    return U_FAILURE(status) ? 0 : dst / 1000.0;
+}
+
+std::optional<Date> TimeZone::nextDaylightSavingTimeTransition(Date after) const {
+    const auto* basic = dynamic_cast<const icu::BasicTimeZone*>(impl_->zone.get());
+    if (!basic || !std::isfinite(after.seconds)) return std::nullopt;
+    icu::TimeZoneTransition transition;
+    if (!basic->getNextTransition(udate(after), false, transition)) return std::nullopt;
+    return Date(transition.getTime() / 1000.0);
+}
+
+std::string TimeZone::abbreviation(Date at) const {
+    const bool dst = isDaylightSavingTime(at);
+    icu::UnicodeString name;
+    impl_->zone->getDisplayName(dst, icu::TimeZone::SHORT, icu::Locale("en_US"), name);
+    return fromIcu(name);
+}
+
+std::string TimeZone::localizedName(NameStyle style, const Locale& locale) const {
+    icu::TimeZone::EDisplayType type = icu::TimeZone::LONG;
+    bool daylight = false;
+    switch (style) {
+        case NameStyle::Standard: type = icu::TimeZone::LONG; break;
+        case NameStyle::ShortStandard: type = icu::TimeZone::SHORT; break;
+        case NameStyle::DaylightSaving: type = icu::TimeZone::LONG, daylight = true; break;
+        case NameStyle::ShortDaylightSaving: type = icu::TimeZone::SHORT, daylight = true; break;
+        case NameStyle::Generic: type = icu::TimeZone::LONG_GENERIC; break;
+        case NameStyle::ShortGeneric: type = icu::TimeZone::GENERIC_LOCATION; break;
+    }
+    icu::UnicodeString name;
+    impl_->zone->getDisplayName(daylight, type, icuLocale(locale), name);
+    return fromIcu(name);
+}
+
+bool operator==(const TimeZone& a, const TimeZone& b) {
+    return a.impl_ == b.impl_ || (a.name() == b.name() && *a.impl_->zone == *b.impl_->zone);
+}
+
+const icu::TimeZone& icuTimeZone(const TimeZone& zone) { return *zone.impl().zone; }
+
+std::ostream& operator<<(std::ostream& os, const TimeZone& zone) { return os << "TimeZone(" << zone.name() << ")"; }
+
+}  // namespace kelvra

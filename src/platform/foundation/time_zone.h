@@ -1,0 +1,71 @@
+#pragma once
+// Time zones by IANA name ("Europe/Berlin"), or fixed offsets from GMT, with their rules from ICU.
+// A TimeZone is an immutable value; copies share one ICU object and may be used from any thread.
+
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/foundation/date.h"
+
+namespace kelvra {
+
+class Locale;
+
+class TimeZone {
+public:
+    enum class NameStyle {
+        Standard,             // "Central European Standard Time"
+        ShortStandard,        // "GMT+1"
+        DaylightSaving,       // "Central European Summer Time"
+        ShortDaylightSaving,  // "GMT+2"
+        Generic,              // "Central European Time"
+        ShortGeneric,         // "Germany Time"
+    };
+
+    // GMT.
+    TimeZone();
+
+    // The zone of an IANA name (or an alias ICU knows, such as "UTC" or "GMT+03:00"); none when
+    // the name is unknown.
+    static std::optional<TimeZone> named(std::string_view name);
+    static bool isKnown(std::string_view name);
+    static TimeZone gmt() { return TimeZone(); }
+    // A fixed offset; its name is "GMT" for 0 and otherwise of the form "GMT+0300" / "GMT-0530".
+    static TimeZone forSecondsFromGMT(int seconds);
+    // The zone of the system: the one a test installed, else $TZ when it names a known zone, else
+    // the host's zone (/etc/localtime), else GMT.
+    static TimeZone system();
+    static void installSystem(std::optional<TimeZone> zone);
+    // Every IANA name ICU knows, old aliases included ("Asia/Calcutta" and "Asia/Kolkata").
+    static std::vector<std::string> knownTimeZoneNames();
+
+    const std::string& name() const;
+    int secondsFromGMT(Date at) const;
+    // The offset now (by the foundation's clock).
+    int secondsFromGMT() const;
+    bool isDaylightSavingTime(Date at) const;
+    // Seconds added by daylight saving at the date (0 outside it).
+    double daylightSavingTimeOffset(Date at) const;
+    // The first change of offset after the date; none for a zone without changes ahead.
+    std::optional<Date> nextDaylightSavingTimeTransition(Date after) const;
+    // The short specific name at the date in US English ("EST", "GMT+1").
+    std::string abbreviation(Date at) const;
+    std::string localizedName(NameStyle style, const Locale& locale) const;
+
+    friend bool operator==(const TimeZone& a, const TimeZone& b);
+
+    struct Impl;
+    const Impl& impl() const { return *impl_; }
+
+private:
+    explicit TimeZone(std::shared_ptr<const Impl> impl) : impl_(std::move(impl)) {}
+    std::shared_ptr<const Impl> impl_;
+};
+
+std::ostream& operator<<(std::ostream& os, const TimeZone& zone);
+
+}  // namespace kelvra
