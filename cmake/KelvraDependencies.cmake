@@ -13,10 +13,11 @@ pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
 add_library(kelvra::spng ALIAS PkgConfig::SPNG)
 add_library(kelvra::archive ALIAS PkgConfig::LIBARCHIVE)
 
-find_path(KELVRA_HTTPLIB_INCLUDE httplib.h REQUIRED)
+# Debian's cpp-httplib is a compiled library: its users need its defines (TLS, zlib and brotli
+# support change the layout of its classes) and must link it, both given by pkg-config.
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 add_library(kelvra_httplib INTERFACE)
-target_include_directories(kelvra_httplib SYSTEM INTERFACE ${KELVRA_HTTPLIB_INCLUDE})
-target_link_libraries(kelvra_httplib INTERFACE Threads::Threads)
+target_link_libraries(kelvra_httplib INTERFACE PkgConfig::HTTPLIB Threads::Threads)
 add_library(kelvra::httplib ALIAS kelvra_httplib)
 
 if(KELVRA_BUILD_HOST)

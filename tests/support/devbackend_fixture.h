@@ -1,0 +1,61 @@
+#pragma once
+// Starts the development backend (tools/devbackend) as a child process on a free loopback port for
+// a test, and stops it when the object goes away.
+//
+//     kelvra::testing::DevBackendProcess backend;          // seed 1, nothing kept on disk
+//     httplib::Client client(backend.host(), backend.port());
+//     ... or hand backend.baseURL() to the code under test as KELVRA_BACKEND_URL.
+//
+// The program is found at $KELVRA_BINARY_DIR/bin/devbackend (CTest sets the variable for every
+// test), else where this build put it. Test support depends on the devbackend target, so building
+// any test builds it too. Construction throws std::runtime_error when the backend cannot start.
+// The backend is told to end when the thread that started it ends (and so when the test process
+// dies), so start it from the test's own thread.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelvra::testing {
+
+struct DevBackendOptions {
+    std::uint64_t seed = 1;
+    std::optional<std::filesystem::path> dataDir;  // --data; nothing kept when unset
+    std::optional<double> now;                     // --now: a fixed current time for forecasts
+    bool quiet = true;                             // no request log in the test's output
+    std::vector<std::string> extraArguments;
+};
+
+class DevBackendProcess {
+public:
+    DevBackendProcess() : DevBackendProcess(DevBackendOptions{}) {}
+    explicit DevBackendProcess(const DevBackendOptions& options);
+    ~DevBackendProcess();
+    DevBackendProcess(const DevBackendProcess&) = delete;
+    DevBackendProcess& operator=(const DevBackendProcess&) = delete;
+
+    const std::string& host() const { return host_; }
+    int port() const { return port_; }
+    // "http://127.0.0.1:PORT", without a trailing slash.
+    std::string baseURL() const;
+    pid_t pid() const { return pid_; }
+    bool running() const { return pid_ > 0; }
+
+    // Asks it to stop (SIGTERM) and waits for it (killing it after 10 s). Returns its exit
+    // status, 0 after a clean stop, or 128 + the signal that ended it. Later calls return the same.
+    int stop();
+
+    static std::filesystem::path executable();
+
+private:
+    std::string host_ = "127.0.0.1";
+    int port_ = 0;
+    pid_t pid_ = -1;
+    int exitStatus_ = -1;
+};
+
+}  // namespace kelvra::testing

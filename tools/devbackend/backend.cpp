@@ -1,0 +1,206 @@
+#include "devbackend/backend.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "devbackend/faults.h"
+
+namespace kelvra::devbackend {
+
+namespace {
+
+constexpr std::size_t kJournalLength = 200;
+constexpr std::size_t kJournalBodyLimit = 64 * 1024;
+constexpr const char* kDebugPrefix = "/_devbackend/";
+
+bool startsWith(const std::string& text, std::string_view prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+nlohmann::json weatherJson(const Weather& w) {
+    return {{"windSpeed", w.windSpeed},     {"windDirection", w.windDirection}, {"windGust", w.windGust},
+            {"temperature", w.temperature}, {"pressure", w.pressure},           {"cloudCover", w.cloudCover},
+            {"precipitation", w.precipitation}};
+}
+
+}  // namespace
+
+Backend::Backend(Options options)
+    : options_(std::move(options)), fixtures_(options_.seed), weather_(options_.seed) {
+    installFamilies(registry_);
+    server_.new_task_queue = [] { return new httplib::ThreadPool(32); };
+    // Idle keep-alive connections are dropped soon, so that stopping does not wait on them.
+    server_.set_keep_alive_timeout(2);
+    installRoutes();
+}
+
+Backend::~Backend() { stop(); }
+
+int Backend::bind() {
+    if (options_.port == 0) return server_.bind_to_any_port("127.0.0.1");
+    return server_.bind_to_port("127.0.0.1", options_.port) ? options_.port : -1;
+}
+
+bool Backend::run() { return server_.listen_after_bind(); }
+
+void Backend::stop() {
+    {
+        std::lock_guard lock(stopMutex_);
+        stopping_ = true;
+    }
+    stopped_.notify_all();
+    server_.stop();
+}
+
+bool Backend::stopping() const {
+    std::lock_guard lock(stopMutex_);
+    return stopping_;
+}
+
+bool Backend::waitFor(std::chrono::milliseconds duration) {
+    std::unique_lock lock(stopMutex_);
+    return !stopped_.wait_for(lock, duration, [this] { return stopping_; });
+}
+
+double Backend::now() const {
+    if (options_.now) return *options_.now;
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+std::optional<std::filesystem::path> Backend::dataFile(const std::string& name) const {
+    if (!options_.dataDir) return std::nullopt;
+    std::filesystem::create_directories(*options_.dataDir);
+    return *options_.dataDir / name;
+}
+
+void Backend::log(const std::string& line) const { std::fprintf(stderr, "devbackend: %s\n", line.c_str()); }
+
+void Backend::record(const httplib::Request& req) {
+    nlohmann::json headers = nlohmann::json::object(), params = nlohmann::json::object();
+    for (const auto& [name, value] : req.headers)
+        // The server adds the connection's addresses as headers of its own; they were not sent.
+        if (name != "REMOTE_ADDR" && name != "REMOTE_PORT" && name != "LOCAL_ADDR" && name != "LOCAL_PORT")
+            headers[name] = value;
+    for (const auto& [name, value] : req.params)
+        if (!params.contains(name)) params[name] = value;
+    nlohmann::json entry = {{"method", req.method}, {"path", req.path},       {"target", req.target},
+                            {"params", params},     {"headers", headers},     {"body", req.body.substr(0, kJournalBodyLimit)},
+                            {"bodyLength", req.body.size()}};
+    std::lock_guard lock(journalMutex_);
+    journal_.push_back(std::move(entry));
+    while (journal_.size() > kJournalLength) journal_.pop_front();
+}
+
+nlohmann::json Backend::journal() const {
+    std::lock_guard lock(journalMutex_);
+    return nlohmann::json(journal_);
+}
+
+void Backend::clearJournal() {
+    std::lock_guard lock(journalMutex_);
+    journal_.clear();
+}
+
+void Backend::serve(const RouteHandler& handler, const httplib::Request& req, httplib::Response& res) {
+    if (!startsWith(req.path, kDebugPrefix)) record(req);
+    FaultPlan plan;
+    if (const std::string spec = faultSpec(req); !spec.empty()) {
+        auto parsed = parseFaults(spec);
+        if (auto* error = std::get_if<std::string>(&parsed)) {
+            sendJson(res, failureEnvelope(*error), 400);
+            return;
+        }
+        plan = std::get<FaultPlan>(parsed);
+    }
+    if (plan.delayMs && !waitFor(std::chrono::milliseconds(*plan.delayMs))) {
+        sendJson(res, failureEnvelope("The development backend is stopping"), 503);
+        return;
+    }
+    if (plan.reset) {
+        if (!resetConnection(req)) log("could not find the connection to reset");
+        return;
+    }
+    try {
+        handler(*this, req, res);
+    } catch (const std::exception& e) {
+        sendJson(res, failureEnvelope(std::string("Internal error: ") + e.what()), 500);
+    }
+    applyResponseFaults(plan, res);
+    if (!options_.quiet) {
+        std::string line = req.method + " " + req.path;
+        if (req.path == "/apiV9.php") line += " " + req.get_param_value("method");
+        log(line + " -> " + std::to_string(res.status) + (plan.any() ? " (fault)" : ""));
+    }
+}
+
+void Backend::answerRpc(const httplib::Request& req, httplib::Response& res) {
+    const RpcCall call(*this, req);
+    RpcReply reply;
+    if (call.method().empty()) {
+        reply = RpcReply::failure("No method given");
+    } else if (const RpcHandler* handler = registry_.findMethod(call.method())) {
+        reply = (*handler)(call);
+    } else {
+        reply = RpcReply::failure("Unknown method: " + call.method());
+    }
+    if (reply.rawBody) {
+        res.status = reply.httpStatus;
+        res.set_content(*reply.rawBody, reply.contentType);
+    } else {
+        sendJson(res, reply.envelope, reply.httpStatus);
+    }
+}
+
+void Backend::installRoutes() {
+    auto route = [this](auto add, const std::string& pattern, RouteHandler handler) {
+        (server_.*add)(pattern, httplib::Server::Handler([this, handler = std::move(handler)](
+                                    const httplib::Request& req, httplib::Response& res) { serve(handler, req, res); }));
+    };
+    using Add = httplib::Server& (httplib::Server::*)(const std::string&, httplib::Server::Handler);
+    const Add get = &httplib::Server::Get, post = &httplib::Server::Post, put = &httplib::Server::Put,
+              patch = &httplib::Server::Patch, del = &httplib::Server::Delete;
+
+    // The RPC endpoint.
+    const RouteHandler rpc = [this](Backend&, const httplib::Request& req, httplib::Response& res) { answerRpc(req, res); };
+    route(get, "/apiV9.php", rpc);
+    route(post, "/apiV9.php", rpc);
+
+    // For tests and people: what was asked, and what the world looks like.
+    route(get, "/_devbackend/requests", [](Backend& b, const httplib::Request&, httplib::Response& res) {
+        sendJson(res, {{"requests", b.journal()}});
+    });
+    route(del, "/_devbackend/requests", [](Backend& b, const httplib::Request&, httplib::Response& res) {
+        b.clearJournal();
+        sendJson(res, {{"status", "success"}});
+    });
+    route(get, "/_devbackend/fixtures", [](Backend& b, const httplib::Request&, httplib::Response& res) {
+        sendJson(res, b.fixtures().toJson());
+    });
+    route(get, "/_devbackend/methods", [](Backend& b, const httplib::Request&, httplib::Response& res) {
+        sendJson(res, {{"methods", b.registry().methodNames()}});
+    });
+    route(get, "/_devbackend/weather", [](Backend& b, const httplib::Request& req, httplib::Response& res) {
+        const RpcCall call(b, req);
+        const auto lat = call.number("lat"), lon = call.number("lon");
+        if (!lat || !lon) return sendJson(res, failureEnvelope("lat and lon are required"), 400);
+        const double time = call.number("time").value_or(b.now());
+        const auto model = call.integer("model").value_or(0);
+        if (model < 0 || model > 1000) return sendJson(res, failureEnvelope("model out of range"), 400);
+        sendJson(res, weatherJson(b.weather().at(*lat, *lon, time, static_cast<int>(model))));
+    });
+
+    // The families' own routes: map server, key-value store, offers, chat.
+    for (const auto& r : registry_.routes()) {
+        const Add add = r.verb == "GET" ? get : r.verb == "POST" ? post : r.verb == "PUT" ? put : r.verb == "PATCH" ? patch : del;
+        route(add, r.pattern, r.handler);
+    }
+
+    // Everything else: a JSON 404 (faults still apply).
+    const RouteHandler notFound = [](Backend&, const httplib::Request& req, httplib::Response& res) {
+        sendJson(res, failureEnvelope("Not found: " + req.path), 404);
+    };
+    for (Add add : {get, post, put, patch, del}) route(add, ".*", notFound);
+}
+
+}  // namespace kelvra::devbackend
