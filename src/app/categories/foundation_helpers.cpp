@@ -63,7 +63,7 @@ bool klv_isOldDevice(std::string_view machineIdentifier) {
     return std::find(std::begin(kOld), std::end(kOld), machineIdentifier) != std::end(kOld);
 }
 
-bool klv_isOldDevice() { return klv_isOldDevice(DeviceProfile::current().modelIdentifier); }
+bool klv_isOldDevice() { return klv_isOldDevice(DeviceProfile::current().machineIdentifier); }
 
 std::string KLVDetailedLabelActions::pressOnArrrow() { return "pressOnArrow"; }
 

@@ -37,7 +37,7 @@ T copyAutoreleased(const T& value) {
 // True for the machine identifiers of devices too old for progressive image loading; false for
 // every other identifier, the simulator and an unknown device.
 bool klv_isOldDevice(std::string_view machineIdentifier);
-// The same for the running device (its model identifier from the device profile).
+// The same for the running device (its machine identifier from the device profile).
 bool klv_isOldDevice();
 
 class KLVDetailedLabelActions {

@@ -7,6 +7,7 @@
 #include "platform/foundation/format.h"
 #include "platform/foundation/localized_strings.h"
 #include "platform/foundation/numeric.h"
+#include "platform/foundation/text.h"
 
 namespace kelvra {
 namespace {
@@ -45,7 +46,7 @@ std::string signedTemperature(double value, const char* zero, const char* plus, 
 }
 
 std::string localized(const char* key, std::int64_t number) {
-    return stringWithFormat(localizedStringForKey(key), {number});
+    return stringWithFormat(localizedString(key), {number});
 }
 
 struct Age {
@@ -189,12 +190,7 @@ std::string KLVTextNormalizer::normalizeText(const std::string& text) const {
     replaceAll(s, " .", ". ");
     replaceAll(s, " ?", "? ");
     replaceAll(s, " !", "! ");
-    const char* kSpace = " \t\n\r\f\v";
-    const std::size_t first = s.find_first_not_of(kSpace);
-    if (first == std::string::npos) {
-        return std::string();
-    }
-    s = s.substr(first, s.find_last_not_of(kSpace) - first + 1);
+    s = text::trimWhitespaceAndNewlines(s);
     while (s.find("  ") != std::string::npos) {
         replaceAll(s, "  ", " ");
     }

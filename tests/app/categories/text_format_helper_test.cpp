@@ -83,6 +83,7 @@ TEST(KLVTextNormalizer, NormalizesTextAndPhones) {
         {"The end .", "The end."},
         {"Wind 2.5 m/s.Gusts 10.", "Wind 2.5 m/s. Gusts 10."},  // a point between digits stays
         {"\n\t ", ""},
+        {"\xC2\xA0Wind\xC2\xA0", "Wind"},  // no-break spaces at the ends
     };
     const KLVTextNormalizer& normalizer = KLVTextNormalizer::defaultTextNormalizer();
     for (const Case& c : cases) {
