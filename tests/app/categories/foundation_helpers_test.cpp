@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/categories/foundation_helpers.h"
+#include "platform/foundation/device_profile.h"
 #include "platform/foundation/locale.h"
 
 namespace kelvra {
@@ -70,6 +71,14 @@ TEST(FoundationHelpers, OldDevices) {
     for (const Case& c : cases) {
         EXPECT_EQ(klv_isOldDevice(c.machine), c.old) << c.machine;
     }
+    DeviceProfile device = DeviceProfile::defaultProfile();
+    device.machineIdentifier = "iPad2,5";
+    DeviceProfile::install(device);
+    EXPECT_TRUE(klv_isOldDevice());
+    device.machineIdentifier = "iPhone12,1";
+    DeviceProfile::install(device);
+    EXPECT_FALSE(klv_isOldDevice());
+    DeviceProfile::install(std::nullopt);
 }
 
 TEST(FoundationHelpers, ArrowActionName) { EXPECT_EQ(KLVDetailedLabelActions::pressOnArrrow(), "pressOnArrow"); }
