@@ -154,6 +154,13 @@ void Operation::finishWith(bool runCompletion) {
         completion.swap(completion_);
         dependencies_.clear();  // finished: nothing to wait for, and no references kept
     }
+    // The completion block runs before the queue and the waiters learn of the end, so that
+    // waiting for the queue also waits for the completion blocks.
+    if (runCompletion && completion) completion();
+    completion = nullptr;
+    {
+        std::lock_guard lock(mutex_);  // pairs with the wait in waitUntilFinished
+    }
     finished_.notify_all();
     if (core && previous == State::Executing) core->operationEnded(this);
     for (auto& weak : dependents) {
@@ -166,7 +173,6 @@ void Operation::finishWith(bool runCompletion) {
         }
         if (other) other->schedule();
     }
-    if (runCompletion && completion) completion();
 }
 
 // OperationQueue

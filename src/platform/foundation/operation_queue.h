@@ -4,7 +4,8 @@
 //
 // Threads: an operation queue runs its operations on a global queue of its quality of service
 // (`OperationQueue::mainQueue()` runs them one at a time on the main queue). An operation's
-// completion block runs on the thread that finished it, after the operation counts as finished.
+// completion block runs on the thread that finished it, once `isFinished()` is true and before
+// the queue, the waiters and the dependent operations learn of the end.
 // Cancelling: an operation cancelled before it started never runs `main` and never calls its
 // completion block; it counts as finished at once, so operations that depend on it may start.
 // An operation already running only learns of it through `isCancelled()`.
@@ -61,8 +62,8 @@ public:
     void waitUntilFinished();
 
 protected:
-    // Marks an asynchronous operation finished: frees its place in the queue, releases the
-    // operations depending on it, then runs the completion block. Later calls do nothing.
+    // Marks an asynchronous operation finished: runs the completion block, then frees its place
+    // in the queue and releases the operations depending on it. Later calls do nothing.
     void finish();
 
 private:
