@@ -13,10 +13,9 @@ template <typename T>
 class Recorder {
 public:
     void add(T value) {
-        {
-            std::lock_guard lock(mutex_);
-            values_.push_back(std::move(value));
-        }
+        // Notified under the lock: a waiter may destroy the recorder as soon as it wakes.
+        std::lock_guard lock(mutex_);
+        values_.push_back(std::move(value));
         changed_.notify_all();
     }
 
@@ -47,10 +46,8 @@ private:
 class Gate {
 public:
     void open() {
-        {
-            std::lock_guard lock(mutex_);
-            open_ = true;
-        }
+        std::lock_guard lock(mutex_);
+        open_ = true;
         cv_.notify_all();
     }
     // Returns false when the timeout (a guard against a hang) passes first.
