@@ -115,12 +115,9 @@ void DispatchQueue::sync(const Task& task) {
 MainQueue::MainQueue() : DispatchQueue("main") {}
 
 MainQueue& MainQueue::shared() {
-    static MainQueue* queue = [] {
-        // Held by a shared_ptr that is never released, so that shared_from_this works.
-        auto* owner = new std::shared_ptr<MainQueue>(new MainQueue());
-        return owner->get();
-    }();
-    return *queue;
+    // Held by a shared_ptr that is never released, so that shared_from_this works.
+    static auto* owner = new std::shared_ptr<MainQueue>(new MainQueue());
+    return **owner;
 }
 
 bool MainQueue::isCurrent() const { return isMainThread(); }

@@ -8,6 +8,8 @@
 //  - `globalQueue(qos)` runs tasks concurrently on a shared pool of worker threads; tasks of a
 //    higher quality of service start first.
 //  - a `SerialQueue` runs one task at a time, in the order they were posted, on the pool.
+// The pool has a fixed number of threads (one per core, at least four): a task that blocks for long
+// (waiting for another queue with `sync`, or for I/O) holds one of them while it waits.
 // A task posted to a queue cannot be taken back; code that may give up on its work checks a flag
 // of its own when the task runs (timers, operations and promises do that for you).
 
