@@ -1,0 +1,93 @@
+#include "platform/foundation/json_value.h"
+
+#include <cmath>
+#include <limits>
+
+namespace kelvra {
+
+Result<Json> parseJson(std::string_view text) {
+    Json value = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (value.is_discarded()) {
+        // Parse once more with exceptions, only to learn where it failed.
+        try {
+            [[maybe_unused]] auto ignored = Json::parse(text);
+        } catch (const Json::parse_error& e) {
+            return Error::make("kelvra.json", e.id, e.what());
+        }
+        return Error::make("kelvra.json", 101, "invalid JSON");
+    }
+    return value;
+}
+
+std::optional<std::int64_t> saturatingInt64(double value) {
+    if (std::isnan(value)) return std::nullopt;
+    constexpr double kMax = 9223372036854775808.0;  // 2^63
+    if (value >= kMax) return std::numeric_limits<std::int64_t>::max();
+    if (value <= -kMax) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(value);
+}
+
+std::optional<std::uint64_t> saturatingUInt64(double value) {
+    if (std::isnan(value)) return std::nullopt;
+    constexpr double kMax = 18446744073709551616.0;  // 2^64
+    if (value >= kMax) return std::numeric_limits<std::uint64_t>::max();
+    if (value <= 0) return 0;
+    return static_cast<std::uint64_t>(value);
+}
+
+std::optional<std::int64_t> jsonInt64(const Json& value) {
+    switch (value.type()) {
+        case Json::value_t::number_integer: return value.get<std::int64_t>();
+        case Json::value_t::number_unsigned: {
+            const auto u = value.get<std::uint64_t>();
+            return u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
+                       ? std::numeric_limits<std::int64_t>::max()
+                       : static_cast<std::int64_t>(u);
+        }
+        case Json::value_t::number_float: return saturatingInt64(value.get<double>());
+        case Json::value_t::boolean: return value.get<bool>() ? 1 : 0;
+        default: return std::nullopt;
+    }
+}
+
+std::optional<std::uint64_t> jsonUInt64(const Json& value) {
+    switch (value.type()) {
+        case Json::value_t::number_unsigned: return value.get<std::uint64_t>();
+        case Json::value_t::number_integer: {
+            const auto i = value.get<std::int64_t>();
+            return i < 0 ? 0 : static_cast<std::uint64_t>(i);
+        }
+        case Json::value_t::number_float: return saturatingUInt64(value.get<double>());
+        case Json::value_t::boolean: return value.get<bool>() ? 1 : 0;
+        default: return std::nullopt;
+    }
+}
+
+std::optional<double> jsonDouble(const Json& value) {
+    if (value.is_number()) return value.get<double>();
+    if (value.is_boolean()) return value.get<bool>() ? 1.0 : 0.0;
+    return std::nullopt;
+}
+
+std::optional<bool> jsonBool(const Json& value) {
+    if (value.is_boolean()) return value.get<bool>();
+    if (value.is_number_integer()) return value.get<std::int64_t>() != 0;  // signed and unsigned
+    if (value.is_number_float()) {
+        const double d = value.get<double>();
+        return !std::isnan(d) && d != 0;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> jsonString(const Json& value) {
+    if (value.is_string()) return value.get<std::string>();
+    return std::nullopt;
+}
+
+const Json* jsonMember(const Json& object, std::string_view key) {
+    if (!object.is_object()) return nullptr;
+    auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+}  // namespace kelvra

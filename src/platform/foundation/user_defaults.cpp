@@ -1,0 +1,213 @@
+#include "platform/foundation/user_defaults.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "platform/foundation/json_value.h"
+#include "platform/foundation/paths.h"
+
+namespace kelvra {
+namespace {
+
+constexpr const char* kDomain = "kelvra.defaults";
+constexpr const char* kDateKey = "$date";
+
+Error systemError(const std::string& what, int err) {
+    return Error::make(kDomain, err, what + ": " + std::strerror(err));
+}
+
+bool writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+UserDefaults& UserDefaults::standard() {
+    static auto* defaults = new UserDefaults(Paths::dataDirectory() / "user_defaults.json");
+    return *defaults;
+}
+
+UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) {
+    std::ifstream in(file_, std::ios::binary);
+    if (!in) return;
+    std::ostringstream text;
+    text << in.rdbuf();
+    auto parsed = parseJson(text.str());
+    if (parsed.ok() && parsed->is_object()) values_ = std::move(*parsed);
+}
+
+UserDefaults::Json UserDefaults::encodeDate(Date date) { return Json{{kDateKey, date.seconds}}; }
+
+bool UserDefaults::contains(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    return values_.contains(key);
+}
+
+std::optional<UserDefaults::Json> UserDefaults::object(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    if (const Json* v = jsonMember(values_, key)) return *v;
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> UserDefaults::integer(const std::string& key) const {
+    auto v = object(key);
+    return v ? jsonInt64(*v) : std::nullopt;
+}
+
+std::optional<std::uint64_t> UserDefaults::unsignedInteger(const std::string& key) const {
+    auto v = object(key);
+    return v ? jsonUInt64(*v) : std::nullopt;
+}
+
+std::optional<float> UserDefaults::floatValue(const std::string& key) const {
+    auto d = doubleValue(key);
+    return d ? std::optional<float>(static_cast<float>(*d)) : std::nullopt;
+}
+
+std::optional<double> UserDefaults::doubleValue(const std::string& key) const {
+    auto v = object(key);
+    return v ? jsonDouble(*v) : std::nullopt;
+}
+
+std::optional<bool> UserDefaults::boolValue(const std::string& key) const {
+    auto v = object(key);
+    return v ? jsonBool(*v) : std::nullopt;
+}
+
+std::optional<std::string> UserDefaults::string(const std::string& key) const {
+    auto v = object(key);
+    return v ? jsonString(*v) : std::nullopt;
+}
+
+std::optional<Date> UserDefaults::date(const std::string& key) const {
+    auto v = object(key);
+    if (!v) return std::nullopt;
+    if (v->is_number()) return Date(v->get<double>());
+    if (const Json* s = jsonMember(*v, kDateKey); s && s->is_number() && v->size() == 1)
+        return Date(s->get<double>());
+    return std::nullopt;
+}
+
+std::optional<UserDefaults::Json> UserDefaults::dictionary(const std::string& key) const {
+    auto v = object(key);
+    if (v && v->is_object()) return v;
+    return std::nullopt;
+}
+
+std::optional<UserDefaults::Json> UserDefaults::array(const std::string& key) const {
+    auto v = object(key);
+    if (v && v->is_array()) return v;
+    return std::nullopt;
+}
+
+UserDefaults::Json UserDefaults::dictionaryRepresentation() const {
+    std::lock_guard lock(mutex_);
+    return values_;
+}
+
+Result<void> UserDefaults::setInteger(const std::string& key, std::int64_t value) { return change(key, Json(value)); }
+Result<void> UserDefaults::setUnsignedInteger(const std::string& key, std::uint64_t value) {
+    return change(key, Json(value));
+}
+Result<void> UserDefaults::setFloat(const std::string& key, float value) {
+    return setDouble(key, static_cast<double>(value));
+}
+Result<void> UserDefaults::setDouble(const std::string& key, double value) {
+    // JSON has no NaN or infinity; such a value would be written as null and read back as absent.
+    if (!std::isfinite(value)) return Error::make(kDomain, EINVAL, "not a finite number: " + key);
+    return change(key, Json(value));
+}
+Result<void> UserDefaults::setBool(const std::string& key, bool value) { return change(key, Json(value)); }
+Result<void> UserDefaults::setString(const std::string& key, std::string value) {
+    return change(key, Json(std::move(value)));
+}
+Result<void> UserDefaults::setDate(const std::string& key, Date value) {
+    if (!std::isfinite(value.seconds)) return Error::make(kDomain, EINVAL, "not a finite date: " + key);
+    return change(key, encodeDate(value));
+}
+Result<void> UserDefaults::setDictionary(const std::string& key, Json value) {
+    if (!value.is_object()) return Error::make(kDomain, EINVAL, "not a dictionary: " + key);
+    return change(key, std::move(value));
+}
+Result<void> UserDefaults::setArray(const std::string& key, Json value) {
+    if (!value.is_array()) return Error::make(kDomain, EINVAL, "not an array: " + key);
+    return change(key, std::move(value));
+}
+Result<void> UserDefaults::setObject(const std::string& key, Json value) {
+    if (value.is_null()) return remove(key);
+    return change(key, std::move(value));
+}
+Result<void> UserDefaults::remove(const std::string& key) { return change(key, std::nullopt); }
+
+Result<void> UserDefaults::change(const std::string& key, std::optional<Json> value) {
+    std::string text;
+    std::uint64_t generation;
+    {
+        std::lock_guard lock(mutex_);
+        if (value) {
+            values_[key] = std::move(*value);
+        } else {
+            values_.erase(key);
+        }
+        // Replacement characters for invalid UTF-8, so a bad text never makes the store unwritable.
+        text = values_.dump(1, '\t', false, Json::error_handler_t::replace);
+        generation = ++generation_;
+    }
+    return writeThrough(text, generation);
+}
+
+Result<void> UserDefaults::writeThrough(const std::string& text, std::uint64_t generation) {
+    std::lock_guard lock(writeMutex_);
+    if (generation <= written_) return {};  // a later state is already on disk
+    std::error_code ec;
+    const auto dir = file_.parent_path().empty() ? std::filesystem::path(".") : file_.parent_path();
+    std::filesystem::create_directories(dir, ec);
+
+    static std::atomic<unsigned> counter{0};
+    const auto tmp = dir / (file_.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
+                            std::to_string(counter.fetch_add(1)));
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return systemError("cannot create " + tmp.string(), errno);
+    if (!writeAll(fd, text.data(), text.size()) || ::fsync(fd) != 0) {
+        const int err = errno;
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        return systemError("cannot write " + tmp.string(), err);
+    }
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(tmp.c_str());
+        return systemError("cannot write " + tmp.string(), err);
+    }
+    if (::rename(tmp.c_str(), file_.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(tmp.c_str());
+        return systemError("cannot replace " + file_.string(), err);
+    }
+    // Make the rename itself durable.
+    if (const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    written_ = generation;
+    return {};
+}
+
+}  // namespace kelvra

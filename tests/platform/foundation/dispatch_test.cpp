@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "platform/foundation/dispatch.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/foundation/thread_check.h"
+#include "recorder.h"
+
+namespace kelvra {
+namespace {
+
+using testing::Recorder;
+
+TEST(SerialQueue, KeepsEachPostersOrderAndRunsOneTaskAtATime) {
+    auto queue = SerialQueue::create("test.serial");
+    constexpr int kThreads = 8;
+    constexpr int kPerThread = 2000;
+    std::vector<std::pair<int, int>> seen;  // touched only by the queue's tasks
+    std::atomic<int> running{0};
+    std::atomic<int> overlaps{0};
+    std::atomic<int> done{0};
+
+    std::vector<std::thread> posters;
+    for (int t = 0; t < kThreads; ++t) {
+        posters.emplace_back([&, t] {
+            for (int i = 0; i < kPerThread; ++i) {
+                queue->async([&, t, i] {
+                    if (running.fetch_add(1) != 0) overlaps.fetch_add(1);
+                    EXPECT_TRUE(queue->isCurrent());
+                    seen.emplace_back(t, i);
+                    running.fetch_sub(1);
+                    done.fetch_add(1);
+                });
+            }
+        });
+    }
+    for (auto& p : posters) p.join();
+    queue->sync([] {});  // every task posted before this one has run
+
+    EXPECT_EQ(overlaps.load(), 0);
+    ASSERT_EQ(seen.size(), static_cast<size_t>(kThreads * kPerThread));
+    std::vector<int> next(kThreads, 0);
+    for (auto [t, i] : seen) {
+        ASSERT_EQ(i, next[t]) << "poster " << t << " out of order";
+        ++next[t];
+    }
+    EXPECT_FALSE(queue->isCurrent());
+}
+
+TEST(SerialQueue, SyncFromItsOwnTaskRunsInline) {
+    auto queue = SerialQueue::create("test.reentrant");
+    std::vector<int> order;
+    queue->sync([&] {
+        order.push_back(1);
+        queue->sync([&] { order.push_back(2); });
+        order.push_back(3);
+    });
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+TEST(SerialQueue, StaysAliveWhileTasksWait) {
+    Recorder<int> ran;
+    {
+        auto queue = SerialQueue::create("test.dropped");
+        for (int i = 0; i < 100; ++i) queue->async([&ran, i] { ran.add(i); });
+    }
+    ASSERT_TRUE(ran.waitForCount(100));
+    EXPECT_EQ(ran.values().back(), 99);
+}
+
+TEST(MainQueue, RunsBackgroundPostsOnTheMainThreadInOrder) {
+    ASSERT_TRUE(isMainThread());
+    std::vector<int> order;
+    std::atomic<bool> offMain{false};
+    std::thread poster([&] {
+        for (int i = 0; i < 50; ++i) {
+            MainQueue::shared().async([&, i] {
+                if (!isMainThread()) offMain = true;
+                order.push_back(i);
+            });
+        }
+    });
+    poster.join();
+    EXPECT_TRUE(RunLoop::runUntil([&] { return order.size() == 50; }));
+    EXPECT_FALSE(offMain.load());
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(order[i], i);
+}
+
+TEST(MainQueue, WakesItsPumpOncePerDrainAndLeavesLaterPostsForTheNextDrain) {
+    auto& main = MainQueue::shared();
+    RunLoop::runPending();
+    std::atomic<int> wakes{0};
+    main.setWakeHandler([&] { wakes.fetch_add(1); });
+    std::vector<int> ran;
+    main.async([&] {
+        ran.push_back(1);
+        main.async([&] { ran.push_back(3); });  // posted during the drain
+    });
+    main.async([&] { ran.push_back(2); });
+    EXPECT_EQ(wakes.load(), 1);  // coalesced
+    EXPECT_EQ(main.drain(), 2u);
+    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+    EXPECT_EQ(wakes.load(), 2);  // the task posted meanwhile asked for another drain
+    EXPECT_EQ(main.drain(), 1u);
+    EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+    main.setWakeHandler({});
+}
+
+TEST(RunLoop, GivesUpAfterTheTimeoutWhenTheConditionNeverHolds) {
+    EXPECT_FALSE(RunLoop::runUntil([] { return false; }, 0.01));
+}
+
+TEST(GlobalQueue, RunsTasksOffTheMainThreadAndKnowsItIsCurrent) {
+    Recorder<bool> results;
+    auto& queue = globalQueue(QualityOfService::Utility);
+    queue.async([&] { results.add(!isMainThread() && queue.isCurrent() &&
+                                   !globalQueue(QualityOfService::Background).isCurrent()); });
+    ASSERT_TRUE(results.waitForCount(1));
+    EXPECT_TRUE(results.values()[0]);
+}
+
+TEST(DispatchGroup, NotifiesOnceAllWorkHasLeft) {
+    DispatchGroup group;
+    std::atomic<int> finished{0};
+    Recorder<int> notified;
+    for (int i = 0; i < 20; ++i) group.async(globalQueue(), [&] { finished.fetch_add(1); });
+    group.enter();  // work outside any queue
+    group.notify(globalQueue(), [&] { notified.add(finished.load()); });
+    group.leave();
+    ASSERT_TRUE(notified.waitForCount(1));
+    EXPECT_EQ(notified.values()[0], 20);
+    EXPECT_TRUE(group.wait(1.0));
+
+    // An empty group notifies at once.
+    group.notify(globalQueue(), [&] { notified.add(-1); });
+    ASSERT_TRUE(notified.waitForCount(2));
+}
+
+TEST(DispatchOnce, RunsTheBlockOnceAcrossThreads) {
+    OnceToken token;
+    std::atomic<int> runs{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i) threads.emplace_back([&] { dispatchOnce(token, [&] { runs.fetch_add(1); }); });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(runs.load(), 1);
+}
+
+#ifdef KELVRA_DEBUG_CHECKS
+TEST(ThreadAffinityDeathTest, MainThreadOnlyCallsStopTheProgramOffTheMainThread) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            std::thread t([] { RunLoop::runUntil([] { return true; }); });
+            t.join();
+        },
+        "thread affinity violated: RunLoop::runUntil");
+    ThreadAffinity affinity;
+    affinity.check("owner");  // fine on its own thread
+    EXPECT_DEATH(
+        {
+            std::thread t([&] { affinity.check("TestView"); });
+            t.join();
+        },
+        "TestView");
+}
+#endif
+
+}  // namespace
+}  // namespace kelvra

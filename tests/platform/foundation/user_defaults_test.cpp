@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <thread>
+
+#include "platform/foundation/json_value.h"
+#include "platform/foundation/user_defaults.h"
+#include "temp_dir.h"
+
+namespace kelvra {
+namespace {
+
+using Json = nlohmann::json;
+
+class UserDefaultsTest : public ::testing::Test {
+protected:
+    testing::TempDir dir_;
+    std::filesystem::path file_ = dir_ / "user_defaults.json";
+};
+
+TEST_F(UserDefaultsTest, TypedValuesSurviveAReopen) {
+    {
+        UserDefaults d(file_);
+        ASSERT_TRUE(d.setInteger("int", -42).ok());
+        ASSERT_TRUE(d.setUnsignedInteger("u64", std::numeric_limits<std::uint64_t>::max()).ok());
+        ASSERT_TRUE(d.setFloat("float", 0.1f).ok());
+        ASSERT_TRUE(d.setDouble("double", 1.0 / 3.0).ok());
+        ASSERT_TRUE(d.setBool("bool", false).ok());
+        ASSERT_TRUE(d.setString("text", "Zürich \"quoted\"").ok());
+        ASSERT_TRUE(d.setDate("date", Date(1'700'000'000.25)).ok());
+        ASSERT_TRUE(d.setDictionary("dict", Json{{"a", 1}, {"b", {1, 2}}}).ok());
+        ASSERT_TRUE(d.setArray("array", Json{1, "two", nullptr}).ok());
+    }
+    UserDefaults d(file_);
+    EXPECT_EQ(d.integer("int"), -42);
+    EXPECT_EQ(d.unsignedInteger("u64"), std::numeric_limits<std::uint64_t>::max());
+    EXPECT_EQ(d.floatValue("float"), 0.1f);
+    EXPECT_EQ(d.doubleValue("double"), 1.0 / 3.0);
+    EXPECT_EQ(d.boolValue("bool"), false);
+    EXPECT_EQ(d.string("text"), "Zürich \"quoted\"");
+    EXPECT_EQ(d.date("date"), Date(1'700'000'000.25));
+    EXPECT_EQ(d.dictionary("dict"), (Json{{"a", 1}, {"b", {1, 2}}}));
+    EXPECT_EQ(d.array("array"), (Json{1, "two", nullptr}));
+}
+
+TEST_F(UserDefaultsTest, AbsentAndWronglyTypedAreNotZeroAndRemoveForgets) {
+    UserDefaults d(file_);
+    EXPECT_FALSE(d.integer("missing").has_value());
+    EXPECT_FALSE(d.boolValue("missing").has_value());
+    d.setString("text", "5");
+    EXPECT_FALSE(d.integer("text").has_value());
+    EXPECT_FALSE(d.dictionary("text").has_value());
+    d.setInteger("zero", 0);
+    EXPECT_EQ(d.integer("zero"), 0);
+    EXPECT_EQ(d.boolValue("zero"), false);
+    EXPECT_EQ(d.doubleValue("zero"), 0.0);
+
+    d.remove("zero");
+    d.setObject("text", nullptr);
+    EXPECT_FALSE(d.contains("zero"));
+    EXPECT_FALSE(UserDefaults(file_).contains("text"));  // the removal was written through
+}
+
+TEST_F(UserDefaultsTest, RefusesValuesJsonCannotHoldAndReportsWriteFailures) {
+    UserDefaults d(file_);
+    EXPECT_FALSE(d.setDouble("nan", std::numeric_limits<double>::quiet_NaN()).ok());
+    EXPECT_FALSE(d.setDictionary("dict", Json::array()).ok());
+    EXPECT_FALSE(d.contains("nan"));
+
+    std::ofstream(dir_ / "not-a-directory") << "x";
+    UserDefaults blocked(dir_ / "not-a-directory" / "user_defaults.json");
+    auto result = blocked.setInteger("k", 1);
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(blocked.integer("k"), 1);  // still set in memory
+}
+
+TEST_F(UserDefaultsTest, AFileThatIsNotAJsonObjectOpensEmpty) {
+    for (const char* text : {"{\"half\": ", "[1, 2]", ""}) {
+        std::ofstream(file_, std::ios::trunc) << text;
+        UserDefaults d(file_);
+        EXPECT_TRUE(d.dictionaryRepresentation().empty()) << text;
+    }
+}
+
+TEST_F(UserDefaultsTest, SetsFromManyThreadsAllLand) {
+    UserDefaults d(file_);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 10; ++i) d.setInteger("k" + std::to_string(t) + "_" + std::to_string(i), i);
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(UserDefaults(file_).dictionaryRepresentation().size(), 80u);
+}
+
+// The value a writer stores in round `i`: one letter repeated, with the round in a second key.
+std::string payload(int i) { return std::string(20000 + i % 7 * 1000, static_cast<char>('a' + i % 26)); }
+
+TEST_F(UserDefaultsTest, AWriterKilledMidWriteLeavesTheOldOrTheNewValue) {
+    UserDefaults(file_).setString("payload", "old");
+    for (int round = 0; round < 12; ++round) {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(ready[0]);
+            UserDefaults d(file_);
+            for (int i = 0;; ++i) {
+                d.setString("payload", payload(i));
+                const char byte = 1;
+                if (write(ready[1], &byte, 1) != 1) _exit(1);
+            }
+        }
+        close(ready[1]);
+        char byte;
+        for (int n = 0; n <= round % 4; ++n) ASSERT_EQ(read(ready[0], &byte, 1), 1);
+        kill(child, SIGKILL);  // most likely in the middle of the next write
+        int status = 0;
+        waitpid(child, &status, 0);
+        close(ready[0]);
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        std::ifstream in(file_, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto parsed = parseJson(text);
+        ASSERT_TRUE(parsed.ok()) << "round " << round << ": " << parsed.error();
+        const std::string value = parsed->value("payload", "");
+        bool whole = value == "old";
+        for (int i = 0; i < 26 * 7 && !whole; ++i) whole = value == payload(i);
+        EXPECT_TRUE(whole) << "round " << round << ": torn value of length " << value.size();
+    }
+}
+
+}  // namespace
+}  // namespace kelvra
