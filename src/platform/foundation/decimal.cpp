@@ -126,19 +126,5 @@ std::optional<double> parseDouble(std::string_view text) {
 
 bool isNumeric(std::string_view text) { return scanDouble(text).has_value(); }
 
-std::int64_t saturatingInt64(double value) {
-    if (std::isnan(value)) return 0;
-    // 2^63 is exactly representable; everything at or above it saturates
-    if (value >= 9223372036854775808.0) return std::numeric_limits<std::int64_t>::max();
-    if (value <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(value);
-}
-
-std::int32_t saturatingInt32(double value) {
-    if (std::isnan(value)) return 0;
-    if (value >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
-    if (value <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(value);
-}
 
 }  // namespace kelvra

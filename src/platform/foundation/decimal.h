@@ -52,7 +52,5 @@ bool isNumeric(std::string_view text);
 
 // Saturating conversions of a double to an integer: NaN gives 0, values beyond the range give
 // its ends, a fraction is truncated toward zero.
-std::int64_t saturatingInt64(double value);
-std::int32_t saturatingInt32(double value);
 
 }  // namespace kelvra

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "platform/foundation/decimal.h"
+#include "platform/foundation/numeric.h"
 
 namespace kelvra {
 namespace {

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/foundation/decimal.h"
+#include "platform/foundation/numeric.h"
 
 namespace kelvra {
 namespace {

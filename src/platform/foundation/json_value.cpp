@@ -1,6 +1,8 @@
 #include "platform/foundation/json_value.h"
 
 #include <cmath>
+
+#include "platform/foundation/numeric.h"
 #include <limits>
 
 namespace kelvra {
@@ -19,21 +21,20 @@ Result<Json> parseJson(std::string_view text) {
     return value;
 }
 
-std::optional<std::int64_t> saturatingInt64(double value) {
+namespace {
+
+// NaN has no integer value; everything else saturates.
+std::optional<std::int64_t> toInt64(double value) {
     if (std::isnan(value)) return std::nullopt;
-    constexpr double kMax = 9223372036854775808.0;  // 2^63
-    if (value >= kMax) return std::numeric_limits<std::int64_t>::max();
-    if (value <= -kMax) return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(value);
+    return saturatingCast<std::int64_t>(value);
 }
 
-std::optional<std::uint64_t> saturatingUInt64(double value) {
+std::optional<std::uint64_t> toUInt64(double value) {
     if (std::isnan(value)) return std::nullopt;
-    constexpr double kMax = 18446744073709551616.0;  // 2^64
-    if (value >= kMax) return std::numeric_limits<std::uint64_t>::max();
-    if (value <= 0) return 0;
-    return static_cast<std::uint64_t>(value);
+    return saturatingCast<std::uint64_t>(value);
 }
+
+}  // namespace
 
 std::optional<std::int64_t> jsonInt64(const Json& value) {
     switch (value.type()) {
@@ -44,7 +45,7 @@ std::optional<std::int64_t> jsonInt64(const Json& value) {
                        ? std::numeric_limits<std::int64_t>::max()
                        : static_cast<std::int64_t>(u);
         }
-        case Json::value_t::number_float: return saturatingInt64(value.get<double>());
+        case Json::value_t::number_float: return toInt64(value.get<double>());
         case Json::value_t::boolean: return value.get<bool>() ? 1 : 0;
         default: return std::nullopt;
     }
@@ -57,7 +58,7 @@ std::optional<std::uint64_t> jsonUInt64(const Json& value) {
             const auto i = value.get<std::int64_t>();
             return i < 0 ? 0 : static_cast<std::uint64_t>(i);
         }
-        case Json::value_t::number_float: return saturatingUInt64(value.get<double>());
+        case Json::value_t::number_float: return toUInt64(value.get<double>());
         case Json::value_t::boolean: return value.get<bool>() ? 1 : 0;
         default: return std::nullopt;
     }

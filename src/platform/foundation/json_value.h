@@ -18,9 +18,6 @@ using Json = nlohmann::json;
 // Parses `text`; a syntax error gives an Error of domain "kelvra.json" with the position.
 Result<Json> parseJson(std::string_view text);
 
-// Double to integer, saturating at the type's ends; NaN gives nullopt.
-std::optional<std::int64_t> saturatingInt64(double value);
-std::optional<std::uint64_t> saturatingUInt64(double value);
 
 // Numbers of any kind (and booleans as 0/1) read as the asked type; fractions are cut towards zero.
 std::optional<std::int64_t> jsonInt64(const Json& value);

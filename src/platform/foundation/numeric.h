@@ -5,6 +5,7 @@
 // timestamps, slot indices and counts computed from remote data go through saturatingCast instead.
 
 #include <concepts>
+#include <cstdint>
 #include <limits>
 
 namespace kelvra {
@@ -37,5 +38,8 @@ constexpr T saturatingCast(double value) noexcept {
     }
     return static_cast<T>(value);
 }
+
+constexpr std::int64_t saturatingInt64(double value) noexcept { return saturatingCast<std::int64_t>(value); }
+constexpr std::int32_t saturatingInt32(double value) noexcept { return saturatingCast<std::int32_t>(value); }
 
 }  // namespace kelvra

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/foundation/decimal.h"
+#include "platform/foundation/numeric.h"
 #include "platform/foundation/format.h"
 
 namespace kelvra {

@@ -43,8 +43,8 @@ TEST(JsonValue, TypedReadsConvertNumbersAndRefuseOtherKinds) {
         EXPECT_EQ(jsonUInt64(value), c.u64) << c.json;
         EXPECT_EQ(jsonBool(value), c.flag) << c.json;
     }
-    EXPECT_FALSE(saturatingInt64(std::nan("")).has_value());
-    EXPECT_EQ(saturatingInt64(-1e300), std::numeric_limits<std::int64_t>::min());
+    EXPECT_FALSE(jsonInt64(Json(std::nan(""))).has_value());
+    EXPECT_EQ(jsonInt64(Json(-1e300)), std::numeric_limits<std::int64_t>::min());
     EXPECT_EQ(jsonString(Json("x")), "x");
     EXPECT_FALSE(jsonString(Json(1)).has_value());
     EXPECT_EQ(jsonMember(Json{{"k", 1}}, "k")->get<int>(), 1);
