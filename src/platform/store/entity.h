@@ -217,7 +217,7 @@ public:
     const std::vector<std::string>& ignoredProperties() const { return ignored_; }
     // Index of the primary key among the properties, or -1 when there is none.
     int primaryKeyIndex() const { return primaryKey_; }
-    const PropertyDescription* primaryKey() const {
+    const PropertyDescription* primaryKeyProperty() const {
         return primaryKey_ < 0 ? nullptr : &properties_[static_cast<std::size_t>(primaryKey_)];
     }
     // Index of the property called `name`, or -1.

@@ -413,7 +413,7 @@ struct SchemaSync {
         const std::string tmp = "kelvra_rebuild_" + e.name();
         if (auto r = db.execute("DROP TABLE IF EXISTS " + quoteIdentifier(tmp)); !r) return r;
         if (auto r = db.execute(createTableSql(e, tmp)); !r) return r;
-        const auto* pk = e.primaryKey();
+        const auto* pk = e.primaryKeyProperty();
         const bool integerKey = pk && sqlType(pk->kind) == std::string("INTEGER");
         std::string cols = integerKey ? "" : "rowid";
         std::string exprs = integerKey ? "" : "rowid";
@@ -775,7 +775,7 @@ Result<void> insert(Connection& c, const EntityDescription& e, const std::vector
                                                              "' is required but has no value");
         }
     }
-    const auto* pk = e.primaryKey();
+    const auto* pk = e.primaryKeyProperty();
     if (update && !pk) {
         return makeStoreError(StoreErrc::misuse, "'" + e.name() + "' has no primary key to update by");
     }
@@ -814,11 +814,15 @@ WriteTransaction& WriteTransaction::operator=(WriteTransaction&& other) noexcept
 
 WriteTransaction::~WriteTransaction() { cancel(); }
 
+Result<void> WriteTransaction::ready() const {
+    if (!conn_) return makeStoreError(StoreErrc::misuse, "write transaction has ended");
+    return detail::checkWrite(*conn_);
+}
+
 bool WriteTransaction::active() const { return conn_ && conn_->write.has_value(); }
 
 Result<void> WriteTransaction::commit() {
-    if (!conn_) return makeStoreError(StoreErrc::misuse, "commit of a finished write transaction");
-    if (auto r = detail::checkWrite(*conn_); !r) return r;
+    if (auto r = ready(); !r) return r;
     auto r = conn_->write->commit();
     conn_->write.reset();
     conn_.reset();
@@ -832,8 +836,7 @@ void WriteTransaction::cancel() {
 }
 
 Result<void> WriteTransaction::removeAllObjects() {
-    if (!conn_) return makeStoreError(StoreErrc::misuse, "write transaction has ended");
-    if (auto r = detail::checkWrite(*conn_); !r) return r;
+    if (auto r = ready(); !r) return r;
     for (const auto* e : conn_->config.objectClasses) {
         if (auto r = conn_->db.execute("DELETE FROM " + quoteIdentifier(e->name())); !r) return r;
     }

@@ -298,15 +298,16 @@ public:
     // Deletes the object with this primary key; the number deleted (0 or 1).
     template <class T, class K>
     Result<std::size_t> removeObject(const K& primaryKey) {
+        if (auto r = ready(); !r) return r.error();
         const auto& schema = entitySchema<T>();
-        const auto* pk = schema.primaryKey();
+        const auto* pk = schema.primaryKeyProperty();
         if (!pk) return makeStoreError(StoreErrc::misuse, "'" + schema.name() + "' has no primary key");
         return remove(Query<T>(conn_, &schema).filter(field(pk->name) == primaryKey));
     }
     // Deletes every object the query selects (its sort and limit apply); the number deleted.
     template <class T>
     Result<std::size_t> remove(const Query<T>& query) {
-        if (auto r = detail::checkWrite(*conn_); !r) return r.error();
+        if (auto r = ready(); !r) return r.error();
         return detail::remove(*conn_, query.spec());
     }
     template <class T>
@@ -323,11 +324,13 @@ public:
 private:
     friend class ObjectDatabase;
     explicit WriteTransaction(std::shared_ptr<detail::Connection> conn) : conn_(std::move(conn)) {}
+    // Success while this transaction is open on the calling thread.
+    Result<void> ready() const;
 
     template <class T>
     Result<void> write(const T& object, bool update) {
         const auto& schema = entitySchema<T>();
-        if (auto r = detail::checkWrite(*conn_); !r) return r;
+        if (auto r = ready(); !r) return r;
         std::vector<Value> values;
         values.reserve(schema.properties().size());
         for (std::size_t i = 0; i < schema.properties().size(); ++i) values.push_back(schema.get(object, i));
@@ -351,7 +354,7 @@ public:
     template <class T, class K>
     Result<std::optional<T>> object(const K& primaryKey) const {
         const auto& schema = entitySchema<T>();
-        const auto* pk = schema.primaryKey();
+        const auto* pk = schema.primaryKeyProperty();
         if (!pk) return makeStoreError(StoreErrc::misuse, "'" + schema.name() + "' has no primary key");
         return objects<T>().filter(field(pk->name) == primaryKey).first();
     }
