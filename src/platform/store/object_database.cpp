@@ -860,7 +860,8 @@ Result<ObjectDatabase> ObjectDatabase::open(const Configuration& configuration) 
         auto& cached = it->second;
         dev_t device = 0;
         ino_t inode = 0;
-        if (!cached->write && detail::sameEntities(cached->config, configuration) && detail::fileIdentity(absolute, device, inode) &&
+        // The same instance, also while it is in a write transaction (which it then shares).
+        if (detail::sameEntities(cached->config, configuration) && detail::fileIdentity(absolute, device, inode) &&
             device == cached->device && inode == cached->inode) {
             cached->config = configuration;  // the same layout; the rest (migration block) may differ
             return ObjectDatabase(cached);

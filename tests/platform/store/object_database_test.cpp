@@ -417,8 +417,14 @@ TEST_F(ObjectDatabaseTest, ReaderOnAnotherThreadSeesCommittedWritesOnly) {
 TEST_F(ObjectDatabaseTest, ThreadInstanceIsReusedAndFollowsAReplacedFile) {
     auto a = open(config());
     seed(a, {spot(1, 0, 0, "old")});
+    // Opening again on the same thread gives the same instance, inside its write transaction.
+    auto tx = a.beginWrite();
+    ASSERT_TRUE(tx->add(spot(9, 0, 0, "pending")).ok());
     auto b = open(config());
-    EXPECT_TRUE(b.write([](WriteTransaction&) -> Result<void> { return {}; }).ok());
+    EXPECT_TRUE(b.inWriteTransaction());
+    EXPECT_EQ(*b.objects<Spot>().count(), 2u);
+    tx->cancel();
+    EXPECT_EQ(*b.objects<Spot>().count(), 1u);
 
     // The file is replaced (as a seed copy would): the next open reads the new file.
     std::filesystem::remove(dir_ / "spots.realm");
@@ -435,6 +441,8 @@ TEST_F(ObjectDatabaseTest, ThreadInstanceIsReusedAndFollowsAReplacedFile) {
 }
 
 TEST_F(ObjectDatabaseTest, DefaultConfigurationIsProcessWide) {
+    const Configuration previous = Configuration::defaultConfiguration();
+    EXPECT_EQ(previous.fileURL.filename(), "default.realm");
     Configuration c = config("default-test.realm");
     Configuration::setDefaultConfiguration(c);
     auto fromThread = std::async(std::launch::async, [] { return Configuration::defaultConfiguration(); }).get();
@@ -451,7 +459,7 @@ TEST_F(ObjectDatabaseTest, DefaultConfigurationIsProcessWide) {
     ASSERT_TRUE(db.write([&](WriteTransaction& tx) { return tx.add(row); }).ok());
     auto raw = Database::open(dir_ / "history.db");
     EXPECT_EQ(std::get<std::int64_t>(*raw->queryValue("PRAGMA user_version")), 6);
-    Configuration::setDefaultConfiguration(Configuration{});
+    Configuration::setDefaultConfiguration(previous);
 }
 
 }  // namespace
