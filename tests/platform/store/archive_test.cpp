@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/store/archive.h"
+#include "temp_dir.h"
+
+namespace kelvra::store {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Item {
+    std::string name;
+    std::string content;
+    std::string symlink;  // non-empty: a symbolic link to this target
+};
+
+// Writes an archive with libarchive's writer, exactly as the entries are named.
+void writeArchive(const fs::path& path, bool zip, const std::vector<Item>& items) {
+    struct archive* a = archive_write_new();
+    if (zip) archive_write_set_format_zip(a);
+    else archive_write_set_format_pax_restricted(a);
+    ASSERT_EQ(archive_write_open_filename(a, path.c_str()), ARCHIVE_OK);
+    for (const auto& item : items) {
+        struct archive_entry* e = archive_entry_new();
+        archive_entry_set_pathname(e, item.name.c_str());
+        if (!item.symlink.empty()) {
+            archive_entry_set_filetype(e, AE_IFLNK);
+            archive_entry_set_symlink(e, item.symlink.c_str());
+            archive_entry_set_perm(e, 0777);
+        } else {
+            archive_entry_set_filetype(e, AE_IFREG);
+            archive_entry_set_perm(e, 0644);
+            archive_entry_set_size(e, static_cast<la_int64_t>(item.content.size()));
+        }
+        ASSERT_EQ(archive_write_header(a, e), ARCHIVE_OK) << archive_error_string(a);
+        if (!item.content.empty()) archive_write_data(a, item.content.data(), item.content.size());
+        archive_entry_free(e);
+    }
+    archive_write_close(a);
+    archive_write_free(a);
+}
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class ArchiveTest : public ::testing::TestWithParam<bool> {
+protected:
+    kelvra::testing::TempDir dir_{"kelvra-archive"};
+};
+
+TEST_P(ArchiveTest, UnpacksEntriesAndReportsProgress) {
+    const fs::path archive = dir_ / (GetParam() ? "tiles.zip" : "forecast.tar");
+    const std::string big(200'000, 'x');
+    writeArchive(archive, GetParam(), {{"a.mbtiles", "tiles"}, {"./sub//1546300800.png", big}, {"empty", ""}});
+
+    std::vector<UnpackProgress> seen;
+    UnpackOptions options;
+    options.progress = [&](const UnpackProgress& p) { seen.push_back(p); };
+    auto report = unpackArchive(archive, dir_ / "out" / "deeper", options);
+    ASSERT_TRUE(report.ok()) << report.error();
+    EXPECT_TRUE(report->refused.empty());
+    EXPECT_EQ(report->extracted.size(), 3u);
+    EXPECT_EQ(readFile(dir_ / "out" / "deeper" / "a.mbtiles"), "tiles");
+    EXPECT_EQ(readFile(dir_ / "out" / "deeper" / "sub" / "1546300800.png"), big);
+    EXPECT_TRUE(fs::exists(dir_ / "out" / "deeper" / "empty"));
+
+    ASSERT_FALSE(seen.empty());
+    for (std::size_t i = 1; i < seen.size(); ++i) {
+        EXPECT_GE(seen[i].bytesWritten, seen[i - 1].bytesWritten);
+        EXPECT_GE(seen[i].archiveBytesRead, seen[i - 1].archiveBytesRead);
+    }
+    EXPECT_EQ(seen.back().bytesWritten, big.size() + 5);
+    EXPECT_EQ(seen.back().entries, 3u);
+    EXPECT_GT(seen.back().fraction(), 0.5);
+}
+
+TEST_P(ArchiveTest, RefusesEntriesThatLeaveTheDestination) {
+    const fs::path archive = dir_ / (GetParam() ? "evil.zip" : "evil.tar");
+    const fs::path outside = dir_ / "outside";
+    fs::create_directories(outside);
+    writeArchive(archive, GetParam(),
+                 {{"good.txt", "fine"},
+                  {"../outside/evil", "escaped"},
+                  {(outside / "abs").string(), "absolute"},
+                  {"sub/../../outside/evil2", "escaped"},
+                  {"link", "", (outside).string()},
+                  {"uplink", "", "../outside"},
+                  {"after.txt", "still fine"}});
+
+    auto report = unpackArchive(archive, dir_ / "target");
+    ASSERT_TRUE(report.ok()) << report.error();
+    EXPECT_TRUE(fs::is_empty(outside)) << "nothing is written outside the destination";
+    EXPECT_EQ(readFile(dir_ / "target" / "good.txt"), "fine");
+    EXPECT_EQ(readFile(dir_ / "target" / "after.txt"), "still fine");
+    ASSERT_EQ(report->refused.size(), 5u);
+    EXPECT_EQ(report->refused[0].rfind("../outside/evil: ", 0), 0u) << report->refused[0];
+    EXPECT_EQ(report->refused[1].rfind(outside.string() + "/abs: ", 0), 0u) << report->refused[1];
+    EXPECT_FALSE(fs::exists(dir_ / "target" / "link"));
+    EXPECT_EQ(report->extracted, (std::vector<std::string>{"good.txt", "after.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(ZipAndTar, ArchiveTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "zip" : "tar"; });
+
+TEST(ArchivePaths, SafeEntryPathRule) {
+    struct Case {
+        std::string name;
+        std::optional<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"a/b.txt", "a/b.txt"}, {"./a//b", "a/b"}, {"..", std::nullopt},  {"a/../b", std::nullopt},
+        {"/etc/x", std::nullopt}, {"..foo/x", "..foo/x"}, {"./", ""},     {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto got = safeEntryPath(c.name);
+        EXPECT_EQ(got.has_value(), c.expected.has_value()) << c.name;
+        if (got && c.expected) {
+            EXPECT_EQ(got->string(), *c.expected) << c.name;
+        }
+    }
+}
+
+TEST(ArchiveFiles, NotAnArchiveIsInvalidFormat) {
+    kelvra::testing::TempDir dir("kelvra-archive");
+    {
+        std::ofstream f(dir / "junk.tar", std::ios::binary);
+        f << std::string(4096, '\x07');
+    }
+    auto report = unpackArchive(dir / "junk.tar", dir / "out");
+    ASSERT_FALSE(report.ok());
+    EXPECT_TRUE(isStoreError(report.error(), StoreErrc::invalidFormat)) << report.error();
+    auto missing = unpackArchive(dir / "none.zip", dir / "out");
+    EXPECT_TRUE(isStoreError(missing.error(), StoreErrc::io)) << missing.error();
+}
+
+}  // namespace
+}  // namespace kelvra::store
