@@ -1,5 +1,8 @@
 #include "app/forecast/gfs_data_storage.h"
 
+#include "app/forecast/date_utils.h"
+#include "platform/foundation/time_zone.h"
+
 #include <algorithm>
 #include <cmath>
 #include <ostream>
@@ -182,6 +185,19 @@ std::optional<Date> GFSDataStorage::maxUpdatedDate() const {
         if (!latest || date > *latest) latest = date;
     }
     return latest;
+}
+
+std::optional<KLVGFSSunDataItem> GFSDataStorage::sunItemForDate(Date date, const TimeZone& timeZone) const {
+    const Date start = klv_dayStartForTimeZone(date, timeZone);
+    const Date end = klv_dayEndForTimeZone(date, timeZone);
+    for (const KLVGFSSunDataItem& item : sunItems_) {
+        if (start <= item.rise() && item.rise() <= end) return item;
+    }
+    return std::nullopt;
+}
+
+std::optional<KLVGFSSunDataItem> GFSDataStorage::sunItemForDate(Date date, int timezoneOffset) const {
+    return sunItemForDate(date, TimeZone::forSecondsFromGMT(timezoneOffset));
 }
 
 std::optional<KLVGFSSolunarDataItem> GFSDataStorage::firstSolunarItemFromTime(double from, double to) const {
