@@ -1,0 +1,53 @@
+#pragma once
+// Sunrise and sunset of a calendar day at a place, from the sun's position (the NOAA solar
+// equations after Meeus). Events are the moments the sun's centre crosses the zenith distance
+// 90.833°: the geometric horizon plus 34' of refraction and 16' of the sun's radius, which is how
+// almanacs publish sunrise and sunset. Accurate to about a minute at latitudes below ±72°.
+
+#include "platform/foundation/date.h"
+
+#include <iosfwd>
+#include <optional>
+
+namespace kelvra {
+
+struct SunTimes {
+    enum class Kind {
+        regular,     // the sun rises and sets
+        polarDay,    // the sun stays above the horizon the whole day
+        polarNight,  // the sun stays below the horizon the whole day
+    };
+    Kind kind = Kind::regular;
+    std::optional<Date> sunrise;  // none unless regular
+    std::optional<Date> sunset;   // none unless regular
+
+    friend bool operator==(const SunTimes&, const SunTimes&) = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const SunTimes& times);
+
+class SunCalculator {
+public:
+    static constexpr double kOfficialZenith = 90.833;
+
+    // Latitude and longitude in degrees, north and east positive.
+    SunCalculator(double latitude, double longitude, double zenith = kOfficialZenith);
+
+    // Sunrise and sunset of the solar day whose noon lies nearest to `noon`: the sunrise before
+    // that solar noon and the sunset after it.
+    SunTimes sunTimesNear(Date noon) const;
+
+    // Sunrise and sunset of the calendar day year-month-day (Gregorian) in a time zone that is
+    // `utcOffsetSeconds` ahead of GMT at that day's noon.
+    SunTimes sunTimesForDay(int year, int month, int day, double utcOffsetSeconds) const;
+
+    double latitude() const { return latitude_; }
+    double longitude() const { return longitude_; }
+
+private:
+    double latitude_;
+    double longitude_;
+    double zenith_;
+};
+
+}  // namespace kelvra

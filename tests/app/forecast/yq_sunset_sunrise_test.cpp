@@ -1,0 +1,161 @@
+#include "app/forecast/yq_sunset_sunrise.h"
+
+#include "app/forecast/gfs_data_storage.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+namespace kelvra {
+namespace {
+
+Date utc(int year, int month, int day, int hour, int minute = 0, int second = 0) {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    return Date(static_cast<double>(timegm(&tm)));
+}
+
+TimeZone zone(const char* name) {
+    auto z = TimeZone::named(name);
+    EXPECT_TRUE(z) << name;
+    return z.value_or(TimeZone::gmt());
+}
+
+struct Place {
+    const char* zone;
+    double latitude, longitude;
+};
+constexpr Place kSydney{"Australia/Sydney", -33.8688, 151.2093};
+constexpr Place kBerlin{"Europe/Berlin", 52.52, 13.405};
+constexpr Place kLondon{"Europe/London", 51.5074, -0.1278};
+constexpr Place kTromso{"Europe/Oslo", 69.6492, 18.9553};
+
+TEST(YQSunsetSunrise, NightAroundPublishedSunriseAndSunset) {
+    struct Case {
+        const char* name;
+        Place place;
+        Date date;
+        bool night;
+    };
+    const Case cases[] = {
+        // Sydney, 21 December 2024: sunrise 05:41, sunset 20:06 (UTC+11).
+        {"Sydney before sunrise", kSydney, utc(2024, 12, 20, 18, 39), true},
+        {"Sydney after sunrise", kSydney, utc(2024, 12, 20, 18, 43), false},
+        {"Sydney before sunset", kSydney, utc(2024, 12, 21, 9, 4), false},
+        {"Sydney after sunset", kSydney, utc(2024, 12, 21, 9, 8), true},
+        // Berlin on the day the clocks go forward: sunrise 06:42 CEST, sunset 19:40 CEST.
+        {"Berlin before sunrise", kBerlin, utc(2024, 3, 31, 4, 40), true},
+        {"Berlin after sunrise", kBerlin, utc(2024, 3, 31, 4, 44), false},
+        {"Berlin after sunset", kBerlin, utc(2024, 3, 31, 17, 41), true},
+        {"Berlin just before midnight", kBerlin, utc(2024, 3, 31, 21, 59), true},
+        // Polar day and polar night.
+        {"Tromsø at midnight in June", kTromso, utc(2024, 6, 20, 22, 30), false},
+        {"Tromsø at noon in December", kTromso, utc(2024, 12, 21, 11), true},
+    };
+    for (const Case& c : cases) {
+        const TimeZone z = zone(c.place.zone);
+        EXPECT_EQ(YQSunsetSunrise::isNightForDate(c.date, c.place.latitude, c.place.longitude, z), c.night)
+            << c.name;
+        EXPECT_EQ(YQSunsetSunrise::isDayForDate(c.date, c.place.latitude, c.place.longitude, z), !c.night)
+            << c.name;
+    }
+}
+
+TEST(YQSunsetSunrise, SunriseAndSunsetThemselvesAreDay) {
+    const TimeZone london = zone(kLondon.zone);
+    const Date day = utc(2024, 12, 21, 12);
+    const auto rise = YQSunsetSunrise::sunriseGMTDateForGMTDate(day, kLondon.latitude, kLondon.longitude, london);
+    const auto set = YQSunsetSunrise::sunsetGMTDateForGMTDate(day, kLondon.latitude, kLondon.longitude, london);
+    ASSERT_TRUE(rise && set);
+    struct Case {
+        Date date;
+        bool night;
+    };
+    const Case cases[] = {{*rise - 1, true}, {*rise, false}, {*set, false}, {*set + 1, true}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(YQSunsetSunrise::isNightForDate(c.date, kLondon.latitude, kLondon.longitude, london), c.night)
+            << c.date;
+    }
+}
+
+TEST(YQSunsetSunrise, SunriseAndSunsetOfTheGMTDay) {
+    struct Case {
+        const char* name;
+        Place place;
+        Date date;
+        std::optional<Date> rise, set;  // to the minute
+    };
+    const Case cases[] = {
+        // 10:00 GMT on 21 December is that day's evening in Sydney: its sunrise was the evening before.
+        {"Sydney", kSydney, utc(2024, 12, 21, 10), utc(2024, 12, 20, 18, 41), utc(2024, 12, 21, 9, 6)},
+        {"Sydney, late GMT", kSydney, utc(2024, 12, 21, 23, 59), utc(2024, 12, 20, 18, 41), utc(2024, 12, 21, 9, 6)},
+        {"London", kLondon, utc(2024, 6, 20, 0, 5), utc(2024, 6, 20, 3, 43), utc(2024, 6, 20, 20, 21)},
+        {"Tromsø, polar day", kTromso, utc(2024, 6, 21, 12), std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const TimeZone z = zone(c.place.zone);
+        const auto rise = YQSunsetSunrise::sunriseGMTDateForGMTDate(c.date, c.place.latitude, c.place.longitude, z);
+        const auto set = YQSunsetSunrise::sunsetGMTDateForGMTDate(c.date, c.place.latitude, c.place.longitude, z);
+        ASSERT_EQ(rise.has_value(), c.rise.has_value()) << c.name;
+        ASSERT_EQ(set.has_value(), c.set.has_value()) << c.name;
+        if (rise) {
+            EXPECT_NEAR(rise->seconds, c.rise->seconds, 60) << c.name;
+            EXPECT_NEAR(set->seconds, c.set->seconds, 60) << c.name;
+        }
+    }
+}
+
+TEST(YQSunsetSunrise, BetweenIncludesBothEnds) {
+    struct Case {
+        double date;
+        bool between;
+    };
+    const Case cases[] = {{99, false}, {100, true}, {150, true}, {200, true}, {201, false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(YQSunsetSunrise::date(Date(c.date), Date(100), Date(200)), c.between) << c.date;
+    }
+}
+
+TEST(YQSunsetSunrise, DateWithoutTimeIsMidnightGMTWhateverTheSystemZone) {
+    TimeZone::installSystem(zone("Pacific/Auckland"));
+    const std::shared_ptr<void> restoreZone(nullptr, [](void*) { TimeZone::installSystem(std::nullopt); });
+    EXPECT_EQ(YQSunsetSunrise::dateWithOutTime(utc(2024, 3, 1, 23, 30)), utc(2024, 3, 1, 0));
+    EXPECT_EQ(YQSunsetSunrise::dateWithOutTime(utc(2024, 3, 1, 0)), utc(2024, 3, 1, 0));
+    EXPECT_EQ(YQSunsetSunrise::dateWithOutTime(utc(1969, 12, 31, 12)), utc(1969, 12, 31, 0));
+}
+
+TEST(GFSDataStorage, SunItemOfTheLocalDay) {
+    // Sun records of 31 March and 1 April in Berlin; the day of 31 March ends at 21:59:59 GMT.
+    const KLVGFSSunDataItem march31(utc(2024, 3, 31, 4, 42), utc(2024, 3, 31, 17, 40));
+    const KLVGFSSunDataItem april1(utc(2024, 4, 1, 4, 40), utc(2024, 4, 1, 17, 42));
+    const KLVGFSSunDataItem atDayEnd(utc(2024, 4, 2, 21, 59, 59), utc(2024, 4, 2, 22));
+    GFSDataStorageBuilder builder;
+    builder.addSunDataItem(april1);
+    builder.addSunDataItem(march31);
+    builder.addSunDataItem(atDayEnd);
+    const GFSDataStoragePtr series = builder.build();
+    const TimeZone berlin = zone("Europe/Berlin");
+
+    struct Case {
+        Date date;
+        std::optional<KLVGFSSunDataItem> item;
+    };
+    const Case cases[] = {
+        {utc(2024, 3, 31, 21, 30), march31},  // 23:30 CEST
+        {utc(2024, 3, 31, 22, 30), april1},   // 00:30 CEST, the next day
+        {utc(2024, 4, 2, 12), atDayEnd},      // a rise at 23:59:59 belongs to the day
+        {utc(2024, 3, 30, 12), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(series->sunItemForDate(c.date, berlin), c.item) << c.date;
+        EXPECT_EQ(series->sunItemForDate(c.date, 7200), c.item) << c.date;
+    }
+}
+
+}  // namespace
+}  // namespace kelvra

@@ -1,0 +1,97 @@
+#include "platform/foundation/sun_calculator.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+namespace kelvra {
+namespace {
+
+// The instant of a local wall-clock time in a zone `offsetHours` ahead of GMT.
+Date localTime(int year, int month, int day, int hour, int minute, double offsetHours) {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    return Date(static_cast<double>(timegm(&tm)) - offsetHours * 3600);
+}
+
+struct PublishedDay {
+    const char* place;
+    double latitude, longitude;
+    int year, month, day;
+    double offsetHours;  // the zone's offset from GMT that day
+    int riseHour, riseMinute, setHour, setMinute;  // published local times, to the minute
+};
+
+std::ostream& operator<<(std::ostream& os, const PublishedDay& d) {
+    return os << d.place << " " << d.year << "-" << d.month << "-" << d.day;
+}
+
+class PublishedSunTimes : public testing::TestWithParam<PublishedDay> {};
+
+// Almanac times are rounded to the minute; allow that rounding and a little more.
+TEST_P(PublishedSunTimes, MatchWithinAMinute) {
+    const PublishedDay& d = GetParam();
+    const SunTimes times = SunCalculator(d.latitude, d.longitude)
+                               .sunTimesForDay(d.year, d.month, d.day, d.offsetHours * 3600);
+    ASSERT_EQ(times.kind, SunTimes::Kind::regular);
+    ASSERT_TRUE(times.sunrise && times.sunset);
+    const Date rise = localTime(d.year, d.month, d.day, d.riseHour, d.riseMinute, d.offsetHours);
+    const Date set = localTime(d.year, d.month, d.day, d.setHour, d.setMinute, d.offsetHours);
+    EXPECT_NEAR(times.sunrise->seconds, rise.seconds, 90) << *times.sunrise;
+    EXPECT_NEAR(times.sunset->seconds, set.seconds, 90) << *times.sunset;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cities, PublishedSunTimes,
+    testing::Values(
+        PublishedDay{"London, midsummer", 51.5074, -0.1278, 2024, 6, 20, 1, 4, 43, 21, 21},
+        PublishedDay{"London, midwinter", 51.5074, -0.1278, 2024, 12, 21, 0, 8, 4, 15, 54},
+        PublishedDay{"New York", 40.7128, -74.0060, 2024, 6, 20, -4, 5, 25, 20, 31},
+        PublishedDay{"Sydney", -33.8688, 151.2093, 2024, 12, 21, 11, 5, 41, 20, 6},
+        PublishedDay{"Berlin, day of the clock change", 52.52, 13.405, 2024, 3, 31, 2, 6, 42, 19, 40},
+        PublishedDay{"Quito, equinox", -0.1807, -78.4678, 2024, 3, 20, -5, 6, 18, 18, 24},
+        PublishedDay{"Tokyo", 35.6762, 139.6503, 2024, 9, 22, 9, 5, 29, 17, 38},
+        PublishedDay{"Ushuaia", -54.8019, -68.3030, 2024, 12, 21, -3, 4, 52, 22, 12},
+        // Zones far from their longitude's solar time: the events still belong to the local day.
+        PublishedDay{"Kashgar on Beijing time", 39.4704, 75.9898, 2024, 6, 21, 8, 7, 29, 22, 27},
+        PublishedDay{"Kiritimati, 14 hours ahead", 1.8721, -157.4278, 2024, 6, 21, 14, 6, 25, 18, 38}));
+
+TEST(SunCalculator, PolarDaysHaveNoSunriseOrSunset) {
+    struct Case {
+        const char* place;
+        double latitude, longitude;
+        int month;
+        SunTimes::Kind kind;
+    };
+    const Case cases[] = {
+        {"Tromsø in June", 69.6492, 18.9553, 6, SunTimes::Kind::polarDay},
+        {"Tromsø in December", 69.6492, 18.9553, 12, SunTimes::Kind::polarNight},
+        {"North Pole in June", 90, 0, 6, SunTimes::Kind::polarDay},
+        {"South Pole in June", -90, 0, 6, SunTimes::Kind::polarNight},
+        {"McMurdo in December", -77.85, 166.67, 12, SunTimes::Kind::polarDay},
+    };
+    for (const Case& c : cases) {
+        const SunTimes times = SunCalculator(c.latitude, c.longitude).sunTimesForDay(2024, c.month, 21, 0);
+        EXPECT_EQ(times.kind, c.kind) << c.place;
+        EXPECT_FALSE(times.sunrise) << c.place;
+        EXPECT_FALSE(times.sunset) << c.place;
+    }
+}
+
+TEST(SunCalculator, EventsSurroundTheSolarNoonNearestTheGivenMoment) {
+    // Moments of the London midsummer day closer to its solar noon than to the next or last pick its events.
+    const SunCalculator london(51.5074, -0.1278);
+    const SunTimes day = london.sunTimesForDay(2024, 6, 20, 3600);
+    for (double hour : {1.5, 6.0, 13.0, 23.5}) {
+        const SunTimes near = london.sunTimesNear(localTime(2024, 6, 20, 0, 0, 1) + hour * 3600);
+        EXPECT_EQ(near, day) << hour;
+    }
+    EXPECT_LT(*day.sunrise, *day.sunset);
+}
+
+}  // namespace
+}  // namespace kelvra
