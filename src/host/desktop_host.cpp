@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "platform/foundation/build_info.h"
+#include "platform/foundation/dispatch.h"
 
 namespace kelvra::host {
 namespace {
@@ -57,6 +58,16 @@ int runDesktopHost(const HostOptions& options, int& argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KelvraPRO"));
     QApplication::setApplicationVersion(QString::fromLatin1(build::kVersion));
+
+    // The main queue is drained from Qt's event loop: a post from any thread queues one drain.
+    QObject pump;
+    MainQueue::shared().setWakeHandler([&pump] {
+        QMetaObject::invokeMethod(&pump, [] { MainQueue::shared().drain(); }, Qt::QueuedConnection);
+    });
+    struct UnsetPump {
+        ~UnsetPump() { MainQueue::shared().setWakeHandler({}); }
+    } unsetPump;
+    MainQueue::shared().drain();
 
     HostCanvas canvas(options.widthPoints, options.heightPoints);
 
