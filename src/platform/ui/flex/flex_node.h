@@ -27,6 +27,13 @@
 // e.g. 2), every edge is rounded to the pixel grid in root coordinates, so that neighbouring
 // frames share their edges and no gaps open between them.
 //
+// Binding to views (platform/ui): a view owns its node and mirrors its enabled and included
+// subviews as the node's children, in subview order; a leaf's measure function asks the view's
+// size-that-fits (an Undefined length offered as the largest float) and passes the answer through
+// `flexSanitizeMeasurement`; the apply function sets the view's frame. Applying a view's layout
+// keeping its origin is `calculateLayoutWithSize(bounds size, screen scale)` followed by
+// `applyLayout(frame origin)`; without keeping it, `applyLayout({0, 0})`.
+//
 // Nodes are neither copied nor moved. A parent refers to its children without owning them;
 // destroying a node detaches it from its parent and its children. All calls on one tree belong to
 // one thread (the main thread, for views).

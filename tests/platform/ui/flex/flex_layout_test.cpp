@@ -355,6 +355,20 @@ std::vector<LayoutCase> layoutCases() {
          },
          {200, 100},
          {{"root", {0, 0, 200, 100}}, {"a", {0, 0, 50, 40}}, {"b", {50, 0, 50, 120}}, {"c", {100, 0, 30, 10}}}},
+        {"a negative maximum gives an empty box; an infinite one no limit",
+         [](Tree& t) {
+             auto& r = t.root(row());
+             t.add("negative", &r, [](FlexNode& n) {
+                 n.setFlexGrow(1);
+                 n.setMaxWidth(-20);
+             });
+             t.add("infinite", &r, [](FlexNode& n) {
+                 n.setFlexGrow(1);
+                 n.setMaxWidth(std::numeric_limits<float>::infinity());
+             });
+         },
+         {100, 10},
+         {{"negative", {0, 0, 0, 10}}, {"infinite", {0, 0, 100, 10}}}},
         {"an unbounded root keeps to its own maximum and minimum",
          [](Tree& t) {
              auto& r = t.root([](FlexNode& n) {
