@@ -2,9 +2,9 @@
 
 #include <QFont>
 #include <QFontMetricsF>
-#include <QImage>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <mutex>
 #include <ostream>
@@ -15,22 +15,15 @@
 namespace kelvra {
 namespace graphics_detail {
 
-// Text is measured and laid out against a device of 72 dots per inch, so that a font's point
-// size is its size in user-space units whatever the screen.
-QImage& measureDevice() {
-    static QImage device = [] {
-        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
-        image.setDotsPerMeterX(2835);
-        image.setDotsPerMeterY(2835);
-        return image;
-    }();
-    return device;
-}
+// Text is laid out in units of 1/16 point: Qt sizes fonts in whole pixels, and a font of pixel
+// size 16 × points keeps sizes like 10.5 or a shrunken 13 × 0.68 points (to 1/16 point), whatever
+// the screen's resolution.
+extern const double kTextUnitsPerPoint = 16;
 
 QFont qfont(const Font& font) {
     QFont f(QString::fromStdString(font.family()));
     f.setWeight(static_cast<QFont::Weight>(font.weight()));
-    f.setPointSizeF(font.pointSize() > 0 ? font.pointSize() : 0.01);
+    f.setPixelSize(std::max(1, static_cast<int>(std::lround(font.pointSize() * kTextUnitsPerPoint))));
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setKerning(true);
     return f;
@@ -57,8 +50,15 @@ std::map<std::string, Face, std::less<>>& registry() {
 
 constexpr const char* kSystemFamily = "Inter";
 
-QFontMetricsF metrics(const Font& font) {
-    return QFontMetricsF(graphics_detail::qfont(font), &graphics_detail::measureDevice());
+// Metrics of the font in points.
+struct Metrics {
+    double ascent, descent, leading, capHeight, xHeight;
+};
+
+Metrics metrics(const Font& font) {
+    const QFontMetricsF m(graphics_detail::qfont(font));
+    const double k = graphics_detail::kTextUnitsPerPoint;
+    return {m.ascent() / k, m.descent() / k, m.leading() / k, m.capHeight() / k, m.xHeight() / k};
 }
 
 }  // namespace
@@ -93,14 +93,14 @@ Font Font::withSize(double pointSize) const {
     return f;
 }
 
-double Font::ascender() const { return metrics(*this).ascent(); }
-double Font::descender() const { return -metrics(*this).descent(); }
-double Font::leading() const { return std::max(0.0, metrics(*this).leading()); }
-double Font::capHeight() const { return metrics(*this).capHeight(); }
-double Font::xHeight() const { return metrics(*this).xHeight(); }
+double Font::ascender() const { return metrics(*this).ascent; }
+double Font::descender() const { return -metrics(*this).descent; }
+double Font::leading() const { return std::max(0.0, metrics(*this).leading); }
+double Font::capHeight() const { return metrics(*this).capHeight; }
+double Font::xHeight() const { return metrics(*this).xHeight; }
 double Font::lineHeight() const {
-    const QFontMetricsF m = metrics(*this);
-    return m.ascent() + m.descent() + std::max(0.0, m.leading());
+    const Metrics m = metrics(*this);
+    return m.ascent + m.descent + std::max(0.0, m.leading);
 }
 
 std::ostream& operator<<(std::ostream& os, const Font& font) {

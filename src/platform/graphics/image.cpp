@@ -55,7 +55,6 @@ struct Image::Data {
 
 namespace graphics_detail {
 
-QImage& measureDevice();
 void blurImage(QImage& image, double sigma, bool clampEdges);
 
 namespace {

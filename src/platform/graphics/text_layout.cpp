@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <QRawFont>
 #include <QTextLayout>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -25,7 +26,7 @@
 namespace kelvra {
 namespace graphics_detail {
 
-QImage& measureDevice();
+extern const double kTextUnitsPerPoint;
 QFont qfont(const Font& font);
 const QImage& uprightPixels(const Image& image);
 QImage shadowOf(const QImage& content, double sigma, const QColor& color);
@@ -48,7 +49,7 @@ Size attachmentSize(const TextAttachment& a) {
 
 QFont runFont(const TextAttributes& a) {
     QFont f = qfont(a.effectiveFont());
-    if (a.kern && *a.kern != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, *a.kern);
+    if (a.kern && *a.kern != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, *a.kern * kTextUnitsPerPoint);
     return f;
 }
 
@@ -94,13 +95,14 @@ std::unique_ptr<QTextLayout> makeLayout(const AttributedString& text, const Para
             for (std::size_t i = range.location; i < range.end(); ++i) {
                 if (qs[static_cast<qsizetype>(i)] == QChar(kObjectReplacement)) qs[static_cast<qsizetype>(i)] = QChar(kNoBreakSpace);
             }
-            const double space = QFontMetricsF(f, &measureDevice()).horizontalAdvance(QChar(kNoBreakSpace));
-            f.setLetterSpacing(QFont::AbsoluteSpacing, attachmentSize(*a.attachment).width - space + a.kern.value_or(0));
+            const double space = QFontMetricsF(f).horizontalAdvance(QChar(kNoBreakSpace));
+            f.setLetterSpacing(QFont::AbsoluteSpacing,
+                               (attachmentSize(*a.attachment).width + a.kern.value_or(0)) * kTextUnitsPerPoint - space);
         }
         fr.format.setFont(f, QTextCharFormat::FontPropertiesAll);
         formats.append(fr);
     });
-    auto layout = std::make_unique<QTextLayout>(qs, baseFont, &measureDevice());
+    auto layout = std::make_unique<QTextLayout>(qs, baseFont);
     QTextOption option;
     option.setUseDesignMetrics(true);
     option.setWrapMode(!wrap ? QTextOption::NoWrap
@@ -113,7 +115,7 @@ std::unique_ptr<QTextLayout> makeLayout(const AttributedString& text, const Para
     while (true) {
         QTextLine line = layout->createLine();
         if (!line.isValid()) break;
-        line.setLineWidth(wrap ? width : kNoWrapWidth);
+        line.setLineWidth(wrap ? width * kTextUnitsPerPoint : kNoWrapWidth);
         line.setPosition(QPointF(0, 0));
     }
     layout->endLayout();
@@ -127,10 +129,11 @@ struct LineExtent {
 };
 
 void addFont(LineExtent& e, const Font& font, double baselineOffset) {
-    const QFontMetricsF m(qfont(font), &measureDevice());
-    e.ascent = std::max(e.ascent, m.ascent() + baselineOffset);
-    e.descent = std::max(e.descent, m.descent() - baselineOffset);
-    e.leading = std::max(e.leading, m.leading());
+    const QFontMetricsF m(qfont(font));
+    const double k = kTextUnitsPerPoint;
+    e.ascent = std::max(e.ascent, m.ascent() / k + baselineOffset);
+    e.descent = std::max(e.descent, m.descent() / k - baselineOffset);
+    e.leading = std::max(e.leading, m.leading() / k);
 }
 
 // Ascent, descent and leading of the text in [from, to) of a paragraph.
@@ -164,7 +167,7 @@ double lineHeightFor(const LineExtent& e, const ParagraphStyle& s) {
 double singleLineWidth(const AttributedString& text) {
     if (text.empty()) return 0;
     auto layout = makeLayout(text, ParagraphStyle(), kNoWrapWidth, false);
-    return layout->lineCount() > 0 ? layout->lineAt(0).naturalTextWidth() : 0;
+    return layout->lineCount() > 0 ? layout->lineAt(0).naturalTextWidth() / kTextUnitsPerPoint : 0;
 }
 
 bool isWhite(char16_t c) {
@@ -261,7 +264,7 @@ std::shared_ptr<LaidOutText> layoutAtScale(const AttributedString& text, Size ma
             box.top = y;
             box.height = h;
             box.baseline = y + h - e.descent - e.leading;
-            box.width = ql.naturalTextWidth();
+            box.width = ql.naturalTextWidth() / kTextUnitsPerPoint;
             out->lines.push_back(box);
             y += h;
         }
@@ -286,7 +289,7 @@ std::shared_ptr<LaidOutText> layoutAtScale(const AttributedString& text, Size ma
             cut.layout = makeLayout(cut.text, cut.style, kNoWrapWidth, false);
             last.paragraph = static_cast<int>(out->paragraphs.size());
             last.qtLine = 0;
-            last.width = cut.layout->lineCount() > 0 ? cut.layout->lineAt(0).naturalTextWidth() : 0;
+            last.width = cut.layout->lineCount() > 0 ? cut.layout->lineAt(0).naturalTextWidth() / kTextUnitsPerPoint : 0;
             out->paragraphs.push_back(std::move(cut));
         }
     }
@@ -382,7 +385,7 @@ namespace {
 
 struct GlyphItem {
     QGlyphRun run;
-    QPointF offset;  // added to the run's positions
+    QTransform toUser;  // from the run's layout units to user space
     const TextAttributes* attributes;
 };
 
@@ -400,19 +403,21 @@ void forEachPiece(const LaidOutText& t, Point origin, GlyphFn glyphFn, Attachmen
             const std::size_t a0 = std::max(range.location, from), a1 = std::min(range.end(), to);
             if (a0 >= a1) return;
             const double shift = -a.baselineOffset.value_or(0);
-            const double x0 = dx + ql.cursorToX(static_cast<int>(a0)), x1 = dx + ql.cursorToX(static_cast<int>(a1));
+            const double k = kTextUnitsPerPoint;
+            const double x0 = dx + ql.cursorToX(static_cast<int>(a0)) / k, x1 = dx + ql.cursorToX(static_cast<int>(a1)) / k;
             if (a.attachment) {
                 const Size s = attachmentSize(*a.attachment);
                 for (std::size_t i = a0; i < a1; ++i) {
-                    const double x = dx + ql.cursorToX(static_cast<int>(i));
+                    const double x = dx + ql.cursorToX(static_cast<int>(i)) / k;
                     attachmentFn(*a.attachment, Rect(x, baseline + shift - a.attachment->bounds.origin.y - s.height, s.width, s.height));
                 }
                 return;
             }
             const QList<QGlyphRun> runs = ql.glyphRuns(static_cast<int>(a0), static_cast<int>(a1 - a0));
-            for (const QGlyphRun& run : runs) {
-                glyphFn(GlyphItem{run, QPointF(dx, baseline - ql.ascent() + shift), &a}, line, x0, x1, baseline + shift);
-            }
+            // Runs are placed with the line's baseline at its ascent below 0.
+            const QTransform toUser = QTransform::fromTranslate(0, -ql.ascent()) * QTransform::fromScale(1 / k, 1 / k) *
+                                      QTransform::fromTranslate(dx, baseline + shift);
+            for (const QGlyphRun& run : runs) glyphFn(GlyphItem{run, toUser, &a}, line, x0, x1, baseline + shift);
         });
     }
 }
@@ -455,13 +460,14 @@ void paintText(QPainter& painter, const LaidOutText& t, Point origin, double dev
         QRectF bounds;
         Hasher key;
         for (const GlyphItem& item : items) {
-            bounds |= item.run.boundingRect().translated(item.offset);
+            bounds |= item.toUser.mapRect(item.run.boundingRect());
             const QList<quint32> glyphs = item.run.glyphIndexes();
             const QList<QPointF> positions = item.run.positions();
             key.bytes(glyphs.constData(), static_cast<std::size_t>(glyphs.size()) * sizeof(quint32));
             for (const QPointF& pos : positions) {
-                key.value(pos.x() + item.offset.x() - origin.x);
-                key.value(pos.y() + item.offset.y() - origin.y);
+                const QPointF at = item.toUser.map(pos);
+                key.value(at.x() - origin.x);
+                key.value(at.y() - origin.y);
             }
             const QRawFont font = item.run.rawFont();
             key.value(font.pixelSize());
@@ -471,10 +477,13 @@ void paintText(QPainter& painter, const LaidOutText& t, Point origin, double dev
         painter.save();
         drawShadowed(painter, painter.transform().mapRect(bounds), shadow, deviceScale,
                      [&](QPainter& p) {
+                         const QTransform base = p.transform();
+                         p.setPen(Qt::black);
                          for (const GlyphItem& item : items) {
-                             p.setPen(Qt::black);
-                             p.drawGlyphRun(item.offset, item.run);
+                             p.setTransform(item.toUser * base);
+                             p.drawGlyphRun(QPointF(0, 0), item.run);
                          }
+                         p.setTransform(base);
                      },
                      key.h);
         painter.restore();
@@ -489,20 +498,24 @@ void paintText(QPainter& painter, const LaidOutText& t, Point origin, double dev
             }
             const QColor color = qcolor(a.effectiveForegroundColor());
             painter.setPen(color);
-            painter.drawGlyphRun(item.offset, item.run);
+            const QTransform base = painter.transform();
+            painter.setTransform(item.toUser * base);
+            painter.drawGlyphRun(QPointF(0, 0), item.run);
+            painter.setTransform(base);
             const bool strike = a.strikethroughStyle && *a.strikethroughStyle != UnderlineStyle::None;
             const bool underline = a.underlineStyle && *a.underlineStyle != UnderlineStyle::None;
             if (strike || underline) {
-                const QFontMetricsF m(runFont(a), &measureDevice());
-                const double thickness = std::max(m.lineWidth(), 0.5);
+                const QFontMetricsF m(runFont(a));
+                const double k = kTextUnitsPerPoint;
+                const double thickness = std::max(m.lineWidth() / k, 0.5);
                 if (strike) {
                     const double factor = *a.strikethroughStyle == UnderlineStyle::Thick ? 2 : 1;
-                    painter.fillRect(QRectF(x0, baseline - m.strikeOutPos() - thickness * factor / 2, x1 - x0, thickness * factor),
+                    painter.fillRect(QRectF(x0, baseline - m.strikeOutPos() / k - thickness * factor / 2, x1 - x0, thickness * factor),
                                      qcolor(a.strikethroughColor.value_or(a.effectiveForegroundColor())));
                 }
                 if (underline) {
                     const double factor = *a.underlineStyle == UnderlineStyle::Thick ? 2 : 1;
-                    painter.fillRect(QRectF(x0, baseline + m.underlinePos(), x1 - x0, thickness * factor),
+                    painter.fillRect(QRectF(x0, baseline + m.underlinePos() / k, x1 - x0, thickness * factor),
                                      qcolor(a.underlineColor.value_or(a.effectiveForegroundColor())));
                 }
             }
@@ -522,7 +535,7 @@ QPainterPath textOutline(const LaidOutText& t, Point origin) {
             const QList<quint32> glyphs = item.run.glyphIndexes();
             const QList<QPointF> positions = item.run.positions();
             for (qsizetype i = 0; i < glyphs.size(); ++i) {
-                path.addPath(font.pathForGlyph(glyphs[i]).translated(positions[i] + item.offset));
+                path.addPath(item.toUser.map(font.pathForGlyph(glyphs[i]).translated(positions[i])));
             }
         },
         [&](const TextAttachment&, const Rect& r) { path.addRect(QRectF(r.origin.x, r.origin.y, r.size.width, r.size.height)); });
