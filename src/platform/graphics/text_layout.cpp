@@ -338,31 +338,70 @@ std::shared_ptr<LaidOutText> layoutFitting(const AttributedString& text, Size ma
     return best;
 }
 
-// Recently laid-out texts of this thread (Qt's layouts are not shared between threads).
+// Recently laid-out texts of this thread (Qt's layouts are not shared between threads), found
+// by a hash of the text, the box and the options, and confirmed by comparing them.
 struct LayoutCache {
     struct Entry {
+        std::uint64_t hash;
         AttributedString text;
         Size maxSize;
         TextLayoutOptions options;
         std::shared_ptr<const LaidOutText> layout;
     };
-    std::list<Entry> entries;
-    static constexpr std::size_t kCapacity = 512;
+    std::list<Entry> entries;  // most recent first
+    std::unordered_multimap<std::uint64_t, std::list<Entry>::iterator> index;
+    static constexpr std::size_t kCapacity = 1024;
 
-    std::shared_ptr<const LaidOutText> find(const AttributedString& text, Size maxSize, const TextLayoutOptions& o) {
-        for (auto it = entries.begin(); it != entries.end(); ++it) {
-            if (it->maxSize == maxSize && it->options.numberOfLines == o.numberOfLines &&
-                it->options.lineBreakMode == o.lineBreakMode && it->options.minimumScaleFactor == o.minimumScaleFactor &&
-                it->text == text) {
-                entries.splice(entries.begin(), entries, it);
+    static std::uint64_t hashOf(const AttributedString& text, Size maxSize, const TextLayoutOptions& o) {
+        std::uint64_t h = 1469598103934665603ull;
+        auto add = [&h](const void* data, std::size_t n) {
+            const auto* b = static_cast<const unsigned char*>(data);
+            for (std::size_t i = 0; i < n; ++i) {
+                h ^= b[i];
+                h *= 1099511628211ull;
+            }
+        };
+        add(text.utf16().data(), text.length() * sizeof(char16_t));
+        add(&maxSize.width, sizeof(double));
+        add(&maxSize.height, sizeof(double));
+        add(&o.numberOfLines, sizeof(int));
+        const int mode = o.lineBreakMode ? static_cast<int>(*o.lineBreakMode) : -1;
+        add(&mode, sizeof(int));
+        add(&o.minimumScaleFactor, sizeof(double));
+        return h;
+    }
+
+    static bool same(const Entry& e, const AttributedString& text, Size maxSize, const TextLayoutOptions& o) {
+        return e.maxSize == maxSize && e.options.numberOfLines == o.numberOfLines && e.options.lineBreakMode == o.lineBreakMode &&
+               e.options.minimumScaleFactor == o.minimumScaleFactor && e.text == text;
+    }
+
+    std::shared_ptr<const LaidOutText> find(std::uint64_t hash, const AttributedString& text, Size maxSize, const TextLayoutOptions& o) {
+        const auto [from, to] = index.equal_range(hash);
+        for (auto it = from; it != to; ++it) {
+            if (same(*it->second, text, maxSize, o)) {
+                entries.splice(entries.begin(), entries, it->second);
                 return entries.front().layout;
             }
         }
         return nullptr;
     }
-    void add(const AttributedString& text, Size maxSize, const TextLayoutOptions& o, std::shared_ptr<const LaidOutText> l) {
-        entries.push_front({text, maxSize, o, std::move(l)});
-        if (entries.size() > kCapacity) entries.pop_back();
+
+    void add(std::uint64_t hash, const AttributedString& text, Size maxSize, const TextLayoutOptions& o,
+             std::shared_ptr<const LaidOutText> l) {
+        entries.push_front({hash, text, maxSize, o, std::move(l)});
+        index.emplace(hash, entries.begin());
+        if (entries.size() > kCapacity) {
+            const auto last = std::prev(entries.end());
+            const auto [from, to] = index.equal_range(last->hash);
+            for (auto it = from; it != to; ++it) {
+                if (it->second == last) {
+                    index.erase(it);
+                    break;
+                }
+            }
+            entries.pop_back();
+        }
     }
 };
 
@@ -371,9 +410,10 @@ struct LayoutCache {
 std::shared_ptr<const LaidOutText> layoutText(const AttributedString& text, Size maxSize, const TextLayoutOptions& options) {
     graphics::ensureInitialized();
     thread_local LayoutCache cache;
-    if (auto hit = cache.find(text, maxSize, options)) return hit;
+    const std::uint64_t hash = LayoutCache::hashOf(text, maxSize, options);
+    if (auto hit = cache.find(hash, text, maxSize, options)) return hit;
     std::shared_ptr<const LaidOutText> l = layoutFitting(text, maxSize, options);
-    cache.add(text, maxSize, options, l);
+    cache.add(hash, text, maxSize, options, l);
     return l;
 }
 
