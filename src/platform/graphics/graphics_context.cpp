@@ -205,7 +205,7 @@ struct GState {
 };
 
 struct Layer {
-    QImage image;
+    std::unique_ptr<QImage> image;  // kept at one address while painted on
     std::unique_ptr<QPainter> painter;
     QPoint origin;      // of the image in the context's device pixels
     std::size_t depth;  // composited when fewer states than this are saved
@@ -297,8 +297,8 @@ struct GraphicsContext::Impl {
         QRect area = deviceArea.toAlignedRect().intersected(deviceRect());
         if (area.isEmpty()) area = QRect(0, 0, 1, 1);
         Layer layer;
-        layer.image = graphics_detail::newDeviceImage(area.width(), area.height());
-        layer.painter = std::make_unique<QPainter>(&layer.image);
+        layer.image = std::make_unique<QImage>(graphics_detail::newDeviceImage(area.width(), area.height()));
+        layer.painter = std::make_unique<QPainter>(layer.image.get());
         layer.origin = area.topLeft();
         layer.depth = depth;
         layer.alpha = alpha;
@@ -315,7 +315,7 @@ struct GraphicsContext::Impl {
         layers.pop_back();
         layer.painter->end();
         if (!layer.mask.isNull()) {
-            QPainter mp(&layer.image);
+            QPainter mp(layer.image.get());
             mp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
             mp.drawImage(0, 0, layer.mask);
         }
@@ -327,10 +327,10 @@ struct GraphicsContext::Impl {
         p.setCompositionMode(graphics_detail::compositionMode(layer.blend));
         const QPoint at = layer.origin - activeOrigin();
         if (layer.shadow && layer.shadow->color.alpha > 0) {
-            graphics_detail::drawShadowed(p, QRectF(at, layer.image.size()), *layer.shadow, scale,
-                                          [&](QPainter& q) { q.drawImage(at, layer.image); }, 0);
+            graphics_detail::drawShadowed(p, QRectF(at, layer.image->size()), *layer.shadow, scale,
+                                          [&](QPainter& q) { q.drawImage(at, *layer.image); }, 0);
         }
-        p.drawImage(at, layer.image);
+        p.drawImage(at, *layer.image);
         p.restore();
     }
 };
@@ -689,7 +689,7 @@ Image ImageContext::image() const {
         // Layers still open show as if closed now.
         QPainter p(&pixels);
         for (const Layer& layer : d.layers) {
-            QImage content = layer.image.copy();
+            QImage content = layer.image->copy();
             if (!layer.mask.isNull()) {
                 QPainter mp(&content);
                 mp.setCompositionMode(QPainter::CompositionMode_DestinationIn);

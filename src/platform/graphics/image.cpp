@@ -187,6 +187,9 @@ Result<Image> Image::decode(std::span<const std::uint8_t> bytes, double scale) {
     if (graphics_detail::looksLikeSvg(data)) {
         QSvgRenderer renderer(data);
         if (!renderer.isValid() || renderer.defaultSize().isEmpty()) return graphics_detail::imageError("invalid SVG image");
+        // The same pixel budget as the bitmap decoders' allocation limit.
+        const double pixels = renderer.defaultSize().width() * scale * renderer.defaultSize().height() * scale;
+        if (!(pixels <= 32.0 * 1024 * 1024)) return graphics_detail::imageError("SVG image too large");
         return imageFromQImage(graphics_detail::renderSvg(renderer, scale), scale);
     }
     QBuffer buffer;

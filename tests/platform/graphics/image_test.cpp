@@ -125,6 +125,9 @@ TEST(ImageTest, DecodesSvgAtItsScaleAndRefusesGarbage) {
         }
     }
     EXPECT_TRUE(Image::fromRGBA(2, 2, std::vector<std::uint8_t>(15)).isNull());  // too few bytes
+    // A tiny file that asks for a huge canvas is refused before anything is allocated.
+    const std::string huge = R"(<svg xmlns="http://www.w3.org/2000/svg" width="100000" height="100000"></svg>)";
+    EXPECT_FALSE(Image::decode(std::string_view(huge)).ok());
 }
 
 TEST(ImageTest, NamedImagesFromSvgAndIconFont) {
