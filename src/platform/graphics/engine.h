@@ -1,0 +1,24 @@
+#pragma once
+// The drawing engine's start and its process-wide settings.
+
+#include <string>
+
+namespace kelvra::graphics {
+
+// Makes the engine ready: when the process has no GUI application yet, creates a headless one
+// (offscreen platform); then registers the application's fonts. The desktop host creates its own
+// application first and calls this afterwards. Idempotent; call it on the main thread. Fonts,
+// images and contexts call it themselves on first use.
+void ensureInitialized();
+
+// The folder of built-in resources ("images/", "fonts/"): $KELVRA_RESOURCE_DIR when set, else
+// the folder given to setResourceDirectory, else the project's resources folder.
+std::string resourceDirectory();
+void setResourceDirectory(std::string path);
+
+// Pixels per point of the screen; 2 unless set. Image contexts made with scale 0 and named images
+// use it.
+double screenScale();
+void setScreenScale(double scale);
+
+}  // namespace kelvra::graphics

@@ -1,0 +1,727 @@
+#include "platform/graphics/graphics_context.h"
+
+#include <QBrush>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
+#include <QPen>
+#include <QRadialGradient>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <list>
+#include <unordered_map>
+
+#include "platform/graphics/engine.h"
+
+namespace kelvra {
+namespace graphics_detail {
+
+struct LaidOutText;
+QPainterPath qpath(const Path& path);
+const QImage& uprightPixels(const Image& image);
+Image imageFromQImage(QImage pixels, double scale);
+QImage shadowOf(const QImage& content, double sigma, const QColor& color);
+std::shared_ptr<const LaidOutText> layoutText(const AttributedString& text, Size maxSize, const TextLayoutOptions& options);
+const TextMetrics& metricsOf(const LaidOutText& t);
+void paintText(QPainter& painter, const LaidOutText& t, Point origin, double deviceScale);
+QPainterPath textOutline(const LaidOutText& t, Point origin);
+
+namespace {
+
+QColor qcolor(const Color& c) {
+    return QColor::fromRgbF(static_cast<float>(std::clamp(c.red, 0.0, 1.0)), static_cast<float>(std::clamp(c.green, 0.0, 1.0)),
+                            static_cast<float>(std::clamp(c.blue, 0.0, 1.0)), static_cast<float>(std::clamp(c.alpha, 0.0, 1.0)));
+}
+
+QTransform qtransform(const AffineTransform& t) {
+    return QTransform(t.a, t.b, t.c, t.d, t.tx, t.ty);
+}
+
+QPainter::CompositionMode compositionMode(BlendMode m) {
+    switch (m) {
+    case BlendMode::Normal: return QPainter::CompositionMode_SourceOver;
+    case BlendMode::Multiply: return QPainter::CompositionMode_Multiply;
+    case BlendMode::Screen: return QPainter::CompositionMode_Screen;
+    case BlendMode::Overlay: return QPainter::CompositionMode_Overlay;
+    case BlendMode::Darken: return QPainter::CompositionMode_Darken;
+    case BlendMode::Lighten: return QPainter::CompositionMode_Lighten;
+    case BlendMode::ColorDodge: return QPainter::CompositionMode_ColorDodge;
+    case BlendMode::ColorBurn: return QPainter::CompositionMode_ColorBurn;
+    case BlendMode::Difference: return QPainter::CompositionMode_Difference;
+    case BlendMode::Clear: return QPainter::CompositionMode_Clear;
+    case BlendMode::Copy: return QPainter::CompositionMode_Source;
+    case BlendMode::SourceIn: return QPainter::CompositionMode_SourceIn;
+    case BlendMode::SourceOut: return QPainter::CompositionMode_SourceOut;
+    case BlendMode::SourceAtop: return QPainter::CompositionMode_SourceAtop;
+    case BlendMode::DestinationOver: return QPainter::CompositionMode_DestinationOver;
+    case BlendMode::DestinationIn: return QPainter::CompositionMode_DestinationIn;
+    case BlendMode::DestinationOut: return QPainter::CompositionMode_DestinationOut;
+    case BlendMode::DestinationAtop: return QPainter::CompositionMode_DestinationAtop;
+    case BlendMode::Xor: return QPainter::CompositionMode_Xor;
+    case BlendMode::PlusLighter: return QPainter::CompositionMode_Plus;
+    }
+    return QPainter::CompositionMode_SourceOver;
+}
+
+void setHints(QPainter& p, bool antialias) {
+    p.setRenderHint(QPainter::Antialiasing, antialias);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+}
+
+QImage newDeviceImage(int w, int h) {
+    QImage img(std::max(w, 1), std::max(h, 1), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    img.setDotsPerMeterX(2835);
+    img.setDotsPerMeterY(2835);
+    return img;
+}
+
+// Shadow images of recent draws whose content is known by a key (text), per thread.
+struct ShadowImageCache {
+    struct Entry {
+        QImage image;
+        QPoint offset;
+    };
+    std::unordered_map<std::uint64_t, Entry> entries;
+    std::list<std::uint64_t> order;
+    static constexpr std::size_t kCapacity = 512;
+
+    const Entry* find(std::uint64_t key) const {
+        const auto it = entries.find(key);
+        return it == entries.end() ? nullptr : &it->second;
+    }
+    void add(std::uint64_t key, Entry e) {
+        if (!entries.emplace(key, std::move(e)).second) return;
+        order.push_back(key);
+        if (order.size() > kCapacity) {
+            entries.erase(order.front());
+            order.pop_front();
+        }
+    }
+};
+
+std::uint64_t mix(std::uint64_t h, double v) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    h ^= bits + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    return h;
+}
+
+}  // namespace
+
+// Draws the shadow of what `paint` draws. `deviceBounds` is where the content lies in the
+// painter's device; `paint` gets a painter with the same transform over a transparent buffer.
+// The shadow's offset and blur are in points (deviceScale pixels each), not changed by the
+// transform; positive heights go down.
+void drawShadowed(QPainter& painter, const QRectF& deviceBounds, const Shadow& shadow, double deviceScale,
+                  const std::function<void(QPainter&)>& paint, std::uint64_t cacheKey) {
+    if (shadow.color.alpha <= 0 || deviceBounds.isEmpty()) return;
+    const double sigma = std::max(0.0, shadow.blurRadius) * deviceScale / 2;
+    const int pad = static_cast<int>(std::ceil(3 * sigma)) + 1;
+    const QPointF offset(shadow.offset.width * deviceScale, shadow.offset.height * deviceScale);
+    // Content far outside the device cannot cast a shadow into it.
+    const QRectF device(QPointF(0, 0), QSizeF(painter.device()->width(), painter.device()->height()));
+    const double reach = pad + std::abs(offset.x()) + std::abs(offset.y());
+    const QRectF limited = deviceBounds.intersected(device.adjusted(-reach, -reach, reach, reach));
+    if (limited.isEmpty()) return;
+    const QPoint anchor(static_cast<int>(std::floor(limited.x())), static_cast<int>(std::floor(limited.y())));
+    const QRect area(anchor - QPoint(pad, pad),
+                     QSize(static_cast<int>(std::ceil(limited.right() - anchor.x())) + 2 * pad,
+                           static_cast<int>(std::ceil(limited.bottom() - anchor.y())) + 2 * pad));
+
+    thread_local ShadowImageCache cache;
+    std::uint64_t key = 0;
+    if (cacheKey != 0) {
+        const QTransform t = painter.transform();
+        // Whole-pixel moves give the same pixels; fractions and the linear part do not.
+        const QPointF origin = t.map(QPointF(0, 0));
+        key = cacheKey;
+        for (double v : {t.m11(), t.m12(), t.m21(), t.m22(), std::round((origin.x() - std::floor(origin.x())) * 64),
+                         std::round((origin.y() - std::floor(origin.y())) * 64), sigma, shadow.color.red, shadow.color.green,
+                         shadow.color.blue, shadow.color.alpha, limited.x() - origin.x(), limited.y() - origin.y(),
+                         static_cast<double>(area.width()), static_cast<double>(area.height())}) {
+            key = mix(key, v);
+        }
+        if (const auto* hit = cache.find(key)) {
+            const QPoint shift(static_cast<int>(std::floor(origin.x())), static_cast<int>(std::floor(origin.y())));
+            painter.save();
+            painter.resetTransform();
+            painter.drawImage(QPointF(hit->offset + shift) + offset, hit->image);
+            painter.restore();
+            return;
+        }
+    }
+
+    QImage content = newDeviceImage(area.width(), area.height());
+    {
+        QPainter cp(&content);
+        setHints(cp, true);
+        cp.setTransform(painter.transform() * QTransform::fromTranslate(-area.x(), -area.y()));
+        paint(cp);
+    }
+    QImage shadowImage = shadowOf(content, sigma, qcolor(shadow.color));
+    painter.save();
+    painter.resetTransform();
+    painter.drawImage(QPointF(area.topLeft()) + offset, shadowImage);
+    painter.restore();
+    if (key != 0) {
+        const QPointF origin = painter.transform().map(QPointF(0, 0));
+        const QPoint shift(static_cast<int>(std::floor(origin.x())), static_cast<int>(std::floor(origin.y())));
+        cache.add(key, {std::move(shadowImage), area.topLeft() - shift});
+    }
+}
+
+}  // namespace graphics_detail
+
+using graphics_detail::qcolor;
+using graphics_detail::qpath;
+using graphics_detail::qtransform;
+
+namespace graphics_detail {
+
+struct GState {
+    AffineTransform ctm;
+    std::optional<QPainterPath> clip;  // in device pixels of the context
+    Color fill = Color::blackColor();
+    Color stroke = Color::blackColor();
+    double lineWidth = 1;
+    LineCap cap = LineCap::Butt;
+    LineJoin join = LineJoin::Miter;
+    double miterLimit = 10;
+    double dashPhase = 0;
+    std::vector<double> dash;
+    double alpha = 1;
+    BlendMode blend = BlendMode::Normal;
+    std::optional<Shadow> shadow;
+    bool antialias = true;
+};
+
+struct Layer {
+    std::unique_ptr<QImage> image;  // kept at one address while painted on
+    std::unique_ptr<QPainter> painter;
+    QPoint origin;      // of the image in the context's device pixels
+    std::size_t depth;  // composited when fewer states than this are saved
+    double alpha = 1;
+    BlendMode blend = BlendMode::Normal;
+    std::optional<Shadow> shadow;
+    QImage mask;  // alpha mask over the layer's area, or none
+};
+
+}  // namespace graphics_detail
+
+using graphics_detail::GState;
+using graphics_detail::Layer;
+
+struct GraphicsContext::Impl {
+    std::unique_ptr<QImage> ownImage;
+    std::unique_ptr<QPainter> ownPainter;
+    QPainter* base = nullptr;
+    Size size;
+    double scale = 1;
+    bool empty = false;
+    GState state;
+    std::vector<GState> stack;
+    std::vector<Layer> layers;
+
+    QPainter& active() { return layers.empty() ? *base : *layers.back().painter; }
+    QPoint activeOrigin() const { return layers.empty() ? QPoint(0, 0) : layers.back().origin; }
+    QRect deviceRect() const {
+        return QRect(0, 0, static_cast<int>(std::ceil(size.width * scale - 1e-6)), static_cast<int>(std::ceil(size.height * scale - 1e-6)));
+    }
+    // User space to the context's device pixels.
+    QTransform deviceTransform() const { return qtransform(state.ctm) * QTransform::fromScale(scale, scale); }
+
+    void applyTransform() {
+        const QPoint o = activeOrigin();
+        active().setTransform(deviceTransform() * QTransform::fromTranslate(-o.x(), -o.y()));
+    }
+
+    void applyClip() {
+        QPainter& p = active();
+        if (!state.clip) {
+            p.setClipping(false);
+            return;
+        }
+        const QPoint o = activeOrigin();
+        const QTransform saved = p.transform();
+        p.resetTransform();
+        p.setClipPath(state.clip->translated(-o.x(), -o.y()), Qt::ReplaceClip);
+        p.setTransform(saved);
+    }
+
+    void applyAll() {
+        applyTransform();
+        applyClip();
+        setHints();
+    }
+
+    void setHints() { graphics_detail::setHints(active(), state.antialias); }
+
+    void intersectClip(const QPainterPath& devicePath) {
+        QPainterPath path = devicePath;
+        if (state.clip) path = state.clip->intersected(path);
+        state.clip = path;
+        applyClip();
+    }
+
+    QRectF clipDeviceBounds() const {
+        QRectF r = deviceRect();
+        if (state.clip) r = r.intersected(state.clip->boundingRect());
+        return r;
+    }
+
+    // Runs one drawing operation with the state's alpha, blend mode and shadow. `userBounds`
+    // says where the content lies (needed only for shadows).
+    void draw(const std::function<QRectF()>& userBounds, const std::function<void(QPainter&)>& paint,
+              std::uint64_t shadowKey = 0) {
+        if (empty) return;
+        QPainter& p = active();
+        p.setOpacity(std::clamp(state.alpha, 0.0, 1.0));
+        p.setCompositionMode(graphics_detail::compositionMode(state.blend));
+        if (state.shadow && state.shadow->color.alpha > 0) {
+            graphics_detail::drawShadowed(p, p.transform().mapRect(userBounds()), *state.shadow, scale, paint, shadowKey);
+        }
+        paint(p);
+    }
+
+    void pushLayer(std::size_t depth, const QRectF& deviceArea, double alpha, BlendMode blend, std::optional<Shadow> shadow,
+                   QImage mask) {
+        QRect area = deviceArea.toAlignedRect().intersected(deviceRect());
+        if (area.isEmpty()) area = QRect(0, 0, 1, 1);
+        Layer layer;
+        layer.image = std::make_unique<QImage>(graphics_detail::newDeviceImage(area.width(), area.height()));
+        layer.painter = std::make_unique<QPainter>(layer.image.get());
+        layer.origin = area.topLeft();
+        layer.depth = depth;
+        layer.alpha = alpha;
+        layer.blend = blend;
+        layer.shadow = std::move(shadow);
+        layer.mask = std::move(mask);
+        layers.push_back(std::move(layer));
+        applyAll();
+    }
+
+    // Composites the top layer onto what lies below it, through the state now in force.
+    void compositeTopLayer() {
+        Layer layer = std::move(layers.back());
+        layers.pop_back();
+        layer.painter->end();
+        if (!layer.mask.isNull()) {
+            QPainter mp(layer.image.get());
+            mp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            mp.drawImage(0, 0, layer.mask);
+        }
+        applyAll();
+        QPainter& p = active();
+        p.save();
+        p.resetTransform();
+        p.setOpacity(std::clamp(layer.alpha, 0.0, 1.0));
+        p.setCompositionMode(graphics_detail::compositionMode(layer.blend));
+        const QPoint at = layer.origin - activeOrigin();
+        if (layer.shadow && layer.shadow->color.alpha > 0) {
+            graphics_detail::drawShadowed(p, QRectF(at, layer.image->size()), *layer.shadow, scale,
+                                          [&](QPainter& q) { q.drawImage(at, *layer.image); }, 0);
+        }
+        p.drawImage(at, *layer.image);
+        p.restore();
+    }
+};
+
+GraphicsContext::GraphicsContext(std::unique_ptr<Impl> impl) : d_(std::move(impl)) {
+    d_->applyAll();
+}
+
+GraphicsContext::~GraphicsContext() {
+    while (!d_->layers.empty()) d_->compositeTopLayer();
+    if (d_->ownPainter) d_->ownPainter->end();
+}
+
+std::unique_ptr<GraphicsContext> GraphicsContext::forNativePainter(void* qpainter, Size sizeInPoints, double scale) {
+    graphics::ensureInitialized();
+    auto impl = std::make_unique<Impl>();
+    impl->base = static_cast<QPainter*>(qpainter);
+    impl->size = sizeInPoints;
+    impl->scale = scale > 0 ? scale : 1;
+    return std::unique_ptr<GraphicsContext>(new GraphicsContext(std::move(impl)));
+}
+
+Size GraphicsContext::size() const { return d_->size; }
+double GraphicsContext::scale() const { return d_->scale; }
+
+void GraphicsContext::save() {
+    d_->stack.push_back(d_->state);
+}
+
+void GraphicsContext::restore() {
+    if (d_->stack.empty()) {
+        std::fprintf(stderr, "graphics: restore without a matching save\n");
+        return;
+    }
+    d_->state = std::move(d_->stack.back());
+    d_->stack.pop_back();
+    while (!d_->layers.empty() && d_->layers.back().depth > d_->stack.size()) d_->compositeTopLayer();
+    d_->applyAll();
+}
+
+void GraphicsContext::translate(double tx, double ty) { concat(AffineTransform::translation(tx, ty)); }
+void GraphicsContext::scaleBy(double sx, double sy) { concat(AffineTransform::scale(sx, sy)); }
+void GraphicsContext::rotate(double radians) { concat(AffineTransform::rotation(radians)); }
+
+void GraphicsContext::concat(const AffineTransform& t) {
+    d_->state.ctm = t.concatenating(d_->state.ctm);
+    d_->applyTransform();
+}
+
+AffineTransform GraphicsContext::ctm() const { return d_->state.ctm; }
+
+void GraphicsContext::setFillColor(const Color& color) { d_->state.fill = color; }
+void GraphicsContext::setStrokeColor(const Color& color) { d_->state.stroke = color; }
+void GraphicsContext::setLineWidth(double width) { d_->state.lineWidth = std::max(0.0, width); }
+void GraphicsContext::setLineCap(LineCap cap) { d_->state.cap = cap; }
+void GraphicsContext::setLineJoin(LineJoin join) { d_->state.join = join; }
+void GraphicsContext::setMiterLimit(double limit) { d_->state.miterLimit = limit; }
+void GraphicsContext::setLineDash(double phase, std::vector<double> lengths) {
+    d_->state.dashPhase = phase;
+    d_->state.dash = std::move(lengths);
+}
+void GraphicsContext::setAlpha(double alpha) { d_->state.alpha = std::clamp(alpha, 0.0, 1.0); }
+void GraphicsContext::setBlendMode(BlendMode mode) { d_->state.blend = mode; }
+void GraphicsContext::setShadow(Size offset, double blur, const Color& color) {
+    if (color.alpha <= 0) {
+        d_->state.shadow.reset();
+    } else {
+        d_->state.shadow = Shadow{offset, blur, color};
+    }
+}
+void GraphicsContext::clearShadow() { d_->state.shadow.reset(); }
+void GraphicsContext::setShouldAntialias(bool antialias) {
+    d_->state.antialias = antialias;
+    d_->setHints();
+}
+
+void GraphicsContext::fillPath(const Path& path) {
+    if (path.isEmpty()) return;
+    const QPainterPath qp = qpath(path);
+    const QBrush brush(qcolor(d_->state.fill));
+    d_->draw([&] { return qp.boundingRect(); }, [&](QPainter& p) { p.fillPath(qp, brush); });
+}
+
+namespace {
+
+QPen penFor(const GState& s) {
+    QPen pen(QBrush(qcolor(s.stroke)), s.lineWidth);
+    pen.setCapStyle(s.cap == LineCap::Round ? Qt::RoundCap : s.cap == LineCap::Square ? Qt::SquareCap : Qt::FlatCap);
+    pen.setJoinStyle(s.join == LineJoin::Round ? Qt::RoundJoin : s.join == LineJoin::Bevel ? Qt::BevelJoin : Qt::SvgMiterJoin);
+    // The phone's limit is the miter length over the line width; Qt's is measured from the join.
+    pen.setMiterLimit(s.miterLimit / 2);
+    const double unit = s.lineWidth > 0 ? s.lineWidth : 1;
+    std::vector<double> dash;
+    for (double v : s.dash) {
+        if (v >= 0) dash.push_back(v);
+    }
+    if (!dash.empty() && std::any_of(dash.begin(), dash.end(), [](double v) { return v > 0; })) {
+        if (dash.size() % 2 == 1) dash.insert(dash.end(), dash.begin(), dash.end());
+        QList<qreal> pattern;
+        for (double v : dash) pattern.append(std::max(v / unit, 1e-6));
+        pen.setDashPattern(pattern);
+        pen.setDashOffset(s.dashPhase / unit);
+    }
+    return pen;
+}
+
+}  // namespace
+
+void GraphicsContext::strokePath(const Path& path) {
+    if (path.isEmpty()) return;
+    const QPainterPath qp = qpath(path);
+    const QPen pen = penFor(d_->state);
+    d_->draw([&] { return QPainterPathStroker(pen).createStroke(qp).boundingRect(); },
+             [&](QPainter& p) { p.strokePath(qp, pen); });
+}
+
+void GraphicsContext::fillRect(const Rect& rect) { fillPath(Path::rect(rect)); }
+void GraphicsContext::strokeRect(const Rect& rect) { strokePath(Path::rect(rect)); }
+void GraphicsContext::fillEllipse(const Rect& rect) { fillPath(Path::oval(rect)); }
+
+void GraphicsContext::strokeLine(Point from, Point to) {
+    Path p;
+    p.moveTo(from);
+    p.lineTo(to);
+    strokePath(p);
+}
+
+void GraphicsContext::clearRect(const Rect& rect) {
+    if (d_->empty) return;
+    QPainter& p = d_->active();
+    p.save();
+    p.setCompositionMode(QPainter::CompositionMode_Clear);
+    p.setOpacity(1);
+    p.fillRect(QRectF(rect.origin.x, rect.origin.y, rect.size.width, rect.size.height), Qt::transparent);
+    p.restore();
+}
+
+void GraphicsContext::clip(const Path& path) {
+    d_->intersectClip(d_->deviceTransform().map(qpath(path)));
+}
+
+void GraphicsContext::clipToRect(const Rect& rect) {
+    clip(Path::rect(rect));
+}
+
+void GraphicsContext::clipToMask(const Rect& rect, const Image& mask) {
+    if (d_->empty) return;
+    const QRectF maskArea = d_->deviceTransform().mapRect(QRectF(rect.origin.x, rect.origin.y, rect.size.width, rect.size.height));
+    // Nothing outside the mask's rectangle shows.
+    d_->intersectClip(d_->deviceTransform().map(qpath(Path::rect(rect))));
+    QRect area = d_->clipDeviceBounds().intersected(maskArea).toAlignedRect().intersected(d_->deviceRect());
+    if (area.isEmpty()) area = QRect(0, 0, 1, 1);
+    QImage maskImage = graphics_detail::newDeviceImage(area.width(), area.height());
+    if (!mask.isNull()) {
+        QPainter mp(&maskImage);
+        graphics_detail::setHints(mp, true);
+        mp.setTransform(d_->deviceTransform() * QTransform::fromTranslate(-area.x(), -area.y()));
+        mp.drawImage(QRectF(rect.origin.x, rect.origin.y, rect.size.width, rect.size.height), graphics_detail::uprightPixels(mask));
+    }
+    d_->pushLayer(d_->stack.size(), area, 1, BlendMode::Normal, std::nullopt, std::move(maskImage));
+}
+
+void GraphicsContext::clipToText(const AttributedString& text, const Rect& rect, const TextLayoutOptions& options) {
+    const auto layout = graphics_detail::layoutText(text, rect.size, options);
+    QPainterPath outline = graphics_detail::textOutline(*layout, rect.origin);
+    outline.setFillRule(Qt::WindingFill);
+    d_->intersectClip(d_->deviceTransform().map(outline));
+}
+
+Rect GraphicsContext::clipBoundingBox() const {
+    const QRectF r = d_->deviceTransform().inverted().mapRect(d_->clipDeviceBounds());
+    return Rect(r.x(), r.y(), r.width(), r.height());
+}
+
+namespace {
+
+QGradientStops stopsOf(const Gradient& g) {
+    QGradientStops stops;
+    const std::size_t n = g.colors.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        double at = g.locations.size() == n ? g.locations[i] : (n == 1 ? 0.0 : double(i) / double(n - 1));
+        stops.append({std::clamp(at, 0.0, 1.0), qcolor(g.colors[i])});
+    }
+    std::stable_sort(stops.begin(), stops.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return stops;
+}
+
+}  // namespace
+
+void GraphicsContext::drawLinearGradient(const Gradient& gradient, Point start, Point end, unsigned options) {
+    if (gradient.colors.empty() || d_->empty) return;
+    const double dx = end.x - start.x, dy = end.y - start.y;
+    const double length = std::hypot(dx, dy);
+    if (!(length > 0)) return;
+    QLinearGradient g(start.x, start.y, end.x, end.y);
+    g.setStops(stopsOf(gradient));
+    g.setSpread(QGradient::PadSpread);
+    const QRectF user = d_->deviceTransform().inverted().mapRect(d_->clipDeviceBounds());
+    const double big = std::hypot(user.width(), user.height()) + std::hypot(user.center().x() - start.x, user.center().y() - start.y) +
+                       length + 1;
+    // The band between the lines through start and end, across the gradient, widened to either
+    // side when the gradient extends there.
+    const double ux = dx / length, uy = dy / length;
+    const double from = (options & GradientDrawing::DrawsBeforeStart) ? -big : 0;
+    const double to = (options & GradientDrawing::DrawsAfterEnd) ? length + big : length;
+    QPainterPath band;
+    auto at = [&](double along, double across) {
+        return QPointF(start.x + ux * along - uy * across, start.y + uy * along + ux * across);
+    };
+    band.moveTo(at(from, -big));
+    band.lineTo(at(to, -big));
+    band.lineTo(at(to, big));
+    band.lineTo(at(from, big));
+    band.closeSubpath();
+    const QBrush brush(g);
+    d_->draw([&] { return band.boundingRect().intersected(user); }, [&](QPainter& p) { p.fillPath(band, brush); });
+}
+
+void GraphicsContext::drawRadialGradient(const Gradient& gradient, Point startCenter, double startRadius, Point endCenter,
+                                         double endRadius, unsigned options) {
+    if (gradient.colors.empty() || d_->empty) return;
+    QRadialGradient g(QPointF(endCenter.x, endCenter.y), endRadius, QPointF(startCenter.x, startCenter.y), startRadius);
+    g.setStops(stopsOf(gradient));
+    g.setSpread(QGradient::PadSpread);
+    const QRectF user = d_->deviceTransform().inverted().mapRect(d_->clipDeviceBounds());
+    QPainterPath region;
+    if (options & GradientDrawing::DrawsAfterEnd) {
+        region.addRect(user);
+    } else {
+        region.addEllipse(QPointF(endCenter.x, endCenter.y), endRadius, endRadius);
+    }
+    if (!(options & GradientDrawing::DrawsBeforeStart) && startRadius > 0) {
+        QPainterPath inner;
+        inner.addEllipse(QPointF(startCenter.x, startCenter.y), startRadius, startRadius);
+        region = region.subtracted(inner);
+    }
+    const QBrush brush(g);
+    d_->draw([&] { return region.boundingRect().intersected(user); }, [&](QPainter& p) { p.fillPath(region, brush); });
+}
+
+namespace {
+
+// Draws a stretchable image in nine parts: corners as they are, edges and middle stretched or
+// tiled.
+void drawNinePart(QPainter& p, const QImage& src, double scale, const EdgeInsets& caps, ImageResizingMode mode, const QRectF& dst) {
+    const double w = src.width() / scale, h = src.height() / scale;
+    const double l = std::clamp(caps.left, 0.0, w), r = std::clamp(caps.right, 0.0, w - l);
+    const double t = std::clamp(caps.top, 0.0, h), b = std::clamp(caps.bottom, 0.0, h - t);
+    // Caps larger than the destination shrink in proportion.
+    const double fx = (l + r) > dst.width() && (l + r) > 0 ? dst.width() / (l + r) : 1.0;
+    const double fy = (t + b) > dst.height() && (t + b) > 0 ? dst.height() / (t + b) : 1.0;
+    const double sx[4] = {0, l, w - r, w};
+    const double sy[4] = {0, t, h - b, h};
+    const double dxs[4] = {dst.left(), dst.left() + l * fx, dst.right() - r * fx, dst.right()};
+    const double dys[4] = {dst.top(), dst.top() + t * fy, dst.bottom() - b * fy, dst.bottom()};
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            const QRectF s(sx[col] * scale, sy[row] * scale, (sx[col + 1] - sx[col]) * scale, (sy[row + 1] - sy[row]) * scale);
+            const QRectF d(dxs[col], dys[row], dxs[col + 1] - dxs[col], dys[row + 1] - dys[row]);
+            if (s.width() <= 0 || s.height() <= 0 || d.width() <= 0 || d.height() <= 0) continue;
+            const bool stretches = (row == 1 || col == 1);
+            if (mode == ImageResizingMode::Tile && stretches) {
+                QBrush brush(src.copy(s.toAlignedRect()));
+                brush.setTransform(QTransform::fromScale(1 / scale, 1 / scale) * QTransform::fromTranslate(d.left(), d.top()));
+                p.fillRect(d, brush);
+            } else {
+                p.drawImage(d, src, s);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void GraphicsContext::drawImage(const Image& image, const Rect& rect) {
+    if (image.isNull() || rect.isEmpty()) return;
+    const QImage& src = graphics_detail::uprightPixels(image);
+    const QRectF dst(rect.minX(), rect.minY(), rect.width(), rect.height());
+    d_->draw([&] { return dst; },
+             [&](QPainter& p) {
+                 if (image.isResizable()) {
+                     drawNinePart(p, src, image.scale(), image.capInsets(), image.resizingMode(), dst);
+                 } else {
+                     p.drawImage(dst, src);
+                 }
+             });
+}
+
+void GraphicsContext::drawImage(const Image& image, Point at) {
+    drawImage(image, Rect(at, image.size()));
+}
+
+void GraphicsContext::drawImage(const Image& image, const Rect& rect, BlendMode mode, double alpha) {
+    save();
+    setBlendMode(mode);
+    setAlpha(alpha);
+    drawImage(image, rect);
+    restore();
+}
+
+TextMetrics GraphicsContext::drawText(const AttributedString& text, const Rect& rect, const TextLayoutOptions& options) {
+    const auto layout = graphics_detail::layoutText(text, rect.size, options);
+    const TextMetrics& m = graphics_detail::metricsOf(*layout);
+    if (text.empty()) return m;
+    const double width = std::isfinite(rect.size.width) && rect.size.width > 0 ? rect.size.width : m.size.width;
+    d_->draw(
+        [&] {
+            // Glyphs may reach a little beyond the line boxes (italics, accents).
+            const double margin = 8;
+            return QRectF(rect.origin.x - margin, rect.origin.y - margin, width + 2 * margin, m.size.height + 2 * margin);
+        },
+        [&](QPainter& p) { graphics_detail::paintText(p, *layout, rect.origin, d_->scale); });
+    return m;
+}
+
+TextMetrics GraphicsContext::drawText(const AttributedString& text, Point at) {
+    return drawText(text, Rect(at, Size(kUnlimitedTextExtent, kUnlimitedTextExtent)));
+}
+
+void GraphicsContext::beginTransparencyLayer() {
+    save();
+    const GState& s = d_->state;
+    d_->pushLayer(d_->stack.size(), d_->clipDeviceBounds(), s.alpha, s.blend, s.shadow, QImage());
+    d_->state.alpha = 1;
+    d_->state.blend = BlendMode::Normal;
+    d_->state.shadow.reset();
+}
+
+void GraphicsContext::endTransparencyLayer() {
+    restore();
+}
+
+ImageContext::ImageContext(Size size, bool opaque, double scale) {
+    graphics::ensureInitialized();
+    if (!(scale > 0)) scale = graphics::screenScale();
+    auto impl = std::make_unique<GraphicsContext::Impl>();
+    impl->size = size;
+    impl->scale = scale;
+    const int w = std::isfinite(size.width) ? static_cast<int>(std::ceil(size.width * scale - 1e-6)) : 0;
+    const int h = std::isfinite(size.height) ? static_cast<int>(std::ceil(size.height * scale - 1e-6)) : 0;
+    impl->empty = w <= 0 || h <= 0;
+    impl->ownImage = std::make_unique<QImage>(graphics_detail::newDeviceImage(w, h));
+    if (opaque) impl->ownImage->fill(Qt::black);
+    impl->ownPainter = std::make_unique<QPainter>(impl->ownImage.get());
+    impl->base = impl->ownPainter.get();
+    context_.reset(new GraphicsContext(std::move(impl)));
+}
+
+ImageContext::~ImageContext() = default;
+
+Image ImageContext::image() const {
+    GraphicsContext::Impl& d = *context_->d_;
+    if (d.empty) return Image();
+    QImage pixels = d.ownImage->copy();
+    if (!d.layers.empty()) {
+        // Layers still open show as if closed now.
+        QPainter p(&pixels);
+        for (const Layer& layer : d.layers) {
+            QImage content = layer.image->copy();
+            if (!layer.mask.isNull()) {
+                QPainter mp(&content);
+                mp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+                mp.drawImage(0, 0, layer.mask);
+            }
+            p.setOpacity(layer.alpha);
+            p.drawImage(layer.origin, content);
+        }
+    }
+    return graphics_detail::imageFromQImage(std::move(pixels), d.scale);
+}
+
+Image renderImage(Size size, double scale, bool opaque, const std::function<void(GraphicsContext&)>& draw) {
+    ImageContext context(size, opaque, scale);
+    draw(context.context());
+    return context.image();
+}
+
+namespace {
+thread_local std::vector<GraphicsContext*> tContextStack;
+}
+
+GraphicsContext* currentGraphicsContext() {
+    return tContextStack.empty() ? nullptr : tContextStack.back();
+}
+
+void pushGraphicsContext(GraphicsContext& context) {
+    tContextStack.push_back(&context);
+}
+
+void popGraphicsContext() {
+    if (!tContextStack.empty()) tContextStack.pop_back();
+}
+
+}  // namespace kelvra

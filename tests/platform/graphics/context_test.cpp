@@ -1,0 +1,310 @@
+// Pixel checks of the drawing context on small images at scale 1 (one pixel per point) unless
+// said otherwise.
+
+#include "platform/graphics/graphics_context.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace kelvra {
+namespace {
+
+Color at(const Image& image, int x, int y) {
+    const auto c = image.pixelColor(x, y);
+    EXPECT_TRUE(c.has_value()) << "(" << x << ", " << y << ") outside " << image;
+    return c.value_or(Color::clearColor());
+}
+
+constexpr double kTolerance = 2.5 / 255.0;
+
+Image draw(Size size, const std::function<void(GraphicsContext&)>& fn, double scale = 1) {
+    return renderImage(size, scale, false, fn);
+}
+
+TEST(GraphicsContextTest, ImageContextHasPixelsAtItsScale) {
+    const Image image = draw(Size(10.5, 4), [](GraphicsContext& c) {
+        c.setFillColor(Color::redColor());
+        c.fillRect(Rect(0, 0, 10.5, 4));
+    }, 2);
+    EXPECT_EQ(image.pixelWidth(), 21);
+    EXPECT_EQ(image.pixelHeight(), 8);
+    EXPECT_EQ(image.size(), Size(10.5, 4));
+    EXPECT_EQ(image.scale(), 2);
+    EXPECT_TRUE(at(image, 20, 7).nearlyEquals(Color::redColor()));
+    // A context without area gives an empty image, and drawing into it does nothing.
+    EXPECT_TRUE(draw(Size(0, 10), [](GraphicsContext& c) { c.fillRect(Rect(0, 0, 5, 5)); }).isNull());
+}
+
+TEST(GraphicsContextTest, RoundedCornersOnlyWhereChosen) {
+    const Image image = draw(Size(40, 20), [](GraphicsContext& c) {
+        c.setFillColor(Color::blueColor());
+        c.setShouldAntialias(false);
+        c.fillPath(Path::roundedRect(Rect(0, 0, 40, 20), RectCorner::TopLeft | RectCorner::BottomRight, Size(8, 8)));
+    });
+    struct Case {
+        int x, y;
+        bool filled;
+    };
+    const Case cases[] = {
+        {0, 0, false},  {39, 19, false},  // rounded corners cut away
+        {39, 0, true},  {0, 19, true},    // square corners kept
+        {8, 0, true},   {20, 10, true},   // edge after the curve, middle
+        {2, 2, true},                     // inside the curve
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        EXPECT_EQ(at(image, c.x, c.y).alpha > 0.5, c.filled);
+    }
+    // The plain rounded rectangle limits the radius to half the shorter side: a circle.
+    const Path pill = Path::roundedRect(Rect(0, 0, 20, 20), 50);
+    EXPECT_FALSE(pill.contains(Point(1, 1)));
+    EXPECT_TRUE(pill.contains(Point(10, 1)));
+}
+
+TEST(GraphicsContextTest, EvenOddFillLeavesTheHole) {
+    Path rings;
+    rings.addEllipse(Rect(0, 0, 20, 20));
+    rings.addEllipse(Rect(5, 5, 10, 10));
+    const auto fill = [&](bool evenOdd) {
+        Path p = rings;
+        p.usesEvenOddFillRule = evenOdd;
+        return draw(Size(20, 20), [&](GraphicsContext& c) { c.fillPath(p); });
+    };
+    EXPECT_LT(at(fill(true), 10, 10).alpha, 0.05);
+    EXPECT_GT(at(fill(true), 2, 10).alpha, 0.95);
+    EXPECT_GT(at(fill(false), 10, 10).alpha, 0.95);
+}
+
+TEST(GraphicsContextTest, LinearGradientStopsAndExtent) {
+    const Gradient g{{Color::redColor(), Color::greenColor(), Color::blueColor()}, {0, 0.25, 1}};
+    // From x = 10 to x = 90 across a 100-wide strip, not extended.
+    const Image image = draw(Size(100, 2), [&](GraphicsContext& c) { c.drawLinearGradient(g, Point(10, 0), Point(90, 0)); });
+    EXPECT_TRUE(at(image, 10, 0).nearlyEquals(Color(1, 0, 0, 1), 0.04)) << at(image, 10, 0);
+    EXPECT_TRUE(at(image, 30, 0).nearlyEquals(Color(0, 1, 0, 1), 0.04)) << at(image, 30, 0);
+    EXPECT_TRUE(at(image, 89, 0).nearlyEquals(Color(0, 0, 1, 1), 0.04)) << at(image, 89, 0);
+    // Half-way between the stops at 0.25 and 1 (x = 30 and x = 90) the colour is half and half.
+    const Color mid = at(image, 60, 0);
+    EXPECT_NEAR(mid.green, 0.5, 0.04);
+    EXPECT_NEAR(mid.blue, 0.5, 0.04);
+    // Outside the start and end nothing is painted unless asked.
+    EXPECT_LT(at(image, 5, 0).alpha, 0.01);
+    EXPECT_LT(at(image, 95, 0).alpha, 0.01);
+    const Image extended = draw(Size(100, 2), [&](GraphicsContext& c) {
+        c.drawLinearGradient(g, Point(10, 0), Point(90, 0), GradientDrawing::DrawsBeforeStart | GradientDrawing::DrawsAfterEnd);
+    });
+    EXPECT_TRUE(at(extended, 2, 0).nearlyEquals(Color::redColor(), kTolerance));
+    EXPECT_TRUE(at(extended, 98, 0).nearlyEquals(Color::blueColor(), kTolerance));
+}
+
+TEST(GraphicsContextTest, RadialGradientFromCentreToRim) {
+    const Gradient g{{Color::whiteColor(), Color::blackColor()}, {}};
+    const Image image = draw(Size(41, 41), [&](GraphicsContext& c) {
+        c.drawRadialGradient(g, Point(20.5, 20.5), 0, Point(20.5, 20.5), 20);
+    });
+    EXPECT_GT(at(image, 20, 20).red, 0.9);
+    EXPECT_NEAR(at(image, 30, 20).red, 0.5, 0.06);
+    EXPECT_LT(at(image, 0, 0).alpha, 0.01);  // outside the end circle
+}
+
+TEST(GraphicsContextTest, ClipsAndMasks) {
+    // By shape: a circle clip.
+    const Image circle = draw(Size(20, 20), [](GraphicsContext& c) {
+        c.clip(Path::oval(Rect(0, 0, 20, 20)));
+        c.fillRect(Rect(0, 0, 20, 20));
+    });
+    EXPECT_LT(at(circle, 0, 0).alpha, 0.05);
+    EXPECT_GT(at(circle, 10, 10).alpha, 0.95);
+
+    // By gradient: a mask whose alpha ramps from 1 to 0 left to right.
+    const Image ramp = draw(Size(100, 1), [](GraphicsContext& c) {
+        c.drawLinearGradient({{Color::blackColor(), Color::clearColor()}, {}}, Point(0, 0), Point(100, 0));
+    });
+    const Image masked = draw(Size(100, 4), [&](GraphicsContext& c) {
+        c.save();
+        c.clipToMask(Rect(0, 0, 100, 4), ramp);
+        c.setFillColor(Color::redColor());
+        c.fillRect(Rect(0, 0, 100, 4));
+        c.restore();
+        // After the restore the mask no longer applies.
+        c.setFillColor(Color::greenColor());
+        c.fillRect(Rect(0, 3, 100, 1));
+    });
+    EXPECT_GT(at(masked, 1, 0).alpha, 0.95);
+    EXPECT_NEAR(at(masked, 50, 0).alpha, 0.5, 0.05);
+    EXPECT_LT(at(masked, 99, 0).alpha, 0.05);
+    EXPECT_TRUE(at(masked, 1, 0).nearlyEquals(Color::redColor(), 0.05));
+    EXPECT_TRUE(at(masked, 99, 3).nearlyEquals(Color::greenColor(), kTolerance));
+
+    // By glyphs: a bold "I" lets paint through only where its stem is.
+    TextAttributes a;
+    a.font = Font::named("GraphikLCG-Bold", 40);
+    const AttributedString glyph("I", a);
+    const TextMetrics m = measureText(glyph, Size(100, 100));
+    const Image text = draw(Size(60, 60), [&](GraphicsContext& c) {
+        c.clipToText(glyph, Rect(0, 0, 60, 60));
+        c.setFillColor(Color::blueColor());
+        c.fillRect(Rect(0, 0, 60, 60));
+    });
+    const int stemX = static_cast<int>(m.size.width / 2);
+    const int stemY = static_cast<int>(m.firstBaseline - 10);
+    EXPECT_GT(at(text, stemX, stemY).alpha, 0.9);
+    EXPECT_LT(at(text, stemX, static_cast<int>(m.firstBaseline + 5)).alpha, 0.05);
+    EXPECT_LT(at(text, 55, stemY).alpha, 0.05);
+}
+
+TEST(GraphicsContextTest, ShadowIsOffsetAndBlurred) {
+    const Image image = draw(Size(60, 60), [](GraphicsContext& c) {
+        c.setShadow(Size(10, 10), 6, Color(0, 0, 0, 1));
+        c.setFillColor(Color::whiteColor());
+        c.fillRect(Rect(10, 10, 20, 20));
+    });
+    EXPECT_TRUE(at(image, 20, 20).nearlyEquals(Color::whiteColor(), kTolerance));
+    // Under the shape's lower right, where only the shadow lies: dark and opaque.
+    EXPECT_GT(at(image, 35, 35).alpha, 0.8);
+    EXPECT_LT(at(image, 35, 35).red, 0.05);
+    // The blur fades it out beyond the offset edge, and nothing lies far away.
+    const double edge = at(image, 40, 35).alpha;
+    EXPECT_GT(edge, 0.2);
+    EXPECT_LT(edge, 0.8);
+    EXPECT_LT(at(image, 55, 55).alpha, 0.01);
+    EXPECT_LT(at(image, 5, 35).alpha, 0.01);
+}
+
+TEST(GraphicsContextTest, TransformsAndSavedState) {
+    const Image image = draw(Size(40, 40), [](GraphicsContext& c) {
+        c.save();
+        c.translate(20, 20);
+        c.rotate(std::numbers::pi / 2);
+        // (0..10, -1..1) turns into a vertical bar below the centre.
+        c.setFillColor(Color::redColor());
+        c.fillRect(Rect(0, -1, 10, 2));
+        EXPECT_NEAR(c.ctm().tx, 20, 1e-9);
+        c.restore();
+        EXPECT_TRUE(c.ctm().isIdentity());
+        c.fillRect(Rect(0, 0, 2, 2));  // black again: the fill colour was restored
+    });
+    EXPECT_TRUE(at(image, 20, 25).nearlyEquals(Color::redColor(), kTolerance));
+    EXPECT_LT(at(image, 25, 20).alpha, 0.05);
+    EXPECT_TRUE(at(image, 1, 1).nearlyEquals(Color::blackColor(), kTolerance));
+}
+
+TEST(GraphicsContextTest, StrokeWidthDashAndCaps) {
+    const Image image = draw(Size(40, 10), [](GraphicsContext& c) {
+        c.setStrokeColor(Color::blackColor());
+        c.setLineWidth(4);
+        c.setLineDash(0, {10, 10});
+        c.strokeLine(Point(0, 5), Point(40, 5));
+    });
+    EXPECT_GT(at(image, 5, 5).alpha, 0.95);
+    EXPECT_GT(at(image, 5, 3).alpha, 0.95);
+    EXPECT_LT(at(image, 5, 1).alpha, 0.05);
+    EXPECT_LT(at(image, 15, 5).alpha, 0.05);  // a gap of the dash
+    EXPECT_GT(at(image, 25, 5).alpha, 0.95);
+    const Image capped = draw(Size(40, 10), [](GraphicsContext& c) {
+        c.setLineWidth(4);
+        c.setLineCap(LineCap::Square);
+        c.strokeLine(Point(10, 5), Point(30, 5));
+    });
+    EXPECT_GT(at(capped, 9, 5).alpha, 0.95);  // the square cap reaches 2 points beyond the end
+    EXPECT_LT(at(capped, 6, 5).alpha, 0.05);
+}
+
+TEST(GraphicsContextTest, TransparencyLayerCompositesAsOne) {
+    // Two overlapping squares at alpha 0.5 inside one layer show the layer's alpha once, not
+    // twice where they overlap.
+    const Image image = draw(Size(30, 10), [](GraphicsContext& c) {
+        c.setAlpha(0.5);
+        c.beginTransparencyLayer();
+        c.setFillColor(Color::redColor());
+        c.fillRect(Rect(0, 0, 20, 10));
+        c.fillRect(Rect(10, 0, 20, 10));
+        c.endTransparencyLayer();
+    });
+    EXPECT_NEAR(at(image, 5, 5).alpha, 0.5, 0.02);
+    EXPECT_NEAR(at(image, 15, 5).alpha, 0.5, 0.02);
+}
+
+TEST(GraphicsContextTest, TintKeepsTheShapeAndReplacesTheColour) {
+    const Image shape = draw(Size(10, 10), [](GraphicsContext& c) {
+        c.setFillColor(Color(0.2, 0.4, 0.6, 0.5));
+        c.fillRect(Rect(0, 0, 5, 10));
+    });
+    const Image tinted = shape.tinted(Color::fromHex(0xFF8000));
+    EXPECT_TRUE(at(tinted, 2, 5).nearlyEquals(Color::fromHex(0xFF8000, 0.5), kTolerance)) << at(tinted, 2, 5);
+    EXPECT_LT(at(tinted, 7, 5).alpha, 0.01);
+    EXPECT_EQ(tinted.size(), shape.size());
+    EXPECT_TRUE(Image().tinted(Color::redColor()).isNull());
+}
+
+TEST(GraphicsContextTest, StretchableImageKeepsItsCaps) {
+    // 10 x 10 image: red 3-point left cap, blue middle, green 3-point right cap.
+    const Image source = draw(Size(10, 10), [](GraphicsContext& c) {
+        c.setFillColor(Color::blueColor());
+        c.fillRect(Rect(0, 0, 10, 10));
+        c.setFillColor(Color::redColor());
+        c.fillRect(Rect(0, 0, 3, 10));
+        c.setFillColor(Color::greenColor());
+        c.fillRect(Rect(7, 0, 3, 10));
+    });
+    const Image resizable = source.resizable(EdgeInsets(0, 3, 0, 3));
+    const Image drawn = draw(Size(50, 10), [&](GraphicsContext& c) { c.drawImage(resizable, Rect(0, 0, 50, 10)); });
+    EXPECT_TRUE(at(drawn, 2, 5).nearlyEquals(Color::redColor(), kTolerance));
+    EXPECT_TRUE(at(drawn, 25, 5).nearlyEquals(Color::blueColor(), kTolerance));
+    EXPECT_TRUE(at(drawn, 48, 5).nearlyEquals(Color::greenColor(), kTolerance));
+    // A plain image is stretched whole: its red part covers 15 points.
+    const Image plain = draw(Size(50, 10), [&](GraphicsContext& c) { c.drawImage(source, Rect(0, 0, 50, 10)); });
+    EXPECT_TRUE(at(plain, 12, 5).nearlyEquals(Color::redColor(), kTolerance));
+    EXPECT_TRUE(at(drawn, 12, 5).nearlyEquals(Color::blueColor(), kTolerance));
+}
+
+TEST(GraphicsContextTest, BlendModesAndClear) {
+    const Image image = draw(Size(20, 10), [](GraphicsContext& c) {
+        c.setFillColor(Color(1, 1, 0, 1));
+        c.fillRect(Rect(0, 0, 20, 10));
+        c.setBlendMode(BlendMode::Multiply);
+        c.setFillColor(Color(0, 1, 1, 1));
+        c.fillRect(Rect(0, 0, 10, 10));
+        c.clearRect(Rect(15, 0, 5, 10));
+    });
+    EXPECT_TRUE(at(image, 5, 5).nearlyEquals(Color(0, 1, 0, 1), kTolerance));
+    EXPECT_TRUE(at(image, 12, 5).nearlyEquals(Color(1, 1, 0, 1), kTolerance));
+    EXPECT_LT(at(image, 17, 5).alpha, 0.01);
+}
+
+TEST(GraphicsContextTest, CurrentContextStack) {
+    EXPECT_EQ(currentGraphicsContext(), nullptr);
+    ImageContext outer(Size(1, 1));
+    ImageContext inner(Size(1, 1));
+    pushGraphicsContext(outer.context());
+    pushGraphicsContext(inner.context());
+    EXPECT_EQ(currentGraphicsContext(), &inner.context());
+    popGraphicsContext();
+    EXPECT_EQ(currentGraphicsContext(), &outer.context());
+    popGraphicsContext();
+    EXPECT_EQ(currentGraphicsContext(), nullptr);
+}
+
+TEST(PathTest, ArcsGoTheWayAsked) {
+    // A clockwise quarter from 0 to π/2 (y down) passes below-right of the centre; the other way
+    // round passes the other three quarters.
+    const Path cw = Path::arc(Point(0, 0), 10, 0, std::numbers::pi / 2, true);
+    EXPECT_NEAR(cw.currentPoint().x, 0, 1e-9);
+    EXPECT_NEAR(cw.currentPoint().y, 10, 1e-9);
+    EXPECT_GT(cw.bounds().minX(), -1e-9);
+    const Path ccw = Path::arc(Point(0, 0), 10, 0, std::numbers::pi / 2, false);
+    EXPECT_LT(ccw.bounds().minX(), -9);
+    EXPECT_LT(ccw.bounds().minY(), -9);
+    // A full turn or more draws the whole circle once.
+    const Path full = Path::arc(Point(0, 0), 10, 0, 7, true);
+    EXPECT_NEAR(full.bounds().width(), 20, 2);
+    Path p;
+    p.moveTo(Point(1, 1));
+    p.lineTo(Point(5, 1));
+    p.applyTransform(AffineTransform::scale(2, 3));
+    EXPECT_EQ(p.bounds(), Rect(2, 3, 8, 0));
+}
+
+}  // namespace
+}  // namespace kelvra

@@ -1,0 +1,191 @@
+#include "platform/graphics/engine.h"
+#include "platform/graphics/graphics_context.h"
+#include "platform/graphics/image.h"
+
+#include <gtest/gtest.h>
+
+#include <numbers>
+
+namespace kelvra {
+namespace {
+
+Color at(const Image& image, int x, int y) {
+    return image.pixelColor(x, y).value_or(Color(-1, -1, -1, -1));
+}
+
+// 2 x 1 pixels: red, blue.
+Image redBlue() {
+    const std::uint8_t rgba[] = {255, 0, 0, 255, 0, 0, 255, 255};
+    return Image::fromRGBA(2, 1, rgba);
+}
+
+// Inserts an EXIF block with the orientation tag right after the JPEG's start marker.
+std::vector<std::uint8_t> withExifOrientation(std::vector<std::uint8_t> jpeg, std::uint16_t orientation) {
+    const std::vector<std::uint8_t> tiff = {'M', 'M', 0, 42, 0, 0, 0, 8,  // big-endian header, first IFD at 8
+                                            0, 1,                          // one entry
+                                            0x01, 0x12, 0, 3, 0, 0, 0, 1,  // orientation, SHORT, count 1
+                                            0, static_cast<std::uint8_t>(orientation), 0, 0,
+                                            0, 0, 0, 0};  // no next IFD
+    std::vector<std::uint8_t> app1 = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
+    app1.insert(app1.end(), tiff.begin(), tiff.end());
+    const std::size_t length = app1.size() - 2;
+    app1[2] = static_cast<std::uint8_t>(length >> 8);
+    app1[3] = static_cast<std::uint8_t>(length & 0xFF);
+    jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
+    return jpeg;
+}
+
+TEST(ImageTest, PngRoundTripKeepsPixelsAndScale) {
+    const Image source = redBlue();
+    const auto png = source.pngData();
+    ASSERT_FALSE(png.empty());
+    auto decoded = Image::decode(png, 2);
+    ASSERT_TRUE(decoded.ok()) << decoded.error();
+    EXPECT_EQ(decoded->pixelWidth(), 2);
+    EXPECT_EQ(decoded->size(), Size(1, 0.5));
+    EXPECT_TRUE(at(*decoded, 0, 0).nearlyEquals(Color::redColor()));
+    EXPECT_TRUE(at(*decoded, 1, 0).nearlyEquals(Color::blueColor()));
+    EXPECT_FALSE(decoded->pixelColor(2, 0).has_value());
+    EXPECT_FALSE(decoded->pixelColor(0, -1).has_value());
+    const auto rgba = decoded->rgbaPixels();
+    EXPECT_EQ(rgba, (std::vector<std::uint8_t>{255, 0, 0, 255, 0, 0, 255, 255}));
+}
+
+TEST(ImageTest, JpegQualityTradesSizeForFidelity) {
+    const Image photo = renderImage(Size(64, 64), 1, true, [](GraphicsContext& c) {
+        c.drawLinearGradient({{Color::redColor(), Color::blueColor(), Color::greenColor()}, {}}, Point(0, 0), Point(64, 64),
+                             GradientDrawing::DrawsBeforeStart | GradientDrawing::DrawsAfterEnd);
+        for (int i = 0; i < 8; ++i) {
+            c.setFillColor(Color::withWhite(i / 8.0));
+            c.fillEllipse(Rect(i * 8, i * 8, 10, 10));
+        }
+    });
+    const auto high = photo.jpegData(0.95);
+    const auto low = photo.jpegData(0.1);
+    ASSERT_FALSE(high.empty());
+    EXPECT_LT(low.size(), high.size());
+    auto decoded = Image::decode(high);
+    ASSERT_TRUE(decoded.ok());
+    EXPECT_EQ(decoded->size(), Size(64, 64));
+    EXPECT_TRUE(at(*decoded, 1, 1).nearlyEquals(at(photo, 1, 1), 0.08)) << at(*decoded, 1, 1) << " vs " << at(photo, 1, 1);
+}
+
+TEST(ImageTest, ExifOrientationIsReadAndFixed) {
+    // 2 x 1 stored pixels, red then blue, tagged "rotate 90° clockwise to show" (orientation 6).
+    const Image wide = renderImage(Size(20, 10), 1, true, [](GraphicsContext& c) {
+        c.setFillColor(Color::redColor());
+        c.fillRect(Rect(0, 0, 10, 10));
+        c.setFillColor(Color::blueColor());
+        c.fillRect(Rect(10, 0, 10, 10));
+    });
+    struct Case {
+        std::uint16_t exif;
+        ImageOrientation orientation;
+        Size shown;
+        bool redFirst;  // red at the top (sideways) or left (upright)
+    };
+    const Case cases[] = {
+        {1, ImageOrientation::Up, Size(20, 10), true},
+        {3, ImageOrientation::Down, Size(20, 10), false},
+        {6, ImageOrientation::Right, Size(10, 20), true},
+        {8, ImageOrientation::Left, Size(10, 20), false},
+        {2, ImageOrientation::UpMirrored, Size(20, 10), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.exif);
+        auto decoded = Image::decode(withExifOrientation(wide.jpegData(1.0), c.exif));
+        ASSERT_TRUE(decoded.ok()) << decoded.error();
+        EXPECT_EQ(decoded->orientation(), c.orientation);
+        EXPECT_EQ(decoded->size(), c.shown);
+        EXPECT_EQ(decoded->pixelWidth(), 20);  // stored as it was
+        const Image upright = decoded->withFixedOrientation();
+        EXPECT_EQ(upright.orientation(), ImageOrientation::Up);
+        EXPECT_EQ(upright.pixelWidth(), static_cast<int>(c.shown.width));
+        const Color first = at(upright, 2, 2);
+        EXPECT_EQ(first.red > 0.5, c.redFirst) << first;
+        EXPECT_EQ(first.blue > 0.5, !c.redFirst) << first;
+    }
+    // An upright image is returned as it is.
+    EXPECT_TRUE(wide.withFixedOrientation().isSameImage(wide));
+}
+
+TEST(ImageTest, DecodesSvgAtItsScaleAndRefusesGarbage) {
+    const std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="6"><rect width="10" height="6" fill="#00ff00"/></svg>)";
+    auto image = Image::decode(std::string_view(svg), 3);
+    ASSERT_TRUE(image.ok()) << image.error();
+    EXPECT_EQ(image->size(), Size(10, 6));
+    EXPECT_EQ(image->pixelWidth(), 30);
+    EXPECT_TRUE(at(*image, 15, 9).nearlyEquals(Color::greenColor()));
+    for (const std::string& bad : {std::string(), std::string("not an image"), std::string("\x89PNG\r\n\x1a\n\0\0\0", 11),
+                                  std::string("<svg broken")}) {
+        const auto r = Image::decode(std::string_view(bad));
+        EXPECT_FALSE(r.ok());
+        if (!r.ok()) {
+            EXPECT_FALSE(r.error().description.empty());
+        }
+    }
+    EXPECT_TRUE(Image::fromRGBA(2, 2, std::vector<std::uint8_t>(15)).isNull());  // too few bytes
+    // A tiny file that asks for a huge canvas is refused before anything is allocated.
+    const std::string huge = R"(<svg xmlns="http://www.w3.org/2000/svg" width="100000" height="100000"></svg>)";
+    EXPECT_FALSE(Image::decode(std::string_view(huge)).ok());
+}
+
+TEST(ImageTest, NamedImagesFromSvgAndIconFont) {
+    graphics::setScreenScale(2);
+    const auto arrow = Image::named("windArrow");
+    ASSERT_TRUE(arrow.has_value());
+    EXPECT_EQ(arrow->size(), Size(24, 24));
+    EXPECT_EQ(arrow->scale(), 2);
+    // Drawn from the icon font, black; the extension of the old file name is ignored.
+    const auto close = Image::named("cmn_close.png");
+    ASSERT_TRUE(close.has_value());
+    EXPECT_GT(at(*close, 24, 24).alpha, 0.9);  // the cross's centre
+    EXPECT_LT(at(*close, 1, 24).alpha, 0.1);
+    // Kept: the second request gives the same image.
+    EXPECT_TRUE(Image::named("cmn_close")->isSameImage(*close));
+    // Missing: nothing, or a visible placeholder.
+    EXPECT_FALSE(Image::named("no_such_icon").has_value());
+    const Image placeholder = Image::namedOrPlaceholder("no_such_icon");
+    EXPECT_TRUE(placeholder.isPlaceholder());
+    EXPECT_FALSE(placeholder.isNull());
+}
+
+TEST(ImageTest, CropScaleRotateAndBlur) {
+    const Image big = Image::withColor(Color::redColor(), Size(50, 40), 2);
+    EXPECT_EQ(big.pixelWidth(), 100);
+    // On a 2x image the rectangle in points is doubled in pixels.
+    const Image part = big.cropped(Rect(10, 10, 20, 20));
+    EXPECT_EQ(part.pixelWidth(), 40);
+    EXPECT_EQ(part.size(), Size(20, 20));
+    EXPECT_TRUE(big.cropped(Rect(100, 100, 5, 5)).isNull());
+
+    const Image photo = Image::withColor(Color::whiteColor(), Size(4000, 3000), 1);
+    const Image smaller = photo.scaledDownToMaxPixels(1000);
+    EXPECT_EQ(smaller.pixelWidth(), 1000);
+    EXPECT_EQ(smaller.pixelHeight(), 750);
+    const Image small = Image::withColor(Color::whiteColor(), Size(800, 600), 1);
+    EXPECT_TRUE(small.scaledDownToMaxPixels(1000).isSameImage(small));
+
+    graphics::setScreenScale(2);
+    EXPECT_EQ(big.scaledToSize(Size(10, 30)).size(), Size(10, 30));
+    const Image turned = Image::withColor(Color::redColor(), Size(20, 10), 1).rotated(std::numbers::pi / 2);
+    EXPECT_EQ(turned.pixelWidth(), 10);
+    EXPECT_EQ(turned.pixelHeight(), 20);
+    EXPECT_NEAR(Image::withColor(Color::redColor(), Size(10, 10), 1).withAlpha(0.25).pixelColor(5, 5)->alpha, 0.25, 0.01);
+
+    // A sharp edge becomes a ramp; far from it the colours stay.
+    const Image edge = renderImage(Size(40, 10), 1, true, [](GraphicsContext& c) {
+        c.setFillColor(Color::whiteColor());
+        c.fillRect(Rect(0, 0, 20, 10));
+    });
+    const Image blurred = edge.blurred(2);
+    EXPECT_EQ(blurred.size(), edge.size());
+    EXPECT_NEAR(at(blurred, 19, 5).red, 0.6, 0.15);
+    EXPECT_NEAR(at(blurred, 20, 5).red, 0.4, 0.15);
+    EXPECT_GT(at(blurred, 2, 5).red, 0.98);
+    EXPECT_LT(at(blurred, 37, 5).red, 0.02);
+    EXPECT_EQ(at(blurred, 0, 0).alpha, 1);  // edges are not faded
+}
+
+}  // namespace
+}  // namespace kelvra
