@@ -12,6 +12,7 @@
 
 #include "platform/foundation/build_info.h"
 #include "platform/foundation/dispatch.h"
+#include "platform/graphics/engine.h"
 
 namespace kelvra::host {
 namespace {
@@ -58,6 +59,8 @@ int runDesktopHost(const HostOptions& options, int& argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KelvraPRO"));
     QApplication::setApplicationVersion(QString::fromLatin1(build::kVersion));
+    graphics::setScreenScale(options.scale);
+    graphics::ensureInitialized();
 
     // The main queue is drained from Qt's event loop: a post from any thread queues one drain.
     QObject pump;

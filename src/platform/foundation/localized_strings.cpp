@@ -7,7 +7,7 @@
 #include <fstream>
 #include <mutex>
 
-#include "platform/foundation/build_info.h"
+#include "platform/foundation/bundle.h"
 #include "platform/foundation/locale.h"
 
 namespace kelvra {
@@ -75,8 +75,7 @@ LocalizedStrings LocalizedStrings::forLanguages(const std::filesystem::path& dir
 }
 
 std::filesystem::path LocalizedStrings::defaultResourcesDirectory() {
-    if (const char* dir = std::getenv("KELVRA_RESOURCES"); dir && *dir) return dir;
-    return std::filesystem::path(build::kSourceDir) / "resources";
+    return Bundle::main().resourcesDirectory();
 }
 
 std::optional<std::string> LocalizedStrings::text(std::string_view key, std::string_view table) const {

@@ -14,7 +14,7 @@
 // The language is the first of Locale::preferredLanguages() that has a file (tried as the full
 // tag "pt-BR", then the language alone "pt"), else English.
 //
-// The resources directory is $KELVRA_RESOURCES when set, else the source tree's "resources"
+// The resources directory is the main bundle's (see bundle.h): $KELVRA_RESOURCES, else the "resources"
 // folder (defaultResourcesDirectory); a test may install tables of its own.
 
 #include <filesystem>
@@ -44,7 +44,7 @@ public:
     static LocalizedStrings forLanguages(const std::filesystem::path& directory,
                                          const std::vector<std::string>& preferredLanguages);
 
-    // $KELVRA_RESOURCES, else <source dir>/resources.
+    // The main bundle's resources directory.
     static std::filesystem::path defaultResourcesDirectory();
 
     // The text of a key; none when it is missing or empty.

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/bundle.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -78,10 +80,11 @@ void ensureInitialized() {
 }
 
 std::string resourceDirectory() {
-    if (const char* env = std::getenv("KELVRA_RESOURCE_DIR"); env && *env) return env;
-    std::lock_guard lock(settingsMutex());
-    if (!configuredResourceDirectory().empty()) return configuredResourceDirectory();
-    return KELVRA_DEFAULT_RESOURCE_DIR;
+    {
+        std::lock_guard lock(settingsMutex());
+        if (!configuredResourceDirectory().empty()) return configuredResourceDirectory();
+    }
+    return Bundle::main().resourcesDirectory().string();
 }
 
 void setResourceDirectory(std::string path) {

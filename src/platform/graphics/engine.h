@@ -11,8 +11,8 @@ namespace kelvra::graphics {
 // images and contexts call it themselves on first use.
 void ensureInitialized();
 
-// The folder of built-in resources ("images/", "fonts/"): $KELVRA_RESOURCE_DIR when set, else
-// the folder given to setResourceDirectory, else the project's resources folder.
+// The folder of built-in resources ("images/", "fonts/"): the folder given to
+// setResourceDirectory, else the main bundle's resources directory.
 std::string resourceDirectory();
 void setResourceDirectory(std::string path);
 

@@ -12,6 +12,7 @@
 #include "platform/foundation/device_profile.h"
 #include "platform/foundation/digest.h"
 #include "platform/foundation/format.h"
+#include "platform/foundation/bundle.h"
 #include "platform/foundation/localized_strings.h"
 
 namespace kelvra {
@@ -82,11 +83,7 @@ TEST(LocalizedStrings, PicksTheFirstPreferredLanguageWithAFile) {
 }
 
 TEST(LocalizedStrings, SharedTablesComeFromTheResourcesFolder) {
-    ::unsetenv("KELVRA_RESOURCES");
-    EXPECT_EQ(LocalizedStrings::defaultResourcesDirectory(), std::filesystem::path(build::kSourceDir) / "resources");
-    ::setenv("KELVRA_RESOURCES", "/opt/elsewhere", 1);
-    EXPECT_EQ(LocalizedStrings::defaultResourcesDirectory(), std::filesystem::path("/opt/elsewhere"));
-    ::unsetenv("KELVRA_RESOURCES");
+    EXPECT_EQ(LocalizedStrings::defaultResourcesDirectory(), Bundle::main().resourcesDirectory());
 
     // the shipped English tables
     LocalizedStrings::install(std::make_shared<const LocalizedStrings>(LocalizedStrings::forLanguages(
