@@ -18,16 +18,17 @@ namespace kelvra {
 double cubicBezierValue(double x1, double y1, double x2, double y2, double x) {
     if (x <= 0) return 0;
     if (x >= 1) return 1;
+    if (x1 == y1 && x2 == y2) return x;  // a straight line
     // Polynomial coefficients of the curve with end points (0, 0) and (1, 1).
     const double cx = 3 * x1, bx = 3 * (x2 - x1) - cx, ax = 1 - cx - bx;
     const double cy = 3 * y1, by = 3 * (y2 - y1) - cy, ay = 1 - cy - by;
     auto sampleX = [&](double t) { return ((ax * t + bx) * t + cx) * t; };
     auto sampleY = [&](double t) { return ((ay * t + by) * t + cy) * t; };
     auto slopeX = [&](double t) { return (3 * ax * t + 2 * bx) * t + cx; };
-    constexpr double kEpsilon = 1e-7;
+    constexpr double kEpsilon = 1e-13;
     // Newton's method first, bisection when it does not converge.
     double t = x;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 12; ++i) {
         const double err = sampleX(t) - x;
         if (std::abs(err) < kEpsilon) return sampleY(t);
         const double d = slopeX(t);
@@ -36,7 +37,7 @@ double cubicBezierValue(double x1, double y1, double x2, double y2, double x) {
     }
     double lo = 0, hi = 1;
     t = x;
-    for (int i = 0; i < 64; ++i) {
+    for (int i = 0; i < 100; ++i) {
         const double v = sampleX(t);
         if (std::abs(v - x) < kEpsilon) break;
         if (v < x) lo = t; else hi = t;
@@ -390,6 +391,7 @@ void AnimationEngine::propertyChanged(View& view, const std::string& key, const 
     // Find the block in force, the keyframe part and the transactions around the change.
     AnimContext* block = nullptr;
     const AnimContext* keyframe = nullptr;
+    const TimingCurve* transactionCurve = nullptr;
     std::vector<std::shared_ptr<AnimationGroup>> transactionGroups;
     bool animate = animationsEnabledFlag();
     for (auto it = contexts().rbegin(); it != contexts().rend(); ++it) {
@@ -397,6 +399,8 @@ void AnimationEngine::propertyChanged(View& view, const std::string& key, const 
         if (it->kind == AnimContext::Kind::Transaction) {
             if (it->disableActions) animate = false;
             transactionGroups.push_back(it->group);
+            // A transaction opened inside the block sets the block's curve.
+            if (!block && it->curveSet && !transactionCurve) transactionCurve = &it->curve;
         }
         if (it->kind == AnimContext::Kind::Keyframe && !keyframe && !block) keyframe = &*it;
         if (it->kind == AnimContext::Kind::Block && !block) block = &*it;
@@ -428,7 +432,7 @@ void AnimationEngine::propertyChanged(View& view, const std::string& key, const 
     a->key = key;
     a->beginTime = block->beginTime;
     a->duration = block->duration;
-    a->curve = block->curve;
+    a->curve = transactionCurve && !block->curveSet ? *transactionCurve : block->curve;
     a->allowUserInteraction = block->allowUserInteraction;
     if (block->keyframes) {
         a->segments.push_back({start, length, shownBefore, after});
@@ -478,7 +482,7 @@ void AnimationEngine::tick() {
         for (std::size_t i = 0; i < view->animations_.size();) {
             const auto& a = view->animations_[i];
             if (view->needsDisplayForKey(a->key)) view->setNeedsDisplay();
-            if (now >= a->endTime()) {
+            if (a->isFinishedAt(now)) {
                 removeAnimation(*view, i, true);
             } else {
                 ++i;
@@ -508,7 +512,10 @@ void AnimationEngine::removeDisplayLink(const DisplayLink* link) {
 }
 
 void AnimationEngine::ensureTimer() {
-    if (timer_ && timer_->isValid()) return;
+    // A timer made on another clock (a test's earlier virtual clock) keeps that clock's deadlines.
+    if (timer_ && timer_->isValid() && timerClock_ == &Clock::current()) return;
+    if (timer_) timer_->invalidate();
+    timerClock_ = &Clock::current();
     timer_ = Timer::scheduled(frameInterval(), true, MainQueue::shared(), [this] { tick(); });
 }
 

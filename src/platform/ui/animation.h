@@ -63,7 +63,7 @@ struct TimingCurve {
     friend bool operator==(const TimingCurve&, const TimingCurve&) = default;
 };
 
-// y of the Bézier curve at x (solved for the curve parameter to 1e-7).
+// y of the Bézier curve at x (solved for the curve parameter to 1e-13).
 double cubicBezierValue(double x1, double y1, double x2, double y2, double x);
 
 struct SpringParameters {
@@ -160,6 +160,8 @@ struct PropertyAnimation {
     std::vector<std::shared_ptr<AnimationGroup>> groups;
 
     double endTime() const { return beginTime + duration; }
+    // Ended, allowing for the rounding of clock sums (a nanosecond).
+    bool isFinishedAt(double now) const { return now >= endTime() - 1e-9; }
     // The value shown at monotonic time `now`.
     AnimValue valueAt(double now) const;
 };
@@ -201,6 +203,7 @@ private:
     std::vector<View*> views_;
     std::vector<std::shared_ptr<class DisplayLink>> displayLinks_;
     std::shared_ptr<Timer> timer_;
+    const void* timerClock_ = nullptr;
     bool ticking_ = false;
 };
 

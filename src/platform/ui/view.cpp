@@ -268,7 +268,7 @@ AnimValue View::presentationOf(const char* key, const AnimValue& model) const {
     if (animations_.empty()) return model;
     const double now = Clock::current().monotonic();
     for (const auto& a : animations_) {
-        if (a->key == key) return now >= a->endTime() ? model : a->valueAt(now);
+        if (a->key == key) return a->isFinishedAt(now) ? model : a->valueAt(now);
     }
     return model;
 }
