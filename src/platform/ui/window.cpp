@@ -163,14 +163,11 @@ void Window::sendEvent(Event& event) {
             }
             r->window_ = this;
         }
-        // Deliveries still held from the last touches go out first.
-        if (!viewTouchesCancelled_) {
-            auto held = std::move(held_);
-            for (const auto& h : held) deliverNow(h.phase, h.touches, event);
-        }
-        held_.clear();
         viewTouchesCancelled_ = false;
-        viewBeganDelivered_ = false;
+        // Touches of earlier sequences that are closed are forgotten.
+        tracked_.erase(std::remove_if(tracked_.begin(), tracked_.end(), [](auto& t) { return t.closed; }),
+                       tracked_.end());
+        tracked_.push_back({touch, hit ? hit->sharedFromThis() : nullptr, false, false});
         touchView_ = hit ? hit->sharedFromThis() : nullptr;
     }
 
@@ -201,42 +198,58 @@ void Window::sendEvent(Event& event) {
     if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) cleanUpAfterTouches();
 }
 
+Window::Tracked* Window::trackedFor(const Touch* touch) {
+    for (auto& t : tracked_) {
+        if (t.touch.get() == touch) return &t;
+    }
+    return nullptr;
+}
+
 void Window::deliverToView(TouchPhase phase, const Event& event) {
     if (viewTouchesCancelled_) return;
-    bool hold = !held_.empty();
+    const Touch* touch = event.touches_.front().get();
+    // Later deliveries of a touch wait behind its held ones.
+    bool hold = std::any_of(held_.begin(), held_.end(), [&](auto& h) { return h.touches.front().get() == touch; });
     for (const auto& r : activeRecognizers_) {
         if (r->state() != GestureRecognizerState::Possible) continue;
         if (phase == TouchPhase::Began && r->delaysTouchesBegan()) hold = true;
         if (phase == TouchPhase::Ended && r->delaysTouchesEnded()) hold = true;
     }
-    if (phase == TouchPhase::Cancelled) hold = false;
+    if (phase == TouchPhase::Cancelled) {
+        hold = false;
+        held_.erase(std::remove_if(held_.begin(), held_.end(), [&](auto& h) { return h.touches.front().get() == touch; }),
+                    held_.end());
+    }
     if (hold) {
         held_.push_back({phase, event.touches_});
         return;
     }
-    if (phase == TouchPhase::Cancelled) held_.clear();
     deliverNow(phase, event.touches_, event);
 }
 
 void Window::deliverNow(TouchPhase phase, const std::vector<std::shared_ptr<Touch>>& touches, const Event& event) {
-    auto view = touchView_.lock();
+    Tracked* t = touches.empty() ? nullptr : trackedFor(touches.front().get());
+    if (!t || t->closed) return;
+    auto view = t->view.lock();
     if (!view) return;
     TouchSet set;
-    for (const auto& t : touches) set.push_back(t.get());
+    for (const auto& touch : touches) set.push_back(touch.get());
     switch (phase) {
         case TouchPhase::Began:
-            viewBeganDelivered_ = true;
+            t->began = true;
             view->touchesBegan(set, &event);
             break;
         case TouchPhase::Moved:
         case TouchPhase::Stationary:
-            if (viewBeganDelivered_) view->touchesMoved(set, &event);
+            if (t->began) view->touchesMoved(set, &event);
             break;
         case TouchPhase::Ended:
-            if (viewBeganDelivered_) view->touchesEnded(set, &event);
+            t->closed = true;
+            if (t->began) view->touchesEnded(set, &event);
             break;
         case TouchPhase::Cancelled:
-            if (viewBeganDelivered_) view->touchesCancelled(set, &event);
+            t->closed = true;
+            if (t->began) view->touchesCancelled(set, &event);
             break;
     }
 }
@@ -266,17 +279,28 @@ void Window::cancelViewTouches() {
     if (viewTouchesCancelled_) return;
     viewTouchesCancelled_ = true;
     held_.clear();
-    auto view = touchView_.lock();
-    if (!view || !viewBeganDelivered_) return;
-    std::vector<std::shared_ptr<Touch>> touches;
-    if (pointerTouch_) touches.push_back(pointerTouch_);
-    if (touches.empty()) return;
-    Event event;
-    event.timestamp_ = Clock::current().monotonic();
-    event.touches_ = touches;
-    TouchSet set;
-    for (const auto& t : touches) set.push_back(t.get());
-    view->touchesCancelled(set, &event);
+    // Every open touch is cancelled, one call per view.
+    std::vector<std::pair<std::shared_ptr<View>, std::vector<std::shared_ptr<Touch>>>> byView;
+    for (auto& t : tracked_) {
+        if (t.closed) continue;
+        t.closed = true;
+        auto view = t.view.lock();
+        if (!view || !t.began) continue;
+        auto it = std::find_if(byView.begin(), byView.end(), [&](auto& e) { return e.first == view; });
+        if (it == byView.end()) {
+            byView.push_back({view, {t.touch}});
+        } else {
+            it->second.push_back(t.touch);
+        }
+    }
+    for (auto& [view, touches] : byView) {
+        Event event;
+        event.timestamp_ = Clock::current().monotonic();
+        event.touches_ = touches;
+        TouchSet set;
+        for (const auto& t : touches) set.push_back(t.get());
+        view->touchesCancelled(set, &event);
+    }
 }
 
 bool Window::requiresFailureOf(GestureRecognizer& recognizer, GestureRecognizer& other) {
@@ -315,6 +339,8 @@ bool Window::waitsForFailure(GestureRecognizer& r) {
 void Window::accept(GestureRecognizer& r, GestureRecognizerState state) {
     r.state_ = state;
     r.waiting_ = false;
+    // The view loses its touches before anything else can deliver held ones.
+    if (r.cancelsTouchesInView()) cancelViewTouches();
     for (const auto& o : std::vector(activeRecognizers_)) {
         if (o.get() == &r) continue;
         const bool waitsForR = requiresFailureOf(*o, r);
@@ -328,7 +354,6 @@ void Window::accept(GestureRecognizer& r, GestureRecognizerState state) {
             o->sendActions();
         }
     }
-    if (r.cancelsTouchesInView()) cancelViewTouches();
     r.sendActions();
     resolveDeferred();
 }
@@ -395,6 +420,18 @@ void Window::cleanUpAfterTouches() {
                                  activeRecognizers_.end());
     }
     resolveDeferred();
+}
+
+}  // namespace kelvra
+
+namespace kelvra {
+
+Point Touch::locationInView(const View* view) const {
+    return view ? view->convertPointFromView(location_, nullptr) : location_;
+}
+
+Point Touch::previousLocationInView(const View* view) const {
+    return view ? view->convertPointFromView(previous_, nullptr) : previous_;
 }
 
 }  // namespace kelvra

@@ -78,7 +78,16 @@ private:
     };
     std::vector<Held> held_;
     bool viewTouchesCancelled_ = false;
-    bool viewBeganDelivered_ = false;
+    // Touches whose deliveries to their views are still open (began sent, neither ended nor
+    // cancelled yet, or held back).
+    struct Tracked {
+        std::shared_ptr<Touch> touch;
+        std::weak_ptr<View> view;
+        bool began = false;
+        bool closed = false;
+    };
+    std::vector<Tracked> tracked_;
+    Tracked* trackedFor(const Touch* touch);
     bool dispatching_ = false;
     std::weak_ptr<View> touchView_;
     // The last tap, for tap counts.
