@@ -459,12 +459,8 @@ void View::notifyDidMoveToWindow() {
 
 // --- Layout
 
-void View::layoutSubviews() {
-    // A view whose flexbox layout is enabled lays out its subviews by it (keeping its origin).
-    if (yoga_ && yoga_->isEnabled() && !yoga_->isLeaf()) {
-        // Nothing by default: views opt in by calling applyLayoutPreservingOrigin themselves.
-    }
-}
+// Nothing by default; a view with a flexbox layout applies it itself (applyLayoutPreservingOrigin).
+void View::layoutSubviews() {}
 
 void View::setNeedsLayout() { needsLayout_ = true; }
 

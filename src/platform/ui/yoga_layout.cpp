@@ -14,7 +14,8 @@ float flexLengthFromDouble(double length) {
     if (std::isnan(length)) return kFlexUndefined;
     constexpr double kMax = std::numeric_limits<double>::max();
     if (std::abs(length - kMax) <= static_cast<double>(FLT_EPSILON) || length >= kMax) return kFlexUndefined;
-    if (std::isinf(length)) return kFlexUndefined;
+    // Beyond the range of float there is no length to give (the conversion would overflow).
+    if (std::isinf(length) || std::abs(length) > static_cast<double>(FLT_MAX)) return kFlexUndefined;
     return static_cast<float>(length);
 }
 

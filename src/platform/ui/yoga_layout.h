@@ -48,7 +48,7 @@ private:
 };
 
 // A length for the engine: NaN for the largest finite double (within single-precision epsilon),
-// NaN stays NaN, the rest converted to float.
+// for NaN and for lengths beyond the range of float; the rest converted to float.
 float flexLengthFromDouble(double length);
 
 }  // namespace kelvra
