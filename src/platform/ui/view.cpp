@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <ostream>
 
 #include "platform/foundation/clock.h"
@@ -560,8 +561,12 @@ AffineTransform View::toSuperviewTransform(bool presentation) const {
 }
 
 void View::drawContent(GraphicsContext& context, const Rect& bounds) {
+    prepareContent(context.scale(), bounds);
+    if (!drawsNothing_ && !content_.isNull()) context.drawImage(content_, bounds);
+}
+
+void View::prepareContent(double scale, const Rect& bounds) {
     if (drawsNothing_) return;
-    const double scale = context.scale();
     if (!contentValid_ || contentSize_ != bounds.size || contentScale_ != scale) {
         contentValid_ = true;
         contentSize_ = bounds.size;
@@ -581,7 +586,6 @@ void View::drawContent(GraphicsContext& context, const Rect& bounds) {
         }
         content_ = image.image();
     }
-    if (!content_.isNull()) context.drawImage(content_, bounds);
 }
 
 void View::drawLayerBody(GraphicsContext& context, const Rect& b, double alpha) {
@@ -679,33 +683,21 @@ void View::drawHierarchy(GraphicsContext& context) {
     const bool shadow = shadowOpacity > 0 && shadowColor.alpha > 0;
     const Color shadowFill = shadowColor.withAlpha(shadowColor.alpha * std::min(1.0, shadowOpacity));
 
-    // Transparency layers are limited to what the view covers.
-    bool needsGroup = alpha < 1 && (!subviews_.empty() || (!drawsNothing_ && backgroundColor_));
-    if (shadow || needsGroup) {
+    const bool needsGroup = alpha < 1 && (!subviews_.empty() || (!drawsNothing_ && backgroundColor_));
+    // A shadow of a known shape is drawn from a kept image; otherwise it follows what is drawn.
+    const std::optional<Path> shape = shadow ? shadowShape(b) : std::nullopt;
+    if ((shadow && !shape) || needsGroup) {
+        // Transparency layers are limited to what the view covers.
         const double reach = shadowReach(layer_);
         context.clipToRect(visualExtent(*this).insetBy(-reach, -reach));
     }
     if (alpha < 1) context.setAlpha(alpha);
     if (needsGroup) context.beginTransparencyLayer();
 
-    if (shadow && layer_.shadowPath()) {
-        // The shadow of the given shape, without the shape itself.
-        Path path = *layer_.shadowPath();
-        path.applyTransform(AffineTransform::translation(b.origin.x, b.origin.y));
-        context.save();
-        context.clipToRect(path.bounds().insetBy(-shadowReach(layer_), -shadowReach(layer_)));
-        context.beginTransparencyLayer();
-        context.setShadow(layer_.presentationShadowOffset(), layer_.presentationShadowRadius(), shadowFill);
-        context.setFillColor(shadowFill);
-        context.fillPath(path);
-        context.clearShadow();
-        context.setBlendMode(BlendMode::Clear);
-        context.fillPath(path);
-        context.endTransparencyLayer();
-        context.restore();
+    if (shape) {
+        drawShadowImage(context, *shape, layer_.presentationShadowRadius(), shadowFill, layer_.presentationShadowOffset());
         drawLayerBody(context, b, alpha);
     } else if (shadow) {
-        // The shadow follows everything the layer draws.
         context.save();
         context.setShadow(layer_.presentationShadowOffset(), layer_.presentationShadowRadius(), shadowFill);
         context.beginTransparencyLayer();
@@ -718,6 +710,78 @@ void View::drawHierarchy(GraphicsContext& context) {
 
     if (needsGroup) context.endTransparencyLayer();
     context.restore();
+}
+
+std::optional<Path> View::shadowShape(const Rect& b) const {
+    if (const auto& path = layer_.shadowPath()) {
+        Path p = *path;
+        p.applyTransform(AffineTransform::translation(b.origin.x, b.origin.y));
+        return p;
+    }
+    // An opaque background holding everything drawn casts the shadow of the background's shape.
+    // The view's own content is drawn into its bounds and counts as inside (only the corners of a
+    // rounded, unclipped view could differ).
+    const auto bg = presentationBackgroundColor();
+    if (!bg || bg->alpha < 1 || layer_.mask().kind != LayerMask::Kind::None) {
+        return std::nullopt;
+    }
+    const double radius = layer_.presentationCornerRadius();
+    if (!clipsToBounds_) {
+        // Inside the rounded rectangle: the bounds less (1 - 1/√2) of the radius on every side.
+        const double inset = radius > 0 ? radius * (1 - std::numbers::sqrt2 / 2) : 0;
+        const Rect inner = b.insetBy(inset, inset);
+        for (const auto& sub : subviews_) {
+            if (sub->hidden_) continue;
+            const Rect extent = visualExtent(*sub).applying(sub->toSuperviewTransform(true));
+            if (!inner.contains(extent)) return std::nullopt;
+        }
+    }
+    return radius > 0 ? roundedPath(b, radius, layer_.maskedCorners()) : Path::rect(b);
+}
+
+namespace {
+
+// Shadows of recent shapes, shared by views of the same shape (cells, cards), most recent last.
+std::vector<std::shared_ptr<const View::ShadowCache>>& recentShadows() {
+    static std::vector<std::shared_ptr<const View::ShadowCache>> list;
+    return list;
+}
+constexpr std::size_t kRecentShadows = 32;
+
+}  // namespace
+
+void View::drawShadowImage(GraphicsContext& context, const Path& path, double blur, const Color& color, Size offset) {
+    const double scale = context.scale();
+    auto matches = [&](const ShadowCache& c) {
+        return c.blur == blur && c.color == color && c.scale == scale && c.path == path;
+    };
+    if (!shadowCache_ || !matches(*shadowCache_)) {
+        auto& recent = recentShadows();
+        auto it = std::find_if(recent.begin(), recent.end(), [&](auto& c) { return matches(*c); });
+        if (it != recent.end()) {
+            shadowCache_ = *it;
+        } else {
+            auto cache = std::make_shared<ShadowCache>();
+            cache->path = path;
+            cache->blur = blur;
+            cache->color = color;
+            cache->scale = scale;
+            const double reach = 1.5 * std::max(0.0, blur) + 1;
+            cache->rect = path.bounds().insetBy(-reach, -reach).integral();
+            // The shadow alone: the shape is drawn beside the image, its shadow offset into it.
+            const double away = cache->rect.size.width + 16;
+            cache->image = kelvra::renderImage(cache->rect.size, scale, false, [&](GraphicsContext& c) {
+                c.translate(-cache->rect.origin.x - away, -cache->rect.origin.y);
+                c.setShadow(Size(away, 0), blur, color);
+                c.setFillColor(color);
+                c.fillPath(path);
+            });
+            if (recent.size() >= kRecentShadows) recent.erase(recent.begin());
+            recent.push_back(cache);
+            shadowCache_ = std::move(cache);
+        }
+    }
+    context.drawImage(shadowCache_->image, shadowCache_->rect.offsetBy(offset.width, offset.height));
 }
 
 Image View::snapshotImage(double scale) {

@@ -284,6 +284,17 @@ public:
     void removeAllAnimations();
     std::vector<std::string> animationKeys() const;
 
+    // The blurred shadow of a known shape, kept while shape, blur, colour and scale stay (shared
+    // by views of the same shape).
+    struct ShadowCache {
+        Path path;
+        double blur = 0;
+        Color color;
+        double scale = 0;
+        Rect rect;
+        Image image;
+    };
+
     // Debug description: "View(frame)".
     virtual std::string debugName() const { return "View"; }
 
@@ -317,7 +328,10 @@ private:
     void attach(std::shared_ptr<View> view, std::size_t index);
     AffineTransform toSuperviewTransform(bool presentation) const;
     void drawContent(GraphicsContext& context, const Rect& bounds);
+    void prepareContent(double scale, const Rect& bounds);
     void drawLayerBody(GraphicsContext& context, const Rect& bounds, double alpha);
+    std::optional<Path> shadowShape(const Rect& bounds) const;
+    void drawShadowImage(GraphicsContext& context, const Path& path, double blur, const Color& color, Size offset);
 
     ThreadAffinity affinity_;
     Layer layer_{*this};
@@ -351,6 +365,7 @@ private:
     bool drawRectCalledBase_ = false;
 
     std::vector<std::shared_ptr<PropertyAnimation>> animations_;
+    std::shared_ptr<const ShadowCache> shadowCache_;
     // Where the view was last marked on screen (window coordinates), so that leaving it redraws it.
     Rect lastOnScreen_ = Rect::null();
 };

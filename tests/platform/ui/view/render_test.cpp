@@ -156,6 +156,12 @@ TEST(RenderTest, WritesTheTestScreen) {
     const Color overlap = at(280, 350);
     const Color redOnly = at(340, 350);
     EXPECT_TRUE(overlap.nearlyEquals(redOnly, 3.0 / 255)) << overlap << " " << redOnly;
+    // Soft shadows: darker just below the card and the pill, fading further out.
+    const Color background = Color::fromHex(0xEEF2F6);
+    EXPECT_LT(at(187, 182).red, background.red - 0.03);
+    EXPECT_LT(at(187, 182).red, at(187, 190).red);
+    EXPECT_LT(at(279, 283).red, background.red - 0.1);
+    EXPECT_LT(at(279, 283).red, at(279, 290).red);
     // The gradient mask fades to the right.
     EXPECT_GT(std::abs(at(20, 470).red - Color::fromHex(0xEEF2F6).red), 0.2);
     EXPECT_TRUE(at(174, 470).nearlyEquals(Color::fromHex(0xEEF2F6), 0.05));
