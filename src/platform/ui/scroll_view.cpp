@@ -284,6 +284,8 @@ void ScrollView::handlePan(PanGestureRecognizer& pan) {
 
 void ScrollView::endDrag(Point velocity) {
     dragging_ = false;
+    // A refresh that began during the drag keeps the content below the control.
+    if (refreshControl_) refreshControl_->scrollViewDidEndDragging(*this);
     const Point offset = contentOffset();
     Point target;
     if (pagingEnabled_) {
@@ -313,9 +315,6 @@ void ScrollView::endDrag(Point velocity) {
     }
     target = clampedOffset(proposedTargetOffset(clampedOffset(target), velocity));
     if (auto d = delegate()) d->scrollViewWillEndDragging(*this, velocity * (1.0 / 1000.0), target);
-    if (refreshControl_) refreshControl_->scrollViewDidEndDragging(*this);
-    // In range also after the delegate's turn; a refresh that began during the drag keeps the
-    // content below the control.
     target = clampedOffset(target);
 
     const bool willDecelerate = std::abs(target.x - offset.x) > kRestDistance || std::abs(target.y - offset.y) > kRestDistance;
