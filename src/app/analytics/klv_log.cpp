@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "platform/services/crash_reporter.h"
+#include "platform/services/service_recorder.h"
 
 namespace kelvra {
 
@@ -149,6 +150,11 @@ void KLVInstallSystemLog(const std::string& subsystem) {
     KlvLog::setDefault(std::make_shared<KlvLog>(std::make_shared<KlgOsLog>(subsystem, "default")));
     KlvLog::setNetwork(std::make_shared<KlvLog>(std::make_shared<KlgOsLog>(subsystem, "network")));
     KlvLog::setUi(std::make_shared<KlvLog>(std::make_shared<KlgOsLog>(subsystem, "ui")));
+    KLVRouteServiceDebugLog();
+}
+
+void KLVRouteServiceDebugLog() {
+    setServiceDebugLogSink([](const std::string& line) { KLVLogMessage(0, __func__, "", "%@", line); });
 }
 
 // ---- the log function

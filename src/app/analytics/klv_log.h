@@ -170,8 +170,12 @@ private:
 std::ostream& operator<<(std::ostream& os, KlgLogLevel level);
 std::ostream& operator<<(std::ostream& os, const KlgMemoryLog::Record& record);
 
-// Installs the system-log sink (standard error and the journal) in all three areas.
+// Installs the system-log sink (standard error and the journal) in all three areas, and routes
+// the service stand-ins' debug lines into the log (KLVRouteServiceDebugLog).
 void KLVInstallSystemLog(const std::string& subsystem = "kelvrapro");
+// Routes every call of the service stand-ins (platform/services) to `KLVLogMessage` at debug
+// level.
+void KLVRouteServiceDebugLog();
 
 // The log function. `level` 2 is error, 1 info, anything else debug. `function` and `tag` are
 // accepted and not used. A null `format` logs nothing; otherwise the message is `format` filled

@@ -121,5 +121,14 @@ TEST_F(KlvLogTest, LogErrorLogsDescriptionAndRecordsOnlyErrors) {
     CrashReporter::install(nullptr);
 }
 
+TEST_F(KlvLogTest, ServiceCallsCanBeRoutedIntoTheDebugLog) {
+    KLVRouteServiceDebugLog();
+    RecordingCrashReporter reporter;
+    reporter.logCustomEvent("add_report", nullptr);
+    setServiceDebugLogSink(nullptr);
+    EXPECT_EQ(sink->records(), (std::vector<KlgMemoryLog::Record>{
+                                   {KlgLogLevel::debug, R"(crash-reporter logCustomEvent {"attributes":null,"name":"add_report"})"}}));
+}
+
 }  // namespace
 }  // namespace kelvra
