@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/analytics/klv_log.h"
 #include "host/desktop_host.h"
 #include "host/host_options.h"
 
@@ -25,5 +26,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kelvrapro: %s\n%s", options.error.c_str(), kelvra::host::hostUsage());
         return 2;
     }
+    // The desktop program writes its diagnostics to standard error (and the system log).
+    kelvra::KLVInstallSystemLog();
     return kelvra::host::runDesktopHost(options, argc, argv);
 }
