@@ -72,7 +72,8 @@ float YQSession::windSpeedMSFromWindSpeedHZ(float value) {
         case KLVWindSpeedUnitBeaufort: ms = ZTMUnit::msFromBft(value); break;
         default: return 0;
     }
-    return ms < 0 ? 0.0f : static_cast<float>(ms);
+    // Below 0, and no number at all (a negative Beaufort number), give 0.
+    return ms > 0 ? static_cast<float>(ms) : 0.0f;
 }
 
 double YQSession::windSpeedValueForWindSpeedMS(float ms) {
