@@ -1,4 +1,5 @@
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "app/accounts/klv_authentication_manager.h"
 #include "app/analytics/klv_log.h"
+#include "app/categories/text_format_helper.h"
 #include "notification_counter.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/run_loop.h"
@@ -350,6 +352,26 @@ TEST_F(SessionTest, LastLocationIsReadWholeFromOtherThreads) {
     stop = true;
     reader.join();
     EXPECT_EQ(torn, 0);
+}
+
+}  // namespace
+}  // namespace kelvra::testing
+
+namespace kelvra::testing {
+namespace {
+
+// The shared session lives over the program's store (here in a temporary data directory) and is
+// the air-pressure unit source of the text formatters.
+TEST(SharedSession, IsOneObjectAndFeedsThePressureFormatter) {
+    TempDir home;
+    ::setenv("KELVRA_HOME", home.path().c_str(), 1);
+    auto session = YQSession::session();
+    EXPECT_EQ(YQSession::session(), session);
+    session->setAirPressureUnit(1);
+    EXPECT_EQ(KLVTextFormatHelper::pressureFormatter()(29.921), "29.92");
+    session->setAirPressureUnit(2);
+    EXPECT_EQ(KLVTextFormatHelper::pressureFormatter()(29.921), "30");
+    ::unsetenv("KELVRA_HOME");
 }
 
 }  // namespace
