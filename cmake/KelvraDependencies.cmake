@@ -33,3 +33,5 @@ endif()
 if(KELVRA_BUILD_BENCH)
   find_package(benchmark REQUIRED)
 endif()
+# The forecast reply's fast road (app/forecast).
+find_package(simdjson REQUIRED)
