@@ -708,11 +708,21 @@ void Engine::finished(CURL* easy, CURLcode code) {
     } else if (code != CURLE_OK) {
         error = errorForCurl(code, osErrno, t.request.url, nullptr);
     }
-    detach(t);
-    {
+    if (!error) {
+        // The last counts, which the progress callback may not have seen.
+        curl_off_t down = 0, up = 0;
+        curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &down);
+        curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &up);
         std::lock_guard lock(t.mutex);
-        if (!error) t.response = response;
+        t.response = response;
+        if (!t.discardBody) t.progress.bytesReceived = t.resumeOffset + down;
+        t.progress.bytesSent = up;
+        if (t.progress.bytesExpectedToReceive < 0 && response.expectedContentLength >= 0 && !t.discardBody &&
+            !response.value("Content-Encoding")) {
+            t.progress.bytesExpectedToReceive = t.resumeOffset + response.expectedContentLength;
+        }
     }
+    detach(t);
     complete(task, std::move(error));
 }
 
