@@ -368,7 +368,9 @@ void deliverEnd(URLSessionTask& task) {
             else downloadCompletion(DownloadResult{response.value_or(HTTPURLResponse{}), location});
         } else if (delegate) {
             if (!error) delegate->didFinishDownloading(*session, task, location);
+            forget(t);  // the task is gone from disk before the delegate hears the end
             delegate->didComplete(*session, task, error);
+            return;
         }
     }
     forget(t);
