@@ -376,6 +376,38 @@ void deliverEnd(URLSessionTask& task) {
     forget(t);
 }
 
+
+// Checks the request and finds the host it goes to; an error when it cannot be sent.
+std::optional<Error> prepare(URLSessionTask::Impl& t, const URLSession& session) {
+    const URLRequest& request = t.request;
+    // The URL: absolute, http or https.
+    CURLU* url = curl_url();
+    CURLUcode uc = curl_url_set(url, CURLUPART_URL, request.url.c_str(), 0);
+    char* scheme = nullptr;
+    char* host = nullptr;
+    char* port = nullptr;
+    if (uc == CURLUE_OK) {
+        curl_url_get(url, CURLUPART_SCHEME, &scheme, 0);
+        curl_url_get(url, CURLUPART_HOST, &host, 0);
+        curl_url_get(url, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT);
+    }
+    std::optional<Error> invalid;
+    if (uc != CURLUE_OK || !host) {
+        invalid = urlError(kURLErrorBadURL, request.url, curl_url_strerror(uc));
+    } else if (!scheme || (std::string_view(scheme) != "http" && std::string_view(scheme) != "https")) {
+        invalid = urlError(kURLErrorUnsupportedURL, request.url);
+    } else if (!isToken(request.httpMethod)) {
+        invalid = urlError(kURLErrorBadURL, request.url, "invalid HTTP method");
+    } else {
+        t.hostKey = std::to_string(session.impl().serial) + "|" + scheme + "://" + host + ":" + (port ? port : "");
+    }
+    curl_free(scheme);
+    curl_free(host);
+    curl_free(port);
+    curl_url_cleanup(url);
+    return invalid;
+}
+
 void Engine::run() {
     for (;;) {
         std::deque<std::function<void()>> commands;
@@ -401,6 +433,15 @@ void Engine::enqueue(const std::shared_ptr<URLSessionTask>& task) {
         std::lock_guard lock(task->impl().mutex);
         if (task->impl().cancelled) return;
     }
+    auto session = task->impl().session.lock();
+    if (!session) {
+        complete(task, Error::cancelled());
+        return;
+    }
+    if (auto invalid = prepare(task->impl(), *session)) {
+        complete(task, *invalid);
+        return;
+    }
     task->impl().sequence = ++sequence_;
     pending_.push_back(task);
 }
@@ -414,7 +455,7 @@ void Engine::schedule() {
             auto& t = (*it)->impl();
             auto session = t.session.lock();
             int limit = session ? std::max(1, session->configuration().httpMaximumConnectionsPerHost) : 1;
-            if (!t.hostKey.empty() && perHost_[t.hostKey] >= limit) continue;
+            if (perHost_[t.hostKey] >= limit) continue;
             float p;
             {
                 std::lock_guard lock(t.mutex);
@@ -442,36 +483,6 @@ bool Engine::start(const std::shared_ptr<URLSessionTask>& task) {
         return false;
     }
     const auto& config = session->configuration();
-
-    // The URL: absolute, http or https.
-    CURLU* url = curl_url();
-    CURLUcode uc = curl_url_set(url, CURLUPART_URL, request.url.c_str(), 0);
-    char* scheme = nullptr;
-    char* host = nullptr;
-    char* port = nullptr;
-    if (uc == CURLUE_OK) {
-        curl_url_get(url, CURLUPART_SCHEME, &scheme, 0);
-        curl_url_get(url, CURLUPART_HOST, &host, 0);
-        curl_url_get(url, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT);
-    }
-    std::optional<Error> invalid;
-    if (uc != CURLUE_OK || !host) {
-        invalid = urlError(kURLErrorBadURL, request.url, curl_url_strerror(uc));
-    } else if (!scheme || (std::string_view(scheme) != "http" && std::string_view(scheme) != "https")) {
-        invalid = urlError(kURLErrorUnsupportedURL, request.url);
-    } else if (!isToken(request.httpMethod)) {
-        invalid = urlError(kURLErrorBadURL, request.url, "invalid HTTP method");
-    } else {
-        t.hostKey = std::to_string(session->impl().serial) + "|" + scheme + "://" + host + ":" + (port ? port : "");
-    }
-    curl_free(scheme);
-    curl_free(host);
-    curl_free(port);
-    curl_url_cleanup(url);
-    if (invalid) {
-        complete(task, *invalid);
-        return false;
-    }
 
     // A download continues from the bytes already on disk.
     std::string rangeValidator;
@@ -602,7 +613,7 @@ bool Engine::start(const std::shared_ptr<URLSessionTask>& task) {
     t.lastActivity.store(now());
     curl_multi_add_handle(multi_, easy);
     active_[easy] = task;
-    if (!t.hostKey.empty()) ++perHost_[t.hostKey];
+    ++perHost_[t.hostKey];
     if (t.timeout > 0) armIdleTimer(task, t.timeout);
     return true;
 }
@@ -638,7 +649,7 @@ void Engine::detach(URLSessionTask::Impl& t) {
         active_.erase(t.easy);
         curl_easy_cleanup(t.easy);
         t.easy = nullptr;
-        if (!t.hostKey.empty() && --perHost_[t.hostKey] <= 0) perHost_.erase(t.hostKey);
+        if (--perHost_[t.hostKey] <= 0) perHost_.erase(t.hostKey);
     }
     if (t.headerList) {
         curl_slist_free_all(t.headerList);
