@@ -2,11 +2,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "host/desktop_host.h"
 #include "host/host_options.h"
+#include "app/styles/dump_styles.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -24,6 +26,12 @@ int main(int argc, char** argv) {
     if (!options.error.empty()) {
         std::fprintf(stderr, "kelvrapro: %s\n%s", options.error.c_str(), kelvra::host::hostUsage());
         return 2;
+    }
+    if (options.dumpStyles) {
+        int width = 0, height = 0;
+        kelvra::host::parseSize(*options.dumpStyles, width, height);
+        kelvra::styles::dumpStyles(std::cout, width, height);
+        return 0;
     }
     return kelvra::host::runDesktopHost(options, argc, argv);
 }
