@@ -110,17 +110,21 @@ fs::path KLVRealmManager::realmPathForFavorites() {
     return *s.favoritesPath;
 }
 
+store::Configuration KLVRealmManager::spotsConfigurationAtPath(const fs::path& file) {
+    store::Configuration c;
+    c.fileURL = file;
+    c.schemaVersion = kSpotsSchemaVersion;
+    c.migrationBlock = [](store::Migration&) -> Result<void> { return {}; };  // nothing changes
+    c.objectClasses = {store::entityType<KLVSpot>(), store::entityType<KLVSpotLastUpdateTimestamp>(),
+                       store::entityType<KLVMeteostation>(), store::entityType<KLVMeteostationLastUpdateTimestamp>()};
+    return c;
+}
+
 store::Configuration KLVRealmManager::realmConfiguration() {
     std::lock_guard lock(stateMutex());
     auto& s = state();
     if (!s.spotsConfiguration) {
-        store::Configuration c;
-        c.fileURL = realmPath();
-        c.schemaVersion = kSpotsSchemaVersion;
-        c.migrationBlock = [](store::Migration&) -> Result<void> { return {}; };  // nothing changes
-        c.objectClasses = {store::entityType<KLVSpot>(), store::entityType<KLVSpotLastUpdateTimestamp>(),
-                           store::entityType<KLVMeteostation>(),
-                           store::entityType<KLVMeteostationLastUpdateTimestamp>()};
+        store::Configuration c = spotsConfigurationAtPath(realmPath());
         s.spotsConfiguration = c;
         store::Configuration::setDefaultConfiguration(c);
     }

@@ -52,6 +52,10 @@ public:
     // program sets it, if at all, before the first use).
     static void setEnvironment(Environment environment);
 
+    // The layout of a spots-and-stations file at `file` (schema 6, the four entity classes, a
+    // migration that changes nothing), without touching the disk; the seed generator uses it.
+    static store::Configuration spotsConfigurationAtPath(const std::filesystem::path& file);
+
     static store::Configuration realmConfiguration();
     static store::Configuration realmConfigurationForFavorites();
     static std::filesystem::path realmPath();
