@@ -130,9 +130,8 @@ void BM_GroupedTextSearchPerKeystroke(benchmark::State& state) {
     world();
     const auto queries = keystrokes();
     KLVSearchSpotEngine engine(world().defaults);
-    KLVSpotDataSource source(KLVSpotDataSource::Dependencies{});
-    auto spot = [&](const std::string& id) { return source.spotByID(id); };
-    auto station = [&](const std::string& id) { return source.meteostationByID(id); };
+    const KLVSpotDataSource::BatchLookup spot = KLVSpotDataSource::storedSpots;
+    const KLVSpotDataSource::BatchLookup station = KLVSpotDataSource::storedStations;
     std::vector<double> ms;
     double results = 0;
     std::size_t i = 0;

@@ -1,6 +1,7 @@
 #include "app/data/klv_spot_data_source.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "app/analytics/klv_log.h"
@@ -93,26 +94,83 @@ std::optional<KLVSpotViewModel> KLVSpotDataSource::meteostationByID(const std::s
 
 std::vector<KLVSpotViewModel> KLVSpotDataSource::groupedSearchResults(
     const std::vector<KLVSearchResultsItem>& hits, const std::vector<KLVSpotViewModelSortDescriptor>& sortDescriptors,
-    std::int64_t type, const std::function<std::optional<KLVSpotViewModel>(const std::string&)>& spotLookup,
-    const std::function<std::optional<KLVSpotViewModel>(const std::string&)>& stationLookup) {
-    std::vector<KLVSpotViewModel> finished, group;
+    std::int64_t type, const BatchLookup& spotLookup, const BatchLookup& stationLookup) {
+    std::vector<KLVSpotViewModel> finished;
+    // The hits taken into the current group, in order; their entities are read when it closes.
+    std::vector<const KLVSearchResultsItem*> group;
     auto flush = [&] {
-        KLVSortSpotViewModels(group, sortDescriptors);
-        for (auto& m : group) finished.push_back(std::move(m));
+        std::vector<std::string> spotIDs, stationIDs;
+        for (const auto* h : group) (h->spotType == 0 ? spotIDs : stationIDs).push_back(h->identifier);
+        auto spots = spotIDs.empty() ? std::vector<std::optional<KLVSpotViewModel>>{} : spotLookup(spotIDs);
+        auto stations = stationIDs.empty() ? std::vector<std::optional<KLVSpotViewModel>>{} : stationLookup(stationIDs);
+        std::vector<KLVSpotViewModel> models;
+        std::size_t nextSpot = 0, nextStation = 0;
+        for (const auto* h : group) {
+            auto& source = h->spotType == 0 ? spots : stations;
+            auto& next = h->spotType == 0 ? nextSpot : nextStation;
+            if (next < source.size() && source[next]) models.push_back(std::move(*source[next]));
+            ++next;
+        }
+        KLVSortSpotViewModels(models, sortDescriptors);
+        for (auto& m : models) finished.push_back(std::move(m));
         group.clear();
     };
     std::optional<std::int64_t> previousWeight;
     for (const auto& hit : hits) {
         if (previousWeight && hit.weight != *previousWeight && !group.empty()) flush();
         previousWeight = hit.weight;
-        std::optional<KLVSpotViewModel> taken;
-        if (hit.spotType == 0 && takesSpots(type)) taken = spotLookup(hit.identifier);
-        else if (hit.spotType == 1 && takesStations(type)) taken = stationLookup(hit.identifier);
-        if (taken) group.push_back(std::move(*taken));
+        if ((hit.spotType == 0 && takesSpots(type)) || (hit.spotType == 1 && takesStations(type))) group.push_back(&hit);
         if (finished.size() >= kGroupedResultsLimit) break;
     }
     flush();
     return finished;
+}
+
+std::vector<KLVSpotViewModel> KLVSpotDataSource::groupedSearchResults(
+    const std::vector<KLVSearchResultsItem>& hits, const std::vector<KLVSpotViewModelSortDescriptor>& sortDescriptors,
+    std::int64_t type, const std::function<std::optional<KLVSpotViewModel>(const std::string&)>& spotLookup,
+    const std::function<std::optional<KLVSpotViewModel>(const std::string&)>& stationLookup) {
+    auto each = [](const std::function<std::optional<KLVSpotViewModel>(const std::string&)>& one) {
+        return [one](const std::vector<std::string>& ids) {
+            std::vector<std::optional<KLVSpotViewModel>> out;
+            for (const auto& id : ids) out.push_back(one(id));
+            return out;
+        };
+    };
+    return groupedSearchResults(hits, sortDescriptors, type, BatchLookup(each(spotLookup)),
+                                BatchLookup(each(stationLookup)));
+}
+
+std::vector<std::optional<KLVSpotViewModel>> KLVSpotDataSource::storedSpots(const std::vector<std::string>& ids) {
+    std::vector<std::optional<KLVSpotViewModel>> out(ids.size());
+    auto db = KLVRealmManager::realm();
+    if (!db) return out;
+    std::vector<std::int32_t> keys;
+    for (const auto& id : ids) keys.push_back(spotIDFromText(id));
+    std::unordered_map<std::int32_t, KLVSpotViewModel> found;
+    db->objects<KLVSpot>().filter(field("spotID").in(keys)).forEach([&](KLVSpot&& s) {
+        found.emplace(s.spotID, s.spotViewModel());
+        return true;
+    });
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (auto it = found.find(keys[i]); it != found.end()) out[i] = it->second;
+    }
+    return out;
+}
+
+std::vector<std::optional<KLVSpotViewModel>> KLVSpotDataSource::storedStations(const std::vector<std::string>& ids) {
+    std::vector<std::optional<KLVSpotViewModel>> out(ids.size());
+    auto db = KLVRealmManager::realm();
+    if (!db) return out;
+    std::unordered_map<std::string, KLVSpotViewModel> found;
+    db->objects<KLVMeteostation>().filter(field("meteostationID").in(ids)).forEach([&](KLVMeteostation&& s) {
+        found.emplace(s.meteostationID.value_or(""), s.spotViewModel());
+        return true;
+    });
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (auto it = found.find(ids[i]); it != found.end()) out[i] = it->second;
+    }
+    return out;
 }
 
 void KLVSpotDataSource::searchSpotsByQuery(const std::string& query,
@@ -127,7 +185,8 @@ void KLVSpotDataSource::searchSpotsByQuery(const std::string& query,
         } else if (auto engine = KLVSearchSpotEngineInterface::shared()) {
             hits = engine->search(query);
         }
-        auto results = groupedSearchResults(hits.items, sortDescriptors, type, storedSpot, storedStation);
+        auto results = groupedSearchResults(hits.items, sortDescriptors, type, BatchLookup(storedSpots),
+                                            BatchLookup(storedStations));
         if (block) block(results, query);
     });
 }

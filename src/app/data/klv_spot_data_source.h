@@ -93,10 +93,21 @@ public:
 
     // Groups the hits by weight: each group (hits of one weight) sorted by the descriptors, the
     // groups in the hits' order; stops once 300 results sit in finished groups.
+    // The lookups take the identifiers of one group at once and answer in the same order.
+    using BatchLookup = std::function<std::vector<std::optional<KLVSpotViewModel>>(const std::vector<std::string>& ids)>;
+    static std::vector<KLVSpotViewModel> groupedSearchResults(const std::vector<KLVSearchResultsItem>& hits,
+                                                              const std::vector<KLVSpotViewModelSortDescriptor>& sortDescriptors,
+                                                              std::int64_t type, const BatchLookup& spotLookup,
+                                                              const BatchLookup& stationLookup);
+    // The same with one lookup per identifier.
     static std::vector<KLVSpotViewModel> groupedSearchResults(
         const std::vector<KLVSearchResultsItem>& hits, const std::vector<KLVSpotViewModelSortDescriptor>& sortDescriptors,
         std::int64_t type, const std::function<std::optional<KLVSpotViewModel>(const std::string&)>& spotLookup,
         const std::function<std::optional<KLVSpotViewModel>(const std::string&)>& stationLookup);
+    // The stored spots and stations of a group, read with one query each, from the calling
+    // thread's spots database.
+    static std::vector<std::optional<KLVSpotViewModel>> storedSpots(const std::vector<std::string>& ids);
+    static std::vector<std::optional<KLVSpotViewModel>> storedStations(const std::vector<std::string>& ids);
     // The popular list from the stored spots and stations.
     std::vector<KLVSpotViewModel> popularList(std::int64_t type, std::size_t limit) const;
     // Spots with 2 or more favourites, then enabled stations, inside the box.
