@@ -13,7 +13,10 @@ Label::Label() : font_(Font::systemFont(17)) {
     setUserInteractionEnabled(false);
 }
 
-Label::Label(const Rect& frame) : Label() { setFrame(frame); }
+Label::Label(const Rect& frame) : View(frame), font_(Font::systemFont(17)) {
+    setOpaque(false);
+    setUserInteractionEnabled(false);
+}
 
 std::string Label::text() const { return attributedText_ ? attributedText_->string() : text_; }
 
