@@ -1,0 +1,210 @@
+#pragma once
+// View animations on the foundation's clock.
+//
+// Inside an animation block, every change of an animatable property (frame, bounds, centre,
+// alpha, transform, background colour, the layer's corner radius, border and shadow values, and
+// custom values) sets the model value at once and starts an animation from the value shown now to
+// the new one. The value shown at any moment is computed from Clock::current().monotonic(), so a
+// test that steps a VirtualClock reads exact in-flight values. Finished animations are removed and
+// completions run on the main queue, from the frame tick (a 60 Hz timer on the main queue that runs
+// while animations or display links are active) or, for blocks without animations, as soon as the
+// main queue is drained.
+//
+// Completion: each block's completion runs exactly once: with true when all its animations ran to
+// their end (or it had none, e.g. at duration 0), with false when any was removed or replaced
+// before its end. A new animation of a property replaces the running one, starting from the value
+// shown now; setting a property without animation also removes its running animation.
+//
+// Springs: `usingSpringWithDamping` takes the duration, a damping ratio ζ (0 < ζ ≤ 1; above 1 is
+// treated as 1) and an initial velocity v0 in units of the whole distance per second. The spring is
+// a damped harmonic oscillator of mass 1 whose natural frequency is chosen so that its envelope
+// decays to 1/1000 of the distance at the end of the duration:
+//     ω0 = ln(1000) / (ζ · duration),  stiffness k = ω0²,  damping c = 2 ζ ω0   (mass m = 1).
+// With x(t) the remaining fraction of the distance (x(0) = 1, x'(0) = −v0) the shown progress is
+// 1 − x(t), where for ζ < 1 (ωd = ω0 √(1 − ζ²))
+//     x(t) = e^(−ζ ω0 t) · (cos ωd t + (ζ ω0 − v0) / ωd · sin ωd t)
+// and for ζ = 1
+//     x(t) = e^(−ω0 t) · (1 + (ω0 − v0) t).
+// At the end of the duration the value jumps to the target (the residue is below 0.001).
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/animatable.h"
+
+namespace kelvra {
+
+class View;
+class Timer;
+
+// A timing function: a cubic Bézier from (0, 0) to (1, 1) with two control points, or a spring.
+struct TimingCurve {
+    enum class Kind { Bezier, Spring };
+    Kind kind = Kind::Bezier;
+    double x1 = 0.42, y1 = 0, x2 = 0.58, y2 = 1;
+    double dampingRatio = 1;
+    double initialVelocity = 0;
+
+    static TimingCurve bezier(double x1, double y1, double x2, double y2);
+    static TimingCurve linear() { return bezier(0, 0, 1, 1); }
+    static TimingCurve easeIn() { return bezier(0.42, 0, 1, 1); }
+    static TimingCurve easeOut() { return bezier(0, 0, 0.58, 1); }
+    static TimingCurve easeInEaseOut() { return bezier(0.42, 0, 0.58, 1); }
+    // The layer transactions' default curve.
+    static TimingCurve defaultCurve() { return bezier(0.25, 0.1, 0.25, 1); }
+    static TimingCurve spring(double dampingRatio, double initialVelocity);
+
+    // The progress (0 at the start, 1 at the end; a spring may overshoot) after `elapsed` of
+    // `duration` seconds.
+    double progress(double elapsed, double duration) const;
+
+    friend bool operator==(const TimingCurve&, const TimingCurve&) = default;
+};
+
+// y of the Bézier curve at x (solved for the curve parameter to 1e-13).
+double cubicBezierValue(double x1, double y1, double x2, double y2, double x);
+
+struct SpringParameters {
+    double mass = 1;
+    double stiffness = 0;
+    double damping = 0;
+    double naturalFrequency = 0;  // ω0
+    double dampingRatio = 1;      // ζ
+};
+// The oscillator behind a duration-based spring (see above).
+SpringParameters springParametersForDuration(double duration, double dampingRatio);
+// 1 − x(t) of the oscillator (see above), not snapped at the end.
+double springProgress(double duration, double dampingRatio, double initialVelocity, double t);
+
+enum class AnimationCurve { EaseInOut, EaseIn, EaseOut, Linear };
+
+struct AnimationOptions {
+    AnimationCurve curve = AnimationCurve::EaseInOut;
+    // Animating views take touches meanwhile (otherwise hit-testing skips them).
+    bool allowUserInteraction = false;
+    static AnimationOptions withCurve(AnimationCurve c) {
+        AnimationOptions o;
+        o.curve = c;
+        return o;
+    }
+};
+TimingCurve timingCurveFor(AnimationCurve curve);
+
+using AnimationBlock = std::function<void()>;
+using AnimationCompletion = std::function<void(bool finished)>;
+
+// The class operations of view animation.
+class ViewAnimation {
+public:
+    static void animate(double duration, const AnimationBlock& animations, AnimationCompletion completion = {});
+    static void animate(double duration, double delay, AnimationOptions options, const AnimationBlock& animations,
+                        AnimationCompletion completion = {});
+    // A spring (damping ratio and initial velocity, see above); the options' curve is not used.
+    static void animateWithSpring(double duration, double delay, double dampingRatio, double initialVelocity,
+                                  AnimationOptions options, const AnimationBlock& animations,
+                                  AnimationCompletion completion = {});
+    // Any timing curve (e.g. a Bézier of four control values).
+    static void animateWithCurve(double duration, double delay, const TimingCurve& curve,
+                                 const AnimationBlock& animations, AnimationCompletion completion = {});
+    // Keyframes: inside `animations`, addKeyframe blocks change properties during a part of the
+    // duration (relative start and duration, 0..1). The options' curve maps the overall time;
+    // each keyframe runs linearly within its part, holding its end value afterwards.
+    static void animateKeyframes(double duration, double delay, AnimationOptions options,
+                                 const AnimationBlock& animations, AnimationCompletion completion = {});
+    static void addKeyframe(double relativeStartTime, double relativeDuration, const AnimationBlock& animations);
+    // Changes made in the block are not animated, even inside an animation block.
+    static void performWithoutAnimation(const AnimationBlock& block);
+    // The older begin/commit form; the settings apply to the innermost open block.
+    static void beginAnimations();
+    static void setAnimationDuration(double duration);
+    static void setAnimationDelay(double delay);
+    static void setAnimationCurve(AnimationCurve curve);
+    static void commitAnimations();
+    static bool areAnimationsEnabled();
+    static void setAnimationsEnabled(bool enabled);
+    // Whether changes made now would animate.
+    static bool isInsideAnimationBlock();
+};
+
+// A layer transaction: groups changes; may disable animation (no implicit animations), and sets
+// the curve for view animation blocks opened inside it and a completion that runs when all
+// animations added inside it are done.
+class Transaction {
+public:
+    static void begin();
+    static void commit();
+    static void setDisableActions(bool disable);
+    static bool disableActions();
+    static void setAnimationDuration(double duration);
+    static void setAnimationTimingFunction(const TimingCurve& curve);
+    static void setCompletionBlock(std::function<void()> completion);
+};
+
+struct AnimationGroup;
+
+// One running animation of one property of one view.
+struct PropertyAnimation {
+    struct Segment {
+        double start = 0;     // relative to the duration
+        double duration = 1;  // relative
+        AnimValue from, to;
+    };
+    std::string key;
+    double beginTime = 0;  // monotonic seconds, delay included
+    double duration = 0;
+    TimingCurve curve;
+    std::vector<Segment> segments;
+    bool allowUserInteraction = false;
+    std::vector<std::shared_ptr<AnimationGroup>> groups;
+
+    double endTime() const { return beginTime + duration; }
+    // Ended, allowing for the rounding of clock sums (a nanosecond).
+    bool isFinishedAt(double now) const { return now >= endTime() - 1e-9; }
+    // The value shown at monotonic time `now`.
+    AnimValue valueAt(double now) const;
+};
+
+struct AnimationGroup {
+    AnimationCompletion completion;
+    int pending = 0;
+    bool open = true;
+    bool finished = true;
+    bool fired = false;
+    void animationEnded(bool finishedNaturally);
+    void close();
+    void fireIfDone();
+};
+
+// Drives animations and display links: the frame tick and bookkeeping. Main thread only.
+class AnimationEngine {
+public:
+    static AnimationEngine& shared();
+    // Runs one frame: removes finished animations (their completions are posted), redraws views
+    // whose custom keys animate, then calls the display links.
+    void tick();
+    // The views that have animations now.
+    std::size_t animatingViewCount() const { return views_.size(); }
+    double frameInterval() const { return 1.0 / 60.0; }
+
+    // Internal: a view's property changed.
+    void propertyChanged(View& view, const std::string& key, const AnimValue& shownBefore, const AnimValue& after);
+    void removeAnimation(View& view, std::size_t index, bool finished);
+    void viewDestroyed(View& view);
+    void addDisplayLink(const std::shared_ptr<class DisplayLink>& link);
+    void removeDisplayLink(const class DisplayLink* link);
+
+private:
+    AnimationEngine() = default;
+    void ensureTimer();
+    void stopTimerIfIdle();
+
+    std::vector<View*> views_;
+    std::vector<std::shared_ptr<class DisplayLink>> displayLinks_;
+    std::shared_ptr<Timer> timer_;
+    const void* timerClock_ = nullptr;
+    bool ticking_ = false;
+};
+
+}  // namespace kelvra

@@ -1,0 +1,109 @@
+#pragma once
+// The window: the root of a view tree on screen. It keeps the region that needs redrawing, renders
+// the tree for a host, and turns the host's pointer events into touches that it routes through
+// hit-testing, gesture recognisers and the responder chain.
+//
+// What a host does (main thread):
+//   - window->setFrame({0, 0, 375, 812}) once, and again when the canvas is resized;
+//   - window->setDisplayNeededHandler(schedule a repaint of the canvas);
+//   - on repaint: window->render(context) into a context of window size at the screen scale
+//     (GraphicsContext::forNativePainter over the canvas painter), or renderDirty into a kept
+//     image context, or renderImage; animation frames come from the main queue, which the host
+//     drains (each frame marks what moved, which calls the handler again);
+//   - mouse press / move (while pressed) / release / (grab lost) in window points:
+//     window->handlePointer(PointerPhase::Down / Moved / Up / Cancelled, point).
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/ui/gesture_recognizer.h"
+#include "platform/ui/touch.h"
+#include "platform/ui/view.h"
+
+namespace kelvra {
+
+enum class PointerPhase { Down, Moved, Up, Cancelled };
+
+class Window : public View {
+public:
+    Window();
+    explicit Window(const Rect& frame);
+    ~Window() override;
+
+    // --- Drawing.
+    // The union of the areas that changed since the last render, in window coordinates.
+    Rect dirtyRect() const { return dirty_; }
+    bool needsDisplay() const { return !dirty_.isNull() && !dirty_.isEmpty(); }
+    void addDirtyRect(const Rect& rect);
+    // Called (on the main thread) when the window goes from nothing to redraw to something: the
+    // host schedules a repaint there.
+    void setDisplayNeededHandler(std::function<void()> handler) { displayNeeded_ = std::move(handler); }
+    void setNeedsDisplayAll() { addDirtyRect(bounds()); }
+    // Lays the tree out, then draws all of it into `context` (whose user space is window points)
+    // and clears the dirty region.
+    void render(GraphicsContext& context);
+    // Lays out and draws only the dirty region into `context` (which keeps the previous frame's
+    // pixels, e.g. an image context kept by the host), then clears it. Returns the rectangle drawn.
+    Rect renderDirty(GraphicsContext& context);
+    // The whole window as an image at `scale` (0: the screen's scale).
+    Image renderImage(double scale = 0);
+
+    // --- Touches.
+    // A pointer (mouse as one finger) in window coordinates; returns whether a view took it.
+    bool handlePointer(PointerPhase phase, Point location);
+    // Delivers touches to recognisers and views (the event of every touch of one change).
+    void sendEvent(Event& event);
+    // Called by a recogniser when its state changes (gesture_recognizer.cpp).
+    void recognizerStateChanged(GestureRecognizer& recognizer, GestureRecognizerState previous);
+
+    std::string debugName() const override { return "Window"; }
+
+private:
+    void deliverToView(TouchPhase phase, const Event& event);
+    void deliverNow(TouchPhase phase, const std::vector<std::shared_ptr<Touch>>& touches, const Event& event);
+    void cleanUpAfterTouches();
+    void resolveDeferred();
+    void cancelViewTouches();
+    bool mayRecognize(GestureRecognizer& recognizer);
+    bool waitsForFailure(GestureRecognizer& recognizer);
+    bool requiresFailureOf(GestureRecognizer& recognizer, GestureRecognizer& other);
+    void accept(GestureRecognizer& recognizer, GestureRecognizerState state);
+    void recognizerFailed(GestureRecognizer& recognizer);
+    bool isActive(const GestureRecognizer& recognizer) const;
+    bool touchesDown() const { return pointerTouch_ != nullptr; }
+
+    Rect dirty_ = Rect::null();
+    std::function<void()> displayNeeded_;
+    std::shared_ptr<Touch> pointerTouch_;
+    // Recognisers taking part in the current touch sequence.
+    std::vector<std::shared_ptr<GestureRecognizer>> activeRecognizers_;
+    // Touch deliveries to views held back while a recogniser that delays them is undecided.
+    struct Held {
+        TouchPhase phase;
+        std::vector<std::shared_ptr<Touch>> touches;
+    };
+    std::vector<Held> held_;
+    bool viewTouchesCancelled_ = false;
+    // Touches whose deliveries to their views are still open (began sent, neither ended nor
+    // cancelled yet, or held back).
+    struct Tracked {
+        std::shared_ptr<Touch> touch;
+        std::weak_ptr<View> view;
+        bool began = false;
+        bool closed = false;
+    };
+    std::vector<Tracked> tracked_;
+    Tracked* trackedFor(const Touch* touch);
+    bool dispatching_ = false;
+    std::weak_ptr<View> touchView_;
+    // The last tap, for tap counts.
+    double lastTapTime_ = -1;
+    Point lastTapLocation_;
+    int lastTapCount_ = 0;
+};
+
+// A view tree without a window drawn into an image of its bounds size: for tests and snapshots.
+Image renderViewToImage(View& view, double scale = 0);
+
+}  // namespace kelvra
