@@ -79,6 +79,17 @@ std::string key(const char* base, const char* postfix) {
     return k;
 }
 
+}  // namespace
+
+std::optional<int> modelVariant(const std::string& backendName) {
+    for (const ModelKeys& m : modelKeys()) {
+        if (backendName == m.backend) return m.variant;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
 // The models of the reply: those asked for that the place offers ("all_base": every one).
 std::vector<const ModelKeys*> modelsFor(const ForecastRequest& request) {
     const std::vector<std::string> offered = availableModelsAt(request.lat, request.lon);

@@ -33,6 +33,9 @@ struct ForecastRequest {
 // The backend names of the models offered at a place, in the backend's order.
 std::vector<std::string> availableModelsAt(double lat, double lon);
 
+// The weather variant of a model's backend name ("gfs27" gives 1); nothing for an unknown name.
+std::optional<int> modelVariant(const std::string& backendName);
+
 // The reply object of "forecastConstructor".
 nlohmann::json forecastReply(const WeatherModel& weather, const ForecastRequest& request, double now);
 

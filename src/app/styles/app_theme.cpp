@@ -80,7 +80,7 @@ KLVAppTheme::KLVAppTheme(const DeviceProfile& device, const UserDefaults& defaul
     elementWithoutButtonInsets_ = {t, screenLeftPadding_, 0, screenRightPadding_};
     reportsBaseVerticalGap_ = gaps.reportsGap;
     contentCornerRadius_ = 6.0;
-    mainBgColor_ = colorWithHex(0x27465A);
+    mainBgColor_ = colorRefWithHex(0x27465A);
     buttonTitleFont1_ = ztmSemiboldFontOfSize(14);
 
     // A value the switch never writes would leave no colour theme at all; it counts as the main one.

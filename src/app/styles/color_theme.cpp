@@ -17,32 +17,32 @@ std::shared_ptr<const KLVColorTheme> KLVColorTheme::lightColorTheme() {
 }
 
 KLVMainColorTheme::KLVMainColorTheme() {
-    accentColor = colorWithHex(0x00FEB5);
+    accentColor = colorRefWithHex(0x00FEB5);
     textOnAccentColor = makeColor(Color::blackColor());
-    darkBlueTextColor = colorWithHex(0x27465A);
-    mainBlueColor = colorWithHex(0x2A4559);
-    darkBlueColor = colorWithHex(0x203240);
-    mainOrangeColor = colorWithHex(0xFFB843);
+    darkBlueTextColor = colorRefWithHex(0x27465A);
+    mainBlueColor = colorRefWithHex(0x2A4559);
+    darkBlueColor = colorRefWithHex(0x203240);
+    mainOrangeColor = colorRefWithHex(0xFFB843);
     bgColor = mainBlueColor;
-    solidNavigationBarColor = colorWithHex(0x2A4559);
+    solidNavigationBarColor = colorRefWithHex(0x2A4559);
     type = KLVColorThemeType::Main;
     statusBarStyle = KLVStatusBarStyle::LightContent;
     keyboardAppearance = KLVKeyboardAppearance::Dark;
     mainTintColor = makeColor(Color::whiteColor());
-    tintPaleColor = colorWithHex(0x8DC6E0);
-    mainBgColor = colorWithHex(0x27465A);
-    mainBgColor2 = colorWithHex(0x2C5D72);
+    tintPaleColor = colorRefWithHex(0x8DC6E0);
+    mainBgColor = colorRefWithHex(0x27465A);
+    mainBgColor2 = colorRefWithHex(0x2C5D72);
     substrateColor = colorWithAlpha(mainTintColor, 0.07);
     dropSubstrateShadow = false;
     substrateShadowOpacity = 0;
     substrateShadowRadius = 0;
     contentSeparatorColor = makeColor(Color::clearColor());
-    mainLightBgColor = colorWithHex(0x307489);
-    sideMenuBgColor = colorWithHex(0x003D52);
-    sideMenuBgColor2 = colorWithHex(0x142835);
+    mainLightBgColor = colorRefWithHex(0x307489);
+    sideMenuBgColor = colorRefWithHex(0x003D52);
+    sideMenuBgColor2 = colorRefWithHex(0x142835);
     blurEffectStyle = KLVBlurEffectStyle::Dark;
     legendSeparatorColor = colorWithAlpha(mainTintColor, 0.1);
-    mainAccentColor = colorWithHex(0x00FEB5);
+    mainAccentColor = colorRefWithHex(0x00FEB5);
     spotHeaderInfoIcon = imageNamed("spot_header_info_icon");
     forecastWaterColor = makeColor(Color::fromHex(0x175D8D, 0.9));
     forecastSnowColor = makeColor(Color::fromHex(0xFFFFFF, 0.6));
@@ -51,36 +51,36 @@ KLVMainColorTheme::KLVMainColorTheme() {
 }
 
 KLVLightColorTheme::KLVLightColorTheme() {
-    accentColor = colorWithHex(0x00FEB5);
+    accentColor = colorRefWithHex(0x00FEB5);
     textOnAccentColor = makeColor(Color::blackColor());
-    darkBlueTextColor = colorWithHex(0x27465A);
-    mainBlueColor = colorWithHex(0x2A4559);
-    darkBlueColor = colorWithHex(0x203240);
-    mainOrangeColor = colorWithHex(0xFFB843);
+    darkBlueTextColor = colorRefWithHex(0x27465A);
+    mainBlueColor = colorRefWithHex(0x2A4559);
+    darkBlueColor = colorRefWithHex(0x203240);
+    mainOrangeColor = colorRefWithHex(0xFFB843);
     bgColor = mainBlueColor;
-    solidNavigationBarColor = colorWithHex(0x2A4559);
+    solidNavigationBarColor = colorRefWithHex(0x2A4559);
     type = KLVColorThemeType::Light;
     statusBarStyle = DeviceProfile::current().systemMajorVersion() >= 13 ? KLVStatusBarStyle::DarkContent
                                                                          : KLVStatusBarStyle::Default;
     keyboardAppearance = KLVKeyboardAppearance::Light;
-    mainTintColor = darkerBy(colorWithHex(0x27465A), 1);
-    tintPaleColor = colorWithHex(0x758B9B);
+    mainTintColor = darkerBy(colorRefWithHex(0x27465A), 1);
+    tintPaleColor = colorRefWithHex(0x758B9B);
     mainBgColor = makeColor(Color::whiteColor());
     mainBgColor2 = makeColor(Color::whiteColor());
     substrateColor = makeColor(Color::whiteColor());
-    additionalSubstrateColor = colorWithHex(0xEDEDED);
-    additionalSubstrateColor2 = colorWithHex(0xF2F2F2);
+    additionalSubstrateColor = colorRefWithHex(0xEDEDED);
+    additionalSubstrateColor2 = colorRefWithHex(0xF2F2F2);
     dropSubstrateShadow = true;
     substrateShadowOpacity = 1.0;
     substrateShadowRadius = 4.0;
-    substrateShadowColor = colorWithHex(0xC6C6C6);
-    contentSeparatorColor = colorWithHex(0xEBEBEB);
+    substrateShadowColor = colorRefWithHex(0xC6C6C6);
+    contentSeparatorColor = colorRefWithHex(0xEBEBEB);
     mainLightBgColor = makeColor(Color::whiteColor());
     sideMenuBgColor = makeColor(Color::whiteColor());
     sideMenuBgColor2 = makeColor(Color::whiteColor());
     blurEffectStyle = KLVBlurEffectStyle::ExtraLight;
     legendSeparatorColor = colorWithAlpha(mainTintColor, 0.1);
-    mainAccentColor = colorWithHex(0x0081F6);
+    mainAccentColor = colorRefWithHex(0x0081F6);
     spotHeaderInfoIcon = imageNamed("spot_header_info_icon_lght");
     forecastWaterColor = makeColor(Color::fromHex(0x56CCF2, 0.7));
     forecastSnowColor = makeColor(Color::blackColor().withAlpha(0.15));

@@ -74,7 +74,7 @@ Ref Style::emptyViewStyle() {
     s->horizontalGap = 16;
     s->alignment = KLVDetailedLabelAlignment::Vertical;
     const auto centred = paragraphStyle(0, TextAlignment::Center);
-    s->titleAttributes = textAttributes(Font::systemFont(24), colorWithHex(0x2A4559), centred);
+    s->titleAttributes = textAttributes(Font::systemFont(24), colorRefWithHex(0x2A4559), centred);
     s->detailsAttributes = textAttributes(Font::systemFont(20), grey(), centred);
     return s;
 }
@@ -82,13 +82,13 @@ Ref Style::emptyViewStyle() {
 Ref Style::discountStyle() {
     auto s = horizontalStyle();
     s->titleAttributes = textAttributes(ztmFontOfSize(18), black());
-    s->detailsAttributes = textAttributes(ztmFontOfSize(20), colorWithHex(0x2A4559));
+    s->detailsAttributes = textAttributes(ztmFontOfSize(20), colorRefWithHex(0x2A4559));
     return s;
 }
 
 Ref Style::offerTitleStyle() {
     auto s = verticalStyle();
-    s->backgroundColor = colorWithHex(0x6A849B);
+    s->backgroundColor = colorRefWithHex(0x6A849B);
     s->contentInsets.top = 10;
     s->contentInsets.bottom = 10;
     s->titleAttributes = textAttributes(ztmLightFontOfSize(26), white());
@@ -201,7 +201,7 @@ Ref Style::tutorialHeaderStyle() {
     s->backgroundColor = clear();
     const auto paragraph = paragraphStyle(1.2, TextAlignment::Center);
     s->titleAttributes = textAttributes(ztmSemiboldFontOfSize(24), white(), paragraph);
-    s->detailsAttributes = textAttributes(ztmFontOfSize(16), colorWithHex(0xD8D8D8), paragraph);
+    s->detailsAttributes = textAttributes(ztmFontOfSize(16), colorRefWithHex(0xD8D8D8), paragraph);
     return s;
 }
 
@@ -698,7 +698,7 @@ Ref Style::spotMenuButtonWithBrightBadgeStyle() {
     return brightBadgeButton(t.colors->mainAccentColor, t.colors->mainBgColor);
 }
 
-Ref Style::spotMenuButtonOrangeStyle() { return brightBadgeButton(colorWithHex(0xFFB843), colorWithHex(0x291F0F)); }
+Ref Style::spotMenuButtonOrangeStyle() { return brightBadgeButton(colorRefWithHex(0xFFB843), colorRefWithHex(0x291F0F)); }
 
 Ref Style::spotChatButtonStyle() {
     const Theme t;

@@ -6,8 +6,8 @@ namespace kelvra {
 
 std::shared_ptr<PopUpViewControllerStyle> PopUpViewControllerStyle::lightStyle() {
     auto style = std::make_shared<PopUpViewControllerStyle>();
-    style->closeButtonTintColor = colorWithHex(0x0F0F10);
-    style->titleLabelColor = colorWithHex(0x27465A);
+    style->closeButtonTintColor = colorRefWithHex(0x0F0F10);
+    style->titleLabelColor = colorRefWithHex(0x27465A);
     auto background = std::make_shared<KLVBackgroundViewDescription>();
     background->kind = KLVBackgroundViewDescription::Kind::Plain;
     background->backgroundColor = makeColor(Color::whiteColor());

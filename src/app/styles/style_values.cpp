@@ -1,5 +1,7 @@
 #include "app/styles/style_values.h"
 
+#include "app/categories/color_shades.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -10,7 +12,7 @@ namespace kelvra {
 
 ColorRef makeColor(const Color& color) { return std::make_shared<const Color>(color); }
 
-ColorRef colorWithHex(std::uint32_t rgb) { return makeColor(Color::fromHex(rgb)); }
+ColorRef colorRefWithHex(std::uint32_t rgb) { return makeColor(colorWithHex(rgb)); }
 
 ColorRef colorWithAlpha(const ColorRef& color, double alpha) {
     if (!color) return nullptr;
@@ -19,9 +21,7 @@ ColorRef colorWithAlpha(const ColorRef& color, double alpha) {
 
 ColorRef darkerBy(const ColorRef& color, double percent) {
     if (!color) return nullptr;
-    const double amount = std::abs(percent) / 100.0;
-    auto lower = [amount](double component) { return std::min(component - amount, 1.0); };
-    return makeColor(Color(lower(color->red), lower(color->green), lower(color->blue), color->alpha));
+    return makeColor(darkerBy(*color, percent));
 }
 
 std::optional<Font> ztmFontOfSize(double size) { return Font::named("GraphikLCG-Regular", size); }

@@ -22,8 +22,8 @@ using ColorRef = std::shared_ptr<const Color>;
 using TextAttributesRef = std::shared_ptr<const TextAttributes>;
 
 ColorRef makeColor(const Color& color);
-// The opaque colour 0xRRGGBB.
-ColorRef colorWithHex(std::uint32_t rgb);
+// The opaque colour 0xRRGGBB, as a shared colour.
+ColorRef colorRefWithHex(std::uint32_t rgb);
 // The colour with its alpha replaced by `alpha`; none for none.
 ColorRef colorWithAlpha(const ColorRef& color, double alpha);
 // Red, green and blue each lowered by |percent| / 100 and capped at 1 (not floored); alpha kept.
