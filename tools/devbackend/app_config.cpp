@@ -2,11 +2,14 @@
 // variants of this installation in "response".
 //
 // For tests and people (never called by the application):
-//   GET /_devbackend/app-config   {"response": what "appConfigIOS" answers, "failNext": N}
+//   GET /_devbackend/app-config   {"response": what "appConfigIOS" answers, "failNext": N, "delayMs": N}
 //   PUT /_devbackend/app-config   {"response": any JSON value} replaces the answer;
 //                                 {"failNext": N} drops the connection of the next N calls
-//                                 (the client sees a failed transfer).
+//                                 (the client sees a failed transfer);
+//                                 {"delayMs": N} answers every later call N ms late (0: at once).
 
+#include <algorithm>
+#include <chrono>
 #include <mutex>
 
 #include "devbackend/backend.h"
@@ -48,12 +51,18 @@ public:
 
     nlohmann::json describe() const {
         std::lock_guard lock(mutex_);
-        return {{"response", response_}, {"failNext", failNext_}};
+        return {{"response", response_}, {"failNext", failNext_}, {"delayMs", delayMs_}};
     }
     void change(const nlohmann::json& body) {
         std::lock_guard lock(mutex_);
         if (body.contains("response")) response_ = body["response"];
         if (auto n = body.find("failNext"); n != body.end() && n->is_number_integer()) failNext_ = n->get<int>();
+        if (auto n = body.find("delayMs"); n != body.end() && n->is_number_integer())
+            delayMs_ = std::clamp(n->get<int>(), 0, 60000);
+    }
+    int delayMs() const {
+        std::lock_guard lock(mutex_);
+        return delayMs_;
     }
     // The answer of one call; none when this call is to fail.
     std::optional<nlohmann::json> take() {
@@ -69,11 +78,14 @@ private:
     mutable std::mutex mutex_;
     nlohmann::json response_;
     int failNext_ = 0;
+    int delayMs_ = 0;
 };
 
 const Family kAppConfig("app_config", [](Registry& r) {
     r.method("appConfigIOS", [](const RpcCall& call) {
-        auto answer = call.backend().state<AppConfigState>().take();
+        auto& state = call.backend().state<AppConfigState>();
+        if (const int delay = state.delayMs(); delay > 0) call.backend().waitFor(std::chrono::milliseconds(delay));
+        auto answer = state.take();
         if (!answer) {
             resetConnection(call.request());
             return RpcReply::failure("connection dropped");
