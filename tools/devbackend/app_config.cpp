@@ -4,8 +4,8 @@
 // For tests and people (never called by the application):
 //   GET /_devbackend/app-config   {"response": what "appConfigIOS" answers, "failNext": N, "delayMs": N}
 //   PUT /_devbackend/app-config   {"response": any JSON value} replaces the answer;
-//                                 {"failNext": N} drops the connection of the next N calls
-//                                 (the client sees a failed transfer);
+//                                 {"failNext": N} answers the next N calls with status 503 and
+//                                 a body that is not JSON (a proxy's error page);
 //                                 {"delayMs": N} answers every later call N ms late (0: at once).
 
 #include <algorithm>
@@ -13,7 +13,6 @@
 #include <mutex>
 
 #include "devbackend/backend.h"
-#include "devbackend/faults.h"
 
 namespace kelvra::devbackend {
 
@@ -86,10 +85,7 @@ const Family kAppConfig("app_config", [](Registry& r) {
         auto& state = call.backend().state<AppConfigState>();
         if (const int delay = state.delayMs(); delay > 0) call.backend().waitFor(std::chrono::milliseconds(delay));
         auto answer = state.take();
-        if (!answer) {
-            resetConnection(call.request());
-            return RpcReply::failure("connection dropped");
-        }
+        if (!answer) return RpcReply::raw("<html><body>Service Unavailable</body></html>", "text/html", 503);
         return RpcReply::success(std::move(*answer));
     });
     r.get("/_devbackend/app-config", [](Backend& b, const httplib::Request&, httplib::Response& res) {
