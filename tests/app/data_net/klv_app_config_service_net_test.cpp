@@ -30,7 +30,10 @@ protected:
     }
     void TearDown() override {
         NotificationCenter::defaultCenter().removeObserver(this);
+        // A reply in flight holds the service: let it end before the store and the monitor go.
+        std::weak_ptr<KLVAppConfigService> weak = service;
         service.reset();
+        EXPECT_TRUE(RunLoop::runUntil([&] { return weak.expired(); }));
         putJson("/_devbackend/app-config", {{"response", backendDefaults_["response"]}, {"failNext", 0}, {"delayMs", 0}});
     }
 
@@ -41,9 +44,11 @@ protected:
     }
     bool stored() const { return defaults.dictionary(KLVAppConfigDBService::kUserDefaultsKey).has_value(); }
     std::size_t configRequests() const { return receivedRequests("/apiV9.php", "appConfigIOS").size(); }
-    // Runs the main queue until the refresh in flight has ended, then what it posted.
+    // Runs the main queue until the refresh in flight has ended (its request operation included),
+    // then what it posted.
     bool settle() {
-        const bool ended = RunLoop::runUntil([&] { return !service->updating(); });
+        const bool ended =
+            RunLoop::runUntil([&] { return !service->updating() && api->apiQueue().operationCount() == 0; });
         RunLoop::runPending();
         return ended;
     }
@@ -99,7 +104,9 @@ TEST_F(AppConfigServiceTest, ReplyIsStoredAndNotifiedOnceOnTheMainQueue) {
     EXPECT_EQ(once["identityValue"], "0");
 
     // The next launch starts with the stored copy before any reply.
+    std::weak_ptr<KLVAppConfigService> first = service;
     service.reset();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return first.expired(); }));
     putJson("/_devbackend/app-config", {{"delayMs", 300}});
     start();
     EXPECT_EQ(*service->appConfig(), *config);
