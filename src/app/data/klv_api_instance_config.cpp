@@ -1,7 +1,6 @@
 #include "app/data/klv_api_instance_config.h"
 
 #include <cstdlib>
-#include <mutex>
 
 #include "app/data/klv_services_config.h"
 
