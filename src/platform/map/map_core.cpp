@@ -214,7 +214,7 @@ void MapCore::setBaseLayer(std::shared_ptr<TileLayer> layer) {
 
 void MapCore::setMapStyle(std::optional<MapStyle> style) {
     mapStyle_ = std::move(style);
-    setNeedsDisplay();
+    setNeedsMapDisplay();
 }
 
 Color MapCore::backgroundColor() const {
@@ -224,12 +224,12 @@ Color MapCore::backgroundColor() const {
 
 void MapCore::setMyLocationEnabled(bool enabled) {
     myLocationEnabled_ = enabled;
-    setNeedsDisplay();
+    setNeedsMapDisplay();
 }
 
 void MapCore::setMyLocation(std::optional<Coordinate> location) {
     myLocation_ = location;
-    if (myLocationEnabled_) setNeedsDisplay();
+    if (myLocationEnabled_) setNeedsMapDisplay();
 }
 
 // ---- content
@@ -246,10 +246,10 @@ void MapCore::removeTileLayer(TileLayer& layer) {
     auto keep = *it;
     layers_.erase(it);
     keep->detach();
-    setNeedsDisplay();
+    setNeedsMapDisplay();
 }
 
-void MapCore::tileLayerDidLoadTile(TileLayer&) { setNeedsDisplay(); }
+void MapCore::tileLayerDidLoadTile(TileLayer&) { setNeedsMapDisplay(); }
 
 std::vector<std::shared_ptr<TileLayer>> MapCore::tileLayersInDrawingOrder() const {
     std::vector<std::shared_ptr<TileLayer>> out = layers_;
@@ -261,7 +261,7 @@ std::vector<std::shared_ptr<TileLayer>> MapCore::tileLayersInDrawingOrder() cons
 void MapCore::addMarker(const std::shared_ptr<Marker>& marker) {
     markers_.push_back(marker);
     marker->map_ = this;
-    setNeedsDisplay();
+    setNeedsMapDisplay();
 }
 
 void MapCore::removeMarker(Marker& marker) {
@@ -270,7 +270,7 @@ void MapCore::removeMarker(Marker& marker) {
     if (selectedMarker_.get() == &marker) selectedMarker_.reset();
     (*it)->map_ = nullptr;
     markers_.erase(it);
-    setNeedsDisplay();
+    setNeedsMapDisplay();
 }
 
 std::vector<std::shared_ptr<Marker>> MapCore::markersInDrawingOrder() const {
@@ -283,7 +283,7 @@ void MapCore::setSelectedMarker(std::shared_ptr<Marker> marker) {
     if (marker && marker->map() != this) marker.reset();
     if (marker == selectedMarker_) return;
     selectedMarker_ = std::move(marker);
-    setNeedsDisplay();
+    setNeedsMapDisplay();
 }
 
 MapCore::OverlayID MapCore::addOverlay(OverlayDrawer drawer, int zIndex) {
@@ -291,13 +291,13 @@ MapCore::OverlayID MapCore::addOverlay(OverlayDrawer drawer, int zIndex) {
     overlays_.push_back({id, {zIndex, std::move(drawer)}});
     std::stable_sort(overlays_.begin(), overlays_.end(),
                      [](const auto& a, const auto& b) { return a.second.first < b.second.first; });
-    setNeedsDisplay();
+    setNeedsMapDisplay();
     return id;
 }
 
 void MapCore::removeOverlay(OverlayID id) {
     std::erase_if(overlays_, [id](const auto& o) { return o.first == id; });
-    setNeedsDisplay();
+    setNeedsMapDisplay();
 }
 
 void MapCore::clear() {
@@ -307,7 +307,7 @@ void MapCore::clear() {
     for (auto& l : layers) l->setMap(nullptr);
     overlays_.clear();
     selectedMarker_.reset();
-    setNeedsDisplay();
+    setNeedsMapDisplay();
 }
 
 std::shared_ptr<Marker> MapCore::markerAtPoint(Point point) const {
@@ -425,13 +425,13 @@ void MapCore::handleLongPress(Point point) {
 
 // ---- drawing
 
-void MapCore::setNeedsDisplay() {
+void MapCore::setNeedsMapDisplay() {
     if (needsDisplayHandler_) needsDisplayHandler_();
 }
 
 void MapCore::setNeedsTileUpdate() {
     tilesDirty_ = true;
-    setNeedsDisplay();
+    setNeedsMapDisplay();
 }
 
 void MapCore::updateTileRequests() {

@@ -174,8 +174,8 @@ public:
 
     // ---- drawing
     // Called when the map needs drawing again (a tile arrived, the camera moved, content changed).
-    void setNeedsDisplayHandler(std::function<void()> handler) { needsDisplayHandler_ = std::move(handler); }
-    void setNeedsDisplay();
+    void setMapDisplayHandler(std::function<void()> handler) { needsDisplayHandler_ = std::move(handler); }
+    void setNeedsMapDisplay();
     void setNeedsTileUpdate();
     // Steps the running animation to the clock's time.
     void advanceAnimations();

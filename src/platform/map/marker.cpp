@@ -12,7 +12,7 @@ std::shared_ptr<Marker> Marker::markerWithPosition(Coordinate position) {
 }
 
 void Marker::changed() {
-    if (map_) map_->setNeedsDisplay();
+    if (map_) map_->setNeedsMapDisplay();
 }
 
 void Marker::setPosition(Coordinate position) {

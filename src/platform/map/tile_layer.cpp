@@ -74,14 +74,14 @@ void TileLayer::setMap(MapCore* map) {
 void TileLayer::setZIndex(int zIndex) {
     if (zIndex_ == zIndex) return;
     zIndex_ = zIndex;
-    if (map_) map_->setNeedsDisplay();
+    if (map_) map_->setNeedsMapDisplay();
 }
 
 void TileLayer::setOpacity(float opacity) {
     opacity = std::isnan(opacity) ? 1.0f : std::clamp(opacity, 0.0f, 1.0f);
     if (opacity_ == opacity) return;
     opacity_ = opacity;
-    if (map_) map_->setNeedsDisplay();
+    if (map_) map_->setNeedsMapDisplay();
 }
 
 void TileLayer::setTileSize(int pixels) {
