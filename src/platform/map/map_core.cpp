@@ -241,6 +241,10 @@ void MapCore::addTileLayer(const std::shared_ptr<TileLayer>& layer) {
 }
 
 void MapCore::removeTileLayer(TileLayer& layer) {
+    if (&layer == baseLayer_.get()) {
+        setBaseLayer(nullptr);
+        return;
+    }
     auto it = std::find_if(layers_.begin(), layers_.end(), [&](const auto& l) { return l.get() == &layer; });
     if (it == layers_.end()) return;
     auto keep = *it;

@@ -60,7 +60,8 @@ struct MapUISettings {
     // Kept for the callers that switch them; the map never rotates or tilts.
     bool rotateGestures = true;
     bool tiltGestures = true;
-    // Whether the map takes the touches of its gestures from enclosing scroll views.
+    // Whether the map would take the touches of its gestures from enclosing scroll views; kept for
+    // the callers that set it (switching a gesture off already leaves it to the views around).
     bool consumesGesturesInView = true;
 };
 

@@ -131,6 +131,11 @@ TEST_F(TileLayerTest, LayersMoveBetweenMapsAndLeaveWithTheirLoadsCancelled) {
     EXPECT_EQ(order[1], b);
     EXPECT_EQ(order[2], layer);
     EXPECT_EQ(order[3], a);
+
+    // The base map's layer leaves like any other.
+    base->setMap(nullptr);
+    EXPECT_EQ(map.baseLayer(), nullptr);
+    EXPECT_EQ(base->map(), nullptr);
 }
 
 TEST(MapStyleTest, BaseMapsByNameAndStyles) {
