@@ -624,6 +624,8 @@ std::optional<CollectionView::Mapping> CollectionView::mapUpdates(const Updates&
 
 void CollectionView::performBatchUpdates(const std::function<void()>& updates, std::function<void(bool)> completion,
                                          bool animated) {
+    // Counts never read: nothing was shown, so there is nothing to animate from.
+    const bool hadCounts = countsLoaded_;
     loadCountsIfNeeded();
     const std::vector<long> oldCounts = counts_;
     auto outer = std::move(batch_);
@@ -637,6 +639,12 @@ void CollectionView::performBatchUpdates(const std::function<void()>& updates, s
     auto finish = [completion = std::move(completion)](bool finished) {
         if (completion) MainQueue::shared().async([completion, finished] { completion(finished); });
     };
+    if (!hadCounts) {
+        reloadData();
+        layoutIfNeeded();
+        finish(true);
+        return;
+    }
     auto mapping = mapUpdates(*u, oldCounts, counts_);
     if (!mapping) {
         listLog("CollectionView: the batch update does not match the data source's counts; reloading instead");

@@ -226,6 +226,8 @@ void ListAdapter::flush() {
         return;
     }
 
+    // The collection view must know the counts of the list shown before the update changes them.
+    cv->numberOfSections();
     const auto diff = ListDiff(objects_, objects);
     if (!diff.hasChanges()) {
         // Equal objects in new instances may still be taken; nothing on screen changes.
