@@ -5,8 +5,10 @@
 #include "app/ui_foundation/attributed_strings.h"
 #include "app/ui_foundation/button_images.h"
 #include "app/ui_foundation/fonts.h"
+#include "app/ui_foundation/images.h"
 #include "app/ui_foundation/view_helpers.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/graphics/engine.h"
 #include "platform/ui/view.h"
 #include "platform/ui/yoga_layout.h"
 #include "virtual_clock.h"
@@ -117,6 +119,25 @@ TEST_F(CurveAnimationTest, TickBlockRunsEveryFrameUntilStopped) {
     for (int i = 0; i < 3; ++i) step(1.0 / 60);
     EXPECT_EQ(second, stopped);
     EXPECT_TRUE(weak.expired()) << "released once the tick stops";
+}
+
+TEST(SnapshotTest, DrawsTheHierarchyAtTheFrameAndOpaqueViewsOnBlack) {
+    graphics::setScreenScale(1);
+    auto parent = View::create(Rect(0, 0, 100, 100));
+    auto view = View::create(Rect(10, 10, 20, 20));
+    view->setBackgroundColor(Color::redColor());
+    parent->addSubview(view);
+    // The snapshot is as large as the bounds, with the view drawn at its frame's place.
+    const Image snapshot = klv_snapshot(*view);
+    EXPECT_EQ(snapshot.size(), Size(20, 20));
+    EXPECT_EQ(snapshot.pixelColor(5, 5)->alpha, 0);
+    EXPECT_EQ(snapshot.pixelColor(15, 15)->red, 1);
+
+    auto clear = View::create(Rect(0, 0, 4, 4));
+    clear->setBackgroundColor(Color::clearColor());
+    EXPECT_EQ(imageWithView(*clear).pixelColor(1, 1), Color(0, 0, 0, 1)) << "an opaque view's image is opaque";
+    clear->setOpaque(false);
+    EXPECT_EQ(imageWithView(*clear).pixelColor(1, 1)->alpha, 0);
 }
 
 TEST(TimingFunctionTest, ControlValues) {
