@@ -12,13 +12,23 @@ namespace text_input {
 
 namespace {
 
-std::unique_ptr<icu::BreakIterator> iteratorFor(std::u16string_view text, bool words) {
+// A break iterator over the text; it keeps a reference to the string, so both live together.
+struct Breaks {
+    icu::UnicodeString text;
+    std::unique_ptr<icu::BreakIterator> it;
+    icu::BreakIterator* operator->() const { return it.get(); }
+};
+
+// Held on the heap so that the string the iterator refers to never moves.
+std::unique_ptr<Breaks> iteratorFor(std::u16string_view text, bool words) {
+    auto b = std::make_unique<Breaks>();
+    b->text = icu::UnicodeString(text.data(), static_cast<int32_t>(text.size()));
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> it(words ? icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status)
-                                                 : icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status) || !it) return nullptr;
-    it->setText(icu::UnicodeString(text.data(), static_cast<int32_t>(text.size())));
-    return it;
+    b->it.reset(words ? icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status)
+                      : icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !b->it) return nullptr;
+    b->it->setText(b->text);
+    return b;
 }
 
 bool isLowSurrogate(char16_t c) { return (c & 0xFC00) == 0xDC00; }
@@ -29,7 +39,7 @@ std::size_t previousGraphemeBoundary(std::u16string_view text, std::size_t posit
     position = std::min(position, text.size());
     if (position == 0) return 0;
     if (auto it = iteratorFor(text, false)) {
-        const int32_t p = it->preceding(static_cast<int32_t>(position));
+        const int32_t p = (*it)->preceding(static_cast<int32_t>(position));
         return p == icu::BreakIterator::DONE ? 0 : static_cast<std::size_t>(p);
     }
     // Without ICU's rules: at least never split a surrogate pair.
@@ -39,7 +49,7 @@ std::size_t previousGraphemeBoundary(std::u16string_view text, std::size_t posit
 std::size_t nextGraphemeBoundary(std::u16string_view text, std::size_t position) {
     if (position >= text.size()) return text.size();
     if (auto it = iteratorFor(text, false)) {
-        const int32_t p = it->following(static_cast<int32_t>(position));
+        const int32_t p = (*it)->following(static_cast<int32_t>(position));
         return p == icu::BreakIterator::DONE ? text.size() : static_cast<std::size_t>(p);
     }
     return position + (position + 1 < text.size() && isLowSurrogate(text[position + 1]) ? 2 : 1);
@@ -52,10 +62,10 @@ std::size_t previousWordBoundary(std::u16string_view text, std::size_t position)
     // Skip the spaces before the caret, then go to the start of the word.
     int32_t p = static_cast<int32_t>(position);
     while (p > 0) {
-        const int32_t q = it->preceding(p);
+        const int32_t q = (*it)->preceding(p);
         if (q == icu::BreakIterator::DONE) return 0;
-        it->following(q);
-        const bool word = it->getRuleStatus() != UBRK_WORD_NONE;
+        (*it)->following(q);
+        const bool word = (*it)->getRuleStatus() != UBRK_WORD_NONE;
         p = q;
         if (word) break;
     }
@@ -68,13 +78,23 @@ std::size_t nextWordBoundary(std::u16string_view text, std::size_t position) {
     if (!it) return nextGraphemeBoundary(text, position);
     int32_t p = static_cast<int32_t>(position);
     while (p < static_cast<int32_t>(text.size())) {
-        const int32_t q = it->following(p);
+        const int32_t q = (*it)->following(p);
         if (q == icu::BreakIterator::DONE) return text.size();
-        const bool word = it->getRuleStatus() != UBRK_WORD_NONE;
+        const bool word = (*it)->getRuleStatus() != UBRK_WORD_NONE;
         p = q;
         if (word) break;
     }
     return static_cast<std::size_t>(p);
+}
+
+AttributedString replacingCharacters(const AttributedString& text, TextRange range, std::u16string_view replacement,
+                                     const TextAttributes& attributes) {
+    range.location = std::min(range.location, text.length());
+    range.length = std::min(range.length, text.length() - range.location);
+    AttributedString result = text.substring({0, range.location});
+    if (!replacement.empty()) result.append(AttributedString(utf16ToUtf8(replacement), attributes));
+    result.append(text.substring({range.end(), text.length() - range.end()}));
+    return result;
 }
 
 }  // namespace text_input
@@ -140,6 +160,7 @@ bool TextEditor::replace(TextRange range, std::u16string_view replacement) {
     range.length = std::min(range.length, text_.size() - range.location);
     if (range.length == 0 && replacement.empty()) return false;
     if (shouldChange && !shouldChange(range, utf16ToUtf8(replacement))) return false;
+    if (willReplace) willReplace(range, replacement);
     const std::u16string removed = text_.substr(range.location, range.length);
     text_.replace(range.location, range.length, replacement);
     if (!undoing_) undo_.push_back({{range.location, replacement.size()}, removed});

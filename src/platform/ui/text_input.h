@@ -26,6 +26,9 @@ std::size_t nextGraphemeBoundary(std::u16string_view text, std::size_t position)
 // The start and end of the word around or before / after `position` (for Alt+arrow moves).
 std::size_t previousWordBoundary(std::u16string_view text, std::size_t position);
 std::size_t nextWordBoundary(std::u16string_view text, std::size_t position);
+// `text` with `range` replaced by `replacement` in `attributes`.
+AttributedString replacingCharacters(const AttributedString& text, TextRange range, std::u16string_view replacement,
+                                     const TextAttributes& attributes);
 }  // namespace text_input
 
 // The general pasteboard. In-process by default; a host may connect the desktop clipboard with
@@ -78,6 +81,8 @@ public:
     // Asked before every edit by the user (typing, deleting, pasting, cutting, undo): the range to
     // replace and its replacement (UTF-8). False refuses the edit as a whole.
     std::function<bool(TextRange range, const std::string& replacement)> shouldChange;
+    // An allowed edit, just before the text changes (the view mirrors it in its attributed text).
+    std::function<void(TextRange range, std::u16string_view replacement)> willReplace;
     // After an edit by the user was applied.
     std::function<void()> didChange;
     // After the selection changed (by an edit, a key or a call).
