@@ -95,11 +95,11 @@ KeyResponder* firstResponder(const Window& window) {
     return r && r->responderView().window() == &window ? r : nullptr;
 }
 
-bool sendKeyEvent(Window& window, const KeyEvent& event) {
+bool sendKeyPress(Window& window, const KeyPress& event) {
     KeyResponder* r = firstResponder(window);
     if (!r) return false;
     auto keep = r->responderView().sharedFromThis();
-    return r->handleKeyEvent(event);
+    return r->handleKeyPress(event);
 }
 
 bool endEditing(View& view, bool force) {
@@ -125,8 +125,8 @@ std::ostream& operator<<(std::ostream& os, Key key) {
     return os << names[static_cast<int>(key)];
 }
 
-std::ostream& operator<<(std::ostream& os, const KeyEvent& event) {
-    os << "KeyEvent(" << event.key;
+std::ostream& operator<<(std::ostream& os, const KeyPress& event) {
+    os << "KeyPress(" << event.key;
     if (event.key == Key::Characters) os << " \"" << event.text << "\"";
     if (event.modifiers) os << " modifiers " << event.modifiers;
     return os << ")";

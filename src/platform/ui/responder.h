@@ -8,18 +8,18 @@
 // (takesTextInput), the on-screen keyboard shows (keyboard.h); when none does any more, it hides.
 //
 // What a host does (main thread), for each key press of the desktop keyboard:
-//     kelvra::sendKeyEvent(*window, event);   // returns whether the first responder used it
+//     kelvra::sendKeyPress(*window, event);   // returns whether the first responder used it
 // with the event made from the desktop's key:
-//     Backspace            -> KeyEvent::press(Key::Backspace)
-//     Delete               -> KeyEvent::press(Key::DeleteForward)
-//     Left/Right/Up/Down   -> KeyEvent::press(Key::Left/Right/Up/Down, modifiers)   (Shift extends the selection)
-//     Home/End             -> KeyEvent::press(Key::Home/End, modifiers)
-//     Return/Enter         -> KeyEvent::press(Key::Return)
-//     Tab / Escape         -> KeyEvent::press(Key::Tab / Key::Escape)
+//     Backspace            -> KeyPress::press(Key::Backspace)
+//     Delete               -> KeyPress::press(Key::DeleteForward)
+//     Left/Right/Up/Down   -> KeyPress::press(Key::Left/Right/Up/Down, modifiers)   (Shift extends the selection)
+//     Home/End             -> KeyPress::press(Key::Home/End, modifiers)
+//     Return/Enter         -> KeyPress::press(Key::Return)
+//     Tab / Escape         -> KeyPress::press(Key::Tab / Key::Escape)
 //     Ctrl+A/C/X/V/Z (and Cmd on a Mac keyboard)
-//                          -> KeyEvent::press(Key::SelectAll/Copy/Cut/Paste/Undo)
+//                          -> KeyPress::press(Key::SelectAll/Copy/Cut/Paste/Undo)
 //     any other key with text (also text committed by an input method)
-//                          -> KeyEvent::characters(utf8Text)
+//                          -> KeyPress::characters(utf8Text)
 // Keys without a first responder, or that it does not use, return false (the host may then use them
 // itself). The pasteboard that Copy and Paste use is Pasteboard::general() (text_input.h).
 
@@ -59,20 +59,20 @@ constexpr unsigned Command = 1u << 1;  // Ctrl on the desktop
 constexpr unsigned Alternate = 1u << 2;
 }  // namespace KeyModifier
 
-struct KeyEvent {
+struct KeyPress {
     Key key = Key::Characters;
     std::string text;
     unsigned modifiers = KeyModifier::None;
 
-    static KeyEvent characters(std::string text) { return {Key::Characters, std::move(text), KeyModifier::None}; }
-    static KeyEvent press(Key key, unsigned modifiers = KeyModifier::None) { return {key, {}, modifiers}; }
+    static KeyPress characters(std::string text) { return {Key::Characters, std::move(text), KeyModifier::None}; }
+    static KeyPress press(Key key, unsigned modifiers = KeyModifier::None) { return {key, {}, modifiers}; }
     bool shift() const { return (modifiers & KeyModifier::Shift) != 0; }
 
-    friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
+    friend bool operator==(const KeyPress&, const KeyPress&) = default;
 };
 
 std::ostream& operator<<(std::ostream& os, Key key);
-std::ostream& operator<<(std::ostream& os, const KeyEvent& event);
+std::ostream& operator<<(std::ostream& os, const KeyPress& event);
 
 // The part of a view that can hold the keyboard. Derive from it beside View (or a subclass):
 //     class TextField : public Control, public KeyResponder { View& responderView() override { return *this; } ... };
@@ -95,7 +95,7 @@ public:
     bool isFirstResponder() const;
 
     // A key for the first responder; true when used.
-    virtual bool handleKeyEvent(const KeyEvent& event) = 0;
+    virtual bool handleKeyPress(const KeyPress& event) = 0;
 
     virtual View& responderView() = 0;
     const View& responderView() const { return const_cast<KeyResponder*>(this)->responderView(); }
@@ -112,7 +112,7 @@ KeyResponder* firstResponder(const Window& window);
 // The current first responder anywhere.
 KeyResponder* currentFirstResponder();
 // Gives a key to the first responder of the window (see the host's part above).
-bool sendKeyEvent(Window& window, const KeyEvent& event);
+bool sendKeyPress(Window& window, const KeyPress& event);
 // Resigns the first responder when it is `view` or lies inside it. With `force` it is removed even
 // when it refuses. Returns whether no first responder is left inside the view.
 bool endEditing(View& view, bool force);

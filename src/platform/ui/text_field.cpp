@@ -387,7 +387,7 @@ void TextField::pressReturn() {
     }
 }
 
-bool TextField::handleKeyEvent(const KeyEvent& event) {
+bool TextField::handleKeyPress(const KeyPress& event) {
     if (!editing_) return false;
     return editor_.handleKey(event);
 }

@@ -132,7 +132,7 @@ public:
     // --- KeyResponder.
     bool canBecomeFirstResponder() override;
     bool canResignFirstResponder() override;
-    bool handleKeyEvent(const KeyEvent& event) override;
+    bool handleKeyPress(const KeyPress& event) override;
     View& responderView() override { return *this; }
 
     void setEnabled(bool enabled) override;

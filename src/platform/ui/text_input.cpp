@@ -243,7 +243,7 @@ void TextEditor::moveTo(std::size_t position, bool extend) {
     if (didChangeSelection) didChangeSelection();
 }
 
-bool TextEditor::handleKey(const KeyEvent& event) {
+bool TextEditor::handleKey(const KeyPress& event) {
     const bool extend = event.shift();
     const bool word = (event.modifiers & KeyModifier::Alternate) != 0;
     // The moving end of the selection: the one away from the anchor.

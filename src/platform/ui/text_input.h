@@ -121,7 +121,7 @@ public:
     void selectAll();
 
     // A key of the first responder's keyboard; true when used.
-    bool handleKey(const KeyEvent& event);
+    bool handleKey(const KeyPress& event);
 
 private:
     void moveTo(std::size_t position, bool extend);

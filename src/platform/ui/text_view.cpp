@@ -255,7 +255,7 @@ void TextView::didResignFirstResponder() {
     NotificationCenter::defaultCenter().post(TextViewNotification::DidEndEditing, keep);
 }
 
-bool TextView::handleKeyEvent(const KeyEvent& event) {
+bool TextView::handleKeyPress(const KeyPress& event) {
     if (!editing_) return false;
     return editor_.handleKey(event);
 }

@@ -113,7 +113,7 @@ public:
 
     bool canBecomeFirstResponder() override;
     bool canResignFirstResponder() override;
-    bool handleKeyEvent(const KeyEvent& event) override;
+    bool handleKeyPress(const KeyPress& event) override;
     View& responderView() override { return *this; }
 
     void touchesEnded(const TouchSet& touches, const Event* event) override;

@@ -67,8 +67,8 @@ protected:
         if (auto* r = currentFirstResponder()) endEditing(r->responderView(), true);
         Keyboard::shared().reset();
     }
-    void key(Key k, unsigned modifiers = 0) { sendKeyEvent(*window, KeyEvent::press(k, modifiers)); }
-    void type(const std::string& s) { sendKeyEvent(*window, KeyEvent::characters(s)); }
+    void key(Key k, unsigned modifiers = 0) { sendKeyPress(*window, KeyPress::press(k, modifiers)); }
+    void type(const std::string& s) { sendKeyPress(*window, KeyPress::characters(s)); }
     void wait(double seconds) {
         clock.advance(seconds);
         while (RunLoop::runPending() > 0) {
@@ -143,7 +143,7 @@ TEST_F(TextEntryTest, SelectionCopyCutUndoAndSecureFields) {
 
     field->setSecureTextEntry(true);
     key(Key::SelectAll);
-    EXPECT_FALSE(sendKeyEvent(*window, KeyEvent::press(Key::Copy)));
+    EXPECT_FALSE(sendKeyPress(*window, KeyPress::press(Key::Copy)));
     EXPECT_EQ(Pasteboard::general().string(), "wind \U0001F1F3\U0001F1F4");
 }
 
@@ -160,7 +160,7 @@ TEST_F(TextEntryTest, EditingEventsReturnAndFirstResponderHandOver) {
             posted.push_back(n.objectAs<TextField>() == field ? "field changed" : "other");
         });
 
-    EXPECT_FALSE(sendKeyEvent(*window, KeyEvent::characters("x")));  // nobody is first responder
+    EXPECT_FALSE(sendKeyPress(*window, KeyPress::characters("x")));  // nobody is first responder
     ASSERT_TRUE(field->becomeFirstResponder());
     type("k");
     key(Key::Return);  // agreed by the delegate, an action listens for on-exit: editing ends
