@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/animation.h"
 #include "platform/ui/yoga_layout.h"
 
 namespace kelvra {
@@ -13,7 +14,7 @@ ImageView::ImageView() {
 
 ImageView::ImageView(std::optional<Image> image) : ImageView() {
     image_ = std::move(image);
-    if (image_) setFrame(Rect(Point(), image_->size()));
+    if (image_) ViewAnimation::performWithoutAnimation([&] { setFrame(Rect(Point(), image_->size())); });
 }
 
 void ImageView::setImage(std::optional<Image> image) {

@@ -13,7 +13,10 @@ Label::Label() : font_(Font::systemFont(17)) {
     setUserInteractionEnabled(false);
 }
 
-Label::Label(const Rect& frame) : Label() { setFrame(frame); }
+Label::Label(const Rect& frame) : View(frame), font_(Font::systemFont(17)) {
+    setOpaque(false);
+    setUserInteractionEnabled(false);
+}
 
 std::string Label::text() const { return attributedText_ ? attributedText_->string() : text_; }
 
@@ -103,7 +106,7 @@ AttributedString Label::effectiveText() const {
     if (!attributedText_) return AttributedString(text_, base);
     // The runs' own attributes win over the label's.
     AttributedString result = *attributedText_;
-    result.enumerateRuns([&](TextRange range, const TextAttributes& attributes) {
+    attributedText_->enumerateRuns([&](TextRange range, const TextAttributes& attributes) {
         TextAttributes merged = base;
         merged.merge(attributes);
         result.setAttributes(merged, range);

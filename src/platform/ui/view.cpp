@@ -124,7 +124,12 @@ Color Layer::presentationShadowColor() const { return view_.presentationOf("shad
 
 View::View() = default;
 
-View::View(const Rect& frame) { setFrame(frame); }
+// A new view takes its frame without animation, even inside an animation block.
+View::View(const Rect& frame) {
+    const Rect f = frame.standardized();
+    center_ = f.center();
+    bounds_ = Rect(Point(), f.size);
+}
 
 View::~View() {
     AnimationEngine::shared().viewDestroyed(*this);

@@ -19,7 +19,9 @@ Window::~Window() {
 void Window::addDirtyRect(const Rect& rect) {
     const Rect r = rect.intersection(bounds());
     if (r.isNull() || r.isEmpty()) return;
+    const bool wasClean = !needsDisplay();
     dirty_ = dirty_.isNull() ? r : dirty_.unionWith(r);
+    if (wasClean && displayNeeded_) displayNeeded_();
 }
 
 void Window::render(GraphicsContext& context) {

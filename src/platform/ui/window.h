@@ -5,12 +5,15 @@
 //
 // What a host does (main thread):
 //   - window->setFrame({0, 0, 375, 812}) once, and again when the canvas is resized;
-//   - each frame: if window->needsDisplay(), render with window->render(context) into a context
-//     of window size at the screen scale (or renderImage / renderDirty for a kept image), then
-//     show it; AnimationEngine ticks come from the main queue, which the host drains;
+//   - window->setDisplayNeededHandler(schedule a repaint of the canvas);
+//   - on repaint: window->render(context) into a context of window size at the screen scale
+//     (GraphicsContext::forNativePainter over the canvas painter), or renderDirty into a kept
+//     image context, or renderImage; animation frames come from the main queue, which the host
+//     drains (each frame marks what moved, which calls the handler again);
 //   - mouse press / move (while pressed) / release / (grab lost) in window points:
 //     window->handlePointer(PointerPhase::Down / Moved / Up / Cancelled, point).
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -33,6 +36,9 @@ public:
     Rect dirtyRect() const { return dirty_; }
     bool needsDisplay() const { return !dirty_.isNull() && !dirty_.isEmpty(); }
     void addDirtyRect(const Rect& rect);
+    // Called (on the main thread) when the window goes from nothing to redraw to something: the
+    // host schedules a repaint there.
+    void setDisplayNeededHandler(std::function<void()> handler) { displayNeeded_ = std::move(handler); }
     void setNeedsDisplayAll() { addDirtyRect(bounds()); }
     // Lays the tree out, then draws all of it into `context` (whose user space is window points)
     // and clears the dirty region.
@@ -68,6 +74,7 @@ private:
     bool touchesDown() const { return pointerTouch_ != nullptr; }
 
     Rect dirty_ = Rect::null();
+    std::function<void()> displayNeeded_;
     std::shared_ptr<Touch> pointerTouch_;
     // Recognisers taking part in the current touch sequence.
     std::vector<std::shared_ptr<GestureRecognizer>> activeRecognizers_;

@@ -158,6 +158,14 @@ TEST_F(AnimationTest, InterruptionEndsTheFirstWithFalseAndContinuesFromTheShownV
     step(0.6);
     EXPECT_EQ(calls, (std::vector<std::string>{"first false", "second true"}));
 
+    // A view made inside a block starts where it is made.
+    std::shared_ptr<View> made;
+    ViewAnimation::animate(1, [&] { made = View::create(Rect(1, 2, 3, 4)); });
+    EXPECT_FALSE(made->hasAnimations());
+    EXPECT_EQ(made->presentationFrame(), Rect(1, 2, 3, 4));
+    pump();
+    calls.clear();
+
     // Set without animation, and removal, end running animations with false.
     calls.clear();
     ViewAnimation::animate(1, [&] { v->setAlpha(0.2); }, [&](bool f) { calls.push_back(f ? "true" : "false"); });

@@ -304,10 +304,13 @@ TEST(ViewDirtyRegionTest, ChangesMarkOldAndNewAreas) {
     auto window = std::make_shared<Window>(Rect(0, 0, 375, 812));
     auto v = View::create(Rect(10, 10, 20, 20));
     window->addSubview(v);
+    int repaints = 0;
+    window->setDisplayNeededHandler([&] { ++repaints; });
     window->renderImage(1);
     EXPECT_FALSE(window->needsDisplay());
     v->setCenter(Point(120, 20));
     EXPECT_EQ(window->dirtyRect(), Rect(10, 10, 120, 20));
+    EXPECT_EQ(repaints, 1);  // once until the next render
     window->renderImage(1);
     v->layer().setShadowOpacity(0.5);
     v->layer().setShadowOffset(Size(0, 4));
