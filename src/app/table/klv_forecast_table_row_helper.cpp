@@ -107,7 +107,8 @@ std::optional<std::string_view> KLVForecastTableRowHelper::titleKeyForRowType(st
 
 std::string KLVForecastTableRowHelper::titleForRow(const KLVForecastTableRow& row) {
     const std::optional<std::string_view> key = titleKeyForRowType(row.type());
-    const std::string text = key ? localizedOrEmpty(*key) : std::string();
+    if (!key) return {};  // no title, and no model title hanging on nothing
+    const std::string text = localizedOrEmpty(*key);
     std::uint64_t model = row.model();
     if (row.type() == KLVForecastTableRowTypeCompare && row.model() == 14) {
         model = 14;

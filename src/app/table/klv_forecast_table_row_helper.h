@@ -24,7 +24,7 @@ public:
     KLVForecastTableRowHelper() = delete;
     // The row's title without units, followed by the model's title in brackets for rows that take
     // a model ("Wind speed (ECMWF)"). The ensemble wind comparison (type 23, model 14) names its
-    // model although comparisons take none.
+    // model although comparisons take none. Empty for a type without title (29, unknown types).
     static std::string titleForRow(const KLVForecastTableRow& row);
 
     // The localisation key of a row type's title; none for types without one (29 among them).
