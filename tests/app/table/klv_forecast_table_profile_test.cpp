@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -269,6 +271,24 @@ TEST(KLVForecastTableProfileColours, EditingStepsRenewsTheColours) {
     profile.addColorItem(KLVWindTablePreferencesColorItem::initWithSpeedMS(40, Color(1, 1, 1, 1)), nullptr, wholeUnits);
     EXPECT_EQ(profile.colorItems().size(), 3u);
     EXPECT_EQ(profile.colorStructForWindSpeedMS(40), (KLVColorStruct{1, 1, 1, 1}));
+}
+
+TEST(KLVForecastTableProfileColours, ColoursWhileTheStepsAreReplaced) {
+    // The map asks for colours on its own threads while the owner replaces the steps.
+    KLVForecastTableProfile profile;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done) {
+            const KLVColorStruct c = profile.colorStructForWindSpeedMS(20);
+            EXPECT_TRUE(c == KLVColorStruct{} || c.a == 1);
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        profile.setColorItems({KLVWindTablePreferencesColorItem::initWithSpeedMS(0, Color(0, 0, i % 2, 1)),
+                               KLVWindTablePreferencesColorItem::initWithSpeedMS(40, Color(1, 0, 0, 1))});
+    }
+    done = true;
+    reader.join();
 }
 
 TEST(KLVForecastTableProfileIdentity, EqualityAndCopies) {
