@@ -31,6 +31,19 @@ std::string longText(std::uint64_t value) {
     return std::to_string(static_cast<std::int64_t>(clamped));
 }
 
+// A bounding box "w,s,e,n": each piece escaped, the commas kept.
+std::string escapedBox(std::string_view box) {
+    std::string out;
+    std::size_t start = 0;
+    while (true) {
+        const auto comma = box.find(',', start);
+        out += esc(box.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        if (comma == std::string_view::npos) return out;
+        out += ',';
+        start = comma + 1;
+    }
+}
+
 net::URLRequest post(std::string url, const std::string& body) {
     net::URLRequest request(std::move(url));
     request.httpMethod = "POST";
@@ -189,7 +202,7 @@ std::string KLVAPIRequestBuilder::offlineMapSetKey(const std::string& bboxString
 net::URLRequest KLVAPIRequestBuilder::generateOfflineMapForBBoxString(const std::string& bboxString,
                                                                       int maxZoom) const {
     return net::URLRequest(instanceConfig_->mapBaseURL() + "/api/mbtiles-set/" + offlineMapSetKey(bboxString, maxZoom) +
-                           "/" + esc(bboxString) + "/" + std::to_string(maxZoom));
+                           "/" + escapedBox(bboxString) + "/" + std::to_string(maxZoom));
 }
 
 Result<net::URLRequest> KLVAPIRequestBuilder::worldForecastPackForDates(const std::vector<Date>& dates,

@@ -1,6 +1,5 @@
 #include "app/data/klv_spot_sync_api.h"
 
-#include "app/categories/localized_string.h"
 #include "app/categories/safe_values.h"
 
 namespace kelvra {
@@ -21,10 +20,6 @@ const nlohmann::json* responseOf(const std::optional<nlohmann::json>& reply) {
 }
 
 }  // namespace
-
-Error klv_spotSyncUndefinedError() {
-    return Error::make(kKLVSpotSyncErrorDomain, 2147483647, YQLocalizedString::stringForKey("unknown_error"));
-}
 
 std::optional<KLVSpotSyncAPIResponse> KLVSpotSyncParser::parseSpotsWebResponse(
     const std::optional<nlohmann::json>& reply, const KLVPagination& currentPagination) const {

@@ -21,16 +21,12 @@
 
 #include "app/data/klv_api.h"
 #include "app/data/klv_api_request_builder.h"
+#include "app/data/klv_spot_data_source.h"  // klv_spotSyncUndefinedError
 #include "app/data/klv_web_request.h"
 #include "platform/foundation/date.h"
 #include "platform/foundation/error.h"
 
 namespace kelvra {
-
-// The synchronisation error: domain "KLVSpotSyncErrorDomain", code 2147483647, the localised
-// text of "unknown_error".
-inline constexpr const char* kKLVSpotSyncErrorDomain = "KLVSpotSyncErrorDomain";
-Error klv_spotSyncUndefinedError();
 
 // One reply: the backend objects of a page (spots) or of the whole reply (stations), the page to
 // fetch next (offset = page index, limit 1; none after the last page) and the backend's
