@@ -1,0 +1,150 @@
+// The backend calls that features make by name. Each answers the success envelope with a small
+// plausible "response"; what clients sent can be read back from the request journal.
+//
+//   addNewSpot            "name", "lat", "lon"          {"ID": a new spot id from 1000001}
+//   setFavoriteToSpot / removeFavoriteToSpot             "spotID"          {"spotID", "favoriteCount"}
+//   setFavoriteToMeteostation / removeFavoriteToMeteostation  "meteostationID"  {"meteostationID", "favoriteCount"}
+//   getMenulistByPosition "lat", "lon", "lang"          {"items": [...]}
+//   saveUserFavorites     form "favorites" (JSON list)  {"favorites": the list}
+//   uploadImage           multipart "imageFormKey"      {"url": ..., "size": bytes, "type": ...}
+//   registerPushToken     form fields                   {}
+//   loginViaFacebook      form "facebookData" (JSON)    {"userID", "name"}
+//   remindPassword        "email"                       {}
+//   signUp / signIn       form "email", "password"      {"userID", "email"}; signIn with the
+//                                                       password "wrong" answers an error envelope
+//   syncUserData          form "userData" (JSON)        the user data as sent ({} without)
+//   activitiesList        -                             [{"id", "name"}, ...]
+//   getColorProfilesList  -                             [{"id", "name"}, ...]
+//   syncUserColorProfiles form "colorProfiles" (JSON)   the list as sent
+//   syncNotificationSettings form "notificationSettings" (JSON)  the settings as sent; settings
+//                                                       {"reject": true} answer an error envelope
+//   analyticsLogEvent     form "eventData" (JSON)       {}
+//   analyticsSetUserIdentity, analyticsSetUserIdentityOnce, analyticsSetUserIdentityAdd
+//                         "identityName", "identityValue"  {}
+//   saveUserGDPRagreement "userID"                      {}
+//
+// For tests: GET /_devbackend/favorite-counts  {"spots": {id: count}, "meteostations": {id: count}},
+// the changes made by the favourite counters since the backend started.
+
+#include <map>
+#include <mutex>
+
+#include "devbackend/backend.h"
+
+namespace kelvra::devbackend {
+
+namespace {
+
+class FeatureState {
+public:
+    explicit FeatureState(Backend&) {}
+
+    int nextSpotID() {
+        std::lock_guard lock(mutex_);
+        return nextSpotID_++;
+    }
+    int changeFavorite(bool station, const std::string& id, int delta) {
+        std::lock_guard lock(mutex_);
+        return (station ? stations_ : spots_)[id] += delta;
+    }
+    nlohmann::json counts() const {
+        std::lock_guard lock(mutex_);
+        return {{"spots", spots_}, {"meteostations", stations_}};
+    }
+
+private:
+    mutable std::mutex mutex_;
+    int nextSpotID_ = 1000001;
+    std::map<std::string, int> spots_;
+    std::map<std::string, int> stations_;
+};
+
+// A form field holding JSON text, parsed; null when absent or not JSON.
+nlohmann::json jsonParam(const RpcCall& call, const std::string& name) {
+    if (!call.has(name)) return nullptr;
+    auto parsed = nlohmann::json::parse(call.param(name), nullptr, false);
+    return parsed.is_discarded() ? nlohmann::json() : parsed;
+}
+
+RpcHandler favoriteCounter(bool station, int delta) {
+    return [station, delta](const RpcCall& call) {
+        const char* key = station ? "meteostationID" : "spotID";
+        const std::string id = call.param(key);
+        if (id.empty()) return RpcReply::failure(std::string("No ") + key);
+        const int count = call.backend().state<FeatureState>().changeFavorite(station, id, delta);
+        return RpcReply::success({{key, id}, {"favoriteCount", count}});
+    };
+}
+
+RpcReply ok() { return RpcReply::success(nlohmann::json::object()); }
+
+const Family kFeatureMethods("feature_methods", [](Registry& r) {
+    r.method("addNewSpot", [](const RpcCall& call) {
+        if (call.param("name").empty()) return RpcReply::failure("No name");
+        return RpcReply::success({{"ID", call.backend().state<FeatureState>().nextSpotID()}});
+    });
+    r.method("setFavoriteToSpot", favoriteCounter(false, +1));
+    r.method("removeFavoriteToSpot", favoriteCounter(false, -1));
+    r.method("setFavoriteToMeteostation", favoriteCounter(true, +1));
+    r.method("removeFavoriteToMeteostation", favoriteCounter(true, -1));
+    r.method("getMenulistByPosition", [](const RpcCall& call) {
+        return RpcReply::success(
+            {{"items", {{{"title", "Local kite schools"}, {"lang", call.param("lang")}, {"url", "https://example.org"}}}}});
+    });
+    r.method("saveUserFavorites", [](const RpcCall& call) {
+        return RpcReply::success({{"favorites", jsonParam(call, "favorites")}});
+    });
+    r.method("uploadImage", [](const RpcCall& call) {
+        if (!call.request().has_file("imageFormKey")) return RpcReply::failure("No image");
+        const auto file = call.request().get_file_value("imageFormKey");
+        return RpcReply::success({{"url", "https://images.kelvrapro.example/" + std::to_string(file.content.size()) + ".jpg"},
+                                  {"size", file.content.size()},
+                                  {"type", call.param("type")}});
+    });
+    r.method("registerPushToken", [](const RpcCall&) { return ok(); });
+    r.method("loginViaFacebook", [](const RpcCall& call) {
+        const auto data = jsonParam(call, "facebookData");
+        if (!data.is_object()) return RpcReply::failure("No social data");
+        return RpcReply::success({{"userID", "fb-" + data.value("id", std::string("0"))}, {"name", data.value("name", "")}});
+    });
+    r.method("remindPassword", [](const RpcCall& call) {
+        if (call.param("email").find('@') == std::string::npos) return RpcReply::failure("Invalid e-mail");
+        return ok();
+    });
+    const auto account = [](const RpcCall& call) {
+        if (call.param("email").empty()) return RpcReply::failure("No e-mail");
+        if (call.method() == "signIn" && call.param("password") == "wrong") return RpcReply::failure("Wrong password");
+        return RpcReply::success({{"userID", "u-" + std::to_string(std::hash<std::string>{}(call.param("email")) % 100000)},
+                                  {"email", call.param("email")}});
+    };
+    r.method("signUp", account);
+    r.method("signIn", account);
+    r.method("syncUserData", [](const RpcCall& call) {
+        const auto data = jsonParam(call, "userData");
+        return RpcReply::success(data.is_null() ? nlohmann::json::object() : data);
+    });
+    r.method("activitiesList", [](const RpcCall&) {
+        return RpcReply::success({{{"id", 1}, {"name", "Kitesurfing"}}, {{"id", 2}, {"name", "Surfing"}}});
+    });
+    r.method("getColorProfilesList", [](const RpcCall&) {
+        return RpcReply::success({{{"id", 1}, {"name", "Kite"}}, {{"id", 2}, {"name", "Sail"}}});
+    });
+    r.method("syncUserColorProfiles", [](const RpcCall& call) { return RpcReply::success(jsonParam(call, "colorProfiles")); });
+    r.method("syncNotificationSettings", [](const RpcCall& call) {
+        const auto settings = jsonParam(call, "notificationSettings");
+        if (settings.is_object() && settings.value("reject", false)) return RpcReply::failure("Settings rejected");
+        return RpcReply::success(settings);
+    });
+    r.method("analyticsLogEvent", [](const RpcCall&) { return ok(); });
+    r.method("analyticsSetUserIdentity", [](const RpcCall&) { return ok(); });
+    r.method("analyticsSetUserIdentityAdd", [](const RpcCall&) { return ok(); });
+    r.method("analyticsSetUserIdentityOnce", [](const RpcCall&) { return ok(); });
+    r.method("saveUserGDPRagreement", [](const RpcCall&) { return ok(); });
+    r.get("/_devbackend/favorite-counts", [](Backend& b, const httplib::Request&, httplib::Response& res) {
+        sendJson(res, b.state<FeatureState>().counts());
+    });
+});
+
+}  // namespace
+
+}  // namespace kelvra::devbackend
