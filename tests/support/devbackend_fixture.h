@@ -6,7 +6,7 @@
 //     httplib::Client client(backend.host(), backend.port());
 //     ... or hand backend.baseURL() to the code under test as KELVRA_BACKEND_URL.
 //
-// The program is found at $KELVRA_BINARY_DIR/bin/devbackend (CTest sets the variable for every
+// The program is found at $KELVRA_BINARY_DIR/bin/devbackend when that is set, else where the build put it (every
 // test), else where this build put it. Test support depends on the devbackend target, so building
 // any test builds it too. Construction throws std::runtime_error when the backend cannot start.
 // The backend is told to end when the thread that started it ends (and so when the test process

@@ -1,6 +1,6 @@
-// Renders the catalogue page of the UI foundation headless: $KELVRA_BINARY_DIR/screens/
+// Renders the catalogue page of the UI foundation headless: <build>/screens/
 // ui_foundation.png, and docs/screens/ui_foundation.png of the source tree when
-// KELVRA_UPDATE_DOCS=1 and KELVRA_SOURCE_DIR are set.
+// KELVRA_UPDATE_DOCS=1 is set.
 
 #include "host/catalogue/ui_foundation_page.h"
 #include "platform/graphics/engine.h"
@@ -8,6 +8,8 @@
 #include "platform/ui/window.h"
 
 #include <gtest/gtest.h>
+
+#include "screens.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -33,20 +35,7 @@ TEST(UiFoundationCataloguePageTest, RendersEveryPrimitive) {
     const auto png = image.pngData();
     ASSERT_GT(png.size(), 10000u);
 
-    std::vector<std::filesystem::path> targets;
-    if (const char* build = std::getenv("KELVRA_BINARY_DIR")) {
-        targets.push_back(std::filesystem::path(build) / "screens" / "ui_foundation.png");
-    }
-    const char* update = std::getenv("KELVRA_UPDATE_DOCS");
-    if (const char* source = std::getenv("KELVRA_SOURCE_DIR"); source && update && std::string(update) == "1") {
-        targets.push_back(std::filesystem::path(source) / "docs" / "screens" / "ui_foundation.png");
-    }
-    for (const auto& target : targets) {
-        std::filesystem::create_directories(target.parent_path());
-        std::ofstream out(target, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-        EXPECT_TRUE(out.good()) << target;
-    }
+    EXPECT_TRUE(testing::saveScreen("ui_foundation.png", png));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The controls page of the catalogue, rendered headless with its text field focused and the
-// keyboard up: written as $KELVRA_BINARY_DIR/screens/controls.png (and docs/screens/controls.png of
-// the source tree when KELVRA_UPDATE_DOCS_SCREENS=1), with a few checks of what it shows.
+// keyboard up: written as <build>/screens/controls.png (and docs/screens/controls.png of
+// the source tree when KELVRA_UPDATE_DOCS=1), with a few checks of what it shows.
 
 #include "host/catalogue/controls_page.h"
 #include "platform/foundation/run_loop.h"
@@ -10,6 +10,8 @@
 #include "virtual_clock.h"
 
 #include <gtest/gtest.h>
+
+#include "screens.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -21,13 +23,6 @@
 
 namespace kelvra {
 namespace {
-
-void writePng(const Image& image, const std::filesystem::path& target) {
-    std::filesystem::create_directories(target.parent_path());
-    const auto png = image.pngData();
-    std::ofstream out(target, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-}
 
 TEST(ControlsPageTest, RendersEveryControlWithAFocusedFieldAboveTheKeyboard) {
     testing::ScopedVirtualClock clock;
@@ -56,10 +51,7 @@ TEST(ControlsPageTest, RendersEveryControlWithAFocusedFieldAboveTheKeyboard) {
     ASSERT_TRUE(bottom.has_value());
     EXPECT_NEAR(bottom->red, 0xD1 / 255.0, 0.02);
 
-    if (const char* build = std::getenv("KELVRA_BINARY_DIR")) writePng(screen, std::filesystem::path(build) / "screens" / "controls.png");
-    if (const char* update = std::getenv("KELVRA_UPDATE_DOCS_SCREENS"); update && std::string(update) == "1") {
-        writePng(screen, std::filesystem::path(KELVRA_SOURCE_DIR) / "docs" / "screens" / "controls.png");
-    }
+    EXPECT_TRUE(::kelvra::testing::saveScreen("controls.png", screen.pngData()));
     page.focusField->resignFirstResponder();
     Keyboard::shared().reset();
 }

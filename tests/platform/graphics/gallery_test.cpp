@@ -1,11 +1,13 @@
 // Draws a page of drawing cases headless and writes it as a PNG for people to look at:
-// $KELVRA_BINARY_DIR/screens/graphics.png, and docs/screens/graphics.png of the source tree when
+// <build>/screens/graphics.png, and docs/screens/graphics.png of the source tree when
 // KELVRA_UPDATE_DOCS=1.
 
 #include "platform/graphics/engine.h"
 #include "platform/graphics/graphics_context.h"
 
 #include <gtest/gtest.h>
+
+#include "screens.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -246,18 +248,7 @@ TEST(GalleryTest, WritesTheDrawingCasesPage) {
     EXPECT_EQ(page.pixelWidth(), 750);
     const auto png = page.pngData();
     ASSERT_GT(png.size(), 1000u);
-    std::vector<std::filesystem::path> targets;
-    if (const char* build = std::getenv("KELVRA_BINARY_DIR")) targets.push_back(std::filesystem::path(build) / "screens" / "graphics.png");
-    const char* update = std::getenv("KELVRA_UPDATE_DOCS");
-    if (const char* source = std::getenv("KELVRA_SOURCE_DIR"); source && update && std::string(update) == "1") {
-        targets.push_back(std::filesystem::path(source) / "docs" / "screens" / "graphics.png");
-    }
-    for (const auto& target : targets) {
-        std::filesystem::create_directories(target.parent_path());
-        std::ofstream out(target, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-        EXPECT_TRUE(out.good()) << target;
-    }
+    EXPECT_TRUE(::kelvra::testing::saveScreen("graphics.png", png));
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 // The catalogue's page of lists, headless: 1,000 rows of mixed heights under a paged gallery; the
 // gallery turns a page for a drag past half of it and leaves vertical drags to the list. Writes
-// $KELVRA_BINARY_DIR/screens/lists.png, and docs/screens/lists.png of the source tree when
+// <build>/screens/lists.png, and docs/screens/lists.png of the source tree when
 // KELVRA_UPDATE_DOCS=1.
 
 #include "host/catalogue/lists_page.h"
 
 #include "lists_fixture.h"
+#include "screens.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -67,19 +68,7 @@ TEST_F(ListsPageTest, WritesTheScreen) {
     const Color row = *screen.pixelColor(700, 2 * 500);
     EXPECT_TRUE(row.nearlyEquals(Color::whiteColor(), 0.02)) << row;
 
-    std::vector<std::filesystem::path> targets;
-    if (const char* build = std::getenv("KELVRA_BINARY_DIR")) targets.push_back(std::filesystem::path(build) / "screens" / "lists.png");
-    const char* update = std::getenv("KELVRA_UPDATE_DOCS");
-    if (const char* source = std::getenv("KELVRA_SOURCE_DIR"); source && update && std::string(update) == "1") {
-        targets.push_back(std::filesystem::path(source) / "docs" / "screens" / "lists.png");
-    }
-    const auto png = screen.pngData();
-    for (const auto& target : targets) {
-        std::filesystem::create_directories(target.parent_path());
-        std::ofstream out(target, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-        EXPECT_TRUE(out.good()) << target;
-    }
+    EXPECT_TRUE(::kelvra::testing::saveScreen("lists.png", screen.pngData()));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Draws a test screen of views headless and writes it as a PNG for people to look at:
-// $KELVRA_BINARY_DIR/screens/views.png when the variable is set. Checks a few pixels on the way.
+// <build>/screens/views.png (see tests/support/screens.h). Checks a few pixels on the way.
 
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
@@ -7,6 +7,8 @@
 #include "platform/ui/window.h"
 
 #include <gtest/gtest.h>
+
+#include "screens.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -166,14 +168,7 @@ TEST(RenderTest, WritesTheTestScreen) {
     EXPECT_GT(std::abs(at(20, 470).red - Color::fromHex(0xEEF2F6).red), 0.2);
     EXPECT_TRUE(at(174, 470).nearlyEquals(Color::fromHex(0xEEF2F6), 0.05));
 
-    if (const char* build = std::getenv("KELVRA_BINARY_DIR")) {
-        const auto target = std::filesystem::path(build) / "screens" / "views.png";
-        std::filesystem::create_directories(target.parent_path());
-        const auto png = screen.pngData();
-        std::ofstream out(target, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-        EXPECT_TRUE(out.good());
-    }
+    EXPECT_TRUE(::kelvra::testing::saveScreen("views.png", screen.pngData()));
 }
 
 }  // namespace
