@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <random>
@@ -80,6 +81,62 @@ void BM_PanFrameZoom10Cached(benchmark::State& state) {
     state.counters["tilesPerFrame"] = static_cast<double>(tilesCoveringRect(map.projection(), level, Rect(Point(), screen)).size());
 }
 BENCHMARK(BM_PanFrameZoom10Cached)->Unit(benchmark::kMillisecond);
+
+// Markers scattered over a box around a point (the default pin, z-indexes 0 … 3).
+void addMarkers(MapCore& map, int count, Coordinate centre, double latSpan, double lonSpan, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> lat(-latSpan / 2, latSpan / 2), lon(-lonSpan / 2, lonSpan / 2);
+    for (int i = 0; i < count; ++i) {
+        auto marker = Marker::markerWithPosition({centre.latitude + lat(rng), centre.longitude + lon(rng)});
+        marker->setZIndex(static_cast<int>(rng() % 4));
+        marker->setMap(&map);
+    }
+}
+
+// One frame of a pan at zoom 10 with the tiles in memory and markers on the map: arg 0 markers
+// that stay in view all through the pan, arg 1 markers elsewhere in the world (they must cost
+// next to nothing).
+void BM_PanFrameZoom10Markers(benchmark::State& state) {
+    const Size screen(375, 812);
+    const Coordinate centre{36.0078, -5.6083};
+    MapCore map(CameraPosition::cameraWithLatitude(centre.latitude, centre.longitude, 10));
+    map.setMapSize(screen);
+    map.setScreenScale(2);
+    auto layer = std::make_shared<ImageryLayer>();
+    layer->setMemoryCostLimit(256u << 20);
+    layer->setMaxConcurrentLoads(1000);
+    layer->setMap(&map);
+    // The view spans about 0.51 degrees of longitude and 0.72 of latitude here; the pan moves it
+    // 100 points (0.14 degrees) either way.
+    addMarkers(map, static_cast<int>(state.range(0)), centre, 0.5, 0.25, 3);
+    addMarkers(map, static_cast<int>(state.range(1)), {0, 60}, 100, 100, 4);
+    ImageContext image(screen, true, 2);
+
+    constexpr double kSweep = 100, kStep = 4;
+    map.handlePanBegan();
+    for (double dx : {-kSweep, kSweep}) {
+        map.handlePanChanged(Point(dx, 0));
+        map.draw(image.context());
+        RunLoop::runPending();
+    }
+    double dx = 0, direction = 1;
+    int leastInView = static_cast<int>(map.markers().size());
+    const Rect view(Point(), screen);
+    for (auto _ : state) {
+        dx += direction * kStep;
+        if (dx >= kSweep || dx <= -kSweep) direction = -direction;
+        map.handlePanChanged(Point(dx, 0));
+        map.draw(image.context());
+        state.PauseTiming();
+        int inView = 0;
+        for (const auto& m : map.markers()) inView += m->iconRect(map.projection()).intersects(view);
+        leastInView = std::min(leastInView, inView);
+        state.ResumeTiming();
+    }
+    map.handlePanEnded(Point());
+    state.counters["markersInView"] = leastInView;
+}
+BENCHMARK(BM_PanFrameZoom10Markers)->Args({2000, 0})->Args({2000, 50000})->Unit(benchmark::kMillisecond);
 
 // ---- MBTiles reads
 

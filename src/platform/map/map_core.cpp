@@ -6,6 +6,7 @@
 #include "platform/foundation/clock.h"
 #include "platform/map/map_renderer.h"
 #include "platform/map/tile_coverage.h"
+#include "platform/services/location_source.h"
 
 namespace kelvra::map {
 
@@ -17,11 +18,34 @@ void MapViewDelegate::mapViewDidLongPressAtCoordinate(MapCore&, Coordinate) {}
 bool MapViewDelegate::mapViewDidTapMarker(MapCore&, const std::shared_ptr<Marker>&) { return false; }
 void MapViewDelegate::mapViewDidTapInfoWindowOfMarker(MapCore&, const std::shared_ptr<Marker>&) {}
 
-MapCore::MapCore(const CameraPosition& camera) { camera_ = clampedCamera(camera, minZoom_, maxZoom_); }
+// Hands the location source's positions to the map (main queue).
+class MapCore::LocationFollower : public LocationSourceDelegate {
+public:
+    LocationFollower(MapCore& map, std::weak_ptr<bool> alive) : map_(map), alive_(std::move(alive)) {}
+    void locationManagerDidUpdateLocations(LocationSource&, const std::vector<Location>& locations) override {
+        auto alive = alive_.lock();
+        if (!alive || !*alive || locations.empty() || !map_.myLocationEnabled_) return;
+        const auto& c = locations.back().coordinate();
+        map_.setMyLocation(Coordinate{c.latitude, c.longitude});
+    }
+    void locationManagerDidChangeAuthorizationStatus(LocationSource&, LocationAuthorizationStatus) override {}
+
+private:
+    MapCore& map_;
+    std::weak_ptr<bool> alive_;
+};
+
+MapCore::MapCore(const CameraPosition& camera) {
+    camera_ = clampedCamera(camera, minZoom_, maxZoom_);
+    // The standard map, as a new map view shows it.
+    setMapType(MapType::Normal);
+}
 
 MapCore::~MapCore() {
     *alive_ = false;
+    if (locationSource_) locationSource_->stopUpdatingLocation();
     if (frameTimer_) frameTimer_->invalidate();
+    if (appearTimer_) appearTimer_->invalidate();
     if (baseLayer_) baseLayer_->detach();
     for (auto& layer : layers_) layer->detach();
     for (auto& marker : markers_) marker->map_ = nullptr;
@@ -223,7 +247,20 @@ Color MapCore::backgroundColor() const {
 }
 
 void MapCore::setMyLocationEnabled(bool enabled) {
+    thread_.check("MapCore");
+    if (enabled == myLocationEnabled_) return;
     myLocationEnabled_ = enabled;
+    if (enabled) {
+        locationFollower_ = std::make_shared<LocationFollower>(*this, alive_);
+        locationSource_ = LocationSource::create();
+        locationSource_->setDelegate(locationFollower_);
+        locationSource_->startUpdatingLocation();
+    } else {
+        if (locationSource_) locationSource_->stopUpdatingLocation();
+        locationSource_.reset();
+        locationFollower_.reset();
+        myLocation_.reset();
+    }
     setNeedsMapDisplay();
 }
 
@@ -265,7 +302,28 @@ std::vector<std::shared_ptr<TileLayer>> MapCore::tileLayersInDrawingOrder() cons
 void MapCore::addMarker(const std::shared_ptr<Marker>& marker) {
     markers_.push_back(marker);
     marker->map_ = this;
+    orderDirty_ = true;
+    marker->appearStart_ = -1;
+    if (marker->appearAnimation_ == MarkerAnimation::Pop) {
+        marker->appearStart_ = Clock::current().monotonic();
+        startAppearFrames(marker->appearStart_ + Marker::kAppearDuration);
+    }
     setNeedsMapDisplay();
+}
+
+void MapCore::startAppearFrames(double until) {
+    appearUntil_ = std::max(appearUntil_, until);
+    if (appearTimer_) return;
+    std::weak_ptr<bool> alive = alive_;
+    appearTimer_ = Timer::scheduled(kFrameInterval, true, MainQueue::shared(), [alive, this] {
+        auto a = alive.lock();
+        if (!a || !*a) return;
+        if (Clock::current().monotonic() >= appearUntil_ && appearTimer_) {
+            appearTimer_->invalidate();
+            appearTimer_.reset();
+        }
+        setNeedsMapDisplay();
+    });
 }
 
 void MapCore::removeMarker(Marker& marker) {
@@ -273,14 +331,92 @@ void MapCore::removeMarker(Marker& marker) {
     if (it == markers_.end()) return;
     if (selectedMarker_.get() == &marker) selectedMarker_.reset();
     (*it)->map_ = nullptr;
+    (*it)->appearStart_ = -1;
     markers_.erase(it);
+    orderDirty_ = true;
     setNeedsMapDisplay();
 }
 
-std::vector<std::shared_ptr<Marker>> MapCore::markersInDrawingOrder() const {
-    std::vector<std::shared_ptr<Marker>> out = markers_;
-    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a->zIndex() < b->zIndex(); });
-    return out;
+namespace {
+// The marker grid: 256 × 256 cells over the world.
+constexpr int kMarkerGridLevel = 8;
+constexpr std::uint32_t kMarkerGridSide = 1u << kMarkerGridLevel;
+// Beyond this many cells a search visits every marker instead.
+constexpr std::size_t kMaxCellsSearched = 2048;
+
+std::uint32_t gridColumn(double x) {
+    const double wrapped = x - std::floor(x);
+    return std::min(kMarkerGridSide - 1, static_cast<std::uint32_t>(wrapped * kMarkerGridSide));
+}
+std::uint32_t gridRow(double y) {
+    return static_cast<std::uint32_t>(std::clamp(y * kMarkerGridSide, 0.0, kMarkerGridSide - 1.0));
+}
+}  // namespace
+
+void MapCore::rebuildMarkerIndex() const {
+    drawingOrder_ = markers_;
+    std::stable_sort(drawingOrder_.begin(), drawingOrder_.end(),
+                     [](const auto& a, const auto& b) { return a->zIndex() < b->zIndex(); });
+    markerCells_.clear();
+    markerCells_.reserve(drawingOrder_.size());
+    largestIcon_ = 0;
+    for (std::uint32_t i = 0; i < drawingOrder_.size(); ++i) {
+        const Marker& m = *drawingOrder_[i];
+        markerCells_.emplace_back(gridRow(m.mapPoint_.y) * kMarkerGridSide + gridColumn(m.mapPoint_.x), i);
+        const Size icon = m.displayedIcon().size();
+        largestIcon_ = std::max({largestIcon_, icon.width, icon.height});
+    }
+    std::sort(markerCells_.begin(), markerCells_.end());
+    orderDirty_ = false;
+}
+
+const std::vector<std::shared_ptr<Marker>>& MapCore::markersInDrawingOrder() const {
+    if (orderDirty_ || drawingOrder_.size() != markers_.size()) rebuildMarkerIndex();
+    return drawingOrder_;
+}
+
+void MapCore::markersNearRect(const Rect& rect, std::vector<Marker*>& out) const {
+    out.clear();
+    const auto& ordered = markersInDrawingOrder();
+    if (ordered.empty()) return;
+    const Projection p = projection();
+    const double margin = largestIcon_ + 1;
+    const MapPoint a = p.mapPointForPoint({rect.minX() - margin, rect.minY() - margin});
+    const MapPoint b = p.mapPointForPoint({rect.maxX() + margin, rect.maxY() + margin});
+    const double columns = std::ceil((b.x - a.x) * kMarkerGridSide) + 1;
+    const std::uint32_t row0 = gridRow(a.y), row1 = gridRow(b.y);
+    if (columns * (row1 - row0 + 1) > static_cast<double>(kMaxCellsSearched) || columns >= kMarkerGridSide) {
+        for (const auto& m : ordered) out.push_back(m.get());
+        return;
+    }
+    // Columns may run past the world's edge: the copies of the world wrap round.
+    const std::uint32_t column0 = gridColumn(a.x), count = static_cast<std::uint32_t>(columns);
+    std::vector<std::uint32_t> ranks;
+    auto collect = [&](std::uint32_t row, std::uint32_t from, std::uint32_t to) {
+        const std::uint32_t first = row * kMarkerGridSide + from, last = row * kMarkerGridSide + to;
+        auto it = std::lower_bound(markerCells_.begin(), markerCells_.end(), std::make_pair(first, 0u));
+        for (; it != markerCells_.end() && it->first <= last; ++it) ranks.push_back(it->second);
+    };
+    for (std::uint32_t row = row0; row <= row1; ++row) {
+        if (column0 + count <= kMarkerGridSide) {
+            collect(row, column0, column0 + count - 1);
+        } else {
+            collect(row, column0, kMarkerGridSide - 1);
+            collect(row, 0, column0 + count - 1 - kMarkerGridSide);
+        }
+    }
+    std::sort(ranks.begin(), ranks.end());
+    out.reserve(ranks.size());
+    for (std::uint32_t r : ranks) out.push_back(ordered[r].get());
+}
+
+bool MapCore::showsInfoWindow() const {
+    return selectedMarker_ && (customInfoWindowSize_ || selectedMarker_->hasInfoWindow());
+}
+
+std::optional<Rect> MapCore::infoWindowFrame() const {
+    if (!showsInfoWindow()) return std::nullopt;
+    return MapRenderer::infoWindowRect(*selectedMarker_, projection(), customInfoWindowSize_);
 }
 
 void MapCore::setSelectedMarker(std::shared_ptr<Marker> marker) {
@@ -311,14 +447,16 @@ void MapCore::clear() {
     for (auto& l : layers) l->setMap(nullptr);
     overlays_.clear();
     selectedMarker_.reset();
+    drawingOrder_.clear();
     setNeedsMapDisplay();
 }
 
 std::shared_ptr<Marker> MapCore::markerAtPoint(Point point) const {
     const Projection p = projection();
-    const auto ordered = markersInDrawingOrder();
-    for (auto it = ordered.rbegin(); it != ordered.rend(); ++it) {
-        if ((*it)->isTappable() && (*it)->iconRect(p).contains(point)) return *it;
+    std::vector<Marker*> near;
+    markersNearRect(Rect(point.x, point.y, 0, 0), near);
+    for (auto it = near.rbegin(); it != near.rend(); ++it) {
+        if ((*it)->isTappable() && (*it)->iconRect(p).contains(point)) return (*it)->shared_from_this();
     }
     return nullptr;
 }
@@ -403,8 +541,7 @@ void MapCore::handleWheel(double steps, Point point) {
 
 void MapCore::handleTap(Point point) {
     const auto delegate = this->delegate();
-    if (selectedMarker_ && selectedMarker_->hasInfoWindow() &&
-        MapRenderer::infoWindowRect(*selectedMarker_, projection()).contains(point)) {
+    if (auto frame = infoWindowFrame(); frame && frame->contains(point)) {
         auto marker = selectedMarker_;
         if (delegate) delegate->mapViewDidTapInfoWindowOfMarker(*this, marker);
         return;
@@ -412,7 +549,8 @@ void MapCore::handleTap(Point point) {
     if (auto marker = markerAtPoint(point)) {
         const std::uint64_t changesBefore = cameraChanges_;
         const bool animatingBefore = animation_.has_value();
-        const bool handled = delegate && delegate->mapViewDidTapMarker(*this, marker);
+        if (auto handler = marker->tapHandler(); handler && handler(marker)) return;
+        const bool handled = marker->map() == this && delegate && delegate->mapViewDidTapMarker(*this, marker);
         if (handled || marker->map() != this) return;
         setSelectedMarker(marker);
         const bool delegateMoved = cameraChanges_ != changesBefore || (animation_.has_value() && !animatingBefore);

@@ -10,6 +10,12 @@
 // main queue. A camera set from inside a report is applied at once and reported after the
 // report returns.
 //
+// Markers: any number may be on the map; a frame draws only those whose icons reach into the view
+// (in z-index order, kept between frames). The selected marker shows its information window.
+//
+// My location: while enabled, the map follows the location source (which delivers only while the
+// user has granted access) and draws the position as a blue dot; disabled, it forgets it.
+//
 // Animations step on a 60 Hz foundation timer on the main queue (`advanceAnimations` steps them
 // too, for a host with a display link); tests step them with a virtual clock.
 //
@@ -34,6 +40,8 @@
 
 namespace kelvra {
 class GraphicsContext;
+class LocationSource;
+class LocationSourceDelegate;
 }
 
 namespace kelvra::map {
@@ -112,6 +120,7 @@ public:
     // ---- look
     MapUISettings& settings() { return settings_; }
     const MapUISettings& settings() const { return settings_; }
+    // Normal for a new map: the base map of the "normal" style, when there is one.
     MapType mapType() const { return mapType_; }
     void setMapType(MapType type);
     // The base map by style name (see BaseMapCatalog); empty for none.
@@ -122,7 +131,9 @@ public:
     // The colour under the tiles: the style's land colour, else a light grey.
     Color backgroundColor() const;
     bool isMyLocationEnabled() const { return myLocationEnabled_; }
+    // Starts (or stops) following the location source; disabling forgets the position.
     void setMyLocationEnabled(bool enabled);
+    // The last position the source delivered while enabled.
     std::optional<Coordinate> myLocation() const { return myLocation_; }
     void setMyLocation(std::optional<Coordinate> location);
 
@@ -139,10 +150,25 @@ public:
     // Replaces the base map's layer (none: no base map).
     void setBaseLayer(std::shared_ptr<TileLayer> layer);
     const std::vector<std::shared_ptr<Marker>>& markers() const { return markers_; }
-    std::vector<std::shared_ptr<Marker>> markersInDrawingOrder() const;
+    // By z-index, equal ones in the order added.
+    const std::vector<std::shared_ptr<Marker>>& markersInDrawingOrder() const;
+    // The markers whose icons may reach into the rectangle (view points), in drawing order: those
+    // standing within it or within the largest icon's size around it (a grid of the world finds
+    // them without visiting the others).
+    void markersNearRect(const Rect& rect, std::vector<Marker*>& out) const;
     // The marker whose information window is shown.
     const std::shared_ptr<Marker>& selectedMarker() const { return selectedMarker_; }
     void setSelectedMarker(std::shared_ptr<Marker> marker);
+    // Whether the selected marker's information window shows: it has a title or a snippet, or
+    // the window's content comes from elsewhere (a view of the map view).
+    bool showsInfoWindow() const;
+    // Where the information window stands in view points; nothing when none shows.
+    std::optional<Rect> infoWindowFrame() const;
+    // The size of information-window content drawn by someone else (the map view's view for the
+    // selected marker): the map then leaves out its own window and keeps that room. None: the
+    // map draws the title and the snippet.
+    const std::optional<Size>& customInfoWindowSize() const { return customInfoWindowSize_; }
+    void setCustomInfoWindowSize(std::optional<Size> size) { customInfoWindowSize_ = size; }
     // A drawing of the application's over the tiles (under the markers), with the map's current
     // projection. Higher z-indexes draw later.
     OverlayID addOverlay(OverlayDrawer drawer, int zIndex = 0);
@@ -194,6 +220,10 @@ private:
     void tileLayerDidLoadTile(TileLayer& layer);
     void addMarker(const std::shared_ptr<Marker>& marker);
     void removeMarker(Marker& marker);
+    void markerOrderChanged() { orderDirty_ = true; }
+    void rebuildMarkerIndex() const;
+    void startAppearFrames(double until);
+    class LocationFollower;
 
     CameraContext cameraContext() const { return {camera_, size_, padding_, minZoom_, maxZoom_}; }
     void applyCamera(const CameraPosition& camera, bool gesture);
@@ -226,12 +256,22 @@ private:
     std::optional<MapStyle> mapStyle_;
     bool myLocationEnabled_ = false;
     std::optional<Coordinate> myLocation_;
+    std::shared_ptr<LocationSource> locationSource_;
+    std::shared_ptr<LocationSourceDelegate> locationFollower_;
     std::weak_ptr<MapViewDelegate> delegate_;
 
     std::shared_ptr<TileLayer> baseLayer_;
     std::vector<std::shared_ptr<TileLayer>> layers_;
     std::vector<std::shared_ptr<Marker>> markers_;
+    mutable std::vector<std::shared_ptr<Marker>> drawingOrder_;
+    mutable bool orderDirty_ = false;
+    // (grid cell, place in the drawing order), sorted; and the largest icon side in points.
+    mutable std::vector<std::pair<std::uint32_t, std::uint32_t>> markerCells_;
+    mutable double largestIcon_ = 0;
     std::shared_ptr<Marker> selectedMarker_;
+    std::optional<Size> customInfoWindowSize_;
+    std::shared_ptr<Timer> appearTimer_;
+    double appearUntil_ = 0;
     std::vector<std::pair<OverlayID, std::pair<int, OverlayDrawer>>> overlays_;
     OverlayID nextOverlay_ = 1;
 

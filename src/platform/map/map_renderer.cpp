@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
+#include "platform/foundation/clock.h"
 #include "platform/graphics/attributed_string.h"
 #include "platform/graphics/font.h"
 #include "platform/graphics/graphics_context.h"
@@ -85,10 +87,28 @@ void MapRenderer::drawTileLayer(GraphicsContext& ctx, const Projection& projecti
     if (z < 0) return;
     const Rect view(0, 0, projection.size().width, projection.size().height);
     const double alpha = layer.opacity();
+    // A tile whose pixels meet the device's one to one is copied in pixel space (much cheaper
+    // than a scaled draw).
+    const double scale = ctx.scale() > 0 ? ctx.scale() : 1;
+    const AffineTransform ctm = ctx.ctm();
+    const bool upright = ctm.a == 1 && ctm.b == 0 && ctm.c == 0 && ctm.d == 1;
+    auto draw = [&](const Image& image, const Rect& rect) {
+        const double w = rect.width() * scale, h = rect.height() * scale;
+        if (upright && std::abs(w - image.pixelWidth()) < 0.01 && std::abs(h - image.pixelHeight()) < 0.01 &&
+            image.orientation() == ImageOrientation::Up) {
+            ctx.save();
+            ctx.scaleBy(1 / scale, 1 / scale);
+            ctx.drawImage(image, Rect(std::round(rect.minX() * scale), std::round(rect.minY() * scale), w, h),
+                          BlendMode::Normal, alpha);
+            ctx.restore();
+            return;
+        }
+        ctx.drawImage(image, rect, BlendMode::Normal, alpha);
+    };
     for (const TileID& tile : tilesCoveringRect(projection, z, view)) {
         const Rect rect = snapped(rectForTile(projection, tile), screenScale);
         if (auto cached = layer.cachedTile(tile)) {
-            if (cached->kind == TileResult::Kind::image) ctx.drawImage(cached->image, rect, BlendMode::Normal, alpha);
+            if (cached->kind == TileResult::Kind::image) draw(cached->image, rect);
             continue;
         }
         // A stand-in from a lower level while the tile loads.
@@ -108,7 +128,48 @@ void MapRenderer::drawTileLayer(GraphicsContext& ctx, const Projection& projecti
     }
 }
 
-Rect MapRenderer::infoWindowRect(const Marker& marker, const Projection& projection) {
+// Icons redrawn at a device scale, so that drawing them is a plain copy of pixels. Keyed by the
+// icon's pixels and the scale; forgotten wholesale when it grows large.
+class IconCache {
+public:
+    const Image& iconAtScale(const Image& icon, double scale) {
+        if (std::abs(icon.scale() - scale) < 1e-9 && icon.orientation() == ImageOrientation::Up && !icon.isResizable()) {
+            return icon;
+        }
+        const Key key{icon.data(), scale};
+        auto it = entries_.find(key);
+        if (it != entries_.end()) return it->second.second;
+        if (entries_.size() >= 256) entries_.clear();
+        const Size size = icon.size();
+        Image redrawn = renderImage(size, scale, false, [&](GraphicsContext& ctx) { ctx.drawImage(icon, Rect(Point(), size)); });
+        return entries_.emplace(key, std::make_pair(icon, std::move(redrawn))).first->second.second;
+    }
+
+private:
+    struct Key {
+        const void* data;
+        double scale;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const {
+            return std::hash<const void*>()(k.data) ^ (std::hash<double>()(k.scale) << 1);
+        }
+    };
+    // The source is kept so that its address is not reused while the entry lives.
+    std::unordered_map<Key, std::pair<Image, Image>, KeyHash> entries_;
+};
+
+IconCache& iconCache() {
+    static IconCache cache;  // main thread only, as the map
+    return cache;
+}
+
+Rect MapRenderer::infoWindowRect(const Marker& marker, const Projection& projection, std::optional<Size> contentSize) {
+    const Rect icon = marker.iconRect(projection);
+    const Point tip{icon.minX() + marker.infoWindowAnchor().x * icon.width(),
+                    icon.minY() + marker.infoWindowAnchor().y * icon.height()};
+    if (contentSize) return {tip.x - contentSize->width / 2, tip.y - contentSize->height, contentSize->width, contentSize->height};
     const double inner = kInfoMaxWidth - 2 * kInfoPadding;
     double width = 0, height = 0;
     if (!marker.title().empty()) {
@@ -123,10 +184,50 @@ Rect MapRenderer::infoWindowRect(const Marker& marker, const Projection& project
     }
     width = std::ceil(std::min(inner, width)) + 2 * kInfoPadding;
     height = std::ceil(height) + 2 * kInfoPadding;
-    const Rect icon = marker.iconRect(projection);
-    const Point tip{icon.minX() + marker.infoWindowAnchor().x * icon.width(),
-                    icon.minY() + marker.infoWindowAnchor().y * icon.height()};
     return {tip.x - width / 2, tip.y - kInfoTip - height, width, height};
+}
+
+void MapRenderer::drawMarkers(GraphicsContext& ctx, const MapCore& map, const Projection& projection) {
+    const Size size = map.mapSize();
+    static std::vector<Marker*> markers;  // main thread only, as the map; kept to spare allocations
+    map.markersNearRect(Rect(Point(), size), markers);
+    if (markers.empty()) return;
+    const double now = Clock::current().monotonic();
+    const double scale = ctx.scale() > 0 ? ctx.scale() : 1;
+    // Pixel space: a plain translation when the map is drawn upright and unscaled.
+    const AffineTransform ctm = ctx.ctm();
+    const bool upright = ctm.a == 1 && ctm.b == 0 && ctm.c == 0 && ctm.d == 1;
+    ctx.save();
+    if (upright) ctx.scaleBy(1 / scale, 1 / scale);
+    for (const Marker* marker : markers) {
+        const float opacity = marker->opacity();
+        if (!(opacity > 0)) continue;
+        const Image& icon = marker->displayedIcon();
+        const Size iconSize = icon.size();
+        const Point p = marker->pointIn(projection);
+        const Point anchor = marker->groundAnchor();
+        const double left = p.x - anchor.x * iconSize.width, top = p.y - anchor.y * iconSize.height;
+        if (left > size.width || top > size.height || left + iconSize.width < 0 || top + iconSize.height < 0) continue;
+        const double grow = marker->appearScale(now);
+        if (!(grow > 0)) continue;
+        if (upright && grow == 1) {
+            const Image& pixels = iconCache().iconAtScale(icon, scale);
+            const Rect rect(std::round(left * scale), std::round(top * scale), pixels.pixelWidth(), pixels.pixelHeight());
+            if (opacity >= 1) {
+                ctx.drawImage(pixels, rect);
+            } else {
+                ctx.drawImage(pixels, rect, BlendMode::Normal, opacity);
+            }
+            continue;
+        }
+        // Growing out of the ground anchor.
+        const Rect rect(p.x - anchor.x * iconSize.width * grow, p.y - anchor.y * iconSize.height * grow,
+                        iconSize.width * grow, iconSize.height * grow);
+        const double k = upright ? scale : 1;
+        ctx.drawImage(icon, Rect(rect.minX() * k, rect.minY() * k, rect.width() * k, rect.height() * k), BlendMode::Normal,
+                      opacity);
+    }
+    ctx.restore();
 }
 
 void MapRenderer::draw(GraphicsContext& ctx, const MapCore& map) {
@@ -155,12 +256,9 @@ void MapRenderer::draw(GraphicsContext& ctx, const MapCore& map) {
         ctx.fillEllipse(Rect(p.x - 6.5, p.y - 6.5, 13, 13));
     }
 
-    for (const auto& marker : map.markersInDrawingOrder()) {
-        const Rect rect = marker->iconRect(projection);
-        if (!rect.intersects(view) || !(marker->opacity() > 0)) continue;
-        ctx.drawImage(marker->displayedIcon(), rect, BlendMode::Normal, marker->opacity());
-    }
-    if (const auto& selected = map.selectedMarker(); selected && selected->hasInfoWindow()) {
+    drawMarkers(ctx, map, projection);
+    if (const auto& selected = map.selectedMarker();
+        selected && selected->hasInfoWindow() && !map.customInfoWindowSize()) {
         drawInfoWindow(ctx, *selected, projection);
     }
     ctx.restore();

@@ -2,6 +2,11 @@
 // Draws a map: the background colour, the base map and the tile layers (tiles still loading are
 // drawn from a cached tile of a lower level, enlarged), the application's overlays, the
 // my-location dot, the markers and the selected marker's information window.
+//
+// Markers outside the view cost a projection each. Icons are drawn pixel for pixel: each icon is
+// kept redrawn at the context's scale, and placed on whole device pixels.
+
+#include <optional>
 
 #include "platform/geometry/geometry.h"
 #include "platform/map/camera.h"
@@ -27,8 +32,11 @@ public:
     // The tile level a layer is drawn from at a camera zoom; −1 when the camera is below the
     // layer's lowest level.
     static int tileZoomForLayer(const TileLayer& layer, double cameraZoom, double screenScale);
-    // Where the information window of a marker stands (above its icon's info-window anchor).
-    static Rect infoWindowRect(const Marker& marker, const Projection& projection);
+    // Where the information window of a marker stands (above its icon's info-window anchor): as
+    // large as its title and snippet need, or as the content size given.
+    static Rect infoWindowRect(const Marker& marker, const Projection& projection,
+                               std::optional<Size> contentSize = std::nullopt);
+    static void drawMarkers(GraphicsContext& context, const MapCore& map, const Projection& projection);
 };
 
 }  // namespace kelvra::map

@@ -1,5 +1,6 @@
 #include "platform/map/map_style.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -76,11 +77,22 @@ void BaseMapCatalog::removeStyle(const std::string& name) {
     catalog().erase(name);
 }
 
+std::string BaseMapCatalog::basicStyleTemplate(std::string_view baseURL) {
+    while (!baseURL.empty() && baseURL.back() == '/') baseURL.remove_suffix(1);
+    return std::string(baseURL) + "/styles/basic2/{z}/{x}/{y}.png";
+}
+
 std::optional<std::string> BaseMapCatalog::templateForStyle(std::string_view name) {
-    std::lock_guard lock(catalogMutex());
-    auto it = catalog().find(name);
-    if (it == catalog().end()) return std::nullopt;
-    return it->second;
+    {
+        std::lock_guard lock(catalogMutex());
+        auto it = catalog().find(name);
+        if (it != catalog().end()) return it->second;
+    }
+    if (name == kBasicStyle || name == styleNameForMapType(MapType::Normal)) {
+        const char* base = std::getenv("KELVRA_BACKEND_URL");
+        if (base && *base) return basicStyleTemplate(base);
+    }
+    return std::nullopt;
 }
 
 }  // namespace kelvra::map

@@ -10,6 +10,10 @@
 // style name ("normal", "satellite", "hybrid", "terrain", or its own), and a map draws the tiles of
 // the style its map type or style name picks. With no template for the name the map shows its
 // background colour.
+//
+// Built in, unless a template is registered for the name: "basic2", the light base map of the
+// map-data server, at $KELVRA_BACKEND_URL/styles/basic2/{z}/{x}/{y}.png (none while the variable
+// is unset); the standard map ("normal") is that same base map, as the desktop has no other.
 
 #include <filesystem>
 #include <map>
@@ -45,6 +49,10 @@ private:
 
 class BaseMapCatalog {
 public:
+    static constexpr const char* kBasicStyle = "basic2";
+    // "<base>/styles/basic2/{z}/{x}/{y}.png" for a server's base address (trailing slashes dropped).
+    static std::string basicStyleTemplate(std::string_view baseURL);
+
     static void registerStyle(const std::string& name, const std::string& urlTemplate);
     static void removeStyle(const std::string& name);
     static std::optional<std::string> templateForStyle(std::string_view name);

@@ -7,6 +7,8 @@
 
 namespace kelvra::map {
 
+Marker::Marker(Key, Coordinate position) : position_(position), mapPoint_(mapPointForCoordinate(position)) {}
+
 std::shared_ptr<Marker> Marker::markerWithPosition(Coordinate position) {
     return std::make_shared<Marker>(Key{}, position);
 }
@@ -15,17 +17,23 @@ void Marker::changed() {
     if (map_) map_->setNeedsMapDisplay();
 }
 
+void Marker::moved() {
+    if (map_) map_->markerOrderChanged();
+    changed();
+}
+
 void Marker::setPosition(Coordinate position) {
     position_ = position;
-    changed();
+    mapPoint_ = mapPointForCoordinate(position);
+    moved();
 }
 
 void Marker::setIcon(std::optional<Image> icon) {
     icon_ = std::move(icon);
-    changed();
+    moved();
 }
 
-Image Marker::displayedIcon() const {
+const Image& Marker::displayedIcon() const {
     if (icon_ && !icon_->isNull()) return *icon_;
     static const Image pin = [] {
         auto named = Image::named("pin");
@@ -36,7 +44,7 @@ Image Marker::displayedIcon() const {
 
 void Marker::setGroundAnchor(Point anchor) {
     groundAnchor_ = anchor;
-    changed();
+    moved();
 }
 
 void Marker::setInfoWindowAnchor(Point anchor) {
@@ -55,7 +63,9 @@ void Marker::setSnippet(std::string snippet) {
 }
 
 void Marker::setZIndex(int zIndex) {
+    if (zIndex == zIndex_) return;
     zIndex_ = zIndex;
+    if (map_) map_->markerOrderChanged();
     changed();
 }
 
@@ -71,9 +81,23 @@ void Marker::setMap(MapCore* map) {
     if (map) map->addMarker(self);
 }
 
+double Marker::appearScale(double now) const {
+    if (!isAppearing(now)) return 1;
+    const double t = std::max(0.0, now - appearStart_) / kAppearDuration;
+    // Ease out with a slight overshoot ("back" easing).
+    constexpr double c1 = 1.70158, c3 = c1 + 1;
+    const double u = t - 1;
+    return std::max(0.0, 1 + c3 * u * u * u + c1 * u * u);
+}
+
+Point Marker::pointIn(const Projection& projection) const {
+    const MapPoint centre = projection.center();
+    return projection.pointForMapPoint({centre.x + shortestDeltaX(centre.x, mapPoint_.x), mapPoint_.y});
+}
+
 Rect Marker::iconRect(const Projection& projection) const {
     const Size size = displayedIcon().size();
-    const Point p = projection.pointForCoordinate(position_);
+    const Point p = pointIn(projection);
     return {p.x - groundAnchor_.x * size.width, p.y - groundAnchor_.y * size.height, size.width, size.height};
 }
 

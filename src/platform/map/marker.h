@@ -1,8 +1,14 @@
 #pragma once
 // A marker: an icon standing on a coordinate of the map, with an information window (title and
-// snippet) shown while it is the map's selected marker. Main thread only.
+// snippet, or a view the map view's provider makes) shown while it is the map's selected marker.
+//
+// A marker with the pop appear animation grows out of its ground anchor (with a little overshoot)
+// over `kAppearDuration` seconds of the foundation's clock once it is put on a map. A tap on it
+// runs its tap handler first; a handler that answers true has handled the tap, otherwise the map's
+// delegate hears of it. Main thread only.
 
 #include <any>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +25,10 @@ enum class MarkerAnimation { None, Pop };
 
 class Marker : public std::enable_shared_from_this<Marker> {
 public:
+    static constexpr double kAppearDuration = 0.3;
+    // True when the tap was handled.
+    using TapHandler = std::function<bool(const std::shared_ptr<Marker>& marker)>;
+
     static std::shared_ptr<Marker> markerWithPosition(Coordinate position);
 
     Coordinate position() const { return position_; }
@@ -27,7 +37,7 @@ public:
     const std::optional<Image>& icon() const { return icon_; }
     void setIcon(std::optional<Image> icon);
     // The image drawn: the icon or the default pin.
-    Image displayedIcon() const;
+    const Image& displayedIcon() const;
     // The point of the icon that stands on the position, in fractions of its width and height
     // (0.5, 1: the middle of the bottom edge).
     Point groundAnchor() const { return groundAnchor_; }
@@ -50,24 +60,36 @@ public:
     bool isTappable() const { return tappable_; }
     void setTappable(bool tappable) { tappable_ = tappable; }
     MarkerAnimation appearAnimation() const { return appearAnimation_; }
+    // Takes effect when the marker is next put on a map.
     void setAppearAnimation(MarkerAnimation animation) { appearAnimation_ = animation; }
+    // The size of the icon at a moment of the clock (monotonic seconds) while it appears, 1 once
+    // it has appeared (or when it has no appear animation); it passes 1 on the way up.
+    double appearScale(double now) const;
+    bool isAppearing(double now) const { return appearStart_ >= 0 && now < appearStart_ + kAppearDuration; }
+    const TapHandler& tapHandler() const { return tapHandler_; }
+    void setTapHandler(TapHandler handler) { tapHandler_ = std::move(handler); }
 
     // The map that shows the marker; setting another map (or none) takes it off the previous one.
     MapCore* map() const { return map_; }
     void setMap(MapCore* map);
 
-    // The icon's rectangle in view points under a projection.
+    // The icon's rectangle in view points under a projection (at full size).
     Rect iconRect(const Projection& projection) const;
+    // The point of the position in view points (on the copy of the world nearest the camera).
+    Point pointIn(const Projection& projection) const;
     bool hasInfoWindow() const { return !title_.empty() || !snippet_.empty(); }
 
     struct Key {};
-    Marker(Key, Coordinate position) : position_(position) {}
+    Marker(Key, Coordinate position);
 
 private:
     friend class MapCore;
     void changed();
+    // The marker's place on the map or the size of its icon changed.
+    void moved();
 
     Coordinate position_;
+    MapPoint mapPoint_;
     std::optional<Image> icon_;
     Point groundAnchor_{0.5, 1.0};
     Point infoWindowAnchor_{0.5, 0.0};
@@ -78,6 +100,8 @@ private:
     float opacity_ = 1.0f;
     bool tappable_ = true;
     MarkerAnimation appearAnimation_ = MarkerAnimation::None;
+    double appearStart_ = -1;
+    TapHandler tapHandler_;
     MapCore* map_ = nullptr;
 };
 

@@ -122,7 +122,7 @@ TEST(DevBackendProcess, UnknownOrMissingMethodAnswersAFailureEnvelope) {
     }
 
     // Any other path answers a JSON 404 until a family takes it.
-    for (const char* path : {"/styles/basic2/3/4/5.png", "/api/offer", "/chat/api/v1/rooms", "/kvs/read"}) {
+    for (const char* path : {"/styles/unknown/3/4/5.png", "/api/offer", "/chat/api/v1/rooms", "/kvs/read"}) {
         auto reply = client.Get(path);
         ASSERT_TRUE(reply);
         EXPECT_EQ(reply->status, 404) << path;

@@ -5,8 +5,42 @@ namespace kelvra::map {
 MapView::MapView(const Rect& frame, const CameraPosition& camera) : View(frame), MapCore(camera) {
     setClipsToBounds(true);
     setMapSize(bounds().size);
-    setMapDisplayHandler([this] { View::setNeedsDisplay(); });
+    setMapDisplayHandler([this] { mapNeedsDisplay(); });
     installGestures();
+}
+
+void MapView::mapNeedsDisplay() {
+    syncInfoWindowView(false);
+    View::setNeedsDisplay();
+}
+
+void MapView::setInfoWindowProvider(InfoWindowProvider provider) {
+    infoWindowProvider_ = std::move(provider);
+    syncInfoWindowView(true);
+    View::setNeedsDisplay();
+}
+
+void MapView::syncInfoWindowView(bool rebuild) {
+    if (syncingInfoWindow_) return;
+    syncingInfoWindow_ = true;
+    const auto& selected = selectedMarker();
+    if (rebuild || selected.get() != infoWindowMarker_) {
+        if (infoWindowView_) infoWindowView_->removeFromSuperview();
+        infoWindowView_.reset();
+        infoWindowMarker_ = selected.get();
+        setCustomInfoWindowSize(std::nullopt);
+        if (selected && infoWindowProvider_) infoWindowView_ = infoWindowProvider_(selected);
+        if (infoWindowView_) {
+            Size size = infoWindowView_->bounds().size;
+            if (!(size.width > 0 && size.height > 0)) size = infoWindowView_->sizeThatFits(Size(240, 10000));
+            setCustomInfoWindowSize(size);
+            addSubview(infoWindowView_);
+        }
+    }
+    if (infoWindowView_) {
+        if (auto frame = infoWindowFrame()) infoWindowView_->setFrame(*frame);
+    }
+    syncingInfoWindow_ = false;
 }
 
 std::shared_ptr<MapView> MapView::mapWithFrame(const Rect& frame, const CameraPosition& camera) {

@@ -8,8 +8,16 @@
 // pinches to `pinch`. Switching off the scroll or zoom gestures in `settings()` lets those
 // gestures go to the views around the map.
 //
+// Information windows: with a provider set, the selected marker's window is the view the provider
+// makes for it (none: the map's own window with the title and snippet). The view keeps the size
+// it comes with (when it has none, the size that fits a width of 240 points), stands with its
+// bottom middle on the marker's info-window anchor and follows the marker as the camera moves; it
+// goes when the selection changes. A tap on it that no control inside takes reports the
+// info-window tap to the delegate.
+//
 // The map draws itself whenever its camera, tiles or content change. Main thread only.
 
+#include <functional>
 #include <memory>
 
 #include "platform/map/map_core.h"
@@ -27,6 +35,11 @@ public:
     ~MapView() override;
 
     using View::setNeedsDisplay;
+    using InfoWindowProvider = std::function<std::shared_ptr<View>(const std::shared_ptr<Marker>& marker)>;
+
+    void setInfoWindowProvider(InfoWindowProvider provider);
+    // The view of the selected marker's information window, while one shows.
+    const std::shared_ptr<View>& infoWindowView() const { return infoWindowView_; }
 
     // A mouse wheel over the map: steps away from the user zoom in, about `location` (the view's
     // coordinates).
@@ -46,11 +59,17 @@ public:
 
 private:
     void installGestures();
+    void mapNeedsDisplay();
+    void syncInfoWindowView(bool rebuild);
 
     std::shared_ptr<PanGestureRecognizer> pan_;
     std::shared_ptr<TapGestureRecognizer> tap_;
     std::shared_ptr<TapGestureRecognizer> doubleTap_;
     std::shared_ptr<LongPressGestureRecognizer> longPress_;
+    InfoWindowProvider infoWindowProvider_;
+    std::shared_ptr<View> infoWindowView_;
+    const Marker* infoWindowMarker_ = nullptr;
+    bool syncingInfoWindow_ = false;
 };
 
 }  // namespace kelvra::map
