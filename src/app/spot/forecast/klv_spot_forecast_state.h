@@ -70,7 +70,8 @@ public:
     std::int64_t offersCount = 0;
     std::vector<KLVForecastModelType> availableModels;  // in reply order
     bool userRegisteredInChats = false;
-    KLVForecastModelType selectedModel = KLVForecastModelTypeNone;
+    KLVForecastModelType selectedModel = KLVForecastModelTypeNone;  // chosen for the spot screen
+    bool isFavorited = false;
     std::uint64_t forecastStep = 0;  // seconds: 3600 or 10800
     bool isWindAlertEnabled = false;
     bool isCanEditWindAlert = false;
