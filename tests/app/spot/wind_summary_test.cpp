@@ -1,0 +1,203 @@
+// The wind bar's summary pages: one item per step with its neighbours' values, the model chosen by
+// the profile, and dates in the spot's wall-clock time.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/forecast/gfs_data_storage.h"
+#include "app/spot/forecast/klv_wind_gfs_history_builder.h"
+#include "app/spot/forecast/klv_wind_summary.h"
+#include "app/table/klv_forecast_table_row.h"
+#include "dates.h"
+#include "devbackend/forecasts.h"
+#include "devbackend/weather.h"
+#include "platform/foundation/calendar.h"
+#include "virtual_clock.h"
+
+namespace kelvra {
+namespace {
+
+using testing::namedZone;
+using testing::utcDate;
+using Value = std::optional<double>;
+
+constexpr double kHour = 3600;
+
+// A step with wind speeds of the given models (none: no value of that model).
+GFSDataItemPtr step(Date date, std::vector<std::pair<KLVForecastModelType, double>> speeds) {
+    std::vector<KLVForecastParameter> parameters;
+    for (const auto& [model, speed] : speeds) {
+        parameters.emplace_back(model, KLVForecastParameterTypeWindSpeed, speed);
+        parameters.emplace_back(model, KLVForecastParameterTypePrecipitation, speed / 10);
+    }
+    return std::make_shared<GFSDataItem>(date, std::move(parameters));
+}
+
+GFSDataStoragePtr series(std::vector<GFSDataItemPtr> steps, bool isHistory = false) {
+    GFSDataStorageBuilder builder;
+    builder.isHistory = isHistory;
+    for (auto& s : steps) builder.addGFSDataItem(std::move(s));
+    return builder.build();
+}
+
+KLVForecastTableProfile::Profile profileWithRows(std::vector<KLVForecastTableRow> rows) {
+    auto profile = std::make_shared<KLVForecastTableProfile>();
+    profile->tableRows = std::move(rows);
+    return profile;
+}
+
+struct ItemValues {
+    Value prev, value, next;
+    friend bool operator==(const ItemValues&, const ItemValues&) = default;
+};
+
+std::vector<ItemValues> valuesOf(const KLVWindSummaryPage& page) {
+    std::vector<ItemValues> values;
+    for (const auto& item : page.items()) values.push_back({item.prevValue(), item.value(), item.nextValue()});
+    return values;
+}
+
+TEST(KLVWindSummaryItemBuilder, ItemsCarryTheirNeighboursValuesOfTheProfilesModel) {
+    testing::ScopedVirtualClock clock(utcDate(2024, 6, 10).seconds);
+    const Date t = utcDate(2024, 6, 10, 6);
+    constexpr auto GFS = KLVForecastModelTypeGFS27;
+    constexpr auto ECMWF = KLVForecastModelTypeECMWF;
+    constexpr auto ICON = KLVForecastModelTypeIconGlobal;
+    const auto threeSteps = series({step(t, {{GFS, 1}, {ECMWF, 10}}), step(t + kHour, {{GFS, 2}}),
+                                    step(t + 2 * kHour, {{GFS, 3}, {ECMWF, 30}})});
+    const auto oneStep = series({step(t, {{GFS, 4}, {ICON, 40}})});
+
+    struct Case {
+        const char* what;
+        GFSDataStoragePtr forecast;
+        std::vector<KLVForecastTableRow> rows;
+        KLVForecastModelType defaultModel;
+        KLVForecastParameterType parameter;
+        std::vector<ItemValues> expected;
+    };
+    const std::vector<Case> cases = {
+        {"first wind row's model", threeSteps,
+         {KLVForecastTableRow(KLVForecastTableRowTypeWindSpeed, GFS, false), KLVForecastTableRow(KLVForecastTableRowTypeWindSpeed, GFS, true)},
+         ECMWF, KLVForecastParameterTypeWindSpeed,
+         {{1, 1, 2}, {1, 2, 3}, {2, 3, 3}}},
+        {"a step without the value", threeSteps, {KLVForecastTableRow(KLVForecastTableRowTypeWindSpeed, ECMWF, true)},
+         GFS, KLVForecastParameterTypeWindSpeed,
+         {{10, 10, std::nullopt}, {10, std::nullopt, 30}, {std::nullopt, 30, 30}}},
+        {"ensemble reads as ECMWF", threeSteps, {KLVForecastTableRow(KLVForecastTableRowTypeWindSpeed, KLVForecastModelTypeECMWFEns, true)},
+         GFS, KLVForecastParameterTypeWindSpeed,
+         {{10, 10, std::nullopt}, {10, std::nullopt, 30}, {std::nullopt, 30, 30}}},
+        {"no wind row: default model", threeSteps, {KLVForecastTableRow(KLVForecastTableRowTypeAirTemperature, ECMWF, true)},
+         GFS, KLVForecastParameterTypeWindSpeed,
+         {{1, 1, 2}, {1, 2, 3}, {2, 3, 3}}},
+        {"wind row without model: default model", oneStep, {KLVForecastTableRow(KLVForecastTableRowTypeWindSpeed, 0, true)},
+         ICON, KLVForecastParameterTypeWindSpeed,
+         {{40, 40, 40}}},
+        {"default model 14 reads as ECMWF", threeSteps, {}, KLVForecastModelTypeECMWFEns, KLVForecastParameterTypeWindSpeed,
+         {{10, 10, std::nullopt}, {10, std::nullopt, 30}, {std::nullopt, 30, 30}}},
+        {"snow profiles show precipitation", oneStep, {KLVForecastTableRow(KLVForecastTableRowTypeWindSpeed, GFS, true)},
+         GFS, KLVForecastParameterTypePrecipitation,
+         {{0.4, 0.4, 0.4}}},
+    };
+    const KLVWindSummaryItemBuilder builder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto profile = profileWithRows(c.rows);
+        const auto page = builder.buildSummaryPageForForecast(c.forecast, TimeZone::gmt(), profile.get(), c.defaultModel, c.parameter);
+        EXPECT_EQ(valuesOf(page), c.expected);
+        EXPECT_FALSE(page.isHistory());
+    }
+    // Without a profile: the default model.
+    EXPECT_EQ(valuesOf(builder.buildSummaryPageForForecast(oneStep, TimeZone::gmt(), nullptr, ICON, KLVForecastParameterTypeWindSpeed)),
+              (std::vector<ItemValues>{{40, 40, 40}}));
+}
+
+TEST(KLVWindSummaryItemBuilder, DatesAreTheSpotsWallClockTimeInGMT) {
+    testing::ScopedVirtualClock clock(utcDate(2024, 6, 10, 12).seconds);
+    const auto forecast = series({step(utcDate(2024, 6, 10, 21), {{KLVForecastModelTypeGFS27, 5}})});
+    const KLVWindSummaryItemBuilder builder;
+    struct Case {
+        TimeZone zone;
+        Date expected;
+    };
+    const Case cases[] = {
+        // Three hours east of GMT: 21:00 GMT is 00:00 of the next day.
+        {namedZone("Europe/Moscow"), utcDate(2024, 6, 11, 0)},
+        {TimeZone::forSecondsFromGMT(3 * 3600), utcDate(2024, 6, 11, 0)},
+        {namedZone("America/New_York"), utcDate(2024, 6, 10, 17)},
+        {TimeZone::gmt(), utcDate(2024, 6, 10, 21)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zone.name());
+        const auto page = builder.buildSummaryPageForForecast(forecast, c.zone, nullptr, KLVForecastModelTypeGFS27,
+                                                              KLVForecastParameterTypeWindSpeed);
+        ASSERT_EQ(page.items().size(), 1u);
+        EXPECT_EQ(page.items()[0].date(), c.expected);
+    }
+}
+
+TEST(KLVWindSummaryItemBuilder, PagesOfATenDayForecastCarrySpotTimeDates) {
+    const Date now = utcDate(2024, 6, 10, 15);
+    testing::ScopedVirtualClock clock(now.seconds);
+    devbackend::ForecastRequest request;
+    request.lat = -27.4;
+    request.lon = 153.2;
+    request.models = {"gfs27"};
+    request.step = 10800;
+    request.fromTs = now.seconds - 2 * 86400;
+    const auto source = GFSDataStorage::gfsStorageWithDict(devbackend::forecastReply(devbackend::WeatherModel(5), request, now.seconds));
+    ASSERT_TRUE(source);
+
+    const auto brisbane = namedZone("Australia/Brisbane");
+    const auto pages = KLVWindGFSHistoryBuilder().buildPagesFromDataItems(source, brisbane);
+    ASSERT_EQ(pages.size(), 2u);
+    const KLVWindSummaryItemBuilder builder;
+    const Calendar spotCalendar(brisbane);
+    const Calendar gmt = Calendar::gmt();
+    for (const auto& forecast : pages) {
+        const auto page = builder.buildSummaryPageForForecast(forecast, brisbane, nullptr, KLVForecastModelTypeGFS27,
+                                                              KLVForecastParameterTypeWindSpeed);
+        EXPECT_EQ(page.isHistory(), forecast->isHistory());
+        ASSERT_EQ(page.items().size(), forecast->gfsDataItems().size());
+        for (std::size_t i = 0; i < page.items().size(); ++i) {
+            const Date stepDate = forecast->gfsDataItems()[i]->date();
+            // Read in GMT, an item's date is the step's wall-clock time at the spot.
+            EXPECT_EQ(gmt.components(page.items()[i].date()), spotCalendar.components(stepDate)) << stepDate;
+            EXPECT_EQ(page.items()[i].value(),
+                      forecast->gfsDataItems()[i]->doubleValueForType(KLVForecastParameterTypeWindSpeed, KLVForecastModelTypeGFS27));
+        }
+    }
+    // Three-hourly steps at 12:00 and 15:00 GMT lie either side of the spot's midnight (14:00 GMT):
+    // the past page ends at 22:00 of the 10th and the current page begins at 01:00 of the 11th.
+    const auto past = builder.buildSummaryPageForForecast(pages[0], brisbane, nullptr, KLVForecastModelTypeGFS27,
+                                                          KLVForecastParameterTypeWindSpeed);
+    const auto current = builder.buildSummaryPageForForecast(pages[1], brisbane, nullptr, KLVForecastModelTypeGFS27,
+                                                             KLVForecastParameterTypeWindSpeed);
+    EXPECT_EQ(past.items().back().date(), utcDate(2024, 6, 10, 22));
+    EXPECT_EQ(current.items().front().date(), utcDate(2024, 6, 11, 1));
+}
+
+TEST(KLVWindSummaryItemBuilder, AMissingForecastGivesAnEmptyPageThatIsNotHistory) {
+    const KLVWindSummaryItemBuilder builder;
+    const auto none = builder.buildSummaryPageForForecast(nullptr, TimeZone::gmt(), nullptr, KLVForecastModelTypeGFS27,
+                                                          KLVForecastParameterTypeWindSpeed);
+    EXPECT_TRUE(none.items().empty());
+    EXPECT_FALSE(none.isHistory());
+    const auto emptyHistory = builder.buildSummaryPageForForecast(series({}, true), TimeZone::gmt(), nullptr,
+                                                                  KLVForecastModelTypeGFS27, KLVForecastParameterTypeWindSpeed);
+    EXPECT_TRUE(emptyHistory.items().empty());
+    EXPECT_TRUE(emptyHistory.isHistory());
+}
+
+TEST(KLVWindSummaryItem, DescriptionNamesTheDateAndTheThreeValues) {
+    const KLVWindSummaryItem item(utcDate(2024, 6, 11), 2.5, std::nullopt, 4);
+    const std::string text = item.description();
+    EXPECT_EQ(text.rfind("<KLVWindSummaryItem: 0x", 0), 0u) << text;
+    EXPECT_NE(text.find(">, date: 2024-06-11T00:00:00"), std::string::npos) << text;
+    EXPECT_NE(text.find(", prev: 2.5, curr: (null), next: 4"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace kelvra
