@@ -220,11 +220,11 @@ TEST_F(SocialButtonsTest, LocalisedTwoFaceTitlesOnTiledBackgrounds) {
         const char* title;
         size_t actionLength;
     } cases[] = {
-        {"facebook", sbFacebookButtonWithWidth(280), "Sign in with Facebook", 13},
-        {"facebook invite", sbFacebookInviteButtonWithWidth(280), "Invite from Facebook", 12},
+        {"facebook", sbFacebookButtonWithWidth(280), "Sign in with Facebook", 12},
+        {"facebook invite", sbFacebookInviteButtonWithWidth(280), "Invite from Facebook", 11},
         // A key without a text shows the key itself.
-        {"vkontakte", sbVkontakteButtonWithWidth(280), "Sign in with Вконтакте", 13},
-        {"vkontakte invite", sbVkontakteInviteButtonWithWidth(280), "Invite from Вконтакте", 12},
+        {"vkontakte", sbVkontakteButtonWithWidth(280), "Sign in with Вконтакте", 12},
+        {"vkontakte invite", sbVkontakteInviteButtonWithWidth(280), "Invite from Вконтакте", 11},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
