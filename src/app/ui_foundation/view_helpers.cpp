@@ -8,6 +8,7 @@
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/timer.h"
 #include "platform/graphics/graphics_context.h"
+#include "platform/ui/collection_view.h"
 #include "platform/ui/display_link.h"
 #include "platform/ui/view.h"
 #include "platform/ui/yoga_layout.h"
@@ -115,6 +116,17 @@ Path klv_bezierPathWithOvalInRect(const Rect& rect, double startAngle, double en
     }
     path.lineTo(klv_ellipsePointForAngle(endAngle, center, rx, ry));
     return path;
+}
+
+void klv_enumerateAllIndexPaths(CollectionView& collectionView, const std::function<void(const IndexPath&)>& block) {
+    if (!block) return;
+    const auto source = collectionView.dataSource();
+    if (!source) return;
+    const long sections = source->numberOfSections(collectionView);
+    for (long section = 0; section < sections; ++section) {
+        const long items = source->numberOfItemsInSection(collectionView, section);
+        for (long item = 0; item < items; ++item) block(IndexPath::forItem(item, section));
+    }
 }
 
 }  // namespace kelvra

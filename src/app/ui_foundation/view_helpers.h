@@ -2,17 +2,20 @@
 // Small additions to views, timing curves and paths that many screens share: an animation with an
 // explicit timing curve that drives view and layer changes alike, the three curves of all custom
 // animations, a per-frame callback bound to a view, a snapshot of a view, the flexbox size query
-// of self-sizing cells, and an elliptic arc as a polyline. Main thread only.
+// of self-sizing cells, an elliptic arc as a polyline, and a walk over all items of a collection
+// view. Main thread only.
 
 #include <functional>
 
 #include "platform/geometry/geometry.h"
 #include "platform/graphics/image.h"
 #include "platform/graphics/path.h"
+#include "platform/ui/index_path.h"
 #include "platform/ui/animation.h"
 
 namespace kelvra {
 
+class CollectionView;
 class View;
 
 // --- Timing curves: cubic Béziers of four control values (x1, y1, x2, y2).
@@ -66,5 +69,11 @@ Point klv_ellipsePointForAngle(double angle, Point center, double xRadius, doubl
 inline constexpr double kKLVDefaultOvalAngleStep = 0.15707963267948966;  // π / 20
 Path klv_bezierPathWithOvalInRect(const Rect& rect, double startAngle, double endAngle,
                                   double angleStep = kKLVDefaultOvalAngleStep);
+
+// --- Collection views.
+// Calls `block` with (item, section) for every item that the data source reports now (not the
+// counts the view last laid out): sections from 0 in ascending order, items from 0 in ascending
+// order within each. Nothing for an empty block or without a data source.
+void klv_enumerateAllIndexPaths(CollectionView& collectionView, const std::function<void(const IndexPath&)>& block);
 
 }  // namespace kelvra

@@ -11,9 +11,11 @@
 #include "app/ui_foundation/fonts.h"
 #include "app/ui_foundation/gradient_views.h"
 #include "app/ui_foundation/images.h"
+#include "app/ui_foundation/standard_buttons.h"
 #include "app/ui_foundation/view_borders.h"
 #include "app/ui_foundation/view_helpers.h"
 #include "platform/graphics/graphics_context.h"
+#include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/view.h"
@@ -275,6 +277,89 @@ void addCurvesAndArcs(View& page, double& y) {
     y += 96 + 12;
 }
 
+// Places a factory button at (x, y), keeping the size it made for itself unless one is given.
+template <class B>
+B place(View& parent, B button, double x, double y, std::optional<Size> size = std::nullopt) {
+    button->setFrame(Rect(Point(x, y), size ? *size : button->frame().size));
+    parent.addSubview(button);
+    return button;
+}
+
+void addButtons(View& page, double& y) {
+    y = section(page, "Standard buttons, normal and pressed", y);
+    // Bordered standard buttons on the page.
+    place(page, sbStandardButtonWithTitle("Standard"), kMargin, y);
+    place(page, sbStandardButtonWithTitle("Pressed"), kMargin + 96, y)->setHighlighted(true);
+    place(page, sbBlueBorderButtonWithTitle("Blue border"), kMargin + 186, y);
+    place(page, sbBlueBorderButtonWithTitle("On"), kMargin + 297, y)->setSelected(true);
+    y += 46;
+
+    // White-bordered buttons and a titled icon on a dark strip.
+    auto strip = View::create(Rect(kMargin, y, 343, 44));
+    strip->setBackgroundColor(Color::fromHex(0x27465A));
+    strip->layer().setCornerRadius(6);
+    page.addSubview(strip);
+    place(*strip, sbWhiteBorderButtonWithTitle("White border"), 10, 8);
+    place(*strip, sbWhiteBorderButtonWithTitle("Pressed"), 100, 8)->setHighlighted(true);
+    const auto share = Image::named("copy_icon");
+    place(*strip, sbButtonWithTitle("Copy link", share ? std::optional<Image>(share->tinted(Color::whiteColor()))
+                                                       : std::nullopt, std::nullopt), 170, 6);
+    place(*strip, sbButtonWithTitle("No icon", std::nullopt, std::nullopt), 268, 6);
+    y += 52;
+
+    // Plain-coloured buttons of the feed, the tutorial and the grey button.
+    place(page, sbButtonForFeedWithFontSize(ztmMediumFontOfSize(14)), kMargin, y, Size(80, 32))->setTitle("Feed", ControlState::Normal);
+    auto feedOn = place(page, sbButtonForFeedWithFontSize(ztmMediumFontOfSize(14)), kMargin + 86, y, Size(80, 32));
+    feedOn->setTitle("Selected", ControlState::Normal);
+    feedOn->setSelected(true);
+    place(page, sbBlueButtonWithFontSize(ztmMediumFontOfSize(14)), kMargin + 172, y, Size(80, 32))->setTitle("Blue", ControlState::Normal);
+    place(page, sbTutorialButtonWithFrame(Rect(0, 0, 85, 32)), kMargin + 258, y)->setTitle("TUTORIAL", ControlState::Normal);
+    y += 38;
+
+    // The settings row, full width.
+    auto settings = place(page, sbSettingsButtonWithFrame(Rect(0, 0, 343, 44)), kMargin, y);
+    settings->setTitle("Settings", ControlState::Normal);
+    settings->setTitleEdgeInsets(EdgeInsets(0, 10, 0, 0));
+    settings->setContentEdgeInsets(EdgeInsets(0, 12, 0, 0));
+    y += 50;
+
+    // Social sign-in and invite buttons.
+    place(page, sbFacebookButtonWithWidth(343), kMargin, y);
+    y += 54;
+    place(page, sbVkontakteInviteButtonWithWidth(343), kMargin, y);
+    y += 54;
+
+    // Image-only buttons, state colours, a style applied, an image stacked above its title.
+    double x = kMargin;
+    for (auto button : {sbThreeDotsButton(), sbGearButton(), sbSelectButton()}) {
+        place(page, button, x, y + 10);
+        x += 32;
+    }
+    auto colours = place(page, Button::withType(Button::Type::Custom), kMargin + 100, y + 8, Size(76, 32));
+    colours->setTitle("Colours", ControlState::Normal);
+    colours->titleLabel().setFont(*ztmMediumFontOfSize(13));
+    setBackgroundColor(*colours, kAccent, ControlState::Normal);
+    setBackgroundColor(*colours, Color::fromHex(0x1B5FB8), ControlState::Highlighted);
+    auto styled = place(page, Button::withType(Button::Type::Custom), kMargin + 184, y + 8);
+    styled->setTitle("Styled", ControlState::Normal);
+    styled->setImage(imageNamed("map_tag_filled", std::nullopt), ControlState::Normal);
+    klv_applyStyle(*styled, EdgeInsets(4, 8, 4, 10), ztmSemiboldFontOfSize(13), Color::fromHex(0x27465A),
+                   buttonBackgroundImage(Color::fromHex(0xF6E27F), Size(10, 10)));
+    styled->sizeToFit();
+    auto activity = Button::withType(Button::Type::Custom);
+    activity->setTitle("Activity", ControlState::Normal);
+    activity->titleLabel().setFont(*ztmFontOfSize(11));
+    activity->setTitleColor(kInk, ControlState::Normal);
+    activity->setImage(imageNamed("gear", kAccent), ControlState::Normal);
+    adjustSizeForActivity(*activity);
+    place(page, activity, kMargin + 286, y);
+    caption(page, "image buttons", kMargin - 4, y + 40, 100);
+    caption(page, "state colours", kMargin + 94, y + 44, 88);
+    caption(page, "style applied", kMargin + 180, y + 44, 88);
+    caption(page, "image above", kMargin + 272, y + 44, 74);
+    y += 62;
+}
+
 }  // namespace
 
 std::shared_ptr<View> uiFoundationCataloguePage(Size size) {
@@ -289,6 +374,7 @@ std::shared_ptr<View> uiFoundationCataloguePage(Size size) {
     addGradients(*page, y);
     addCellBackgrounds(*page, y);
     addCurvesAndArcs(*page, y);
+    addButtons(*page, y);
     page->layoutIfNeeded();
     return page;
 }

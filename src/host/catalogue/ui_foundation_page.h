@@ -1,7 +1,7 @@
 #pragma once
 // The developer catalogue's page of the UI foundation: one view tree that shows each drawing and
 // view primitive (fonts, colour swatches and tinted icons, image operations, borders, gradients
-// and fades, cell backgrounds, timing curves and elliptic arcs).
+// and fades, cell backgrounds, timing curves and elliptic arcs, standard buttons).
 
 #include <memory>
 
@@ -11,7 +11,8 @@ namespace kelvra {
 
 class View;
 
-// The page at the given size (a phone screen by default), laid out and ready to draw.
-std::shared_ptr<View> uiFoundationCataloguePage(Size size = Size(375, 812));
+// The page at the given size (a phone screen's width, and the height its content takes), laid out
+// and ready to draw.
+std::shared_ptr<View> uiFoundationCataloguePage(Size size = Size(375, 1200));
 
 }  // namespace kelvra

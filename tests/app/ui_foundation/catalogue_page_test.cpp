@@ -23,15 +23,15 @@ TEST(UiFoundationCataloguePageTest, RendersEveryPrimitive) {
     graphics::setScreenScale(2);
     auto page = uiFoundationCataloguePage();
     ASSERT_TRUE(page);
-    EXPECT_EQ(page->bounds().size, Size(375, 812));
+    EXPECT_EQ(page->bounds().size, Size(375, 1200));
     // Everything fits on the page.
     for (const auto& sub : page->subviews()) {
-        EXPECT_LE(sub->frame().maxY(), 812) << sub->debugName();
+        EXPECT_LE(sub->frame().maxY(), 1200) << sub->debugName();
         EXPECT_LE(sub->frame().maxX(), 375) << sub->debugName();
     }
     const Image image = renderViewToImage(*page, 2);
     ASSERT_EQ(image.pixelWidth(), 750);
-    ASSERT_EQ(image.pixelHeight(), 1624);
+    ASSERT_EQ(image.pixelHeight(), 2400);
     const auto png = image.pngData();
     ASSERT_GT(png.size(), 10000u);
 
