@@ -11,17 +11,26 @@
 //     image context, or renderImage; animation frames come from the main queue, which the host
 //     drains (each frame marks what moved, which calls the handler again);
 //   - mouse press / move (while pressed) / release / (grab lost) in window points:
-//     window->handlePointer(PointerPhase::Down / Moved / Up / Cancelled, point).
+//     window->handlePointer(PointerPhase::Down / Moved / Up / Cancelled, point);
+//   - wheel turns: window->handleScrollWheel(point, delta); keys: window->handleKey(event).
+//
+// The window shows its root view controller's view, filling the window; presented view
+// controllers are laid over it in containers of their own (view_controller.h).
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "platform/foundation/error.h"
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/touch.h"
 #include "platform/ui/view.h"
 
 namespace kelvra {
+
+class ViewController;
 
 enum class PointerPhase { Down, Moved, Up, Cancelled };
 
@@ -57,6 +66,35 @@ public:
     // Called by a recogniser when its state changes (gesture_recognizer.cpp).
     void recognizerStateChanged(GestureRecognizer& recognizer, GestureRecognizerState previous);
 
+    // --- Root view controller and key state.
+    std::shared_ptr<ViewController> rootViewController() const { return rootViewController_; }
+    // Replaces the root: the old root's view leaves the window, the new one's fills it. While the
+    // window is visible, the old root disappears and the new one appears (not animated).
+    void setRootViewController(std::shared_ptr<ViewController> controller);
+    // Makes this the application's key window and shows it: the root view controller appears.
+    void makeKeyAndVisible();
+    void makeKeyWindow();
+    bool isKeyWindow() const;
+    bool isVisible() const { return visible_; }
+    // Layout and appearance calls of the root and presented view controllers when the window size
+    // changes (a host resize): the root's view takes the new bounds.
+    void layoutSubviews() override;
+
+    // --- Safe area of the screen (status bar, rounded corners, home indicator), in window
+    // coordinates; the main screen's insets unless set.
+    EdgeInsets screenSafeAreaInsets() const;
+    void setScreenSafeAreaInsets(std::optional<EdgeInsets> insets);
+
+    // --- Keys and wheel.
+    View* firstResponder() const;
+    // Makes `view` (a view of this window, or nullptr) the first responder; the previous one is
+    // told by resignFirstResponder first and may refuse. Returns whether `view` became it.
+    bool makeFirstResponder(View* view);
+    // Sends a key to the first responder (and up its responder chain). Returns whether it was used.
+    bool handleKey(const KeyEvent& event);
+    // Sends a wheel turn to the view under the point (and up its chain). Returns whether it was used.
+    bool handleScrollWheel(Point location, Point delta);
+
     std::string debugName() const override { return "Window"; }
 
 private:
@@ -75,6 +113,10 @@ private:
 
     Rect dirty_ = Rect::null();
     std::function<void()> displayNeeded_;
+    std::shared_ptr<ViewController> rootViewController_;
+    bool visible_ = false;
+    std::optional<EdgeInsets> screenSafeAreaInsets_;
+    std::weak_ptr<View> firstResponder_;
     std::shared_ptr<Touch> pointerTouch_;
     // Recognisers taking part in the current touch sequence.
     std::vector<std::shared_ptr<GestureRecognizer>> activeRecognizers_;
@@ -105,5 +147,11 @@ private:
 
 // A view tree without a window drawn into an image of its bounds size: for tests and snapshots.
 Image renderViewToImage(View& view, double scale = 0);
+
+// The headless renderer: lays out `view` (a window or any view; a view without a superview is
+// first given `size` when one is given) and writes it as a PNG file at `scale` (0: the screen's).
+// Folders on the way are created. Fails with a described error when the file cannot be written.
+Result<void> writeViewPNG(View& view, const std::string& path, std::optional<Size> size = std::nullopt,
+                          double scale = 0);
 
 }  // namespace kelvra
