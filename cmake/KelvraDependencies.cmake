@@ -20,8 +20,10 @@ add_library(kelvra_httplib INTERFACE)
 target_link_libraries(kelvra_httplib INTERFACE PkgConfig::HTTPLIB Threads::Threads)
 add_library(kelvra::httplib ALIAS kelvra_httplib)
 
+# Qt Gui and Svg are the engine under platform/graphics; Widgets serves the desktop host only.
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Svg)
 if(KELVRA_BUILD_HOST)
-  find_package(Qt6 REQUIRED COMPONENTS Core Gui Svg Widgets)
+  find_package(Qt6 REQUIRED COMPONENTS Widgets)
 endif()
 pkg_check_modules(EGL IMPORTED_TARGET egl)
 pkg_check_modules(GLESV2 IMPORTED_TARGET glesv2)
@@ -33,3 +35,5 @@ endif()
 if(KELVRA_BUILD_BENCH)
   find_package(benchmark REQUIRED)
 endif()
+# The forecast reply's fast road (app/forecast).
+find_package(simdjson REQUIRED)

@@ -2,9 +2,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <string>
 #include <vector>
 
+#include "app/analytics/klv_log.h"
+#include "app/styles/dump_styles.h"
 #include "host/desktop_host.h"
 #include "host/host_options.h"
 
@@ -25,5 +28,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kelvrapro: %s\n%s", options.error.c_str(), kelvra::host::hostUsage());
         return 2;
     }
+    if (options.dumpStyles) {
+        int width = 0, height = 0;
+        kelvra::host::parseSize(*options.dumpStyles, width, height);
+        kelvra::styles::dumpStyles(std::cout, width, height);
+        return 0;
+    }
+    // The desktop program writes its diagnostics to standard error (and the system log).
+    kelvra::KLVInstallSystemLog();
     return kelvra::host::runDesktopHost(options, argc, argv);
 }

@@ -56,6 +56,7 @@ bool writeFrame(const HostCanvas& canvas, double scale, const QString& path) {
 
 int runDesktopHost(const HostOptions& options, int& argc, char** argv) {
     if (options.headless) qputenv("QT_QPA_PLATFORM", "offscreen");
+    graphics::prepareRuntimeDirectory();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KelvraPRO"));
     QApplication::setApplicationVersion(QString::fromLatin1(build::kVersion));

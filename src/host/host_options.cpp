@@ -3,7 +3,6 @@
 #include <charconv>
 
 namespace kelvra::host {
-namespace {
 
 bool parseSize(const std::string& text, int& width, int& height) {
     const auto x = text.find('x');
@@ -20,8 +19,6 @@ bool parseSize(const std::string& text, int& width, int& height) {
     height = h;
     return true;
 }
-
-}  // namespace
 
 HostOptions parseHostOptions(const std::vector<std::string>& args, bool haveDisplay) {
     HostOptions options;
@@ -50,6 +47,14 @@ HostOptions parseHostOptions(const std::vector<std::string>& args, bool haveDisp
                 options.error = "--size takes WIDTHxHEIGHT in points, e.g. 375x812";
                 break;
             }
+        } else if (arg == "--dump-styles") {
+            if (!value(v)) break;
+            int width = 0, height = 0;
+            if (!parseSize(v, width, height)) {
+                options.error = "--dump-styles takes WIDTHxHEIGHT in points, e.g. 768x1024";
+                break;
+            }
+            options.dumpStyles = v;
         } else if (arg == "--headless") {
             options.headless = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -63,10 +68,11 @@ HostOptions parseHostOptions(const std::vector<std::string>& args, bool haveDisp
 }
 
 const char* hostUsage() {
-    return "usage: kelvrapro [--screenshot FILE.png] [--headless] [--screens-dir DIR] [--size WxH]\n"
+    return "usage: kelvrapro [--screenshot FILE.png] [--headless] [--screens-dir DIR] [--size WxH] [--dump-styles WxH]\n"
            "  --screenshot FILE  render the window once to FILE (PNG) and quit\n"
            "  --headless         run without a window; write what is shown to --screens-dir\n"
-           "  --size WxH         window size in points (default 375x812)\n";
+           "  --size WxH         window size in points (default 375x812)\n"
+           "  --dump-styles WxH  print the style catalogue for a screen of that size and quit\n";
 }
 
 }  // namespace kelvra::host

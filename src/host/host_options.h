@@ -15,6 +15,7 @@ struct HostOptions {
     double scale = 2.0;
     bool headless = false;  // no display: render offscreen
     bool showHelp = false;
+    std::optional<std::string> dumpStyles;  // --dump-styles WxH: print the style catalogue, then quit
     std::string error;      // set when the arguments could not be read
 };
 
@@ -22,5 +23,8 @@ struct HostOptions {
 HostOptions parseHostOptions(const std::vector<std::string>& args, bool haveDisplay);
 
 const char* hostUsage();
+
+// "WIDTHxHEIGHT" in points, each 100 to 4000.
+bool parseSize(const std::string& text, int& width, int& height);
 
 }  // namespace kelvra::host

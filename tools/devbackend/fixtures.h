@@ -13,6 +13,11 @@
 
 namespace kelvra::devbackend {
 
+// The time the fixture catalogue was last changed (2024-01-01 00:00 UTC): the synchronisation
+// dates that a copy of the catalogue carries (the spots database seed), so that a client holding
+// it asks only for what changed later.
+inline constexpr std::int64_t kFixtureCatalogueTimestamp = 1704067200;
+
 // A well-known coastal place the fixtures are scattered around.
 struct CoastalPlace {
     const char* name;        // for reading the table only; never shown

@@ -1,6 +1,10 @@
 #include "devbackend/key_value_store.h"
 
+#include <cctype>
+#include <cstdlib>
 #include <fstream>
+
+#include <openssl/evp.h>
 
 #include "devbackend/backend.h"
 
@@ -8,8 +12,55 @@ namespace kelvra::devbackend {
 
 namespace {
 
-// The client proves where a request comes from with a SHA-256 digest (64 hexadecimal digits)
-// over texts of its own; the store checks its shape, not its value.
+// The fixed texts around the checksum's covered text, as the application has them: the
+// environment variables KELVRA_KVS_CHECKSUM_PREFIX and KELVRA_KVS_CHECKSUM_SUFFIX, else
+// "kvsChecksumPrefix" and "kvsChecksumSuffix" of config/services.json in $KELVRA_RESOURCES or in
+// the source tree's resources. None when neither has them: then only the checksum's shape is
+// checked.
+struct ChecksumWrappers {
+    std::string prefix;
+    std::string suffix;
+};
+
+std::optional<ChecksumWrappers> loadWrappers() {
+    const char* envPrefix = std::getenv("KELVRA_KVS_CHECKSUM_PREFIX");
+    const char* envSuffix = std::getenv("KELVRA_KVS_CHECKSUM_SUFFIX");
+    nlohmann::json file = nlohmann::json::object();
+    std::filesystem::path resources = KELVRA_SOURCE_RESOURCES_DIR;
+    if (const char* dir = std::getenv("KELVRA_RESOURCES"); dir && *dir) resources = dir;
+    if (std::ifstream in(resources / "config" / "services.json", std::ios::binary); in) {
+        auto parsed = nlohmann::json::parse(in, nullptr, false);
+        if (parsed.is_object()) file = std::move(parsed);
+    }
+    auto pick = [&file](const char* env, const char* key) -> std::optional<std::string> {
+        if (env && *env) return std::string(env);
+        if (auto it = file.find(key); it != file.end() && it->is_string()) return it->get<std::string>();
+        return std::nullopt;
+    };
+    auto prefix = pick(envPrefix, "kvsChecksumPrefix");
+    auto suffix = pick(envSuffix, "kvsChecksumSuffix");
+    if (!prefix || !suffix) return std::nullopt;
+    return ChecksumWrappers{*prefix, *suffix};
+}
+
+const std::optional<ChecksumWrappers>& wrappers() {
+    static const auto loaded = loadWrappers();
+    return loaded;
+}
+
+std::string sha256Hex(const std::string& bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i) {
+        hex += kHex[digest[i] >> 4];
+        hex += kHex[digest[i] & 0xF];
+    }
+    return hex;
+}
+
 bool looksLikeChecksum(const std::string& text) {
     if (text.size() != 64) return false;
     for (char c : text)
@@ -17,25 +68,35 @@ bool looksLikeChecksum(const std::string& text) {
     return true;
 }
 
-// Both requests carry "userID" (in the query), "key", "secret" and "checksum"; nothing when they
-// are complete, else what is wrong.
-std::optional<std::string> checkRequest(const httplib::Request& req) {
+// Both requests carry "userID" (in the query), "key", "secret" and "checksum", the digest of the
+// wrapped key, value (writes only) and secret; nothing when they are complete and the checksum
+// holds, else what is wrong.
+std::optional<std::string> checkRequest(const httplib::Request& req, bool write) {
     if (req.get_param_value("userID").empty()) return "userID is required";
     if (req.get_param_value("key").empty()) return "key is required";
-    if (!looksLikeChecksum(req.get_param_value("checksum"))) return "checksum is missing or malformed";
+    if (write && !req.has_param("value")) return "value is required";
+    const std::string checksum = req.get_param_value("checksum");
+    if (!looksLikeChecksum(checksum)) return "checksum is missing or malformed";
+    if (const auto& w = wrappers()) {
+        std::string covered = req.get_param_value("key");
+        if (write) covered += req.get_param_value("value");
+        covered += req.get_param_value("secret");
+        std::string lower = checksum;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (lower != sha256Hex(w->prefix + covered + w->suffix)) return "checksum does not match";
+    }
     return std::nullopt;
 }
 
 const Family kKeyValueStore("kvs", [](Registry& r) {
     r.post("/kvs/read", [](Backend& b, const httplib::Request& req, httplib::Response& res) {
-        if (auto problem = checkRequest(req)) return sendJson(res, failureEnvelope(*problem));
+        if (auto problem = checkRequest(req, false)) return sendJson(res, failureEnvelope(*problem));
         const auto value = b.state<KeyValueStore>().read(req.get_param_value("userID"), req.get_param_value("key"),
                                                          req.get_param_value("secret"));
         sendJson(res, {{"status", "success"}, {"response", value ? nlohmann::json(*value) : nlohmann::json()}});
     });
     r.post("/kvs/write", [](Backend& b, const httplib::Request& req, httplib::Response& res) {
-        if (auto problem = checkRequest(req)) return sendJson(res, failureEnvelope(*problem));
-        if (!req.has_param("value")) return sendJson(res, failureEnvelope("value is required"));
+        if (auto problem = checkRequest(req, true)) return sendJson(res, failureEnvelope(*problem));
         b.state<KeyValueStore>().write(req.get_param_value("userID"), req.get_param_value("key"),
                                        req.get_param_value("secret"), req.get_param_value("value"));
         sendJson(res, {{"status", "success"}, {"response", true}});

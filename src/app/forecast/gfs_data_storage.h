@@ -10,6 +10,8 @@
 #include "app/forecast/sun_moon.h"
 #include "platform/foundation/date.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -72,6 +74,10 @@ public:
                    std::map<KLVForecastModelType, Date> updatedDatesByModel,
                    std::vector<KLVForecastModelType> availableModels, bool isHistory);
     GFSDataStorage(std::optional<Date> forecastDate, std::vector<GFSDataItemPtr> gfsItems);
+
+    // Parses a forecast reply with the one shared parser (gfs_data_storage_parser.h); none for a
+    // reply that is not an object.
+    static std::shared_ptr<const GFSDataStorage> gfsStorageWithDict(const nlohmann::json& reply);
 
     GFSDataStorage(const GFSDataStorage&) = delete;
     GFSDataStorage& operator=(const GFSDataStorage&) = delete;

@@ -8,6 +8,9 @@
 
 #include "platform/foundation/bundle.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -61,10 +64,22 @@ void registerFonts() {
 
 }  // namespace
 
+void prepareRuntimeDirectory() {
+    // Qt wants a private runtime directory; headless machines often have none.
+    if (const char* dir = std::getenv("XDG_RUNTIME_DIR"); dir && *dir) return;
+    const std::string path = "/tmp/runtime-" + std::to_string(::getuid());
+    ::mkdir(path.c_str(), 0700);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && st.st_uid == ::getuid() && (st.st_mode & 077) == 0) {
+        ::setenv("XDG_RUNTIME_DIR", path.c_str(), 0);
+    }
+}
+
 void ensureInitialized() {
     static std::once_flag once;
     std::call_once(once, [] {
         if (!QCoreApplication::instance()) {
+            prepareRuntimeDirectory();
             static int argc = 3;
             static char arg0[] = "kelvra";
             static char arg1[] = "-platform";

@@ -11,6 +11,10 @@ namespace kelvra::graphics {
 // images and contexts call it themselves on first use.
 void ensureInitialized();
 
+// Points XDG_RUNTIME_DIR at a private folder when the environment has none (the host calls it
+// before it creates its application).
+void prepareRuntimeDirectory();
+
 // The folder of built-in resources ("images/", "fonts/"): the folder given to
 // setResourceDirectory, else the main bundle's resources directory.
 std::string resourceDirectory();

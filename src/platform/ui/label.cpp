@@ -100,7 +100,7 @@ AttributedString Label::effectiveText() const {
     if (!attributedText_) return AttributedString(text_, base);
     // The runs' own attributes win over the label's.
     AttributedString result = *attributedText_;
-    result.enumerateRuns([&](TextRange range, const TextAttributes& attributes) {
+    attributedText_->enumerateRuns([&](TextRange range, const TextAttributes& attributes) {
         TextAttributes merged = base;
         merged.merge(attributes);
         result.setAttributes(merged, range);

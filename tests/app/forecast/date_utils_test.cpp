@@ -4,27 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
+#include "dates.h"
 
 namespace kelvra {
 namespace {
 
 Date utc(int year, int month, int day, int hour, int minute = 0, int second = 0) {
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    return Date(static_cast<double>(timegm(&tm)));
+    return testing::utcDate(year, month, day, hour, minute, second);
 }
 
-TimeZone zone(const char* name) {
-    auto z = TimeZone::named(name);
-    EXPECT_TRUE(z) << name;
-    return z.value_or(TimeZone::gmt());
-}
+TimeZone zone(const char* name) { return testing::namedZone(name); }
 
 struct SystemZone {
     explicit SystemZone(const char* name) { TimeZone::installSystem(zone(name)); }
@@ -55,7 +44,7 @@ TEST(DayBoundaries, OnDaysWhenTheClocksChange) {
     for (const Case& c : cases) {
         const TimeZone z = zone(c.zone);
         const Calendar calendar(z);
-        SCOPED_TRACE(testing::Message() << c.zone << " " << c.date);
+        SCOPED_TRACE(::testing::Message() << c.zone << " " << c.date);
         EXPECT_EQ(klv_dayStartInCalendar(c.date, calendar), c.start);
         EXPECT_EQ(klv_dayEndInCalendar(c.date, calendar), c.end);
         EXPECT_EQ(klv_meteoDayMorningInCalendar(c.date, calendar), c.morning);

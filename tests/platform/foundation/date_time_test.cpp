@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "dates.h"
+
 #include <cstdlib>
 
 #include "platform/foundation/calendar.h"
@@ -10,11 +12,7 @@
 namespace kelvra {
 namespace {
 
-TimeZone zone(const char* name) {
-    auto z = TimeZone::named(name);
-    EXPECT_TRUE(z.has_value()) << name;
-    return z.value_or(TimeZone::gmt());
-}
+TimeZone zone(const char* name) { return testing::namedZone(name); }
 
 Date utc(const char* text) {
     auto d = parseUTCMilliseconds(text);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "dates.h"
+
 #include <ctime>
 
 namespace kelvra {
@@ -9,13 +11,7 @@ namespace {
 
 // The instant of a local wall-clock time in a zone `offsetHours` ahead of GMT.
 Date localTime(int year, int month, int day, int hour, int minute, double offsetHours) {
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    return Date(static_cast<double>(timegm(&tm)) - offsetHours * 3600);
+    return testing::utcDate(year, month, day, hour, minute, 0, offsetHours);
 }
 
 struct PublishedDay {
@@ -30,7 +26,7 @@ std::ostream& operator<<(std::ostream& os, const PublishedDay& d) {
     return os << d.place << " " << d.year << "-" << d.month << "-" << d.day;
 }
 
-class PublishedSunTimes : public testing::TestWithParam<PublishedDay> {};
+class PublishedSunTimes : public ::testing::TestWithParam<PublishedDay> {};
 
 // Almanac times are rounded to the minute; allow that rounding and a little more.
 TEST_P(PublishedSunTimes, MatchWithinAMinute) {
@@ -47,7 +43,7 @@ TEST_P(PublishedSunTimes, MatchWithinAMinute) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cities, PublishedSunTimes,
-    testing::Values(
+    ::testing::Values(
         PublishedDay{"London, midsummer", 51.5074, -0.1278, 2024, 6, 20, 1, 4, 43, 21, 21},
         PublishedDay{"London, midwinter", 51.5074, -0.1278, 2024, 12, 21, 0, 8, 4, 15, 54},
         PublishedDay{"New York", 40.7128, -74.0060, 2024, 6, 20, -4, 5, 25, 20, 31},

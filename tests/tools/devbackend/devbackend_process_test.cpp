@@ -12,9 +12,11 @@
 #include <chrono>
 #include <future>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 #include "devbackend_fixture.h"
+#include "platform/foundation/digest.h"
 #include "temp_dir.h"
 
 namespace kelvra::testing {
@@ -22,7 +24,6 @@ namespace {
 
 using nlohmann::json;
 
-const std::string kChecksum(64, 'a');
 
 httplib::Client clientFor(const DevBackendProcess& backend) {
     httplib::Client client(backend.host(), backend.port());
@@ -249,40 +250,54 @@ TEST(DevBackendProcess, RecordsWhatClientsSent) {
 
 TEST(DevBackendProcess, KeyValueStoreKeepsValuesPerUserAcrossRestarts) {
     TempDir data;
-    auto form = [](const std::string& fields) { return fields + "&checksum=" + kChecksum; };
+    // The store checks each checksum against the texts the application wraps it in; the backend
+    // takes them from the environment it inherits.
+    ::setenv("KELVRA_KVS_CHECKSUM_PREFIX", "pre<", 1);
+    ::setenv("KELVRA_KVS_CHECKSUM_SUFFIX", ">suf", 1);
+    auto checksum = [](const std::string& covered) { return digest::sha256Hex("pre<" + covered + ">suf"); };
+    // Form fields of a request for `key`, `secret` and (writes) `value`, with their checksum.
+    auto form = [&](const std::string& key, const std::string& secret, const std::optional<std::string>& value = {}) {
+        std::string fields = "key=" + key + "&secret=" + secret;
+        if (value) fields += "&value=" + httplib::detail::encode_query_param(*value);
+        return fields + "&checksum=" + checksum(key + value.value_or("") + secret);
+    };
     const std::string type = "application/x-www-form-urlencoded";
     {
         DevBackendProcess backend({.dataDir = data.path()});
         auto client = clientFor(backend);
         auto written = client.Post("/kvs/write?userID=alice&ulat=-1000.000000&ulon=-1000.000000",
-                                   form("key=settings&secret=&value=%7B%22units%22%3A%22knots%22%7D"), type);
+                                   form("settings", "", R"({"units":"knots"})"), type);
         ASSERT_TRUE(written);
         EXPECT_EQ(parse(written->body), json({{"status", "success"}, {"response", true}}));
 
         struct Read {
             const char* user;
-            const char* fields;
+            const char* key;
+            const char* secret;
             json response;
         };
-        for (const auto& r : {Read{"alice", "key=settings&secret=", R"({"units":"knots"})"},
-                              Read{"bob", "key=settings&secret=", nullptr},       // another user's
-                              Read{"alice", "key=settings&secret=s1", nullptr},   // another secret
-                              Read{"alice", "key=other&secret=", nullptr}}) {
-            auto reply = client.Post(std::string("/kvs/read?userID=") + r.user, form(r.fields), type);
+        for (const auto& r : {Read{"alice", "settings", "", R"({"units":"knots"})"},
+                              Read{"bob", "settings", "", nullptr},      // another user's
+                              Read{"alice", "settings", "s1", nullptr},  // another secret
+                              Read{"alice", "other", "", nullptr}}) {
+            auto reply = client.Post(std::string("/kvs/read?userID=") + r.user, form(r.key, r.secret), type);
             ASSERT_TRUE(reply);
             const json body = parse(reply->body);
-            EXPECT_EQ(body["status"], "success") << r.user << " " << r.fields;
+            EXPECT_EQ(body["status"], "success") << r.user << " " << r.key;
             ASSERT_TRUE(body.contains("response"));
-            EXPECT_EQ(body["response"], r.response) << r.user << " " << r.fields;
+            EXPECT_EQ(body["response"], r.response) << r.user << " " << r.key;
         }
 
-        // Incomplete requests fail in the envelope.
+        // Incomplete or unproven requests fail in the envelope.
+        const std::string forged = "key=settings&secret=&checksum=" + std::string(64, 'a');
         for (const auto& [target, body] : std::vector<std::pair<std::string, std::string>>{
-                 {"/kvs/read", form("key=settings")},                        // no user
-                 {"/kvs/read?userID=alice", "key=settings&secret="},          // no checksum
-                 {"/kvs/read?userID=alice", "key=settings&checksum=abc"},     // not a digest
-                 {"/kvs/read?userID=alice", form("secret=")},                 // no key
-                 {"/kvs/write?userID=alice", form("key=settings&secret=")}}) {  // no value
+                 {"/kvs/read", form("settings", "")},                          // no user
+                 {"/kvs/read?userID=alice", "key=settings&secret="},            // no checksum
+                 {"/kvs/read?userID=alice", "key=settings&checksum=abc"},       // not a digest
+                 {"/kvs/read?userID=alice", forged},                            // not the right digest
+                 {"/kvs/read?userID=alice", form("settings", "s1") + "0"},      // digest of other texts
+                 {"/kvs/read?userID=alice", "secret=&checksum=" + checksum("")},  // no key
+                 {"/kvs/write?userID=alice", form("settings", "")}}) {          // no value
             auto reply = client.Post(target, body, type);
             ASSERT_TRUE(reply);
             EXPECT_EQ(parse(reply->body)["status"], "error") << target << " " << body;
@@ -290,9 +305,11 @@ TEST(DevBackendProcess, KeyValueStoreKeepsValuesPerUserAcrossRestarts) {
         EXPECT_EQ(backend.stop(), 0);
     }
     DevBackendProcess again({.dataDir = data.path()});
-    auto reply = clientFor(again).Post("/kvs/read?userID=alice", form("key=settings&secret="), type);
+    auto reply = clientFor(again).Post("/kvs/read?userID=alice", form("settings", ""), type);
     ASSERT_TRUE(reply);
     EXPECT_EQ(parse(reply->body)["response"], R"({"units":"knots"})");
+    ::unsetenv("KELVRA_KVS_CHECKSUM_PREFIX");
+    ::unsetenv("KELVRA_KVS_CHECKSUM_SUFFIX");
 }
 
 TEST(DevBackendProcess, TheSeedDecidesTheFixtures) {

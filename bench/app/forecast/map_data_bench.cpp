@@ -1,0 +1,85 @@
+// Decoding a map frame of 1440 x 721 pixels (the 0.25° grid) beside libspng's decode of the same
+// PNG bytes alone, and bilinear (u, v) lookups as the wind animation makes them for its particles.
+
+#include <benchmark/benchmark.h>
+
+#include <spng.h>
+
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "app/forecast/gfs_map_data.h"
+#include "devbackend/map_frames.h"
+#include "devbackend/weather.h"
+
+namespace {
+
+const std::vector<std::uint8_t>& frameBytes() {
+    static const std::vector<std::uint8_t> bytes = [] {
+        const kelvra::devbackend::WeatherModel weather(1);
+        kelvra::devbackend::MapFrameRequest request;
+        request.layer = 0;
+        request.variant = 1;
+        request.grid = *kelvra::devbackend::mapGridForResolution("high");
+        request.time = 1718010000;
+        const std::string frame = kelvra::devbackend::mapFrame(weather, request);
+        return std::vector<std::uint8_t>(frame.begin(), frame.end());
+    }();
+    return bytes;
+}
+
+// The PNG stream alone: the frame without its 15 trailing floats.
+std::size_t pngLength() {
+    return frameBytes().size() - 15 * 4;
+}
+
+void BM_GFSMapDataDecode(benchmark::State& state) {
+    const auto& bytes = frameBytes();
+    for (auto _ : state) {
+        auto frame = kelvra::GFSMapData::initWithPNGData(bytes);
+        if (!frame.ok() || frame.value()->width() != 1440) state.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(frame.value()->uvItems().data());
+    }
+    state.counters["png_bytes"] = static_cast<double>(pngLength());
+}
+BENCHMARK(BM_GFSMapDataDecode)->Unit(benchmark::kMillisecond);
+
+void BM_SpngDecodeAlone(benchmark::State& state) {
+    const auto& bytes = frameBytes();
+    for (auto _ : state) {
+        spng_ctx* ctx = spng_ctx_new(0);
+        spng_set_png_buffer(ctx, bytes.data(), pngLength());
+        std::size_t size = 0;
+        spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size);
+        void* image = std::malloc(size);
+        if (spng_decode_image(ctx, image, size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) != 0) state.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(image);
+        std::free(image);
+        spng_ctx_free(ctx);
+    }
+}
+BENCHMARK(BM_SpngDecodeAlone)->Unit(benchmark::kMillisecond);
+
+void BM_BilinearLookups(benchmark::State& state) {
+    const auto frame = kelvra::GFSMapData::initWithPNGData(frameBytes()).value();
+    constexpr std::size_t kLookups = 1'000'000;
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> lat(-80, 80);
+    std::uniform_real_distribution<double> lon(-180, 180);
+    std::vector<std::pair<double, double>> points(kLookups);
+    for (auto& p : points) p = {lat(random), lon(random)};
+    std::array<float, 8> vertex{};
+    for (auto _ : state) {
+        for (const auto& [la, lo] : points) {
+            kelvra::KLVMapDataInterpolatedUV(frame.get(), vertex, la, lo);
+            benchmark::DoNotOptimize(vertex);
+        }
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kLookups));
+    state.counters["ns_per_lookup"] = benchmark::Counter(static_cast<double>(state.iterations() * kLookups),
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BilinearLookups)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,164 @@
+// The map's hot paths: one frame of a pan at zoom 10 on a phone screen with every tile in
+// memory, and tile reads from an MBTiles file beside plain sqlite3 reads of the same rows.
+
+#include <benchmark/benchmark.h>
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/run_loop.h"
+#include "platform/graphics/graphics_context.h"
+#include "platform/map/map_core.h"
+#include "platform/map/map_renderer.h"
+#include "platform/map/tile_coverage.h"
+#include "platform/store/database.h"
+#include "platform/store/mbtiles.h"
+
+namespace kelvra::map {
+namespace {
+
+// A tile that looks like map imagery (noise), decoded from PNG as a real tile would be.
+std::vector<std::uint8_t> noisyTilePNG(unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<std::uint8_t> rgba(256 * 256 * 4);
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+        rgba[i] = static_cast<std::uint8_t>(180 + rng() % 60);
+        rgba[i + 1] = static_cast<std::uint8_t>(180 + rng() % 60);
+        rgba[i + 2] = static_cast<std::uint8_t>(160 + rng() % 60);
+        rgba[i + 3] = 255;
+    }
+    return Image::fromRGBA(256, 256, rgba, 1).pngData();
+}
+
+class ImageryLayer : public AsyncTileLayer {
+public:
+    ImageryLayer() : png_(noisyTilePNG(1)) {}
+
+protected:
+    void requestTile(unsigned x, unsigned y, unsigned zoom, std::shared_ptr<TileReceiver> receiver) override {
+        receiver->receiveTile(x, y, zoom, decodeTile(png_));
+    }
+
+private:
+    std::vector<std::uint8_t> png_;
+};
+
+void BM_PanFrameZoom10Cached(benchmark::State& state) {
+    const Size screen(375, 812);
+    MapCore map(CameraPosition::cameraWithLatitude(36.0078, -5.6083, 10));
+    map.setMapSize(screen);
+    map.setScreenScale(2);
+    auto layer = std::make_shared<ImageryLayer>();
+    layer->setMemoryCostLimit(256u << 20);
+    layer->setMaxConcurrentLoads(1000);
+    layer->setMap(&map);
+    ImageContext image(screen, true, 2);
+
+    // The pan sweeps 300 points right and back; every tile on the way is loaded first.
+    constexpr double kSweep = 300, kStep = 4;
+    map.handlePanBegan();
+    for (double dx : {0.0, kSweep}) {
+        map.handlePanChanged(Point(dx, 0));
+        map.draw(image.context());
+        RunLoop::runPending();
+    }
+    double dx = 0, direction = 1;
+    for (auto _ : state) {
+        dx += direction * kStep;
+        if (dx >= kSweep || dx <= 0) direction = -direction;
+        map.handlePanChanged(Point(dx, 0));
+        map.draw(image.context());
+    }
+    map.handlePanEnded(Point());
+    const int level = MapRenderer::tileZoomForLayer(*layer, map.camera().zoom, map.screenScale());
+    state.counters["tilesPerFrame"] = static_cast<double>(tilesCoveringRect(map.projection(), level, Rect(Point(), screen)).size());
+}
+BENCHMARK(BM_PanFrameZoom10Cached)->Unit(benchmark::kMillisecond);
+
+// ---- MBTiles reads
+
+constexpr int kZoom = 10, kSide = 32;  // 1024 tiles
+
+struct TileFile {
+    std::filesystem::path path;
+    TileFile() {
+        path = std::filesystem::temp_directory_path() / ("kelvra-map-bench-" + std::to_string(getpid()) + ".mbtiles");
+        std::filesystem::remove(path);
+        auto db = store::Database::open(path, store::OpenOptions{.writeAheadLog = false});
+        (void)db->execute("CREATE TABLE metadata (name TEXT, value TEXT)");
+        (void)db->execute("CREATE TABLE tiles (zoom_level INTEGER, tile_column INTEGER, tile_row INTEGER, tile_data BLOB)");
+        (void)db->execute("CREATE UNIQUE INDEX tile_index ON tiles (zoom_level, tile_column, tile_row)");
+        auto tx = store::Transaction::begin(*db);
+        const auto png = noisyTilePNG(2);
+        const store::Blob blob(png.begin(), png.end());
+        for (int x = 0; x < kSide; ++x) {
+            for (int y = 0; y < kSide; ++y) {
+                (void)db->execute("INSERT INTO tiles VALUES (?, ?, ?, ?)",
+                                  {std::int64_t{kZoom}, std::int64_t{x}, std::int64_t{y}, blob});
+            }
+        }
+        (void)tx->commit();
+    }
+    ~TileFile() { std::filesystem::remove(path); }
+};
+
+TileFile& tileFile() {
+    static TileFile file;
+    return file;
+}
+
+void BM_MBTilesReaderReads(benchmark::State& state) {
+    auto reader = store::MBTilesReader::open(tileFile().path);
+    int i = 0;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const int x = i % kSide, y = (i / kSide) % kSide;
+        auto tile = reader->tileTMS(kZoom, x, y);
+        bytes += tile->data.size();
+        benchmark::DoNotOptimize(tile->data.data());
+        ++i;
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_MBTilesReaderReads);
+
+// The same rows through the bare C interface: one prepared statement, bytes copied out.
+void BM_PlainSqlite3Reads(benchmark::State& state) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(tileFile().path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT tile_data FROM tiles WHERE zoom_level = ? AND tile_column = ? AND tile_row = ? LIMIT 1;",
+                       -1, &st, nullptr);
+    int i = 0;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const int x = i % kSide, y = (i / kSide) % kSide;
+        sqlite3_bind_int(st, 1, kZoom);
+        sqlite3_bind_int(st, 2, x);
+        sqlite3_bind_int(st, 3, y);
+        std::vector<std::uint8_t> data;
+        if (sqlite3_step(st) == SQLITE_ROW) {
+            const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(st, 0));
+            data.assign(p, p + sqlite3_column_bytes(st, 0));
+        }
+        sqlite3_reset(st);
+        bytes += data.size();
+        benchmark::DoNotOptimize(data.data());
+        ++i;
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_PlainSqlite3Reads);
+
+}  // namespace
+}  // namespace kelvra::map

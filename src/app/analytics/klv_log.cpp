@@ -1,0 +1,180 @@
+#include "app/analytics/klv_log.h"
+
+#include <syslog.h>
+
+#include <ostream>
+
+#include "platform/services/crash_reporter.h"
+#include "platform/services/service_recorder.h"
+
+namespace kelvra {
+
+std::optional<KlgLogLevel> KlgLogLevelFromRawValue(int rawValue) {
+    if (rawValue < 0 || rawValue > 2) return std::nullopt;
+    return static_cast<KlgLogLevel>(rawValue);
+}
+
+std::string KLVDescription(const nlohmann::json& value) {
+    if (value.is_string()) return value.get<std::string>();
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string KlgLogEventWithParams::message() const {
+    if (parameters_.is_null() || parameters_.empty()) return key_;
+    return key_ + " " + KLVDescription(parameters_);
+}
+
+void KlgLog::log(KlgLogLevel level, const nlohmann::json& params, std::string_view format,
+                 std::initializer_list<FormatArg> args) {
+    log(KlgLogEventWithParams(level, stringWithFormat(format, args), params));
+}
+
+void KlgLog::log(KlgLogLevel level, std::string_view format, std::initializer_list<FormatArg> args) {
+    log(KlgLogEventDefault(level, stringWithFormat(format, args)));
+}
+
+// ---- system log
+
+namespace {
+
+struct LevelStyle {
+    const char* prefix;
+    int priority;
+};
+
+LevelStyle styleForLevel(KlgLogLevel level) {
+    switch (level) {
+        case KlgLogLevel::error: return {"[ERROR]", LOG_ERR};
+        case KlgLogLevel::info: return {"[INFO]", LOG_INFO};
+        case KlgLogLevel::debug: return {"[DEBUG]", LOG_DEBUG};
+    }
+    return {"", LOG_NOTICE};
+}
+
+}  // namespace
+
+std::string KlgOsLog::lineForEvent(const KlgLogEvent& event) {
+    return std::string(styleForLevel(event.level()).prefix) + " " + event.message();
+}
+
+void KlgOsLog::log(const KlgLogEvent& event) {
+    const LevelStyle style = styleForLevel(event.level());
+    const std::string line = std::string(style.prefix) + " " + event.message();
+    if (stream_) {
+        // One write per line, so lines from several threads do not interleave.
+        const std::string withNewline = line + "\n";
+        std::fwrite(withNewline.data(), 1, withNewline.size(), stream_);
+        std::fflush(stream_);
+    }
+    if (journal_) {
+        // The subsystem and category tag the journal entry; "%s" keeps the message from being read
+        // as a format.
+        syslog(LOG_USER | style.priority, "%s.%s %s", subsystem_.c_str(), category_.c_str(), line.c_str());
+    }
+}
+
+// ---- memory log
+
+void KlgMemoryLog::log(const KlgLogEvent& event) {
+    Record record{event.level(), event.message()};
+    std::lock_guard lock(mutex_);
+    records_.push_back(std::move(record));
+}
+
+std::vector<KlgMemoryLog::Record> KlgMemoryLog::records() const {
+    std::lock_guard lock(mutex_);
+    return records_;
+}
+
+void KlgMemoryLog::clear() {
+    std::lock_guard lock(mutex_);
+    records_.clear();
+}
+
+// ---- the facade and its areas
+
+KlvLog::KlvLog(std::shared_ptr<KlgLog> origin)
+    : origin_(origin ? std::move(origin) : std::make_shared<KlgNullLog>()) {}
+
+namespace {
+
+struct Areas {
+    std::mutex mutex;
+    std::shared_ptr<KlvLog> defaultArea;
+    std::shared_ptr<KlvLog> network;
+    std::shared_ptr<KlvLog> ui;
+};
+
+Areas& areas() {
+    static Areas a;
+    return a;
+}
+
+std::shared_ptr<KlvLog> read(std::shared_ptr<KlvLog> Areas::*slot) {
+    auto& a = areas();
+    std::lock_guard lock(a.mutex);
+    auto& area = a.*slot;
+    if (!area) area = std::make_shared<KlvLog>(std::make_shared<KlgNullLog>());
+    return area;
+}
+
+void write(std::shared_ptr<KlvLog> Areas::*slot, std::shared_ptr<KlvLog> log) {
+    auto& a = areas();
+    std::lock_guard lock(a.mutex);
+    a.*slot = std::move(log);
+}
+
+}  // namespace
+
+std::shared_ptr<KlvLog> KlvLog::defaultLog() { return read(&Areas::defaultArea); }
+std::shared_ptr<KlvLog> KlvLog::network() { return read(&Areas::network); }
+std::shared_ptr<KlvLog> KlvLog::ui() { return read(&Areas::ui); }
+void KlvLog::setDefault(std::shared_ptr<KlvLog> log) { write(&Areas::defaultArea, std::move(log)); }
+void KlvLog::setNetwork(std::shared_ptr<KlvLog> log) { write(&Areas::network, std::move(log)); }
+void KlvLog::setUi(std::shared_ptr<KlvLog> log) { write(&Areas::ui, std::move(log)); }
+
+std::ostream& operator<<(std::ostream& os, KlgLogLevel level) {
+    switch (level) {
+        case KlgLogLevel::debug: return os << "debug";
+        case KlgLogLevel::info: return os << "info";
+        case KlgLogLevel::error: return os << "error";
+    }
+    return os << "level(" << static_cast<int>(level) << ")";
+}
+
+std::ostream& operator<<(std::ostream& os, const KlgMemoryLog::Record& record) {
+    return os << record.level << ": " << record.message;
+}
+
+void KLVInstallSystemLog(const std::string& subsystem) {
+    KlvLog::setDefault(std::make_shared<KlvLog>(std::make_shared<KlgOsLog>(subsystem, "default")));
+    KlvLog::setNetwork(std::make_shared<KlvLog>(std::make_shared<KlgOsLog>(subsystem, "network")));
+    KlvLog::setUi(std::make_shared<KlvLog>(std::make_shared<KlgOsLog>(subsystem, "ui")));
+    KLVRouteServiceDebugLog();
+}
+
+void KLVRouteServiceDebugLog() {
+    setServiceDebugLogSink([](const std::string& line) { KLVLogMessage(0, __func__, "", "%@", line); });
+}
+
+// ---- the log function
+
+void KLVLogMessageArgs(int level, const char* /*function*/, const char* /*tag*/, const char* format,
+                       std::span<const FormatArg> args) {
+    if (format == nullptr) return;
+    const KlgLogLevel logLevel = level == 2 ? KlgLogLevel::error
+                                 : level == 1 ? KlgLogLevel::info
+                                              : KlgLogLevel::debug;
+    KlvLog::defaultLog()->log(KlgLogEventDefault(logLevel, stringWithFormat(format, args)));
+}
+
+void KLVLogError(const Error& error) {
+    KLVLogMessage(2, nullptr, "", "%@", error.description);
+    CrashReporter::shared()->recordError(error);
+}
+
+void KLVLogError(const std::optional<Error>& error) {
+    if (error) KLVLogError(*error);
+}
+
+}  // namespace kelvra

@@ -1,0 +1,310 @@
+#include "app/data/klv_realm_manager.h"
+
+#include <ctime>
+#include <mutex>
+#include <system_error>
+
+#include "app/analytics/klv_log.h"
+#include "app/data/file_manager_utils.h"
+#include "app/data/klv_spot.h"
+#include "app/search/model/klv_favorite.h"
+#include "app/search/model/klv_search_spot_engine_interface.h"
+#include "platform/foundation/bundle.h"
+#include "platform/foundation/clock.h"
+#include "platform/foundation/paths.h"
+#include "platform/services/crash_reporter.h"
+
+#ifndef KELVRA_SEED_DATABASE_PATH
+#define KELVRA_SEED_DATABASE_PATH ""
+#endif
+
+namespace kelvra {
+namespace fs = std::filesystem;
+
+namespace {
+
+// Paths and configurations, built on first use. Guarded by a mutex of their own as well, so that
+// a first use off the main thread cannot race with start-up.
+struct State {
+    KLVRealmManager::Environment environment;
+    std::optional<fs::path> spotsPath;
+    std::optional<fs::path> favoritesPath;
+    std::optional<store::Configuration> spotsConfiguration;
+    std::optional<store::Configuration> favoritesConfiguration;
+};
+
+std::recursive_mutex& stateMutex() {
+    static std::recursive_mutex m;
+    return m;
+}
+
+State& state() {
+    static State s;
+    return s;
+}
+
+std::mutex& initMutex() {
+    static std::mutex m;
+    return m;
+}
+
+UserDefaults& defaults() {
+    auto* d = state().environment.defaults;
+    return d ? *d : UserDefaults::standard();
+}
+
+fs::path documentsDirectory() {
+    const auto& dir = state().environment.documentsDirectory;
+    return dir.empty() ? Paths::documentsDirectory() : dir;
+}
+
+std::string shortVersion() {
+    const auto& v = state().environment.shortVersion;
+    return v.empty() ? Bundle::main().shortVersion() : v;
+}
+
+// The folder "Kelvra/<sub>" of the documents directory, created and excluded from backup.
+fs::path folder(const char* sub) {
+    fs::path dir = documentsDirectory() / "Kelvra" / sub;
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (fs::exists(dir, ec)) KLVRealmManager::addSkipBackupAttributeToItemAtURL(dir);
+    return dir;
+}
+
+// The file and the companion files SQLite keeps beside it.
+const char* const kCompanionSuffixes[] = {"", "-wal", "-shm", "-journal"};
+
+std::string dateStamp() {
+    const auto now = static_cast<std::time_t>(Clock::current().now());
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
+    return buf;
+}
+
+void reportError(const Error& failure) {
+    CrashReporter::shared()->recordError(KLVRealmManager::errorRecord(failure));
+}
+
+}  // namespace
+
+void KLVRealmManager::setEnvironment(Environment environment) {
+    std::lock_guard lock(stateMutex());
+    state() = State{};
+    state().environment = std::move(environment);
+}
+
+fs::path KLVRealmManager::realmPath() {
+    std::lock_guard lock(stateMutex());
+    auto& s = state();
+    if (!s.spotsPath) s.spotsPath = folder("spots") / ("kelvra." + shortVersion() + ".realm");
+    return *s.spotsPath;
+}
+
+fs::path KLVRealmManager::realmPathForFavorites() {
+    std::lock_guard lock(stateMutex());
+    auto& s = state();
+    if (!s.favoritesPath) s.favoritesPath = folder("favs") / kFavoritesFileName;
+    return *s.favoritesPath;
+}
+
+store::Configuration KLVRealmManager::spotsConfigurationAtPath(const fs::path& file) {
+    store::Configuration c;
+    c.fileURL = file;
+    c.schemaVersion = kSpotsSchemaVersion;
+    c.migrationBlock = [](store::Migration&) -> Result<void> { return {}; };  // nothing changes
+    c.objectClasses = {store::entityType<KLVSpot>(), store::entityType<KLVSpotLastUpdateTimestamp>(),
+                       store::entityType<KLVMeteostation>(), store::entityType<KLVMeteostationLastUpdateTimestamp>()};
+    return c;
+}
+
+store::Configuration KLVRealmManager::realmConfiguration() {
+    std::lock_guard lock(stateMutex());
+    auto& s = state();
+    if (!s.spotsConfiguration) {
+        store::Configuration c = spotsConfigurationAtPath(realmPath());
+        s.spotsConfiguration = c;
+        store::Configuration::setDefaultConfiguration(c);
+    }
+    return *s.spotsConfiguration;
+}
+
+store::Configuration KLVRealmManager::realmConfigurationForFavorites() {
+    std::lock_guard lock(stateMutex());
+    auto& s = state();
+    if (!s.favoritesConfiguration) {
+        store::Configuration c;
+        c.fileURL = realmPathForFavorites();
+        c.schemaVersion = kFavoritesSchemaVersion;
+        c.migrationBlock = [](store::Migration&) -> Result<void> { return {}; };
+        c.objectClasses = {store::entityType<KLVFavorite>()};
+        s.favoritesConfiguration = c;
+    }
+    return *s.favoritesConfiguration;
+}
+
+Result<store::ObjectDatabase> KLVRealmManager::realm() { return store::ObjectDatabase::open(realmConfiguration()); }
+
+Result<store::ObjectDatabase> KLVRealmManager::realmForFavorites() {
+    return store::ObjectDatabase::open(realmConfigurationForFavorites());
+}
+
+Error KLVRealmManager::errorRecord(const Error& failure) {
+    Error e = Error::make(kErrorDomain, 1, failure.description);
+    e.userInfo = {{"exception", failure.description}};
+    return e;
+}
+
+void KLVRealmManager::initDB() {
+    std::lock_guard lock(initMutex());
+
+    // 1. A one-time cleanup of the spots files of older versions.
+    if (!defaults().boolValue(kDidMigrateTo6000VersionKey).value_or(false)) {
+        defaults().setBool(kDidMigrateTo6000VersionKey, true);  // written through at once
+        removeSpotsDirectoryContents();
+    }
+
+    // 2. This version's spots file starts as a copy of the seed.
+    initSpotsDB();
+
+    // 3. The spots file may be replaced: it is synchronised again.
+    if (auto db = realm(); !db) {
+        removeSpotsDirectoryContents();
+        copySpotsSeedDB();
+        reportError(db.error());
+        if (auto again = realm(); !again) {
+            reportError(again.error());
+            removeSpotsDirectoryContents();
+            if (auto last = realm(); !last) {
+                KLVLogMessage(2, __func__, nullptr, "The spots database cannot be opened: %@", last.error().description);
+            }
+        }
+    }
+
+    // 4. The favourites file is the user's own: moved aside only when it is damaged.
+    if (auto favs = realmForFavorites(); !favs) {
+        reportError(favs.error());
+        if (store::isCorruptOrUnmigratable(favs.error())) {
+            auto moved = moveFavoritesFileAside();
+            KLVLogMessage(2, __func__, nullptr, "The favourites database is unreadable; kept as %@",
+                          moved ? moved->string() : std::string("(not moved)"));
+        }
+        if (auto again = realmForFavorites(); !again) {
+            KLVLogMessage(2, __func__, nullptr, "The favourites database cannot be opened: %@",
+                          again.error().description);
+        }
+    }
+
+    // 5.
+    addSkipBackupAttributeForSpotsDB();
+    addSkipBackupAttributeForFavoritesDB();
+}
+
+void KLVRealmManager::prepareDatabaseForRelease() {}
+
+fs::path KLVRealmManager::spotsSeedDBUrl() {
+    {
+        std::lock_guard lock(stateMutex());
+        const auto& seed = state().environment.seedDatabase;
+        if (!seed.empty()) return seed;
+    }
+    if (auto bundled = Bundle::main().pathForResource("default.realm"); !bundled.empty()) return bundled;
+    const fs::path built = KELVRA_SEED_DATABASE_PATH;
+    std::error_code ec;
+    return !built.empty() && fs::is_regular_file(built, ec) ? built : fs::path();
+}
+
+bool KLVRealmManager::isSpotsDBFileExists() {
+    std::error_code ec;
+    return fs::exists(realmConfiguration().fileURL, ec);
+}
+
+bool KLVRealmManager::isFavoritesDBFileExists() {
+    std::error_code ec;
+    return fs::exists(realmConfigurationForFavorites().fileURL, ec);
+}
+
+void KLVRealmManager::copySpotsSeedDB() {
+    removeSpotsDirectoryContents();
+    const fs::path seed = spotsSeedDBUrl();
+    if (seed.empty()) return;
+    // Copied under a temporary name and renamed, so that the file is never seen half-written.
+    const fs::path target = realmPath();
+    const fs::path partial = target.string() + ".partial";
+    std::error_code ec;
+    if (!fs::copy_file(seed, partial, fs::copy_options::overwrite_existing, ec) || ec) {
+        fs::remove(partial, ec);
+        return;
+    }
+    fs::rename(partial, target, ec);
+    if (ec) fs::remove(partial, ec);
+}
+
+void KLVRealmManager::initSpotsDB() {
+    if (!isSpotsDBFileExists()) copySpotsSeedDB();
+}
+
+void KLVRealmManager::removeAllContentsInDirectory(const fs::path& directory) {
+    std::error_code ec;
+    fs::directory_iterator it(directory, ec);
+    if (ec) return;
+    std::vector<fs::path> items;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) return;
+        items.push_back(it->path());
+    }
+    for (const auto& item : items) {
+        std::error_code removeError;
+        fs::remove_all(item, removeError);  // a failure is ignored; the next item is tried
+    }
+}
+
+void KLVRealmManager::removeSpotsDirectoryContents() {
+    removeAllContentsInDirectory(realmPath().parent_path());
+    if (auto engine = KLVSearchSpotEngineInterface::shared()) {
+        engine->markClearedIndex();
+    } else {
+        KLVSearchIndexFlag::markCleared(state().environment.defaults);
+    }
+}
+
+void KLVRealmManager::removeFavoritesDirectoryContents() {
+    removeAllContentsInDirectory(realmPathForFavorites().parent_path());
+}
+
+std::optional<fs::path> KLVRealmManager::moveFavoritesFileAside() {
+    const fs::path file = realmPathForFavorites();
+    std::string suffix = ".unreadable-" + dateStamp();
+    std::error_code ec;
+    for (int n = 2; fs::exists(file.string() + suffix, ec); ++n) {
+        suffix = ".unreadable-" + dateStamp() + "-" + std::to_string(n);
+    }
+    std::optional<fs::path> moved;
+    for (const char* companion : kCompanionSuffixes) {
+        const fs::path from = file.string() + companion;
+        if (!fs::exists(from, ec)) continue;
+        const fs::path to = file.string() + suffix + companion;
+        fs::rename(from, to, ec);
+        if (!ec && *companion == '\0') moved = to;
+    }
+    return moved;
+}
+
+void KLVRealmManager::addSkipBackupAttributeToItemAtURL(const fs::path& item) {
+    std::error_code ec;
+    if (!fs::exists(item, ec)) return;
+    if (auto r = excludeItemFromBackup(item); !r) {
+        KLVLogMessage(2, __func__, nullptr, "Error excluding %@ from backup %@", item.filename().string(),
+                      r.error().description);
+    }
+}
+
+void KLVRealmManager::addSkipBackupAttributeForSpotsDB() { addSkipBackupAttributeToItemAtURL(realmPath().parent_path()); }
+
+void KLVRealmManager::addSkipBackupAttributeForFavoritesDB() {
+    addSkipBackupAttributeToItemAtURL(realmPathForFavorites().parent_path());
+}
+
+}  // namespace kelvra

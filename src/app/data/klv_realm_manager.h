@@ -1,0 +1,97 @@
+#pragma once
+// The two object-database files: the spots-and-stations file, one per application version,
+// seeded from the database built with the program, and the favourites file. Class functions only.
+//
+//   <documents>/Kelvra/spots/kelvra.<short version>.realm   schema 6, the default configuration
+//   <documents>/Kelvra/favs/kelvra.favorites.2.3.2.realm    schema 2
+//
+// Start-up calls `initDB()` (then `prepareDatabaseForRelease()`); every reader and writer of
+// spots, stations and favourites gets the calling thread's instance from `realm()` or
+// `realmForFavorites()`, which fail (never throw) when the file cannot be opened.
+//
+// Recovery at start-up: a spots file that cannot be opened is replaced by a fresh seed (it can be
+// synchronised again). The favourites file is the user's own data and is never deleted: only when
+// the store reports it corrupt or unmigratable is it moved aside, renamed with the date
+// ("kelvra.favorites.2.3.2.realm.unreadable-20240131-101500", its companion files alike), and a
+// new file started; a busy file, an I/O error or a full disk leaves it in place, to be opened again
+// on the next use.
+//
+// Threads: `initDB` holds a lock for its whole run. Paths and configurations are built once, on
+// first use (by `initDB`, on the main thread, at start-up).
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/error.h"
+#include "platform/foundation/user_defaults.h"
+#include "platform/store/object_database.h"
+
+namespace kelvra {
+
+class KLVRealmManager {
+public:
+    KLVRealmManager() = delete;
+
+    static constexpr std::uint64_t kSpotsSchemaVersion = 6;
+    static constexpr std::uint64_t kFavoritesSchemaVersion = 2;
+    static constexpr const char* kFavoritesFileName = "kelvra.favorites.2.3.2.realm";
+    static constexpr const char* kDidMigrateTo6000VersionKey = "didMigrateTo6000Version";
+    static constexpr const char* kErrorDomain = "kelvra.realm";
+
+    // Where the files go and what is seeded from. Empty fields take the program's own: the
+    // documents directory of Paths, the bundle's short version, the seed of `spotsSeedDBUrl`,
+    // the standard user defaults.
+    struct Environment {
+        std::filesystem::path documentsDirectory;
+        std::string shortVersion;
+        std::filesystem::path seedDatabase;
+        UserDefaults* defaults = nullptr;
+    };
+    // Replaces the environment and forgets the cached paths and configurations (tests; a
+    // program sets it, if at all, before the first use).
+    static void setEnvironment(Environment environment);
+
+    // The layout of a spots-and-stations file at `file` (schema 6, the four entity classes, a
+    // migration that changes nothing), without touching the disk; the seed generator uses it.
+    static store::Configuration spotsConfigurationAtPath(const std::filesystem::path& file);
+
+    static store::Configuration realmConfiguration();
+    static store::Configuration realmConfigurationForFavorites();
+    static std::filesystem::path realmPath();
+    static std::filesystem::path realmPathForFavorites();
+
+    static Result<store::ObjectDatabase> realm();
+    static Result<store::ObjectDatabase> realmForFavorites();
+
+    static void initDB();
+    // Has no effect.
+    static void prepareDatabaseForRelease();
+
+    // The seed: "default.realm" of the bundle's resources (an installed program), else the file
+    // generated into the build tree; empty when neither exists.
+    static std::filesystem::path spotsSeedDBUrl();
+    static bool isSpotsDBFileExists();
+    static bool isFavoritesDBFileExists();
+    // Empties the spots folder, then copies the seed to the spots file path; a failed copy is
+    // ignored.
+    static void copySpotsSeedDB();
+    static void initSpotsDB();
+    // Deletes every item directly inside the folder; failures are ignored.
+    static void removeAllContentsInDirectory(const std::filesystem::path& directory);
+    // Empties the spots folder and marks the search index as gone.
+    static void removeSpotsDirectoryContents();
+    static void removeFavoritesDirectoryContents();
+    // Moves the favourites file and its companion files aside, renamed with the date; the path
+    // of the moved file, or none when nothing could be moved.
+    static std::optional<std::filesystem::path> moveFavoritesFileAside();
+    static void addSkipBackupAttributeToItemAtURL(const std::filesystem::path& item);
+    static void addSkipBackupAttributeForSpotsDB();
+    static void addSkipBackupAttributeForFavoritesDB();
+
+    // The error record reported when a file cannot be opened: domain "kelvra.realm", code 1,
+    // user info {"exception": description of the failure}.
+    static Error errorRecord(const Error& failure);
+};
+
+}  // namespace kelvra

@@ -1,0 +1,366 @@
+#include "app/data/klv_spot_data_source.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "app/analytics/klv_log.h"
+#include "app/categories/localized_string.h"
+#include "app/categories/safe_values.h"
+#include "app/data/klv_realm_manager.h"
+#include "app/data/klv_spot.h"
+
+namespace kelvra {
+
+using store::field;
+
+namespace {
+
+constexpr std::size_t kGroupedResultsLimit = 300;
+
+std::int32_t spotIDFromText(const std::string& text) { return intValueSafe(nlohmann::json(text)); }
+
+bool takesSpots(std::int64_t type) { return type == KLVSearchTypeAll || type == KLVSearchTypeSpots; }
+bool takesStations(std::int64_t type) { return type == KLVSearchTypeAll || type == KLVSearchTypeMeteostations; }
+
+std::optional<KLVSpotViewModel> storedSpot(const std::string& id) {
+    auto db = KLVRealmManager::realm();
+    if (!db) return std::nullopt;
+    auto spot = db->object<KLVSpot>(spotIDFromText(id));
+    if (!spot || !*spot) return std::nullopt;
+    return (*spot)->spotViewModel();
+}
+
+std::optional<KLVSpotViewModel> storedStation(const std::string& id) {
+    auto db = KLVRealmManager::realm();
+    if (!db) return std::nullopt;
+    auto station = db->object<KLVMeteostation>(id);
+    if (!station || !*station) return std::nullopt;
+    return (*station)->spotViewModel();
+}
+
+// The nearest lookups: the box query around a point, filtered and sorted.
+std::vector<KLVSpotViewModel> around(KLVCoordinate2D p, double span, std::int64_t type) {
+    auto list = KLVSpotDataSource::spotsInBox({p.latitude - span, p.longitude - span},
+                                              {p.latitude + span, p.longitude + span});
+    return KLVSpotViewModel::filterSpots(list, type).value_or(std::vector<KLVSpotViewModel>{});
+}
+
+}  // namespace
+
+Error klv_spotSyncUndefinedError() {
+    return Error::make("KLVSpotSyncErrorDomain", 2147483647L, YQLocalizedString::stringForKey("unknown_error"));
+}
+
+KLVSpotDataSource& KLVSpotDataSource::sharedDataSource() {
+    static auto* instance = new KLVSpotDataSource();
+    return *instance;
+}
+
+KLVSpotDataSource::KLVSpotDataSource(Dependencies dependencies)
+    : dependencies_(std::move(dependencies)),
+      searchSpotQueue_("KLVSpotDataSource.search"),
+      popularSpotQueue_("KLVSpotDataSource.popular") {
+    searchSpotQueue_.setMaxConcurrentOperationCount(1);
+    popularSpotQueue_.setMaxConcurrentOperationCount(1);
+}
+
+KLVSpotDataSource::~KLVSpotDataSource() {
+    searchSpotQueue_.cancelAllOperations();
+    popularSpotQueue_.cancelAllOperations();
+    searchSpotQueue_.waitUntilAllOperationsAreFinished();
+    popularSpotQueue_.waitUntilAllOperationsAreFinished();
+}
+
+void KLVSpotDataSource::setDependencies(Dependencies dependencies) {
+    std::lock_guard lock(mutex_);
+    dependencies_ = std::move(dependencies);
+}
+
+KLVSpotDataSource::Dependencies KLVSpotDataSource::dependencies() const {
+    std::lock_guard lock(mutex_);
+    return dependencies_;
+}
+
+// ---- By identifier
+
+std::optional<KLVSpotViewModel> KLVSpotDataSource::spotByID(const std::string& spotID) const { return storedSpot(spotID); }
+
+std::optional<KLVSpotViewModel> KLVSpotDataSource::meteostationByID(const std::string& meteostationID) const {
+    return storedStation(meteostationID);
+}
+
+// ---- Text search
+
+std::vector<KLVSpotViewModel> KLVSpotDataSource::groupedSearchResults(
+    const std::vector<KLVSearchResultsItem>& hits, const std::vector<KLVSpotViewModelSortDescriptor>& sortDescriptors,
+    std::int64_t type, const BatchLookup& spotLookup, const BatchLookup& stationLookup) {
+    std::vector<KLVSpotViewModel> finished;
+    // The hits taken into the current group, in order; their entities are read when it closes.
+    std::vector<const KLVSearchResultsItem*> group;
+    auto flush = [&] {
+        std::vector<std::string> spotIDs, stationIDs;
+        for (const auto* h : group) (h->spotType == 0 ? spotIDs : stationIDs).push_back(h->identifier);
+        auto spots = spotIDs.empty() ? std::vector<std::optional<KLVSpotViewModel>>{} : spotLookup(spotIDs);
+        auto stations = stationIDs.empty() ? std::vector<std::optional<KLVSpotViewModel>>{} : stationLookup(stationIDs);
+        std::vector<KLVSpotViewModel> models;
+        std::size_t nextSpot = 0, nextStation = 0;
+        for (const auto* h : group) {
+            auto& source = h->spotType == 0 ? spots : stations;
+            auto& next = h->spotType == 0 ? nextSpot : nextStation;
+            if (next < source.size() && source[next]) models.push_back(std::move(*source[next]));
+            ++next;
+        }
+        KLVSortSpotViewModels(models, sortDescriptors);
+        for (auto& m : models) finished.push_back(std::move(m));
+        group.clear();
+    };
+    std::optional<std::int64_t> previousWeight;
+    for (const auto& hit : hits) {
+        if (previousWeight && hit.weight != *previousWeight && !group.empty()) flush();
+        previousWeight = hit.weight;
+        if ((hit.spotType == 0 && takesSpots(type)) || (hit.spotType == 1 && takesStations(type))) group.push_back(&hit);
+        if (finished.size() >= kGroupedResultsLimit) break;
+    }
+    flush();
+    return finished;
+}
+
+std::vector<KLVSpotViewModel> KLVSpotDataSource::groupedSearchResults(
+    const std::vector<KLVSearchResultsItem>& hits, const std::vector<KLVSpotViewModelSortDescriptor>& sortDescriptors,
+    std::int64_t type, const std::function<std::optional<KLVSpotViewModel>(const std::string&)>& spotLookup,
+    const std::function<std::optional<KLVSpotViewModel>(const std::string&)>& stationLookup) {
+    auto each = [](const std::function<std::optional<KLVSpotViewModel>(const std::string&)>& one) {
+        return [one](const std::vector<std::string>& ids) {
+            std::vector<std::optional<KLVSpotViewModel>> out;
+            for (const auto& id : ids) out.push_back(one(id));
+            return out;
+        };
+    };
+    return groupedSearchResults(hits, sortDescriptors, type, BatchLookup(each(spotLookup)),
+                                BatchLookup(each(stationLookup)));
+}
+
+std::vector<std::optional<KLVSpotViewModel>> KLVSpotDataSource::storedSpots(const std::vector<std::string>& ids) {
+    std::vector<std::optional<KLVSpotViewModel>> out(ids.size());
+    auto db = KLVRealmManager::realm();
+    if (!db) return out;
+    std::vector<std::int32_t> keys;
+    for (const auto& id : ids) keys.push_back(spotIDFromText(id));
+    std::unordered_map<std::int32_t, KLVSpotViewModel> found;
+    db->objects<KLVSpot>().filter(field("spotID").in(keys)).forEach([&](KLVSpot&& s) {
+        found.emplace(s.spotID, s.spotViewModel());
+        return true;
+    });
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (auto it = found.find(keys[i]); it != found.end()) out[i] = it->second;
+    }
+    return out;
+}
+
+std::vector<std::optional<KLVSpotViewModel>> KLVSpotDataSource::storedStations(const std::vector<std::string>& ids) {
+    std::vector<std::optional<KLVSpotViewModel>> out(ids.size());
+    auto db = KLVRealmManager::realm();
+    if (!db) return out;
+    std::unordered_map<std::string, KLVSpotViewModel> found;
+    db->objects<KLVMeteostation>().filter(field("meteostationID").in(ids)).forEach([&](KLVMeteostation&& s) {
+        found.emplace(s.meteostationID.value_or(""), s.spotViewModel());
+        return true;
+    });
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (auto it = found.find(ids[i]); it != found.end()) out[i] = it->second;
+    }
+    return out;
+}
+
+void KLVSpotDataSource::searchSpotsByQuery(const std::string& query,
+                                           const std::vector<KLVSpotViewModelSortDescriptor>& sortDescriptors,
+                                           std::int64_t type, SearchBlock successBlock) {
+    searchSpotQueue_.cancelAllOperations();
+    auto search = dependencies().search;
+    searchSpotQueue_.addOperation([query, sortDescriptors, type, search, block = std::move(successBlock)] {
+        KLVSearchResults hits;
+        if (search) {
+            hits = search(query);
+        } else if (auto engine = KLVSearchSpotEngineInterface::shared()) {
+            hits = engine->search(query);
+        }
+        auto results = groupedSearchResults(hits.items, sortDescriptors, type, BatchLookup(storedSpots),
+                                            BatchLookup(storedStations));
+        if (block) block(results, query);
+    });
+}
+
+// ---- Popular list
+
+std::vector<KLVSpotViewModel> KLVSpotDataSource::popularList(std::int64_t type, std::size_t limit) const {
+    const auto deps = dependencies();
+    std::vector<KLVSpotViewModel> list;
+    auto full = [&] { return limit != 0 && list.size() >= limit; };
+    auto db = KLVRealmManager::realm();
+    if (!db) return list;
+
+    if (takesSpots(type)) {
+        auto candidates = db->objects<KLVSpot>().filter(field("favoriteCount") > 500).sorted("favoriteCount", false).all();
+        if (candidates) {
+            std::unordered_set<std::int32_t> added;
+            auto add = [&](const KLVSpot& s) {
+                if (added.insert(s.spotID).second) list.push_back(s.spotViewModel());
+            };
+            auto addWithBits = [&](std::int32_t bits) {
+                for (const auto& s : *candidates) {
+                    if (full()) return;
+                    if (s.tags & bits) add(s);
+                }
+            };
+            const std::int32_t mask = deps.activityMask ? deps.activityMask() : 0;
+            if (mask != 0) {
+                addWithBits(mask);
+            } else if (deps.abPopularFirstLaunch && deps.abPopularFirstLaunch() &&
+                       ((deps.numberOfLaunches && deps.numberOfLaunches() == 1) ||
+                        (deps.abPopularFirstLaunchForced && deps.abPopularFirstLaunchForced()))) {
+                for (std::int32_t bit : {KLVSpotTagFishing, KLVSpotTagMarina, KLVSpotTagKite, KLVSpotTagSurf}) addWithBits(bit);
+            }
+            for (const auto& s : *candidates) {
+                if (full()) break;
+                add(s);
+            }
+        }
+    }
+    if (takesStations(type) && !full()) {
+        auto stations =
+            db->objects<KLVMeteostation>().filter(field("favoriteCount") > 5000).sorted("favoriteCount", false).all();
+        if (stations) {
+            for (const auto& s : *stations) {
+                if (full()) break;
+                list.push_back(s.spotViewModel());
+            }
+        }
+    }
+    return list;
+}
+
+void KLVSpotDataSource::searchPopularWithType(std::int64_t type, std::size_t limit, ListBlock successBlock) {
+    popularSpotQueue_.cancelAllOperations();
+    popularSpotQueue_.addOperation([this, type, limit, block = std::move(successBlock)] {
+        auto list = popularList(type, limit);
+        if (block) block(list);
+    });
+}
+
+// ---- Box and nearest
+
+KLVSpotDataSource::Box KLVSpotDataSource::boxFromCoords(KLVCoordinate2D fromCoord, KLVCoordinate2D toCoord) {
+    Box b{};
+    b.south = fromCoord.latitude;
+    b.north = toCoord.latitude;
+    b.west = std::clamp(fromCoord.longitude, -180.0, 180.0);
+    b.east = std::clamp(toCoord.longitude, -180.0, 180.0);
+    const float spread = static_cast<float>(b.west) - static_cast<float>(b.east);
+    b.crossesAntimeridian = std::fabs(spread) > 180.0f;
+    return b;
+}
+
+std::vector<KLVSpotViewModel> KLVSpotDataSource::spotsInBox(KLVCoordinate2D fromCoord, KLVCoordinate2D toCoord) {
+    const Box b = boxFromCoords(fromCoord, toCoord);
+    std::vector<KLVSpotViewModel> list;
+    auto db = KLVRealmManager::realm();
+    if (!db) return list;
+
+    const store::Predicate spotBox =
+        b.crossesAntimeridian
+            ? (field("lat") >= b.south && field("lat") <= b.north && (field("lon") <= b.west || field("lon") >= b.east))
+            : (field("lat") >= b.south && field("lon") >= b.west && field("lat") <= b.north && field("lon") <= b.east);
+    if (auto spots = db->objects<KLVSpot>().filter(spotBox).all()) {
+        for (const auto& s : *spots) {
+            if (s.favoriteCount >= 2) list.push_back(s.spotViewModel());
+        }
+    }
+    const store::Predicate stationBox =
+        b.crossesAntimeridian ? (field("latitude") >= b.south && field("latitude") <= b.north &&
+                                 (field("longitude") <= b.west || field("longitude") >= b.east) && field("disabled") == 0)
+                              : (field("latitude") >= b.south && field("longitude") >= b.west &&
+                                 field("latitude") <= b.north && field("longitude") <= b.east && field("disabled") == 0);
+    if (auto stations = db->objects<KLVMeteostation>().filter(stationBox).all()) {
+        for (const auto& s : *stations) list.push_back(s.spotViewModel());
+    }
+    return list;
+}
+
+void KLVSpotDataSource::spotsByFromCoord(KLVCoordinate2D fromCoord, KLVCoordinate2D toCoord, BoxBlock successBlock) {
+    searchSpotQueue_.addOperation([fromCoord, toCoord, block = std::move(successBlock)] {
+        auto list = spotsInBox(fromCoord, toCoord);
+        if (block) block(list, fromCoord, toCoord);
+    });
+}
+
+void KLVSpotDataSource::findNearbySmartSpot(KLVCoordinate2D location, SpotBlock successBlock) {
+    searchSpotQueue_.addOperation([location, block = std::move(successBlock)] {
+        auto sorted = KLVSpotViewModel::sortSpotsBySmartWithDistanceFromLocation(around(location, 1.5, KLVSearchTypeSpots),
+                                                                                 location);
+        if (block) block(sorted.empty() ? std::nullopt : std::optional<KLVSpotViewModel>(sorted.front()));
+    });
+}
+
+void KLVSpotDataSource::findNearbySpot(KLVCoordinate2D location, SpotBlock successBlock) {
+    searchSpotQueue_.addOperation([location, block = std::move(successBlock)] {
+        auto sorted =
+            KLVSpotViewModel::sortSpotsByDistanceFromLocation(around(location, 1.5, KLVSearchTypeSpots), location);
+        if (block) block(sorted.empty() ? std::nullopt : std::optional<KLVSpotViewModel>(sorted.front()));
+    });
+}
+
+void KLVSpotDataSource::findNearbyMeteostationsFromCoordinate(KLVCoordinate2D coordinate, ListBlock successBlock) {
+    searchSpotQueue_.addOperation([coordinate, block = std::move(successBlock)] {
+        auto sorted = KLVSpotViewModel::sortSpotsByDistanceFromLocation(
+            around(coordinate, 0.5, KLVSearchTypeMeteostations), coordinate);
+        if (block) block(sorted);
+    });
+}
+
+// ---- Single spot from the backend
+
+std::optional<KLVSpotViewModel> KLVSpotDataSource::spotViewModelFromReply(const nlohmann::json& reply) {
+    const auto* response = klvValueForKey(reply, "response");
+    if (!response || !response->is_object()) return std::nullopt;
+    const auto* spots = klvValueForKey(*response, "spots");
+    if (!spots || !spots->is_array() || spots->empty() || !(*spots)[0].is_object()) return std::nullopt;
+    const auto& element = (*spots)[0];
+    KLVSpotViewModel m;
+    m.ID = std::to_string(intValueSafe(klvValueForKey(element, "id")));
+    m.name = stringValueSafe(klvValueForKey(element, "name"));
+    m.lat = doubleValueSafe(klvValueForKey(element, "lat"));
+    m.lon = doubleValueSafe(klvValueForKey(element, "lon"));
+    m.type = KLVSpotViewModelTypeSpot;
+    m.favoriteCount = intValueSafe(klvValueForKey(element, "favoriteCount"));
+    m.tags = KLVSpot::tagsFromBackendObject(element);
+    m.simplifiedName = KLVSpotViewModel::simplifyName(m.name);
+    return m;
+}
+
+void KLVSpotDataSource::loadSpotWithSpotID(const std::string& spotID,
+                                           std::function<void(const KLVSpotViewModel&)> successBlock,
+                                           std::function<void(const Error&)> errorBlock) {
+    KLVLogMessage(0, __func__, nullptr, "Start loading spot with ID %@", spotID);
+    auto request = dependencies().loadSpot;
+    if (!request) {
+        KLVLogMessage(2, __func__, nullptr, "Can't load spot with ID %@", spotID);
+        if (errorBlock) errorBlock(Error::make("KLVSpotDataSource", 1, "No backend client is installed"));
+        return;
+    }
+    request(
+        spotID,
+        [successBlock, errorBlock](const nlohmann::json& reply) {
+            if (auto spot = spotViewModelFromReply(reply)) {
+                if (successBlock) successBlock(*spot);
+            } else if (errorBlock) {
+                errorBlock(klv_spotSyncUndefinedError());
+            }
+        },
+        [spotID, errorBlock](const Error& error) {
+            KLVLogMessage(2, __func__, nullptr, "Can't load spot with ID %@", spotID);
+            if (errorBlock) errorBlock(error);
+        });
+}
+
+}  // namespace kelvra

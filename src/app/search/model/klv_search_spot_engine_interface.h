@@ -1,0 +1,61 @@
+#pragma once
+// Search hits and the interface of the spot search engine.
+//
+// The engine (app/search/klv_search_spot_engine.h) reads the spots database, so it sits above the
+// data layer; the data layer reaches it through this interface. The engine installs itself as
+// the shared engine when it is first made (KLVSearchSpotEngine::sharedInstance()).
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/user_defaults.h"
+
+namespace kelvra {
+
+struct KLVSearchResultsItem {
+    std::string identifier;    // the spot id in decimal, or the station id
+    std::int32_t spotType = 0; // 0 spot, 1 station
+    std::int64_t weight = 0;   // higher is better
+    friend bool operator==(const KLVSearchResultsItem&, const KLVSearchResultsItem&) = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const KLVSearchResultsItem& item);
+
+struct KLVSearchResults {
+    std::vector<KLVSearchResultsItem> items;  // by weight, highest first
+};
+
+class KLVSearchSpotEngineInterface {
+public:
+    virtual ~KLVSearchSpotEngineInterface() = default;
+
+    // The hits of a query, by weight, highest first. Reads the spots database of the calling
+    // thread.
+    virtual KLVSearchResults search(const std::string& query) = 0;
+    // Marks the search index as not built (a persisted flag).
+    virtual void markClearedIndex() = 0;
+    // Rebuilds the search texts of every stored spot and station when the index is marked as
+    // not built.
+    virtual void indexingInNeeded() = 0;
+
+    // The shared engine, or nullptr before one is installed. Thread-safe.
+    static std::shared_ptr<KLVSearchSpotEngineInterface> shared();
+    static void setShared(std::shared_ptr<KLVSearchSpotEngineInterface> engine);
+};
+
+// The persisted flag behind `markClearedIndex`: true while the search index is not built. Kept in
+// the user defaults under "KLVSearchIndexCleared", so that it is set even before an engine is
+// installed (the spots folder is emptied early at start-up).
+class KLVSearchIndexFlag {
+public:
+    static constexpr const char* kKey = "KLVSearchIndexCleared";
+    // `defaults` nullptr: the standard user defaults.
+    static void markCleared(UserDefaults* defaults = nullptr);
+    static void markBuilt(UserDefaults* defaults = nullptr);
+    static bool isCleared(UserDefaults* defaults = nullptr);
+};
+
+}  // namespace kelvra

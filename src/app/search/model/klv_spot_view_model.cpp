@@ -1,0 +1,90 @@
+#include "app/search/model/klv_spot_view_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+
+namespace kelvra {
+namespace {
+
+constexpr double kEarthRadiusMeters = 6371008.8;
+constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
+
+bool startsWithIgnoringAsciiCase(const std::string& text, const std::string& lowerPrefix) {
+    if (text.size() < lowerPrefix.size()) return false;
+    for (std::size_t i = 0; i < lowerPrefix.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != lowerPrefix[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+double KLVDistanceInMeters(KLVCoordinate2D a, KLVCoordinate2D b) {
+    const double p1 = a.latitude * kDegToRad, p2 = b.latitude * kDegToRad;
+    const double dp = p2 - p1, dl = (b.longitude - a.longitude) * kDegToRad;
+    const double h = std::sin(dp / 2) * std::sin(dp / 2) + std::cos(p1) * std::cos(p2) * std::sin(dl / 2) * std::sin(dl / 2);
+    return 2 * kEarthRadiusMeters * std::asin(std::min(1.0, std::sqrt(h)));
+}
+
+std::string KLVSpotViewModel::simplifyName(const std::string& name) {
+    static const std::pair<std::string, std::string> kPrefixes[] = {{"united states", "USA"},
+                                                                    {"russian federation", "Russia"}};
+    for (const auto& [prefix, replacement] : kPrefixes) {
+        if (startsWithIgnoringAsciiCase(name, prefix)) return replacement + name.substr(prefix.size());
+    }
+    return name;
+}
+
+std::optional<std::vector<KLVSpotViewModel>> KLVSpotViewModel::filterSpots(const std::vector<KLVSpotViewModel>& spots,
+                                                                           std::int64_t searchType) {
+    if (searchType == 0) return spots;
+    if (searchType != 1 && searchType != 2) return std::nullopt;
+    const std::int32_t wanted = searchType == 1 ? KLVSpotViewModelTypeSpot : KLVSpotViewModelTypeMeteostation;
+    std::vector<KLVSpotViewModel> out;
+    std::copy_if(spots.begin(), spots.end(), std::back_inserter(out),
+                 [&](const KLVSpotViewModel& s) { return s.type == wanted; });
+    return out;
+}
+
+std::vector<KLVSpotViewModel> KLVSpotViewModel::sortSpotsByDistanceFromLocation(std::vector<KLVSpotViewModel> spots,
+                                                                                KLVCoordinate2D location) {
+    std::vector<std::pair<double, KLVSpotViewModel>> keyed;
+    keyed.reserve(spots.size());
+    for (auto& s : spots) keyed.emplace_back(KLVDistanceInMeters(location, s.coordinate()), std::move(s));
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<KLVSpotViewModel> out;
+    out.reserve(keyed.size());
+    for (auto& k : keyed) out.push_back(std::move(k.second));
+    return out;
+}
+
+std::vector<KLVSpotViewModel> KLVSpotViewModel::sortSpotsBySmartWithDistanceFromLocation(
+    std::vector<KLVSpotViewModel> spots, KLVCoordinate2D location) {
+    std::vector<KLVSpotViewModel> popular, rest;
+    for (auto& s : spots) (s.favoriteCount >= 50 ? popular : rest).push_back(std::move(s));
+    auto out = sortSpotsByDistanceFromLocation(std::move(popular), location);
+    for (auto& s : sortSpotsByDistanceFromLocation(std::move(rest), location)) out.push_back(std::move(s));
+    return out;
+}
+
+std::ostream& operator<<(std::ostream& os, const KLVSpotViewModel& m) {
+    return os << "{" << (m.type == KLVSpotViewModelTypeSpot ? "spot " : "station ") << m.ID << " \"" << m.name
+              << "\" (" << m.lat << ", " << m.lon << ") fav " << m.favoriteCount << " tags " << m.tags << "}";
+}
+
+void KLVSortSpotViewModels(std::vector<KLVSpotViewModel>& spots,
+                           const std::vector<KLVSpotViewModelSortDescriptor>& descriptors) {
+    if (descriptors.empty() || spots.size() < 2) return;
+    std::stable_sort(spots.begin(), spots.end(), [&](const KLVSpotViewModel& a, const KLVSpotViewModel& b) {
+        for (const auto& d : descriptors) {
+            if (d(a, b)) return true;
+            if (d(b, a)) return false;
+        }
+        return false;
+    });
+}
+
+}  // namespace kelvra

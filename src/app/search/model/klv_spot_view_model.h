@@ -1,0 +1,75 @@
+#pragma once
+// The view model in which spots and weather stations travel between threads and screens. It is a
+// plain value: the data layer fills it from its entities (KLVSpot::spotViewModel,
+// KLVMeteostation::spotViewModel), and everything that crosses threads carries it instead of an
+// entity.
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelvra {
+
+// A position on the earth, in degrees.
+struct KLVCoordinate2D {
+    double latitude = 0;
+    double longitude = 0;
+    friend bool operator==(const KLVCoordinate2D&, const KLVCoordinate2D&) = default;
+};
+
+// Great-circle distance in metres between two positions (mean earth radius).
+double KLVDistanceInMeters(KLVCoordinate2D a, KLVCoordinate2D b);
+
+// Kind of a view model.
+enum KLVSpotViewModelType : std::int32_t { KLVSpotViewModelTypeSpot = 0, KLVSpotViewModelTypeMeteostation = 1 };
+
+class KLVSpotViewModel {
+public:
+    std::string ID;
+    std::string name;
+    double lat = 0;
+    double lon = 0;
+    std::int32_t type = KLVSpotViewModelTypeSpot;
+    std::int32_t favoriteCount = 0;
+    std::int32_t tags = 0;
+    // The name as shown in lists, after `simplifyName`.
+    std::string simplifiedName;
+    // Name of the place's time zone (empty when unknown).
+    std::string timeZoneName;
+    bool disabled = false;
+    bool favorited = false;
+
+    KLVCoordinate2D coordinate() const { return {lat, lon}; }
+
+    // Equal identifiers make equal view models.
+    friend bool operator==(const KLVSpotViewModel& a, const KLVSpotViewModel& b) { return a.ID == b.ID; }
+
+    // When the lower-cased text begins with "united states" or "russian federation", that
+    // beginning becomes "USA" or "Russia"; otherwise the text unchanged.
+    static std::string simplifyName(const std::string& name);
+
+    // Search type 0: the list unchanged; 1: spots only; 2: stations only; any other: none.
+    static std::optional<std::vector<KLVSpotViewModel>> filterSpots(const std::vector<KLVSpotViewModel>& spots,
+                                                                    std::int64_t searchType);
+    // Nearest first (a stable sort).
+    static std::vector<KLVSpotViewModel> sortSpotsByDistanceFromLocation(std::vector<KLVSpotViewModel> spots,
+                                                                         KLVCoordinate2D location);
+    // The entries with a favourite count of 50 or more by distance, then the others by distance.
+    static std::vector<KLVSpotViewModel> sortSpotsBySmartWithDistanceFromLocation(
+        std::vector<KLVSpotViewModel> spots, KLVCoordinate2D location);
+};
+
+std::ostream& operator<<(std::ostream& os, const KLVSpotViewModel& model);
+
+// A sort descriptor applied to view models: true when `a` goes before `b`. Descriptors of a list
+// apply in order; the first that tells the two apart decides.
+using KLVSpotViewModelSortDescriptor = std::function<bool(const KLVSpotViewModel& a, const KLVSpotViewModel& b)>;
+
+// Stable sort by the descriptors (nothing when the list is empty).
+void KLVSortSpotViewModels(std::vector<KLVSpotViewModel>& spots,
+                           const std::vector<KLVSpotViewModelSortDescriptor>& descriptors);
+
+}  // namespace kelvra

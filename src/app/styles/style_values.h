@@ -1,0 +1,65 @@
+#pragma once
+// What style records are made of. Colours and text-attribute maps are held by shared reference:
+// a preset hands a record the very object it read from the colour theme, and "none" is a null
+// reference. Fonts are the application's faces; a missing face is none, which presets put into
+// their maps as it is.
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "platform/geometry/color.h"
+#include "platform/geometry/geometry.h"
+#include "platform/graphics/attributed_string.h"
+#include "platform/graphics/font.h"
+#include "platform/graphics/image.h"
+
+namespace kelvra {
+
+using ColorRef = std::shared_ptr<const Color>;
+using TextAttributesRef = std::shared_ptr<const TextAttributes>;
+
+ColorRef makeColor(const Color& color);
+// The opaque colour 0xRRGGBB, as a shared colour.
+ColorRef colorRefWithHex(std::uint32_t rgb);
+// The colour with its alpha replaced by `alpha`; none for none.
+ColorRef colorWithAlpha(const ColorRef& color, double alpha);
+// Red, green and blue each lowered by |percent| / 100 and capped at 1 (not floored); alpha kept.
+// None for none.
+ColorRef darkerBy(const ColorRef& color, double percent);
+
+// The application's faces: "GraphikLCG-Regular" (also for the light one), "-Medium", "-Semibold",
+// "-Bold". None when the face is not installed.
+std::optional<Font> ztmFontOfSize(double size);
+std::optional<Font> ztmLightFontOfSize(double size);
+std::optional<Font> ztmMediumFontOfSize(double size);
+std::optional<Font> ztmSemiboldFontOfSize(double size);
+std::optional<Font> ztmBoldFontOfSize(double size);
+
+// A built-in image by name (a visible placeholder when there is none), filled with `tint` through
+// its alpha when a tint is given.
+Image imageNamed(std::string_view name, const ColorRef& tint = nullptr);
+
+ParagraphStyle paragraphStyle(double lineSpacing, TextAlignment alignment = TextAlignment::Natural);
+// A new map of a font and a foreground colour, and a paragraph style when given.
+TextAttributesRef textAttributes(const std::optional<Font>& font, const ColorRef& color,
+                                 const std::optional<ParagraphStyle>& paragraph = std::nullopt);
+// A copy of `attributes` (none: an empty map) with the foreground colour replaced.
+TextAttributesRef textAttributesWithColor(const TextAttributesRef& attributes, const ColorRef& color);
+
+namespace styles {
+
+// Dump forms, short and stable: "#27465A", "#FFFFFF@0.07", "none"; "(8, 16, 8, 16)"; "24 x 24";
+// "GraphikLCG-Medium 14"; numbers with at most four decimals.
+std::string describe(double value);
+std::string describe(const ColorRef& color);
+std::string describe(const EdgeInsets& insets);
+std::string describe(const Size& size);
+std::string describe(const std::optional<Font>& font);
+std::string describe(const std::optional<Image>& image);
+std::string describe(const TextAttributesRef& attributes);
+
+}  // namespace styles
+}  // namespace kelvra

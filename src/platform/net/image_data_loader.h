@@ -1,0 +1,63 @@
+#pragma once
+// The network and disk half of image loading: the bytes behind an image URL, from a disk cache
+// or the network, shared by every caller asking for the same URL at the same time. Decoding and
+// the memory cache of decoded images are `ImageLoader` (image_loader.h), which the drawing layer
+// instantiates with its own image type.
+//
+// The disk cache keeps one file per URL (named by the SHA-256 of the URL) for `maxAge` seconds
+// of the foundation's clock. Only replies with a 2xx status and a body are kept; any other status
+// fails the load with kURLErrorBadServerResponse.
+//
+// Threads: `load` and `cancel` may be called from any thread. A completion runs on the queue its
+// caller named, at most once; after `cancel(token)` returns, that completion never starts. When
+// every caller of a URL has cancelled, its transfer is cancelled too.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/dispatch.h"
+#include "platform/foundation/error.h"
+#include "platform/net/url_session.h"
+
+namespace kelvra::net {
+
+class ImageDataLoader {
+public:
+    using Bytes = std::shared_ptr<const Data>;
+    using Token = std::uint64_t;  // 0 is never a token
+    using Completion = std::function<void(Result<Bytes>)>;
+
+    struct Options {
+        std::filesystem::path diskDirectory;  // empty: no disk cache
+        double maxAge = 7 * 24 * 3600.0;
+        double timeoutInterval = URLRequest::kDefaultTimeoutInterval;
+    };
+
+    // Over the shared URL session, caching in <caches>/images.
+    static ImageDataLoader& shared();
+
+    ImageDataLoader(URLSession& session, Options options);
+    ~ImageDataLoader();
+    ImageDataLoader(const ImageDataLoader&) = delete;
+    ImageDataLoader& operator=(const ImageDataLoader&) = delete;
+
+    Token load(const std::string& url, DispatchQueue& queue, Completion completion);
+    void cancel(Token token);
+
+    // The cached bytes of a URL, when fresh (reads the disk on the calling thread).
+    std::optional<Bytes> cachedData(const std::string& url) const;
+    void removeAllCachedData();
+
+    struct State;
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace kelvra::net

@@ -1,0 +1,199 @@
+#include "app/forecast/gfs_data_storage_parser.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kelvra {
+namespace {
+
+using json = nlohmann::json;
+
+// Both roads (decoded object and text) must give the same series; every test runs both.
+std::vector<GFSDataStoragePtr> parseBoth(const json& reply) {
+    GFSDataStorageParser parser;
+    return {parser.gfsStorageFromDictionary(reply), parser.gfsStorageFromJsonText(reply.dump())};
+}
+
+TEST(GFSDataStorageParser, HourlyFlagDecidesThePrecipitationAmount) {
+    struct Case {
+        std::vector<double> timestamps;
+        double expectedFirst;
+    };
+    const Case cases[] = {
+        {{0, 3600}, 3.6},
+        {{0, 10800}, 10.8},
+        {{0}, 10.8},               // a single step: three-hourly
+        {{7200, 3600}, 3.6},       // out of order: the (negative) difference counts as hourly
+    };
+    for (const Case& c : cases) {
+        json steps = json::array();
+        for (double t : c.timestamps) steps.push_back({{"timestamp", t}, {"PRATE", 0.001}});
+        for (const auto& series : parseBoth({{"forecast", steps}})) {
+            ASSERT_TRUE(series);
+            ASSERT_EQ(series->gfsDataItems().size(), c.timestamps.size());
+            EXPECT_NEAR(series->gfsDataItems()[0]->doubleValueForType(KLVForecastParameterTypePrecipitation,
+                                                                       KLVForecastModelTypeGFS27),
+                        c.expectedFirst, 1e-9);
+        }
+    }
+}
+
+TEST(GFSDataStorageParser, StepsAreSortedAndDuplicatesKept) {
+    const json reply = {{"forecast", {{{"timestamp", 7200}, {"TMP", 1}}, {{"timestamp", 3600}, {"TMP", 2}},
+                                      {{"timestamp", 3600}, {"TMP", 3}}, 17, nullptr}}};
+    for (const auto& series : parseBoth(reply)) {
+        ASSERT_EQ(series->gfsDataItems().size(), 3u);  // elements that are not objects are left out
+        std::vector<double> times, temps;
+        for (const auto& item : series->gfsDataItems()) {
+            times.push_back(item->utcts());
+            temps.push_back(item->doubleValueForType(KLVForecastParameterTypeTemperature, KLVForecastModelTypeGFS27));
+        }
+        EXPECT_EQ(times, (std::vector<double>{3600, 3600, 7200}));
+        EXPECT_EQ(temps, (std::vector<double>{2, 3, 1}));
+    }
+}
+
+TEST(GFSDataStorageParser, Tides) {
+    struct Case {
+        json tides;
+        std::vector<KLVTideValue> expected;
+    };
+    const Case cases[] = {
+        {{{"start_ts", 1000}, {"period", 600}, {"heights", {1.2, nullptr, "0.8"}}}, {{1000, 1.2}, {2200, 0.8}}},
+        {{{"start_ts", 1000}, {"period", 0}, {"heights", {1.2}}}, {}},
+        {{{"start_ts", 0}, {"period", 600}, {"heights", {1.2}}}, {}},
+        {{{"start_ts", 1000}, {"period", 600}, {"heights", "1.2"}}, {}},
+        {json::array({1, 2}), {}},
+    };
+    for (const Case& c : cases) {
+        for (const auto& series : parseBoth({{"tides", c.tides}})) {
+            EXPECT_EQ(series->tidalValues(), c.expected) << c.tides.dump();
+        }
+    }
+}
+
+TEST(GFSDataStorageParser, AvailableModels) {
+    struct Case {
+        json list;
+        std::vector<KLVForecastModelType> expected;
+    };
+    const Case cases[] = {
+        {{"ecmwf", "gfs27", "rtofs", "ecmwf_ens", "sst"},
+         {KLVForecastModelTypeECMWF, KLVForecastModelTypeGFS27, KLVForecastModelTypeECMWFEns, KLVForecastModelTypeGFSPlus}},
+        {{"gfs_plus"}, {KLVForecastModelTypeGFSPlus}},
+        {{"nam"}, {KLVForecastModelTypeNAM}},
+        {{"nam", "nam", 5, nullptr}, {KLVForecastModelTypeNAM, KLVForecastModelTypeNAM}},
+        {"gfs27", {}},
+    };
+    for (const Case& c : cases) {
+        for (const auto& series : parseBoth({{"available_models", c.list}})) {
+            EXPECT_EQ(series->availableModels(), c.expected) << c.list.dump();
+        }
+    }
+}
+
+TEST(GFSDataStorageParser, TopLevelFields) {
+    const json reply = {
+        {"forecastTimestamp", 1700000000},
+        {"altitude", nullptr},
+        {"modelsUpdateTime", {{"iconGlobal", 1700000100}, {"openwrf", 1700000200}, {"nam", 0}, {"gfs27", "1700000300"}}},
+        {"solunarData",
+         {{"forecast", {{{"timestamp", 100}, {"activity", 0.1}}, 5}},
+          {"sunData", {{{"rise", 0}, {"set", 5000}}}},
+          {"moonData", {{{"rise", 0}, {"set", -1}, {"transit", 300}, {"phaseName", "3"}, {"phase", 0.1}}}}}},
+    };
+    for (const auto& series : parseBoth(reply)) {
+        EXPECT_EQ(series->forecastDate(), Date(1700000000));
+        EXPECT_EQ(series->altitude(), 0.0);  // present but null: 0
+        EXPECT_EQ(series->updatedDatesByModel(),
+                  (std::map<KLVForecastModelType, Date>{{KLVForecastModelTypeGFS27, Date(1700000300)},
+                                                        {KLVForecastModelTypeIconGlobal, Date(1700000100)}}));
+        ASSERT_EQ(series->solunarItems().size(), 1u);
+        EXPECT_EQ(series->solunarItems()[0].activity(), static_cast<double>(0.1f));
+        ASSERT_EQ(series->sunItems().size(), 1u);
+        EXPECT_EQ(series->sunItems()[0].rise(), Date(0));
+        ASSERT_EQ(series->moonItems().size(), 1u);
+        const auto& moon = series->moonItems()[0];
+        EXPECT_FALSE(moon.rise());
+        EXPECT_FALSE(moon.set());
+        EXPECT_EQ(moon.transit(), Date(300));
+        EXPECT_EQ(moon.phaseName(), 3);
+    }
+    for (const auto& series : parseBoth(json::object())) {
+        EXPECT_EQ(series->forecastDate(), Date(0));
+        EXPECT_FALSE(series->altitude());
+        EXPECT_TRUE(series->gfsDataItems().empty());
+    }
+}
+
+TEST(GFSDataStorageParser, SpotAttributesGoThroughTheInstalledParsers) {
+    std::vector<std::string> seen;
+    KLVForecastSpotAttributeParsers parsers;
+    parsers.spotInfoFromBackedArray = [&](const json& attributes) {
+        seen.push_back("info " + attributes.dump());
+        return GFSDataStorage::SpotAttributes{};
+    };
+    parsers.snowReportFromBackendWithDictionary = [&](const json& report) {
+        seen.push_back("snow " + report.dump());
+        return GFSDataStorage::SpotAttributes{};
+    };
+    setForecastSpotAttributeParsers(parsers);
+    parseBoth({{"attributes", {{{"type", "x"}}}}, {"snow_report", {{"d", 1}}}});
+    parseBoth({{"attributes", {{"type", "x"}}}, {"snow_report", json::array()}});  // wrong kinds: not handed on
+    setForecastSpotAttributeParsers({});
+    EXPECT_EQ(seen, (std::vector<std::string>{R"(info [{"type":"x"}])", R"(snow {"d":1})", R"(info [{"type":"x"}])",
+                                              R"(snow {"d":1})"}));
+}
+
+TEST(GFSDataStorageParser, HostileShapesNeverCrash) {
+    GFSDataStorageParser parser;
+    EXPECT_FALSE(parser.gfsStorageFromDictionary(json()));
+    EXPECT_FALSE(GFSDataStorage::gfsStorageWithDict(json()));
+    EXPECT_FALSE(parser.gfsStorageFromDictionary(json::array()));
+    const char* texts[] = {"", "[]", "nul", "{\"forecast\":", "{\"forecast\":[{\"timestamp\":1e400}]}",
+                           "{\"forecast\":[{\"timestamp\":123456789012345678901234567890,\"TMP\":\"abc\"}]}",
+                           "{\"forecast\":{\"timestamp\":1},\"tides\":{\"start_ts\":1e308,\"period\":1e308,\"heights\":[1,2]}}"};
+    for (const char* text : texts) parser.gfsStorageFromJsonText(text);
+    // Integers past 64 bits read as doubles, as the JSON reader of the rest of the program reads
+    // them; a number past the double range is no JSON we read.
+    const auto big = parser.gfsStorageFromJsonText(R"({"forecast":[{"timestamp":1}],"forecastTimestamp":123456789012345678901234567890})");
+    ASSERT_TRUE(big);
+    EXPECT_EQ(big->forecastDate(), Date(1.2345678901234568e+29));
+    EXPECT_FALSE(parser.gfsStorageFromJsonText(R"({"forecast":[{"timestamp":1e400}]})"));
+}
+
+TEST(GFSDataStorageParser, BareArrayKeepsArrayOrderAndNothingElse) {
+    GFSDataStorageParser parser;
+    parser.setParseOnlyGFS(true);
+    EXPECT_TRUE(parser.parameterParsers().empty());
+    const auto series = parser.gfsStorageFromForecastArray(
+        {{{"timestamp", 3600}, {"PRATE", 0.001}, {"UGRD_NAM", 1}, {"VGRD_NAM", 1}}, {{"timestamp", 0}}});
+    ASSERT_TRUE(series);
+    EXPECT_EQ(parser.parameterParsers().size(), 15u);
+    ASSERT_EQ(series->gfsDataItems().size(), 2u);
+    EXPECT_EQ(series->gfsDataItems()[0]->utcts(), 3600);  // not sorted
+    EXPECT_NEAR(series->gfsDataItems()[0]->doubleValueForType(KLVForecastParameterTypePrecipitation,
+                                                               KLVForecastModelTypeGFS27),
+                3.6, 1e-9);
+    EXPECT_FALSE(series->existsAnyValueForModelType(KLVForecastModelTypeNAM));
+    EXPECT_FALSE(series->forecastDate());
+}
+
+TEST(GFSDataStorageParser, SharedParserIsSafeUnderConcurrentFirstUse) {
+    GFSDataStorageParser parser;
+    const std::string text = json({{"forecast", {{{"timestamp", 0}, {"TMP", 280}}, {{"timestamp", 3600}, {"TMP", 281}}}}}).dump();
+    std::vector<std::thread> threads;
+    std::vector<std::size_t> counts(8);
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        threads.emplace_back([&, i] { counts[i] = parser.gfsStorageFromJsonText(text)->gfsDataItems().size(); });
+    }
+    for (auto& t : threads) t.join();
+    for (const std::size_t count : counts) EXPECT_EQ(count, 2u);
+}
+
+}  // namespace
+}  // namespace kelvra

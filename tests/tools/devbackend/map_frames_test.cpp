@@ -1,0 +1,122 @@
+// The development backend's map frames, decoded by the application's own frame decoder.
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "app/forecast/gfs_map_data.h"
+#include "devbackend/map_frames.h"
+#include "devbackend/weather.h"
+#include "devbackend_fixture.h"
+
+namespace kelvra {
+namespace {
+
+using testing::DevBackendOptions;
+using testing::DevBackendProcess;
+
+constexpr double kNow = 1718000000;      // 2024-06-10 06:13 UTC
+constexpr double kFrameTime = 1718010000 - 1718010000 % 10800;
+
+httplib::Result get(DevBackendProcess& backend, const std::string& query) {
+    httplib::Client client(backend.host(), backend.port());
+    return client.Get("/apiV9.php?" + query);
+}
+
+std::shared_ptr<GFSMapData> frameOf(const httplib::Result& result) {
+    if (!result || result->status != 200) return nullptr;
+    auto frame = GFSMapData::initWithPNGData(std::vector<std::uint8_t>(result->body.begin(), result->body.end()));
+    return frame.ok() ? frame.value() : nullptr;
+}
+
+class DevBackendMapFrames : public ::testing::Test {
+protected:
+    static DevBackendOptions options() {
+        DevBackendOptions o;
+        o.now = kNow;
+        return o;
+    }
+    DevBackendProcess backend{options()};
+    devbackend::WeatherModel weather{1};
+};
+
+TEST_F(DevBackendMapFrames, WindFrameCarriesTheWeather) {
+    const auto result = get(backend, "method=mapDataPng&model=gfs27&parameter=wind&type=low&ts=" +
+                                         std::to_string(static_cast<long long>(kFrameTime)));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->get_header_value("Content-Type"), "image/png");
+    const auto frame = frameOf(result);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->width(), 360u);
+    EXPECT_EQ(frame->height(), 181u);
+    EXPECT_EQ(frame->layer(), KLVMapForecastLayerWind);
+    EXPECT_EQ(frame->structure().lon1, -179);
+    EXPECT_EQ(frame->structure().lat2, 90);
+    ASSERT_TRUE(frame->fromDate().has_value());
+    EXPECT_NEAR(frame->fromDate()->seconds, kFrameTime, 128);  // a float holds times to 128 s
+    const float rmax = frame->speedMax();
+    EXPECT_GT(rmax, 5);
+    for (const auto& [lat, lon] : {std::pair{43.0, 5.0}, {-33.0, 151.0}, {0.0, -30.0}, {60.0, -179.0}, {-90.0, 180.0}}) {
+        const devbackend::Weather w = weather.at(lat, lon, kFrameTime, 1);
+        const double from = w.windDirection * std::numbers::pi / 180;
+        const KLVMapDataUVItem uv = frame->uvForCoordinate({lat, lon});
+        const double tolerance = rmax / 255.0 + 0.02 * w.windSpeed;
+        EXPECT_NEAR(uv.u, -w.windSpeed * std::sin(from), tolerance) << lat << "," << lon;
+        EXPECT_NEAR(uv.v, -w.windSpeed * std::cos(from), tolerance) << lat << "," << lon;
+    }
+}
+
+TEST_F(DevBackendMapFrames, LayersResolutionsAndPeriods) {
+    const auto rain = frameOf(get(backend, "method=mapDataPng&model=ecmwf&parameter=prate-hour&type=mid&period=3"));
+    ASSERT_TRUE(rain);
+    EXPECT_EQ(rain->width(), 720u);
+    EXPECT_EQ(rain->height(), 361u);
+    EXPECT_EQ(rain->layer(), KLVMapForecastLayerPrateHour);
+    EXPECT_NEAR(rain->fromDate()->seconds, std::floor(kNow / 3600) * 3600 + 3 * 3600, 128);
+    bool anyRain = false;
+    for (const KLVMapDataUVItem& item : rain->uvItems()) {
+        EXPECT_EQ(item.u, item.v);
+        anyRain = anyRain || item.u > 0;
+    }
+    EXPECT_TRUE(anyRain);
+
+    for (const char* layer : {"prate", "current", "gust"}) {
+        const auto frame = frameOf(get(backend, std::string("method=mapDataPng&model=gfs27&type=low&parameter=") + layer));
+        ASSERT_TRUE(frame) << layer;
+        EXPECT_EQ(KLVMapForecastLayerBackendString(frame->layer()), layer);
+    }
+    const auto error = get(backend, "method=mapDataPng&model=gfs27&parameter=snow&type=low");
+    ASSERT_TRUE(error);
+    EXPECT_EQ(nlohmann::json::parse(error->body).value("status", ""), "error");
+    EXPECT_FALSE(frameOf(get(backend, "method=mapDataPng&model=nope&parameter=wind")));
+}
+
+TEST_F(DevBackendMapFrames, TimePeriodListsFrameMoments) {
+    const auto result = get(backend, "method=getTimePeriod&model=gfs27");
+    ASSERT_TRUE(result);
+    const auto reply = nlohmann::json::parse(result->body);
+    ASSERT_EQ(reply.value("status", ""), "success");
+    const auto& times = reply["response"]["timePeriod"];
+    ASSERT_TRUE(times.is_array());
+    ASSERT_GT(times.size(), 60u);
+    EXPECT_TRUE(times[0].is_string());
+    const double first = std::stod(times[0].get<std::string>());
+    EXPECT_EQ(std::fmod(first, 10800), 0);
+    EXPECT_LT(first, kNow);
+}
+
+TEST(DevBackendMapFrameEncoder, HighResolutionGrid) {
+    const auto grid = devbackend::mapGridForResolution("high");
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->width, 1440u);
+    EXPECT_EQ(grid->height, 721u);
+    EXPECT_EQ(grid->lon1, -179.75);
+    EXPECT_FALSE(devbackend::mapGridForResolution("ultra"));
+}
+
+}  // namespace
+}  // namespace kelvra

@@ -1,0 +1,201 @@
+#include "devbackend/map_frames.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+
+#include <spng.h>
+
+#include "devbackend/backend.h"
+#include "devbackend/forecasts.h"
+
+namespace kelvra::devbackend {
+namespace {
+
+constexpr double kFrameStep = 3 * 3600;
+
+struct Sample {
+    double magnitude = 0;
+    double direction = 0;  // degrees the field comes from
+};
+
+Sample sampleAt(const WeatherModel& weather, int layer, int variant, double lat, double lon, double time) {
+    switch (layer) {
+    case 1: {  // precipitation of the three hours up to the moment
+        double sum = 0;
+        for (int h = 0; h < 3; ++h) sum += weather.at(lat, lon, time - 3600 * h, variant).precipitation;
+        return {sum, 0};
+    }
+    case 2: return {weather.at(lat, lon, time, variant).precipitation, 0};
+    case 3: {  // a surface drift: 3 % of the wind, turned 20° to the right
+        const Weather w = weather.at(lat, lon, time, variant);
+        return {0.03 * w.windSpeed, std::fmod(w.windDirection + 20, 360.0)};
+    }
+    case 4: {
+        const Weather w = weather.at(lat, lon, time, variant);
+        return {w.windGust, w.windDirection};
+    }
+    default: {
+        const Weather w = weather.at(lat, lon, time, variant);
+        return {w.windSpeed, w.windDirection};
+    }
+    }
+}
+
+std::uint8_t byteOf(double value, double max) {
+    if (!(max > 0) || !(value > 0)) return 0;
+    return static_cast<std::uint8_t>(std::clamp(std::lround(value / max * 255), 0L, 255L));
+}
+
+}  // namespace
+
+std::optional<MapGrid> mapGridForResolution(const std::string& resolution) {
+    double step = 0;
+    if (resolution == "low") step = 1;
+    if (resolution == "mid") step = 0.5;
+    if (resolution == "high") step = 0.25;
+    if (step == 0) return std::nullopt;
+    MapGrid grid;
+    grid.dx = grid.dy = step;
+    grid.lon1 = -180 + step;
+    grid.lon2 = 180;
+    grid.lat1 = -90;
+    grid.lat2 = 90;
+    grid.width = static_cast<std::uint32_t>(std::lround(360 / step));
+    grid.height = static_cast<std::uint32_t>(std::lround(180 / step)) + 1;
+    return grid;
+}
+
+std::optional<int> mapLayerCode(const std::string& parameter) {
+    static const char* const names[] = {"wind", "prate", "prate-hour", "current", "gust"};
+    for (int i = 0; i < 5; ++i) {
+        if (parameter == names[i]) return i;
+    }
+    return std::nullopt;
+}
+
+std::string encodePng(std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& rgba) {
+    spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
+    if (!ctx) throw std::runtime_error("devbackend: no PNG encoder");
+    spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
+    spng_ihdr ihdr{};
+    ihdr.width = width;
+    ihdr.height = height;
+    ihdr.bit_depth = 8;
+    ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+    spng_set_ihdr(ctx, &ihdr);
+    const int status = spng_encode_image(ctx, rgba.data(), rgba.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+    std::size_t length = 0;
+    int error = 0;
+    void* png = status == 0 ? spng_get_png_buffer(ctx, &length, &error) : nullptr;
+    spng_ctx_free(ctx);
+    if (!png) throw std::runtime_error(std::string("devbackend: PNG encoding failed: ") + spng_strerror(status ? status : error));
+    std::string bytes(static_cast<const char*>(png), length);
+    std::free(png);
+    return bytes;
+}
+
+std::string appendMapTrailer(std::string png, const std::array<float, 14>& header) {
+    auto append = [&png](float value) {
+        const auto bits = std::bit_cast<std::uint32_t>(value);
+        for (int i = 0; i < 4; ++i) png.push_back(static_cast<char>((bits >> (8 * i)) & 0xFF));
+    };
+    for (float f : header) append(f);
+    append(static_cast<float>(header.size()));
+    return png;
+}
+
+std::string mapFrame(const WeatherModel& weather, const MapFrameRequest& request) {
+    const MapGrid& grid = request.grid;
+    const std::size_t pixels = std::size_t(grid.width) * grid.height;
+    std::vector<Sample> samples(pixels);
+    // Rows in parallel: the weather is a pure function of place and time.
+    const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < workers; ++t) {
+        threads.emplace_back([&, t] {
+            for (std::uint32_t row = t; row < grid.height; row += workers) {
+                const double lat = grid.lat2 - row * grid.dy;
+                for (std::uint32_t col = 0; col < grid.width; ++col) {
+                    const double lon = grid.lon1 + col * grid.dx;
+                    samples[std::size_t(row) * grid.width + col] =
+                        sampleAt(weather, request.layer, request.variant, lat, lon, request.time);
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+
+    double largest = 0;
+    for (const Sample& s : samples) largest = std::max(largest, s.magnitude);
+    // Whole units for wind, tenths for the small fields.
+    const double unit = request.layer == 0 || request.layer == 4 ? 1 : 0.1;
+    const double rmax = std::max(unit, std::ceil(largest / unit) * unit);
+    std::vector<std::uint8_t> rgba(pixels * 4);
+    for (std::size_t i = 0; i < pixels; ++i) {
+        rgba[4 * i] = byteOf(samples[i].magnitude, rmax);
+        // 360° would be green 255, which reads as 360°, that is north again.
+        rgba[4 * i + 1] = byteOf(samples[i].direction, 360);
+        rgba[4 * i + 2] = 0;
+        rgba[4 * i + 3] = 255;
+    }
+    const std::array<float, 14> header = {
+        static_cast<float>(grid.lon1), static_cast<float>(grid.lon2), static_cast<float>(grid.lat1),
+        static_cast<float>(grid.lat2), static_cast<float>(grid.dx),   static_cast<float>(grid.dy),
+        static_cast<float>(rmax),      360.0f,                         0.0f,
+        1.0f,                          static_cast<float>(request.layer), static_cast<float>(request.time),
+        static_cast<float>(request.time + kFrameStep), static_cast<float>(request.generatedAt),
+    };
+    return appendMapTrailer(encodePng(grid.width, grid.height, rgba), header);
+}
+
+std::vector<double> mapFrameTimes(double now) {
+    const double first = std::floor(now / kFrameStep) * kFrameStep - 86400;
+    std::vector<double> times;
+    for (double t = first; t <= first + 8 * 86400; t += kFrameStep) times.push_back(t);
+    return times;
+}
+
+namespace {
+
+const Family kMapFrames("map_frames", [](Registry& r) {
+    r.method("getTimePeriod", [](const RpcCall& call) {
+        if (!modelVariant(call.param("model"))) return RpcReply::failure("Unknown model");
+        nlohmann::json list = nlohmann::json::array();
+        for (double t : mapFrameTimes(call.backend().now())) list.push_back(std::to_string(static_cast<long long>(t)));
+        return RpcReply::success({{"timePeriod", list}});
+    });
+    r.method("mapDataPng", [](const RpcCall& call) {
+        const auto variant = modelVariant(call.param("model"));
+        if (!variant) return RpcReply::failure("Unknown model");
+        const auto layer = mapLayerCode(call.param("parameter"));
+        if (!layer) return RpcReply::failure("Unknown parameter");
+        const auto grid = mapGridForResolution(call.has("type") ? call.param("type") : "low");
+        if (!grid) return RpcReply::failure("Unknown type");
+        const double now = call.backend().now();
+        MapFrameRequest request;
+        request.layer = *layer;
+        request.variant = *variant;
+        request.grid = *grid;
+        request.generatedAt = std::floor(now / 21600) * 21600;  // the model run of the last six hours
+        if (call.has("ts")) {
+            const auto ts = call.integer("ts");
+            if (!ts || *ts < 0) return RpcReply::failure("Invalid ts");
+            request.time = static_cast<double>(*ts);
+        } else if (call.has("period")) {
+            // Hours after the current hour.
+            const auto period = call.integer("period");
+            if (!period || *period < -240 || *period > 240) return RpcReply::failure("Invalid period");
+            request.time = std::floor(now / 3600) * 3600 + 3600.0 * static_cast<double>(*period);
+        } else {
+            request.time = std::floor(now / kFrameStep) * kFrameStep;
+        }
+        return RpcReply::raw(mapFrame(call.backend().weather(), request), "image/png");
+    });
+});
+
+}  // namespace
+}  // namespace kelvra::devbackend
