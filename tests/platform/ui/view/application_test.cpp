@@ -1,0 +1,176 @@
+// The application's life cycle, the URL opener, and what the window routes: keys to the first
+// responder, wheel turns to the view under the pointer; the navigation bar's layout.
+
+#include "platform/foundation/notification_center.h"
+#include "platform/ui/application.h"
+#include "platform/ui/navigation_bar.h"
+#include "platform/ui/window.h"
+
+#include <gtest/gtest.h>
+
+namespace kelvra {
+namespace {
+
+class RecordingDelegate : public ApplicationDelegate {
+public:
+    bool didFinishLaunchingWithOptions(Application&, const std::optional<nlohmann::json>& options) override {
+        log.push_back(options ? "launch with options" : "launch");
+        return true;
+    }
+    void applicationDidBecomeActive(Application&) override { log.push_back("active"); }
+    void applicationWillResignActive(Application&) override { log.push_back("resign"); }
+    void applicationDidEnterBackground(Application&) override { log.push_back("background"); }
+    void applicationWillEnterForeground(Application&) override { log.push_back("foreground"); }
+    void applicationWillTerminate(Application&) override { log.push_back("terminate"); }
+    bool openURL(Application&, const std::string& url, const nlohmann::json&) override {
+        log.push_back("open " + url);
+        return url.rfind("kelvra:", 0) == 0;
+    }
+    std::vector<std::string> log;
+};
+
+TEST(ApplicationTest, LifeCycleInThePhonesOrder) {
+    auto& app = Application::shared();
+    app.reset();
+    auto delegate = std::make_shared<RecordingDelegate>();
+    app.setDelegate(delegate);
+    int becameActive = 0;
+    int token = 0;
+    NotificationCenter::defaultCenter().addObserver(&token, Application::kDidBecomeActiveNotification,
+                                                    [&](const Notification&) { ++becameActive; });
+
+    EXPECT_TRUE(app.launch(nlohmann::json{{"url", "kelvra://spot/1"}}));
+    EXPECT_FALSE(app.launch()) << "one launch per process";
+    app.activate();  // active already: nothing
+    app.enterBackground();
+    EXPECT_EQ(app.applicationState(), ApplicationState::Background);
+    app.enterForeground();
+    EXPECT_EQ(app.applicationState(), ApplicationState::Active);
+    EXPECT_TRUE(app.openURL("kelvra://spot/2"));
+    EXPECT_FALSE(app.openURL("https://example.com"));
+    app.terminate();
+    app.terminate();
+    EXPECT_EQ(delegate->log, (std::vector<std::string>{"launch with options", "active", "resign", "background",
+                                                       "foreground", "active", "open kelvra://spot/2",
+                                                       "open https://example.com", "terminate"}));
+    EXPECT_EQ(becameActive, 2);
+    NotificationCenter::defaultCenter().removeObserver(&token);
+    app.reset();
+}
+
+TEST(ApplicationTest, OnlyWebMailAndPhoneURLsReachTheOpener) {
+    struct Case {
+        const char* url;
+        bool opens;
+    } cases[] = {
+        {"https://kelvra.example/help", true}, {"HTTP://kelvra.example", true}, {"mailto:team@kelvra.example", true},
+        {"tel:+4930123456", true},             {"file:///etc/passwd", false},  {"javascript:alert(1)", false},
+        {"kelvra://spot/1", false},            {"/usr/bin/xterm", false},      {"https://a.example/\nrm", false},
+        {"", false},
+    };
+    auto& app = Application::shared();
+    app.reset();
+    std::vector<std::string> opened;
+    app.setURLOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    for (const auto& c : cases) {
+        EXPECT_EQ(Application::canOpenURL(c.url), c.opens) << c.url;
+        app.openExternalURL(c.url);
+    }
+    EXPECT_EQ(opened.size(), 4u);
+    app.reset();
+}
+
+class KeyTaker : public View {
+public:
+    using View::View;
+    bool canBecomeFirstResponder() const override { return accepts; }
+    bool canResignFirstResponder() const override { return resigns; }
+    bool keyDown(const KeyEvent& e) override {
+        typed += e.key == KeyEvent::Key::Character ? e.text : "<key>";
+        return true;
+    }
+    bool scrollWheel(const ScrollWheelEvent& e) override {
+        wheel.x += e.delta.x;
+        wheel.y += e.delta.y;
+        return true;
+    }
+    bool accepts = true;
+    bool resigns = true;
+    std::string typed;
+    Point wheel;
+};
+
+TEST(WindowRoutingTest, KeysGoToTheFirstResponderAndWheelsToTheViewUnderThePointer) {
+    auto window = View::create<Window>(Rect(0, 0, 375, 812));
+    auto field = View::create<KeyTaker>(Rect(0, 0, 375, 400));
+    auto other = View::create<KeyTaker>(Rect(0, 400, 375, 412));
+    auto plain = View::create(Rect(10, 410, 50, 50));  // takes no keys or wheel: passes them up
+    window->addSubview(field);
+    window->addSubview(other);
+    other->addSubview(plain);
+
+    KeyEvent a;
+    a.text = "a";
+    EXPECT_FALSE(window->handleKey(a)) << "no first responder";
+    EXPECT_TRUE(field->becomeFirstResponder());
+    EXPECT_TRUE(field->isFirstResponder());
+    EXPECT_TRUE(window->handleKey(a));
+    KeyEvent back;
+    back.key = KeyEvent::Key::Backspace;
+    window->handleKey(back);
+    EXPECT_EQ(field->typed, "a<key>");
+
+    field->resigns = false;
+    EXPECT_FALSE(other->becomeFirstResponder()) << "the first responder may keep its place";
+    field->resigns = true;
+    EXPECT_TRUE(other->becomeFirstResponder());
+    EXPECT_FALSE(field->isFirstResponder());
+    other->removeFromSuperview();
+    EXPECT_EQ(window->firstResponder(), nullptr) << "a view that left the window answers no keys";
+    window->addSubview(other);
+    EXPECT_FALSE(View::create<KeyTaker>()->becomeFirstResponder()) << "without a window";
+
+    EXPECT_TRUE(window->handleScrollWheel(Point(20, 420), Point(0, 40)));
+    EXPECT_EQ(other->wheel, Point(0, 40)) << "from the plain view up to the one that scrolls";
+    EXPECT_EQ(field->wheel, Point());
+}
+
+TEST(NavigationBarTest, ItemsBackButtonAndTitle) {
+    auto bar = View::create<NavigationBar>(Rect(0, 44, 375, 44));
+    auto first = std::make_shared<NavigationItem>("Spots");
+    auto second = std::make_shared<NavigationItem>("A very long title that cannot fit between the items");
+    int tapped = 0;
+    second->setRightBarButtonItems({BarButtonItem::withTitle("Map", BarButtonItem::Style::Plain, [&](BarButtonItem&) { ++tapped; }),
+                                    BarButtonItem::withTitle("Find")});
+    bar->setItems({first, second});
+    bar->layoutIfNeeded();
+
+    ASSERT_NE(bar->backButton(), nullptr);
+    EXPECT_EQ(bar->backButton()->title(), "Spots");
+    ASSERT_EQ(bar->rightViews().size(), 2u);
+    const Rect map = bar->rightViews()[0]->frame(), find = bar->rightViews()[1]->frame();
+    EXPECT_EQ(map.maxX(), 375 - 16) << "the first item outermost";
+    EXPECT_EQ(find.maxX(), map.minX() - 8);
+    const Rect title = bar->titleViewShown()->frame();
+    EXPECT_GE(title.minX(), bar->backButton()->frame().maxX() + 8 - 1e-9);
+    EXPECT_LE(title.maxX(), find.minX() - 8 + 1e-9);
+    static_cast<Control*>(bar->rightViews()[0].get())->sendActionsForControlEvents(ControlEvent::TouchUpInside);
+    EXPECT_EQ(tapped, 1);
+
+    // A back item titled with a space shows the arrow alone; hiding the back button removes it.
+    first->setBackBarButtonItem(BarButtonItem::withTitle(" "));
+    bar->setItems({first, second});
+    EXPECT_EQ(bar->backButton()->title(), " ");
+    second->setHidesBackButton(true);
+    EXPECT_EQ(bar->backButton(), nullptr) << "the top item's change shows at once";
+    // A short title sits in the middle of the bar.
+    second->setTitle("Map");
+    bar->layoutIfNeeded();
+    EXPECT_NEAR(bar->titleViewShown()->frame().midX(), 187.5, 0.5);
+}
+
+}  // namespace
+}  // namespace kelvra
