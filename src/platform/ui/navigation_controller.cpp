@@ -72,15 +72,21 @@ void NavigationController::loadView() {
     root->addSubview(content_);
     bar_ = View::create<NavigationBar>(Rect(0, 0, root->bounds().size.width, NavigationBar::kHeight));
     bar_->setHidden(barHidden_);
-    bar_->setBackAction([this] { popViewControllerAnimated(true); });
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    bar_->setBackAction([weak] {
+        if (auto self = std::static_pointer_cast<NavigationController>(weak.lock())) self->popViewControllerAnimated(true);
+    });
     root->addSubview(bar_);
     std::vector<std::shared_ptr<NavigationItem>> items;
     for (auto& c : stack_) items.push_back(c->sharedNavigationItem());
     bar_->setItems(items);
     setView(root);
 
-    popGesture_ = std::make_shared<ScreenEdgePanGestureRecognizer>(
-        [this](GestureRecognizer& r) { handlePopGesture(static_cast<PanGestureRecognizer&>(r)); });
+    popGesture_ = std::make_shared<ScreenEdgePanGestureRecognizer>([weak](GestureRecognizer& r) {
+        if (auto self = std::static_pointer_cast<NavigationController>(weak.lock())) {
+            self->handlePopGesture(static_cast<PanGestureRecognizer&>(r));
+        }
+    });
     popGestureDelegate_ = std::make_shared<PopGestureDelegate>(*this);
     popGesture_->setDelegate(popGestureDelegate_);
     root->addGestureRecognizer(popGesture_);

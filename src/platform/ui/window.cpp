@@ -138,6 +138,11 @@ bool Window::isKeyWindow() const { return Application::shared().keyWindow().get(
 void Window::layoutSubviews() {
     View::layoutSubviews();
     const Rect b = bounds();
+    if (b.size != laidOutSize_) {
+        const bool resized = laidOutSize_ != Size();
+        laidOutSize_ = b.size;
+        if (resized && rootViewController_) rootViewController_->viewWillTransitionToSize(b.size, nullptr);
+    }
     if (rootViewController_) {
         if (auto* v = rootViewController_->viewIfLoaded(); v && v->superview() == this && v->frame() != b) {
             v->setFrame(b);

@@ -76,8 +76,9 @@ public:
     void makeKeyWindow();
     bool isKeyWindow() const;
     bool isVisible() const { return visible_; }
-    // Layout and appearance calls of the root and presented view controllers when the window size
-    // changes (a host resize): the root's view takes the new bounds.
+    // When the window's size changes (a host resize) the root view controller is told
+    // (viewWillTransitionToSize, passed on to its children and what it presents) and its view
+    // takes the new bounds, as do the containers of presentations.
     void layoutSubviews() override;
 
     // --- Safe area of the screen (status bar, rounded corners, home indicator), in window
@@ -115,6 +116,7 @@ private:
     std::function<void()> displayNeeded_;
     std::shared_ptr<ViewController> rootViewController_;
     bool visible_ = false;
+    Size laidOutSize_;
     std::optional<EdgeInsets> screenSafeAreaInsets_;
     std::weak_ptr<View> firstResponder_;
     std::shared_ptr<Touch> pointerTouch_;
