@@ -390,6 +390,9 @@ void NavigationController::transition(std::vector<std::shared_ptr<ViewController
             }
             self->transitioning_ = false;
         }
+        if (oldTop) oldTop->setTransitionContext(nullptr);
+        if (newTop) newTop->setTransitionContext(nullptr);
+        self->setTransitionContext(nullptr);
         self->updateOverlayInsets();
         token.reset();
     };

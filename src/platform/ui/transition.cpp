@@ -68,6 +68,15 @@ void TransitionContext::completeTransition(bool didComplete) {
     alongside_.clear();
     for (auto& c : completions) c(*this);
     if (auto done = std::move(setup_.onComplete)) done(didComplete);
+    // Nothing is kept past the end: the controllers and views may go.
+    setup_.from.reset();
+    setup_.to.reset();
+    setup_.fromView.reset();
+    setup_.toView.reset();
+    setup_.containerView.reset();
+    setup_.animator.reset();
+    setup_.interactor.reset();
+    interactionChanged_.clear();
 }
 
 bool TransitionContext::animateAlongsideTransition(CoordinatorBlock animation, CoordinatorBlock completion) {
