@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "host/catalogue/catalogue.h"
@@ -20,6 +22,7 @@
 #include "platform/graphics/graphics_context.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
+#include "platform/ui/responder.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
 
@@ -29,36 +32,50 @@ namespace {
 // One notch of a mouse wheel scrolls this far.
 constexpr double kPointsPerWheelNotch = 40;
 
-std::optional<KeyEvent> keyEventFrom(const QKeyEvent& e) {
-    KeyEvent k;
-    switch (e.key()) {
-        case Qt::Key_Backspace: k.key = KeyEvent::Key::Backspace; break;
-        case Qt::Key_Delete: k.key = KeyEvent::Key::Delete; break;
-        case Qt::Key_Return:
-        case Qt::Key_Enter: k.key = KeyEvent::Key::Return; break;
-        case Qt::Key_Tab: k.key = KeyEvent::Key::Tab; break;
-        case Qt::Key_Escape: k.key = KeyEvent::Key::Escape; break;
-        case Qt::Key_Left: k.key = KeyEvent::Key::Left; break;
-        case Qt::Key_Right: k.key = KeyEvent::Key::Right; break;
-        case Qt::Key_Up: k.key = KeyEvent::Key::Up; break;
-        case Qt::Key_Down: k.key = KeyEvent::Key::Down; break;
-        case Qt::Key_Home: k.key = KeyEvent::Key::Home; break;
-        case Qt::Key_End: k.key = KeyEvent::Key::End; break;
-        case Qt::Key_PageUp: k.key = KeyEvent::Key::PageUp; break;
-        case Qt::Key_PageDown: k.key = KeyEvent::Key::PageDown; break;
-        default:
-            if (e.text().isEmpty() || e.text().at(0).isNull() || e.text().at(0).category() == QChar::Other_Control) {
-                return std::nullopt;
-            }
-            k.key = KeyEvent::Key::Character;
-            k.text = e.text().toStdString();
-    }
+// A desktop key as the first responder takes it (the table in responder.h).
+std::optional<KeyPress> keyPressFrom(const QKeyEvent& e) {
     const auto m = e.modifiers();
-    if (m & Qt::ShiftModifier) k.modifiers |= KeyEvent::Shift;
-    if (m & Qt::ControlModifier) k.modifiers |= KeyEvent::Control;
-    if (m & Qt::AltModifier) k.modifiers |= KeyEvent::Alt;
-    if (m & Qt::MetaModifier) k.modifiers |= KeyEvent::Meta;
-    return k;
+    unsigned modifiers = KeyModifier::None;
+    if (m & Qt::ShiftModifier) modifiers |= KeyModifier::Shift;
+    if (m & (Qt::ControlModifier | Qt::MetaModifier)) modifiers |= KeyModifier::Command;
+    if (m & Qt::AltModifier) modifiers |= KeyModifier::Alternate;
+    const bool command = (modifiers & KeyModifier::Command) != 0;
+    switch (e.key()) {
+        case Qt::Key_Backspace: return KeyPress::press(Key::Backspace);
+        case Qt::Key_Delete: return KeyPress::press(Key::DeleteForward);
+        case Qt::Key_Left: return KeyPress::press(Key::Left, modifiers);
+        case Qt::Key_Right: return KeyPress::press(Key::Right, modifiers);
+        case Qt::Key_Up: return KeyPress::press(Key::Up, modifiers);
+        case Qt::Key_Down: return KeyPress::press(Key::Down, modifiers);
+        case Qt::Key_Home: return KeyPress::press(Key::Home, modifiers);
+        case Qt::Key_End: return KeyPress::press(Key::End, modifiers);
+        case Qt::Key_Return:
+        case Qt::Key_Enter: return KeyPress::press(Key::Return);
+        case Qt::Key_Tab: return KeyPress::press(Key::Tab);
+        case Qt::Key_Escape: return KeyPress::press(Key::Escape);
+        case Qt::Key_A:
+            if (command) return KeyPress::press(Key::SelectAll);
+            break;
+        case Qt::Key_C:
+            if (command) return KeyPress::press(Key::Copy);
+            break;
+        case Qt::Key_X:
+            if (command) return KeyPress::press(Key::Cut);
+            break;
+        case Qt::Key_V:
+            if (command) return KeyPress::press(Key::Paste);
+            break;
+        case Qt::Key_Z:
+            if (command) return KeyPress::press(Key::Undo);
+            break;
+        default: break;
+    }
+    if (command) return std::nullopt;
+    const QString text = e.text();
+    if (text.isEmpty() || std::any_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; })) {
+        return std::nullopt;
+    }
+    return KeyPress::characters(text.toStdString());
 }
 
 // The canvas that shows the window: the tree is drawn at the screen scale into a kept image (only
@@ -72,6 +89,7 @@ public:
         setWindowTitle(QStringLiteral("KelvraPRO"));
         setAttribute(Qt::WA_OpaquePaintEvent);
         setFocusPolicy(Qt::StrongFocus);
+        setAttribute(Qt::WA_InputMethodEnabled);
         image_ = QImage(qRound(widthPoints * scale), qRound(heightPoints * scale), QImage::Format_ARGB32_Premultiplied);
         image_.setDevicePixelRatio(scale);
         image_.fill(Qt::white);
@@ -113,11 +131,16 @@ protected:
         update();
     }
     void keyPressEvent(QKeyEvent* e) override {
-        if (auto key = keyEventFrom(*e); key && window_->handleKey(*key)) {
+        if (auto key = keyPressFrom(*e); key && sendKeyPress(*window_, *key)) {
             update();
             return;
         }
         QWidget::keyPressEvent(e);
+    }
+    // Text committed by an input method (accents, compositions) arrives as characters.
+    void inputMethodEvent(QInputMethodEvent* e) override {
+        if (!e->commitString().isEmpty()) sendKeyPress(*window_, KeyPress::characters(e->commitString().toStdString()));
+        update();
     }
     void focusOutEvent(QFocusEvent*) override {
         if (pressed_) pointer(PointerPhase::Cancelled, last_);

@@ -6,6 +6,7 @@
 #include "app/styles/favorite_spot_compact_cell_style.h"
 #include "app/styles/spot_compact_cell_style.h"
 #include "app/table/gfs_wind_view_helper.h"
+#include "app/ui_foundation/gradient_views.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/user_defaults.h"
 
@@ -34,7 +35,12 @@ KLVAppTheme::BaseGaps KLVAppTheme::baseGapsForDevice(const DeviceProfile& device
 std::shared_ptr<KLVAppTheme> KLVAppTheme::defaultTheme() {
     std::lock_guard lock(defaultThemeMutex());
     auto& slot = defaultThemeSlot();
-    if (!slot) slot = std::make_shared<KLVAppTheme>(DeviceProfile::current(), UserDefaults::standard());
+    if (!slot) {
+        slot = std::make_shared<KLVAppTheme>(DeviceProfile::current(), UserDefaults::standard());
+        // Cell backgrounds without a radius of their own round with the theme's.
+        KLVBackgroundContentView::setThemeContentCornerRadiusProvider(
+            [] { return KLVAppTheme::defaultTheme()->contentCornerRadius(); });
+    }
     return slot;
 }
 

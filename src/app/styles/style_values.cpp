@@ -1,6 +1,7 @@
 #include "app/styles/style_values.h"
 
 #include "app/categories/color_shades.h"
+#include "app/ui_foundation/images.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,15 +25,10 @@ ColorRef darkerBy(const ColorRef& color, double percent) {
     return makeColor(darkerBy(*color, percent));
 }
 
-std::optional<Font> ztmFontOfSize(double size) { return Font::named("GraphikLCG-Regular", size); }
-std::optional<Font> ztmLightFontOfSize(double size) { return Font::named("GraphikLCG-Regular", size); }
-std::optional<Font> ztmMediumFontOfSize(double size) { return Font::named("GraphikLCG-Medium", size); }
-std::optional<Font> ztmSemiboldFontOfSize(double size) { return Font::named("GraphikLCG-Semibold", size); }
-std::optional<Font> ztmBoldFontOfSize(double size) { return Font::named("GraphikLCG-Bold", size); }
-
 Image imageNamed(std::string_view name, const ColorRef& tint) {
-    Image image = Image::namedOrPlaceholder(name);
-    return tint ? image.tinted(*tint) : image;
+    const std::optional<Color> color = tint ? std::optional<Color>(*tint) : std::nullopt;
+    if (auto image = imageNamed(name, color)) return *image;
+    return Image::placeholder();
 }
 
 ParagraphStyle paragraphStyle(double lineSpacing, TextAlignment alignment) {

@@ -1,8 +1,8 @@
 #pragma once
 // What style records are made of. Colours and text-attribute maps are held by shared reference:
 // a preset hands a record the very object it read from the colour theme, and "none" is a null
-// reference. Fonts are the application's faces; a missing face is none, which presets put into
-// their maps as it is.
+// reference. Fonts are the application's faces (app/ui_foundation/fonts.h); a missing face is
+// none, which presets put into their maps as it is.
 
 #include <cstdint>
 #include <iosfwd>
@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 
+#include "app/ui_foundation/fonts.h"
 #include "platform/geometry/color.h"
 #include "platform/geometry/geometry.h"
 #include "platform/graphics/attributed_string.h"
@@ -30,16 +31,9 @@ ColorRef colorWithAlpha(const ColorRef& color, double alpha);
 // None for none.
 ColorRef darkerBy(const ColorRef& color, double percent);
 
-// The application's faces: "GraphikLCG-Regular" (also for the light one), "-Medium", "-Semibold",
-// "-Bold". None when the face is not installed.
-std::optional<Font> ztmFontOfSize(double size);
-std::optional<Font> ztmLightFontOfSize(double size);
-std::optional<Font> ztmMediumFontOfSize(double size);
-std::optional<Font> ztmSemiboldFontOfSize(double size);
-std::optional<Font> ztmBoldFontOfSize(double size);
-
-// A built-in image by name (a visible placeholder when there is none), filled with `tint` through
-// its alpha when a tint is given.
+// A built-in image by name, filled with `tint` through its shape when a tint is given, from the
+// shared tinted-icon loader (app/ui_foundation/images.h): the same name and tint give the same
+// image object. A visible placeholder when there is no such image.
 Image imageNamed(std::string_view name, const ColorRef& tint = nullptr);
 
 ParagraphStyle paragraphStyle(double lineSpacing, TextAlignment alignment = TextAlignment::Natural);

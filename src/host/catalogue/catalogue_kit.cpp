@@ -5,6 +5,7 @@
 
 #include "platform/graphics/graphics_context.h"
 #include "platform/ui/animation.h"
+#include "platform/ui/navigation_controller.h"
 #include "platform/ui/screen.h"
 
 namespace kelvra::catalogue {
@@ -186,6 +187,25 @@ void InfoViewController::viewWillLayoutSubviews() {
     textLabel_->setFrame(Rect(20, 24 + hs.height + 12, inner, ts.height));
     const double y = cardOnly_ ? std::round((b.size.height - h) / 2) : safe.top + 24;
     card_->setFrame(Rect(16, y, w, h));
+}
+
+// --- View pages
+
+void ViewPageController::loadView() {
+    auto view = factory_ ? factory_(Screen::mainScreen().bounds().size) : nullptr;
+    setView(view ? view : View::create(Screen::mainScreen().bounds()));
+}
+
+void ViewPageController::viewWillAppear(bool animated) {
+    ViewController::viewWillAppear(animated);
+    if (auto* nav = navigationController(); nav && nav->topViewController().get() == this) {
+        nav->setNavigationBarHidden(true);
+    }
+}
+
+void ViewPageController::viewDidAppear(bool animated) {
+    ViewController::viewDidAppear(animated);
+    if (onAppear_) onAppear_();
 }
 
 }  // namespace kelvra::catalogue

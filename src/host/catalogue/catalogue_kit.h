@@ -81,4 +81,20 @@ private:
     std::shared_ptr<Label> textLabel_;
 };
 
+// A page that is one view made for the screen's size, shown as a whole screen (no bar).
+class ViewPageController : public ViewController {
+public:
+    using Factory = std::function<std::shared_ptr<View>(Size size)>;
+    explicit ViewPageController(Factory factory, std::function<void()> onAppear = {})
+        : factory_(std::move(factory)), onAppear_(std::move(onAppear)) {}
+    void loadView() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    std::string debugName() const override { return "ViewPageController"; }
+
+private:
+    Factory factory_;
+    std::function<void()> onAppear_;
+};
+
 }  // namespace kelvra::catalogue

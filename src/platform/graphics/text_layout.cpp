@@ -592,6 +592,52 @@ Size boundingSizeForWidth(const AttributedString& text, double width) {
     return measureText(text, Size(width, kUnlimitedTextExtent)).size;
 }
 
+Rect caretRectForPosition(const AttributedString& text, Size maxSize, const TextLayoutOptions& options,
+                          std::size_t position) {
+    using namespace graphics_detail;
+    if (text.empty()) return Rect();
+    const auto laid = layoutText(text, maxSize, options);
+    if (laid->lines.empty()) return Rect();
+    position = std::min(position, text.length());
+    const auto spans = splitParagraphs(text.utf16());
+    for (const LineBox& box : laid->lines) {
+        const std::size_t p = static_cast<std::size_t>(box.paragraph);
+        if (p >= spans.size()) break;  // a cut last line: positions beyond it stay on the last line
+        const ParagraphSpan& span = spans[p];
+        if (position < span.start || position > span.start + span.length) continue;
+        const QTextLine ql = laid->paragraphs[p].layout->lineAt(box.qtLine);
+        const std::size_t local = position - span.start;
+        const std::size_t from = static_cast<std::size_t>(ql.textStart());
+        const std::size_t to = from + static_cast<std::size_t>(ql.textLength());
+        const bool lastOfParagraph = box.qtLine + 1 >= laid->paragraphs[p].layout->lineCount();
+        if (local < from || (local >= to && !(lastOfParagraph && local == to))) continue;
+        const double x = box.x + ql.cursorToX(static_cast<int>(local)) / kTextUnitsPerPoint;
+        return Rect(x, box.top, 0, box.height);
+    }
+    const LineBox& last = laid->lines.back();
+    return Rect(last.x + last.width, last.top, 0, last.height);
+}
+
+std::size_t positionForPoint(const AttributedString& text, Size maxSize, const TextLayoutOptions& options, Point point) {
+    using namespace graphics_detail;
+    if (text.empty()) return 0;
+    const auto laid = layoutText(text, maxSize, options);
+    if (laid->lines.empty()) return 0;
+    const auto spans = splitParagraphs(text.utf16());
+    const LineBox* hit = &laid->lines.back();
+    for (const LineBox& box : laid->lines) {
+        if (point.y < box.top + box.height) {
+            hit = &box;
+            break;
+        }
+    }
+    const std::size_t p = static_cast<std::size_t>(hit->paragraph);
+    if (p >= spans.size()) return text.length();
+    const QTextLine ql = laid->paragraphs[p].layout->lineAt(hit->qtLine);
+    const int local = ql.xToCursor((point.x - hit->x) * kTextUnitsPerPoint, QTextLine::CursorBetweenCharacters);
+    return std::min(text.length(), spans[p].start + static_cast<std::size_t>(std::max(local, 0)));
+}
+
 std::ostream& operator<<(std::ostream& os, const TextMetrics& m) {
     os << "TextMetrics(size " << m.size << ", " << m.lineCount << " lines, scale " << m.scaleFactor << ", baselines "
        << m.firstBaseline << "/" << m.lastBaseline;

@@ -44,6 +44,13 @@ TextMetrics measureText(const AttributedString& text, Size maxSize, const TextLa
 // Shorthand: the size of the text wrapped to a width.
 Size boundingSizeForWidth(const AttributedString& text, double width);
 
+// Editing: where the caret before the UTF-16 `position` stands in the text laid out as above (a
+// zero-width rectangle as high as its line; the text box's top left is the origin; the empty text
+// gives an empty rectangle), and the position nearest to a point of the text box.
+Rect caretRectForPosition(const AttributedString& text, Size maxSize, const TextLayoutOptions& options,
+                          std::size_t position);
+std::size_t positionForPoint(const AttributedString& text, Size maxSize, const TextLayoutOptions& options, Point point);
+
 std::ostream& operator<<(std::ostream& os, const TextMetrics& metrics);
 
 }  // namespace kelvra

@@ -36,6 +36,16 @@ void ImageView::setHighlighted(bool highlighted) {
     setNeedsDisplay();
 }
 
+void ImageView::setRenderingMode(ImageRenderingMode mode) {
+    if (mode == renderingMode_) return;
+    renderingMode_ = mode;
+    setNeedsDisplay();
+}
+
+void ImageView::tintColorDidChange() {
+    if (renderingMode_ == ImageRenderingMode::AlwaysTemplate) setNeedsDisplay();
+}
+
 Size ImageView::sizeThatFits(Size) const { return image_ ? image_->size() : Size(0, 0); }
 
 Rect ImageView::imageRect(Size s, const Rect& b, ContentMode mode) {
@@ -68,7 +78,12 @@ void ImageView::drawRect(const Rect&) {
     GraphicsContext* context = currentGraphicsContext();
     const std::optional<Image>& shown = highlighted_ && highlightedImage_ ? highlightedImage_ : image_;
     if (!context || !shown || shown->isNull()) return;
-    context->drawImage(*shown, imageRect(shown->size(), bounds(), contentMode()));
+    const Rect where = imageRect(shown->size(), bounds(), contentMode());
+    if (renderingMode_ == ImageRenderingMode::AlwaysTemplate) {
+        context->drawImage(shown->tinted(tintColor()), where);
+    } else {
+        context->drawImage(*shown, where);
+    }
 }
 
 }  // namespace kelvra

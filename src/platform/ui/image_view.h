@@ -1,6 +1,7 @@
 #pragma once
 // A view that shows an image, placed by its content mode (scale to fill by default), clipped to
-// its bounds. Its fitting size is the image's size.
+// its bounds. Its fitting size is the image's size. With the template rendering mode the image's
+// shape is drawn in the view's tint colour (what the phone does for a template image).
 
 #include <optional>
 
@@ -8,6 +9,9 @@
 #include "platform/ui/view.h"
 
 namespace kelvra {
+
+// How an image view draws its image: as it is, or as a template (its alpha filled with the tint).
+enum class ImageRenderingMode { Automatic, AlwaysOriginal, AlwaysTemplate };
 
 class ImageView : public View {
 public:
@@ -21,6 +25,10 @@ public:
     bool isHighlighted() const { return highlighted_; }
     void setHighlighted(bool highlighted);
 
+    ImageRenderingMode renderingMode() const { return renderingMode_; }
+    void setRenderingMode(ImageRenderingMode mode);
+    void tintColorDidChange() override;
+
     Size sizeThatFits(Size size) const override;
     void drawRect(const Rect& rect) override;
     std::string debugName() const override { return "ImageView"; }
@@ -32,6 +40,7 @@ private:
     std::optional<Image> image_;
     std::optional<Image> highlightedImage_;
     bool highlighted_ = false;
+    ImageRenderingMode renderingMode_ = ImageRenderingMode::Automatic;
 };
 
 }  // namespace kelvra

@@ -76,6 +76,12 @@ void Label::setMinimumScaleFactor(double factor) {
     textChanged();
 }
 
+void Label::setBaselineAdjustment(BaselineAdjustment adjustment) {
+    if (adjustment == baselineAdjustment_) return;
+    baselineAdjustment_ = adjustment;
+    setNeedsDisplay();
+}
+
 void Label::setPreferredMaxLayoutWidth(double width) {
     preferredMaxLayoutWidth_ = width;
     textChanged();
@@ -139,16 +145,28 @@ Size Label::intrinsicContentSize() const {
     return sizeThatFits(Size(preferredMaxLayoutWidth_ > 0 ? preferredMaxLayoutWidth_ : 0, 0));
 }
 
-void Label::drawRect(const Rect& rect) {
-    GraphicsContext* context = currentGraphicsContext();
-    if (!context || text().empty()) return;
+Rect Label::textRect() const {
     const Rect b = bounds();
     const AttributedString text = effectiveText();
     const TextLayoutOptions options = layoutOptions();
     const TextMetrics m = measureText(text, Size(b.size.width, b.size.height), options);
     // Centred vertically, as the phone's label draws.
-    const double y = b.origin.y + std::max(0.0, (b.size.height - m.size.height) / 2);
-    context->drawText(text, Rect(b.origin.x, y, b.size.width, m.size.height), options);
+    double y = b.origin.y + std::max(0.0, (b.size.height - m.size.height) / 2);
+    if (m.scaleFactor < 1 && baselineAdjustment_ != BaselineAdjustment::AlignCenters) {
+        // A shrunk text keeps the full-size text's baseline (or top) in its place.
+        TextLayoutOptions full = options;
+        full.minimumScaleFactor = 0;
+        const TextMetrics f = measureText(text, Size(b.size.width, b.size.height), full);
+        const double fullTop = b.origin.y + std::max(0.0, (b.size.height - f.size.height) / 2);
+        y = baselineAdjustment_ == BaselineAdjustment::AlignBaselines ? fullTop + f.firstBaseline - m.firstBaseline : fullTop;
+    }
+    return Rect(b.origin.x, y, b.size.width, m.size.height);
+}
+
+void Label::drawRect(const Rect& rect) {
+    GraphicsContext* context = currentGraphicsContext();
+    if (!context || text().empty()) return;
+    context->drawText(effectiveText(), textRect(), layoutOptions());
     (void)rect;
 }
 

@@ -13,6 +13,10 @@
 
 namespace kelvra {
 
+// Where a text shrunk to fit stands vertically: its baseline where the full-size text's would be,
+// centred in the full-size text's place, or at its top.
+enum class BaselineAdjustment { AlignBaselines, AlignCenters, None };
+
 class Label : public View {
 public:
     Label();
@@ -42,6 +46,10 @@ public:
     void setAdjustsFontSizeToFitWidth(bool adjusts);
     double minimumScaleFactor() const { return minimumScaleFactor_; }
     void setMinimumScaleFactor(double factor);
+    BaselineAdjustment baselineAdjustment() const { return baselineAdjustment_; }
+    void setBaselineAdjustment(BaselineAdjustment adjustment);
+    // Where the text is drawn in the bounds (after shrinking), as drawRect places it.
+    Rect textRect() const;
     // The width at which a text of several lines wraps when sized (0: the bounds width).
     double preferredMaxLayoutWidth() const { return preferredMaxLayoutWidth_; }
     void setPreferredMaxLayoutWidth(double width);
@@ -69,6 +77,7 @@ private:
     LineBreakMode lineBreakMode_ = LineBreakMode::TruncatingTail;
     bool adjustsFontSizeToFitWidth_ = false;
     double minimumScaleFactor_ = 0;
+    BaselineAdjustment baselineAdjustment_ = BaselineAdjustment::AlignBaselines;
     double preferredMaxLayoutWidth_ = 0;
 };
 

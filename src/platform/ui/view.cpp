@@ -29,10 +29,6 @@ void Responder::touchesEnded(const TouchSet& touches, const Event* event) {
 void Responder::touchesCancelled(const TouchSet& touches, const Event* event) {
     if (Responder* next = nextResponder()) next->touchesCancelled(touches, event);
 }
-bool Responder::keyDown(const KeyEvent& event) {
-    Responder* next = nextResponder();
-    return next && next->keyDown(event);
-}
 bool Responder::scrollWheel(const ScrollWheelEvent& event) {
     Responder* next = nextResponder();
     return next && next->scrollWheel(event);
@@ -901,20 +897,6 @@ Responder* View::nextResponder() const {
     if (viewDelegate_) return viewDelegate_;
     return superview_;
 }
-
-bool View::becomeFirstResponder() {
-    affinity_.check("View::becomeFirstResponder");
-    if (!window_ || !canBecomeFirstResponder()) return false;
-    return window_->makeFirstResponder(this);
-}
-
-bool View::resignFirstResponder() {
-    if (!canResignFirstResponder()) return false;
-    if (window_ && window_->firstResponder() == this) window_->makeFirstResponder(nullptr);
-    return true;
-}
-
-bool View::isFirstResponder() const { return window_ && window_->firstResponder() == this; }
 
 EdgeInsets View::safeAreaInsets() const {
     EdgeInsets insets;

@@ -39,18 +39,6 @@ struct PropertyAnimation;
 using TouchSet = std::vector<Touch*>;
 
 // Receives touches; unhandled touches go to the next responder (a view's superview).
-// A key press that the host sends to the window's first responder: a named key, or text typed
-// (`text`, UTF-8, for Key::Character).
-struct KeyEvent {
-    enum class Key { Character, Backspace, Delete, Return, Tab, Escape, Left, Right, Up, Down, Home, End, PageUp,
-                     PageDown };
-    enum Modifier : unsigned { Shift = 1, Control = 2, Alt = 4, Meta = 8 };
-    Key key = Key::Character;
-    std::string text;
-    unsigned modifiers = 0;
-    double timestamp = 0;
-};
-
 // A turn of the mouse wheel (or a trackpad scroll) over a view. `delta` is how far the content
 // should move under the pointer, in points: positive y scrolls towards the end (the content offset
 // grows), as a finger dragging upwards would.
@@ -60,7 +48,7 @@ struct ScrollWheelEvent {
     double timestamp = 0;
 };
 
-// Receives touches, keys and wheel turns; what a responder does not handle goes to the next
+// Receives touches and wheel turns (keys: responder.h); what a responder does not handle goes to the next
 // responder (a view's view controller, else its superview).
 class Responder {
 public:
@@ -70,8 +58,6 @@ public:
     virtual void touchesMoved(const TouchSet& touches, const Event* event);
     virtual void touchesEnded(const TouchSet& touches, const Event* event);
     virtual void touchesCancelled(const TouchSet& touches, const Event* event);
-    // A key for the first responder; returns whether it was used (the default passes it on).
-    virtual bool keyDown(const KeyEvent& event);
     // A wheel turn over the responder; returns whether it was used (the default passes it on).
     virtual bool scrollWheel(const ScrollWheelEvent& event);
 };
@@ -305,14 +291,6 @@ public:
     virtual bool pointInside(Point point, const Event* event) const;
 
     Responder* nextResponder() const override;
-
-    // --- First responder (keys go to it). A view that can take keys answers true to
-    // canBecomeFirstResponder; becoming one needs a window. Overrides call the base.
-    virtual bool canBecomeFirstResponder() const { return false; }
-    virtual bool canResignFirstResponder() const { return true; }
-    virtual bool becomeFirstResponder();
-    virtual bool resignFirstResponder();
-    bool isFirstResponder() const;
 
     // --- Safe area: the part of the bounds not covered by the screen's edges (status bar, home
     // indicator) or by bars of the view controllers above the view, as insets of the bounds.

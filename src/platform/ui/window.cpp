@@ -10,6 +10,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/presentation_controller.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/scroll_view.h"
 #include "platform/ui/view_controller.h"
 
 namespace kelvra {
@@ -181,36 +182,7 @@ void Window::setScreenSafeAreaInsets(std::optional<EdgeInsets> insets) {
     }
 }
 
-// --- Keys and wheel
-
-View* Window::firstResponder() const {
-    auto v = firstResponder_.lock();
-    return v && v->window() == this ? v.get() : nullptr;
-}
-
-bool Window::makeFirstResponder(View* view) {
-    checkMainThread("Window::makeFirstResponder");
-    View* current = firstResponder();
-    if (current == view) return view != nullptr;
-    if (view && (view->window() != this || !view->canBecomeFirstResponder())) return false;
-    if (current) {
-        if (!current->canResignFirstResponder()) return false;
-        firstResponder_.reset();
-        // Let the old one know (its override calls back here with nullptr, which is a no-op now).
-        current->resignFirstResponder();
-    }
-    if (view) firstResponder_ = view->sharedFromThis();
-    return view != nullptr;
-}
-
-bool Window::handleKey(const KeyEvent& event) {
-    checkMainThread("Window::handleKey");
-    auto self = sharedFromThis();
-    View* responder = firstResponder();
-    if (!responder) return false;
-    auto keep = responder->sharedFromThis();
-    return responder->keyDown(event);
-}
+// --- Wheel
 
 bool Window::handleScrollWheel(Point location, Point delta) {
     checkMainThread("Window::handleScrollWheel");
@@ -222,7 +194,9 @@ bool Window::handleScrollWheel(Point location, Point delta) {
     event.location = location;
     event.delta = delta;
     event.timestamp = Clock::current().monotonic();
-    return hit->scrollWheel(event);
+    if (hit->scrollWheel(event)) return true;
+    ScrollView* scroller = ScrollView::wheelTarget(hit, delta);
+    return scroller && scroller->scrollByWheel(delta);
 }
 
 // --- Touches

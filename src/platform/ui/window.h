@@ -12,7 +12,7 @@
 //     drains (each frame marks what moved, which calls the handler again);
 //   - mouse press / move (while pressed) / release / (grab lost) in window points:
 //     window->handlePointer(PointerPhase::Down / Moved / Up / Cancelled, point);
-//   - wheel turns: window->handleScrollWheel(point, delta); keys: window->handleKey(event).
+//   - wheel turns: window->handleScrollWheel(point, delta); keys: sendKeyPress (responder.h).
 //
 // The window shows its root view controller's view, filling the window; presented view
 // controllers are laid over it in containers of their own (view_controller.h).
@@ -86,14 +86,10 @@ public:
     EdgeInsets screenSafeAreaInsets() const;
     void setScreenSafeAreaInsets(std::optional<EdgeInsets> insets);
 
-    // --- Keys and wheel.
-    View* firstResponder() const;
-    // Makes `view` (a view of this window, or nullptr) the first responder; the previous one is
-    // told by resignFirstResponder first and may refuse. Returns whether `view` became it.
-    bool makeFirstResponder(View* view);
-    // Sends a key to the first responder (and up its responder chain). Returns whether it was used.
-    bool handleKey(const KeyEvent& event);
-    // Sends a wheel turn to the view under the point (and up its chain). Returns whether it was used.
+    // --- Wheel. A turn goes to the view under the point and up its responder chain
+    // (Responder::scrollWheel); when no responder uses it, the innermost scroll view there that can
+    // move scrolls (ScrollView::scrollByWheel). `delta` in points, positive to show content further
+    // right / down. Returns whether it was used.
     bool handleScrollWheel(Point location, Point delta);
 
     std::string debugName() const override { return "Window"; }
@@ -118,7 +114,6 @@ private:
     bool visible_ = false;
     Size laidOutSize_;
     std::optional<EdgeInsets> screenSafeAreaInsets_;
-    std::weak_ptr<View> firstResponder_;
     std::shared_ptr<Touch> pointerTouch_;
     // Recognisers taking part in the current touch sequence.
     std::vector<std::shared_ptr<GestureRecognizer>> activeRecognizers_;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -17,11 +20,39 @@ KLVForecastTableProfile::ColorItems blueToRed() {
 TEST(KLVWindColorCalculator, SlotsOfSpeeds) {
     struct Case {
         double speed;
-        std::int64_t slot;
+        std::optional<std::int64_t> slot;
     };
-    const Case cases[] = {{1.23, 120}, {0.05, 10}, {0.7, 69}, {0.74, 69}, {0.75, 80}, {5.55, 559},
-                          {39.94, 3990}, {39.95, 4000}, {-0.3, -30}};
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {{1.23, 120},  {0.05, 10},    {0.7, 69},     {0.74, 69},
+                          {0.75, 80},   {5.55, 559},   {2.54, 250},   {2.5, 250},
+                          {39.94, 3990}, {39.95, 4000}, {-0.3, -30},  {std::nan(""), std::nullopt},
+                          {inf, std::nullopt}, {-inf, std::nullopt}, {1e300, std::nullopt}};
     for (const Case& c : cases) EXPECT_EQ(KLVWindColorCalculator::slotForSpeedMS(c.speed), c.slot) << c.speed;
+}
+
+TEST(KLVWindColorCalculator, SpeedsWithoutSlotAreComputedEveryTime) {
+    const KLVWindColorCalculator calculator(blueToRed());
+    // NaN meets no step: transparent black, and it reads or fills no slot.
+    EXPECT_EQ(calculator.colorStructForSpeedMS(std::nan("")), KLVColorStruct{});
+    EXPECT_EQ(calculator.colorStructForSpeedMS(0.04), (KLVColorStruct{0.004f, 0, 0.996f, 1}));
+    // Huge and infinite speeds lie above the last step; nothing cached on their behalf.
+    EXPECT_EQ(calculator.colorStructForSpeedMS(1e300), (KLVColorStruct{1, 0, 0, 1}));
+    EXPECT_EQ(calculator.colorStructForSpeedMS(std::numeric_limits<double>::infinity()), (KLVColorStruct{1, 0, 0, 1}));
+    // Slot 3990 is still free for its own group.
+    EXPECT_EQ(calculator.colorStructForSpeedMS(39.94), (KLVColorStruct{1, 0, 0, 1}));
+    // A speed of 40 m/s and more has no slot; it is the last step's colour, computed.
+    const KLVWindColorCalculator short_({KLVWindTablePreferencesColorItem::initWithSpeedMS(0, Color(0, 0, 1, 1)),
+                                         KLVWindTablePreferencesColorItem::initWithSpeedMS(50, Color(1, 0, 0, 1))});
+    EXPECT_NEAR(short_.colorStructForSpeedMS(45).r, 0.9f, 1e-6);
+    EXPECT_NEAR(short_.colorStructForSpeedMS(40.01).r, 0.8002f, 1e-6);
+}
+
+TEST(KLVWindColorCalculator, StepsAreReadWhenMade) {
+    // Editing a step afterwards does not reach the calculator (the profile makes a new one).
+    auto items = blueToRed();
+    const KLVWindColorCalculator calculator(items);
+    items[1]->setColor(Color(0, 1, 0, 1));
+    EXPECT_EQ(calculator.colorStructForSpeedMS(10), (KLVColorStruct{1, 0, 0, 1}));
 }
 
 TEST(KLVWindColorCalculator, BlendsBetweenStepsAndCachesPerGroup) {
@@ -60,6 +91,20 @@ TEST(KLVWindColorCalculator, ConcurrentReadersAgree) {
     }
     for (auto& thread : threads) thread.join();
     for (int t = 1; t < 4; ++t) EXPECT_EQ(results[t], results[0]);
+
+    // Two speeds of one group asked at once: whichever is published first answers for the group
+    // from then on.
+    const KLVWindColorCalculator raced(blueToRed());
+    const KLVColorStruct a = KLVWindColorCalculator(blueToRed()).colorStructForSpeedMS(2.54);
+    const KLVColorStruct b = KLVWindColorCalculator(blueToRed()).colorStructForSpeedMS(2.46);
+    std::thread first([&] { raced.colorStructForSpeedMS(2.54); });
+    std::thread second([&] { raced.colorStructForSpeedMS(2.46); });
+    first.join();
+    second.join();
+    const KLVColorStruct settled = raced.colorStructForSpeedMS(2.5);
+    EXPECT_TRUE(settled == a || settled == b);
+    EXPECT_EQ(raced.colorStructForSpeedMS(2.54), settled);
+    EXPECT_EQ(raced.colorStructForSpeedMS(2.46), settled);
 }
 
 TEST(KLVForecastTableProfile, ColoursComeFromItsSteps) {

@@ -4,6 +4,7 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/ui/application.h"
 #include "platform/ui/navigation_bar.h"
+#include "platform/ui/scroll_view.h"
 #include "platform/ui/window.h"
 
 #include <gtest/gtest.h>
@@ -83,59 +84,36 @@ TEST(ApplicationTest, OnlyWebMailAndPhoneURLsReachTheOpener) {
     app.reset();
 }
 
-class KeyTaker : public View {
+class WheelTaker : public View {
 public:
     using View::View;
-    bool canBecomeFirstResponder() const override { return accepts; }
-    bool canResignFirstResponder() const override { return resigns; }
-    bool keyDown(const KeyEvent& e) override {
-        typed += e.key == KeyEvent::Key::Character ? e.text : "<key>";
-        return true;
-    }
     bool scrollWheel(const ScrollWheelEvent& e) override {
         wheel.x += e.delta.x;
         wheel.y += e.delta.y;
         return true;
     }
-    bool accepts = true;
-    bool resigns = true;
-    std::string typed;
     Point wheel;
 };
 
-TEST(WindowRoutingTest, KeysGoToTheFirstResponderAndWheelsToTheViewUnderThePointer) {
+TEST(WindowRoutingTest, WheelsGoUpTheChainThenToTheScrollView) {
     auto window = View::create<Window>(Rect(0, 0, 375, 812));
-    auto field = View::create<KeyTaker>(Rect(0, 0, 375, 400));
-    auto other = View::create<KeyTaker>(Rect(0, 400, 375, 412));
-    auto plain = View::create(Rect(10, 410, 50, 50));  // takes no keys or wheel: passes them up
-    window->addSubview(field);
-    window->addSubview(other);
-    other->addSubview(plain);
+    auto taker = View::create<WheelTaker>(Rect(0, 0, 375, 400));
+    auto plain = View::create(Rect(10, 10, 50, 50));  // takes no wheel: passes it up
+    taker->addSubview(plain);
+    auto scroller = View::create<ScrollView>(Rect(0, 400, 375, 412));
+    scroller->setContentSize(Size(375, 2000));
+    auto row = View::create(Rect(0, 0, 375, 44));
+    scroller->addSubview(row);
+    window->addSubview(taker);
+    window->addSubview(scroller);
 
-    KeyEvent a;
-    a.text = "a";
-    EXPECT_FALSE(window->handleKey(a)) << "no first responder";
-    EXPECT_TRUE(field->becomeFirstResponder());
-    EXPECT_TRUE(field->isFirstResponder());
-    EXPECT_TRUE(window->handleKey(a));
-    KeyEvent back;
-    back.key = KeyEvent::Key::Backspace;
-    window->handleKey(back);
-    EXPECT_EQ(field->typed, "a<key>");
-
-    field->resigns = false;
-    EXPECT_FALSE(other->becomeFirstResponder()) << "the first responder may keep its place";
-    field->resigns = true;
-    EXPECT_TRUE(other->becomeFirstResponder());
-    EXPECT_FALSE(field->isFirstResponder());
-    other->removeFromSuperview();
-    EXPECT_EQ(window->firstResponder(), nullptr) << "a view that left the window answers no keys";
-    window->addSubview(other);
-    EXPECT_FALSE(View::create<KeyTaker>()->becomeFirstResponder()) << "without a window";
-
+    EXPECT_TRUE(window->handleScrollWheel(Point(20, 20), Point(0, 40)));
+    EXPECT_EQ(taker->wheel, Point(0, 40)) << "from the plain view up to the one that takes it";
     EXPECT_TRUE(window->handleScrollWheel(Point(20, 420), Point(0, 40)));
-    EXPECT_EQ(other->wheel, Point(0, 40)) << "from the plain view up to the one that scrolls";
-    EXPECT_EQ(field->wheel, Point());
+    EXPECT_EQ(scroller->contentOffset(), Point(0, 40));
+    EXPECT_TRUE(window->handleScrollWheel(Point(20, 420), Point(0, -100)));
+    EXPECT_EQ(scroller->contentOffset(), Point(0, 0)) << "kept in range";
+    EXPECT_FALSE(window->handleScrollWheel(Point(20, 420), Point(0, -100))) << "at the top edge nothing moves";
 }
 
 TEST(NavigationBarTest, ItemsBackButtonAndTitle) {

@@ -1,0 +1,173 @@
+#pragma once
+// A one-line text field: text or attributed text, placeholder, border styles, the insets of its
+// text area (override textRectForBounds / editingRectForBounds), and editing from the desktop
+// keyboard while it is first responder: caret and selection, typing, deleting, copy, cut, paste and
+// undo (text_input.h), every user edit asked of the delegate with its UTF-16 range first.
+//
+// Editing, in order: becomeFirstResponder (also a tap) asks textFieldShouldBeginEditing; then the
+// field is editing, its typing attributes become the default text attributes, the delegate hears
+// textFieldDidBeginEditing, the control sends EditingDidBegin and
+// "UITextFieldTextDidBeginEditingNotification" is posted. Each edit: shouldChangeCharactersInRange
+// (false keeps the text as it is), the change, EditingChanged and
+// "UITextFieldTextDidChangeNotification". Return: textFieldShouldReturn, then, when it agrees and
+// an action listens for EditingDidEndOnExit, that event and the end of editing. Resigning asks
+// textFieldShouldEndEditing; then textFieldDidEndEditing, EditingDidEnd and
+// "UITextFieldTextDidEndEditingNotification". Notifications carry the field as their object.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/graphics/attributed_string.h"
+#include "platform/graphics/font.h"
+#include "platform/ui/control.h"
+#include "platform/ui/responder.h"
+#include "platform/ui/text_input.h"
+
+namespace kelvra {
+
+class TextField;
+
+class TextFieldDelegate {
+public:
+    virtual ~TextFieldDelegate() = default;
+    virtual bool textFieldShouldBeginEditing(TextField&) { return true; }
+    virtual void textFieldDidBeginEditing(TextField&) {}
+    virtual bool textFieldShouldEndEditing(TextField&) { return true; }
+    virtual void textFieldDidEndEditing(TextField&) {}
+    // `range` in UTF-16 units of the current text; `replacement` in UTF-8 (empty when deleting).
+    virtual bool shouldChangeCharactersInRange(TextField&, TextRange /*range*/, const std::string& /*replacement*/) {
+        return true;
+    }
+    virtual bool textFieldShouldClear(TextField&) { return true; }
+    virtual bool textFieldShouldReturn(TextField&) { return true; }
+};
+
+namespace TextFieldNotification {
+inline const std::string DidBeginEditing = "UITextFieldTextDidBeginEditingNotification";
+inline const std::string DidChange = "UITextFieldTextDidChangeNotification";
+inline const std::string DidEndEditing = "UITextFieldTextDidEndEditingNotification";
+}  // namespace TextFieldNotification
+
+enum class TextBorderStyle { None, Line, Bezel, RoundedRect };
+enum class TextFieldViewMode { Never, WhileEditing, UnlessEditing, Always };
+
+class TextField : public Control, public KeyResponder {
+public:
+    TextField();
+    explicit TextField(const Rect& frame);
+    ~TextField() override;
+
+    // --- Content.
+    std::string text() const;
+    void setText(std::string_view text);
+    // The text with its attributes (plain text carries the default text attributes).
+    const AttributedString& attributedText() const { return content_; }
+    void setAttributedText(const AttributedString& text);
+    std::string placeholder() const;
+    void setPlaceholder(std::string_view placeholder);
+    const std::optional<AttributedString>& attributedPlaceholder() const { return placeholder_; }
+    void setAttributedPlaceholder(std::optional<AttributedString> placeholder);
+
+    // --- Look. Font, colour and alignment apply to the whole text and to the defaults.
+    Font font() const;
+    void setFont(const Font& font);
+    Color textColor() const;
+    void setTextColor(const Color& color);
+    TextAlignment textAlignment() const { return alignment_; }
+    void setTextAlignment(TextAlignment alignment);
+    const TextAttributes& defaultTextAttributes() const { return defaults_; }
+    // Replaces the defaults and applies them to the whole text.
+    void setDefaultTextAttributes(const TextAttributes& attributes);
+    // What the next typed text gets; set to the defaults when editing begins and to the attributes
+    // before the caret when the selection moves.
+    const TextAttributes& typingAttributes() const { return typing_; }
+    void setTypingAttributes(const TextAttributes& attributes) { typing_ = attributes; }
+    TextBorderStyle borderStyle() const { return borderStyle_; }
+    void setBorderStyle(TextBorderStyle style);
+    TextFieldViewMode clearButtonMode() const { return clearButtonMode_; }
+    void setClearButtonMode(TextFieldViewMode mode);
+    bool clearsOnBeginEditing() const { return clearsOnBeginEditing_; }
+    void setClearsOnBeginEditing(bool clears) { clearsOnBeginEditing_ = clears; }
+
+    // --- Keyboard traits (recorded).
+    TextInputTraits& traits() { return traits_; }
+    const TextInputTraits& traits() const { return traits_; }
+    KeyboardType keyboardType() const { return traits_.keyboardType; }
+    void setKeyboardType(KeyboardType type) { traits_.keyboardType = type; }
+    ReturnKeyType returnKeyType() const { return traits_.returnKeyType; }
+    void setReturnKeyType(ReturnKeyType type) { traits_.returnKeyType = type; }
+    KeyboardAppearance keyboardAppearance() const { return traits_.keyboardAppearance; }
+    void setKeyboardAppearance(KeyboardAppearance appearance) { traits_.keyboardAppearance = appearance; }
+    void setAutocapitalizationType(TextAutocapitalizationType type) { traits_.autocapitalizationType = type; }
+    void setAutocorrectionType(TextAutocorrectionType type) { traits_.autocorrectionType = type; }
+    bool isSecureTextEntry() const { return traits_.secureTextEntry; }
+    void setSecureTextEntry(bool secure);
+
+    // --- Editing.
+    void setDelegate(std::weak_ptr<TextFieldDelegate> delegate) { delegate_ = std::move(delegate); }
+    std::shared_ptr<TextFieldDelegate> delegate() const { return delegate_.lock(); }
+    bool isEditing() const { return editing_; }
+    // In UTF-16 units; a caret when empty.
+    TextRange selectedRange() const { return editor_.selectedRange(); }
+    void setSelectedRange(TextRange range) { editor_.setSelectedRange(range); }
+    // The user's insertion at the selection, as typed (goes through the delegate).
+    bool insertText(std::string_view text) { return editor_.insertText(text); }
+    bool deleteBackward() { return editor_.deleteBackward(); }
+    TextEditor& editor() { return editor_; }
+
+    // --- Geometry (override to inset the text).
+    virtual Rect borderRectForBounds(const Rect& bounds) const;
+    virtual Rect textRectForBounds(const Rect& bounds) const;
+    virtual Rect placeholderRectForBounds(const Rect& bounds) const;
+    virtual Rect editingRectForBounds(const Rect& bounds) const;
+    virtual Rect clearButtonRectForBounds(const Rect& bounds) const;
+    // The caret's rectangle for a position, in bounds coordinates (while laid out as now).
+    Rect caretRectForPosition(std::size_t position) const;
+
+    Size sizeThatFits(Size size) const override;
+    void drawRect(const Rect& rect) override;
+    std::string debugName() const override { return "TextField"; }
+
+    // --- KeyResponder.
+    bool canBecomeFirstResponder() override;
+    bool canResignFirstResponder() override;
+    bool handleKeyPress(const KeyPress& event) override;
+    View& responderView() override { return *this; }
+
+    void setEnabled(bool enabled) override;
+    void endTracking(const Touch* touch, const Event* event) override;
+    void willMoveToWindow(Window* window) override;
+    void tintColorDidChange() override { setNeedsDisplay(); }
+
+protected:
+    void didBecomeFirstResponder() override;
+    void didResignFirstResponder() override;
+
+private:
+    void setUp();
+    void contentChanged();
+    void userChanged();
+    void pressReturn();
+    bool clearButtonShown() const;
+    AttributedString displayText() const;
+    std::size_t displayPosition(std::size_t position) const;
+    double lineHeight() const;
+    void scrollToCaret(const Rect& textRect) const;
+
+    AttributedString content_;
+    std::optional<AttributedString> placeholder_;
+    TextAttributes defaults_;
+    TextAttributes typing_;
+    TextAlignment alignment_ = TextAlignment::Natural;
+    TextBorderStyle borderStyle_ = TextBorderStyle::None;
+    TextFieldViewMode clearButtonMode_ = TextFieldViewMode::Never;
+    bool clearsOnBeginEditing_ = false;
+    TextInputTraits traits_;
+    std::weak_ptr<TextFieldDelegate> delegate_;
+    TextEditor editor_;
+    bool editing_ = false;
+    mutable double scrollX_ = 0;
+};
+
+}  // namespace kelvra
