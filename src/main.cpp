@@ -8,6 +8,7 @@
 
 #include "app/analytics/klv_log.h"
 #include "app/styles/dump_styles.h"
+#include "host/catalogue/catalogue.h"
 #include "host/desktop_host.h"
 #include "host/host_options.h"
 
@@ -32,6 +33,10 @@ int main(int argc, char** argv) {
         int width = 0, height = 0;
         kelvra::host::parseSize(*options.dumpStyles, width, height);
         kelvra::styles::dumpStyles(std::cout, width, height);
+        return 0;
+    }
+    if (options.catalogue && options.cataloguePage.empty()) {
+        std::fputs(kelvra::catalogue::listing().c_str(), stdout);
         return 0;
     }
     // The desktop program writes its diagnostics to standard error (and the system log).

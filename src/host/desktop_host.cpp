@@ -2,66 +2,199 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QImage>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
+#include <QWheelEvent>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 
+#include "host/catalogue/catalogue.h"
 #include "platform/foundation/build_info.h"
+#include "platform/foundation/device_profile.h"
 #include "platform/foundation/dispatch.h"
+#include "platform/foundation/run_loop.h"
 #include "platform/graphics/engine.h"
+#include "platform/graphics/graphics_context.h"
+#include "platform/ui/animation.h"
+#include "platform/ui/application.h"
+#include "platform/ui/responder.h"
+#include "platform/ui/view_controller.h"
+#include "platform/ui/window.h"
 
 namespace kelvra::host {
 namespace {
 
-// The canvas on which the root view is drawn, sized in points.
+// One notch of a mouse wheel scrolls this far.
+constexpr double kPointsPerWheelNotch = 40;
+
+// A desktop key as the first responder takes it (the table in responder.h).
+std::optional<KeyPress> keyPressFrom(const QKeyEvent& e) {
+    const auto m = e.modifiers();
+    unsigned modifiers = KeyModifier::None;
+    if (m & Qt::ShiftModifier) modifiers |= KeyModifier::Shift;
+    if (m & (Qt::ControlModifier | Qt::MetaModifier)) modifiers |= KeyModifier::Command;
+    if (m & Qt::AltModifier) modifiers |= KeyModifier::Alternate;
+    const bool command = (modifiers & KeyModifier::Command) != 0;
+    switch (e.key()) {
+        case Qt::Key_Backspace: return KeyPress::press(Key::Backspace);
+        case Qt::Key_Delete: return KeyPress::press(Key::DeleteForward);
+        case Qt::Key_Left: return KeyPress::press(Key::Left, modifiers);
+        case Qt::Key_Right: return KeyPress::press(Key::Right, modifiers);
+        case Qt::Key_Up: return KeyPress::press(Key::Up, modifiers);
+        case Qt::Key_Down: return KeyPress::press(Key::Down, modifiers);
+        case Qt::Key_Home: return KeyPress::press(Key::Home, modifiers);
+        case Qt::Key_End: return KeyPress::press(Key::End, modifiers);
+        case Qt::Key_Return:
+        case Qt::Key_Enter: return KeyPress::press(Key::Return);
+        case Qt::Key_Tab: return KeyPress::press(Key::Tab);
+        case Qt::Key_Escape: return KeyPress::press(Key::Escape);
+        case Qt::Key_A:
+            if (command) return KeyPress::press(Key::SelectAll);
+            break;
+        case Qt::Key_C:
+            if (command) return KeyPress::press(Key::Copy);
+            break;
+        case Qt::Key_X:
+            if (command) return KeyPress::press(Key::Cut);
+            break;
+        case Qt::Key_V:
+            if (command) return KeyPress::press(Key::Paste);
+            break;
+        case Qt::Key_Z:
+            if (command) return KeyPress::press(Key::Undo);
+            break;
+        default: break;
+    }
+    if (command) return std::nullopt;
+    const QString text = e.text();
+    if (text.isEmpty() || std::any_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; })) {
+        return std::nullopt;
+    }
+    return KeyPress::characters(text.toStdString());
+}
+
+// The canvas that shows the window: the tree is drawn at the screen scale into a kept image (only
+// what changed), which is shown at the canvas's size in points. Mouse as one finger, wheel as
+// scrolling, keys to the first responder.
 class HostCanvas final : public QWidget {
 public:
-    HostCanvas(int widthPoints, int heightPoints) {
+    HostCanvas(std::shared_ptr<Window> window, int widthPoints, int heightPoints, double scale)
+        : window_(std::move(window)), scale_(scale) {
         setFixedSize(widthPoints, heightPoints);
         setWindowTitle(QStringLiteral("KelvraPRO"));
         setAttribute(Qt::WA_OpaquePaintEvent);
+        setFocusPolicy(Qt::StrongFocus);
+        setAttribute(Qt::WA_InputMethodEnabled);
+        image_ = QImage(qRound(widthPoints * scale), qRound(heightPoints * scale), QImage::Format_ARGB32_Premultiplied);
+        image_.setDevicePixelRatio(scale);
+        image_.fill(Qt::white);
+        window_->setDisplayNeededHandler([this] { update(); });
+        window_->setNeedsDisplayAll();
     }
-
-    void renderTo(QPainter& painter) const {
-        painter.fillRect(QRect(QPoint(0, 0), size()), Qt::white);
-    }
+    ~HostCanvas() override { window_->setDisplayNeededHandler({}); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
+        {
+            QPainter imagePainter(&image_);
+            imagePainter.setRenderHint(QPainter::Antialiasing);
+            auto context = GraphicsContext::forNativePainter(&imagePainter, Size(width(), height()), scale_);
+            window_->renderDirty(*context);
+        }
         QPainter painter(this);
-        renderTo(painter);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRect(0, 0, width(), height()), image_);
     }
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton) pointer(PointerPhase::Down, e->position());
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (e->buttons() & Qt::LeftButton) pointer(PointerPhase::Moved, e->position());
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton) pointer(PointerPhase::Up, e->position());
+    }
+    void wheelEvent(QWheelEvent* e) override {
+        Point delta;
+        if (!e->pixelDelta().isNull()) {
+            delta = Point(-e->pixelDelta().x(), -e->pixelDelta().y());
+        } else {
+            delta = Point(-e->angleDelta().x() / 120.0 * kPointsPerWheelNotch,
+                          -e->angleDelta().y() / 120.0 * kPointsPerWheelNotch);
+        }
+        window_->handleScrollWheel(Point(e->position().x(), e->position().y()), delta);
+        update();
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        if (auto key = keyPressFrom(*e); key && sendKeyPress(*window_, *key)) {
+            update();
+            return;
+        }
+        QWidget::keyPressEvent(e);
+    }
+    // Text committed by an input method (accents, compositions) arrives as characters.
+    void inputMethodEvent(QInputMethodEvent* e) override {
+        if (!e->commitString().isEmpty()) sendKeyPress(*window_, KeyPress::characters(e->commitString().toStdString()));
+        update();
+    }
+    void focusOutEvent(QFocusEvent*) override {
+        if (pressed_) pointer(PointerPhase::Cancelled, last_);
+    }
+
+private:
+    void pointer(PointerPhase phase, QPointF at) {
+        last_ = at;
+        pressed_ = phase == PointerPhase::Down || phase == PointerPhase::Moved;
+        window_->handlePointer(phase, Point(at.x(), at.y()));
+        update();
+    }
+
+    std::shared_ptr<Window> window_;
+    double scale_;
+    QImage image_;
+    QPointF last_;
+    bool pressed_ = false;
 };
 
-bool writeFrame(const HostCanvas& canvas, double scale, const QString& path) {
-    QImage image(qRound(canvas.width() * scale), qRound(canvas.height() * scale),
-                 QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(scale);
-    image.fill(Qt::white);
-    {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        canvas.renderTo(painter);
+Result<std::shared_ptr<Window>> makeRootWindow(const HostOptions& options) {
+    const Size size(options.widthPoints, options.heightPoints);
+    if (options.catalogue) return catalogue::makeWindow(options.cataloguePage, size);
+    if (auto window = Application::shared().keyWindow()) return window;
+    // Nothing to show yet: an empty screen.
+    auto window = View::create<Window>(Rect(Point(), size));
+    window->setBackgroundColor(Color::whiteColor());
+    window->setRootViewController(std::make_shared<ViewController>());
+    window->makeKeyAndVisible();
+    return window;
+}
+
+QString screenshotPathFor(const HostOptions& options) {
+    if (options.screenshotPath) return QString::fromStdString(*options.screenshotPath);
+    std::string name = "main";
+    if (options.catalogue) {
+        name = "catalogue-" + options.cataloguePage;
+        for (char& c : name) {
+            if (c == ':') c = '-';
+        }
     }
-    const QFileInfo info(path);
-    if (!info.absoluteDir().exists() && !QDir().mkpath(info.absolutePath())) return false;
-    return image.save(path, "PNG");
+    return QDir(QString::fromStdString(options.screensDir)).filePath(QString::fromStdString(name + ".png"));
 }
 
 }  // namespace
 
 int runDesktopHost(const HostOptions& options, int& argc, char** argv) {
     if (options.headless) qputenv("QT_QPA_PLATFORM", "offscreen");
-    graphics::prepareRuntimeDirectory();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KelvraPRO"));
     QApplication::setApplicationVersion(QString::fromLatin1(build::kVersion));
     graphics::setScreenScale(options.scale);
     graphics::ensureInitialized();
+    DeviceProfile::install(DeviceProfile::forWindowSize(options.widthPoints, options.heightPoints, options.scale));
 
     // The main queue is drained from Qt's event loop: a post from any thread queues one drain.
     QObject pump;
@@ -73,20 +206,41 @@ int runDesktopHost(const HostOptions& options, int& argc, char** argv) {
     } unsetPump;
     MainQueue::shared().drain();
 
-    HostCanvas canvas(options.widthPoints, options.heightPoints);
+    auto made = makeRootWindow(options);
+    if (!made) {
+        std::fprintf(stderr, "kelvrapro: %s\n", made.error().description.c_str());
+        return 2;
+    }
+    auto window = *made;
+    if (!Application::shared().isLaunched()) Application::shared().launch();
 
     if (options.headless) {
-        const QString path = options.screenshotPath
-                                 ? QString::fromStdString(*options.screenshotPath)
-                                 : QDir(QString::fromStdString(options.screensDir)).filePath("main.png");
-        if (!writeFrame(canvas, options.scale, path)) {
-            std::fprintf(stderr, "kelvrapro: could not write %s\n", path.toUtf8().constData());
+        // Let what was started settle (transitions, animations), then draw the window once.
+        RunLoop::runUntil(
+            [] { return !ViewController::isTransitionRunning() && AnimationEngine::shared().animatingViewCount() == 0; },
+            5.0);
+        const QString path = screenshotPathFor(options);
+        auto written = writeViewPNG(*window, path.toStdString(), Size(options.widthPoints, options.heightPoints),
+                                    options.scale);
+        Application::shared().terminate();
+        if (!written) {
+            std::fprintf(stderr, "kelvrapro: could not write %s: %s\n", path.toUtf8().constData(),
+                         written.error().description.c_str());
             return 1;
         }
         std::printf("kelvrapro: wrote %s\n", path.toUtf8().constData());
         return 0;
     }
 
+    HostCanvas canvas(window, options.widthPoints, options.heightPoints, options.scale);
+    QObject::connect(&app, &QGuiApplication::applicationStateChanged, [](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive) {
+            Application::shared().activate();
+        } else {
+            Application::shared().resignActive();
+        }
+    });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { Application::shared().terminate(); });
     canvas.show();
     return QApplication::exec();
 }

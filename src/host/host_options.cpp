@@ -55,6 +55,22 @@ HostOptions parseHostOptions(const std::vector<std::string>& args, bool haveDisp
                 break;
             }
             options.dumpStyles = v;
+        } else if (arg == "--catalogue") {
+            options.catalogue = true;
+            // The page is optional: the next argument unless it is another option.
+            if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) options.cataloguePage = args[++i];
+        } else if (arg == "--scale") {
+            if (!value(v)) break;
+            if (v == "1") {
+                options.scale = 1;
+            } else if (v == "2") {
+                options.scale = 2;
+            } else if (v == "3") {
+                options.scale = 3;
+            } else {
+                options.error = "--scale takes 1, 2 or 3";
+                break;
+            }
         } else if (arg == "--headless") {
             options.headless = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -68,10 +84,14 @@ HostOptions parseHostOptions(const std::vector<std::string>& args, bool haveDisp
 }
 
 const char* hostUsage() {
-    return "usage: kelvrapro [--screenshot FILE.png] [--headless] [--screens-dir DIR] [--size WxH] [--dump-styles WxH]\n"
+    return "usage: kelvrapro [--screenshot FILE.png] [--headless] [--screens-dir DIR] [--size WxH] [--scale S]\n"
+           "                 [--catalogue [PAGE[:SCENE]]] [--dump-styles WxH]\n"
            "  --screenshot FILE  render the window once to FILE (PNG) and quit\n"
            "  --headless         run without a window; write what is shown to --screens-dir\n"
            "  --size WxH         window size in points (default 375x812)\n"
+           "  --scale S          pixels per point: 1, 2 (default) or 3\n"
+           "  --catalogue        list the developer catalogue's pages and quit\n"
+           "  --catalogue PAGE   show a catalogue page (headless: render it to PNG); PAGE:SCENE applies a scene\n"
            "  --dump-styles WxH  print the style catalogue for a screen of that size and quit\n";
 }
 

@@ -16,6 +16,8 @@ struct HostOptions {
     bool headless = false;  // no display: render offscreen
     bool showHelp = false;
     std::optional<std::string> dumpStyles;  // --dump-styles WxH: print the style catalogue, then quit
+    bool catalogue = false;                 // --catalogue [PAGE]: the developer catalogue
+    std::string cataloguePage;              // "PAGE" or "PAGE:SCENE"; empty: list the pages
     std::string error;      // set when the arguments could not be read
 };
 

@@ -36,6 +36,28 @@ TEST(HostOptions, RejectsBadInput) {
     }
 }
 
+TEST(HostOptions, CatalogueTakesAnOptionalPage) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string page;
+        bool screenshot;
+    } cases[] = {
+        {{"--catalogue"}, "", false},
+        {{"--catalogue", "navigation"}, "navigation", false},
+        {{"--catalogue", "navigation:alert", "--screenshot", "a.png"}, "navigation:alert", true},
+        {{"--catalogue", "--screenshot", "a.png"}, "", true},
+    };
+    for (const auto& c : cases) {
+        auto o = parseHostOptions(c.args, true);
+        EXPECT_TRUE(o.error.empty()) << ::testing::PrintToString(c.args);
+        EXPECT_TRUE(o.catalogue);
+        EXPECT_EQ(o.cataloguePage, c.page);
+        EXPECT_EQ(o.screenshotPath.has_value(), c.screenshot);
+    }
+    EXPECT_DOUBLE_EQ(parseHostOptions({"--scale", "3"}, true).scale, 3.0);
+    EXPECT_FALSE(parseHostOptions({"--scale", "2.5"}, true).error.empty());
+}
+
 TEST(HostOptions, ReadsSize) {
     auto o = parseHostOptions({"--size", "768x1024"}, true);
     EXPECT_TRUE(o.error.empty());

@@ -110,7 +110,7 @@ TimingCurve timingCurveFor(AnimationCurve curve) {
 // --- Property animations and groups
 
 AnimValue PropertyAnimation::valueAt(double now) const {
-    const double t = curve.progress(now - beginTime, duration);
+    const double t = curve.progress(std::max(0.0, localTime(now)), duration);
     if (segments.empty()) return {};
     if (segments.size() == 1 && segments[0].start == 0 && segments[0].duration == 1) {
         return AnimValue::interpolate(segments[0].from, segments[0].to, t);
@@ -127,6 +127,69 @@ AnimValue PropertyAnimation::valueAt(double now) const {
     }
     return value;
 }
+
+double PropertyAnimation::localTime(double now) const {
+    if (!timeline) return now - beginTime;
+    return timeline->elapsed(now) - (beginTime - timeline->origin());
+}
+
+bool PropertyAnimation::isFinishedAt(double now) const {
+    if (!timeline) return now >= endTime() - 1e-9;
+    if (timeline->isPaused()) return false;
+    if (timeline->isReversed()) return timeline->elapsed(now) <= 1e-9;
+    return localTime(now) >= duration - 1e-9;
+}
+
+// --- Time lines
+
+namespace {
+std::shared_ptr<AnimationTimeline>& currentTimeline() {
+    static std::shared_ptr<AnimationTimeline> timeline;
+    return timeline;
+}
+}  // namespace
+
+AnimationTimeline::AnimationTimeline(Key) : origin_(Clock::current().monotonic()) {}
+
+std::shared_ptr<AnimationTimeline> AnimationTimeline::create() { return std::make_shared<AnimationTimeline>(Key{}); }
+
+double AnimationTimeline::elapsed(double now) const {
+    switch (mode_) {
+        case Mode::Paused: return base_;
+        case Mode::Running: return base_ + (now - resumedAt_) * speed_;
+        case Mode::Reversed: return std::max(0.0, base_ - (now - resumedAt_) * speed_);
+    }
+    return base_;
+}
+
+void AnimationTimeline::setElapsed(double seconds) {
+    base_ = std::max(0.0, seconds);
+    mode_ = Mode::Paused;
+}
+
+void AnimationTimeline::resume(double speed) {
+    const double now = Clock::current().monotonic();
+    base_ = elapsed(now);
+    resumedAt_ = now;
+    speed_ = speed > 0 ? speed : 1;
+    mode_ = Mode::Running;
+}
+
+void AnimationTimeline::reverse(double speed) {
+    const double now = Clock::current().monotonic();
+    base_ = elapsed(now);
+    resumedAt_ = now;
+    speed_ = speed > 0 ? speed : 1;
+    mode_ = Mode::Reversed;
+}
+
+AnimationTimeline::Scope::Scope(std::shared_ptr<AnimationTimeline> timeline) : previous_(currentTimeline()) {
+    currentTimeline() = std::move(timeline);
+}
+
+AnimationTimeline::Scope::~Scope() { currentTimeline() = std::move(previous_); }
+
+std::shared_ptr<AnimationTimeline> AnimationTimeline::current() { return currentTimeline(); }
 
 void AnimationGroup::animationEnded(bool finishedNaturally) {
     if (!finishedNaturally) finished = false;
@@ -434,6 +497,7 @@ void AnimationEngine::propertyChanged(View& view, const std::string& key, const 
     a->duration = block->duration;
     a->curve = transactionCurve && !block->curveSet ? *transactionCurve : block->curve;
     a->allowUserInteraction = block->allowUserInteraction;
+    a->timeline = currentTimeline();
     if (block->keyframes) {
         a->segments.push_back({start, length, shownBefore, after});
     } else {
@@ -483,6 +547,14 @@ void AnimationEngine::tick() {
             const auto& a = view->animations_[i];
             if (view->needsDisplayForKey(a->key)) view->setNeedsDisplay();
             if (a->isFinishedAt(now)) {
+                if (a->endsAtStart() && !a->segments.empty()) {
+                    // Run back to its start: the property takes its start value back.
+                    const std::string key = a->key;
+                    const AnimValue start = a->segments.front().from;
+                    removeAnimation(*view, i, true);
+                    ViewAnimation::performWithoutAnimation([&] { view->setModelValue(key, start); });
+                    continue;
+                }
                 removeAnimation(*view, i, true);
             } else {
                 ++i;

@@ -144,6 +144,50 @@ public:
 
 struct AnimationGroup;
 
+// A time line of its own for the animations that an interactive transition drives. Animations
+// started while a time line is current (AnimationTimeline::Scope) follow it instead of the clock:
+// paused, they show the moment `elapsed` seconds after the time line began and never end by
+// themselves; resumed, they run on from there at `speed`; reversed, they run back to their start,
+// end there, and their properties take their start values back (so a cancelled interactive
+// transition leaves every view as it was). Main thread only.
+class AnimationTimeline {
+public:
+    // Paused at 0, beginning now.
+    static std::shared_ptr<AnimationTimeline> create();
+    // Seconds of the time line at monotonic time `now`.
+    double elapsed(double now) const;
+    double origin() const { return origin_; }
+    bool isPaused() const { return mode_ == Mode::Paused; }
+    bool isReversed() const { return mode_ == Mode::Reversed; }
+    // Pauses at a moment (not below 0).
+    void setElapsed(double seconds);
+    void resume(double speed = 1);
+    void reverse(double speed = 1);
+    // While a scope lives, new animations follow the time line.
+    class Scope {
+    public:
+        explicit Scope(std::shared_ptr<AnimationTimeline> timeline);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        std::shared_ptr<AnimationTimeline> previous_;
+    };
+    static std::shared_ptr<AnimationTimeline> current();
+
+    struct Key {};
+    explicit AnimationTimeline(Key);
+
+private:
+    enum class Mode { Paused, Running, Reversed };
+    Mode mode_ = Mode::Paused;
+    double origin_ = 0;
+    double base_ = 0;
+    double resumedAt_ = 0;
+    double speed_ = 1;
+};
+
 // One running animation of one property of one view.
 struct PropertyAnimation {
     struct Segment {
@@ -158,10 +202,16 @@ struct PropertyAnimation {
     std::vector<Segment> segments;
     bool allowUserInteraction = false;
     std::vector<std::shared_ptr<AnimationGroup>> groups;
+    // The time line it follows instead of the clock (nothing: the clock).
+    std::shared_ptr<AnimationTimeline> timeline;
 
     double endTime() const { return beginTime + duration; }
+    // Seconds since it began (its delay included) at monotonic time `now`.
+    double localTime(double now) const;
     // Ended, allowing for the rounding of clock sums (a nanosecond).
-    bool isFinishedAt(double now) const { return now >= endTime() - 1e-9; }
+    bool isFinishedAt(double now) const;
+    // Ended by running back to its start (a reversed time line).
+    bool endsAtStart() const { return timeline && timeline->isReversed(); }
     // The value shown at monotonic time `now`.
     AnimValue valueAt(double now) const;
 };

@@ -29,6 +29,10 @@ void Responder::touchesEnded(const TouchSet& touches, const Event* event) {
 void Responder::touchesCancelled(const TouchSet& touches, const Event* event) {
     if (Responder* next = nextResponder()) next->touchesCancelled(touches, event);
 }
+bool Responder::scrollWheel(const ScrollWheelEvent& event) {
+    Responder* next = nextResponder();
+    return next && next->scrollWheel(event);
+}
 
 // --- AnimValue
 
@@ -274,7 +278,10 @@ AnimValue View::presentationOf(const char* key, const AnimValue& model) const {
     if (animations_.empty()) return model;
     const double now = Clock::current().monotonic();
     for (const auto& a : animations_) {
-        if (a->key == key) return a->isFinishedAt(now) ? model : a->valueAt(now);
+        if (a->key == key) {
+            if (!a->isFinishedAt(now)) return a->valueAt(now);
+            return a->endsAtStart() && !a->segments.empty() ? a->segments.front().from : model;
+        }
     }
     return model;
 }
@@ -296,6 +303,37 @@ void View::setAnimatableValue(const std::string& key, const AnimValue& value) {
     }
     customValues_.emplace_back(key, value);
     if (needsDisplayForKey(key)) setNeedsDisplay();
+}
+
+void View::setModelValue(const std::string& key, const AnimValue& value) {
+    if (key == "position") {
+        setCenter(value.toPoint());
+    } else if (key == "bounds") {
+        setBounds(value.toRect());
+    } else if (key == "opacity") {
+        setAlpha(value.toDouble());
+    } else if (key == "transform") {
+        setTransform(value.toTransform());
+    } else if (key == "backgroundColor") {
+        const Color c = value.toColor();
+        setBackgroundColor(c.alpha > 0 || backgroundColor_ ? std::optional<Color>(c) : std::nullopt);
+    } else if (key == "cornerRadius") {
+        layer_.setCornerRadius(value.toDouble());
+    } else if (key == "borderWidth") {
+        layer_.setBorderWidth(value.toDouble());
+    } else if (key == "borderColor") {
+        layer_.setBorderColor(value.toColor());
+    } else if (key == "shadowOpacity") {
+        layer_.setShadowOpacity(value.toDouble());
+    } else if (key == "shadowOffset") {
+        layer_.setShadowOffset(value.toSize());
+    } else if (key == "shadowRadius") {
+        layer_.setShadowRadius(value.toDouble());
+    } else if (key == "shadowColor") {
+        layer_.setShadowColor(value.toColor());
+    } else {
+        setAnimatableValue(key, value);
+    }
 }
 
 AnimValue View::animatableValue(const std::string& key) const {
@@ -459,6 +497,7 @@ void View::notifyWillMoveToWindow(Window* window) {
 
 void View::notifyDidMoveToWindow() {
     didMoveToWindow();
+    if (viewDelegate_) viewDelegate_->viewDelegateDidMoveToWindow();
     auto subs = subviews_;
     for (auto& sub : subs) sub->notifyDidMoveToWindow();
 }
@@ -475,7 +514,9 @@ void View::layoutIfNeeded() {
     if (needsLayout_) {
         needsLayout_ = false;
         inLayout_ = true;
+        if (viewDelegate_) viewDelegate_->viewDelegateWillLayout();
         layoutSubviews();
+        if (viewDelegate_) viewDelegate_->viewDelegateDidLayout();
         inLayout_ = false;
     }
     auto subs = subviews_;
@@ -852,7 +893,37 @@ View* View::hitTest(Point point, const Event* event) {
 
 bool View::pointInside(Point point, const Event* /*event*/) const { return bounds_.contains(point); }
 
-Responder* View::nextResponder() const { return superview_; }
+Responder* View::nextResponder() const {
+    if (viewDelegate_) return viewDelegate_;
+    return superview_;
+}
+
+EdgeInsets View::safeAreaInsets() const {
+    EdgeInsets insets;
+    if (const auto* window = dynamic_cast<const Window*>(this)) {
+        insets = window->screenSafeAreaInsets();
+    } else if (superview_) {
+        // The part of the superview's unsafe margins that this view's frame overlaps.
+        const EdgeInsets outer = superview_->safeAreaInsets();
+        const Rect sb = superview_->bounds();
+        const Rect f = frame();
+        const double safeTop = sb.minY() + outer.top, safeBottom = sb.maxY() - outer.bottom;
+        const double safeLeft = sb.minX() + outer.left, safeRight = sb.maxX() - outer.right;
+        insets.top = std::clamp(safeTop - f.minY(), 0.0, std::max(0.0, f.size.height));
+        insets.bottom = std::clamp(f.maxY() - safeBottom, 0.0, std::max(0.0, f.size.height));
+        insets.left = std::clamp(safeLeft - f.minX(), 0.0, std::max(0.0, f.size.width));
+        insets.right = std::clamp(f.maxX() - safeRight, 0.0, std::max(0.0, f.size.width));
+    }
+    if (viewDelegate_) {
+        const EdgeInsets overlay = viewDelegate_->safeAreaOverlayInsets();
+        const EdgeInsets extra = viewDelegate_->additionalSafeAreaInsets();
+        insets.top = std::max(insets.top, overlay.top) + extra.top;
+        insets.left = std::max(insets.left, overlay.left) + extra.left;
+        insets.bottom = std::max(insets.bottom, overlay.bottom) + extra.bottom;
+        insets.right = std::max(insets.right, overlay.right) + extra.right;
+    }
+    return insets;
+}
 
 bool View::gestureRecognizerShouldBegin(GestureRecognizer& /*recognizer*/) { return true; }
 

@@ -39,6 +39,17 @@ struct PropertyAnimation;
 using TouchSet = std::vector<Touch*>;
 
 // Receives touches; unhandled touches go to the next responder (a view's superview).
+// A turn of the mouse wheel (or a trackpad scroll) over a view. `delta` is how far the content
+// should move under the pointer, in points: positive y scrolls towards the end (the content offset
+// grows), as a finger dragging upwards would.
+struct ScrollWheelEvent {
+    Point location;  // window coordinates
+    Point delta;
+    double timestamp = 0;
+};
+
+// Receives touches and wheel turns (keys: responder.h); what a responder does not handle goes to the next
+// responder (a view's view controller, else its superview).
 class Responder {
 public:
     virtual ~Responder() = default;
@@ -47,6 +58,22 @@ public:
     virtual void touchesMoved(const TouchSet& touches, const Event* event);
     virtual void touchesEnded(const TouchSet& touches, const Event* event);
     virtual void touchesCancelled(const TouchSet& touches, const Event* event);
+    // A wheel turn over the responder; returns whether it was used (the default passes it on).
+    virtual bool scrollWheel(const ScrollWheelEvent& event);
+};
+
+// The object that manages a view (its view controller): told around the view's own layout, asked
+// for the insets it adds to the view's safe area, and next in the responder chain after the view.
+class ViewDelegate : public Responder {
+public:
+    virtual void viewDelegateWillLayout() {}
+    virtual void viewDelegateDidLayout() {}
+    // The view entered or left a window.
+    virtual void viewDelegateDidMoveToWindow() {}
+    // Insets that cover the view at least (e.g. a navigation bar over it), in its bounds.
+    virtual EdgeInsets safeAreaOverlayInsets() const { return {}; }
+    // Insets added on top of the safe area the view would have.
+    virtual EdgeInsets additionalSafeAreaInsets() const { return {}; }
 };
 
 // What a layer's mask is made of: a filled path, the alpha of a linear gradient, or the alpha of
@@ -265,6 +292,13 @@ public:
 
     Responder* nextResponder() const override;
 
+    // --- Safe area: the part of the bounds not covered by the screen's edges (status bar, home
+    // indicator) or by bars of the view controllers above the view, as insets of the bounds.
+    EdgeInsets safeAreaInsets() const;
+    // The view controller (or other manager) of this view; nullptr for a plain view.
+    ViewDelegate* viewDelegate() const { return viewDelegate_; }
+    void setViewDelegate(ViewDelegate* delegate) { viewDelegate_ = delegate; }
+
     // --- Gesture recognisers (gesture_recognizer.h).
     void addGestureRecognizer(std::shared_ptr<GestureRecognizer> recognizer);
     void removeGestureRecognizer(GestureRecognizer* recognizer);
@@ -277,6 +311,9 @@ public:
     void setAnimatableValue(const std::string& key, const AnimValue& value);
     AnimValue animatableValue(const std::string& key) const;
     AnimValue presentationValue(const std::string& key) const;
+    // Sets the model value of any animatable key ("position", "bounds", "opacity", "transform",
+    // "backgroundColor", the layer's keys, custom keys) as the setters do.
+    void setModelValue(const std::string& key, const AnimValue& value);
     // Keys whose animation redraws the view on every frame.
     virtual bool needsDisplayForKey(const std::string& /*key*/) const { return false; }
     // Whether any animation runs on the view, and removing them all (their completions get false).
@@ -351,6 +388,7 @@ private:
     std::optional<Color> tintColor_;
     View* superview_ = nullptr;
     Window* window_ = nullptr;
+    ViewDelegate* viewDelegate_ = nullptr;
     std::vector<std::shared_ptr<View>> subviews_;
     std::vector<std::shared_ptr<GestureRecognizer>> gestureRecognizers_;
     std::unique_ptr<YogaLayout> yoga_;

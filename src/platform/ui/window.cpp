@@ -2,7 +2,16 @@
 
 #include <algorithm>
 
+#include <filesystem>
+#include <fstream>
+
 #include "platform/foundation/clock.h"
+#include "platform/ui/animation.h"
+#include "platform/ui/application.h"
+#include "platform/ui/presentation_controller.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/scroll_view.h"
+#include "platform/ui/view_controller.h"
 
 namespace kelvra {
 
@@ -61,6 +70,133 @@ Image Window::renderImage(double scale) {
 Image renderViewToImage(View& view, double scale) {
     view.layoutIfNeeded();
     return view.snapshotImage(scale);
+}
+
+Result<void> writeViewPNG(View& view, const std::string& path, std::optional<Size> size, double scale) {
+    if (size && !view.superview()) {
+        if (size->width <= 0 || size->height <= 0 || size->width > 10000 || size->height > 10000) {
+            return Error::make("KelvraUI", 1, "a screenshot must be 1 to 10000 points wide and high");
+        }
+        const Rect f = view.frame();
+        view.setFrame(Rect(f.origin, *size));
+    }
+    Image image = dynamic_cast<Window*>(&view) ? static_cast<Window&>(view).renderImage(scale)
+                                               : renderViewToImage(view, scale);
+    const auto png = image.pngData();
+    if (png.empty()) return Error::make("KelvraUI", 2, "nothing to write: the view has no size");
+    std::error_code ec;
+    const auto parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) return Error::make("KelvraUI", 3, "cannot write " + path);
+    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    out.close();
+    if (!out) return Error::make("KelvraUI", 3, "cannot write " + path);
+    return {};
+}
+
+// --- Root view controller, key state, safe area
+
+void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
+    checkMainThread("Window::setRootViewController");
+    if (controller == rootViewController_) return;
+    auto self = sharedFromThis();
+    auto old = rootViewController_;
+    if (visible_ && old) old->beginAppearanceTransition(false, false);
+    rootViewController_ = controller;
+    if (controller) {
+        auto view = controller->view();
+        if (visible_) controller->beginAppearanceTransition(true, false);
+        ViewAnimation::performWithoutAnimation([&] { view->setFrame(bounds()); });
+        insertSubview(view, 0);
+    }
+    if (old && old->viewIfLoaded() && old->viewIfLoaded()->superview() == this) old->viewIfLoaded()->removeFromSuperview();
+    setNeedsLayout();
+    if (visible_ && old) old->endAppearanceTransition();
+    if (visible_ && controller) controller->endAppearanceTransition();
+    setNeedsDisplayAll();
+}
+
+void Window::makeKeyAndVisible() {
+    makeKeyWindow();
+    if (visible_) return;
+    visible_ = true;
+    setHidden(false);
+    if (rootViewController_) {
+        rootViewController_->beginAppearanceTransition(true, false);
+        layoutIfNeeded();
+        rootViewController_->endAppearanceTransition();
+    }
+    setNeedsDisplayAll();
+}
+
+void Window::makeKeyWindow() {
+    Application::shared().setKeyWindow(std::static_pointer_cast<Window>(sharedFromThis()));
+}
+
+bool Window::isKeyWindow() const { return Application::shared().keyWindow().get() == this; }
+
+void Window::layoutSubviews() {
+    View::layoutSubviews();
+    const Rect b = bounds();
+    if (b.size != laidOutSize_) {
+        const bool resized = laidOutSize_ != Size();
+        laidOutSize_ = b.size;
+        if (resized && rootViewController_) rootViewController_->viewWillTransitionToSize(b.size, nullptr);
+    }
+    if (rootViewController_) {
+        if (auto* v = rootViewController_->viewIfLoaded(); v && v->superview() == this && v->frame() != b) {
+            v->setFrame(b);
+        }
+    }
+    for (auto& sub : subviews()) {
+        auto* container = dynamic_cast<PresentationContainerView*>(sub.get());
+        if (!container) continue;
+        auto pc = container->presentationController();
+        if (!pc) continue;
+        const auto style = pc->presentationStyle();
+        const bool fills = style != ModalPresentationStyle::CurrentContext &&
+                           style != ModalPresentationStyle::OverCurrentContext;
+        if (fills && container->frame() != b) {
+            container->setFrame(b);
+            auto presented = pc->presentedViewController();
+            if (auto view = pc->presentedView(); view && presented && !presented->transitionCoordinator()) {
+                view->setFrame(pc->frameOfPresentedViewInContainerView());
+            }
+        }
+    }
+}
+
+EdgeInsets Window::screenSafeAreaInsets() const {
+    return screenSafeAreaInsets_ ? *screenSafeAreaInsets_ : Screen::mainScreen().safeAreaInsets();
+}
+
+void Window::setScreenSafeAreaInsets(std::optional<EdgeInsets> insets) {
+    screenSafeAreaInsets_ = insets;
+    std::vector<View*> stack{this};
+    while (!stack.empty()) {
+        View* v = stack.back();
+        stack.pop_back();
+        v->setNeedsLayout();
+        for (auto& s : v->subviews()) stack.push_back(s.get());
+    }
+}
+
+// --- Wheel
+
+bool Window::handleScrollWheel(Point location, Point delta) {
+    checkMainThread("Window::handleScrollWheel");
+    auto self = sharedFromThis();
+    View* hit = hitTest(location, nullptr);
+    if (!hit) return false;
+    auto keep = hit->sharedFromThis();
+    ScrollWheelEvent event;
+    event.location = location;
+    event.delta = delta;
+    event.timestamp = Clock::current().monotonic();
+    if (hit->scrollWheel(event)) return true;
+    ScrollView* scroller = ScrollView::wheelTarget(hit, delta);
+    return scroller && scroller->scrollByWheel(delta);
 }
 
 // --- Touches

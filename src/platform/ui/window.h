@@ -11,17 +11,26 @@
 //     image context, or renderImage; animation frames come from the main queue, which the host
 //     drains (each frame marks what moved, which calls the handler again);
 //   - mouse press / move (while pressed) / release / (grab lost) in window points:
-//     window->handlePointer(PointerPhase::Down / Moved / Up / Cancelled, point).
+//     window->handlePointer(PointerPhase::Down / Moved / Up / Cancelled, point);
+//   - wheel turns: window->handleScrollWheel(point, delta); keys: sendKeyPress (responder.h).
+//
+// The window shows its root view controller's view, filling the window; presented view
+// controllers are laid over it in containers of their own (view_controller.h).
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "platform/foundation/error.h"
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/touch.h"
 #include "platform/ui/view.h"
 
 namespace kelvra {
+
+class ViewController;
 
 enum class PointerPhase { Down, Moved, Up, Cancelled };
 
@@ -57,6 +66,32 @@ public:
     // Called by a recogniser when its state changes (gesture_recognizer.cpp).
     void recognizerStateChanged(GestureRecognizer& recognizer, GestureRecognizerState previous);
 
+    // --- Root view controller and key state.
+    std::shared_ptr<ViewController> rootViewController() const { return rootViewController_; }
+    // Replaces the root: the old root's view leaves the window, the new one's fills it. While the
+    // window is visible, the old root disappears and the new one appears (not animated).
+    void setRootViewController(std::shared_ptr<ViewController> controller);
+    // Makes this the application's key window and shows it: the root view controller appears.
+    void makeKeyAndVisible();
+    void makeKeyWindow();
+    bool isKeyWindow() const;
+    bool isVisible() const { return visible_; }
+    // When the window's size changes (a host resize) the root view controller is told
+    // (viewWillTransitionToSize, passed on to its children and what it presents) and its view
+    // takes the new bounds, as do the containers of presentations.
+    void layoutSubviews() override;
+
+    // --- Safe area of the screen (status bar, rounded corners, home indicator), in window
+    // coordinates; the main screen's insets unless set.
+    EdgeInsets screenSafeAreaInsets() const;
+    void setScreenSafeAreaInsets(std::optional<EdgeInsets> insets);
+
+    // --- Wheel. A turn goes to the view under the point and up its responder chain
+    // (Responder::scrollWheel); when no responder uses it, the innermost scroll view there that can
+    // move scrolls (ScrollView::scrollByWheel). `delta` in points, positive to show content further
+    // right / down. Returns whether it was used.
+    bool handleScrollWheel(Point location, Point delta);
+
     std::string debugName() const override { return "Window"; }
 
 private:
@@ -75,6 +110,10 @@ private:
 
     Rect dirty_ = Rect::null();
     std::function<void()> displayNeeded_;
+    std::shared_ptr<ViewController> rootViewController_;
+    bool visible_ = false;
+    Size laidOutSize_;
+    std::optional<EdgeInsets> screenSafeAreaInsets_;
     std::shared_ptr<Touch> pointerTouch_;
     // Recognisers taking part in the current touch sequence.
     std::vector<std::shared_ptr<GestureRecognizer>> activeRecognizers_;
@@ -105,5 +144,11 @@ private:
 
 // A view tree without a window drawn into an image of its bounds size: for tests and snapshots.
 Image renderViewToImage(View& view, double scale = 0);
+
+// The headless renderer: lays out `view` (a window or any view; a view without a superview is
+// first given `size` when one is given) and writes it as a PNG file at `scale` (0: the screen's).
+// Folders on the way are created. Fails with a described error when the file cannot be written.
+Result<void> writeViewPNG(View& view, const std::string& path, std::optional<Size> size = std::nullopt,
+                          double scale = 0);
 
 }  // namespace kelvra

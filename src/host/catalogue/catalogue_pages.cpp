@@ -1,0 +1,76 @@
+// The list of catalogue pages. Add a page by defining its function in a .cpp file of its own in
+// this folder and listing it here; a page that is one view made for the screen's size can be
+// listed through ViewPageController, as the pages below the first are.
+
+#include "host/catalogue/catalogue.h"
+#include "host/catalogue/catalogue_kit.h"
+#include "host/catalogue/controls_page.h"
+#include "host/catalogue/lists_page.h"
+#include "host/catalogue/map_page.h"
+#include "host/catalogue/ui_foundation_page.h"
+#include "platform/ui/text_field.h"
+
+namespace kelvra::catalogue {
+
+Page navigationPage();
+
+namespace {
+
+Page viewPage(std::string name, std::string title, std::string description, ViewPageController::Factory factory) {
+    Page page;
+    page.name = std::move(name);
+    page.title = std::move(title);
+    page.description = std::move(description);
+    page.make = [factory = std::move(factory)] { return std::make_shared<ViewPageController>(factory); };
+    return page;
+}
+
+Page controlsPage() {
+    Page page;
+    page.name = "controls";
+    page.title = "Controls";
+    page.description = "every control in its states, and text entry with the keyboard";
+    page.make = [] {
+        auto focus = std::make_shared<std::weak_ptr<TextField>>();
+        return std::make_shared<ViewPageController>(
+            [focus](Size size) {
+                ControlsPage controls = makeControlsPage(size);
+                *focus = controls.focusField;
+                return controls.root;
+            },
+            [focus] {
+                if (auto field = focus->lock()) field->becomeFirstResponder();
+            });
+    };
+    return page;
+}
+
+// One scene of the map page, made for the screen's size.
+Page mapScenePage(std::string name, std::string title, std::string description) {
+    return viewPage(name, std::move(title), std::move(description), [name](Size size) -> std::shared_ptr<View> {
+        for (auto& scene : host::catalogue::makeMapPageScenes({.size = size})) {
+            if (scene.name == name) return scene.view;
+        }
+        return nullptr;
+    });
+}
+
+}  // namespace
+
+const std::vector<Page>& pages() {
+    static const std::vector<Page> list = {
+        navigationPage(),
+        controlsPage(),
+        viewPage("lists", "Lists", "a list adapter over 1,000 rows, a paged gallery, pull to refresh",
+                 [](Size size) { return makeListsCataloguePage(size); }),
+        viewPage("ui_foundation", "UI foundation", "fonts, colours, icons, image operations, gradients and curves",
+                 [](Size size) { return uiFoundationCataloguePage(size); }),
+        mapScenePage("map-world", "Map: world", "the base map of the world at zoom 2"),
+        mapScenePage("map-coast-markers", "Map: markers", "a coast at zoom 10 with 2,000 markers"),
+        mapScenePage("map-info-window", "Map: info window", "a selected marker's information window"),
+        mapScenePage("map-mbtiles", "Map: MBTiles", "a translucent MBTiles overlay over the base map"),
+    };
+    return list;
+}
+
+}  // namespace kelvra::catalogue

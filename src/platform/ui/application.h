@@ -1,0 +1,130 @@
+#pragma once
+// The application object: one per process. It holds the delegate and the key window, keeps the
+// life-cycle state, and turns the host's life-cycle events into delegate calls and notifications,
+// in the phone's order:
+//   launch(options):       delegate didFinishLaunching, "UIApplicationDidFinishLaunchingNotification",
+//                          then activate()
+//   activate():            state active; delegate applicationDidBecomeActive,
+//                          "UIApplicationDidBecomeActiveNotification"
+//   resignActive():        delegate applicationWillResignActive, notification, state inactive
+//   enterBackground():     resignActive() when active; state background; delegate
+//                          applicationDidEnterBackground, notification
+//   enterForeground():     delegate applicationWillEnterForeground, notification, state inactive,
+//                          then activate()
+//   terminate():           delegate applicationWillTerminate, notification (once)
+// A call that does not fit the state (activating an active application, a second launch) does
+// nothing. Incoming URLs (openURL) go to the delegate. Outgoing URLs (openExternalURL) go through
+// one opener that accepts only http, https, mailto and tel and starts `xdg-open` without a shell.
+// Main thread only.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/geometry/geometry.h"
+#include "platform/ui/view_controller.h"
+
+namespace kelvra {
+
+class Application;
+class Window;
+
+enum class ApplicationState { Active = 0, Inactive = 1, Background = 2 };
+
+class ApplicationDelegate {
+public:
+    virtual ~ApplicationDelegate() = default;
+    // `options` is absent when the launch had none (a plain start).
+    virtual bool didFinishLaunchingWithOptions(Application& /*application*/,
+                                               const std::optional<nlohmann::json>& /*options*/) {
+        return true;
+    }
+    virtual void applicationDidBecomeActive(Application& /*application*/) {}
+    virtual void applicationWillResignActive(Application& /*application*/) {}
+    virtual void applicationDidEnterBackground(Application& /*application*/) {}
+    virtual void applicationWillEnterForeground(Application& /*application*/) {}
+    virtual void applicationWillTerminate(Application& /*application*/) {}
+    // A URL handed to the application; returns whether it was taken.
+    virtual bool openURL(Application& /*application*/, const std::string& /*url*/, const nlohmann::json& /*options*/) {
+        return false;
+    }
+    // The delegate's window, when it keeps one.
+    virtual std::shared_ptr<Window> window() const { return nullptr; }
+};
+
+class Application {
+public:
+    static Application& shared();
+
+    std::shared_ptr<ApplicationDelegate> delegate() const { return delegate_; }
+    void setDelegate(std::shared_ptr<ApplicationDelegate> delegate) { delegate_ = std::move(delegate); }
+    ApplicationState applicationState() const { return state_; }
+    bool isLaunched() const { return launched_; }
+
+    // --- Life cycle (hosts and tests).
+    bool launch(std::optional<nlohmann::json> options = std::nullopt);
+    void activate();
+    void resignActive();
+    void enterBackground();
+    void enterForeground();
+    void terminate();
+    // A URL handed to the application from outside; the delegate's answer.
+    bool openURL(const std::string& url, const nlohmann::json& options = nlohmann::json::object());
+
+    // --- Outgoing URLs. `completion` (main queue) tells whether the opener took the URL.
+    static bool canOpenURL(const std::string& url);
+    void openExternalURL(const std::string& url, std::function<void(bool success)> completion = {});
+    // Replaces the opener (tests); nothing restores the default.
+    using URLOpener = std::function<bool(const std::string& url)>;
+    void setURLOpener(URLOpener opener);
+
+    // --- Windows.
+    std::shared_ptr<Window> keyWindow() const { return keyWindow_.lock(); }
+    void setKeyWindow(const std::shared_ptr<Window>& window);
+    const std::vector<std::weak_ptr<Window>>& windows() const { return windows_; }
+
+    // --- Application-wide settings (kept; the desktop has no status bar or icon to change).
+    long applicationIconBadgeNumber() const { return badge_; }
+    void setApplicationIconBadgeNumber(long number) { badge_ = number; }
+    StatusBarStyle statusBarStyle() const { return statusBarStyle_; }
+    void setStatusBarStyle(StatusBarStyle style, bool animated = false);
+    bool isStatusBarHidden() const { return statusBarHidden_; }
+    void setStatusBarHidden(bool hidden, bool animated = false);
+    Rect statusBarFrame() const;
+    bool isIdleTimerDisabled() const { return idleTimerDisabled_; }
+    void setIdleTimerDisabled(bool disabled) { idleTimerDisabled_ = disabled; }
+
+    // Back to a new process's state (tests): no delegate, no windows, inactive, not launched.
+    void reset();
+
+    static constexpr const char* kDidFinishLaunchingNotification = "UIApplicationDidFinishLaunchingNotification";
+    static constexpr const char* kDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
+    static constexpr const char* kWillResignActiveNotification = "UIApplicationWillResignActiveNotification";
+    static constexpr const char* kDidEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
+    static constexpr const char* kWillEnterForegroundNotification = "UIApplicationWillEnterForegroundNotification";
+    static constexpr const char* kWillTerminateNotification = "UIApplicationWillTerminateNotification";
+
+private:
+    Application();
+    std::shared_ptr<ApplicationDelegate> delegate_;
+    ApplicationState state_ = ApplicationState::Inactive;
+    bool launched_ = false;
+    bool terminated_ = false;
+    std::weak_ptr<Window> keyWindow_;
+    std::vector<std::weak_ptr<Window>> windows_;
+    long badge_ = 0;
+    StatusBarStyle statusBarStyle_ = StatusBarStyle::Default;
+    bool statusBarHidden_ = false;
+    bool idleTimerDisabled_ = false;
+    URLOpener opener_;
+};
+
+// The system opener: http, https, mailto and tel only; `xdg-open URL` started without a shell
+// (the URL is one argument). Returns whether the program could be started.
+bool openURLWithSystemOpener(const std::string& url);
+
+}  // namespace kelvra
