@@ -527,15 +527,12 @@ void TableView::moveReorder(Point location) {
     ViewAnimation::performWithoutAnimation([&] {
         r.cell->setFrame(Rect(0, y, bounds().size.width, h));
     });
-    // The place: after every other row whose middle lies above the dragged row's middle.
-    const double middle = y + h / 2;
+    // The place: rows above it stay above while its top is below their middles; rows below it
+    // come above once its bottom passes their middles (so it changes place at half a row).
     long proposed = 0;
-    double rowTop = top;
     for (long i = 0; i < static_cast<long>(heights.size()); ++i) {
-        if (i == r.from.item) continue;
-        const double rh = heights[static_cast<std::size_t>(i)];
-        if (rowTop + rh / 2 < middle) ++proposed;
-        rowTop += rh;
+        const double mid = tops[static_cast<std::size_t>(i)] + heights[static_cast<std::size_t>(i)] / 2;
+        if ((i < r.from.item && y >= mid) || (i > r.from.item && y + h > mid)) ++proposed;
     }
     IndexPath target{section, proposed};
     if (auto d = tableDelegate()) {
