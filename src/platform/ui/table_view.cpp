@@ -432,7 +432,9 @@ bool TableView::gestureRecognizerShouldBegin(GestureRecognizer& recognizer) {
         if (std::abs(t.x) <= std::abs(t.y)) return false;
         if (swipe_) return !swipe_->performing;
         const Point start = swipePan_->locationInView(this) - t;
-        return t.x < 0 && indexPathForRowAtPoint(start).has_value();
+        if (t.x >= 0) return false;
+        const auto path = indexPathForRowAtPoint(start);
+        return path && swipeConfiguration(*path).has_value();
     }
     if (&recognizer == reorderPan_.get()) {
         if (!editing_ || reorder_) return false;
@@ -608,16 +610,14 @@ std::vector<std::shared_ptr<Button>> TableView::swipeActionButtons() const {
     return swipe_->buttons;
 }
 
-bool TableView::beginSwipe(const IndexPath& path) {
-    auto cell = cellForRowAtIndexPath(path);
-    if (!cell) return false;
+std::optional<SwipeActionsConfiguration> TableView::swipeConfiguration(const IndexPath& path) {
     auto d = tableDelegate();
     auto source = dataSource();
     std::optional<SwipeActionsConfiguration> configuration;
     if (d) configuration = d->trailingSwipeActionsConfiguration(*this, path);
     if (!configuration) {
         configuration.emplace();
-        const bool canEdit = source && source->canEditRowAtIndexPath(*this, path);
+        const bool canEdit = source && source->commitsEditingStyles() && source->canEditRowAtIndexPath(*this, path);
         const auto style = d ? d->editingStyleForRowAtIndexPath(*this, path) : TableViewCellEditingStyle::Delete;
         if (canEdit && style == TableViewCellEditingStyle::Delete) {
             std::weak_ptr<View> weak = weak_from_this();
@@ -626,13 +626,23 @@ bool TableView::beginSwipe(const IndexPath& path) {
                 [weak, path](ContextualAction&, View&, const ContextualAction::Completion& done) {
                     auto self = std::static_pointer_cast<TableView>(weak.lock());
                     if (self) {
-                        if (auto s = self->dataSource()) s->commitEditingStyle(*self, TableViewCellEditingStyle::Delete, path);
+                        // The row where it is now (rows above it may have come or gone meanwhile).
+                        const IndexPath at = self->swipedIndexPath().value_or(path);
+                        if (auto s = self->dataSource()) s->commitEditingStyle(*self, TableViewCellEditingStyle::Delete, at);
                     }
                     done(true);
                 }));
         }
     }
-    if (configuration->actions.empty()) return false;
+    if (configuration->actions.empty()) return std::nullopt;
+    return configuration;
+}
+
+bool TableView::beginSwipe(const IndexPath& path) {
+    auto cell = cellForRowAtIndexPath(path);
+    if (!cell) return false;
+    auto configuration = swipeConfiguration(path);
+    if (!configuration) return false;
     closeSwipeActions(false);
     swipe_ = std::make_unique<Swipe>();
     swipe_->path = path;
@@ -651,7 +661,12 @@ bool TableView::beginSwipe(const IndexPath& path) {
         // The natural width, which the cell's layout shares the revealed width by.
         button->setTag(static_cast<long>(natural));
         swipe_->actionsWidth += natural;
-        button->addAction([this, i](Control&, unsigned) { performAction(i); }, ControlEvent::TouchUpInside);
+        std::weak_ptr<View> weakTable = weak_from_this();
+        button->addAction(
+            [weakTable, i](Control&, unsigned) {
+                if (auto self = std::static_pointer_cast<TableView>(weakTable.lock())) self->performAction(i);
+            },
+            ControlEvent::TouchUpInside);
         swipe_->buttons.push_back(button);
     }
     // The first action sits at the trailing edge.

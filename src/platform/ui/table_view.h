@@ -20,7 +20,8 @@
 //   hears moveRowAtIndexPath with the old and the new index path.
 // - Trailing swipe actions: a leftward drag on a row slides its content over the actions of the
 //   delegate's configuration (without one: a destructive "Delete" when the row's editing style is
-//   Delete and the data source lets it be edited, committing the deletion). Released past half
+//   Delete and the data source commits edits and lets the row be edited, committing the deletion).
+//   A drag on a row without actions is left to others (an enclosing table's row, say). Released past half
 //   their width they stay open; tapping one calls its handler, whose completion closes them; a
 //   tap elsewhere or a scroll closes them. A full swipe (past 60 % of the width) performs the
 //   first action when the configuration allows it.
@@ -96,6 +97,9 @@ public:
     virtual bool canMoveRowAtIndexPath(TableView& /*tableView*/, const IndexPath& /*indexPath*/) { return false; }
     virtual void commitEditingStyle(TableView& /*tableView*/, TableViewCellEditingStyle /*style*/,
                                     const IndexPath& /*indexPath*/) {}
+    // Whether this data source commits edits (overrides commitEditingStyle): only then does a row
+    // without swipe actions of the delegate's get the default "Delete" one.
+    virtual bool commitsEditingStyles() const { return false; }
     // The user moved a row: the data source changes its order to match (the table already shows it).
     virtual void moveRowAtIndexPath(TableView& /*tableView*/, const IndexPath& /*from*/, const IndexPath& /*to*/) {}
 };
@@ -244,6 +248,8 @@ private:
     bool beginReorder(const IndexPath& indexPath, Point location);
     void moveReorder(Point location);
     void endReorder();
+    // The row's trailing actions: the delegate's, else the default; nothing when there are none.
+    std::optional<SwipeActionsConfiguration> swipeConfiguration(const IndexPath& indexPath);
     bool beginSwipe(const IndexPath& indexPath);
     void setSwipeOffset(double offset, bool animated, std::function<void(bool)> completion = {});
     void performAction(std::size_t index);

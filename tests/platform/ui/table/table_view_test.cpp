@@ -39,6 +39,7 @@ struct Rows : TableViewDataSource, TableViewDelegate {
     void commitEditingStyle(TableView&, TableViewCellEditingStyle style, const IndexPath& p) override {
         commits.emplace_back(style, p);
     }
+    bool commitsEditingStyles() const override { return commits_; }
     std::optional<double> heightForRowAtIndexPath(TableView&, const IndexPath& p) override {
         if (auto it = heights.find(p.item); it != heights.end()) return it->second;
         return std::nullopt;
@@ -52,6 +53,7 @@ struct Rows : TableViewDataSource, TableViewDelegate {
         return configuration;
     }
 
+    bool commits_ = true;
     std::vector<std::string> names;
     std::set<long> fixed;
     std::map<long, double> heights;
@@ -319,9 +321,14 @@ TEST_F(TableViewTest, FullSwipePerformsTheFirstActionAndTheDefaultActionDeletes)
     EXPECT_EQ(rowsModel->commits[0], std::make_pair(TableViewCellEditingStyle::Delete, IndexPath{0, 0}));
     EXPECT_FALSE(tv->swipedIndexPath());
 
-    // Rows whose editing style is not Delete have no default action.
+    // Rows whose editing style is not Delete, and rows of a data source that commits no edits,
+    // have no default action.
     rowsModel->styles = {{1, TableViewCellEditingStyle::None}};
     drag(Point(370, 66), Point(100, 66));
+    step(0.5);
+    EXPECT_FALSE(tv->swipedIndexPath());
+    rowsModel->commits_ = false;
+    drag(Point(370, 110), Point(100, 110));
     step(0.5);
     EXPECT_FALSE(tv->swipedIndexPath());
     EXPECT_EQ(rowsModel->commits.size(), 1u);
