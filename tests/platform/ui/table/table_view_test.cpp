@@ -382,5 +382,77 @@ TEST_F(TableViewTest, DeletingRowsAnimatesAndCompletesOnce) {
     EXPECT_EQ(shown(*tv, 5), (std::vector<std::string>{"new", "row0", "row2", "row3", "row4"}));
 }
 
+// A table in a row of another, as a screen of editors has it: the outer table scrolls, the inner
+// ones do not. A swipe on an inner row opens that row's actions (the outer row has none); a drag
+// on the handle of an inner table in editing mode reorders its rows.
+TEST_F(TableViewTest, TablesInsideARowOfAnotherSwipeAndReorderTheirOwnRows) {
+    struct HostCell : TableViewCell {
+        std::shared_ptr<TableView> inner;
+    };
+    struct Outer : TableViewDataSource, TableViewDelegate {
+        std::vector<std::shared_ptr<Rows>> models;
+        std::vector<std::shared_ptr<TableView>> inners;
+        long numberOfRowsInSection(TableView&, long) override { return static_cast<long>(models.size()); }
+        std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& tv, const IndexPath& p) override {
+            auto cell = std::static_pointer_cast<HostCell>(tv.dequeueReusableCell("host", p));
+            if (cell->inner) cell->inner->removeFromSuperview();
+            cell->inner = View::create<TableView>(Rect(0, 0, 375, 5 * 44));
+            cell->inner->registerClass<TableViewCell>("row");
+            cell->inner->setScrollEnabled(false);
+            cell->inner->setDataSource(models[static_cast<std::size_t>(p.item)]);
+            cell->inner->setDelegate(models[static_cast<std::size_t>(p.item)]);
+            if (p.item == 1) cell->inner->setEditing(true);
+            cell->contentView().addSubview(cell->inner);
+            inners.resize(models.size());
+            inners[static_cast<std::size_t>(p.item)] = cell->inner;
+            return cell;
+        }
+        std::optional<double> heightForRowAtIndexPath(TableView&, const IndexPath&) override { return 5 * 44; }
+    };
+    auto outerModel = std::make_shared<Outer>();
+    for (int i = 0; i < 2; ++i) {
+        auto m = std::make_shared<Rows>();
+        m->names = numbered(5);
+        m->commits_ = false;
+        m->styles = {{0, TableViewCellEditingStyle::None}, {1, TableViewCellEditingStyle::None},
+                     {2, TableViewCellEditingStyle::None}, {3, TableViewCellEditingStyle::None},
+                     {4, TableViewCellEditingStyle::None}};
+        outerModel->models.push_back(m);
+    }
+    std::vector<std::string> removed;
+    SwipeActionsConfiguration config;
+    config.actions.push_back(ContextualAction::make(ContextualAction::Style::Destructive, "Delete",
+                                                    [&](ContextualAction&, View&, ContextualAction::Completion done) {
+                                                        removed.push_back("removed");
+                                                        done(true);
+                                                    }));
+    outerModel->models[0]->configuration = config;
+    auto outer = View::create<TableView>(Rect(0, 0, 375, 400));
+    outer->registerClass<HostCell>("host");
+    outer->setDataSource(outerModel);
+    outer->setDelegate(outerModel);
+    window->addSubview(outer);
+    window->layoutIfNeeded();
+    ASSERT_TRUE(outer->canScrollVertically());
+
+    drag(Point(300, 66), Point(120, 66));
+    step(0.5);
+    EXPECT_FALSE(outer->swipedIndexPath());
+    ASSERT_EQ(outerModel->inners[0]->swipedIndexPath(), (IndexPath{0, 1}));
+    const auto buttons = outerModel->inners[0]->swipeActionButtons();
+    ASSERT_EQ(buttons.size(), 1u);
+    tap(buttons[0]->convertRectToView(buttons[0]->bounds(), window.get()).center());
+    EXPECT_EQ(removed.size(), 1u);
+
+    // The second inner table sits below the first; its handle drag reorders, the outer stays put.
+    const double top = 5 * 44;
+    drag(Point(375 - 20, top + 22), Point(375 - 20, top + 22 + 2 * 44));
+    step(0.5);
+    EXPECT_EQ(outer->contentOffset().y, 0);
+    ASSERT_EQ(outerModel->models[1]->moves.size(), 1u);
+    EXPECT_EQ(outerModel->models[1]->moves[0].second, (IndexPath{0, 2}));
+    EXPECT_EQ(outerModel->models[1]->names, (std::vector<std::string>{"row1", "row2", "row0", "row3", "row4"}));
+}
+
 }  // namespace
 }  // namespace kelvra
