@@ -1,7 +1,9 @@
 #include "host/catalogue/ui_controls_page.h"
 
+#include <algorithm>
 #include <cfloat>
 
+#include "app/ui_foundation/attribute_item_view.h"
 #include "app/ui_foundation/badge.h"
 #include "app/ui_foundation/horizontal_selector.h"
 #include "app/ui_foundation/image_and_label_view.h"
@@ -239,12 +241,12 @@ std::shared_ptr<View> uiControlsCataloguePage(Size size) {
                              Rect(120, y + 28, 240, 30)));
     root->subviews().back()->setFrame(Rect(120, y + 26, 240, 30));
     std::static_pointer_cast<Label>(root->subviews().back())->setNumberOfLines(2);
-    y += 80;
+    y += 74;
 
     // --- Expandable panel.
     root->addSubview(sectionLabel("EXPANDABLE PANEL", y));
     auto makePanel = [&](double top, bool expanded) {
-        auto panel = View::create<KLVPopExpandedView>(Rect(16, top, 343, 44));
+        auto panel = View::create<KLVPopExpandedView>(Rect(16, top, 343, 40));
         panel->setContentBgColor(Color::fromHex(0x0F2230).withAlpha(0.9));
         panel->setRounded(true);
         panel->toggleButton()->setImage(icon(Icon::Menu), ControlState::Normal);
@@ -275,13 +277,13 @@ std::shared_ptr<View> uiControlsCataloguePage(Size size) {
         return panel;
     };
     makePanel(y + 20, false);
-    root->addSubview(caption("collapsed: touches pass through", Rect(16, y + 34, 200, 14)));
-    makePanel(y + 70, true);
-    y += 126;
+    root->addSubview(caption("collapsed: touches pass through", Rect(16, y + 33, 200, 14)));
+    makePanel(y + 66, true);
+    y += 116;
 
     // --- Text fields.
     root->addSubview(sectionLabel("TEXT FIELDS", y));
-    auto inset = View::create<YQTextFieldWithInsets>(Rect(16, y + 20, 343, 36));
+    auto inset = View::create<YQTextFieldWithInsets>(Rect(16, y + 20, 343, 32));
     inset->setTextInsets(EdgeInsets(0, 12, 0, 12));
     inset->setBackgroundColor(kCard);
     inset->layer().setCornerRadius(6);
@@ -290,7 +292,7 @@ std::shared_ptr<View> uiControlsCataloguePage(Size size) {
     root->addSubview(inset);
     const char* states[] = {"neutral", "editing", "error"};
     for (int i = 0; i < 3; ++i) {
-        auto field = View::create<IndicatableTextField>(Rect(16 + i * 117, y + 64, 109, 36));
+        auto field = View::create<IndicatableTextField>(Rect(16 + i * 117, y + 58, 109, 32));
         field->setTextInsets(EdgeInsets(0, 10, 0, 10));
         field->layer().setBorderWidth(1);
         field->layer().setCornerRadius(6);
@@ -299,7 +301,7 @@ std::shared_ptr<View> uiControlsCataloguePage(Size size) {
         field->setState(static_cast<std::uint64_t>(i));
         root->addSubview(field);
     }
-    y += 112;
+    y += 100;
 
     // --- Horizontal selector.
     root->addSubview(sectionLabel("HORIZONTAL SELECTOR", y));
@@ -307,14 +309,17 @@ std::shared_ptr<View> uiControlsCataloguePage(Size size) {
         std::vector<std::string>{"January", "February", "March", "April", "May", "June"}, 2);
     selector->arrowLeftButton()->setImage(icon(Icon::Prev), ControlState::Normal);
     selector->arrowRightButton()->setImage(icon(Icon::Next), ControlState::Normal);
-    selector->setFrame(Rect(16, y + 20, 343, 40));
+    selector->setFrame(Rect(16, y + 20, 343, 36));
     selector->setBackgroundColor(kCard);
     selector->layer().setCornerRadius(6);
     root->addSubview(selector);
-    y += 72;
+    y += 66;
 
-    // --- Image and label rows.
+    // --- Image and label rows (left) and attribute items (right).
     root->addSubview(sectionLabel("IMAGE AND LABEL", y));
+    auto attributesTitle = sectionLabel("ATTRIBUTE ITEMS", y);
+    attributesTitle->setFrame(Rect(183, y, 176, 16));
+    root->addSubview(attributesTitle);
     const struct {
         Icon kind;
         const char* text;
@@ -324,12 +329,44 @@ std::shared_ptr<View> uiControlsCataloguePage(Size size) {
     } rows[] = {{Icon::Wind, "image left", 0, 0, 16},
                 {Icon::Wind, "image right", 2, 0, 16},
                 {Icon::Pin, "bottom-aligned", 0, 2, 24}};
-    double rx = 16;
+    double ry = y + 20;
     for (const auto& r : rows) {
         auto row = imageRow(r.kind, r.text, r.alignment, r.vertical, r.side);
-        row->setFrame(Rect(Point(rx, y + 20), row->sizeThatFits(Size(DBL_MAX, DBL_MAX))));
+        row->setFrame(Rect(Point(16, ry), row->sizeThatFits(Size(DBL_MAX, DBL_MAX))));
         root->addSubview(row);
-        rx = row->frame().maxX() + 14;
+        ry = row->frame().maxY() + 4;
+    }
+
+    auto itemStyle = std::make_shared<KLVAttributeItemStyle>();
+    itemStyle->bgColor = kCard;
+    itemStyle->contentPadding = 8;
+    itemStyle->contentCornerRadius = 6;
+    itemStyle->verticalGap = 4;
+    itemStyle->horizontalGap = 4;
+    itemStyle->titleImageSize = Size(12, 12);
+    itemStyle->titleImageTintColor = kAccent;
+    itemStyle->titleAttributes.font = Font::systemFont(11);
+    itemStyle->titleAttributes.foregroundColor = kText.withAlpha(0.6);
+    itemStyle->descriptionAttributes.font = Font::systemFont(15, FontWeight::Semibold);
+    itemStyle->descriptionAttributes.foregroundColor = kText;
+    const struct {
+        const char* title;
+        const char* details;
+        Icon kind;
+    } items[] = {{"Water", "18 °C", Icon::Pin}, {"Wind", "12–18 kn", Icon::Wind}};
+    double ix = 183;
+    for (const auto& item : items) {
+        auto vm = std::make_shared<KLVAttributeItemViewModel>();
+        vm->title = item.title;
+        vm->details = item.details;
+        vm->titleImage = icon(item.kind, 12);
+        auto view = View::create<KLVAttributeItemView>();
+        view->setStyle(itemStyle);
+        view->setViewModel(vm);
+        const Size fit = view->sizeThatFits(Size(DBL_MAX, DBL_MAX));
+        view->setFrame(Rect(ix, y + 20, std::max(fit.width, 84.0), fit.height));
+        root->addSubview(view);
+        ix = view->frame().maxX() + 8;
     }
 
     root->layoutIfNeeded();
