@@ -1,5 +1,6 @@
 #include "app/charts/chart_kit.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
@@ -54,6 +55,15 @@ void YQChartDrawableObject::updateMinMax() {
     minY = d->minY();
     maxX = d->maxX();
     maxY = d->maxY();
+}
+
+Rect YQChartDrawableObject::visibleBounds(const GraphicsContext& context) const {
+    const Rect clip = context.clipBoundingBox();
+    const Rect b = bounds();
+    const double minX = std::max(clip.minX(), b.minX()), maxX = std::min(clip.maxX(), b.maxX());
+    const double minY = std::max(clip.minY(), b.minY()), maxY = std::min(clip.maxY(), b.maxY());
+    if (!(maxX > minX) || !(maxY > minY)) return Rect();
+    return Rect(minX, minY, maxX - minX, maxY - minY);
 }
 
 void YQChartDrawableObject::applyLinePattern(GraphicsContext& context) const {

@@ -92,6 +92,9 @@ public:
     void updateMinMax();
 
 protected:
+    // The part of the bounds that the context can paint (its clip), for leaving out what would
+    // not show.
+    Rect visibleBounds(const GraphicsContext& context) const;
     // The dash of linePattern, or solid.
     void applyLinePattern(GraphicsContext& context) const;
 

@@ -1,5 +1,8 @@
 #include "app/charts/chart_legends.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/styles/app_theme.h"
 #include "app/styles/color_theme.h"
 #include "app/ui_foundation/attributed_strings.h"
@@ -34,10 +37,12 @@ void YQChartLegendX::drawRect(const Rect& rect) {
     if (!context) return;
     applyLinePattern(*context);
     const TextAttributes attributes = chartLabelAttributes();
+    const Rect visible = visibleBounds(*context);
     for (const auto& v : values()) {
         const auto* legend = legendValue(v);
         if (!legend) continue;
         const Point p = pointFromValue(*legend);
+        if (p.x < visible.minX() - 100 || p.x > visible.maxX() + 100) continue;  // could not show
         context->setStrokeColor(color);
         context->setLineWidth(1);
         context->setLineCap(LineCap::Round);
@@ -71,13 +76,27 @@ void YQChartLegendY::drawRect(const Rect& rect) {
     context->setLineWidth(1);
     context->setLineCap(LineCap::Round);
     context->setLineJoin(LineJoin::Bevel);
+    // Only the visible stretch of each line, started on a whole dash period so that the dashes
+    // stand where the full line puts them.
+    const Rect visible = visibleBounds(*context);
+    double from = 0, to = canvasWidth;
+    if (!visible.size.isEmpty()) {
+        double period = 0;
+        if (linePattern) {
+            for (double d : *linePattern) period += d;
+        }
+        from = std::max(0.0, visible.minX() - 2);
+        if (period > 0) from = std::floor(from / period) * period;
+        to = std::min(canvasWidth, visible.maxX() + 2);
+    }
     Path lines;
     for (const auto& v : values()) {
         const auto* legend = legendValue(v);
         if (!legend) continue;
         const double y = pointFromValuePoint(Point(0, legend->value)).y;
-        lines.moveTo(Point(0, y));
-        lines.lineTo(Point(canvasWidth, y));
+        if (to <= from) break;
+        lines.moveTo(Point(from, y));
+        lines.lineTo(Point(to, y));
     }
     if (!lines.isEmpty()) context->strokePath(lines);
 }

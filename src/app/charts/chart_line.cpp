@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kelvra {
 
@@ -41,13 +42,33 @@ Path YQChartLine::cubicPathForLine(const YQChartValues& values, bool forFill) co
     return path;
 }
 
+YQChartValues YQChartLine::valuesForVisibleCurve(const GraphicsContext& context) const {
+    const auto& all = values();
+    const Rect visible = visibleBounds(context);
+    if (all.size() < 8 || visible.size.isEmpty()) return visible.size.isEmpty() ? YQChartValues{} : all;
+    std::size_t first = all.size(), last = 0;
+    double previousX = -std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (all[i]->x() < previousX) return all;
+        previousX = all[i]->x();
+        const double x = pointFromValuePoint(Point(all[i]->x(), 0)).x;
+        if (x >= visible.minX() && first == all.size()) first = i;
+        if (x <= visible.maxX()) last = i;
+    }
+    if (first == all.size()) first = all.size() - 1;
+    const std::size_t lo = first >= 3 ? first - 3 : 0;
+    const std::size_t hi = std::min(last + 2, all.size() - 1);
+    if (lo == 0 && hi == all.size() - 1) return all;
+    return YQChartValues(all.begin() + static_cast<std::ptrdiff_t>(lo), all.begin() + static_cast<std::ptrdiff_t>(hi) + 1);
+}
+
 void YQChartLine::strokeCurve(GraphicsContext& context) const {
     context.setStrokeColor(color);
     context.setLineWidth(lineWidth);
     context.setLineCap(LineCap::Round);
     context.setLineJoin(LineJoin::Bevel);
     applyLinePattern(context);
-    const Path path = cubicPathForLine(values());
+    const Path path = cubicPathForLine(valuesForVisibleCurve(context));
     if (!path.isEmpty()) context.strokePath(path);
 }
 
@@ -59,7 +80,7 @@ void YQChartLine::drawRect(const Rect& rect) {
     if (fillPatternColor) {
         context->setLineWidth(1);
         context->setFillColor(*fillPatternColor);
-        Path fill = cubicPathForLine(values(), true);
+        Path fill = cubicPathForLine(valuesForVisibleCurve(*context), true);
         if (!fill.isEmpty()) {
             fill.close();
             context->fillPath(fill);

@@ -29,6 +29,10 @@ public:
 protected:
     // Strokes the curve in colour, width and dash.
     void strokeCurve(GraphicsContext& context) const;
+    // The values that the visible part of the curve needs: when x never decreases, those from
+    // three before the first visible value to two after the last (every visible segment keeps its
+    // neighbours, so it is drawn exactly as the whole curve draws it); else all of them.
+    YQChartValues valuesForVisibleCurve(const GraphicsContext& context) const;
 };
 
 }  // namespace kelvra

@@ -31,13 +31,24 @@ Color KLVChartWindSpeedMaxLine::colorForY(double y) const {
 Image KLVChartWindSpeedMaxLine::patternImage() const {
     const double h = bounds().size.height;
     if (!(h > 0)) return Image();
-    ImageContext imageContext(Size(20, h), false, graphics::screenScale() + 1);
+    std::vector<Color> rows;
+    rows.reserve(static_cast<std::size_t>(std::ceil(h)));
+    for (double y = 0; y < h; y += 1) rows.push_back(colorForY(y));
+    const double scale = graphics::screenScale() + 1;
+    // The strip is drawn again only when a row's colour, the height or the scale changed.
+    if (!patternCache_.image.isNull() && patternCache_.rows == rows && patternCache_.height == h &&
+        patternCache_.scale == scale) {
+        return patternCache_.image;
+    }
+    ImageContext imageContext(Size(20, h), false, scale);
     GraphicsContext& context = imageContext.context();
-    for (double y = 0; y < h; y += 1) {
-        context.setStrokeColor(colorForY(y));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const double y = static_cast<double>(i);
+        context.setStrokeColor(rows[i]);
         context.strokeLine(Point(0, y), Point(20, y));
     }
-    return imageContext.image().resizable(EdgeInsets(), ImageResizingMode::Stretch);
+    patternCache_ = {std::move(rows), h, scale, imageContext.image().resizable(EdgeInsets(), ImageResizingMode::Stretch)};
+    return patternCache_.image;
 }
 
 void KLVChartWindSpeedMaxLine::drawRect(const Rect& rect) {
@@ -47,15 +58,21 @@ void KLVChartWindSpeedMaxLine::drawRect(const Rect& rect) {
     strokeCurve(*context);
 
     if (fill) {
-        Path area = cubicPathForLine(values(), true);
+        Path area = cubicPathForLine(valuesForVisibleCurve(*context), true);
         if (!area.isEmpty()) {
             area.close();
-            const Image pattern = patternImage();
-            // The strip starts at the layer's origin, so each row under the curve shows the colour
-            // of the speed at that row.
+            // The strip's rows as a vertical gradient, one stop per row: the same colours as the
+            // stretched strip without resampling an image as wide as the canvas at every draw.
+            const double h = bounds().size.height;
+            Gradient scale;
+            for (double y = 0; y < h; y += 1) {
+                scale.colors.push_back(colorForY(y));
+                scale.locations.push_back(std::min(1.0, (y + 0.5) / h));
+            }
             context->save();
             context->clip(area);
-            context->drawImage(pattern, Rect(Point(0, 0), bounds().size));
+            context->drawLinearGradient(scale, Point(0, 0), Point(0, h),
+                                        GradientDrawing::DrawsBeforeStart | GradientDrawing::DrawsAfterEnd);
             context->restore();
         }
     }
@@ -63,8 +80,10 @@ void KLVChartWindSpeedMaxLine::drawRect(const Rect& rect) {
     const auto& vs = values();
     const TextAttributes attributes = chartLabelAttributes();
     const double width = bounds().size.width;
+    const Rect visible = visibleBounds(*context);
     for (std::size_t i = vs.size() >= 4 ? 2 : 0; i < vs.size(); i += 6) {
         const Point p = pointFromValue(*vs[i]);
+        if (p.x < visible.minX() - 100 || p.x > visible.maxX() + 100) continue;  // could not show
         const AttributedString text(KLVTextFormatHelper::floatShortStringFromValue(vs[i]->y()), attributes);
         const Size size = measureText(text, Size(kUnlimitedTextExtent, kUnlimitedTextExtent)).size;
         const double left = p.x - size.width / 2;
@@ -97,16 +116,23 @@ void KLVChartWindDirection::drawRect(const Rect& rect) {
     const auto arrow = arrowImage();
     if (!arrow) return;
     const double height = bounds().size.height;
+    const Rect visible = visibleBounds(*context);
+    if (!arrowCache_.arrow.isSameImage(*arrow)) arrowCache_ = {*arrow, {}};
     double lastDrawn = -100;
     for (const auto& v : values()) {
         const auto* direction = dynamic_cast<const KLVChartWindDirectionValue*>(v.get());
         if (!direction) continue;
         const double x = pointFromValuePoint(Point(direction->x(), 0)).x;
         if (std::fabs(x - lastDrawn) < 30) continue;
-        const Image turned = rotatedImageByRadian(*arrow, direction->windDirectionTo * std::numbers::pi / 180);
+        lastDrawn = x;
+        // An arrow is at most as wide as the diagonal of the image, halved.
+        const Size original = arrow->size();
+        const double reach = std::hypot(original.width, original.height) / 2;
+        if (x + reach < visible.minX() || x > visible.maxX()) continue;
+        auto& turned = arrowCache_.turned[direction->windDirectionTo];
+        if (turned.isNull()) turned = rotatedImageByRadian(*arrow, direction->windDirectionTo * std::numbers::pi / 180);
         const Size size = turned.size();
         context->drawImage(turned, Rect(x, height - 30, size.width / 2, size.height / 2));
-        lastDrawn = x;
     }
 }
 

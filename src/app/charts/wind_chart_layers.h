@@ -6,6 +6,7 @@
 // blows, at least 30 points apart; it holds direction values only and is always a legend.
 // YQLineChart is a line as plain data.
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -25,6 +26,15 @@ public:
     Image patternImage() const;
     // The colour of the speed that a height in the layer stands for.
     Color colorForY(double y) const;
+
+private:
+    struct PatternCache {
+        std::vector<Color> rows;
+        double height = 0;
+        double scale = 0;
+        Image image;
+    };
+    mutable PatternCache patternCache_;
 };
 
 class KLVChartWindDirectionValue : public YQChartValue {
@@ -52,6 +62,14 @@ public:
     void drawRect(const Rect& rect) override;
     // "cmn_wind_direction" in the main (dark) theme, else "cmn_wind_arrow_bordered".
     std::optional<Image> arrowImage() const;
+
+private:
+    // The arrow turned to each direction drawn so far, while the arrow image stays the same.
+    struct ArrowCache {
+        Image arrow;
+        std::map<double, Image> turned;
+    };
+    ArrowCache arrowCache_;
 };
 
 struct YQLineChartValue : YQSplineCalculatorValue {
