@@ -138,8 +138,12 @@ TEST_F(KLVSpotDataSourceTest, TextSearchUsesTheEngineAndANewSearchCancelsThePend
         return KLVSearchResults{{{"2", 0, 5}, {"1", 0, 3}}};
     };
     KLVSpotDataSource source(deps);
-    Gate gate;
-    source.searchSpotQueue().addOperation([&] { gate.wait(); });  // keeps the queue busy
+    Gate gate, running;
+    source.searchSpotQueue().addOperation([&] {  // keeps the queue busy
+        running.open();
+        gate.wait();
+    });
+    running.wait();  // a blocker cancelled before it ran would let the first search run
 
     Recorder<std::pair<std::string, std::vector<std::string>>> answered;
     source.spotsByFromCoord({0, 0}, {1, 1}, [&](const auto&, auto, auto) { answered.add({"box", {}}); });

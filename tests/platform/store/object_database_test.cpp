@@ -369,13 +369,13 @@ TEST_F(ObjectDatabaseTest, CorruptFileIsCorruptAndLockedFileIsBusy) {
 
     // In WAL mode a second writer is told "busy" while readers carry on.
     auto db = open(c);
+    auto tx = db.beginWrite();  // held before the second writer starts
+    ASSERT_TRUE(tx.ok());
     auto writer = std::async(std::launch::async, [&] {
         auto other = ObjectDatabase::open(c);
-        auto tx = other->beginWrite();
-        return tx.ok() ? Result<void>() : Result<void>(tx.error());
+        auto otherTx = other->beginWrite();
+        return otherTx.ok() ? Result<void>() : Result<void>(otherTx.error());
     });
-    auto tx = db.beginWrite();
-    ASSERT_TRUE(tx.ok());
     auto second = writer.get();
     ASSERT_FALSE(second.ok());
     EXPECT_TRUE(isStoreError(second.error(), StoreErrc::busy)) << second.error();
