@@ -189,6 +189,7 @@ QString screenshotPathFor(const HostOptions& options) {
 
 int runDesktopHost(const HostOptions& options, int& argc, char** argv) {
     if (options.headless) qputenv("QT_QPA_PLATFORM", "offscreen");
+    graphics::prepareRuntimeDirectory();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KelvraPRO"));
     QApplication::setApplicationVersion(QString::fromLatin1(build::kVersion));

@@ -95,6 +95,13 @@ bool MapView::gestureRecognizerShouldBegin(GestureRecognizer& recognizer) {
 
 void MapView::scrollWheel(double steps, Point location) { handleWheel(steps, location); }
 
+bool MapView::scrollWheel(const ScrollWheelEvent& event) {
+    constexpr double kPointsPerStep = 40;
+    // The window passes the scroll distance: a wheel turned away from the user scrolls up (negative).
+    handleWheel(-event.delta.y / kPointsPerStep, convertPointFromView(event.location, nullptr));
+    return true;
+}
+
 void MapView::pinch(GestureRecognizerState phase, double scale, Point focus) {
     switch (phase) {
         case GestureRecognizerState::Began:

@@ -44,6 +44,8 @@ public:
     // A mouse wheel over the map: steps away from the user zoom in, about `location` (the view's
     // coordinates).
     void scrollWheel(double steps, Point location);
+    // A wheel turn the window hands on: 40 points of scroll make one step.
+    bool scrollWheel(const ScrollWheelEvent& event) override;
     // A two-finger pinch: its phase, the scale since it began and the fingers' centre.
     void pinch(GestureRecognizerState phase, double scale, Point focus);
 
