@@ -7,10 +7,13 @@ namespace kelvra {
 
 namespace {
 
-std::string describe(const KwsRequestRef& request) {
+// `withQuery` false leaves out the query, which carries the user id: error lines name no user.
+std::string describe(const KwsRequestRef& request, bool withQuery) {
     auto urlRequest = request->urlRequest();
     if (!urlRequest) return "<" + urlRequest.error().description + ">";
-    return urlRequest->httpMethod + " " + urlRequest->url;
+    std::string url = urlRequest->url;
+    if (!withQuery) url = url.substr(0, url.find('?'));
+    return urlRequest->httpMethod + " " + url;
 }
 
 std::mutex& sharedMutex() {
@@ -87,12 +90,12 @@ void KwsWebServiceOnUrlSession::setShared(std::shared_ptr<KwsWebServiceOnUrlSess
 
 Promise<KwsWebResponse> KwsWebServiceOnUrlSession::execute(const KwsRequestRef& request, ProgressBlock progress,
                                                            double priority) {
-    if (log_) log_->debug({{"req", describe(request)}}, "Starting url request");
+    if (log_) log_->debug({{"req", describe(request, true)}}, "Starting url request");
     Promise<KwsWebResponse> promise;
     queue_.addOperation(std::make_shared<KwsWebServiceOperation>(urlSession_, request, static_cast<float>(priority),
                                                                  promise, std::move(progress)));
     promise.catchError(globalQueue(QualityOfService::Background), [log = log_, request](const Error&) {
-        if (log) log->error({{"req", describe(request)}}, "Can't execute url request");
+        if (log) log->error({{"req", describe(request, false)}}, "Can't execute url request");
     });
     return promise;
 }
