@@ -1,0 +1,122 @@
+#include "app/data/klv_forecast_executors.h"
+
+#include <cmath>
+
+#include "app/data/klv_multi_spot_forecast.h"
+#include "app/forecast/gfs_data_storage_parser.h"
+#include "platform/foundation/clock.h"
+#include "platform/foundation/numeric.h"
+
+namespace kelvra {
+
+namespace {
+
+DispatchQueue& backgroundQueue() { return globalQueue(QualityOfService::Background); }
+
+KLVForecastPromise passOn(const KLVForecastExecutorRef& origin, const KLVForecastQueryRef& query) {
+    if (!origin) return KLVForecastPromise::rejected(KLVForecastExecutorUnhandledQueryError());
+    return origin->executeQuery(query);
+}
+
+}  // namespace
+
+Error KLVForecastExecutorUnhandledQueryError() {
+    return Error::make("KLVForecastExecutor", 0, "No executor could answer the forecast query");
+}
+
+// --- Offline ---------------------------------------------------------------------------------
+
+KLVForecastResponsePtr KLVForecastOfflineExecutor::p_loadFromOfflineForQuery(const KLVForecastByCoordinateQuery& query,
+                                                                             bool checkForecastUpdatedTime) const {
+    if (!offlineService_) return nullptr;
+    const auto saved = offlineService_->forecastForCoordinate(query.coord);
+    if (!saved) return nullptr;
+    const double age = Clock::current().now() - saved->updatedDate.timeIntervalSince1970();
+    if (!checkForecastUpdatedTime && !(age < 43200)) return nullptr;
+    if (query.step != (saved->everyHour ? 3600u : 10800u)) return nullptr;
+    GFSDataStorageParser parser;
+    auto forecast = parser.gfsStorageFromDictionary(saved->gfsDict);
+    if (!forecast) return nullptr;
+    return std::make_shared<KLVForecastByCoordinateResponse>(std::move(forecast), saved->gfsDict);
+}
+
+KLVForecastPromise KLVForecastOfflineExecutor::executeQuery(const KLVForecastQueryRef& query) {
+    auto coordinateQuery = std::dynamic_pointer_cast<const KLVForecastByCoordinateQuery>(query);
+    if (!coordinateQuery) return passOn(originalExecutor_, query);
+    KLVForecastPromise pending;
+    auto self = shared_from_this();
+    backgroundQueue().async([self, coordinateQuery, pending] {
+        if (coordinateQuery->canUseCache()) {
+            if (auto response = self->p_loadFromOfflineForQuery(*coordinateQuery, true)) {
+                pending.fulfill(std::move(response));
+                return;
+            }
+        }
+        passOn(self->originalExecutor_, coordinateQuery)
+            .then(backgroundQueue(), [pending](const KLVForecastResponsePtr& response) { pending.fulfill(response); })
+            .catchError(backgroundQueue(), [self, coordinateQuery, pending](const Error& error) {
+                if (auto saved = self->p_loadFromOfflineForQuery(*coordinateQuery, false)) {
+                    pending.fulfill(std::move(saved));
+                } else {
+                    pending.reject(error);
+                }
+            });
+    });
+    return pending;
+}
+
+// --- Persistent cache ------------------------------------------------------------------------
+
+KLVForecastPromise KLVForecastCacheableQueryExecutor::executeQuery(const KLVForecastQueryRef& query) {
+    auto cacheable = std::dynamic_pointer_cast<const KLVForecastCachableQueryI>(query);
+    if (!cacheable) return passOn(originalExecutor_, query);
+    KLVForecastPromise pending;
+    backgroundQueue().async([origin = originalExecutor_, cache = cache_, query, cacheable, pending] {
+        const std::string key = cacheable->cacheKey();
+        if (cacheable->canReadFromCache() && cache) {
+            if (auto data = cache->dataForKey(key)) {
+                if (auto response = cacheable->responseFromCacheData(std::string(data->begin(), data->end()))) {
+                    pending.fulfill(std::move(response));
+                    return;
+                }
+            }
+        }
+        passOn(origin, query)
+            .then(backgroundQueue(),
+                  [cache, cacheable, key, pending](const KLVForecastResponsePtr& response) {
+                      if (auto bytes = cacheable->cacheDataForResponse(response); bytes && cache) {
+                          double ttl = cacheable->cacheTtl();
+                          if (ttl == 0 || std::isnan(ttl) || ttl < 0) ttl = 3600;
+                          cache->saveData(store::Blob(bytes->begin(), bytes->end()), key,
+                                          saturatingCast<std::uint64_t>(std::trunc(ttl)));
+                      }
+                      pending.fulfill(response);
+                  })
+            .catchError(backgroundQueue(), [pending](const Error& error) { pending.reject(error); });
+    });
+    return pending;
+}
+
+// --- Online (multi-spot) ---------------------------------------------------------------------
+
+KLVForecastPromise KLVForecastOnlineExecutor::executeQuery(const KLVForecastQueryRef& query) {
+    if (std::dynamic_pointer_cast<const KLVForecastMultispotQuery>(query)) {
+        return KLVForecastPromise::resolved(nullptr);
+    }
+    return passOn(originalExecutor_, query);
+}
+
+// --- Web -------------------------------------------------------------------------------------
+
+KLVForecastPromise KLVForecastWebQueryExecutor::executeQuery(const KLVForecastQueryRef& query) {
+    auto webQuery = std::dynamic_pointer_cast<const KLVForecastAPIWebQueryI>(query);
+    if (!webQuery || !api_) return passOn(originalExecutor_, query);
+    auto urlRequest = webQuery->webRequestWithBaseURL(baseURL_)->urlRequest();
+    if (!urlRequest) return KLVForecastPromise::rejected(urlRequest.error());
+    return api_->asyncSendRequestParseKelvraError(KLVAPIRequest(std::move(*urlRequest)), true, 1.0f)
+        .then(backgroundQueue(), [webQuery](const KLVAPIReply& reply) {
+            return webQuery->parseBackendResponse(reply.object.value_or(nlohmann::json()));
+        });
+}
+
+}  // namespace kelvra

@@ -1,0 +1,125 @@
+#pragma once
+// Forecast queries: what a forecast executor chain is asked for. A query for one place
+// (`KLVForecastByCoordinateQuery`) carries its own web request ("forecastConstructor"), its own
+// cache key and cache encoding, and its own reply parser.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/data/klv_web_request.h"
+#include "app/forecast/gfs_data_storage.h"
+#include "platform/foundation/date.h"
+#include "platform/foundation/promise.h"
+
+namespace kelvra {
+
+struct KLVForecastCoordinate {
+    double latitude = 0;
+    double longitude = 0;
+};
+
+class KLVForecastByCoordinateResponse {
+public:
+    KLVForecastByCoordinateResponse(GFSDataStoragePtr forecast, nlohmann::json backendObject)
+        : forecast_(std::move(forecast)), backendObject_(std::move(backendObject)) {}
+    const GFSDataStoragePtr& forecast() const { return forecast_; }
+    const nlohmann::json& backendObject() const { return backendObject_; }
+
+private:
+    const GFSDataStoragePtr forecast_;
+    const nlohmann::json backendObject_;
+};
+
+// Null: "no value" (the answer to a multi-spot query handed to a forecast chain).
+using KLVForecastResponsePtr = std::shared_ptr<const KLVForecastByCoordinateResponse>;
+using KLVForecastPromise = Promise<KLVForecastResponsePtr>;
+
+class KLVForecastQueryI {
+public:
+    virtual ~KLVForecastQueryI() = default;
+};
+using KLVForecastQueryRef = std::shared_ptr<const KLVForecastQueryI>;
+
+class KLVForecastCachableQueryI : public virtual KLVForecastQueryI {
+public:
+    virtual bool canReadFromCache() const = 0;
+    virtual std::string cacheKey() const = 0;
+    virtual std::optional<std::string> cacheDataForResponse(const KLVForecastResponsePtr& response) const = 0;
+    virtual KLVForecastResponsePtr responseFromCacheData(const std::string& data) const = 0;
+    virtual double cacheTtl() const = 0;
+};
+
+class KLVForecastAPIWebQueryI : public virtual KLVForecastQueryI {
+public:
+    virtual KLVWebRequestRef webRequestWithBaseURL(const std::string& baseURL) const = 0;
+    virtual KLVForecastPromise parseBackendResponse(const nlohmann::json& reply) const = 0;
+};
+
+// Bits of `additionalFields`.
+enum KLVForecastAdditionalField : std::int64_t {
+    KLVForecastFieldWaves = 8,
+    KLVForecastFieldTides = 16,
+    KLVForecastFieldSolunar = 32,
+    KLVForecastFieldSpotAttributes = 64,
+    KLVForecastFieldUvi = 128,
+    KLVForecastFieldCurrents = 256,
+    KLVForecastFieldSnowReport = 512,
+};
+
+// The marker of all base models in `models`.
+inline constexpr std::uint64_t KLVForecastAllBaseModelsMarker = 100500;
+
+class KLVForecastByCoordinateQuery final : public KLVForecastCachableQueryI, public KLVForecastAPIWebQueryI {
+public:
+    KLVForecastByCoordinateQuery(KLVForecastCoordinate coord, std::uint64_t step, std::vector<std::uint64_t> models,
+                                 std::int64_t additionalFields, std::optional<std::string> spotId, Date fromDate,
+                                 std::optional<Date> toDate, bool canUseCache);
+
+    static std::int64_t allFields() { return 1016; }
+    // The current time is read once, from the foundation's clock.
+    static std::shared_ptr<KLVForecastByCoordinateQuery> queryForFuture(KLVForecastCoordinate coord, std::uint64_t step,
+                                                                        std::vector<std::uint64_t> models,
+                                                                        std::optional<std::string> spotId,
+                                                                        bool canUseCache);
+    static std::shared_ptr<KLVForecastByCoordinateQuery> queryForHistory(KLVForecastCoordinate coord, std::uint64_t step,
+                                                                         std::vector<std::uint64_t> models,
+                                                                         std::optional<std::string> spotId,
+                                                                         bool canUseCache);
+    static std::shared_ptr<KLVForecastByCoordinateQuery> queryForFutureOffline(KLVForecastCoordinate coord,
+                                                                               std::uint64_t step,
+                                                                               std::optional<std::string> spotId);
+
+    KLVForecastCoordinate coord;
+    std::uint64_t step;
+    std::int64_t additionalFields;
+    std::vector<std::uint64_t> models;
+    std::optional<std::string> spotId;
+    Date fromDate;
+    std::optional<Date> toDate;
+    bool canUseCache() const { return canUseCache_; }
+
+    // The JSON body of "forecastConstructor".
+    nlohmann::ordered_json p_postBody() const;
+
+    bool canReadFromCache() const override { return canUseCache_; }
+    std::string cacheKey() const override;
+    std::optional<std::string> cacheDataForResponse(const KLVForecastResponsePtr& response) const override;
+    KLVForecastResponsePtr responseFromCacheData(const std::string& data) const override;
+    double cacheTtl() const override { return 3600; }
+
+    KLVWebRequestRef webRequestWithBaseURL(const std::string& baseURL) const override;
+    KLVForecastPromise parseBackendResponse(const nlohmann::json& reply) const override;
+
+private:
+    bool canUseCache_;
+};
+
+// The error of a forecast reply the parser rejects.
+Error KLVForecastUnknownError();
+
+}  // namespace kelvra

@@ -1,0 +1,135 @@
+#pragma once
+// Short forecasts of one model for several spots at once ("forecastForSpots"), kept per spot in
+// the persistent cache for 3660 s and answered from it first.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/data/klv_api.h"
+#include "app/data/klv_api_request_builder.h"
+#include "app/data/klv_forecast_query.h"
+#include "app/data/klv_persistent_cache.h"
+#include "app/forecast/gfs_data_storage_parser.h"
+
+namespace kelvra {
+
+class KLVForecastMultispotQuery final : public KLVForecastQueryI {
+public:
+    KLVForecastMultispotQuery(std::vector<std::string> spotIDs, std::int64_t fields, std::uint64_t model,
+                              Date fromDate, Date toDate)
+        : spotIDs_(std::move(spotIDs)), fields_(fields), model_(model), fromDate_(fromDate), toDate_(toDate) {}
+    const std::vector<std::string>& spotIDs() const { return spotIDs_; }
+    std::int64_t fields() const { return fields_; }
+    std::uint64_t model() const { return model_; }
+    Date fromDate() const { return fromDate_; }
+    Date toDate() const { return toDate_; }
+
+private:
+    const std::vector<std::string> spotIDs_;
+    const std::int64_t fields_;
+    const std::uint64_t model_;
+    const Date fromDate_;
+    const Date toDate_;
+};
+
+// Spot id -> forecast; none when there is nothing.
+using KLVMultispotForecasts = std::optional<std::map<std::string, GFSDataStoragePtr>>;
+// Spot id -> the raw forecast value of the reply.
+using KLVMultispotRawForecasts = std::map<std::string, nlohmann::json>;
+
+class KLVForecastOnlineAPIServiceInterface {
+public:
+    virtual ~KLVForecastOnlineAPIServiceInterface() = default;
+    virtual Promise<KLVMultispotRawForecasts> loadForecastsForMultispots(const KLVForecastMultispotQuery& query,
+                                                                         bool noCache) = 0;
+};
+
+class KLVForecastOnlineCacheServiceInterface {
+public:
+    virtual ~KLVForecastOnlineCacheServiceInterface() = default;
+    virtual std::optional<nlohmann::json> forecastDataForSpotID(const std::string& spotID, std::uint64_t model,
+                                                                std::int64_t additionalFields, Date fromDate,
+                                                                Date toDate) = 0;
+    virtual void saveForecastData(const nlohmann::json& data, const std::string& spotID, std::uint64_t model,
+                                  std::int64_t additionalFields, Date fromDate, Date toDate) = 0;
+};
+
+class KLVForecastOnlineServiceInterface {
+public:
+    virtual ~KLVForecastOnlineServiceInterface() = default;
+    virtual Promise<KLVMultispotForecasts> forecastsFromCacheForMultispots(
+        std::shared_ptr<const KLVForecastMultispotQuery> query) = 0;
+    virtual Promise<KLVMultispotForecasts> forecastsForMultispots(
+        std::shared_ptr<const KLVForecastMultispotQuery> query, bool canUseCache) = 0;
+};
+
+class KLVForecastOnlineAPIService final : public KLVForecastOnlineAPIServiceInterface {
+public:
+    KLVForecastOnlineAPIService(std::shared_ptr<KLVAPIRequestBuilder> requestBuilder, std::shared_ptr<KLVAPI> api)
+        : requestBuilder_(std::move(requestBuilder)), api_(std::move(api)) {}
+    const std::shared_ptr<KLVAPIRequestBuilder>& requestBuilder() const { return requestBuilder_; }
+    const std::shared_ptr<KLVAPI>& api() const { return api_; }
+
+    Promise<KLVMultispotRawForecasts> loadForecastsForMultispots(const KLVForecastMultispotQuery& query,
+                                                                 bool noCache) override;
+    static KLVMultispotRawForecasts p_extractForecastsFromResponse(const nlohmann::json& response);
+
+private:
+    const std::shared_ptr<KLVAPIRequestBuilder> requestBuilder_;
+    const std::shared_ptr<KLVAPI> api_;
+};
+
+// The "forecastForSpots" request on the builder's instance configuration.
+net::URLRequest KLVLoadForecastsForSpotIDsRequest(const KLVAPIRequestBuilder& builder,
+                                                 const std::vector<std::string>& spotIDs, bool everyHours,
+                                                 bool noCache, const std::string& model, Date fromDate, Date toDate);
+
+class KLVForecastOnlineCacheService final : public KLVForecastOnlineCacheServiceInterface {
+public:
+    KLVForecastOnlineCacheService() : cache_(std::make_shared<KLVPersistentCache>()) {}
+    explicit KLVForecastOnlineCacheService(std::shared_ptr<KLVPersistentCacheInterface> cache)
+        : cache_(std::move(cache)) {}
+    const std::shared_ptr<KLVPersistentCacheInterface>& cache() const { return cache_; }
+
+    std::optional<nlohmann::json> forecastDataForSpotID(const std::string& spotID, std::uint64_t model,
+                                                        std::int64_t additionalFields, Date fromDate,
+                                                        Date toDate) override;
+    void saveForecastData(const nlohmann::json& data, const std::string& spotID, std::uint64_t model,
+                          std::int64_t additionalFields, Date fromDate, Date toDate) override;
+    static std::optional<std::string> p_keyForSpotID(const std::string& spotID, std::uint64_t model,
+                                                     std::int64_t additionalFields, Date fromDate, Date toDate);
+
+private:
+    const std::shared_ptr<KLVPersistentCacheInterface> cache_;
+};
+
+class KLVForecastOnlineService final : public KLVForecastOnlineServiceInterface,
+                                       public std::enable_shared_from_this<KLVForecastOnlineService> {
+public:
+    static std::shared_ptr<KLVForecastOnlineService> sharedInstance();
+    KLVForecastOnlineService(std::shared_ptr<KLVForecastOnlineAPIServiceInterface> apiService,
+                             std::shared_ptr<KLVForecastOnlineCacheServiceInterface> cacheService);
+
+    const std::shared_ptr<KLVForecastOnlineAPIServiceInterface>& apiService() const { return apiService_; }
+    const std::shared_ptr<KLVForecastOnlineCacheServiceInterface>& cacheService() const { return cacheService_; }
+
+    Promise<KLVMultispotForecasts> forecastsFromCacheForMultispots(
+        std::shared_ptr<const KLVForecastMultispotQuery> query) override;
+    Promise<KLVMultispotForecasts> forecastsForMultispots(std::shared_ptr<const KLVForecastMultispotQuery> query,
+                                                          bool canUseCache) override;
+
+private:
+    GFSDataStoragePtr p_parse(const KLVForecastMultispotQuery& query, const nlohmann::json& raw);
+
+    const std::shared_ptr<KLVForecastOnlineAPIServiceInterface> apiService_;
+    const std::shared_ptr<KLVForecastOnlineCacheServiceInterface> cacheService_;
+    GFSDataStorageParser onlyGFSParser_;
+};
+
+}  // namespace kelvra

@@ -1,0 +1,164 @@
+// The query layer's web service and the forecast chain against real HTTP servers.
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <set>
+
+#include "app/data/klv_forecast_executors.h"
+#include "app/data/klv_multi_spot_forecast.h"
+#include "app/data/kws_web_service.h"
+#include "data_net_support.h"
+#include "loopback_server.h"
+#include "platform/foundation/run_loop.h"
+#include "temp_dir.h"
+
+namespace kelvra::testing {
+namespace {
+
+using json = nlohmann::json;
+
+// Holds every request until it is released; records the order of arrival.
+class HoldingServer {
+public:
+    HoldingServer() {
+        server.http().Get(R"(/hold/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
+            const int id = std::stoi(req.matches[1]);
+            std::unique_lock lock(mutex);
+            arrived.push_back(id);
+            ++inFlight;
+            changed.notify_all();
+            changed.wait_for(lock, std::chrono::seconds(20), [&] { return released.count(id) > 0 || releaseAll; });
+            --inFlight;
+            res.set_content(R"({"status":"success","response":{"id":)" + std::to_string(id) + "}}", "application/json");
+        });
+        server.start();
+    }
+    ~HoldingServer() {
+        {
+            std::lock_guard lock(mutex);
+            releaseAll = true;
+        }
+        changed.notify_all();
+        server.stop();
+    }
+    void release(int id) {
+        std::lock_guard lock(mutex);
+        released.insert(id);
+        changed.notify_all();
+    }
+    std::vector<int> arrivals() {
+        std::lock_guard lock(mutex);
+        return arrived;
+    }
+
+    LoopbackServer server;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<int> arrived;
+    std::set<int> released;
+    int inFlight = 0;
+    bool releaseAll = false;
+};
+
+TEST(KwsWebServiceNet, AtMostTwentyAtOnceAndHighPriorityFirst) {
+    HoldingServer holding;
+    net::URLSessionConfiguration configuration;
+    configuration.httpMaximumConnectionsPerHost = 64;
+    auto session = net::URLSession::create(configuration);
+    KwsWebServiceOnUrlSession service(session, 20, nullptr);
+    std::vector<Promise<KwsWebResponse>> promises;
+    auto send = [&](int id, double priority) {
+        promises.push_back(service.execute(
+            std::make_shared<KwsRequestURL>(holding.server.url("/hold/" + std::to_string(id)), ""), {}, priority));
+    };
+    for (int i = 0; i < 20; ++i) send(i, 0.5);
+    ASSERT_TRUE(RunLoop::runUntil([&] { return holding.arrivals().size() == 20; }));
+    send(100, 0.2);  // the 21st waits
+    send(101, 0.2);
+    send(200, 1.0);  // overtakes the waiting low ones
+    RunLoop::runUntil([&] { return holding.arrivals().size() > 20; }, 0.3);
+    EXPECT_EQ(holding.arrivals().size(), 20u);
+
+    holding.release(0);
+    ASSERT_TRUE(RunLoop::runUntil([&] { return holding.arrivals().size() == 21; }));
+    EXPECT_EQ(holding.arrivals()[20], 200);
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !promises[0].isPending(); }));
+    ASSERT_TRUE(promises[0].isFulfilled());
+    KqsKelvraAPIResponseFromData reply(promises[0].value()->data);
+    ASSERT_TRUE(reply.result());
+    EXPECT_EQ((*reply.result())["id"], 0);
+    for (int id : {1, 2, 3}) holding.release(id);
+    ASSERT_TRUE(RunLoop::runUntil([&] { return holding.arrivals().size() == 23; }));
+    const auto arrivals = holding.arrivals();
+    EXPECT_EQ(std::vector<int>(arrivals.begin() + 21, arrivals.end()), (std::vector<int>{100, 101}));
+}
+
+// The memory sink of the default log area while a test runs.
+class DefaultLogCapture {
+public:
+    DefaultLogCapture() { KlvLog::setDefault(std::make_shared<KlvLog>(log)); }
+    ~DefaultLogCapture() { KlvLog::setDefault(nullptr); }
+    bool contains(const std::string& text) const {
+        for (const auto& r : log->records())
+            if (r.message.find(text) != std::string::npos && r.level == KlgLogLevel::info) return true;
+        return false;
+    }
+    std::shared_ptr<KlgMemoryLog> log = std::make_shared<KlgMemoryLog>();
+};
+
+TEST(ForecastChainNet, SpotQueryPostsItsBodyAndTheRepeatComesFromTheCache) {
+    clearReceivedRequests();
+    DefaultLogCapture capture;
+    TempDir dir;
+    auto api = KLVAPI::create();
+    const std::string base = KLVAPI::kelvraBaseURLString();
+    auto web = std::make_shared<KLVForecastWebQueryExecutor>(nullptr, api, base);
+    auto online = std::make_shared<KLVForecastOnlineExecutor>(web, nullptr);
+    auto cache = std::make_shared<KLVPersistentCache>(dir.path());
+    auto chain = std::make_shared<KLVForecastCacheableQueryExecutor>(online, cache);
+
+    auto query = std::make_shared<KLVForecastByCoordinateQuery>(
+        KLVForecastCoordinate{36.01, -5.6}, 3600, std::vector<std::uint64_t>{100500, 1, 1}, 66, std::string("1"),
+        Date(1'700'000'000), std::nullopt, true);
+    auto first = chain->executeQuery(query);
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !first.isPending(); }, 20));
+    ASSERT_TRUE(first.isFulfilled()) << first.error()->description;
+    EXPECT_FALSE((*first.value())->forecast()->gfsDataItems().empty());
+
+    const auto sent = receivedRequests("", "forecastConstructor");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(json::parse(sent[0].value("body", std::string("null")), nullptr, false),
+              json::parse(query->p_postBody().dump()));
+
+    auto repeat = chain->executeQuery(query);
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !repeat.isPending(); }, 20));
+    ASSERT_TRUE(repeat.isFulfilled());
+    EXPECT_EQ((*repeat.value())->backendObject(), (*first.value())->backendObject());
+    EXPECT_EQ(receivedRequests("", "forecastConstructor").size(), 1u);  // no second request
+    EXPECT_TRUE(capture.contains("[MEASURE] ForecastByCoordinate unpack cached data"));
+}
+
+TEST(ForecastChainNet, MultispotServiceAgainstTheBackend) {
+    clearReceivedRequests();
+    TempDir dir;
+    auto api = KLVAPI::create();
+    auto apiService = std::make_shared<KLVForecastOnlineAPIService>(KLVAPIRequestBuilder::sharedInstance(), api);
+    auto service = std::make_shared<KLVForecastOnlineService>(
+        apiService, std::make_shared<KLVForecastOnlineCacheService>(std::make_shared<KLVPersistentCache>(dir.path())));
+    auto query = std::make_shared<KLVForecastMultispotQuery>(std::vector<std::string>{"1", "2", "999999"}, 2, 1,
+                                                             Date(1'700'000'000), Date(1'700'086'400));
+    auto result = service->forecastsForMultispots(query, true);
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !result.isPending(); }, 20));
+    ASSERT_TRUE(result.isFulfilled()) << result.error()->description;
+    ASSERT_TRUE(result.value()->has_value());
+    const auto forecasts = **result.value();
+    EXPECT_TRUE(forecasts.contains("1"));
+    EXPECT_TRUE(forecasts.contains("2"));
+    EXPECT_FALSE(forecasts.contains("999999"));  // the backend knows no such spot
+    EXPECT_EQ(receivedRequests("", "forecastForSpots").size(), 1u);
+}
+
+}  // namespace
+}  // namespace kelvra::testing
