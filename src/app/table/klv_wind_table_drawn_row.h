@@ -56,4 +56,20 @@ public:
     void drawInContext(GraphicsContext& context) override;
 };
 
+// The pressure graph row: the step's air pressure as a smooth curve over a filled area.
+class KLVWindTablePressureGraphRow : public KLVWindTableRow {
+public:
+    static double height() { return 80; }
+    double rowHeight() const override { return height(); }
+
+    double pressure = 0;
+    double prevPressure = 0;
+    double nextPressure = 0;
+
+    // Height of the curve above the row's bottom for a pressure (Pa).
+    double pixelValueForPressureLevel(double pascal) const;
+    // Clamps the three pressures into the drawn range, keeping the clamped values, and draws.
+    void drawInContext(GraphicsContext& context) override;
+};
+
 }  // namespace kelvra
