@@ -1,0 +1,71 @@
+#include "app/table/klv_wind_table_row_values.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/forecast/kite_sail_size.h"
+
+namespace kelvra {
+
+std::optional<KLVSolunarFishMark> solunarFishMark(double activity) {
+    if (!(activity > 0.3)) return std::nullopt;
+    KLVSolunarFishMark mark;
+    if (activity <= 0.5) {
+        mark.icon = KLVSolunarFishIcon::Low;
+    } else if (activity <= 0.7) {
+        mark.icon = KLVSolunarFishIcon::Medium;
+    } else {
+        mark.icon = KLVSolunarFishIcon::High;
+    }
+    mark.alpha = std::min(activity + 0.5, 1.0);
+    return mark;
+}
+
+std::optional<std::string> kiteSizeText(double speedMS, float riderWeight) {
+    if (!std::isfinite(speedMS)) return std::nullopt;
+    const auto size = GFSDataKiteSizeHelper::kiteSizeForWindSpeedMS(static_cast<float>(speedMS), riderWeight);
+    if (size == GFSDataKiteSizeHelper::kTooStrong) return std::string("!");
+    if (size == GFSDataKiteSizeHelper::kTooWeak) return std::nullopt;
+    return std::to_string(size);
+}
+
+std::optional<KLVNightSpan> nightSpan(double a, double b, double r, double s) {
+    const double nextR = r + 86400.0;
+    const double len = b - a;
+    if (!(len > 0)) return std::nullopt;
+    if (a < r && r <= b) return KLVNightSpan{0.0, (r - a) / len};
+    if (a < nextR && nextR <= b) return KLVNightSpan{0.0, (nextR - a) / len};
+    if (a < s && s <= b) return KLVNightSpan{(s - a) / len, 1.0};
+    if (a < r) return KLVNightSpan{0.0, 1.0};
+    if (s < b && b < nextR) return KLVNightSpan{0.0, 1.0};
+    return std::nullopt;
+}
+
+double precipitationPixelValue(double amountMM, double rowHeight) {
+    const double a = std::isnan(amountMM) ? 0.0 : std::clamp(amountMM, 0.2, 4.0);
+    return (a - 0.2) / 3.8 * rowHeight;
+}
+
+double clampedGraphPressure(double pascal) {
+    if (std::isnan(pascal)) return 98500.0;
+    return std::clamp(pascal, 98500.0, 103500.0);
+}
+
+double pressurePixelValue(double pascal, double rowHeight) {
+    return 0.1 * rowHeight + (clampedGraphPressure(pascal) - 98500.0) / 5000.0 * 0.8 * rowHeight;
+}
+
+std::vector<double> swellScaleLevels(double scaleMax) {
+    std::vector<double> levels;
+    if (!(scaleMax > 0.00001) || !std::isfinite(scaleMax)) return levels;
+    const double step = std::max(1.0, std::ceil(scaleMax * 0.25));
+    for (double l = 0; l <= scaleMax; l += step) levels.push_back(l);
+    return levels;
+}
+
+std::optional<double> swellBarHeight(double swellSize, double scaleMax) {
+    if (!(scaleMax > 0.00001) || !std::isfinite(scaleMax) || !std::isfinite(swellSize)) return std::nullopt;
+    return 40.0 * swellSize / scaleMax;
+}
+
+}  // namespace kelvra
