@@ -72,3 +72,19 @@ TEST_F(SenderFixture, EveryEventIsQueuedAndReachesTheDelegate) {
 
 }  // namespace
 }  // namespace kelvra
+
+#include "app/analytics/yq_iad_attribution.h"
+
+namespace kelvra {
+namespace {
+
+TEST_F(SenderFixture, AttributionReplySetsThePresentProperties) {
+    YQiAdAttribution::logAttributionData(
+        nlohmann::json{{"Version3.1", {{"iad-campaign-name", "spring"}, {"iad-adgroup-name", "kites"}}}});
+    const std::vector<Sent> expected{{"analyticsSetUserIdentity", "iad_campaign_name", "spring"},
+                                     {"analyticsSetUserIdentity", "iad_adgroup_name", "kites"}};
+    EXPECT_EQ(sent, expected);
+}
+
+}  // namespace
+}  // namespace kelvra
