@@ -1,0 +1,22 @@
+#include "app/analytics/klv_debug_tick_manager.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace kelvra {
+
+std::optional<std::string> KLVDebugTickManager::tick(double timestamp) {
+    if (lastTime_ == 0) lastTime_ = firstTime_ = timestamp;
+    // Rounded to a tenth of a microsecond first, so that 16.8 ms stored as 16.79999... is not cut to 16.7.
+    const double gap = std::floor(std::round((timestamp - lastTime_) * 1e7) / 1e3) / 10;
+    lastTime_ = timestamp;
+    if (!(gap > 16.7)) return std::nullopt;
+    char line[128];
+    std::snprintf(line, sizeof line, "Frame was dropped with elapsed time of %lf ms at %lf", gap,
+                  timestamp - firstTime_);
+    std::fputs(line, stderr);
+    std::fputc('\n', stderr);
+    return std::string(line);
+}
+
+}  // namespace kelvra
