@@ -74,3 +74,49 @@ void KLVNavBarTitleView::layoutSubviews() {
 }
 
 }  // namespace kelvra
+
+namespace kelvra {
+
+YQTitleView::YQTitleView() : firstLineLabel_(View::create<Label>()), secondLineLabel_(View::create<Label>()) {
+    const std::pair<Label*, double> lines[] = {{firstLineLabel_.get(), 16}, {secondLineLabel_.get(), 10}};
+    for (auto [label, size] : lines) {
+        label->setNumberOfLines(1);
+        label->setFont(Font::systemFont(size));
+        label->setTextColor(Color::whiteColor());
+        label->setTextAlignment(TextAlignment::Center);
+    }
+    addSubview(firstLineLabel_);
+    addSubview(secondLineLabel_);
+}
+
+void YQTitleView::setFirstLineText(const std::string& text) {
+    firstLineLabel_->setText(text);
+    setNeedsLayout();
+}
+
+void YQTitleView::setSecondLineText(const std::string& text) {
+    secondLineLabel_->setText(text);
+    setNeedsLayout();
+}
+
+void YQTitleView::layoutSubviews() {
+    View::layoutSubviews();
+    const Size size = bounds().size;
+    const Size unbounded(1e6, 1e6);
+    const double h1 = firstLineLabel_->sizeThatFits(unbounded).height;
+    const double h2 = secondLineLabel_->sizeThatFits(unbounded).height;
+    const double w = std::max(0.0, size.width - insets_.left - insets_.right);
+    const double y1 = (size.height - insets_.top - insets_.bottom - h1 - interlineSpacing_) / 2;
+    firstLineLabel_->setFrame(Rect(insets_.left, y1, w, h1));
+    secondLineLabel_->setFrame(Rect(insets_.left, y1 + h1 + interlineSpacing_, w, h2));
+}
+
+Size YQTitleView::sizeThatFits(Size) const {
+    const Size unbounded(1e6, 1e6);
+    const Size s1 = firstLineLabel_->sizeThatFits(unbounded);
+    const Size s2 = secondLineLabel_->sizeThatFits(unbounded);
+    return Size(std::max(s1.width, s2.width) + insets_.left + insets_.right,
+                s1.height + interlineSpacing_ + s2.height + insets_.top + insets_.bottom);
+}
+
+}  // namespace kelvra

@@ -52,3 +52,32 @@ private:
 };
 
 }  // namespace kelvra
+
+namespace kelvra {
+
+// A two-line title: a main line (16 pt) and a small second line (10 pt), both white and centred.
+// The first line is centred in the height with the spacing; the second hangs below it.
+class YQTitleView : public View {
+public:
+    YQTitleView();
+    Label& firstLineLabel() { return *firstLineLabel_; }
+    Label& secondLineLabel() { return *secondLineLabel_; }
+    void setFirstLineText(const std::string& text);
+    void setSecondLineText(const std::string& text);
+    EdgeInsets insets() const { return insets_; }
+    void setInsets(const EdgeInsets& insets) { insets_ = insets; setNeedsLayout(); }
+    double interlineSpacing() const { return interlineSpacing_; }
+    void setInterlineSpacing(double spacing) { interlineSpacing_ = spacing; setNeedsLayout(); }
+
+    void layoutSubviews() override;
+    Size sizeThatFits(Size size) const override;
+    std::string debugName() const override { return "YQTitleView"; }
+
+private:
+    std::shared_ptr<Label> firstLineLabel_;
+    std::shared_ptr<Label> secondLineLabel_;
+    EdgeInsets insets_;
+    double interlineSpacing_ = 0;
+};
+
+}  // namespace kelvra

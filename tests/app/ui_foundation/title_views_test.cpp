@@ -67,3 +67,25 @@ TEST(RedDotView, CornerRadiusIsHalfTheHeightRoundedDown) {
 
 }  // namespace
 }  // namespace kelvra
+
+namespace kelvra {
+namespace {
+
+TEST(YQTitleView, FirstLineCentredSecondHangsBelow) {
+    auto view = View::create<YQTitleView>();
+    view->setFirstLineText("Spot chat");
+    view->setSecondLineText("Anna is typing");
+    view->setInterlineSpacing(2);
+    view->setFrame(Rect(0, 0, 200, 44));
+    view->layoutIfNeeded();
+    Rect first = view->firstLineLabel().frame();
+    Rect second = view->secondLineLabel().frame();
+    EXPECT_NEAR(first.origin.y, (44 - first.size.height - 2) / 2, 0.01);
+    EXPECT_NEAR(second.origin.y, first.origin.y + first.size.height + 2, 0.01);
+    EXPECT_EQ(first.size.width, 200);
+    Size fit = view->sizeThatFits(Size(0, 0));
+    EXPECT_NEAR(fit.height, first.size.height + 2 + second.size.height, 0.01);
+}
+
+}  // namespace
+}  // namespace kelvra
