@@ -1,0 +1,83 @@
+#pragma once
+// Small views of navigation bars: the title view of the base screens (an optional image and a
+// label centred as one group, with an optional red dot on the image), the two-line title and the
+// red news marker.
+
+#include "platform/ui/image_view.h"
+#include "platform/ui/label.h"
+#include "platform/ui/view.h"
+
+#include <memory>
+#include <string>
+
+namespace kelvra {
+
+// The circular red marker (10 x 10, colour 0xFF3214).
+class KLVRedDotView : public View {
+public:
+    KLVRedDotView();
+    void layoutSubviews() override;
+    std::string debugName() const override { return "KLVRedDotView"; }
+};
+
+class KLVNavBarTitleView : public View {
+public:
+    KLVNavBarTitleView();
+
+    Label& label() { return *label_; }
+    ImageView& imageView() { return *imageView_; }
+    KLVRedDotView& redDotView() { return *redDotView_; }
+
+    double imageToLabelGap() const { return imageToLabelGap_; }
+    void setImageToLabelGap(double gap) { imageToLabelGap_ = gap; setNeedsLayout(); }
+    Size imageMaxSize() const { return imageMaxSize_; }
+    void setImageMaxSize(Size size) { imageMaxSize_ = size; setNeedsLayout(); }
+    bool showRedDotOnImage() const { return showRedDotOnImage_; }
+    void setShowRedDotOnImage(bool show);
+
+    Size sizeThatFits(Size size) const override;
+    void layoutSubviews() override;
+    std::string debugName() const override { return "KLVNavBarTitleView"; }
+
+private:
+    double effectiveGap() const;
+    Size imageSizeFor(Size size) const;
+
+    std::shared_ptr<Label> label_;
+    std::shared_ptr<ImageView> imageView_;
+    std::shared_ptr<KLVRedDotView> redDotView_;
+    double imageToLabelGap_ = 0;
+    Size imageMaxSize_{0, 0};
+    bool showRedDotOnImage_ = false;
+};
+
+}  // namespace kelvra
+
+namespace kelvra {
+
+// A two-line title: a main line (16 pt) and a small second line (10 pt), both white and centred.
+// The first line is centred in the height with the spacing; the second hangs below it.
+class YQTitleView : public View {
+public:
+    YQTitleView();
+    Label& firstLineLabel() { return *firstLineLabel_; }
+    Label& secondLineLabel() { return *secondLineLabel_; }
+    void setFirstLineText(const std::string& text);
+    void setSecondLineText(const std::string& text);
+    EdgeInsets insets() const { return insets_; }
+    void setInsets(const EdgeInsets& insets) { insets_ = insets; setNeedsLayout(); }
+    double interlineSpacing() const { return interlineSpacing_; }
+    void setInterlineSpacing(double spacing) { interlineSpacing_ = spacing; setNeedsLayout(); }
+
+    void layoutSubviews() override;
+    Size sizeThatFits(Size size) const override;
+    std::string debugName() const override { return "YQTitleView"; }
+
+private:
+    std::shared_ptr<Label> firstLineLabel_;
+    std::shared_ptr<Label> secondLineLabel_;
+    EdgeInsets insets_;
+    double interlineSpacing_ = 0;
+};
+
+}  // namespace kelvra

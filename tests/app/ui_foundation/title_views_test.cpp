@@ -1,0 +1,91 @@
+// The base screens' title view: the image and the label centred as one group, the image capped at
+// its largest size, the red dot on the image's right edge only when asked for and an image shows.
+#include "app/ui_foundation/title_views.h"
+#include "platform/graphics/image.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+namespace kelvra {
+namespace {
+
+Image solidImage(int w, int h) { return Image::placeholder(Size(w, h)); }
+
+TEST(NavBarTitleView, CentresTheLabelOrTheImageAndLabelTogether) {
+    auto view = View::create<KLVNavBarTitleView>();
+    view->label().setText("SPOT");
+    view->setFrame(Rect(0, 0, 300, 44));
+    view->layoutIfNeeded();
+    Rect label = view->label().frame();
+    EXPECT_GT(label.size.width, 0);
+    EXPECT_NEAR(label.origin.x, (300 - label.size.width) / 2, 0.01);
+    EXPECT_EQ(label.size.height, 44);
+    EXPECT_TRUE(view->redDotView().isHidden());
+
+    view->imageView().setImage(solidImage(20, 20));
+    view->setImageMaxSize(Size(23, 23));
+    view->setImageToLabelGap(8);
+    view->layoutIfNeeded();
+    Rect image = view->imageView().frame();
+    label = view->label().frame();
+    EXPECT_EQ(image.size, Size(20, 20));
+    EXPECT_NEAR(image.origin.y, 12, 0.01);
+    EXPECT_NEAR(label.origin.x, image.origin.x + 20 + 8, 0.01);
+    EXPECT_NEAR(image.origin.x, (300 - (20 + 8 + label.size.width)) / 2, 0.01);
+}
+
+TEST(NavBarTitleView, ImageCappedAtItsLargestSizeAndDotOnItsRightEdge) {
+    auto view = View::create<KLVNavBarTitleView>();
+    view->label().setText("X");
+    view->imageView().setImage(solidImage(60, 10));  // wider only
+    view->setImageMaxSize(Size(23, 23));
+    view->setFrame(Rect(0, 0, 200, 44));
+    view->setShowRedDotOnImage(true);
+    view->layoutIfNeeded();
+    EXPECT_EQ(view->imageView().frame().size, Size(23, 23));
+    EXPECT_FALSE(view->redDotView().isHidden());
+    EXPECT_EQ(view->redDotView().frame(), Rect(13, 0, 10, 10));
+}
+
+TEST(NavBarTitleView, ZeroHeightFitsAtLeastTheBarHeight) {
+    auto view = View::create<KLVNavBarTitleView>();
+    view->label().setText("TITLE");
+    Size fit = view->sizeThatFits(Size(300, 0));
+    EXPECT_GE(fit.height, 44);
+    EXPECT_GT(fit.width, 0);
+}
+
+TEST(RedDotView, CornerRadiusIsHalfTheHeightRoundedDown) {
+    for (auto [height, radius] : {std::pair{10.0, 5.0}, {9.0, 4.0}}) {
+        auto dot = View::create<KLVRedDotView>();
+        dot->setFrame(Rect(0, 0, height, height));
+        dot->layoutIfNeeded();
+        EXPECT_EQ(dot->layer().cornerRadius(), radius) << height;
+    }
+}
+
+}  // namespace
+}  // namespace kelvra
+
+namespace kelvra {
+namespace {
+
+TEST(YQTitleView, FirstLineCentredSecondHangsBelow) {
+    auto view = View::create<YQTitleView>();
+    view->setFirstLineText("Spot chat");
+    view->setSecondLineText("Anna is typing");
+    view->setInterlineSpacing(2);
+    view->setFrame(Rect(0, 0, 200, 44));
+    view->layoutIfNeeded();
+    Rect first = view->firstLineLabel().frame();
+    Rect second = view->secondLineLabel().frame();
+    EXPECT_NEAR(first.origin.y, (44 - first.size.height - 2) / 2, 0.01);
+    EXPECT_NEAR(second.origin.y, first.origin.y + first.size.height + 2, 0.01);
+    EXPECT_EQ(first.size.width, 200);
+    Size fit = view->sizeThatFits(Size(0, 0));
+    EXPECT_NEAR(fit.height, first.size.height + 2 + second.size.height, 0.01);
+}
+
+}  // namespace
+}  // namespace kelvra
