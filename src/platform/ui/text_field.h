@@ -52,7 +52,7 @@ inline const std::string DidEndEditing = "UITextFieldTextDidEndEditingNotificati
 enum class TextBorderStyle { None, Line, Bezel, RoundedRect };
 enum class TextFieldViewMode { Never, WhileEditing, UnlessEditing, Always };
 
-class TextField : public Control, public KeyResponder {
+class TextField : public Control, public KeyResponder, public TextInputTraitsHolder {
 public:
     TextField();
     explicit TextField(const Rect& frame);
@@ -91,16 +91,6 @@ public:
     void setClearsOnBeginEditing(bool clears) { clearsOnBeginEditing_ = clears; }
 
     // --- Keyboard traits (recorded).
-    TextInputTraits& traits() { return traits_; }
-    const TextInputTraits& traits() const { return traits_; }
-    KeyboardType keyboardType() const { return traits_.keyboardType; }
-    void setKeyboardType(KeyboardType type) { traits_.keyboardType = type; }
-    ReturnKeyType returnKeyType() const { return traits_.returnKeyType; }
-    void setReturnKeyType(ReturnKeyType type) { traits_.returnKeyType = type; }
-    KeyboardAppearance keyboardAppearance() const { return traits_.keyboardAppearance; }
-    void setKeyboardAppearance(KeyboardAppearance appearance) { traits_.keyboardAppearance = appearance; }
-    void setAutocapitalizationType(TextAutocapitalizationType type) { traits_.autocapitalizationType = type; }
-    void setAutocorrectionType(TextAutocorrectionType type) { traits_.autocorrectionType = type; }
     bool isSecureTextEntry() const { return traits_.secureTextEntry; }
     void setSecureTextEntry(bool secure);
 
@@ -163,7 +153,6 @@ private:
     TextBorderStyle borderStyle_ = TextBorderStyle::None;
     TextFieldViewMode clearButtonMode_ = TextFieldViewMode::Never;
     bool clearsOnBeginEditing_ = false;
-    TextInputTraits traits_;
     std::weak_ptr<TextFieldDelegate> delegate_;
     TextEditor editor_;
     bool editing_ = false;

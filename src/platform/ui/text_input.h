@@ -75,6 +75,24 @@ struct TextInputTraits {
     bool enablesReturnKeyAutomatically = false;
 };
 
+// The recorded keyboard traits of a text control, with the accessors both text controls offer.
+class TextInputTraitsHolder {
+public:
+    TextInputTraits& traits() { return traits_; }
+    const TextInputTraits& traits() const { return traits_; }
+    KeyboardType keyboardType() const { return traits_.keyboardType; }
+    void setKeyboardType(KeyboardType type) { traits_.keyboardType = type; }
+    ReturnKeyType returnKeyType() const { return traits_.returnKeyType; }
+    void setReturnKeyType(ReturnKeyType type) { traits_.returnKeyType = type; }
+    KeyboardAppearance keyboardAppearance() const { return traits_.keyboardAppearance; }
+    void setKeyboardAppearance(KeyboardAppearance appearance) { traits_.keyboardAppearance = appearance; }
+    void setAutocapitalizationType(TextAutocapitalizationType type) { traits_.autocapitalizationType = type; }
+    void setAutocorrectionType(TextAutocorrectionType type) { traits_.autocorrectionType = type; }
+
+protected:
+    TextInputTraits traits_;
+};
+
 // The editing model: a UTF-16 text and a selection (a caret when empty).
 class TextEditor {
 public:

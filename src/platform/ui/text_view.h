@@ -47,7 +47,7 @@ inline const std::string DidChange = "UITextViewTextDidChangeNotification";
 inline const std::string DidEndEditing = "UITextViewTextDidEndEditingNotification";
 }  // namespace TextViewNotification
 
-class TextView : public View, public KeyResponder {
+class TextView : public View, public KeyResponder, public TextInputTraitsHolder {
 public:
     TextView();
     explicit TextView(const Rect& frame);
@@ -80,14 +80,6 @@ public:
     bool isSelectable() const { return selectable_; }
     void setSelectable(bool selectable) { selectable_ = selectable; }
 
-    TextInputTraits& traits() { return traits_; }
-    const TextInputTraits& traits() const { return traits_; }
-    KeyboardType keyboardType() const { return traits_.keyboardType; }
-    void setKeyboardType(KeyboardType type) { traits_.keyboardType = type; }
-    ReturnKeyType returnKeyType() const { return traits_.returnKeyType; }
-    void setReturnKeyType(ReturnKeyType type) { traits_.returnKeyType = type; }
-    KeyboardAppearance keyboardAppearance() const { return traits_.keyboardAppearance; }
-    void setKeyboardAppearance(KeyboardAppearance appearance) { traits_.keyboardAppearance = appearance; }
 
     void setDelegate(std::weak_ptr<TextViewDelegate> delegate) { delegate_ = std::move(delegate); }
     std::shared_ptr<TextViewDelegate> delegate() const { return delegate_.lock(); }
@@ -139,7 +131,6 @@ private:
     double padding_ = 5;
     bool editable_ = true;
     bool selectable_ = true;
-    TextInputTraits traits_;
     std::weak_ptr<TextViewDelegate> delegate_;
     TextEditor editor_;
     bool editing_ = false;
