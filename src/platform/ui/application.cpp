@@ -140,6 +140,15 @@ Rect Application::statusBarFrame() const {
     return statusBarHidden_ ? Rect() : Screen::mainScreen().statusBarFrame();
 }
 
+InterfaceOrientation Application::statusBarOrientation() const {
+    if (statusBarOrientation_) return *statusBarOrientation_;
+    if (auto window = keyWindow()) {
+        const Size size = window->bounds().size;
+        if (size.width > size.height) return InterfaceOrientation::LandscapeLeft;
+    }
+    return InterfaceOrientation::Portrait;
+}
+
 void Application::reset() {
     delegate_.reset();
     state_ = ApplicationState::Inactive;
@@ -149,6 +158,7 @@ void Application::reset() {
     badge_ = 0;
     statusBarStyle_ = StatusBarStyle::Default;
     statusBarHidden_ = idleTimerDisabled_ = false;
+    statusBarOrientation_.reset();
     opener_ = openURLWithSystemOpener;
 }
 

@@ -95,6 +95,10 @@ public:
     bool isStatusBarHidden() const { return statusBarHidden_; }
     void setStatusBarHidden(bool hidden, bool animated = false);
     Rect statusBarFrame() const;
+    // The interface's orientation: the one set, else landscape (left) when the key window is wider
+    // than high, else portrait. Hosts set it when the canvas turns; tests to turn the phone.
+    InterfaceOrientation statusBarOrientation() const;
+    void setStatusBarOrientation(std::optional<InterfaceOrientation> orientation) { statusBarOrientation_ = orientation; }
     bool isIdleTimerDisabled() const { return idleTimerDisabled_; }
     void setIdleTimerDisabled(bool disabled) { idleTimerDisabled_ = disabled; }
 
@@ -120,6 +124,7 @@ private:
     StatusBarStyle statusBarStyle_ = StatusBarStyle::Default;
     bool statusBarHidden_ = false;
     bool idleTimerDisabled_ = false;
+    std::optional<InterfaceOrientation> statusBarOrientation_;
     URLOpener opener_;
 };
 
