@@ -7,8 +7,11 @@
 #include "host/catalogue/controls_page.h"
 #include "host/catalogue/lists_page.h"
 #include "host/catalogue/map_page.h"
+#include "host/catalogue/prompts_page.h"
 #include "host/catalogue/ui_foundation_page.h"
+#include "app/ui_foundation/prompts/yq_modal_prompt_view.h"
 #include "platform/ui/text_field.h"
+#include "platform/ui/window.h"
 
 namespace kelvra::catalogue {
 
@@ -55,6 +58,29 @@ Page mapScenePage(std::string name, std::string title, std::string description) 
     });
 }
 
+// The modal prompt for naming a new spot, shown over a map once the page is on screen.
+Page promptPage() {
+    Page page;
+    page.name = "prompt";
+    page.title = "Prompt";
+    page.description = "the modal prompt for naming a new spot, sliding up over the map";
+    page.make = [] {
+        auto shown = std::make_shared<PromptCataloguePage>();
+        return std::make_shared<ViewPageController>(
+            [shown](Size size) {
+                *shown = makePromptCataloguePage(size);
+                return shown->root;
+            },
+            [shown] {
+                if (!shown->root || !shown->root->window()) return;
+                shown->prompt->setShowInWindow(
+                    std::static_pointer_cast<Window>(shown->root->window()->sharedFromThis()));
+                shown->prompt->show();
+            });
+    };
+    return page;
+}
+
 }  // namespace
 
 const std::vector<Page>& pages() {
@@ -65,6 +91,12 @@ const std::vector<Page>& pages() {
                  [](Size size) { return makeListsCataloguePage(size); }),
         viewPage("ui_foundation", "UI foundation", "fonts, colours, icons, image operations, gradients and curves",
                  [](Size size) { return uiFoundationCataloguePage(size); }),
+        promptPage(),
+        viewPage("small-views", "Hints and small views",
+                 "segment selector, round progress, container buttons, drop-down menu and a hint bubble",
+                 [](Size size) { return smallViewsCataloguePage(size); }),
+        viewPage("popup-panel", "Popup panel", "the white panel of texts and images that slides up from the bottom",
+                 [](Size size) { return popupPanelCataloguePage(size); }),
         mapScenePage("map-world", "Map: world", "the base map of the world at zoom 2"),
         mapScenePage("map-coast-markers", "Map: markers", "a coast at zoom 10 with 2,000 markers"),
         mapScenePage("map-info-window", "Map: info window", "a selected marker's information window"),
