@@ -34,6 +34,18 @@ std::shared_ptr<Label> heading(const std::string& text, double y, double width) 
     return label;
 }
 
+// A page of the catalogue's colours with a large title at the top.
+std::shared_ptr<View> titledPage(Size size, const std::string& text) {
+    auto root = View::create(Rect(Point(), size));
+    root->setBackgroundColor(kBackground);
+    auto title = View::create<Label>(Rect(kSide, 44, size.width - 2 * kSide, 34));
+    title->setText(text);
+    title->setFont(Font::systemFont(26, FontWeight::Bold));
+    title->setTextColor(kText);
+    root->addSubview(title);
+    return root;
+}
+
 std::shared_ptr<View> card(double width, double height) {
     auto view = View::create(Rect(0, 0, width, height));
     view->setBackgroundColor(kCard);
@@ -209,13 +221,7 @@ std::shared_ptr<View> hintDemo(double width) {
 }
 
 std::shared_ptr<View> smallViewsCataloguePage(Size size) {
-    auto root = View::create(Rect(Point(), size));
-    root->setBackgroundColor(kBackground);
-    auto title = View::create<Label>(Rect(kSide, 44, size.width - 2 * kSide, 34));
-    title->setText("Hints and small views");
-    title->setFont(Font::systemFont(26, FontWeight::Bold));
-    title->setTextColor(kText);
-    root->addSubview(title);
+    auto root = titledPage(size, "Hints and small views");
 
     const double width = size.width - 2 * kSide;
     double y = 90;
@@ -282,13 +288,7 @@ PromptCataloguePage makePromptCataloguePage(Size size) {
 }
 
 std::shared_ptr<View> popupPanelCataloguePage(Size size) {
-    auto root = View::create(Rect(Point(), size));
-    root->setBackgroundColor(kBackground);
-    auto title = View::create<Label>(Rect(kSide, 44, size.width - 2 * kSide, 34));
-    title->setText("Popup panel");
-    title->setFont(Font::systemFont(26, FontWeight::Bold));
-    title->setTextColor(kText);
-    root->addSubview(title);
+    auto root = titledPage(size, "Popup panel");
     auto panel = std::make_shared<YQPopupView>();
     panel->addBoldText("Wind alerts");
     panel->addSpacer(6);
