@@ -7,19 +7,12 @@
 #include <memory>
 #include <optional>
 
+#include "app/data/yq_image_loader_progress.h"
 #include "app/ui_foundation/small_views/klv_byte_count_formatter.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 
 namespace kelvra {
-
-// What an image download reports its progress to.
-class YQImageLoaderProgress {
-public:
-    virtual ~YQImageLoaderProgress() = default;
-    virtual void setProgress(std::optional<double> progress) = 0;
-    virtual void setFileSize(std::optional<double> bytes) = 0;
-};
 
 class KLVRoundProgressView : public View, public YQImageLoaderProgress {
 public:
@@ -28,10 +21,10 @@ public:
     explicit KLVRoundProgressView(const Rect& frame);
 
     // The fraction done, kept within 0…1; none draws no arc.
-    const std::optional<double>& progress() const { return progress_; }
+    const std::optional<double>& progress() const override { return progress_; }
     void setProgress(std::optional<double> progress) override;
     // The total in bytes; setting one shows the label (its text follows on the next setProgress).
-    const std::optional<double>& fileSize() const { return fileSize_; }
+    std::optional<double> fileSize() const override { return fileSize_; }
     void setFileSize(std::optional<double> bytes) override;
     bool uploading() const { return uploading_; }
     // Turns the arrow upside down (the image stays).
