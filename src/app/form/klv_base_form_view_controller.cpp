@@ -151,11 +151,17 @@ void KLVBaseFormViewController::setHideKeyboardOnTap(bool hide) {
             if (auto self = std::static_pointer_cast<KLVBaseFormViewController>(weakSelf.lock())) self->handleTap(recognizer);
         });
         tapRecognizer_->setCancelsTouchesInView(false);
+        // Alongside the list's own tap, so that rows are still selected.
+        tapRecognizer_->setDelegate(std::static_pointer_cast<KLVBaseFormViewController>(shared_from_this()));
         root->addGestureRecognizer(tapRecognizer_);
     } else if (tapRecognizer_) {
         root->removeGestureRecognizer(tapRecognizer_.get());
         tapRecognizer_.reset();
     }
+}
+
+bool KLVBaseFormViewController::shouldRecognizeSimultaneously(GestureRecognizer& recognizer, GestureRecognizer& /*other*/) {
+    return &recognizer == tapRecognizer_.get();
 }
 
 void KLVBaseFormViewController::handleTap(GestureRecognizer& recognizer) {

@@ -124,6 +124,8 @@ public:
     void viewDidLayoutSubviews() override;
     void viewWillTransitionToSize(Size size, TransitionContext* coordinator) override;
     void scrollViewDidScroll(ScrollView& scrollView) override;
+    // The hide-on-tap recogniser works alongside the others.
+    bool shouldRecognizeSimultaneously(GestureRecognizer& recognizer, GestureRecognizer& other) override;
 
     std::string debugName() const override { return "KLVBaseFormViewController"; }
 

@@ -9,6 +9,14 @@ void KLVFormBaseCell::setViewModel(const KLVBaseViewModelPtr& viewModel) {
     reload();
 }
 
+void KLVFormBaseCell::reloadWithViewModel(const KLVBaseViewModelPtr& viewModel) {
+    if (viewModel != baseViewModel_) {
+        baseViewModel_ = viewModel;
+        viewModelDidChange();
+    }
+    reload();
+}
+
 void KLVFormBaseCell::sendAction(const std::string& action, std::any userData) {
     auto delegate = actionsDelegate();
     if (!delegate || !baseViewModel_) return;

@@ -40,6 +40,9 @@ class KLVViewModelConfigurableCell {
 public:
     virtual ~KLVViewModelConfigurableCell() = default;
     virtual void setViewModel(const KLVBaseViewModelPtr& viewModel) = 0;
+    // The display manager's forced reload: the content of the view model changed in place, so the
+    // cell must redraw even when it is the object it already holds. By default `setViewModel`.
+    virtual void reloadWithViewModel(const KLVBaseViewModelPtr& viewModel) { setViewModel(viewModel); }
 };
 
 class KLVPrototypingCellInterface {
@@ -64,6 +67,8 @@ public:
     const KLVBaseViewModelPtr& baseViewModel() const { return baseViewModel_; }
     // Stores the object and reloads, unless it is the very object already held.
     void setViewModel(const KLVBaseViewModelPtr& viewModel) override;
+    // Stores the object and reloads, also when it is the one already held.
+    void reloadWithViewModel(const KLVBaseViewModelPtr& viewModel) override;
 
     // Sends `action` with this cell and its view model through the actions delegate.
     void sendAction(const std::string& action, std::any userData = {});

@@ -231,7 +231,7 @@ void KLVFormDDM::forcedReloadViewModelWithIdentifier(const std::string& identifi
     auto cell = cv->cellForItemAtIndexPath(IndexPath{index, 0});
     if (!cell) return;
     if (auto* configurable = dynamic_cast<KLVViewModelConfigurableCell*>(cell.get())) {
-        configurable->setViewModel((*viewModels_)[static_cast<std::size_t>(index)]);
+        configurable->reloadWithViewModel((*viewModels_)[static_cast<std::size_t>(index)]);
     }
 }
 
