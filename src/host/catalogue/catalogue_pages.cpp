@@ -13,6 +13,7 @@
 namespace kelvra::catalogue {
 
 Page navigationPage();
+Page formPage();
 
 namespace {
 
@@ -63,6 +64,7 @@ const std::vector<Page>& pages() {
         controlsPage(),
         viewPage("lists", "Lists", "a list adapter over 1,000 rows, a paged gallery, pull to refresh",
                  [](Size size) { return makeListsCataloguePage(size); }),
+        formPage(),
         viewPage("ui_foundation", "UI foundation", "fonts, colours, icons, image operations, gradients and curves",
                  [](Size size) { return uiFoundationCataloguePage(size); }),
         mapScenePage("map-world", "Map: world", "the base map of the world at zoom 2"),
