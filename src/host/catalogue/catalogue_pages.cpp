@@ -16,6 +16,7 @@
 namespace kelvra::catalogue {
 
 Page navigationPage();
+Page formPage();
 
 namespace {
 
@@ -89,6 +90,7 @@ const std::vector<Page>& pages() {
         controlsPage(),
         viewPage("lists", "Lists", "a list adapter over 1,000 rows, a paged gallery, pull to refresh",
                  [](Size size) { return makeListsCataloguePage(size); }),
+        formPage(),
         viewPage("ui_foundation", "UI foundation", "fonts, colours, icons, image operations, gradients and curves",
                  [](Size size) { return uiFoundationCataloguePage(size); }),
         promptPage(),

@@ -515,6 +515,18 @@ QGradientStops stopsOf(const Gradient& g) {
         stops.append({std::clamp(at, 0.0, 1.0), qcolor(g.colors[i])});
     }
     std::stable_sort(stops.begin(), stops.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Qt keeps one stop per position; stops that share a position mark a hard edge there, so they
+    // are spread a hair apart (towards the inside of 0..1) in their order.
+    constexpr double kApart = 1e-6;
+    for (qsizetype i = 0; i < stops.size();) {
+        qsizetype j = i;
+        while (j + 1 < stops.size() && stops[j + 1].first == stops[i].first) ++j;
+        const double p = stops[i].first;
+        const double span = double(j - i) * kApart;
+        const double from = p + span <= 1.0 ? p : p - span;
+        for (qsizetype k = i; k <= j; ++k) stops[k].first = from + double(k - i) * kApart;
+        i = j + 1;
+    }
     return stops;
 }
 

@@ -98,6 +98,19 @@ TEST(GraphicsContextTest, LinearGradientStopsAndExtent) {
     EXPECT_TRUE(at(extended, 98, 0).nearlyEquals(Color::blueColor(), kTolerance));
 }
 
+TEST(GraphicsContextTest, CoincidentStopsMakeAHardEdge) {
+    // clear | white ... white | clear with the inner stops on the ends: white all along (a fade
+    // mask with no fade). Two stops at one place change colour there instead of replacing each other.
+    const Gradient edges{{Color::clearColor(), Color::whiteColor(), Color::whiteColor(), Color::clearColor()}, {0, 0, 1, 1}};
+    const Image image = draw(Size(100, 2), [&](GraphicsContext& c) { c.drawLinearGradient(edges, Point(0, 0), Point(100, 0)); });
+    for (int x : {1, 50, 98}) EXPECT_TRUE(at(image, x, 0).nearlyEquals(Color::whiteColor(), kTolerance)) << x << " " << at(image, x, 0);
+
+    const Gradient step{{Color::redColor(), Color::redColor(), Color::blueColor(), Color::blueColor()}, {0, 0.5, 0.5, 1}};
+    const Image stepped = draw(Size(100, 2), [&](GraphicsContext& c) { c.drawLinearGradient(step, Point(0, 0), Point(100, 0)); });
+    EXPECT_TRUE(at(stepped, 45, 0).nearlyEquals(Color::redColor(), kTolerance)) << at(stepped, 45, 0);
+    EXPECT_TRUE(at(stepped, 55, 0).nearlyEquals(Color::blueColor(), kTolerance)) << at(stepped, 55, 0);
+}
+
 TEST(GraphicsContextTest, RadialGradientFromCentreToRim) {
     const Gradient g{{Color::whiteColor(), Color::blackColor()}, {}};
     const Image image = draw(Size(41, 41), [&](GraphicsContext& c) {

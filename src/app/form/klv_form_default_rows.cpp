@@ -1,0 +1,74 @@
+// The rows every default registry holds, in this order. Each cell kind of the kit adds its line at
+// its place when it is built; until then its view model falls back to its defaultCellClass. Rows of
+// cells that live in other features are added by those features at start-up
+// (KLVFormSectionControllerBuilder::addDefaultRegistration).
+//
+//   1 KLVFormProgressViewModel -> KLVFormProgressCell
+//   2 KLVButtonViewModel -> KLVButtonCell
+//   3 KLVDetailedLabelViewModel -> KLVDetailedLabelCell
+//   4 KLVLineViewModel -> KLVLineCell
+//   5 KLVLogoViewModel -> KLVLogoCell
+//   6 KLVCheckmarkViewModel -> KLVCheckmarkCell
+//   7 KLVSpotCompactViewModel -> KLVSpotCompactCell (feature)
+//   8 KLVInfoBannerViewModel -> KLVInfoBannerCell (feature)
+//   9 KLVSearchViewModel -> KLVSearchCell (feature)
+//  10 KLVMenuViewModel -> KLVMenuCell (feature)
+//  11 KLVProfileCompactViewModel -> KLVProfileCompactCell (feature)
+//  12 KLVMeetKelvraViewModel -> KLVMeetKelvraCell (feature)
+//  13 KLVVcContainerViewModel -> KLVVcContainerCell
+//  14 KLVSliderViewModel -> KLVSliderCell
+//  15 KLVSegmentViewModel -> KLVSegmentCell
+//  16 KLVTextViewViewModel -> KLVTextViewCell
+//  17 KLVFormattedLabelViewModel -> KLVFormattedLabelCell
+//  18 KLVPhotoPreviewViewModel -> KLVPhotoPreviewCell
+//  19 KLVReportCopyrightViewModel -> KLVReportCopyrightCell (feature)
+//  20 KLVImageStackViewModel -> KLVImageStackCell
+//  21 KLVActivitiesViewModel -> KLVActivitiesCell (feature)
+//  22 KLVButtonPairViewModel -> KLVButtonPairCell
+//  23 KLVCarouselCellViewModel -> KLVCarouselCell (feature)
+//  24 KLVImagesViewModel -> KLVImagesCell
+//  25 KLVReportCompactViewModel -> KLVReportCompactCell (feature)
+//  26 KLVTodayWeatherViewModel -> KLVTodayWeatherCell (feature)
+//  27 KLVWeeklyWeatherViewModel -> KLVWeeklyWeatherCell (feature)
+//  28 KLVAttributesCollectionViewModel -> KLVAttributesCollectionCell
+//  29 KLVTextInputViewModel -> KLVTextInputCell
+//  30 KLVThrobberViewModel -> KLVThrobberCell
+//  31 KLVColorBarViewModel -> KLVColorBarCell (feature)
+//  32 KLVMapRoseViewModel -> KLVMapRoseCell (feature)
+//  33 KLVWindBarViewModel -> KLVWindBarCell (feature)
+//  34 KLVForecastTableViewModel -> KLVForecastTableCell (feature)
+//  35 KLVSpecialOfferCompactViewModel -> KLVSpecialOfferCompactCell (feature)
+//  36 KLVHistoryYearViewModel -> KLVHistoryYearCell (feature)
+//  37 KLVHistoryCalendarViewModel -> KLVHistoryCalendarCell (feature)
+//  38 KLVLinkViewModel -> KLVLinkCell
+//  39 KLVGapViewModel -> KLVGapCell
+//     section controllers: KLVThrobberViewModel -> KLVThrobberSectionController,
+//                          KLVInfoBannerViewModel -> KLVInfoBannerSectionController (feature),
+//                          KLVMapPinsViewModel -> KLVMapPinsSectionController
+//  40 KLVCheckboxViewModel -> KLVCheckboxCell
+//  41 KLVPollItemViewModel -> KLVPollItemCell (feature)
+//  42 KLVFavoriteSpotCompactViewModel -> KLVFavoriteSpotCompactCell (feature)
+//  43 KLVFavoritesWidgetDaysViewModel -> KLVFavoritesWidgetDaysCell (feature)
+//  44 KLVManualViewViewModel -> KLVManualViewCell
+//  45 KLVForecastOptionsViewModel -> KLVForecastOptionsCell (feature)
+//  46 KLVStoriesCellViewModel -> KLVStoriesCell (feature)
+//  47 KlvSnowWidgetViewModel -> KlvSnowWidgetCell (feature)
+//  48 KlvForecastModelsRatesViewModel -> KlvForecastModelsRatesCell (feature)
+//  49 KlvLiteWidgetViewModel -> KlvLiteWidgetCell (feature)
+//  50 KLVDetailedLabelWithTipViewModel -> KLVDetailedLabelCellWithTip
+//  51 KlvKbkLikeCommentViewModel -> KlvKbkLikeCommentCell (feature)
+//  52 KlvKbkReporterViewModel -> KlvKbkReporterCell (feature)
+//  53 KlvWhatIsBannerViewModel -> KlvWhatIsBannerCell (feature)
+//  54 KlvCompareForecastsBannerViewModel -> KlvCompareForecastsBannerCell (feature)
+
+#include "app/form/klv_form_section_controller_builder.h"
+
+namespace kelvra {
+
+void KLVFormRegisterKitRows(KLVFormSectionControllerBuilder& builder) {
+    (void)builder;
+    // Rows of the kit's cells, in the order above, e.g.
+    //     builder.registerCellClass<KLVButtonCell, KLVButtonViewModel>("KLVButtonCell");
+}
+
+}  // namespace kelvra
