@@ -198,8 +198,15 @@ TEST_F(KLVBaseFormViewControllerTest, ListOperationsGoToTheDisplayManager) {
     screen->setViewModels({row});
     EXPECT_TRUE(screen->ddm()->actionBus()->actions().empty()) << "bus bindings end with the next list";
     EXPECT_EQ(screen->viewModels(), screen->ddm()->viewModels());
-    settle();
+    pump();
+    EXPECT_FALSE(screen->collectionView()->isPerformingUpdates()) << "the screen reloads in full";
+    EXPECT_EQ(screen->collectionView()->numberOfSections(), 1);
+    screen->setViewModels({textRow("Before"), row, textRow("After")});
+    pump();
     EXPECT_FALSE(screen->collectionView()->isPerformingUpdates());
+    EXPECT_EQ(screen->collectionView()->numberOfSections(), 3);
+    screen->setViewModels({row});
+    settle();
 
     row->text = "Changed";
     screen->forcedReloadViewModelWithIdentifier(row->identifier());

@@ -75,8 +75,9 @@ TEST_F(MeasureTest, RowsShareOnePrototypeAndTakeTheContainerWidth) {
     const int madeBefore = TextRowCell::made;
     auto shortRow = textRow("Short");
     auto longRow = textRow(std::string(400, 'w') + " end");
-    ddm->setViewModels({shortRow, longRow, textRow("Short")});
+    ddm->setViewModels({shortRow, longRow, textRow("Short"), std::make_shared<TextRowSubclassViewModel>("unregistered")});
     settle();
+    EXPECT_EQ(frameAt(3).size.height, 0) << "a row without a cell class of its own shows a plain cell of no height";
 
     const Rect a = frameAt(0), b = frameAt(1), c = frameAt(2);
     for (const Rect& r : {a, b, c}) EXPECT_DOUBLE_EQ(r.size.width, 375) << "the cell's own width is not used";
