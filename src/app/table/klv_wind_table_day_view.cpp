@@ -1,5 +1,6 @@
 #include "app/table/klv_wind_table_day_view.h"
 
+#include <algorithm>
 #include <any>
 #include <cmath>
 #include <mutex>
@@ -229,9 +230,11 @@ void KLVWindTableDayView::layoutSubviews() {
     View::layoutSubviews();
     updateImages();
     yoga().applyLayoutPreservingOrigin(true);
-    const Rect box = container_->frame();
-    const double w = box.size.width;
-    const double h = box.size.height;
+    // The block's own size: in a header too narrow for it the layout squeezes it, and such a
+    // header hides the block instead.
+    const Size natural = container_->yoga().intrinsicSize();
+    const double w = std::max(container_->frame().size.width, natural.width);
+    const double h = std::max(container_->frame().size.height, natural.height);
     const Rect own = frame();
     const auto placement = dayViewBlockPlacement(own.origin.x, own.size.width, w, containerOffsetX_);
     if (!placement) {
