@@ -256,6 +256,23 @@ TEST(KLVWindTableSeaRow, BarStandsOnTheBottomAndKeepsLineWidthOne) {
     EXPECT_EQ(coverage(drawAlone(row), Rect(4, 34, 24, 11)), 0);
 }
 
+TEST(KLVWindTablePressureGraphRow, DrawsClampedPressuresAndKeepsThem) {
+    KLVWindTablePressureGraphRow row;
+    row.frame = Rect(0, 0, 32, 80);
+    row.prevPressure = 97000, row.pressure = 100000, row.nextPressure = 105000;
+    drawAlone(row);
+    EXPECT_EQ(row.prevPressure, 98500);
+    EXPECT_EQ(row.pressure, 100000);
+    EXPECT_EQ(row.nextPressure, 103500);
+
+    // Three equal lowest values: a flat line at 10 % of the height, filled below.
+    row.prevPressure = row.pressure = row.nextPressure = 98500;
+    const Image image = drawAlone(row);
+    EXPECT_EQ(coverage(image, Rect(0, 0, 32, 70.5)), 0);
+    EXPECT_EQ(coverage(image, Rect(0, 71.5, 32, 1)), 32 * kScale * kScale);
+    EXPECT_EQ(coverage(image, Rect(0, 74, 32, 6)), 32 * 6 * kScale * kScale);
+}
+
 // --- Moon and fish rows.
 
 TEST(KLVWindTableMoonRow, HalvesAndTerminatorsFollowThePhase) {
