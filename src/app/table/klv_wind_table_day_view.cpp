@@ -155,22 +155,17 @@ void KLVWindTableDayView::setDate(Date date, std::int64_t timezoneOffset) {
     setNeedsLayout();
 }
 
-void KLVWindTableDayView::setRise(std::optional<Date> rise) {
-    if (rise == rise_) return;
-    rise_ = rise;
-    if (rise_) {
-        riseLabel_->setText("↑" + YQSession::session()->timeStringWithAmPmForDate(*rise_, timezone_));
-        riseLabel_->yoga().markDirty();
-    }
-    updateRiseSetHidden();
-}
+void KLVWindTableDayView::setRise(std::optional<Date> rise) { setSunTime(rise_, *riseLabel_, "↑", rise); }
 
-void KLVWindTableDayView::setSet(std::optional<Date> set) {
-    if (set == set_) return;
-    set_ = set;
-    if (set_) {
-        setLabel_->setText("↓" + YQSession::session()->timeStringWithAmPmForDate(*set_, timezone_));
-        setLabel_->yoga().markDirty();
+void KLVWindTableDayView::setSet(std::optional<Date> set) { setSunTime(set_, *setLabel_, "↓", set); }
+
+void KLVWindTableDayView::setSunTime(std::optional<Date>& stored, Label& label, const char* arrow,
+                                     std::optional<Date> date) {
+    if (date == stored) return;
+    stored = date;
+    if (stored) {
+        label.setText(arrow + YQSession::session()->timeStringWithAmPmForDate(*stored, timezone_));
+        label.yoga().markDirty();
     }
     updateRiseSetHidden();
 }

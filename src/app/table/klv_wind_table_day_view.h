@@ -61,6 +61,7 @@ public:
 
 private:
     void setupLayout();
+    void setSunTime(std::optional<Date>& stored, Label& label, const char* arrow, std::optional<Date> date);
     void updateRiseSetHidden();
     void updateImages();
     void applyActiveStyle(bool active);

@@ -22,10 +22,6 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-Rect insetRect(const Rect& r, double d) {
-    return Rect(r.origin.x + d, r.origin.y + d, r.size.width - 2 * d, r.size.height - 2 * d);
-}
-
 }  // namespace
 
 // --- Moon row.

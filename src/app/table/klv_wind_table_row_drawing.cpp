@@ -45,6 +45,15 @@ void drawText(GraphicsContext& context, const AttributedString& text, Point topL
     context.drawText(text, topLeft);
 }
 
+Rect insetRect(const Rect& r, double d) {
+    return Rect(r.origin.x + d, r.origin.y + d, r.size.width - 2 * d, r.size.height - 2 * d);
+}
+
+void drawLeftSeparator(GraphicsContext& context, const Rect& frame) {
+    context.setStrokeColor(Color(0, 0, 0, 0.1));
+    context.strokeLine(Point(0, frame.origin.y), Point(0, frame.origin.y + frame.size.height));
+}
+
 std::string titleWithUnit(std::string_view key, const std::string& unit) {
     std::string format = YQLocalizedString::stringForKey(key);
     for (std::size_t at = format.find("%s"); at != std::string::npos; at = format.find("%s", at + 2)) {

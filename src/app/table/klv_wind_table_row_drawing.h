@@ -36,6 +36,12 @@ Size textSize(const AttributedString& text);
 // Draws the text with its top left corner at the point.
 void drawText(GraphicsContext& context, const AttributedString& text, Point topLeft);
 
+// The rectangle shrunk by d on every side.
+Rect insetRect(const Rect& rect, double d);
+// The thin line at a row's left edge that separates the columns: black at alpha 0.1, in the
+// context's current line width.
+void drawLeftSeparator(GraphicsContext& context, const Rect& frame);
+
 // A localised text with "%s" where a unit goes, filled with the unit.
 std::string titleWithUnit(std::string_view key, const std::string& unit);
 // The step length in hours: 1 with hourly forecasts, else 3.

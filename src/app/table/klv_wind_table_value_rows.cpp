@@ -16,14 +16,6 @@ namespace kelvra {
 
 using namespace table_drawing;
 
-namespace {
-
-Rect insetRect(const Rect& r, double d) {
-    return Rect(r.origin.x + d, r.origin.y + d, r.size.width - 2 * d, r.size.height - 2 * d);
-}
-
-}  // namespace
-
 // --- Number value row.
 
 KLVWindTableNumberValueRow::KLVWindTableNumberValueRow() : font(regularFont(12)) {}
@@ -67,8 +59,7 @@ void KLVWindTableNumberValueRow::drawInContext(GraphicsContext& context) {
     if (colorFunctor) drawLinearGradientInContext(context, frame, bandColors());
     const AttributedString text = valueText();
     drawText(context, text, valueTextOrigin(text));
-    context.setStrokeColor(Color(0, 0, 0, 0.1));
-    context.strokeLine(Point(0, frame.origin.y), Point(0, frame.origin.y + frame.size.height));
+    drawLeftSeparator(context, frame);
 }
 
 // --- Image row.

@@ -49,11 +49,6 @@ Point pointAt(Point p, double distance, double bearingDegrees) {
     return Point(p.x + distance * std::sin(theta), p.y - distance * std::cos(theta));
 }
 
-void drawLeftSeparator(GraphicsContext& context, const Rect& frame) {
-    context.setStrokeColor(Color(0, 0, 0, 0.1));
-    context.strokeLine(Point(0, frame.origin.y), Point(0, frame.origin.y + frame.size.height));
-}
-
 }  // namespace
 
 // --- Day row.

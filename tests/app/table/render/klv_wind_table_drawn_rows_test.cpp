@@ -129,6 +129,29 @@ TEST(KLVWindTableWindRows, DirectionArrowPointsAlongItsBearing) {
     EXPECT_NEAR(a.head.y, c.y, 1e-9);
 }
 
+TEST(KLVWindTableWindRows, NightShadeFollowsTheTheme) {
+    KLVWindTableWindHourRow row;
+    row.frame = Rect(0, 0, 32, 20);
+    const double h = 3600;
+    row.startTime = 3 * h, row.endTime = 6 * h, row.sunriseTime = 4.5 * h, row.sunsetTime = 19 * h;
+    const auto theme = KLVAppTheme::defaultTheme();
+    const auto previous = theme->currentColorTheme();
+    struct Case {
+        std::shared_ptr<const KLVColorTheme> theme;
+        Color night;
+    };
+    const Case cases[] = {{KLVColorTheme::mainColorTheme(), Color(0, 0, 0, 0.14)},
+                          {KLVColorTheme::lightColorTheme(), *KLVColorTheme::lightColorTheme()->additionalSubstrateColor}};
+    for (const Case& c : cases) {
+        theme->setCurrentColorTheme(c.theme);
+        const Image image = drawAlone(row);
+        // The left half (before sunrise) is shaded, the right half is not.
+        EXPECT_TRUE(image.pixelColor(2 * kScale, 2 * kScale)->nearlyEquals(c.night, 2.0 / 255)) << c.theme->type;
+        EXPECT_EQ(image.pixelColor(30 * kScale, 2 * kScale)->alpha, 0) << c.theme->type;
+    }
+    theme->setCurrentColorTheme(previous);
+}
+
 TEST(KLVWindTableWindRows, TemperatureBandLeavesThePaddingFreeAndFallsBackToTwelvePoints) {
     KLVWindTableWindTempRow row;
     row.frame = Rect(0, 0, 32, 25);
@@ -238,7 +261,7 @@ TEST(KLVWindTableSeaRow, ArrowPointsWhereTheSwellGoes) {
     }
 }
 
-TEST(KLVWindTableSeaRow, BarStandsOnTheBottomAndKeepsLineWidthOne) {
+TEST(KLVWindTableSeaRow, BarStandsOnTheBottomOverTheScale) {
     KLVWindTableSeaRow row;
     row.frame = Rect(0, 0, 32, 46);
     row.haveSwellData = true;
