@@ -1,14 +1,24 @@
 #include "app/table/klv_wind_table_drawn_row.h"
 
+#include <cmath>
+#include <numbers>
+
+#include "app/categories/localized_string.h"
 #include "app/charts/spline_calculator.h"
-#include "app/styles/app_theme.h"
-#include "app/styles/color_theme.h"
+#include "app/core/yq_session.h"
+#include "app/forecast/color_utils.h"
 #include "app/table/klv_wind_table_row_color_util.h"
+#include "app/table/klv_wind_table_row_drawing.h"
 #include "app/table/klv_wind_table_row_values.h"
+#include "app/ui_foundation/attributed_strings.h"
+#include "app/ui_foundation/images.h"
+#include "platform/foundation/format.h"
 #include "platform/graphics/graphics_context.h"
 #include "platform/graphics/path.h"
 
 namespace kelvra {
+
+using namespace table_drawing;
 
 void KLVWindTableRow::drawInContext(GraphicsContext&) {}
 
@@ -34,6 +44,66 @@ void KLVWindTableRow::drawLinearGradientInContext(GraphicsContext& context, cons
     context.restore();
 }
 
+AttributedString KLVWindTableRow::noDataValueText() const {
+    TextAttributes attributes;
+    attributes.font = regularFont(12);
+    attributes.foregroundColor = mainTintColor().withAlpha(0.6);
+    return AttributedString(noDataSymbol ? *noDataSymbol : std::string("-"), attributes);
+}
+
+Point KLVWindTableRow::noDataValueOrigin() const {
+    const Size size = textSize(noDataValueText());
+    return Point((frame.size.width - size.width) / 2,
+                 frame.origin.y + (frame.size.height - size.height) - 4);
+}
+
+void KLVWindTableRow::drawNoDataValue(GraphicsContext& context) const {
+    drawText(context, noDataValueText(), noDataValueOrigin());
+}
+
+std::vector<Color> KLVWindTableRow::colorsForValues(const std::vector<double>& values,
+                                                    const KLVColorFunctor& functor) const {
+    return ::kelvra::colorsForValues(values, functor);
+}
+
+TextAttributes KLVWindTableRow::attributesForColoredNumberTextWithFontSize(double fontSize,
+                                                                          const std::vector<Color>& bgColors) const {
+    TextAttributes attributes;
+    attributes.font = regularFont(fontSize);
+    attributes.foregroundColor = textColorForBackgroundColors(bgColors).withAlpha(0.8);
+    return attributes;
+}
+
+AttributedString KLVWindTableRow::coloredNumberText(std::optional<std::string_view> text, double fontSize,
+                                                    const std::vector<Color>& bgColors) const {
+    const TextAttributes attributes = attributesForColoredNumberTextWithFontSize(fontSize, bgColors);
+    return klv_stringWithString(text, &attributes);
+}
+
+AttributedString KLVWindTableRow::coloredNumberText(std::optional<std::string_view> text, double fontSize,
+                                                    const std::vector<double>& values,
+                                                    const KLVColorFunctor& functor) const {
+    return coloredNumberText(text, fontSize, colorsForValues(values, functor));
+}
+
+// --- Swell row.
+
+std::string KLVWindTableSeaRow::classLegendTitle() {
+    return titleWithUnit("legend_swell_and_tide", YQSession::session()->heightUnitStringShort());
+}
+
+Rect KLVWindTableSeaRow::swellArrowRect() const {
+    const double barCenter = frame.size.width / 2;
+    const double barBottom = frame.origin.y + 46;
+    return Rect(barCenter - 5, barBottom - 13, 10, 10);
+}
+
+double KLVWindTableSeaRow::swellArrowRotation() const {
+    // The arrow picture points up; turned half round it points where a swell from the north goes.
+    const double degrees = std::isfinite(swellDirection) ? swellDirection : 0.0;
+    return (degrees + 180.0) * std::numbers::pi / 180.0;
+}
+
 void KLVWindTableSeaRow::drawInContext(GraphicsContext& context) {
     const double w = frame.size.width;
     const double y0 = frame.origin.y;
@@ -45,10 +115,33 @@ void KLVWindTableSeaRow::drawInContext(GraphicsContext& context) {
         context.strokeLine(Point(0, y), Point(w, y));
     }
     if (!haveSwellData) return;
-    const auto bar = swellBarHeight(swellSize, swellSizeScaleMax);
-    if (!bar) return;
-    context.setFillColor(Color::fromHex(0x1698FB, 0.8));
-    context.fillRect(Rect(4, y0 + 46 - *bar, w - 8, *bar));
+    if (const auto bar = swellBarHeight(swellSize, swellSizeScaleMax)) {
+        context.setFillColor(Color::fromHex(0x1698FB, 0.8));
+        context.fillRect(Rect(4, y0 + 46 - *bar, w - 8, *bar));
+    }
+    if (!arrowImage_) arrowImage_ = imageNamed("cmn_swell_dir", mainTintColor());
+    if (!arrowImage_) return;
+    const Rect square = swellArrowRect();
+    context.save();
+    context.translate(square.origin.x + square.size.width / 2, square.origin.y + square.size.height / 2);
+    context.rotate(swellArrowRotation());
+    context.drawImage(*arrowImage_, Rect(-square.size.width / 2, -square.size.height / 2, square.size.width,
+                                         square.size.height));
+    context.restore();
+}
+
+// --- Tide row.
+
+std::string KLVWindTableTideRow::classLegendTitle() {
+    const std::string format = YQLocalizedString::stringForKey("title_legend_tide");
+    return stringWithFormat(format, {YQSession::session()->heightUnitStringShort()});
+}
+
+// --- Pressure graph row.
+
+std::string KLVWindTablePressureGraphRow::classLegendTitle() {
+    const std::string format = YQLocalizedString::stringForKey("title_pressure");
+    return stringWithFormat(format, {stepHours()});
 }
 
 double KLVWindTablePressureGraphRow::pixelValueForPressureLevel(double pascal) const {
@@ -81,13 +174,9 @@ void KLVWindTablePressureGraphRow::drawInContext(GraphicsContext& context) {
     area.lineTo(Point(0, bottom));
     area.close();
 
-    Color stroke = Color::fromHex(0xF5B100);
-    if (const auto theme = KLVAppTheme::colorTheme()) {
-        if (theme->type != KLVColorThemeType::Light && theme->mainTintColor) stroke = *theme->mainTintColor;
-    }
     // The width stays set for the rows drawn below in the same column.
     context.setLineWidth(2);
-    context.setStrokeColor(stroke);
+    context.setStrokeColor(isLightTheme() ? Color::fromHex(0xF5B100) : mainTintColor());
     context.strokePath(line);
     context.setFillColor(Color::fromHex(0xFFD679, 0.45));
     context.fillPath(area);

@@ -1,0 +1,51 @@
+#pragma once
+// What the drawn rows of the forecast table share while they draw: the colour theme's values,
+// the application's faces with the platform font as fallback, and one-line text placed by its
+// top left corner.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/geometry/color.h"
+#include "platform/geometry/geometry.h"
+#include "platform/graphics/attributed_string.h"
+#include "platform/graphics/font.h"
+
+namespace kelvra {
+
+class GraphicsContext;
+
+namespace table_drawing {
+
+// The current colour theme is the light one.
+bool isLightTheme();
+// The theme's colours; white, the dark blue background and clear stand in for a theme without them.
+Color mainTintColor();
+Color mainBgColor();
+Color additionalSubstrateColor();
+Color forecastWaterColor();
+
+// The regular, medium and number faces at a size; the system font when the face is missing.
+Font regularFont(double size);
+Font mediumFont(double size);
+Font numberFont(double size);
+
+// A text's size laid out on one line per paragraph.
+Size textSize(const AttributedString& text);
+// Draws the text with its top left corner at the point.
+void drawText(GraphicsContext& context, const AttributedString& text, Point topLeft);
+
+// The rectangle shrunk by d on every side.
+Rect insetRect(const Rect& rect, double d);
+// The thin line at a row's left edge that separates the columns: black at alpha 0.1, in the
+// context's current line width.
+void drawLeftSeparator(GraphicsContext& context, const Rect& frame);
+
+// A localised text with "%s" where a unit goes, filled with the unit.
+std::string titleWithUnit(std::string_view key, const std::string& unit);
+// The step length in hours: 1 with hourly forecasts, else 3.
+int stepHours();
+
+}  // namespace table_drawing
+}  // namespace kelvra
