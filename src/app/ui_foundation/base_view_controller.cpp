@@ -188,7 +188,9 @@ void KLVBaseViewController::updateCloseButton() {
         button->setTintColor(colorOf(theme->mainTintColor));
         button->setContentEdgeInsets(EdgeInsets(9, 9, 9, 9));
         button->setBackgroundImage(imageWithColor(background), ControlState::Normal);
-        button->setImage(Image::namedOrPlaceholder("cmn_close"), ControlState::Normal);
+        // Drawn as a template: the icon's shape in the tint colour.
+        button->setImage(Image::namedOrPlaceholder("cmn_close").tinted(colorOf(theme->mainTintColor)),
+                         ControlState::Normal);
         button->imageView().setContentMode(View::ContentMode::ScaleAspectFit);
         button->sizeToFit();
         button->addAction([dismissAction](Control&, unsigned) { dismissAction(); }, ControlEvent::TouchUpInside);

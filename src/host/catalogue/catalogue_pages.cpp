@@ -7,6 +7,7 @@
 #include "host/catalogue/controls_page.h"
 #include "host/catalogue/lists_page.h"
 #include "host/catalogue/map_page.h"
+#include "host/catalogue/screen_bases_page.h"
 #include "host/catalogue/ui_foundation_page.h"
 #include "platform/ui/text_field.h"
 
@@ -65,6 +66,7 @@ const std::vector<Page>& pages() {
                  [](Size size) { return makeListsCataloguePage(size); }),
         viewPage("ui_foundation", "UI foundation", "fonts, colours, icons, image operations, gradients and curves",
                  [](Size size) { return uiFoundationCataloguePage(size); }),
+        screenBasesPage(),
         mapScenePage("map-world", "Map: world", "the base map of the world at zoom 2"),
         mapScenePage("map-coast-markers", "Map: markers", "a coast at zoom 10 with 2,000 markers"),
         mapScenePage("map-info-window", "Map: info window", "a selected marker's information window"),
