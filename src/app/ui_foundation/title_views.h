@@ -70,7 +70,9 @@ public:
     YQTitleView();
     Label& firstLineLabel() { return *firstLineLabel_; }
     Label& secondLineLabel() { return *secondLineLabel_; }
+    std::string firstLineText() const { return firstLineLabel_->text(); }
     void setFirstLineText(const std::string& text);
+    std::string secondLineText() const { return secondLineLabel_->text(); }
     void setSecondLineText(const std::string& text);
     EdgeInsets insets() const { return insets_; }
     void setInsets(const EdgeInsets& insets) { insets_ = insets; setNeedsLayout(); }

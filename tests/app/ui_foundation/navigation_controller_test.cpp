@@ -75,6 +75,13 @@ TEST_F(YQNavigationTest, SideMenuPanOnlyWithOneScreenAndBackWithoutText) {
     EXPECT_GT(tipsHidden, before);  // not presented: tips go on every screen change
 }
 
+TEST_F(YQNavigationTest, WithoutARootTheStackIsEmptyButTheProxyIsThere) {
+    auto empty = YQNavigationController::create();
+    EXPECT_TRUE(empty->viewControllers().empty());
+    ASSERT_TRUE(empty->delegateProxy());
+    EXPECT_EQ(empty->delegateProxy()->target().get(), static_cast<YQNavigationDelegate*>(empty.get()));
+}
+
 TEST_F(YQNavigationTest, OutsideDelegateTakesTheMessageOver) {
     auto outside = std::make_shared<TakeOver>();
     nav->setDelegate(outside);
