@@ -15,7 +15,6 @@
 #include "app/ui_foundation/fonts.h"
 #include "app/ui_foundation/navigation_controller.h"
 #include "app/ui_foundation/search_bar.h"
-#include "app/ui_foundation/standard_buttons.h"
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/ui/button.h"
@@ -66,7 +65,11 @@ void ScreenBasesDemoScreen::viewDidLoad() {
     std::weak_ptr<ScreenBasesDemoScreen> weak =
         std::static_pointer_cast<ScreenBasesDemoScreen>(shared_from_this());
     auto add = [&](const std::string& title, std::function<void(ScreenBasesDemoScreen&)> action) {
-        auto button = sbWhiteBorderButtonWithTitle(title);
+        auto button = Button::withType(Button::Type::Custom);
+        button->setTitle(title, ControlState::Normal);
+        if (auto font = ztmFontOfSize(14)) button->titleLabel().setFont(*font);
+        button->layer().setBorderWidth(1);
+        button->layer().setCornerRadius(6);
         button->addAction(
             [weak, action](Control&, unsigned) {
                 if (auto self = weak.lock()) action(*self);
@@ -91,7 +94,11 @@ void ScreenBasesDemoScreen::viewDidLoad() {
                                                     [weak](const Notification&) {
                                                         // After the base has rebuilt its background.
                                                         MainQueue::shared().async([weak] {
-                                                            if (auto self = weak.lock()) self->refresh();
+                                                            auto self = weak.lock();
+                                                            if (!self) return;
+                                                            // The bar follows at once on this page.
+                                                            self->setNavBarType(self->navBarType());
+                                                            self->refresh();
                                                         });
                                                     });
 }
@@ -162,7 +169,13 @@ void ScreenBasesDemoScreen::refresh() {
             " · pings here: " + std::to_string(pings_);
     status_->setText(text);
     if (auto font = ztmFontOfSize(13)) status_->setFont(*font);
-    status_->setTextColor(tintOf(*this));
+    const Color tint = tintOf(*this);
+    status_->setTextColor(tint);
+    for (const auto& button : buttons_) {
+        button->layer().setBorderColor(tint);
+        button->setTitleColor(tint, ControlState::Normal);
+        button->setTitleColor(tint.withAlpha(0.4), ControlState::Highlighted);
+    }
     view()->setNeedsLayout();
 }
 
