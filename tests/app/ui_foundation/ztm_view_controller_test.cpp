@@ -43,7 +43,7 @@ TEST(ZTMViewController, OpaqueSolidBarAndContentIdentifier) {
     ZTMViewController::setCurrentViewControllerID(std::nullopt);
 }
 
-TEST(ZTMViewController, EveryHookLeavesABreadcrumb) {
+TEST(ZTMViewController, EveryHookLeavesABreadcrumbAndThePopGestureIsOff) {
     testing::ScopedVirtualClock clock;
     auto reporter = std::make_shared<RecordingCrashReporter>();
     CrashReporter::install(reporter);
@@ -63,6 +63,7 @@ TEST(ZTMViewController, EveryHookLeavesABreadcrumb) {
     auto screen = std::make_shared<ZTMViewController>();
     nav->pushViewController(screen, false);
     settle();
+    EXPECT_FALSE(nav->interactivePopGestureRecognizer()->isEnabled());
     nav->popViewControllerAnimated(false);
     settle();
     std::vector<std::string> lines;
