@@ -7,6 +7,7 @@
 #include "platform/foundation/localized_strings.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/text.h"
+#include "platform/graphics/graphics_context.h"
 #include "platform/ui/button.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_controller.h"
@@ -51,6 +52,23 @@ void KLVGradientBackgroundLayer::applyColors() {
     setNeedsDisplay();
 }
 
+void KLVGradientBackgroundLayer::drawRect(const Rect& rect) {
+    GradientLayer::drawRect(rect);
+    if (bgType_ > 1) return;
+    GraphicsContext* c = currentGraphicsContext();
+    if (!c) return;
+    auto theme = themeFor(useDefaultTheme_);
+    const Color inner = colorOf(bgType_ == 0 ? theme->mainBgColor2 : theme->mainLightBgColor);
+    const Rect b = bounds();
+    const Point centre(b.maxX() - 30, b.minY() + 30);
+    const double radius = std::min(1.2 * b.width(), 1.2 * b.height());
+    c->save();
+    c->clipToRect(b);
+    c->drawRadialGradient(Gradient{{inner, colorOf(theme->mainBgColor)}, {0, 1}}, centre, 0, centre, radius,
+                          GradientDrawing::DrawsAfterEnd);
+    c->restore();
+}
+
 // --- Screen
 
 KLVBaseViewController::KLVBaseViewController() {
@@ -84,13 +102,27 @@ void KLVBaseViewController::ensureTitleView() {
     navBarTitleView_->setImageMaxSize(Size(23, 23));
 }
 
+void KLVBaseViewController::installTitleView() {
+    navigationItem().setTitleView(nullptr);
+    navigationItem().setTitleView(navBarTitleView_);
+}
+
 void KLVBaseViewController::setTitle(const std::string& title) {
     ensureTitleView();
     std::string upper = text::uppercase(title);
     navBarTitleView_->label().setText(upper);
-    navigationItem().setTitleView(nullptr);
-    navigationItem().setTitleView(navBarTitleView_);
+    installTitleView();
     ViewController::setTitle(upper);
+}
+
+void KLVBaseViewController::setAttributedTitle(const AttributedString& title) {
+    ensureTitleView();
+    navBarTitleView_->label().setAttributedText(title);
+    installTitleView();
+    std::weak_ptr<KLVNavBarTitleView> weak = navBarTitleView_;
+    MainQueue::shared().async([weak] {
+        if (auto view = weak.lock()) view->sizeToFit();
+    });
 }
 
 Color KLVBaseViewController::titleColor() const {
@@ -156,7 +188,9 @@ void KLVBaseViewController::updateCloseButton() {
         button->setTintColor(colorOf(theme->mainTintColor));
         button->setContentEdgeInsets(EdgeInsets(9, 9, 9, 9));
         button->setBackgroundImage(imageWithColor(background), ControlState::Normal);
-        button->setImage(Image::namedOrPlaceholder("cmn_close"), ControlState::Normal);
+        // Drawn as a template: the icon's shape in the tint colour.
+        button->setImage(Image::namedOrPlaceholder("cmn_close").tinted(colorOf(theme->mainTintColor)),
+                         ControlState::Normal);
         button->imageView().setContentMode(View::ContentMode::ScaleAspectFit);
         button->sizeToFit();
         button->addAction([dismissAction](Control&, unsigned) { dismissAction(); }, ControlEvent::TouchUpInside);
@@ -202,8 +236,7 @@ void KLVBaseViewController::dismiss() { dismissViewControllerAnimated(true); }
 void KLVBaseViewController::reloadTitleViewIfNeeded() {
     const auto& current = navigationItem().titleView();
     if (current && current != navBarTitleView_) return;
-    navigationItem().setTitleView(nullptr);
-    navigationItem().setTitleView(navBarTitleView_);
+    installTitleView();
     if (!navBarTitleView_) return;
     std::weak_ptr<KLVNavBarTitleView> weak = navBarTitleView_;
     MainQueue::shared().async([weak] {

@@ -23,6 +23,9 @@ public:
     void setBgType(unsigned type);
     bool useDefaultTheme() const { return useDefaultTheme_; }
     void setUseDefaultTheme(bool use) { useDefaultTheme_ = use; }
+    // Types 0 and 1 paint a radial glow over the linear gradient: centred 30 points in from the
+    // top right corner, out to 1.2 times the smaller side, from the lighter colour to mainBgColor.
+    void drawRect(const Rect& rect) override;
     std::string debugName() const override { return "KLVGradientBackgroundLayer"; }
 
 private:
@@ -37,6 +40,8 @@ public:
     ~KLVBaseViewController() override;
 
     void setTitle(const std::string& title) override;
+    // Shown as given (not upper-cased); the platform title stays as it was.
+    void setAttributedTitle(const AttributedString& title);
     Color titleColor() const;
     void setTitleColor(const Color& color);
 
@@ -63,8 +68,10 @@ public:
     void viewWillAppear(bool animated) override;
     void viewWillLayoutSubviews() override;
     void viewDidLayoutSubviews() override;
+    InterfaceOrientationMask supportedInterfaceOrientations() const override { return InterfaceOrientationMask::All; }
 
 private:
+    void installTitleView();
     void updateNavBarDesign();
     void updateCloseButton();
     void setupBackButton();

@@ -31,7 +31,12 @@ public:
 };
 
 YQNavigationController::YQNavigationController(std::shared_ptr<ViewController> root)
-    : NavigationController(std::move(root)), adapter_(std::make_shared<Adapter>()) {
+    : NavigationController(std::move(root)), adapter_(std::make_shared<Adapter>()) {}
+
+void YQNavigationController::loadView() {
+    // The bar is made with the view: the view stays unloaded until it is needed, so a first screen
+    // loads only once it knows how it is shown (pushed, presented).
+    NavigationController::loadView();
     auto theme = KLVAppTheme::defaultTheme();
     navigationBar().setLeftMargin(theme->screenLeftPadding());
     navigationBar().setRightMargin(theme->screenRightPadding());

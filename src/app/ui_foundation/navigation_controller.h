@@ -46,6 +46,7 @@ public:
     const std::shared_ptr<KLVInterceptedProxy<YQNavigationDelegate>>& delegateProxy() const;
 
     void pushViewController(std::shared_ptr<ViewController> controller, bool animated) override;
+    void loadView() override;
     void viewDidLoad() override;
 
     std::optional<bool> willShowViewController(NavigationController&, ViewController&, bool) override;

@@ -1,33 +1,23 @@
 #include "app/ui_foundation/search_bar.h"
 
 #include "app/styles/app_theme.h"
+#include "app/ui_foundation/control_design.h"
 #include "app/ui_foundation/fonts.h"
+#include "platform/ui/label.h"
 
 namespace kelvra {
 
 namespace {
-Color tintOfTheme() {
+// The placeholder's colour: the theme's tint at 70 %.
+Color placeholderColor() {
     auto theme = KLVAppTheme::colorTheme();
-    return theme && theme->mainTintColor ? *theme->mainTintColor : Color::whiteColor();
+    return (theme && theme->mainTintColor ? *theme->mainTintColor : Color::whiteColor()).withAlpha(0.7);
 }
 }  // namespace
 
-KLVSearchBar::KLVSearchBar() : textField_(View::create<TextField>()), searchIcon_(View::create<ImageView>()) {
-    searchIcon_->setContentMode(ContentMode::ScaleAspectFit);
-    searchIcon_->setImage(Image::namedOrPlaceholder("main_search_icon"));
-    addSubview(searchIcon_);
-    addSubview(textField_);
-    configureClearDesign();
-}
-
-void KLVSearchBar::configureClearDesign() {
-    const Color tint = tintOfTheme();
-    setBackgroundColor(Color::clearColor());
-    setTintColor(tint);
-    textField_->setBackgroundColor(Color::clearColor());
-    if (auto font = ztmFontOfSize(14)) textField_->setFont(*font);
-    textField_->setTextColor(tint);
-    restyle();
+KLVSearchBar::KLVSearchBar() {
+    setSearchTextPositionAdjustment(Size(0, 0));
+    klvConfigureClearDesign(*this);
 }
 
 void KLVSearchBar::setSearchIconHidden(bool hidden) {
@@ -36,34 +26,40 @@ void KLVSearchBar::setSearchIconHidden(bool hidden) {
     setNeedsLayout();
 }
 
-void KLVSearchBar::setPlaceholder(const std::string& placeholder) {
-    placeholder_ = placeholder;
-    restyle();
-}
-
-void KLVSearchBar::restyle() {
-    const Color tint = tintOfTheme();
-    textField_->setBackgroundColor(Color::clearColor());
-    searchIcon_->setHidden(searchIconHidden_);
-    searchIcon_->setTintColor(tintColor());
-    TextAttributes attributes;
-    attributes.font = ztmFontOfSize(14);
-    attributes.foregroundColor = tint.withAlpha(0.7);
-    textField_->setAttributedPlaceholder(AttributedString(placeholder_, attributes));
-}
-
 void KLVSearchBar::layoutSubviews() {
-    View::layoutSubviews();
-    restyle();
-    const Size size = bounds().size;
-    double x = 0;
-    if (!searchIconHidden_) {
-        searchIcon_->setFrame(Rect(0, (size.height - kIconSize) / 2, kIconSize, kIconSize));
-        x = kIconSize + kIconGap;
-    }
-    textField_->setFrame(Rect(x, 0, std::max(0.0, size.width - x), size.height));
+    SearchBar::layoutSubviews();
+    handleSubviews(*this);
 }
 
-Size KLVSearchBar::sizeThatFits(Size size) const { return Size(size.width, kHeight); }
+// Depth first: each subview's own subtree, then the subview.
+void KLVSearchBar::handleSubviews(View& view) {
+    const auto subviews = view.subviews();
+    for (const auto& sub : subviews) {
+        handleSubviews(*sub);
+        handle(*sub);
+    }
+}
+
+void KLVSearchBar::handle(View& view) {
+    if (auto* background = dynamic_cast<SearchBarBackground*>(&view)) {
+        background->setHidden(true);
+        background->setBackgroundColor(Color::clearColor());
+    } else if (auto* field = dynamic_cast<SearchBarTextField*>(&view)) {
+        field->setBackgroundColor(Color::clearColor());
+        field->setLeftViewMode(searchIconHidden_ ? TextFieldViewMode::Never : TextFieldViewMode::Always);
+        if (const auto& icon = field->leftView()) {
+            if (searchIconHidden_) icon->removeFromSuperview();
+            else icon->setTintColor(tintColor());
+        }
+        // The placeholder is drawn by the field: it takes the label look here.
+        TextAttributes attributes;
+        attributes.font = ztmFontOfSize(14);
+        attributes.foregroundColor = placeholderColor();
+        field->setAttributedPlaceholder(AttributedString(placeholder(), attributes));
+    } else if (auto* label = dynamic_cast<Label*>(&view)) {
+        if (auto font = ztmFontOfSize(14)) label->setFont(*font);
+        label->setTextColor(placeholderColor());
+    }
+}
 
 }  // namespace kelvra

@@ -1,44 +1,28 @@
 #pragma once
-// The application's search bar for dark, gradient backgrounds: no bar background, a clear text
-// field in the theme's tint colour, a placeholder at 70 % of that colour and an optional
-// magnifier icon on the left. The look is re-applied on every layout pass and reads the colour
-// theme when applied (a later theme switch restyles the bar at its next layout).
+// The application's search bar for dark, gradient backgrounds: the platform bar in the clear look
+// (no bar background, a clear field in the theme's tint colour, a placeholder at 70 % of that
+// colour) with an optional magnifier. The restyling runs on every layout pass, so nothing brings the
+// platform's own look back; it reads the colour theme of that moment.
 
-#include "platform/ui/image_view.h"
-#include "platform/ui/text_field.h"
-#include "platform/ui/view.h"
+#include "platform/ui/search_bar.h"
 
-#include <memory>
 #include <string>
 
 namespace kelvra {
 
-class KLVSearchBar : public View {
+class KLVSearchBar : public SearchBar {
 public:
     KLVSearchBar();
 
-    TextField& textField() { return *textField_; }
-    ImageView& searchIcon() { return *searchIcon_; }
     bool searchIconHidden() const { return searchIconHidden_; }
     void setSearchIconHidden(bool hidden);
-    void setPlaceholder(const std::string& placeholder);
-
-    // The clear look: no background, tint and text in the theme's tint colour, application font 14.
-    void configureClearDesign();
 
     void layoutSubviews() override;
-    Size sizeThatFits(Size size) const override;
     std::string debugName() const override { return "KLVSearchBar"; }
 
-    static constexpr double kIconSize = 20;
-    static constexpr double kIconGap = 6;
-    static constexpr double kHeight = 36;
-
 private:
-    void restyle();
-    std::shared_ptr<TextField> textField_;
-    std::shared_ptr<ImageView> searchIcon_;
-    std::string placeholder_;
+    void handleSubviews(View& view);
+    void handle(View& view);
     bool searchIconHidden_ = false;
 };
 

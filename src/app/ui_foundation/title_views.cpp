@@ -1,6 +1,7 @@
 #include "app/ui_foundation/title_views.h"
 
 #include "app/categories/color_shades.h"
+#include "platform/ui/animation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +21,21 @@ KLVRedDotView::KLVRedDotView() {
 void KLVRedDotView::layoutSubviews() {
     View::layoutSubviews();
     layer().setCornerRadius(std::floor(bounds().size.height / 2));
+}
+
+void KLVRedDotView::animatePulse() {
+    const auto curve = AnimationOptions::withCurve(AnimationCurve::EaseInOut);
+    std::weak_ptr<View> weak = weak_from_this();
+    const unsigned pulse = ++pulseCount_;
+    ViewAnimation::animate(
+        kPulseDuration, 0, curve, [this] { setTransform(AffineTransform::scale(kPulseScale, kPulseScale)); },
+        [this, weak, curve, pulse](bool) {
+            // Back to the normal size, also when the growth was cut short, unless a newer pulse
+            // took over.
+            auto self = weak.lock();
+            if (!self || pulse != pulseCount_) return;
+            ViewAnimation::animate(kPulseDuration, 0, curve, [self] { self->setTransform(AffineTransform()); });
+        });
 }
 
 KLVNavBarTitleView::KLVNavBarTitleView()

@@ -17,7 +17,15 @@ class KLVRedDotView : public View {
 public:
     KLVRedDotView();
     void layoutSubviews() override;
+    // One pulse: grows to 1.5 times its size in 0.2 s and shrinks back in 0.2 s, easing in and out
+    // both ways. A new pulse replaces one in flight, starting from the size shown.
+    void animatePulse();
+    static constexpr double kPulseScale = 1.5;
+    static constexpr double kPulseDuration = 0.2;
     std::string debugName() const override { return "KLVRedDotView"; }
+
+private:
+    unsigned pulseCount_ = 0;
 };
 
 class KLVNavBarTitleView : public View {
@@ -62,7 +70,9 @@ public:
     YQTitleView();
     Label& firstLineLabel() { return *firstLineLabel_; }
     Label& secondLineLabel() { return *secondLineLabel_; }
+    std::string firstLineText() const { return firstLineLabel_->text(); }
     void setFirstLineText(const std::string& text);
+    std::string secondLineText() const { return secondLineLabel_->text(); }
     void setSecondLineText(const std::string& text);
     EdgeInsets insets() const { return insets_; }
     void setInsets(const EdgeInsets& insets) { insets_ = insets; setNeedsLayout(); }

@@ -4,6 +4,8 @@
 #include "app/styles/color_theme.h"
 #include "app/ui_foundation/fonts.h"
 #include "app/ui_foundation/images.h"
+#include "platform/foundation/format.h"
+#include "platform/services/crash_reporter.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_controller.h"
 
@@ -17,6 +19,10 @@ std::optional<std::string>& currentID() {
     return id;
 }
 Color colorOf(const std::shared_ptr<const Color>& ref) { return ref ? *ref : Color::blackColor(); }
+
+void breadcrumb(const char* method, int line) {
+    CrashReporter::shared()->log(stringWithFormat("%s line %d $  ", {method, line}));
+}
 }  // namespace
 
 const std::optional<std::string>& ZTMViewController::currentViewControllerID() { return currentID(); }
@@ -96,11 +102,28 @@ void ZTMViewController::viewDidLoad() {
     if (auto* nav = navigationController())
         if (auto* pop = nav->interactivePopGestureRecognizer()) pop->setEnabled(false);
     setNavBarType(0);
+    breadcrumb("-[ZTMViewController viewDidLoad]", 41);
 }
 
 void ZTMViewController::viewWillAppear(bool animated) {
+    breadcrumb("-[ZTMViewController viewWillAppear:]", 87);
     setNavBarType(0);
     ViewController::viewWillAppear(animated);
+}
+
+void ZTMViewController::viewDidDisappear(bool animated) {
+    breadcrumb("-[ZTMViewController viewDidDisappear:]", 95);
+    ViewController::viewDidDisappear(animated);
+}
+
+void ZTMViewController::viewWillDisappear(bool animated) {
+    breadcrumb("-[ZTMViewController viewWillDisappear:]", 102);
+    ViewController::viewWillDisappear(animated);
+}
+
+void ZTMViewController::viewDidAppear(bool animated) {
+    breadcrumb("-[ZTMViewController viewDidAppear:]", 109);
+    ViewController::viewDidAppear(animated);
 }
 
 }  // namespace kelvra

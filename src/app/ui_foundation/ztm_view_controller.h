@@ -26,8 +26,13 @@ public:
     unsigned navBarType() const { return navBarType_; }
     void setNavBarType(unsigned type);
 
+    // Each hook leaves a breadcrumb in the crash reporter's log ("-[ZTMViewController viewDidLoad]
+    // line 41 $  " and so on).
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
 
 private:
     void updateNavBarDesign();

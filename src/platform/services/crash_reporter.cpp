@@ -18,4 +18,6 @@ void RecordingCrashReporter::logCustomEvent(const std::string& name, const nlohm
     record("logCustomEvent", {{"name", name}, {"attributes", attributes}});
 }
 
+void RecordingCrashReporter::log(const std::string& line) { record("log", {{"line", line}}); }
+
 }  // namespace kelvra

@@ -19,6 +19,8 @@ public:
     virtual void recordError(const Error& error) = 0;
     // A custom event with its attributes (a JSON object, or null for none).
     virtual void logCustomEvent(const std::string& name, const nlohmann::json& attributes) = 0;
+    // A breadcrumb line kept with the next report (nothing by default).
+    virtual void log(const std::string& /*line*/) {}
 
     // The process-wide client (a RecordingCrashReporter unless another was installed).
     static std::shared_ptr<CrashReporter> shared();
@@ -27,12 +29,14 @@ public:
     static std::shared_ptr<CrashReporter> makeDefault();
 };
 
-// Records each call: "recordError" {domain, code, description}; "logCustomEvent" {name, attributes}.
+// Records each call: "recordError" {domain, code, description}; "logCustomEvent" {name, attributes};
+// "log" {line}.
 class RecordingCrashReporter final : public CrashReporter, public RecordingService {
 public:
     RecordingCrashReporter() : RecordingService("crash-reporter") {}
     void recordError(const Error& error) override;
     void logCustomEvent(const std::string& name, const nlohmann::json& attributes) override;
+    void log(const std::string& line) override;
 };
 
 }  // namespace kelvra

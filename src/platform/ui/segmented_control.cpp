@@ -126,6 +126,28 @@ TextAttributes SegmentedControl::titleTextAttributes(unsigned state) const {
     return a;
 }
 
+void SegmentedControl::setBackgroundImage(std::optional<Image> image, unsigned state) {
+    if (image) backgroundImages_[state] = std::move(*image);
+    else backgroundImages_.erase(state);
+    setNeedsDisplay();
+}
+
+std::optional<Image> SegmentedControl::backgroundImage(unsigned state) const {
+    auto it = backgroundImages_.find(state);
+    return it == backgroundImages_.end() ? std::nullopt : std::optional<Image>(it->second);
+}
+
+void SegmentedControl::setDividerImage(std::optional<Image> image, unsigned leftState, unsigned rightState) {
+    if (image) dividerImages_[{leftState, rightState}] = std::move(*image);
+    else dividerImages_.erase({leftState, rightState});
+    setNeedsDisplay();
+}
+
+std::optional<Image> SegmentedControl::dividerImage(unsigned leftState, unsigned rightState) const {
+    auto it = dividerImages_.find({leftState, rightState});
+    return it == dividerImages_.end() ? std::nullopt : std::optional<Image>(it->second);
+}
+
 AttributedString SegmentedControl::titleText(const Segment& segment, bool selected) const {
     return AttributedString(segment.title.value_or(""), titleTextAttributes(selected ? ControlState::Selected : ControlState::Normal));
 }
@@ -198,21 +220,38 @@ void SegmentedControl::drawRect(const Rect&) {
     GraphicsContext* c = currentGraphicsContext();
     if (!c) return;
     const Rect b = bounds();
-    c->setFillColor(Color(0.46, 0.46, 0.5, 0.12));
-    c->fillPath(Path::roundedRect(b, 8.91));
+    const auto normalBackground = backgroundImage(ControlState::Normal);
+    const auto selectedBackground = backgroundImage(ControlState::Selected);
+    if (normalBackground) {
+        c->drawImage(*normalBackground, b);
+    } else {
+        c->setFillColor(Color(0.46, 0.46, 0.5, 0.12));
+        c->fillPath(Path::roundedRect(b, 8.91));
+    }
     const auto rects = segmentRects();
+    auto stateOf = [&](std::size_t i) {
+        return static_cast<int>(i) == selected_ ? ControlState::Selected : ControlState::Normal;
+    };
     for (std::size_t i = 0; i < rects.size(); ++i) {
         const bool selected = static_cast<int>(i) == selected_;
         const Rect r = rects[i];
-        if (selected) {
+        if (selected && selectedBackground) {
+            c->drawImage(*selectedBackground, r);
+        } else if (selected && !normalBackground) {
             c->save();
             c->setShadow(Size(0, 3), 8, Color(0, 0, 0, 0.12));
             c->setFillColor(selectedTint_.value_or(Color::whiteColor()));
             c->fillPath(Path::roundedRect(r.insetBy(2, 2), 6.93));
             c->restore();
-        } else if (i + 1 < rects.size() && static_cast<int>(i + 1) != selected_) {
-            c->setFillColor(Color(0.24, 0.24, 0.26, 0.3));
-            c->fillRect(Rect(r.maxX() - 0.5, r.minY() + 8, 1, r.size.height - 16));
+        }
+        if (i + 1 < rects.size()) {
+            if (auto divider = dividerImage(stateOf(i), stateOf(i + 1))) {
+                const double w = divider->size().width;
+                c->drawImage(*divider, Rect(r.maxX() - w / 2, r.minY(), w, r.size.height));
+            } else if (!normalBackground && !selected && static_cast<int>(i + 1) != selected_) {
+                c->setFillColor(Color(0.24, 0.24, 0.26, 0.3));
+                c->fillRect(Rect(r.maxX() - 0.5, r.minY() + 8, 1, r.size.height - 16));
+            }
         }
         const Segment& s = segments_[i];
         const double alpha = s.enabled && isEnabled() ? 1.0 : 0.35;

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics/attributed_string.h"
@@ -50,6 +51,17 @@ public:
     void setTitleTextAttributes(const TextAttributes& attributes, unsigned state);
     TextAttributes titleTextAttributes(unsigned state) const;
 
+    // A picture for a state (ControlState::Normal or Selected), drawn stretched: the normal one over
+    // the whole control instead of the grey plate, the selected one behind the selected segment
+    // instead of the white card (without one, a control with a normal picture marks the selection by
+    // its title only). Nothing: the default look.
+    void setBackgroundImage(std::optional<Image> image, unsigned state);
+    std::optional<Image> backgroundImage(unsigned state) const;
+    // The picture between two segments in the given states, centred on their border and as high as
+    // the control. Without one the default hairline shows, unless a normal background picture is set.
+    void setDividerImage(std::optional<Image> image, unsigned leftState, unsigned rightState);
+    std::optional<Image> dividerImage(unsigned leftState, unsigned rightState) const;
+
     // Each segment's rectangle in bounds coordinates.
     std::vector<Rect> segmentRects() const;
     int segmentAtPoint(Point point) const;
@@ -75,6 +87,8 @@ private:
     bool apportions_ = false;
     std::optional<Color> selectedTint_;
     std::map<unsigned, TextAttributes> titleAttributes_;
+    std::map<unsigned, Image> backgroundImages_;
+    std::map<std::pair<unsigned, unsigned>, Image> dividerImages_;
 };
 
 }  // namespace kelvra

@@ -145,6 +145,11 @@ void TextField::setSecureTextEntry(bool secure) {
 
 // --- Geometry.
 
+void TextField::setClearButtonImage(std::optional<Image> image) {
+    clearButtonImage_ = std::move(image);
+    setNeedsDisplay();
+}
+
 Rect TextField::borderRectForBounds(const Rect& bounds) const { return bounds; }
 
 Rect TextField::textRectForBounds(const Rect& bounds) const {
@@ -325,7 +330,15 @@ void TextField::drawRect(const Rect&) {
     }
     c->restore();
 
-    if (clearButtonShown()) {
+    if (clearButtonShown() && clearButtonImage_) {
+        const Rect cb = clearButtonRectForBounds(b);
+        const Size is = clearButtonImage_->size();
+        const double k = std::min({1.0, is.width > 0 ? cb.size.width / is.width : 1.0,
+                                   is.height > 0 ? cb.size.height / is.height : 1.0});
+        const Size shown(is.width * k, is.height * k);
+        c->drawImage(clearButtonImage_->tinted(tintColor()),
+                     Rect(cb.midX() - shown.width / 2, cb.midY() - shown.height / 2, shown.width, shown.height));
+    } else if (clearButtonShown()) {
         const Rect cb = clearButtonRectForBounds(b);
         c->setFillColor(Color::withWhite(0.7));
         c->fillEllipse(cb);

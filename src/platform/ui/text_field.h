@@ -20,6 +20,7 @@
 
 #include "platform/graphics/attributed_string.h"
 #include "platform/graphics/font.h"
+#include "platform/graphics/image.h"
 #include "platform/ui/control.h"
 #include "platform/ui/responder.h"
 #include "platform/ui/text_input.h"
@@ -87,6 +88,9 @@ public:
     void setBorderStyle(TextBorderStyle style);
     TextFieldViewMode clearButtonMode() const { return clearButtonMode_; }
     void setClearButtonMode(TextFieldViewMode mode);
+    // The clear button's picture, drawn in the tint colour (nothing: the grey round default).
+    const std::optional<Image>& clearButtonImage() const { return clearButtonImage_; }
+    void setClearButtonImage(std::optional<Image> image);
     bool clearsOnBeginEditing() const { return clearsOnBeginEditing_; }
     void setClearsOnBeginEditing(bool clears) { clearsOnBeginEditing_ = clears; }
 
@@ -152,6 +156,7 @@ private:
     TextAlignment alignment_ = TextAlignment::Natural;
     TextBorderStyle borderStyle_ = TextBorderStyle::None;
     TextFieldViewMode clearButtonMode_ = TextFieldViewMode::Never;
+    std::optional<Image> clearButtonImage_;
     bool clearsOnBeginEditing_ = false;
     std::weak_ptr<TextFieldDelegate> delegate_;
     TextEditor editor_;

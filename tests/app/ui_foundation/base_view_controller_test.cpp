@@ -8,6 +8,8 @@
 #include "platform/ui/window.h"
 #include "virtual_clock.h"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -57,6 +59,18 @@ TEST_F(BaseScreenTest, TitleIsUpperCasedInTheTitleView) {
     auto first = screen->navBarTitleView();
     screen->setTitle("again");
     EXPECT_EQ(screen->navBarTitleView(), first);
+}
+
+TEST_F(BaseScreenTest, AttributedTitleKeepsItsCaseAndThePlatformTitle) {
+    auto screen = std::make_shared<KLVBaseViewController>();
+    screen->setTitle("Spots");
+    screen->setAttributedTitle(AttributedString("Lake Garda", TextAttributes{}));
+    EXPECT_EQ(screen->title(), "SPOTS");
+    ASSERT_TRUE(screen->navBarTitleView());
+    EXPECT_EQ(screen->navBarTitleView()->label().attributedText()->string(), "Lake Garda");
+    EXPECT_EQ(screen->navigationItem().titleView(), screen->navBarTitleView());
+    pump();  // sized to fit on the next turn of the main queue
+    EXPECT_GT(screen->navBarTitleView()->frame().size.width, 0);
 }
 
 TEST_F(BaseScreenTest, BackOrCloseByHowTheScreenWasShown) {
@@ -122,6 +136,53 @@ TEST_F(BaseScreenTest, ThemeSwitchKeepsTheBackgroundTypeAndPlace) {
     EXPECT_EQ(after->bgType(), 2u);
     EXPECT_EQ(root.subviews().size(), 3u);
     EXPECT_EQ(screen->colorTheme(), KLVAppTheme::colorTheme());
+}
+
+TEST_F(BaseScreenTest, ThemeSwitchPutsARemovedBackgroundOnTopAndKeepsTheMainThemeWhenAsked) {
+    auto own = std::make_shared<KLVBaseViewController>();
+    own->setUseDefaultTheme(true);
+    own->setTitle("Tutorial");
+    auto nav = std::make_shared<NavigationController>(own);
+    show(nav);
+    const Color mainTint = *KLVColorTheme::mainColorTheme()->mainTintColor;
+    own->bgGradientLayer()->removeFromSuperview();
+    own->view()->addSubview(View::create<View>());
+    KLVAppTheme::setLightColorThemeEnabled(true);
+    pump();
+    ASSERT_NE(mainTint, *KLVAppTheme::colorTheme()->mainTintColor);
+    EXPECT_EQ(own->view()->subviews().back(), own->bgGradientLayer());
+    EXPECT_TRUE(own->bgGradientLayer()->useDefaultTheme());
+    EXPECT_EQ(own->titleColor(), mainTint);
+    EXPECT_EQ(own->colorTheme(), KLVColorTheme::mainColorTheme());
+}
+
+// Types 0 and 1 glow from the top right corner over the linear gradient; type 2 is linear only, so
+// its top row is one colour.
+TEST_F(BaseScreenTest, BackgroundGlowsFromTheTopRightForTypesZeroAndOne) {
+    auto distance = [](const Color& a, const Color& b) {
+        return std::abs(a.red - b.red) + std::abs(a.green - b.green) + std::abs(a.blue - b.blue);
+    };
+    auto theme = KLVColorTheme::mainColorTheme();
+    const struct {
+        unsigned type;
+        ColorRef inner;
+    } cases[] = {{0, theme->mainBgColor2}, {1, theme->mainLightBgColor}, {2, nullptr}};
+    for (const auto& c : cases) {
+        auto layer = View::create<KLVGradientBackgroundLayer>();
+        layer->setUseDefaultTheme(true);
+        layer->setBgType(c.type);
+        layer->setFrame(Rect(0, 0, 200, 400));
+        const Image image = renderViewToImage(*layer, 1);
+        const Color glow = *image.pixelColor(170, 30);
+        const Color farCorner = *image.pixelColor(2, 30);  // the same row, far from the centre
+        if (!c.inner) {
+            EXPECT_LT(distance(glow, farCorner), 0.02) << c.type;
+            continue;
+        }
+        EXPECT_LT(distance(glow, *c.inner), 0.03) << c.type;
+        // Far from the centre the glow has faded most of the way to mainBgColor.
+        EXPECT_LT(distance(farCorner, *theme->mainBgColor), distance(farCorner, *c.inner)) << c.type;
+    }
 }
 
 }  // namespace

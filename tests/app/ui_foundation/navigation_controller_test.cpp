@@ -1,6 +1,8 @@
 // The application's navigation controller inside a side-menu container: the menu's pan only with
 // one screen on the stack, back buttons without text, an outside delegate that takes a message
 // over, and tips dismissed outside presented stacks only.
+#include "app/styles/app_theme.h"
+#include "app/ui_foundation/base_view_controller.h"
 #include "app/ui_foundation/navigation_controller.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/ui/window.h"
@@ -73,6 +75,13 @@ TEST_F(YQNavigationTest, SideMenuPanOnlyWithOneScreenAndBackWithoutText) {
     EXPECT_GT(tipsHidden, before);  // not presented: tips go on every screen change
 }
 
+TEST_F(YQNavigationTest, WithoutARootTheStackIsEmptyButTheProxyIsThere) {
+    auto empty = YQNavigationController::create();
+    EXPECT_TRUE(empty->viewControllers().empty());
+    ASSERT_TRUE(empty->delegateProxy());
+    EXPECT_EQ(empty->delegateProxy()->target().get(), static_cast<YQNavigationDelegate*>(empty.get()));
+}
+
 TEST_F(YQNavigationTest, OutsideDelegateTakesTheMessageOver) {
     auto outside = std::make_shared<TakeOver>();
     nav->setDelegate(outside);
@@ -88,10 +97,20 @@ TEST_F(YQNavigationTest, OutsideDelegateTakesTheMessageOver) {
     EXPECT_FALSE(menu->pan->isEnabled());
 }
 
-TEST_F(YQNavigationTest, PresentedStackLeavesTheTip) {
-    auto modal = YQNavigationController::create(std::make_shared<ViewController>());
+// The stack's view (and so its first screen) loads only once presented: that screen gets the close
+// button. The bar takes the theme's paddings.
+TEST_F(YQNavigationTest, PresentedStackLeavesTheTipAndItsFirstScreenCloses) {
+    auto first = std::make_shared<KLVBaseViewController>();
+    auto modal = YQNavigationController::create(first);
+    EXPECT_FALSE(first->isViewLoaded());
     nav->presentViewController(modal, false);
     settle();
+    EXPECT_TRUE(first->canUseCloseButton());
+    ASSERT_TRUE(first->navigationItem().leftBarButtonItem());
+    EXPECT_TRUE(first->navigationItem().leftBarButtonItem()->customView());
+    auto theme = KLVAppTheme::defaultTheme();
+    EXPECT_EQ(modal->navigationBar().leftMargin(), theme->screenLeftPadding());
+    EXPECT_EQ(modal->navigationBar().rightMargin(), theme->screenRightPadding());
     int before = tipsHidden;
     modal->pushViewController(std::make_shared<ViewController>(), false);
     settle();

@@ -1,7 +1,9 @@
 // The base screens' title view: the image and the label centred as one group, the image capped at
 // its largest size, the red dot on the image's right edge only when asked for and an image shows.
 #include "app/ui_foundation/title_views.h"
+#include "platform/foundation/run_loop.h"
 #include "platform/graphics/image.h"
+#include "virtual_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +65,39 @@ TEST(RedDotView, CornerRadiusIsHalfTheHeightRoundedDown) {
         dot->layoutIfNeeded();
         EXPECT_EQ(dot->layer().cornerRadius(), radius) << height;
     }
+}
+
+// One pulse: up to 1.5 in 0.2 s, back in another 0.2 s; the model size never changes for good.
+TEST(RedDotView, PulseGrowsToOneAndAHalfAndComesBack) {
+    testing::ScopedVirtualClock clock;
+    auto pump = [] {
+        while (RunLoop::runPending() > 0) {
+        }
+    };
+    auto dot = View::create<KLVRedDotView>();
+    dot->animatePulse();
+    const struct {
+        double at;  // seconds since the start
+        double lo, hi;
+    } steps[] = {{0.1, 1.2, 1.3}, {0.2, 1.49, 1.5}, {0.3, 1.2, 1.3}, {0.45, 1.0, 1.0}};
+    double now = 0;
+    for (const auto& step : steps) {
+        // Small steps: the frame tick ends the growth and starts the way back.
+        while (now + 1.0 / 60 <= step.at + 1e-9) {
+            clock.advance(1.0 / 60);
+            now += 1.0 / 60;
+            pump();
+        }
+        const double scale = dot->presentationTransform().a;
+        EXPECT_GE(scale, step.lo - 0.02) << step.at;
+        EXPECT_LE(scale, step.hi + 0.02) << step.at;
+    }
+    for (int i = 0; i < 30; ++i) {
+        clock.advance(1.0 / 60);
+        pump();
+    }
+    EXPECT_EQ(dot->transform().a, 1);
+    EXPECT_FALSE(dot->hasAnimations());
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 // The map screens' base: the title label sized to its text with a height of at least 40 and reused,
 // the opaque solid bar of type 3, the class-wide content identifier empty by default.
 #include "app/ui_foundation/ztm_view_controller.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/services/crash_reporter.h"
 #include "platform/ui/navigation_bar.h"
+#include "platform/ui/window.h"
+#include "virtual_clock.h"
 #include "platform/ui/navigation_controller.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +41,41 @@ TEST(ZTMViewController, OpaqueSolidBarAndContentIdentifier) {
     ZTMViewController::setCurrentViewControllerID("room-7");
     EXPECT_EQ(ZTMViewController::currentViewControllerID(), "room-7");
     ZTMViewController::setCurrentViewControllerID(std::nullopt);
+}
+
+TEST(ZTMViewController, EveryHookLeavesABreadcrumbAndThePopGestureIsOff) {
+    testing::ScopedVirtualClock clock;
+    auto reporter = std::make_shared<RecordingCrashReporter>();
+    CrashReporter::install(reporter);
+    auto settle = [&] {
+        for (int i = 0; i < 20; ++i) {
+            clock.advance(0.05);
+            while (RunLoop::runPending() > 0) {
+            }
+        }
+    };
+    auto window = View::create<Window>(Rect(0, 0, 375, 812));
+    auto root = std::make_shared<ViewController>();
+    auto nav = std::make_shared<NavigationController>(root);
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    settle();
+    auto screen = std::make_shared<ZTMViewController>();
+    nav->pushViewController(screen, false);
+    settle();
+    EXPECT_FALSE(nav->interactivePopGestureRecognizer()->isEnabled());
+    nav->popViewControllerAnimated(false);
+    settle();
+    std::vector<std::string> lines;
+    for (const auto& call : reporter->calls("log")) lines.push_back(call.arguments["line"]);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "-[ZTMViewController viewDidLoad] line 41 $  ",
+                         "-[ZTMViewController viewWillAppear:] line 87 $  ",
+                         "-[ZTMViewController viewDidAppear:] line 109 $  ",
+                         "-[ZTMViewController viewWillDisappear:] line 102 $  ",
+                         "-[ZTMViewController viewDidDisappear:] line 95 $  ",
+                     }));
+    CrashReporter::install(nullptr);
 }
 
 }  // namespace
