@@ -5,6 +5,7 @@
 #include "app/analytics/klv_event_logger_new.h"
 #include "app/analytics/klv_log.h"
 #include "platform/foundation/notification_center.h"
+#include "platform/foundation/numeric.h"
 
 namespace kelvra {
 
@@ -22,15 +23,44 @@ KqsZipEventsQueryExecutor::Origin& sharedOrigin() {
 
 }  // namespace
 
+namespace {
+
+bool hasOnlyFiniteNumbers(const nlohmann::json& value) {
+    if (value.is_number_float()) return std::isfinite(value.get<double>());
+    if (!value.is_structured()) return true;
+    for (const auto& element : value) {
+        if (!hasOnlyFiniteNumbers(element)) return false;
+    }
+    return true;
+}
+
+// Whether the value can be written as JSON text: UTF-8 texts and keys, finite numbers.
+bool isWritable(const nlohmann::json& value) {
+    try {
+        (void)value.dump();
+    } catch (const nlohmann::json::type_error&) {
+        return false;
+    }
+    return hasOnlyFiniteNumbers(value);
+}
+
+}  // namespace
+
 nlohmann::json KLVEventsBatchBody(const std::vector<KqsKelvraEventQuery>& events) {
     nlohmann::json list = nlohmann::json::array();
     for (const auto& event : events) {
-        nlohmann::json item{{"name", event.eventName},
-                            {"ts", static_cast<int64_t>(std::trunc(event.date.timeIntervalSince1970()))}};
-        if (event.params.is_object()) {
+        // A name that is not UTF-8 keeps its readable part; one bad event must not stop the batch.
+        std::string name = event.eventName;
+        if (!isWritable(nlohmann::json(name))) {
+            name = nlohmann::json::parse(
+                       nlohmann::json(name).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))
+                       .get<std::string>();
+        }
+        nlohmann::json item{{"name", name}, {"ts", saturatingInt64(std::trunc(event.date.timeIntervalSince1970()))}};
+        if (event.params.is_object() && isWritable(event.params)) {
             item["params"] = event.params;
         } else if (!event.params.is_null()) {
-            KLVLogMessage(2, __func__, "", "Event %@: parameters are not a dictionary, left out", event.eventName);
+            KLVLogMessage(2, __func__, "", "Event %@: parameters are not a JSON dictionary, left out", name);
         }
         list.push_back(std::move(item));
     }

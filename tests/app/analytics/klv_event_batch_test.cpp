@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "platform/foundation/notification_center.h"
@@ -47,13 +48,19 @@ TEST_F(BatchFixture, BodyShape) {
         {"screen_spot", Date(1700000001.0), nlohmann::json{{"spot_id", "12"}}},
         {"empty", Date(5), nlohmann::json::object()},
         {"bad", Date(5), nlohmann::json::array({1})},
+        {"nan", Date(5), nlohmann::json{{"v", std::nan("")}}},
+        {"bytes", Date(5), nlohmann::json{{"v", {std::string("\xff")}}}},
+        {std::string("a\xff") + "b", Date(5), nullptr},
     });
     const auto expected = nlohmann::json::parse(R"({"events":[
         {"name":"launch","ts":1700000000},
         {"name":"screen_spot","ts":1700000001,"params":{"spot_id":"12"}},
         {"name":"empty","ts":5,"params":{}},
-        {"name":"bad","ts":5}]})");
-    EXPECT_EQ(body, expected);
+        {"name":"bad","ts":5},
+        {"name":"nan","ts":5},
+        {"name":"bytes","ts":5},
+        {"name":"a\ufffdb","ts":5}]})");
+    EXPECT_EQ(body, expected) << "one event that cannot be written must not stop the batch";
 }
 
 TEST_F(BatchFixture, TimerSendsOneBatchAndNothingWhenEmpty) {
