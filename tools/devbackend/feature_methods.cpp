@@ -19,9 +19,9 @@
 //   syncNotificationSettings form "notificationSettings" (JSON)  the settings as sent; settings
 //                                                       {"reject": true} answer an error envelope
 //   analyticsLogEvent     form "eventData" (JSON)       {}
-//   analyticsSetUserIdentity, analyticsSetUserIdentityOnce, analyticsSetUserIdentityAdd
-//                         "identityName", "identityValue"  {}
 //   saveUserGDPRagreement "userID"                      {}
+//
+// The identity methods live in identities.cpp.
 //
 // For tests: GET /_devbackend/favorite-counts  {"spots": {id: count}, "meteostations": {id: count}},
 // the changes made by the favourite counters since the backend started.
@@ -136,9 +136,6 @@ const Family kFeatureMethods("feature_methods", [](Registry& r) {
         return RpcReply::success(settings);
     });
     r.method("analyticsLogEvent", [](const RpcCall&) { return ok(); });
-    r.method("analyticsSetUserIdentity", [](const RpcCall&) { return ok(); });
-    r.method("analyticsSetUserIdentityAdd", [](const RpcCall&) { return ok(); });
-    r.method("analyticsSetUserIdentityOnce", [](const RpcCall&) { return ok(); });
     r.method("saveUserGDPRagreement", [](const RpcCall&) { return ok(); });
     r.get("/_devbackend/favorite-counts", [](Backend& b, const httplib::Request&, httplib::Response& res) {
         sendJson(res, b.state<FeatureState>().counts());

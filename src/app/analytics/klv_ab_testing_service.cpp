@@ -5,6 +5,34 @@
 
 namespace kelvra {
 
+namespace {
+
+std::mutex& readerMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+KLVABTestingService::ConfigValueReader& configReader() {
+    static KLVABTestingService::ConfigValueReader reader;
+    return reader;
+}
+
+}  // namespace
+
+void KLVABTestingService::setConfigValueReader(ConfigValueReader reader) {
+    std::lock_guard lock(readerMutex());
+    configReader() = std::move(reader);
+}
+
+int64_t KLVABTestingService::configValue(std::string_view key) {
+    ConfigValueReader reader;
+    {
+        std::lock_guard lock(readerMutex());
+        reader = configReader();
+    }
+    return reader ? reader(key) : 0;
+}
+
 KLVABTestingService& KLVABTestingService::sharedInstance() {
     static KLVABTestingService service(UserDefaults::standard(), KLVEventLogger::logger(), KLVEventLoggerNew::logger());
     return service;

@@ -4,19 +4,44 @@
 
 #include "app/analytics/klv_event_logger_new.h"
 #include "app/analytics/klv_log.h"
+#include "platform/foundation/notification_center.h"
+#include "platform/foundation/numeric.h"
 
 namespace kelvra {
 
 namespace {
 
-std::mutex& senderMutex() {
+std::mutex& originMutex() {
     static std::mutex mutex;
     return mutex;
 }
 
-KqsZipEventsQueryExecutor::BatchSender& batchSender() {
-    static KqsZipEventsQueryExecutor::BatchSender sender;
-    return sender;
+KqsZipEventsQueryExecutor::Origin& sharedOrigin() {
+    static KqsZipEventsQueryExecutor::Origin origin;
+    return origin;
+}
+
+}  // namespace
+
+namespace {
+
+bool hasOnlyFiniteNumbers(const nlohmann::json& value) {
+    if (value.is_number_float()) return std::isfinite(value.get<double>());
+    if (!value.is_structured()) return true;
+    for (const auto& element : value) {
+        if (!hasOnlyFiniteNumbers(element)) return false;
+    }
+    return true;
+}
+
+// Whether the value can be written as JSON text: UTF-8 texts and keys, finite numbers.
+bool isWritable(const nlohmann::json& value) {
+    try {
+        (void)value.dump();
+    } catch (const nlohmann::json::type_error&) {
+        return false;
+    }
+    return hasOnlyFiniteNumbers(value);
 }
 
 }  // namespace
@@ -24,20 +49,27 @@ KqsZipEventsQueryExecutor::BatchSender& batchSender() {
 nlohmann::json KLVEventsBatchBody(const std::vector<KqsKelvraEventQuery>& events) {
     nlohmann::json list = nlohmann::json::array();
     for (const auto& event : events) {
-        nlohmann::json item{{"name", event.eventName},
-                            {"ts", static_cast<int64_t>(std::trunc(event.date.timeIntervalSince1970()))}};
-        if (event.params.is_object()) {
+        // A name that is not UTF-8 keeps its readable part; one bad event must not stop the batch.
+        std::string name = event.eventName;
+        if (!isWritable(nlohmann::json(name))) {
+            name = nlohmann::json::parse(
+                       nlohmann::json(name).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))
+                       .get<std::string>();
+        }
+        nlohmann::json item{{"name", name}, {"ts", saturatingInt64(std::trunc(event.date.timeIntervalSince1970()))}};
+        if (event.params.is_object() && isWritable(event.params)) {
             item["params"] = event.params;
         } else if (!event.params.is_null()) {
-            KLVLogMessage(2, __func__, "", "Event %@: parameters are not a dictionary, left out", event.eventName);
+            KLVLogMessage(2, __func__, "", "Event %@: parameters are not a JSON dictionary, left out", name);
         }
         list.push_back(std::move(item));
     }
     return nlohmann::json{{"events", std::move(list)}};
 }
 
-std::shared_ptr<KqsZipEventsQueryExecutor> KqsZipEventsQueryExecutor::create(double period, DispatchQueue& queue) {
-    auto executor = std::make_shared<KqsZipEventsQueryExecutor>(Key{});
+std::shared_ptr<KqsZipEventsQueryExecutor> KqsZipEventsQueryExecutor::create(double period, DispatchQueue& queue,
+                                                                             Origin origin) {
+    auto executor = std::make_shared<KqsZipEventsQueryExecutor>(Key{}, std::move(origin));
     std::weak_ptr<KqsZipEventsQueryExecutor> weak = executor;
     executor->timer_ = Timer::scheduled(period, true, queue, [weak] {
         if (auto self = weak.lock()) self->sendAccumulatedEvents();
@@ -49,9 +81,9 @@ KqsZipEventsQueryExecutor::~KqsZipEventsQueryExecutor() {
     if (timer_) timer_->invalidate();
 }
 
-void KqsZipEventsQueryExecutor::setBatchSender(BatchSender sender) {
-    std::lock_guard lock(senderMutex());
-    batchSender() = std::move(sender);
+void KqsZipEventsQueryExecutor::setSharedOrigin(Origin origin) {
+    std::lock_guard lock(originMutex());
+    sharedOrigin() = std::move(origin);
 }
 
 void KqsZipEventsQueryExecutor::execute(KqsKelvraEventQuery query) {
@@ -65,36 +97,44 @@ std::vector<KqsKelvraEventQuery> KqsZipEventsQueryExecutor::eventsArray() const 
 }
 
 void KqsZipEventsQueryExecutor::sendAccumulatedEvents() {
-    BatchSender sender;
-    {
-        std::lock_guard lock(senderMutex());
-        sender = batchSender();
+    Origin origin = origin_;
+    if (!origin) {
+        std::lock_guard lock(originMutex());
+        origin = sharedOrigin();
     }
-    if (!sender) return;  // keep the events until a backend is installed
+    if (!origin) return;  // keep the events until a backend is installed
     std::vector<KqsKelvraEventQuery> batch;
     {
         std::lock_guard lock(mutex_);
         if (events_.empty()) return;
         batch.swap(events_);
     }
-    auto body = KLVEventsBatchBody(batch);
-    auto shared = std::make_shared<std::vector<KqsKelvraEventQuery>>(std::move(batch));
+    auto events = std::make_shared<const std::vector<KqsKelvraEventQuery>>(std::move(batch));
     std::weak_ptr<KqsZipEventsQueryExecutor> weak = weak_from_this();
-    sender(body, [weak, shared](bool ok) {
-        if (ok) return;
+    origin(*events).catchError(MainQueue::shared(), [weak, events](const Error&) {
         auto self = weak.lock();
         if (!self) return;
         std::lock_guard lock(self->mutex_);
-        for (auto& event : *shared) self->events_.push_back(std::move(event));
+        self->events_.insert(self->events_.end(), events->begin(), events->end());
     });
 }
 
-DizEdavidIdeZaveZezavod::DizEdavidIdeZaveZezavod(double period)
-    : executor_(KqsZipEventsQueryExecutor::create(period, MainQueue::shared())) {}
+DizEdavidIdeZaveZezavod::DizEdavidIdeZaveZezavod(double period, KqsZipEventsQueryExecutor::Origin origin)
+    : executor_(KqsZipEventsQueryExecutor::create(period, MainQueue::shared(), std::move(origin))) {
+    std::weak_ptr<KqsZipEventsQueryExecutor> weak = executor_;
+    backgroundObserver_ = NotificationCenter::defaultCenter().addObserverForName(
+        kDidEnterBackgroundNotification, nullptr, nullptr, [weak](const Notification&) {
+            if (auto executor = weak.lock()) executor->sendAccumulatedEvents();
+        });
+}
+
+DizEdavidIdeZaveZezavod::~DizEdavidIdeZaveZezavod() {
+    NotificationCenter::defaultCenter().removeObserver(backgroundObserver_);
+}
 
 DizEdavidIdeZaveZezavod& DizEdavidIdeZaveZezavod::shared() {
     static DizEdavidIdeZaveZezavod* instance = [] {
-        auto* made = new DizEdavidIdeZaveZezavod(20);
+        auto* made = new DizEdavidIdeZaveZezavod(20);  // lives until the process ends
         KLVEventLoggerNew::setEventSink([made](const std::string& name, Date date, const nlohmann::json& params) {
             made->logEventWithEventName(name, date, params);
         });

@@ -3,8 +3,13 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "app/analytics/klv_analytics_session.h"
 #include "app/analytics/klv_event_batch.h"
 #include "app/analytics/klv_log.h"
+#include "platform/foundation/bundle.h"
+#include "platform/foundation/locale.h"
+#include "platform/foundation/numeric.h"
+#include "platform/foundation/time_zone.h"
 
 namespace kelvra {
 
@@ -17,6 +22,11 @@ std::mutex& hooksMutex() {
 
 KLVEventLoggerNew::IdentitySender& identitySender() {
     static KLVEventLoggerNew::IdentitySender sender;
+    return sender;
+}
+
+KLVEventLoggerNew::IdentitiesSender& identitiesSender() {
+    static KLVEventLoggerNew::IdentitiesSender sender;
     return sender;
 }
 
@@ -44,7 +54,9 @@ void send(const char* operation, const std::optional<std::string>& name, const s
 std::shared_ptr<KLVEventLoggerNew> KLVEventLoggerNew::logger() {
     static const auto shared = [] {
         DizEdavidIdeZaveZezavod::shared();  // routes the events into the batched upload
-        return std::make_shared<KLVEventLoggerNew>();
+        auto made = std::make_shared<KLVEventLoggerNew>();
+        made->setDefaultUserIdentities();
+        return made;
     }();
     return shared;
 }
@@ -52,6 +64,11 @@ std::shared_ptr<KLVEventLoggerNew> KLVEventLoggerNew::logger() {
 void KLVEventLoggerNew::setIdentitySender(IdentitySender sender) {
     std::lock_guard lock(hooksMutex());
     identitySender() = std::move(sender);
+}
+
+void KLVEventLoggerNew::setIdentitiesSender(IdentitiesSender sender) {
+    std::lock_guard lock(hooksMutex());
+    identitiesSender() = std::move(sender);
 }
 
 void KLVEventLoggerNew::setEventSink(EventSink sink) {
@@ -75,6 +92,45 @@ std::string KLVEventLoggerNew::formatFloat(float value) {
     char text[64];
     std::snprintf(text, sizeof text, "%f", static_cast<double>(value));
     return text;
+}
+
+void KLVEventLoggerNew::setDefaultUserIdentities() {
+    const std::int32_t launches = saturatingCast<std::int32_t>(static_cast<double>(KLVAnalyticsSession::numberOfLaunches()));
+    setIdentities(nlohmann::ordered_json{
+        {"language_code", Locale::current().identifier()},
+        {"time_seconds_offset_from_gmt", std::to_string(TimeZone::system().secondsFromGMT())},
+        {"platform", "iOS"},
+        {"appVersion", Bundle::main().shortVersion()},
+        {"number_of_launches", formatInt(launches)},
+    });
+    // The whole second, exactly: a single-precision value would round today's times to 128 s.
+    char installDate[48];
+    std::snprintf(installDate, sizeof installDate, "%f",
+                  static_cast<double>(saturatingInt64(Date::now().timeIntervalSince1970())));
+    setIdentityOnce(std::string("install_date"), std::string(installDate));
+}
+
+void KLVEventLoggerNew::setIdentities(const std::optional<nlohmann::ordered_json>& identities) {
+    KLVLogMessage(1, __func__, "", "setIdentities %@", identities ? identities->dump() : std::string("(null)"));
+    if (!identities) return;
+    const auto userID = KLVAnalyticsSession::userID();
+    if (!userID) return;
+    IdentitiesSender sender;
+    {
+        std::lock_guard lock(hooksMutex());
+        sender = identitiesSender();
+    }
+    if (!sender) {
+        KLVLogMessage(0, __func__, "", "No backend for the identities");
+        return;
+    }
+    sender(*identities, *userID, [](const std::optional<Error>& error) {
+        if (error) {
+            KLVLogMessage(2, __func__, "", "SetIdentities: %@", error->description);
+        } else {
+            KLVLogMessage(0, __func__, "", "SetIdentities: success");
+        }
+    });
 }
 
 void KLVEventLoggerNew::setIdentity(const std::optional<std::string>& name, const std::optional<std::string>& value) {
@@ -117,6 +173,51 @@ void KLVEventLoggerNew::setIdentityOnceFloat(const std::optional<std::string>& n
 }
 void KLVEventLoggerNew::setIdentityAddFloat(const std::optional<std::string>& n, float v) {
     setIdentityAdd(n, formatFloat(v));
+}
+
+void KLVEventLoggerNew::setIdentityNumber(const std::optional<std::string>& n, std::optional<double> v) {
+    setIdentity(n, formatFloat(static_cast<float>(v.value_or(0))));
+}
+void KLVEventLoggerNew::setIdentityOnceNumber(const std::optional<std::string>& n, std::optional<double> v) {
+    setIdentityOnce(n, formatFloat(static_cast<float>(v.value_or(0))));
+}
+void KLVEventLoggerNew::setIdentityAddNumber(const std::optional<std::string>& n, std::optional<double> v) {
+    setIdentityAdd(n, formatFloat(static_cast<float>(v.value_or(0))));
+}
+
+void KLVEventLoggerNew::logEventObj(const KLVAnalyticsEventPtr& event) {
+    if (!event) return;
+    logEvent(event->eventName(), event->parameters());
+}
+
+void KLVEventLoggerNew::logNewUserWithTags(const std::optional<std::string>& tags,
+                                           const std::optional<std::string>& channel,
+                                           const std::optional<std::string>& campaign,
+                                           const std::optional<std::string>& feature,
+                                           const std::optional<std::string>& creationSource,
+                                           const std::optional<std::string>& screenResolution,
+                                           const std::optional<std::string>& deviceType) {
+    auto& store = defaults();
+    if (store.contains(kIsNewUserEventSentKey)) return;
+    if (KLVAnalyticsSession::numberOfLaunches() > 4) return;
+
+    setIdentity(std::string("branch_tags"), tags);
+    setIdentity(std::string("branch_channel"), channel);
+    setIdentity(std::string("branch_campaign"), campaign);
+    setIdentity(std::string("branch_feature"), feature);
+    setIdentity(std::string("branch_creation_source"), creationSource);
+    setIdentity(std::string("device_resolution"), screenResolution);
+    setIdentity(std::string("device_model"), deviceType);
+
+    // An absent value is left out rather than breaking the parameters.
+    nlohmann::json params = nlohmann::json::object();
+    if (screenResolution) params["resolution"] = *screenResolution;
+    if (deviceType) params["device_model"] = *deviceType;
+    logEvent(std::string("new_user"), params);
+
+    if (auto written = store.setInteger(kIsNewUserEventSentKey, 1); !written) {
+        KLVLogMessage(2, __func__, "", "Can't store %@: %@", kIsNewUserEventSentKey, written.error().description);
+    }
 }
 
 void KLVEventLoggerNew::logEvent(const std::optional<std::string>& name) { logEvent(name, nlohmann::json()); }

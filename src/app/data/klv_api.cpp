@@ -1,8 +1,7 @@
 #include "app/data/klv_api.h"
 
-#include "app/analytics/klv_event_batch.h"
 #include "app/analytics/klv_event_logger_new.h"
-#include "app/data/kws_request.h"
+#include "app/data/klv_analytics_backend.h"
 #include "app/core/yq_session.h"
 #include "app/data/klv_api_instance_config.h"
 #include "app/data/yq_pilot.h"
@@ -296,29 +295,7 @@ net::URLRequest KLVAPI::requestWithMehod(const std::string& method) {
 void KLVInstallBackendHooks() {
     static std::once_flag once;
     std::call_once(once, [] {
-        KLVEventLoggerNew::setIdentitySender(
-            [](const std::string& operation, const std::string& name, const std::string& value) {
-                KLVAPI::sharedApi().p_analyticsIdentity(operation, name, value, {}, {});
-            });
-        // Event batches: a POST of the JSON body to "analyticsLogEvents" with the user id and the
-        // application headers, at the lowest priority; only a "success" envelope counts as sent.
-        KqsZipEventsQueryExecutor::setBatchSender(
-            [](const nlohmann::json& body, std::function<void(bool)> done) {
-                KwsRequestRef request = std::make_shared<KwsKelvraAPIRequest>(
-                    KLVAPI::kelvraBaseURLString(), KqsZipEventsQueryExecutor::kOperation, KwsParams::object());
-                request = std::make_shared<KwsRequestMethod>(std::move(request), "POST");
-                request = std::make_shared<KwsRequestJsonBody>(std::move(request), KwsParams(body));
-                request = std::make_shared<KwsRequestInjectKelvraParams>(std::move(request));
-                auto urlRequest = request->urlRequest();
-                if (!urlRequest) {
-                    done(false);
-                    return;
-                }
-                auto shared = std::make_shared<std::function<void(bool)>>(std::move(done));
-                KLVAPI::sharedApi().sendRequestWithParsingError(
-                    urlRequest.value(), 0.0f, [shared](auto&&...) { (*shared)(true); },
-                    [shared](auto&&...) { (*shared)(false); });
-            });
+        KLVInstallAnalyticsBackendHooks();
         YQSession::setUserSettingsWriter(
             [](const std::string& key, const nlohmann::json& value, const std::string& secret) {
                 YQPilot::sharedInstance().writeKey(key, value, secret, {}, {});

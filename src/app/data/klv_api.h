@@ -167,7 +167,8 @@ private:
 };
 
 // Connects the lower layers' seams to this layer, once: the session's settings mirror writes
-// through YQPilot, and KLVEventLoggerNew's identities go through KLVAPI. The shared client calls it
+// through YQPilot, and analytics' identities, event batches and A/B configuration flags come here
+// (KLVInstallAnalyticsBackendHooks). The shared client calls it
 // when it is made; calling it again does nothing.
 void KLVInstallBackendHooks();
 

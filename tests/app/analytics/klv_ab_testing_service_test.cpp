@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
 #include "analytics_test_support.h"
@@ -53,6 +54,28 @@ TEST_F(ABFixture, StoredValueAndRawDraw) {
     EXPECT_GE(raw, 0);
     EXPECT_LE(raw, 2'147'483'647);
     EXPECT_EQ(defaults.integer("ab-raw"), raw);
+}
+
+TEST_F(ABFixture, ConfigurationFlagsAreReadAtEveryCall) {
+    std::map<std::string, int64_t, std::less<>> config;
+    KLVABTestingService::setConfigValueReader([&config](std::string_view key) {
+        auto found = config.find(key);
+        return found == config.end() ? 0 : found->second;
+    });
+    UserDefaults defaults(dir / "defaults.json");
+    auto ab = service(defaults);
+    EXPECT_FALSE(ab.hideMenuUnderTable());
+    config = {{"ab_spot_hide_menu_under_table", 1}, {"ab_personalisation_screen", 1}, {"ab_test_tips", 3},
+              {"kelvra_community_disabled", 0}};
+    EXPECT_TRUE(ab.hideMenuUnderTable()) << "nothing is cached";
+    EXPECT_TRUE(ab.abPersonalizationScreen());
+    EXPECT_FALSE(ab.favButtonAnimation());
+    EXPECT_EQ(ab.abTips(), 3);
+    EXPECT_TRUE(ab.kelvraCommunityDisabled()) << "fixed, whatever the configuration says";
+    EXPECT_FALSE(ab.abScrollOnSpotForced());
+
+    KLVABTestingService::setConfigValueReader({});
+    EXPECT_FALSE(ab.hideMenuUnderTable()) << "without a configuration every flag is off";
 }
 
 }  // namespace

@@ -2,37 +2,44 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <cmath>
 #include <vector>
 
+#include "platform/foundation/notification_center.h"
 #include "virtual_clock.h"
 
 namespace kelvra {
 namespace {
 
-std::vector<std::string> namesIn(const nlohmann::json& body) {
+std::vector<std::string> namesOf(const std::vector<KqsKelvraEventQuery>& events) {
     std::vector<std::string> names;
-    for (const auto& event : body["events"]) names.push_back(event["name"].get<std::string>());
+    for (const auto& event : events) names.push_back(event.eventName);
     return names;
 }
 
+// An origin whose batches the test settles by hand.
+struct ManualOrigin {
+    KqsZipEventsQueryExecutor::Origin origin() {
+        return [this](const std::vector<KqsKelvraEventQuery>& events) {
+            batches.push_back(events);
+            promises.emplace_back();
+            return promises.back();
+        };
+    }
+    std::vector<std::vector<KqsKelvraEventQuery>> batches;
+    std::vector<Promise<void>> promises;
+};
+
 struct BatchFixture : ::testing::Test {
-    void SetUp() override {
-        KqsZipEventsQueryExecutor::setBatchSender(
-            [this](const nlohmann::json& body, std::function<void(bool)> done) {
-                bodies.push_back(body);
-                pending.push_back(std::move(done));
-            });
+    void log(const std::string& name, double at = 1) {
+        executor->execute(KqsKelvraEventQuery{name, Date(at), nullptr});
     }
-    void TearDown() override { KqsZipEventsQueryExecutor::setBatchSender({}); }
-    void log(const std::string& name, double at, nlohmann::json params = nullptr) {
-        executor->execute(KqsKelvraEventQuery{name, Date(at), std::move(params)});
-    }
+    std::vector<std::string> queued() const { return namesOf(executor->eventsArray()); }
 
     testing::ScopedVirtualClock clock;
-    std::shared_ptr<KqsZipEventsQueryExecutor> executor = KqsZipEventsQueryExecutor::create(20, MainQueue::shared());
-    std::vector<nlohmann::json> bodies;
-    std::vector<std::function<void(bool)>> pending;
+    ManualOrigin sink;
+    std::shared_ptr<KqsZipEventsQueryExecutor> executor =
+        KqsZipEventsQueryExecutor::create(20, MainQueue::shared(), sink.origin());
 };
 
 TEST_F(BatchFixture, BodyShape) {
@@ -41,48 +48,77 @@ TEST_F(BatchFixture, BodyShape) {
         {"screen_spot", Date(1700000001.0), nlohmann::json{{"spot_id", "12"}}},
         {"empty", Date(5), nlohmann::json::object()},
         {"bad", Date(5), nlohmann::json::array({1})},
+        {"nan", Date(5), nlohmann::json{{"v", std::nan("")}}},
+        {"bytes", Date(5), nlohmann::json{{"v", {std::string("\xff")}}}},
+        {std::string("a\xff") + "b", Date(5), nullptr},
     });
     const auto expected = nlohmann::json::parse(R"({"events":[
         {"name":"launch","ts":1700000000},
         {"name":"screen_spot","ts":1700000001,"params":{"spot_id":"12"}},
         {"name":"empty","ts":5,"params":{}},
-        {"name":"bad","ts":5}]})");
-    EXPECT_EQ(body, expected);
+        {"name":"bad","ts":5},
+        {"name":"nan","ts":5},
+        {"name":"bytes","ts":5},
+        {"name":"a\ufffdb","ts":5}]})");
+    EXPECT_EQ(body, expected) << "one event that cannot be written must not stop the batch";
 }
 
 TEST_F(BatchFixture, TimerSendsOneBatchAndNothingWhenEmpty) {
     clock.advance(20);
     MainQueue::shared().drain();
-    EXPECT_TRUE(bodies.empty());
+    EXPECT_TRUE(sink.batches.empty());
 
-    log("a", 1), log("b", 2), log("c", 3);
+    log("a"), log("b"), log("c");
     clock.advance(20);
     MainQueue::shared().drain();
-    ASSERT_EQ(bodies.size(), 1u);
-    EXPECT_EQ(namesIn(bodies[0]), (std::vector<std::string>{"a", "b", "c"}));
+    ASSERT_EQ(sink.batches.size(), 1u);
+    EXPECT_EQ(namesOf(sink.batches[0]), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_TRUE(executor->eventsArray().empty());
 }
 
-TEST_F(BatchFixture, FailedBatchGoesBackAfterNewerEvents) {
-    log("a", 1), log("b", 2);
+TEST_F(BatchFixture, FailedBatchGoesBackAfterNewerEventsOnTheMainQueue) {
+    log("a"), log("b");
     executor->sendAccumulatedEvents();
-    log("c", 3), log("d", 4);
-    pending[0](false);
-    std::vector<std::string> queued;
-    for (const auto& event : executor->eventsArray()) queued.push_back(event.eventName);
-    EXPECT_EQ(queued, (std::vector<std::string>{"c", "d", "a", "b"}));
+    log("c"), log("d");
+    sink.promises[0].reject(Error::make("test", 1, "offline"));
+    EXPECT_EQ(queued(), (std::vector<std::string>{"c", "d"})) << "the failure is handled on the main queue";
+    MainQueue::shared().drain();
+    EXPECT_EQ(queued(), (std::vector<std::string>{"c", "d", "a", "b"}));
 
     executor->sendAccumulatedEvents();
-    pending[1](true);
-    EXPECT_EQ(namesIn(bodies[1]), (std::vector<std::string>{"c", "d", "a", "b"}));
+    sink.promises[1].fulfill();
+    MainQueue::shared().drain();
+    EXPECT_EQ(namesOf(sink.batches[1]), (std::vector<std::string>{"c", "d", "a", "b"}));
     EXPECT_TRUE(executor->eventsArray().empty());
 }
 
-TEST_F(BatchFixture, WithoutSenderEventsStay) {
-    KqsZipEventsQueryExecutor::setBatchSender({});
-    log("a", 1);
-    executor->sendAccumulatedEvents();
-    EXPECT_EQ(executor->eventsArray().size(), 1u);
+TEST_F(BatchFixture, SharedOriginIsReadWhenSendingAndEventsWaitWithoutOne) {
+    auto unrouted = KqsZipEventsQueryExecutor::create(20, MainQueue::shared());
+    unrouted->execute({"a", Date(1), nullptr});
+    unrouted->sendAccumulatedEvents();
+    EXPECT_EQ(unrouted->eventsArray().size(), 1u);
+
+    ManualOrigin shared;
+    KqsZipEventsQueryExecutor::setSharedOrigin(shared.origin());
+    unrouted->sendAccumulatedEvents();
+    KqsZipEventsQueryExecutor::setSharedOrigin({});
+    ASSERT_EQ(shared.batches.size(), 1u);
+    EXPECT_TRUE(unrouted->eventsArray().empty());
+}
+
+TEST(DizEdavidIdeZaveZezavod, EnteringTheBackgroundSendsTheQueue) {
+    testing::ScopedVirtualClock clock;
+    ManualOrigin sink;
+    {
+        DizEdavidIdeZaveZezavod log(20, sink.origin());
+        log.logEventWithEventName("launch", Date(1), nullptr);
+        NotificationCenter::defaultCenter().post(DizEdavidIdeZaveZezavod::kDidEnterBackgroundNotification);
+        ASSERT_EQ(sink.batches.size(), 1u);
+        EXPECT_EQ(namesOf(sink.batches[0]), (std::vector<std::string>{"launch"}));
+        log.logEventWithEventName("later", Date(2), nullptr);
+    }
+    NotificationCenter::defaultCenter().post(DizEdavidIdeZaveZezavod::kDidEnterBackgroundNotification);
+    EXPECT_EQ(sink.batches.size(), 1u) << "a destroyed log stops observing";
 }
 
 }  // namespace

@@ -5,7 +5,14 @@
 #include <tuple>
 #include <vector>
 
+#include "app/analytics/klv_analytics_session.h"
 #include "app/analytics/klv_event_batch.h"
+#include "app/analytics/klv_log.h"
+#include "platform/foundation/bundle.h"
+#include "platform/foundation/locale.h"
+#include "platform/foundation/time_zone.h"
+#include "temp_dir.h"
+#include "virtual_clock.h"
 
 namespace kelvra {
 namespace {
@@ -18,17 +25,41 @@ struct SenderFixture : ::testing::Test {
             [this](const std::string& op, const std::string& name, const std::string& value) {
                 sent.emplace_back(op, name, value);
             });
+        KLVEventLoggerNew::setIdentitiesSender([this](const nlohmann::ordered_json& identities,
+                                                      const std::string& userID,
+                                                      std::function<void(std::optional<Error>)> done) {
+            dictionaries.push_back({{"userID", userID}, {"identities", identities}});
+            done(outcome);
+        });
         KLVEventLoggerNew::setEventSink([this](const std::string& name, Date date, const nlohmann::json& params) {
             events.push_back(KqsKelvraEventQuery{name, date, params});
         });
+        KlvLog::setDefault(std::make_shared<KlvLog>(log));
     }
     void TearDown() override {
         KLVEventLoggerNew::setIdentitySender({});
+        KLVEventLoggerNew::setIdentitiesSender({});
         KLVEventLoggerNew::setEventSink({});
+        KLVAnalyticsSession::reset();
+        KlvLog::setDefault(nullptr);
     }
+    std::vector<std::string> eventNames() const {
+        std::vector<std::string> names;
+        for (const auto& event : events) names.push_back(event.eventName);
+        return names;
+    }
+    void withSession(std::optional<std::string> userID, std::int64_t launches) {
+        KLVAnalyticsSession::install({[userID] { return userID; }, [launches] { return launches; }, {}, {}});
+    }
+
+    testing::TempDir dir;
+    UserDefaults defaults{dir / "defaults.json"};
     std::vector<Sent> sent;
+    std::vector<nlohmann::ordered_json> dictionaries;
+    std::optional<Error> outcome;
     std::vector<KqsKelvraEventQuery> events;
-    KLVEventLoggerNew logger;
+    std::shared_ptr<KlgMemoryLog> log = std::make_shared<KlgMemoryLog>();
+    KLVEventLoggerNew logger{&defaults};
 };
 
 TEST_F(SenderFixture, IdentityKindsAndTypedValues) {
@@ -38,12 +69,14 @@ TEST_F(SenderFixture, IdentityKindsAndTypedValues) {
     logger.setIdentityFloat("c", 1.5f);
     logger.setIdentityOnceNSInt("d", -9'000'000'000LL);
     logger.setIdentityOnce("e", "v");
+    logger.setIdentityAddNumber("f", 0.1);
     const std::vector<Sent> expected{
         {"analyticsSetUserIdentity", "a", ""},
         {"analyticsSetUserIdentityAdd", "b", "3"},
         {"analyticsSetUserIdentity", "c", "1.500000"},
         {"analyticsSetUserIdentityOnce", "d", "-9000000000"},
         {"analyticsSetUserIdentityOnce", "e", "v"},
+        {"analyticsSetUserIdentityAdd", "f", "0.100000"},
     };
     EXPECT_EQ(sent, expected);
 }
@@ -70,6 +103,69 @@ TEST_F(SenderFixture, EveryEventIsQueuedAndReachesTheDelegate) {
     EXPECT_EQ(events.size(), 4u);
 }
 
+TEST_F(SenderFixture, DefaultIdentitiesWithAndWithoutAUserID) {
+    testing::ScopedVirtualClock clock(1734150293.9);
+    Locale::installCurrent(Locale("de_DE"));
+    TimeZone::installSystem(TimeZone::named("Europe/Moscow"));
+    withSession("u-7", 3);
+    logger.setDefaultUserIdentities();
+    withSession(std::nullopt, 1);
+    logger.setDefaultUserIdentities();
+    Locale::installCurrent(std::nullopt);
+    TimeZone::installSystem(std::nullopt);
+
+    ASSERT_EQ(dictionaries.size(), 1u) << "nothing is sent, or kept for later, without a user id";
+    EXPECT_EQ(dictionaries[0]["userID"], "u-7");
+    EXPECT_EQ(dictionaries[0]["identities"].dump(),
+              nlohmann::ordered_json({{"language_code", "de_DE"},
+                                      {"time_seconds_offset_from_gmt", "10800"},
+                                      {"platform", "iOS"},
+                                      {"appVersion", Bundle::main().shortVersion()},
+                                      {"number_of_launches", "3"}})
+                  .dump());
+    const Sent installDate{"analyticsSetUserIdentityOnce", "install_date", "1734150293.000000"};
+    EXPECT_EQ(sent, (std::vector<Sent>{installDate, installDate})) << "the whole second, not rounded to 128 s";
+}
+
+TEST_F(SenderFixture, SetIdentitiesLogsItsOutcome) {
+    withSession("u-7", 1);
+    logger.setIdentities(nlohmann::ordered_json{{"k", "v"}});
+    outcome = Error::make("test", 3, "offline");
+    logger.setIdentities(nlohmann::ordered_json{{"k", "w"}});
+    logger.setIdentities(std::nullopt);
+    EXPECT_EQ(dictionaries.size(), 2u);
+    std::vector<KlgMemoryLog::Record> outcomes;
+    for (const auto& record : log->records()) {
+        if (record.message.starts_with("SetIdentities")) outcomes.push_back(record);
+    }
+    EXPECT_EQ(outcomes, (std::vector<KlgMemoryLog::Record>{{KlgLogLevel::debug, "SetIdentities: success"},
+                                                           {KlgLogLevel::error, "SetIdentities: offline"}}));
+}
+
+TEST_F(SenderFixture, NewUserEventOnceWithinTheFirstFourLaunches) {
+    withSession(std::nullopt, 5);
+    logger.logNewUserWithTags("t", "c", "camp", "f", "s", "750x1334", "iPhone 8");
+    EXPECT_TRUE(events.empty());
+    EXPECT_FALSE(defaults.contains(KLVEventLoggerNew::kIsNewUserEventSentKey)) << "the key stays unset";
+
+    withSession(std::nullopt, 4);
+    logger.logNewUserWithTags("t", std::nullopt, "camp", "f", "s", "750x1334", std::nullopt);
+    logger.logNewUserWithTags("t", "c", "camp", "f", "s", "750x1334", "iPhone 8");
+    const std::vector<Sent> expected{
+        {"analyticsSetUserIdentity", "branch_tags", "t"},
+        {"analyticsSetUserIdentity", "branch_channel", ""},
+        {"analyticsSetUserIdentity", "branch_campaign", "camp"},
+        {"analyticsSetUserIdentity", "branch_feature", "f"},
+        {"analyticsSetUserIdentity", "branch_creation_source", "s"},
+        {"analyticsSetUserIdentity", "device_resolution", "750x1334"},
+        {"analyticsSetUserIdentity", "device_model", ""},
+    };
+    EXPECT_EQ(sent, expected);
+    EXPECT_EQ(eventNames(), (std::vector<std::string>{"new_user"})) << "logged at once, and only once";
+    EXPECT_EQ(events[0].params, (nlohmann::json{{"resolution", "750x1334"}}));
+    EXPECT_EQ(defaults.integer(KLVEventLoggerNew::kIsNewUserEventSentKey), 1);
+}
+
 }  // namespace
 }  // namespace kelvra
 
@@ -79,6 +175,8 @@ namespace kelvra {
 namespace {
 
 TEST_F(SenderFixture, AttributionReplySetsThePresentProperties) {
+    KLVEventLoggerNew::logger();  // its first use sends the default identities
+    sent.clear();
     YQiAdAttribution::logAttributionData(
         nlohmann::json{{"Version3.1", {{"iad-campaign-name", "spring"}, {"iad-adgroup-name", "kites"}}}});
     const std::vector<Sent> expected{{"analyticsSetUserIdentity", "iad_campaign_name", "spring"},

@@ -98,10 +98,15 @@ TEST_F(AppConfigServiceTest, ReplyIsStoredAndNotifiedOnceOnTheMainQueue) {
     const auto identities = analytics.calls("identifySet");
     ASSERT_EQ(identities.size(), 1u);
     EXPECT_EQ(identities[0].arguments["property"], "ab_test_registration_pop_up_second_day");
-    ASSERT_TRUE(RunLoop::runUntil([] { return !receivedRequests("/apiV9.php", "analyticsSetUserIdentityOnce").empty(); }));
-    const auto once = receivedRequests("/apiV9.php", "analyticsSetUserIdentityOnce")[0]["params"];
-    EXPECT_EQ(once["identityName"], "ab_test_registration_pop_up_second_day");
-    EXPECT_EQ(once["identityValue"], "0");
+    // (The backend logger's first use also sends its "install_date" once.)
+    const auto signUpOnce = [] {
+        for (const auto& request : receivedRequests("/apiV9.php", "analyticsSetUserIdentityOnce")) {
+            if (request["params"]["identityName"] == "ab_test_registration_pop_up_second_day") return request["params"];
+        }
+        return nlohmann::json();
+    };
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !signUpOnce().is_null(); }));
+    EXPECT_EQ(signUpOnce()["identityValue"], "0");
 
     // The next launch starts with the stored copy before any reply.
     std::weak_ptr<KLVAppConfigService> first = service;
