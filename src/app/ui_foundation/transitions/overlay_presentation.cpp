@@ -245,9 +245,10 @@ void KLVOverlayPresentationController::containerViewDidLayoutSubviews() {
     pendingSnapshotSize_ = containerView()->bounds().size;
     auto self = std::static_pointer_cast<KLVOverlayPresentationController>(shared_from_this());
     dispatchAfter(kSnapshotDelay, MainQueue::shared(), [self] {
-        self->pendingSnapshotSize_.reset();
+        // Taking the snapshot lays the window out: the pass must still see this one pending.
         self->p_prepareImages();
         self->snapshotView_->setImage(self->normalImage_);
+        self->pendingSnapshotSize_.reset();
     });
 }
 
