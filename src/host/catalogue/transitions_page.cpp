@@ -238,12 +238,9 @@ Page transitionsPage() {
     };
     page.scenes = {
         {"sheet", "the action sheet on its card", [](ViewController& s) { showCardSheet(demoOf(s), s, false); }},
-        {"choice", "the actions as a system choice (animated)", [](ViewController& s) { showChoice(demoOf(s), s); }},
         {"overlay", "the overlay card", [](ViewController& s) { showOverlay(demoOf(s), s, false, false); }},
         {"overlay-keyboard", "the overlay card with the keyboard up",
          [](ViewController& s) { showOverlay(demoOf(s), s, false, true); }},
-        {"slideup", "the slide-up sheet (animated)",
-         [](ViewController& s) { showSlideup(static_cast<TransitionsPageController&>(s).demo, s); }},
     };
     return page;
 }
