@@ -18,6 +18,7 @@ namespace kelvra::catalogue {
 
 Page navigationPage();
 Page formPage();
+Page transitionsPage();
 
 namespace {
 
@@ -101,6 +102,7 @@ const std::vector<Page>& pages() {
         viewPage("popup-panel", "Popup panel", "the white panel of texts and images that slides up from the bottom",
                  [](Size size) { return popupPanelCataloguePage(size); }),
         screenBasesPage(),
+        transitionsPage(),
         mapScenePage("map-world", "Map: world", "the base map of the world at zoom 2"),
         mapScenePage("map-coast-markers", "Map: markers", "a coast at zoom 10 with 2,000 markers"),
         mapScenePage("map-info-window", "Map: info window", "a selected marker's information window"),

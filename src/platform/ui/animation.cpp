@@ -491,10 +491,18 @@ void AnimationEngine::propertyChanged(View& view, const std::string& key, const 
     }
     if (existing != list.end()) removeAnimation(view, static_cast<std::size_t>(existing - list.begin()), false);
 
+    // The layers' speeds shorten (or stretch) the delay and the duration.
+    double speed = 1;
+    for (const View* v = &view; v; v = v->superview()) speed *= v->layer().speed();
     auto a = std::make_shared<PropertyAnimation>();
     a->key = key;
     a->beginTime = block->beginTime;
     a->duration = block->duration;
+    if (speed != 1) {
+        const double delay = std::max(0.0, block->delay);
+        a->beginTime = block->beginTime - delay + delay / speed;
+        a->duration = block->duration / speed;
+    }
     a->curve = transactionCurve && !block->curveSet ? *transactionCurve : block->curve;
     a->allowUserInteraction = block->allowUserInteraction;
     a->timeline = currentTimeline();

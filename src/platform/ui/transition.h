@@ -105,7 +105,10 @@ public:
     // Called when an interactive transition stops being driven (finish or cancel).
     void notifyWhenInteractionChanges(CoordinatorBlock handler);
 
-    // --- For runners: starts the transition (animator, interactor, or at once when not animated).
+    // --- For runners: the incoming controller's final frame, when known only after the context
+    // was made (the presentation controller's hook runs with the context in place).
+    void setToFinalFrame(const Rect& frame) { setup_.toFinalFrame = frame; }
+    // Starts the transition (animator, interactor, or at once when not animated).
     void start();
     // For interaction controllers: runs the alongside animations and the animator.
     void startAnimations();

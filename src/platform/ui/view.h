@@ -133,6 +133,12 @@ public:
     double zPosition() const { return zPosition_; }
     void setZPosition(double z);
 
+    // How fast time runs for the animations of this view and its subviews, relative to the
+    // superview's (1 by default; 2 runs them twice as fast). The speeds of the ancestors multiply;
+    // an animation takes the speeds in force when it is added. 0 or less is taken as 1.
+    double speed() const { return speed_; }
+    void setSpeed(double speed) { speed_ = speed > 0 ? speed : 1; }
+
     // opacity and backgroundColor are the view's alpha and background colour.
     double opacity() const;
     void setOpacity(double opacity);
@@ -160,6 +166,7 @@ private:
     std::optional<Path> shadowPath_;
     LayerMask mask_;
     double zPosition_ = 0;
+    double speed_ = 1;
 };
 
 class View : public Responder, public std::enable_shared_from_this<View> {

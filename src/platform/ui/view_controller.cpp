@@ -366,13 +366,6 @@ void ViewController::performPresent(std::shared_ptr<ViewController> controller, 
     const bool removes = pc->shouldRemovePresentersView();
     if (removes) presenter->beginAppearanceTransition(false, animated);
     controller->beginAppearanceTransition(true, animated);
-    pc->presentationTransitionWillBegin();
-
-    const Rect final = pc->frameOfPresentedViewInContainerView();
-    if (toView) {
-        ViewAnimation::performWithoutAnimation([&] { toView->setFrame(final); });
-        toView->layoutIfNeeded();
-    }
 
     std::shared_ptr<AnimatedTransitioning> animator;
     std::shared_ptr<InteractiveTransitioning> interactor;
@@ -394,7 +387,6 @@ void ViewController::performPresent(std::shared_ptr<ViewController> controller, 
     setup.toView = toView;
     const Rect ownerFrame = ownerView ? container->convertRectFromView(ownerView->frame(), nullptr) : Rect();
     setup.fromInitialFrame = setup.fromFinalFrame = ownerFrame;
-    setup.toFinalFrame = final;
     setup.animated = animated;
     setup.presentationStyle = style;
     setup.animator = animator;
@@ -432,6 +424,14 @@ void ViewController::performPresent(std::shared_ptr<ViewController> controller, 
     auto context = std::make_shared<TransitionContext>(std::move(setup));
     controller->transition_ = context;
     presenter->transition_ = context;
+    // The hook may add views and animations alongside through the coordinator.
+    pc->presentationTransitionWillBegin();
+    const Rect final = pc->frameOfPresentedViewInContainerView();
+    if (toView) {
+        ViewAnimation::performWithoutAnimation([&] { toView->setFrame(final); });
+        toView->layoutIfNeeded();
+    }
+    context->setToFinalFrame(final);
     context->start();
 }
 
@@ -499,7 +499,6 @@ void ViewController::performDismiss(bool animated, std::function<void()> complet
     dismissed->beingDismissed_ = true;
     dismissed->beginAppearanceTransition(false, animated);
     if (removes) presenter->beginAppearanceTransition(true, animated);
-    if (pc) pc->dismissalTransitionWillBegin();
 
     auto delegate = dismissed->transitioningDelegate();
     std::shared_ptr<AnimatedTransitioning> animator;
@@ -561,6 +560,7 @@ void ViewController::performDismiss(bool animated, std::function<void()> complet
     auto context = std::make_shared<TransitionContext>(std::move(setup));
     dismissed->transition_ = context;
     presenter->transition_ = context;
+    if (pc) pc->dismissalTransitionWillBegin();
     context->start();
 }
 

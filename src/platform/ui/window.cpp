@@ -446,6 +446,7 @@ bool Window::requiresFailureOf(GestureRecognizer& recognizer, GestureRecognizer&
         if (w.lock().get() == &other) return true;
     }
     if (auto d = recognizer.delegate(); d && d->shouldRequireFailureOf(recognizer, other)) return true;
+    if (auto d = other.delegate(); d && d->shouldBeRequiredToFailBy(other, recognizer)) return true;
     return false;
 }
 
