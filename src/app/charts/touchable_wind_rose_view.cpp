@@ -66,8 +66,7 @@ Point TouchableWindRoseView::pixelPointWithAngle(double a, double value, Point c
     return Point(c.x + std::sin(a) * d, c.y - std::cos(a) * d);
 }
 
-void TouchableWindRoseView::drawRect(const Rect& rect) {
-    View::drawRect(rect);
+void TouchableWindRoseView::drawRect(const Rect&) {
     GraphicsContext* context = currentGraphicsContext();
     if (!context) return;
     const Rect b = bounds();
@@ -137,7 +136,9 @@ std::string TouchableWindRoseView::directionAtPoint(Point point) const {
     if (!(s.width > 0) || d / s.width < 0.1) return {};
     double bearing = std::atan2(-dx / d, dy / d) * 180 / kPi;
     while (bearing < 0) bearing += 360;
-    double leaf = std::floor((bearing + kHalfLeaf) / 45) * 45;
+    // A boundary belongs to the next leaf clockwise, also when the bearing computed from the
+    // point falls a rounding error short of it.
+    double leaf = std::floor((bearing + kHalfLeaf + 1e-9) / 45) * 45;
     if (leaf >= 360) leaf = 0;
     for (const auto& direction : sectors_) {
         if (direction.angle == leaf) return direction.name;

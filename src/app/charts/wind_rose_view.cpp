@@ -212,8 +212,7 @@ void YQWindRoseView::placeArrow(YQWindRoseArrow& arrow, Point anchor, const std:
 
 // --- Drawing
 
-void YQWindRoseView::drawRect(const Rect& rect) {
-    View::drawRect(rect);
+void YQWindRoseView::drawRect(const Rect&) {
     GraphicsContext* context = currentGraphicsContext();
     if (!context) return;
     drawCompass(*context);
