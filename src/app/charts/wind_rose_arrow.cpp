@@ -60,6 +60,7 @@ Size YQWindRoseArrow::sizeThatFits(Size size) const {
 
 void YQWindRoseArrow::layoutSubviews() {
     View::layoutSubviews();
+    setUp();
     const Rect b = bounds();
     arrowImageView_->setFrame(b);
     const Size text = valueLabel_->sizeThatFits(Size(kUnlimitedTextExtent, kUnlimitedTextExtent));
