@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <list>
+#include <numbers>
 #include <unordered_map>
 
 #include "platform/graphics/engine.h"
@@ -231,7 +232,22 @@ struct GraphicsContext::Impl {
     std::vector<GState> stack;
     std::vector<Layer> layers;
 
-    QPainter& active() { return layers.empty() ? *base : *layers.back().painter; }
+    // ImageContext::image() ends the own painter and hands the own image out without a copy (an
+    // image being painted on can only be copied whole). The painter starts again at its next use,
+    // on a copy of its own while the image handed out still shares the pixels.
+    bool ownImageShared = false;
+
+    QPainter& active() {
+        if (!layers.empty()) return *layers.back().painter;
+        if (ownImageShared) resumeOwnPainter();
+        return *base;
+    }
+    void resumeOwnPainter() {
+        ownImageShared = false;
+        if (!ownImage->isDetached()) *ownImage = ownImage->copy();
+        ownPainter->begin(ownImage.get());
+        applyAll();
+    }
     QPoint activeOrigin() const { return layers.empty() ? QPoint(0, 0) : layers.back().origin; }
     QRect deviceRect() const {
         return QRect(0, 0, static_cast<int>(std::ceil(size.width * scale - 1e-6)), static_cast<int>(std::ceil(size.height * scale - 1e-6)));
@@ -341,7 +357,7 @@ GraphicsContext::GraphicsContext(std::unique_ptr<Impl> impl) : d_(std::move(impl
 
 GraphicsContext::~GraphicsContext() {
     while (!d_->layers.empty()) d_->compositeTopLayer();
-    if (d_->ownPainter) d_->ownPainter->end();
+    if (d_->ownPainter && d_->ownPainter->isActive()) d_->ownPainter->end();
 }
 
 std::unique_ptr<GraphicsContext> GraphicsContext::forNativePainter(void* qpainter, Size sizeInPoints, double scale) {
@@ -416,7 +432,11 @@ void GraphicsContext::fillPath(const Path& path) {
 
 namespace {
 
-QPen penFor(const GState& s) {
+// Device width up to which round caps of dashes are drawn as equivalent flat ends.
+constexpr double kThinDashPixels = 2.0;
+
+// `deviceScale` is how many device pixels a point of user space spans.
+QPen penFor(const GState& s, double deviceScale) {
     QPen pen(QBrush(qcolor(s.stroke)), s.lineWidth);
     pen.setCapStyle(s.cap == LineCap::Round ? Qt::RoundCap : s.cap == LineCap::Square ? Qt::SquareCap : Qt::FlatCap);
     pen.setJoinStyle(s.join == LineJoin::Round ? Qt::RoundJoin : s.join == LineJoin::Bevel ? Qt::BevelJoin : Qt::SvgMiterJoin);
@@ -429,10 +449,25 @@ QPen penFor(const GState& s) {
     }
     if (!dash.empty() && std::any_of(dash.begin(), dash.end(), [](double v) { return v > 0; })) {
         if (dash.size() % 2 == 1) dash.insert(dash.end(), dash.begin(), dash.end());
+        double phase = s.dashPhase;
+        if (s.cap == LineCap::Round && s.lineWidth * deviceScale <= kThinDashPixels) {
+            // Qt fills round-capped dashes as curved outlines, which is slow beyond measure on
+            // long lines of short dashes (a chart's grid). A cap no wider than a pixel or two is
+            // drawn instead as a flat end moved out by π/4 of the radius: that covers the end
+            // pixels as much as the half disc does. (The cap before a line's start and after its
+            // end, a pixel at most, is left out.)
+            const double reach = std::numbers::pi / 8 * s.lineWidth;
+            for (std::size_t i = 0; i < dash.size(); i += 2) {
+                dash[i] += 2 * reach;
+                dash[i + 1] = std::max(0.0, dash[i + 1] - 2 * reach);
+            }
+            phase += reach;
+            pen.setCapStyle(Qt::FlatCap);
+        }
         QList<qreal> pattern;
         for (double v : dash) pattern.append(std::max(v / unit, 1e-6));
         pen.setDashPattern(pattern);
-        pen.setDashOffset(s.dashPhase / unit);
+        pen.setDashOffset(phase / unit);
     }
     return pen;
 }
@@ -442,7 +477,8 @@ QPen penFor(const GState& s) {
 void GraphicsContext::strokePath(const Path& path) {
     if (path.isEmpty()) return;
     const QPainterPath qp = qpath(path);
-    const QPen pen = penFor(d_->state);
+    const QTransform device = d_->deviceTransform();
+    const QPen pen = penFor(d_->state, std::sqrt(std::abs(device.m11() * device.m22() - device.m12() * device.m21())));
     d_->draw([&] { return QPainterPathStroker(pen).createStroke(qp).boundingRect(); },
              [&](QPainter& p) { p.strokePath(qp, pen); });
 }
@@ -696,8 +732,14 @@ ImageContext::~ImageContext() = default;
 Image ImageContext::image() const {
     GraphicsContext::Impl& d = *context_->d_;
     if (d.empty) return Image();
+    if (d.layers.empty()) {
+        // Shared, not copied: the context copies its pixels only if it is drawn into again.
+        if (!d.ownImageShared) d.ownPainter->end();
+        d.ownImageShared = true;
+        return graphics_detail::imageFromQImage(*d.ownImage, d.scale);
+    }
     QImage pixels = d.ownImage->copy();
-    if (!d.layers.empty()) {
+    {
         // Layers still open show as if closed now.
         QPainter p(&pixels);
         for (const Layer& layer : d.layers) {

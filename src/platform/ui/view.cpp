@@ -833,9 +833,10 @@ void View::drawShadowImage(GraphicsContext& context, const Path& path, double bl
 Image View::snapshotImage(double scale) {
     const Rect b = bounds_;
     return kelvra::renderImage(b.size, scale, false, [&](GraphicsContext& c) {
-        // Draw at the view's own bounds: undo the frame transform.
+        // Draw at the view's own bounds: undo the frame transform, then put the bounds' origin (a
+        // scroll view's offset) at the image's corner.
+        c.translate(-b.origin.x, -b.origin.y);
         c.concat(toSuperviewTransform(true).inverted());
-        c.translate(b.origin.x, b.origin.y);
         drawHierarchy(c);
     });
 }

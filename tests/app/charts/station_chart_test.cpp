@@ -54,11 +54,7 @@ TEST(StationChartTest, RendersTheDemoChartOpenAtItsRightEnd) {
     EXPECT_EQ(canvas->minY(), 0);
     EXPECT_GE(canvas->maxY(), 11);
 
-    // The chart as its screen holds it: a snapshot of the scrolled canvas itself would be taken
-    // at the wrong offset, so the picture is of its holder.
-    auto holder = View::create(Rect(0, 0, 375, 220));
-    holder->addSubview(canvas);
-    const Image image = renderViewToImage(*holder, 2);
+    const Image image = renderViewToImage(*canvas, 2);
     ASSERT_EQ(image.pixelWidth(), 750);
     const auto png = image.pngData();
     ASSERT_GT(png.size(), 5000u);

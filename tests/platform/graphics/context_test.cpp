@@ -224,6 +224,66 @@ TEST(GraphicsContextTest, StrokeWidthDashAndCaps) {
     EXPECT_LT(at(capped, 6, 5).alpha, 0.05);
 }
 
+TEST(GraphicsContextTest, ThinRoundCappedDashesLookLikeRoundCaps) {
+    // One point wide at scale 2: the dashes drawn as one dashed line against each dash drawn on
+    // its own as a round-capped segment. Only the caps before the line's start and after its end
+    // are left out (a point's pixel column at each end).
+    auto line = [](bool dashed) {
+        return draw(Size(40, 6), [dashed](GraphicsContext& c) {
+            c.setStrokeColor(Color::blackColor());
+            c.setLineCap(LineCap::Round);
+            if (dashed) {
+                c.setLineDash(0, {2, 2});
+                c.strokeLine(Point(1, 3), Point(39, 3));
+                return;
+            }
+            for (double x = 1; x < 39; x += 4) c.strokeLine(Point(x, 3), Point(x + 2, 3));
+        }, 2);
+    };
+    const Image dashed = line(true), pieces = line(false);
+    double largest = 0, inkDashed = 0, inkPieces = 0;
+    for (int y = 0; y < 12; ++y) {
+        for (int x = 2; x < 78; ++x) {
+            const double a = at(dashed, x, y).alpha, b = at(pieces, x, y).alpha;
+            largest = std::max(largest, std::abs(a - b));
+            inkDashed += a;
+            inkPieces += b;
+        }
+    }
+    EXPECT_LT(largest, 0.25);
+    EXPECT_NEAR(inkDashed, inkPieces, 0.05 * inkPieces);
+    EXPECT_LT(at(dashed, 8, 6).alpha, 0.05);  // the middle of a gap stays clear
+
+    // Wide dashes keep true round caps: the cap reaches a radius beyond the end on the axis but
+    // not at the corner.
+    const Image wide = draw(Size(40, 12), [](GraphicsContext& c) {
+        c.setLineWidth(8);
+        c.setLineCap(LineCap::Round);
+        c.setLineDash(0, {10, 30});
+        c.strokeLine(Point(10, 6), Point(40, 6));
+    });
+    EXPECT_GT(at(wide, 22, 6).alpha, 0.95);
+    EXPECT_LT(at(wide, 23, 2).alpha, 0.05);
+}
+
+TEST(GraphicsContextTest, ImageTakenMidwayKeepsItsPixels) {
+    ImageContext context(Size(4, 4), false, 1);
+    GraphicsContext& c = context.context();
+    c.setFillColor(Color::redColor());
+    c.fillRect(Rect(0, 0, 4, 4));
+    const Image first = context.image();
+    const Image again = context.image();
+    c.translate(2, 0);  // state set before drawing on still applies
+    c.setFillColor(Color::blueColor());
+    c.fillRect(Rect(0, 0, 2, 4));
+    const Image second = context.image();
+    for (const Image* image : {&first, &again}) {
+        EXPECT_TRUE(at(*image, 3, 1).nearlyEquals(Color::redColor(), kTolerance)) << at(*image, 3, 1);
+    }
+    EXPECT_TRUE(at(second, 0, 1).nearlyEquals(Color::redColor(), kTolerance));
+    EXPECT_TRUE(at(second, 3, 1).nearlyEquals(Color::blueColor(), kTolerance)) << at(second, 3, 1);
+}
+
 TEST(GraphicsContextTest, TransparencyLayerCompositesAsOne) {
     // Two overlapping squares at alpha 0.5 inside one layer show the layer's alpha once, not
     // twice where they overlap.

@@ -2,6 +2,7 @@
 // transformed views, hit-testing, tint inheritance and the dirty region.
 
 #include "platform/ui/label.h"
+#include "platform/ui/scroll_view.h"
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
 
@@ -364,6 +365,27 @@ TEST(ViewDrawingTest, DrawRectRunsOnlyWhenContentIsInvalid) {
     const Image image = window->renderImage(1);
     EXPECT_EQ(v->draws, 2);
     EXPECT_TRUE(image.pixelColor(30, 30)->nearlyEquals(Color::blueColor()));
+}
+
+TEST(ViewDrawingTest, SnapshotShowsWhatTheBoundsOriginLooksAt) {
+    // A scrolled scroll view and a moved, scaled one: the snapshot is of the visible area.
+    auto scroll = View::create<ScrollView>(Rect(40, 30, 100, 100));
+    scroll->setContentSize(Size(100, 600));
+    auto red = View::create(Rect(0, 300, 100, 50));
+    red->setBackgroundColor(Color::redColor());
+    scroll->addSubview(red);
+    auto blue = View::create(Rect(0, 350, 100, 50));
+    blue->setBackgroundColor(Color::blueColor());
+    scroll->addSubview(blue);
+    scroll->setContentOffset(Point(0, 300));
+    for (const bool scaled : {false, true}) {
+        SCOPED_TRACE(scaled ? "scaled" : "plain");
+        scroll->setTransform(scaled ? AffineTransform::scale(2, 0.5) : AffineTransform::identity());
+        const Image image = renderViewToImage(*scroll, 1);
+        ASSERT_EQ(image.pixelWidth(), 100);
+        EXPECT_TRUE(image.pixelColor(50, 10)->nearlyEquals(Color::redColor())) << *image.pixelColor(50, 10);
+        EXPECT_TRUE(image.pixelColor(50, 90)->nearlyEquals(Color::blueColor())) << *image.pixelColor(50, 90);
+    }
 }
 
 TEST(LabelTest, SizeThatFitsFollowsTheTextLayout) {

@@ -1,0 +1,79 @@
+// The light markup: which parts of a text end up in which look, with the markers removed.
+
+#include "app/form/markdown_formatter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kelvra {
+namespace {
+
+TextAttributes look(double size, const Color& color) {
+    TextAttributes a;
+    a.font = Font::systemFont(size);
+    a.foregroundColor = color;
+    return a;
+}
+
+const TextAttributes kRegular = look(12, Color::blackColor());
+const TextAttributes kBold = look(14, Color::redColor());
+const TextAttributes kStrike = [] {
+    TextAttributes a;
+    a.strikethroughStyle = UnderlineStyle::Single;
+    return a;
+}();
+
+// The text as "plain|R B S" marks per character: R regular, B bold, S strike, - none.
+std::string marks(const AttributedString& text) {
+    std::string out = text.string() + "|";
+    for (std::size_t i = 0; i < text.length(); ++i) {
+        const TextAttributes& a = text.attributesAt(i);
+        out += a == kRegular ? 'R' : a == kBold ? 'B' : a == kStrike ? 'S' : a == TextAttributes{} ? '-' : '?';
+    }
+    return out;
+}
+
+TEST(MarkdownFormatterTest, MarkupBecomesLooksAndMarkersGo) {
+    const KLVMarkdownTextStyle full(kRegular, kBold, kStrike);
+    const KLVMarkdownTextStyle noStrike(kRegular, kBold);
+    const KLVMarkdownTextStyle noBold(kRegular, std::nullopt, kStrike);
+    struct Case {
+        const char* input;
+        const KLVMarkdownTextStyle* style;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"x **y** z", &full, "x y z|RRBRR"},
+        {"**x *y* z**", &full, "x y z|BBBBB"},               // outer pair first, then the inner one
+        {"**x ~~y~~**", &full, "x y|BBS"},                   // strike only, no bold under it
+        {"x*y", &full, "x*y|RRR"},
+        {"**x", &full, "**x|RRR"},
+        {"5 * 3 and 2 * 2", &full, "5  3 and 2  2|RRBBBBBBBBBRR"},  // any two single asterisks pair
+        {"**x\ny**", &full, "**x\ny**|RRRRRRR"},             // no pair across a line break
+        {"**x****y**", &full, "xy|BB"},
+        {"~~x~~", &noStrike, "~~x~~|RRRRR"},
+        {"a **b** *c*", &noBold, "a **b** *c*|RRRRRRRRRRR"},
+        {"é **ü**", &full, "é ü|RRB"},                       // positions in UTF-16 units
+    };
+    const KLVMarkdownFormatter formatter;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(marks(formatter.attributedStringForString(std::string(c.input), *c.style)), c.expected);
+    }
+    EXPECT_TRUE(formatter.attributedStringForString(std::nullopt, full).empty());
+    // Without a regular set the unmarked text has no attributes.
+    EXPECT_EQ(marks(formatter.attributedStringForString(std::string("a *b*"), KLVMarkdownTextStyle(std::nullopt, kBold))),
+              "a b|--B");
+}
+
+TEST(MarkdownFormatterTest, ARuleThatDoesNotCompileChangesNothing) {
+    const KLVMarkdownFormatterRule broken("(unclosed", kBold);
+    EXPECT_FALSE(broken.hasRegex());
+    const AttributedString text("(unclosed", kRegular);
+    EXPECT_EQ(broken.apply(text), text);
+}
+
+}  // namespace
+}  // namespace kelvra

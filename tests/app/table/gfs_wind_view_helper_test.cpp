@@ -1,0 +1,101 @@
+// The wind arrow pictures: ring keys, what is cached, the white and tinted arrows, the cache
+// cleared on a profile change, and pictures asked for off the main thread.
+
+#include "app/table/gfs_wind_view_helper.h"
+
+#include "app/forecast/color_utils.h"
+#include "app/settings/klv_color_profile_manager.h"
+#include "app/styles/app_theme.h"
+#include "app/styles/color_theme.h"
+#include "platform/foundation/notification_center.h"
+#include "platform/graphics/engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+namespace kelvra {
+namespace {
+
+Color ringColorOfSpeed(double speedMS) {
+    const auto profile = KLVColorProfileManager::sharedManager().currentColorProfile();
+    return colorWithColorStruct(profile->colorStructForWindSpeedMS(speedMS)).withAlpha(1);
+}
+
+class GFSWindViewHelperTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        graphics::setScreenScale(2);
+        helper.clearRingCache();
+    }
+    KLVGFSWindViewHelper helper;
+};
+
+TEST_F(GFSWindViewHelperTest, RingKeysRoundHalvesAwayFromZero) {
+    const struct {
+        float speed;
+        long key;
+    } cases[] = {{4.5f, 5}, {5.4f, 5}, {4.4f, 4}, {-4.5f, -5}, {0.2f, 0}, {NAN, 0}, {INFINITY, 0}};
+    for (const auto& c : cases) EXPECT_EQ(KLVGFSWindViewHelper::ringKeyForSpeed(c.speed), c.key) << c.speed;
+}
+
+TEST_F(GFSWindViewHelperTest, OnlyTheTintedRingIsCachedPerWholeSpeed) {
+    const Image first = helper.imageInCircle(4.5f, 0, false);
+    const Image second = helper.imageInCircle(5.4f, 90, false);
+    EXPECT_EQ(helper.cachedRingCount(), 1u);
+    ASSERT_TRUE(helper.cachedRing(5).has_value());
+    helper.imageInCircle(4.4f, 0, false);
+    EXPECT_EQ(helper.cachedRingCount(), 2u);
+    EXPECT_TRUE(helper.cachedRing(4).has_value());
+    // 45 × 45 points at the screen's scale; the ring is stroked near the left edge's middle in the
+    // colour of the key's first speed.
+    EXPECT_EQ(first.size(), Size(45, 45));
+    EXPECT_EQ(first.pixelWidth(), 90);
+    const Color ring = *second.pixelColor(4, 45);
+    EXPECT_TRUE(ring.nearlyEquals(ringColorOfSpeed(4.5), 0.03)) << ring;
+    // The arrow is turned at every request: the two pictures differ where it lies.
+    EXPECT_FALSE(first.isSameImage(second));
+    EXPECT_NE(first.rgbaPixels(), second.rgbaPixels());
+    // Not a number: the ring of 0.
+    helper.imageInCircle(NAN, 0, false);
+    EXPECT_TRUE(helper.cachedRing(0).has_value());
+}
+
+TEST_F(GFSWindViewHelperTest, ProfileChangeClearsTheRings) {
+    helper.imageInCircle(7, 0, false);
+    ASSERT_EQ(helper.cachedRingCount(), 1u);
+    NotificationCenter::defaultCenter().post(KLVGFSWindViewHelper::kColorProfilesDidUpdate);
+    EXPECT_EQ(helper.cachedRingCount(), 0u);
+}
+
+TEST_F(GFSWindViewHelperTest, WhiteArrowRequestLeavesTheTintedArrowForTheNext) {
+    // The picture's centre is on the arrow.
+    auto centre = [](const Image& image) { return *image.pixelColor(45, 45); };
+    const Image white = helper.imageInCircle(3, 0, true);
+    EXPECT_TRUE(centre(white).nearlyEquals(Color::whiteColor(), 0.05)) << centre(white);
+    EXPECT_FALSE(helper.arrow().has_value());
+    const auto theme = KLVAppTheme::colorTheme();
+    ASSERT_TRUE(theme && theme->mainTintColor);
+    const Image tinted = helper.imageInCircle(3, 0, false);
+    EXPECT_TRUE(centre(tinted).nearlyEquals(*theme->mainTintColor, 0.05)) << centre(tinted) << *theme->mainTintColor;
+    ASSERT_TRUE(helper.arrow().has_value());
+    helper.setArrow(std::nullopt);  // as a theme switch does
+    helper.imageInCircle(3, 0, false);
+    EXPECT_TRUE(helper.arrow().has_value());
+    // The plain white arrow has no ring.
+    const Image plain = KLVGFSWindViewHelper::windDirectionImageForWind(3, 0);
+    EXPECT_EQ(plain.size(), Image::named("cmn_wind_direction")->size());
+    EXPECT_TRUE(plain.pixelColor(plain.pixelWidth() / 2, plain.pixelHeight() / 2)->nearlyEquals(Color::whiteColor(), 0.05));
+}
+
+TEST_F(GFSWindViewHelperTest, PicturesAreDrawnOnTheCallingThread) {
+    // No main run loop turns here: a picture asked for from a worker must not wait for one.
+    Image fromWorker;
+    std::thread worker([&] { fromWorker = KLVGFSWindViewHelper::windDirectionImageInCircleForWind(6, 30); });
+    worker.join();
+    EXPECT_EQ(fromWorker.size(), Size(45, 45));
+}
+
+}  // namespace
+}  // namespace kelvra
