@@ -60,6 +60,7 @@ enum class InterfaceOrientationMask : unsigned {
 enum class InterfaceOrientation { Unknown = 0, Portrait = 1, PortraitUpsideDown = 2, LandscapeLeft = 4,
                                   LandscapeRight = 3 };
 enum class StatusBarStyle { Default = 0, LightContent = 1, DarkContent = 3 };
+enum class UserInterfaceStyle { Unspecified = 0, Light = 1, Dark = 2 };
 
 class ViewController : public ViewDelegate, public std::enable_shared_from_this<ViewController> {
 public:
@@ -184,6 +185,10 @@ public:
     virtual bool prefersStatusBarHidden() const { return false; }
     Size preferredContentSize() const { return preferredContentSize_; }
     void setPreferredContentSize(Size size) { preferredContentSize_ = size; }
+    // The interface style forced on the controller (unspecified: the system's). Kept for callers
+    // that pin a style; this desktop's system style is always light.
+    UserInterfaceStyle overrideUserInterfaceStyle() const { return overrideUserInterfaceStyle_; }
+    void setOverrideUserInterfaceStyle(UserInterfaceStyle style) { overrideUserInterfaceStyle_ = style; }
 
     // --- Responder chain: after the view comes the view's superview, or for a presented
     // controller's view the presenter.
@@ -250,6 +255,7 @@ private:
     EdgeInsets overlayInsets_;
     std::optional<EdgeInsets> lastSafeAreaInsets_;
     Size preferredContentSize_;
+    UserInterfaceStyle overrideUserInterfaceStyle_ = UserInterfaceStyle::Unspecified;
 };
 
 std::ostream& operator<<(std::ostream& os, const ViewController& controller);
