@@ -13,6 +13,7 @@
 namespace kelvra::catalogue {
 
 Page navigationPage();
+Page popupsPage();
 
 namespace {
 
@@ -65,6 +66,7 @@ const std::vector<Page>& pages() {
                  [](Size size) { return makeListsCataloguePage(size); }),
         viewPage("ui_foundation", "UI foundation", "fonts, colours, icons, image operations, gradients and curves",
                  [](Size size) { return uiFoundationCataloguePage(size); }),
+        popupsPage(),
         mapScenePage("map-world", "Map: world", "the base map of the world at zoom 2"),
         mapScenePage("map-coast-markers", "Map: markers", "a coast at zoom 10 with 2,000 markers"),
         mapScenePage("map-info-window", "Map: info window", "a selected marker's information window"),

@@ -20,7 +20,7 @@ ProgressHUD::ProgressHUD(const Rect& frame) : View(frame) {
     setBackgroundColor(std::nullopt);
     setOpaque(false);
     bezel_ = View::create();
-    bezel_->setBackgroundColor(Color::withWhite(0.92, 0.96));
+    bezel_->setBackgroundColor(Color::withWhite(0.88, 0.97));
     bezel_->layer().setCornerRadius(kCornerRadius);
     bezel_->setClipsToBounds(true);
     addSubview(bezel_);
