@@ -1,6 +1,6 @@
 // The catalogue's page of the application's popups: the popup router's alerts, sheet and throbber,
-// the popup screen in its two styles, the older popup dialog and sliding panel, the progress HUD
-// with its endings, and the red alert banner.
+// the popup screen in its two styles, the older popup dialog, the progress HUD with its endings,
+// and the red alert banner.
 
 #include <algorithm>
 #include <limits>
@@ -9,7 +9,6 @@
 #include "app/ui_foundation/popups/alert_banner.h"
 #include "app/ui_foundation/popups/popup_router.h"
 #include "app/ui_foundation/popups/popup_screen.h"
-#include "app/ui_foundation/popups/popup_view.h"
 #include "app/ui_foundation/popups/popup_view_controller.h"
 #include "app/ui_foundation/popups/yq_hud.h"
 #include "host/catalogue/catalogue.h"
@@ -145,6 +144,7 @@ public:
         content_->setFrame(Rect(0, 0, width, content_->sizeThatFits(Size(width, 0)).height));
         scrollView()->setContentSize(Size(width, content_->frame().size.height));
     }
+    std::optional<std::string> okButtonTitle() const override { return "Save"; }
     void didOkButtonPressed() override { dismissViewControllerAnimated(true); }
 
 private:
@@ -162,16 +162,6 @@ View& hostViewOf(ViewController& screen) {
     View* view = screen.view().get();
     if (auto* window = view->window()) return *window;
     return *view;
-}
-
-void showPanel(ViewController& screen, bool animated) {
-    auto panel = std::make_shared<YQPopupView>();
-    panel->addBoldText("Offline forecasts");
-    panel->addSpacer(8);
-    panel->addText(
-        "Forecasts of your favourite spots are kept on this device and refreshed in the background, so that you "
-        "can read them without a connection.");
-    panel->showInView(hostViewOf(screen), animated, 0.3);
 }
 
 // One HUD for the page, as a screen keeps its own.
@@ -204,7 +194,7 @@ Page popupsPage() {
     Page page;
     page.name = "popups";
     page.title = "Popups";
-    page.description = "the popup router's alerts, popup cards, the popup dialog and panel, the HUD and the banner";
+    page.description = "the popup router's alerts, popup cards, the popup dialog, the HUD and the banner";
     page.make = [] {
         std::vector<Section> sections = {
             {"POPUP ROUTER",
@@ -216,23 +206,21 @@ Page popupsPage() {
              {{"Popup card", "Light, fitted", [](ViewController& s) { showCard(s, true); }},
               {"Dark blue popup", "No buttons", [](ViewController& s) { showDarkCard(s, true); }}}},
             {"OLDER POPUPS",
-             {{"Popup dialog", "OK / Cancel", [](ViewController& s) { showDialog(s, true); }},
-              {"Popup panel", "Slides up", [](ViewController& s) { showPanel(s, true); }}}},
+             {{"Popup dialog", "OK / Cancel", [](ViewController& s) { showDialog(s, true); }}}},
             {"HUD AND BANNER",
              {{"Progress HUD", "Then saved", [](ViewController&) { showHud(); }},
               {"HUD: failure", "2 s", [](ViewController&) { showHudEnding(false); }},
               {"Alert banner", "3 s", [](ViewController& s) { showBanner(s); }}}},
         };
         return std::make_shared<ListViewController>(
-            std::move(sections), "Popups close through their buttons; the panel also closes on a tap outside it, "
-                                 "the banner on a tap or by itself after three seconds.");
+            std::move(sections), "Popups close through their buttons only; the banner closes on a tap or by itself "
+                                 "after three seconds.");
     };
     page.scenes = {
         {"alert", "the popup router's error alert", [](ViewController& s) { showErrorAlertScene(s); }},
         {"card", "a light popup card fitted to its text", [](ViewController& s) { showCard(s, false); }},
         {"dark", "the dark blue popup without buttons", [](ViewController& s) { showDarkCard(s, false); }},
         {"dialog", "the older popup dialog", [](ViewController& s) { showDialog(s, false); }},
-        {"panel", "the sliding popup panel", [](ViewController& s) { showPanel(s, false); }},
         {"hud", "the progress HUD's spinner", [](ViewController&) { showHud(); }},
         {"hud-saved", "the HUD's success ending", [](ViewController&) { showHudEnding(true); }},
         {"banner", "the no-internet banner", [](ViewController& s) { showBanner(s); }},

@@ -29,7 +29,7 @@ TEST_P(PopupScreensTest, RendersTheScene) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, PopupScreensTest,
-                         ::testing::Values("alert", "card", "dark", "dialog", "panel", "hud", "hud-saved", "banner"),
+                         ::testing::Values("alert", "card", "dark", "dialog", "hud", "hud-saved", "banner"),
                          [](const auto& info) {
                              std::string name = info.param;
                              std::erase(name, '-');
