@@ -13,7 +13,6 @@
 namespace kelvra::catalogue {
 
 Page navigationPage();
-Page popupsPage();
 
 namespace {
 
@@ -58,6 +57,8 @@ Page mapScenePage(std::string name, std::string title, std::string description) 
 
 }  // namespace
 
+Page popupsPage();
+
 const std::vector<Page>& pages() {
     static const std::vector<Page> list = {
         navigationPage(),
@@ -66,11 +67,11 @@ const std::vector<Page>& pages() {
                  [](Size size) { return makeListsCataloguePage(size); }),
         viewPage("ui_foundation", "UI foundation", "fonts, colours, icons, image operations, gradients and curves",
                  [](Size size) { return uiFoundationCataloguePage(size); }),
-        popupsPage(),
         mapScenePage("map-world", "Map: world", "the base map of the world at zoom 2"),
         mapScenePage("map-coast-markers", "Map: markers", "a coast at zoom 10 with 2,000 markers"),
         mapScenePage("map-info-window", "Map: info window", "a selected marker's information window"),
         mapScenePage("map-mbtiles", "Map: MBTiles", "a translucent MBTiles overlay over the base map"),
+        popupsPage(),
     };
     return list;
 }
