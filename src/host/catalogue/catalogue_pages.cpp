@@ -86,6 +86,8 @@ Page promptPage() {
 
 }  // namespace
 
+Page popupsPage();
+
 const std::vector<Page>& pages() {
     static const std::vector<Page> list = {
         navigationPage(),
@@ -107,6 +109,7 @@ const std::vector<Page>& pages() {
         mapScenePage("map-coast-markers", "Map: markers", "a coast at zoom 10 with 2,000 markers"),
         mapScenePage("map-info-window", "Map: info window", "a selected marker's information window"),
         mapScenePage("map-mbtiles", "Map: MBTiles", "a translucent MBTiles overlay over the base map"),
+        popupsPage(),
     };
     return list;
 }
