@@ -40,7 +40,6 @@ std::shared_ptr<KLVLineViewModel> lineRow(KLVLineCellStyle::Ref style) {
 
 void FormComponentsViewController::viewDidLoad() {
     KLVBaseFormViewController::viewDidLoad();
-    view()->setBackgroundColor(Color::whiteColor());
     if (auto builder = std::dynamic_pointer_cast<KLVFormSectionControllerBuilder>(ddm()->sectionControllerBuilder())) {
         KLVInfoBannerCell::registerRow(*builder);
         builder->registerCellClass<KLVTagsCell, KLVTagsViewModel>("KLVTagsCell");
@@ -54,9 +53,11 @@ KLVViewModelArray FormComponentsViewController::allRows() {
 
     rows.push_back(captionRow("Loading row (a second row keeps it content-sized)"));
     KLVFormThrobberComponentBuilder throbber;
-    throbber.setStyle(KLVThrobberCellStyle::defaultStyle());
+    throbber.setStyle(KLVThrobberCellStyle::spotInfoStyle());
+    throbber.style()->contentInsets.top = 24;
     throbber.setDetails(std::string("Loading the forecast..."));
-    for (const auto& vm : *throbber.build()) rows.push_back(vm);
+    const KLVViewModelArray loading = throbber.build();
+    rows.insert(rows.end(), loading->begin(), loading->end());
 
     rows.push_back(captionRow("Error row with a retry button"));
     KLVFormErrorComponentBuilder error;
@@ -69,7 +70,8 @@ KLVViewModelArray FormComponentsViewController::allRows() {
             self->showLoadingOnly();
         }
     });
-    for (const auto& vm : *error.build()) rows.push_back(vm);
+    const KLVViewModelArray banner = error.build();
+    rows.insert(rows.end(), banner->begin(), banner->end());
 
     rows.push_back(captionRow("Line rows: default, themed sides"));
     rows.push_back(lineRow(KLVLineCellStyle::defaultStyle()));
@@ -83,7 +85,7 @@ KLVViewModelArray FormComponentsViewController::allRows() {
     rows.push_back(logo);
 
     auto tags = std::make_shared<KLVTagsViewModel>();
-    tags->title = std::string("Sports");
+    tags->title = std::string("Sports (tags row)");
     tags->tags = {"Kitesurfing", "Windsurfing", "Wing foil", "SUP", "Surfing", "Sailing"};
     rows.push_back(tags);
 
@@ -91,7 +93,11 @@ KLVViewModelArray FormComponentsViewController::allRows() {
     rows.push_back(KLVGapViewModel::defaultVerticalElementsGap());
 
     rows.push_back(captionRow("Link rows"));
+    // The link and tags presets are made for white cards; on this page they take the theme's tint.
+    const ColorRef tint = KLVAppTheme::colorTheme()->mainTintColor;
     auto style = KLVLinkCellStyle::defaultStyle();
+    style->iconColor = tint;
+    style->titleAttributes = textAttributesWithColor(style->titleAttributes, tint);
     for (auto vm : {KLVLinkViewModel::phoneLink("+34 956 68 12 34", "phone"),
                     KLVLinkViewModel::webLink("www.example.com/tarifa-kite-school", "web"),
                     KLVLinkViewModel::emailLink("school@example.com", "email"),
