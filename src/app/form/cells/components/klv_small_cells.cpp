@@ -29,6 +29,7 @@ void KLVLineCell::reload() {
     const std::optional<Color> background = s ? colorOf(s->backgroundColor) : std::nullopt;
     setBackgroundColor(background);
     contentView().setBackgroundColor(background);
+    setNeedsLayout();
 }
 
 Size KLVLineCell::sizeThatFits(Size size) const {
