@@ -61,6 +61,9 @@
 //  53 KlvWhatIsBannerViewModel -> KlvWhatIsBannerCell (feature)
 //  54 KlvCompareForecastsBannerViewModel -> KlvCompareForecastsBannerCell (feature)
 
+#include "app/form/cells/components/klv_link_cell.h"
+#include "app/form/cells/components/klv_small_cells.h"
+#include "app/form/cells/components/klv_throbber_cell.h"
 #include "app/form/klv_form_section_controller_builder.h"
 
 namespace kelvra {
@@ -69,6 +72,13 @@ void KLVFormRegisterKitRows(KLVFormSectionControllerBuilder& builder) {
     (void)builder;
     // Rows of the kit's cells, in the order above, e.g.
     //     builder.registerCellClass<KLVButtonCell, KLVButtonViewModel>("KLVButtonCell");
+    builder.registerCellClass<KLVLineCell, KLVLineViewModel>("KLVLineCell");
+    builder.registerCellClass<KLVLogoCell, KLVLogoViewModel>("KLVLogoCell");
+    builder.registerCellClass<KLVThrobberCell, KLVThrobberViewModel>("KLVThrobberCell");
+    builder.registerCellClass<KLVLinkCell, KLVLinkViewModel>("KLVLinkCell");
+    builder.registerCellClass<KLVGapCell, KLVGapViewModel>("KLVGapCell");
+    builder.registerSectionControlerClass<KLVThrobberSectionController, KLVThrobberViewModel>();
+    builder.registerCellClass<KLVManualViewCell, KLVManualViewViewModel>("KLVManualViewCell");
 }
 
 }  // namespace kelvra

@@ -1,0 +1,47 @@
+#include "app/form/cells/components/klv_form_components.h"
+
+#include "app/widgets/klv_info_banner_view_model.h"
+#include "platform/foundation/localized_strings.h"
+#include "platform/foundation/text.h"
+
+namespace kelvra {
+
+void KLVFormErrorComponentBuilder::setTitleAndDetailsFromError(const std::optional<Error>& error) {
+    title_.reset();
+    details_ = error ? std::optional<std::string>(error->description) : std::nullopt;
+}
+
+void KLVFormErrorComponentBuilder::setDefaultWithRetryFromError(const std::optional<Error>& error) {
+    setTitleAndDetailsFromError(error);
+    actionTitle_ = text::uppercase(localizedString("title_retry"));
+}
+
+void KLVFormErrorComponentBuilder::reset() {
+    title_.reset();
+    details_.reset();
+    actionTitle_.reset();
+    actionHandler_ = nullptr;
+}
+
+KLVViewModelArray KLVFormErrorComponentBuilder::build() {
+    auto vm = std::make_shared<KLVInfoBannerViewModel>();
+    vm->style = style_ ? style_ : KLVInfoBannerCellStyle::mainStyle();
+    vm->style->forcedHeight = 180;
+    vm->title = title_;
+    vm->details = details_;
+    vm->actionTitle = actionTitle_;
+    if (identifier_) vm->setIdentifier(*identifier_);
+    if (actionHandler_) vm->on(KLVFormActionEnum::infoBannerButtonDidPress(), actionHandler_);
+    return KLVMakeViewModelArray({vm});
+}
+
+void KLVFormThrobberComponentBuilder::reset() { details_.reset(); }
+
+KLVViewModelArray KLVFormThrobberComponentBuilder::build() {
+    auto vm = std::make_shared<KLVThrobberViewModel>();
+    vm->activityDescription = details_;
+    vm->style = style_ ? style_ : KLVThrobberCellStyle::defaultWhiteStyle();
+    return KLVMakeViewModelArray({vm});
+}
+
+}  // namespace kelvra

@@ -1,0 +1,76 @@
+// The catalogue's small-rows page, headless: every row kind on one list, the retry press that
+// replaces the banner by a lone loading row filling the list. Writes form-components.png and
+// form-components-loading.png.
+
+#include <set>
+
+#include "../form_fixture.h"
+#include "app/form/cells/components/klv_throbber_cell.h"
+#include "host/catalogue/catalogue.h"
+#include "host/catalogue/form_components_page.h"
+#include "platform/graphics/image.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/screen.h"
+#include "screens.h"
+
+namespace kelvra {
+namespace {
+
+using catalogue::FormComponentsViewController;
+
+class FormComponentsPageTest : public formtest::FormFixture {
+protected:
+    void SetUp() override { Screen::mainScreen().setSafeAreaInsets(EdgeInsets{44, 0, 34, 0}); }
+    void TearDown() override { Screen::mainScreen().reset(); }
+    void open(const std::string& spec, Size size = Size(375, 1100)) {
+        auto made = catalogue::makeWindow(spec, size);
+        ASSERT_TRUE(made.ok()) << made.error().description;
+        pageWindow = made.value();
+        auto nav = std::dynamic_pointer_cast<NavigationController>(pageWindow->rootViewController());
+        ASSERT_TRUE(nav);
+        page = std::dynamic_pointer_cast<FormComponentsViewController>(nav->topViewController());
+        ASSERT_TRUE(page);
+        settleWindow();
+    }
+    void settleWindow() {
+        pump();
+        step(0.5);
+        pageWindow->layoutIfNeeded();
+    }
+    void save(const std::string& name) {
+        const auto png = renderViewToImage(*pageWindow, 2).pngData();
+        ASSERT_GT(png.size(), 10000u);
+        EXPECT_TRUE(testing::saveScreen(name, png));
+    }
+    std::shared_ptr<Window> pageWindow;
+    std::shared_ptr<FormComponentsViewController> page;
+};
+
+TEST_F(FormComponentsPageTest, ShowsEveryRowKindAndRetryShowsTheLoadingRow) {
+    open("form-components");
+    auto& list = *page->collectionView();
+    std::set<std::string> kinds;
+    for (long s = 0; s < list.numberOfSections(); ++s) {
+        if (auto cell = list.cellForItemAtIndexPath({s, 0})) kinds.insert(cell->debugName());
+    }
+    for (const char* kind : {"KLVThrobberCell", "KLVInfoBannerCell", "KLVLineCell", "KLVLogoCell", "KLVTagsCell",
+                             "KLVGapCell", "KLVManualViewCell", "KLVLinkCell"}) {
+        EXPECT_TRUE(kinds.count(kind)) << kind;
+    }
+    save("form-components.png");
+
+    page->showLoadingOnly();
+    settleWindow();
+    ASSERT_EQ(list.numberOfSections(), 1);
+    auto loading = list.layoutAttributesForItemAtIndexPath({0, 0});
+    ASSERT_TRUE(loading);
+    EXPECT_EQ(loading->frame.size.height, page->ddm()->listAdapter()->containerSize().height);
+}
+
+TEST_F(FormComponentsPageTest, LoadingScene) {
+    open("form-components:loading", Size(375, 812));
+    save("form-components-loading.png");
+}
+
+}  // namespace
+}  // namespace kelvra
