@@ -61,6 +61,8 @@
 //  53 KlvWhatIsBannerViewModel -> KlvWhatIsBannerCell (feature)
 //  54 KlvCompareForecastsBannerViewModel -> KlvCompareForecastsBannerCell (feature)
 
+#include "app/form/cells/segments/klv_segment_cell.h"
+#include "app/form/cells/segments/klv_slider_cell.h"
 #include "app/form/klv_form_section_controller_builder.h"
 
 namespace kelvra {
@@ -69,6 +71,8 @@ void KLVFormRegisterKitRows(KLVFormSectionControllerBuilder& builder) {
     (void)builder;
     // Rows of the kit's cells, in the order above, e.g.
     //     builder.registerCellClass<KLVButtonCell, KLVButtonViewModel>("KLVButtonCell");
+    builder.registerCellClass<KLVSliderCell, KLVSliderViewModel>("KLVSliderCell");                      // 14
+    builder.registerCellClass<KLVSegmentCell, KLVSegmentViewModel>("KLVSegmentCell");                   // 15
 }
 
 }  // namespace kelvra
