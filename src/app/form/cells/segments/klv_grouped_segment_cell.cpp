@@ -1,7 +1,7 @@
 #include "app/form/cells/segments/klv_grouped_segment_cell.h"
 
 #include <algorithm>
-#include <cfloat>
+#include <limits>
 #include <cmath>
 
 #include "app/ui_foundation/attributed_strings.h"
@@ -325,7 +325,7 @@ void KLVGroupedSegmentCell::layoutSubviews() {
     const double h = groupsContainer_->bounds().size.height;
     double x = 0;
     for (const auto& view : groupViews_) {
-        const double w = view->sizeThatFits(Size(FLT_MAX, h)).width;
+        const double w = view->sizeThatFits(Size(std::numeric_limits<double>::max(), h)).width;
         view->setFrame(Rect(x, 0, w, h));
         view->setNeedsLayout();
         view->layoutIfNeeded();
