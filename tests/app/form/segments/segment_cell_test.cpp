@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 
 #include "../form_fixture.h"
@@ -88,6 +89,12 @@ TEST_F(SegmentCellTest, NarrowRowHugsItsButtonsAndIsCentred) {
     EXPECT_NEAR(plate.midX(), 187.5, 0.5);
     EXPECT_EQ(plate, cell->scrollViewContainer()->frame());
     EXPECT_EQ(cell->bgView()->layer().cornerRadius(), 4);
+    // Measured as the list's prototype: the buttons' height inside the content insets.
+    style->contentInsets = {5, 5, 5, 9};
+    cell->setStyle(std::make_shared<KLVSegmentCellStyle>(*style));
+    const Size fitted = cell->sizeThatFits(Size(375, std::numeric_limits<double>::infinity()));
+    EXPECT_EQ(fitted.width, 375);
+    EXPECT_NEAR(fitted.height, cell->buttons()[0]->sizeThatFits(Size(1000, 1000)).height + 10, 0.5);
     // Natural width: title and insets plus the one point of right padding.
     EXPECT_NEAR(cell->buttons()[1]->frame().size.width,
                 cell->buttons()[1]->sizeThatFits(Size(1000, 44)).width + 1, 0.5);
