@@ -64,6 +64,8 @@
 #include "app/form/cells/components/klv_link_cell.h"
 #include "app/form/cells/components/klv_small_cells.h"
 #include "app/form/cells/components/klv_throbber_cell.h"
+#include "app/form/cells/segments/klv_segment_cell.h"
+#include "app/form/cells/segments/klv_slider_cell.h"
 #include "app/form/klv_form_section_controller_builder.h"
 
 namespace kelvra {
@@ -79,6 +81,8 @@ void KLVFormRegisterKitRows(KLVFormSectionControllerBuilder& builder) {
     builder.registerCellClass<KLVGapCell, KLVGapViewModel>("KLVGapCell");
     builder.registerSectionControlerClass<KLVThrobberSectionController, KLVThrobberViewModel>();
     builder.registerCellClass<KLVManualViewCell, KLVManualViewViewModel>("KLVManualViewCell");
+    builder.registerCellClass<KLVSliderCell, KLVSliderViewModel>("KLVSliderCell");                      // 14
+    builder.registerCellClass<KLVSegmentCell, KLVSegmentViewModel>("KLVSegmentCell");                   // 15
 }
 
 }  // namespace kelvra

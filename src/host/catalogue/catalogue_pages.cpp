@@ -9,6 +9,7 @@
 #include "host/catalogue/map_page.h"
 #include "host/catalogue/prompts_page.h"
 #include "host/catalogue/screen_bases_page.h"
+#include "host/catalogue/segments_page.h"
 #include "host/catalogue/ui_foundation_page.h"
 #include "app/ui_foundation/prompts/yq_modal_prompt_view.h"
 #include "platform/ui/text_field.h"
@@ -97,6 +98,9 @@ const std::vector<Page>& pages() {
                  [](Size size) { return makeListsCataloguePage(size); }),
         formPage(),
         formComponentsPage(),
+        viewPage("form-segments", "Form: selectors and sliders",
+                 "segment rows in their presets, the map's date strip and slider rows",
+                 [](Size size) { return segmentsCataloguePage(size); }),
         viewPage("ui_foundation", "UI foundation", "fonts, colours, icons, image operations, gradients and curves",
                  [](Size size) { return uiFoundationCataloguePage(size); }),
         promptPage(),

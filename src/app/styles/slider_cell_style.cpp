@@ -1,0 +1,74 @@
+#include "app/styles/slider_cell_style.h"
+
+#include "app/styles/app_theme.h"
+#include "app/table/klv_wind_table_row_color_util.h"
+#include "app/ui_foundation/images.h"
+
+namespace kelvra {
+namespace {
+
+using Ref = KLVSliderCellStyle::Ref;
+
+KLVColorFunctor solid(const Color& color) { return KLVWindTableRowColorUtil::solidColorFunctorForColor(color); }
+
+ColorRef white(double alpha = 1) { return makeColor(Color::withWhite(1, alpha)); }
+
+// The layout shared by the two sliders of the weather-report form.
+Ref reportsBase() {
+    const auto app = KLVAppTheme::defaultTheme();
+    const double g = app->reportsBaseVerticalGap();
+    auto s = std::make_shared<KLVSliderCellStyle>();
+    s->contentInsets = {g, app->screenLeftPadding(), g, app->screenRightPadding()};
+    s->sliderHeight = 22;
+    s->imageToTitleGap = 0;
+    s->titleToSliderGap = g;
+    s->thumbImage = imageNamed("reports_slider_thumb");
+    s->trackMaxColorFunctor = solid(Color::withWhite(1, 0.1));
+    return s;
+}
+
+}  // namespace
+
+Ref KLVSliderCellStyle::reportsWindSliderStyle() {
+    auto s = reportsBase();
+    TextAttributes value;
+    value.font = ztmBoldFontOfSize(34);
+    value.foregroundColor = Color::withWhite(1);
+    Shadow shadow;
+    shadow.color = Color::blackColor().withAlpha(0.6);
+    shadow.blurRadius = 2.5;
+    shadow.offset = Size(0.5, 0.5);
+    value.shadow = shadow;
+    s->valueAttributes = std::make_shared<const TextAttributes>(value);
+    s->unitAttributes = textAttributes(ztmMediumFontOfSize(14), white());
+    s->trackMinColorFunctor = KLVWindTableRowColorUtil::windSpeedColorOpacityFunctor();
+    return s;
+}
+
+Ref KLVSliderCellStyle::reportsKiteSizeSliderSize() {
+    auto s = reportsBase();
+    s->valueAttributes = textAttributes(ztmSemiboldFontOfSize(17), white());
+    s->unitAttributes = textAttributes(ztmMediumFontOfSize(12), white());
+    s->trackMinColorFunctor = solid(Color::withWhite(1, 0.45));
+    return s;
+}
+
+Ref KLVSliderCellStyle::mapSettingsStyle() {
+    const auto app = KLVAppTheme::defaultTheme();
+    const auto colors = app->currentColorTheme();
+    auto s = std::make_shared<KLVSliderCellStyle>();
+    s->contentInsets = app->elementDoubleHorizontalInsets();
+    s->sliderHeight = 4;
+    s->imageToTitleGap = 8;
+    s->titleToSliderGap = 12;
+    s->unitAttributes = textAttributes(ztmFontOfSize(15), colors->mainTintColor);
+    const Color track = colors->mainTintColor ? colors->mainTintColor->withAlpha(0.25) : Color::clearColor();
+    s->trackMinColorFunctor = solid(track);
+    s->trackMaxColorFunctor = solid(track);
+    Image thumb = imageNamed("map_settings_slider_thumb");
+    if (colors->mainAccentColor) thumb = imageWithColor(thumb, *colors->mainAccentColor);
+    s->thumbImage = thumb;
+    return s;
+}
+
+}  // namespace kelvra

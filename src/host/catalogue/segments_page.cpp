@@ -1,0 +1,190 @@
+#include "host/catalogue/segments_page.h"
+
+#include <cstdio>
+
+#include "app/form/cells/segments/klv_grouped_segment_cell.h"
+#include "app/form/cells/segments/klv_segment_cell.h"
+#include "app/form/cells/segments/klv_slider_cell.h"
+#include "app/form/klv_form_action.h"
+#include "app/settings/klv_color_profile_manager.h"
+#include "app/styles/app_theme.h"
+#include "app/ui_foundation/fonts.h"
+#include "app/ui_foundation/gradient_views.h"
+#include "app/ui_foundation/images.h"
+#include "platform/ui/label.h"
+#include "platform/ui/scroll_view.h"
+
+namespace kelvra {
+namespace {
+
+// The page's root: keeps the action bus that the rows send to.
+class SegmentsPageView : public ScrollView {
+public:
+    explicit SegmentsPageView(const Rect& frame) : ScrollView(frame) {}
+    std::shared_ptr<KLVFormActionBus> bus = std::make_shared<KLVFormActionBus>();
+    std::string debugName() const override { return "SegmentsPageView"; }
+};
+
+Color themeColor(ColorRef KLVColorTheme::*field, Color fallback) {
+    auto theme = KLVAppTheme::colorTheme();
+    return theme && (*theme).*field ? *((*theme).*field) : fallback;
+}
+
+std::shared_ptr<KLVSegmentViewModel> segmentRow(std::vector<std::pair<std::string, std::string>> items,
+                                                std::string selected,
+                                                std::shared_ptr<KLVSegmentCellStyle> style) {
+    auto vm = std::make_shared<KLVSegmentViewModel>();
+    for (auto& [id, title] : items) vm->items.push_back(KLVSegmentItemViewModel::itemWithIdentifier(id, title));
+    vm->selectedItemIDs = {std::move(selected)};
+    vm->style = std::move(style);
+    return vm;
+}
+
+std::string knots(float v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.0f", static_cast<double>(v));
+    return text;
+}
+
+}  // namespace
+
+std::shared_ptr<View> segmentsCataloguePage(Size size) {
+    // The wind slider paints its track in the wind colours of the colour profile.
+    KLVColorProfileManager::installForecastColorSources();
+    auto root = View::create<SegmentsPageView>(Rect(0, 0, size.width, size.height));
+    root->setBackgroundColor(themeColor(&KLVColorTheme::mainBgColor, Color::fromHex(0x0E2433)));
+    const Color ink = themeColor(&KLVColorTheme::mainTintColor, Color::whiteColor());
+    double y = 44;
+
+    auto caption = [&](const std::string& text) {
+        auto label = View::create<Label>();
+        label->setFont(ztmMediumFontOfSize(12).value_or(Font::systemFont(12)));
+        label->setTextColor(ink.withAlpha(0.6));
+        label->setText(text);
+        label->setFrame(Rect(16, y + 8, size.width - 32, 16));
+        root->addSubview(label);
+        y += 26;
+    };
+    auto place = [&](const std::shared_ptr<KLVFormBaseCell>& cell, const KLVBaseViewModelPtr& vm, double height = 0) {
+        if (vm && vm->actions()) {
+            for (const auto& action : *vm->actions()) root->bus->addAction(action);
+        }
+        cell->setActionsDelegate(root->bus);
+        cell->setViewModel(vm);
+        const double h = height > 0 ? height : cell->sizeThatFits(Size(size.width, 1e300)).height;
+        cell->setFrame(Rect(0, y, size.width, h));
+        root->addSubview(cell);
+        cell->layoutIfNeeded();
+        y += h;
+    };
+
+    // Segments.
+    caption("Forecast models (compact, scrolling)");
+    {
+        auto vm = segmentRow({{"gfs", "GFS 13 km"}, {"icon", "ICON 7 km"}, {"ecmwf", "ECMWF 9 km"}, {"wrf", "WRF 3 km"},
+                              {"arome", "AROME 1.3 km"}},
+                             "icon", KLVSegmentCellStyle::klvSegmentActionStyle());
+        vm->items.insert(vm->items.begin() + 2, std::make_shared<KLVSegmentItemViewModel>(
+                                                    "pro", imageWithColor(ink, Size(10, 10)), "PRO",
+                                                    KLVSegmentItemViewModel::kBadgeNew));
+        vm->items.push_back(KLVSegmentItemViewModel::dummy());
+        place(View::create<KLVSegmentCell>(), vm);
+    }
+    caption("Units (settings, stretched)");
+    place(View::create<KLVSegmentCell>(),
+          segmentRow({{"kn", "knots"}, {"ms", "m/s"}, {"kmh", "km/h"}, {"mph", "mph"}, {"bft", "Beaufort"}}, "kn",
+                     KLVSegmentCellStyle::settingsStyle()));
+    caption("Years (history)");
+    place(View::create<KLVSegmentCell>(),
+          segmentRow({{"2022", "2022"}, {"2023", "2023"}, {"2024", "2024"}, {"2025", "2025"}}, "2024",
+                     KLVSegmentCellStyle::klvHistorySegmentStyle()));
+    caption("Map settings");
+    place(View::create<KLVSegmentCell>(),
+          segmentRow({{"arrows", "Arrows"}, {"particles", "Particles"}}, "particles",
+                     KLVSegmentCellStyle::mapSettingsStyle()));
+
+    // The map's date strip.
+    caption("Dates (map)");
+    {
+        auto strip = View::create<KLVGroupedSegmentCell>();
+        auto vm = std::make_shared<KLVGroupedSegmentViewModel>();
+        const char* names[] = {"Thu 12", "Fri 13", "Sat 14", "Sun 15", "Mon 16"};
+        for (int d = 0; d < 5; ++d) {
+            auto group = std::make_shared<KLVGroupedSegmentGroup>();
+            group->identifier = names[d];
+            group->title = names[d];
+            if (d == 2 || d == 3) group->style = KLVGroupedSegmentCellGroupStyle::weekendMapDatesStyle();
+            for (int h = 6; h <= 21; h += 3) {
+                group->appendItem(std::make_shared<KLVGroupedSegmentItem>(
+                    KLVGroupedSegmentItem{std::to_string(d) + ":" + std::to_string(h), std::to_string(h)}));
+            }
+            vm->groups.push_back(group);
+        }
+        vm->detail = "Local time, UTC+01:00";
+        vm->style = KLVGroupedSegmentCellStyle::mapDatesStyle();
+        std::weak_ptr<KLVGroupedSegmentCell> weakStrip = strip;
+        root->bus->on(KLVGroupedSegmentActionsEnum::didSelectItemWithIdentifierActionType(), vm->identifier(),
+                      [weakStrip](const KLVFormActionOptionsPtr& options) {
+                          auto cell = weakStrip.lock();
+                          const auto* id = options ? options->userDataAs<std::string>() : nullptr;
+                          if (cell && id) cell->setSelectedItemIdentifier(*id);
+                      });
+        place(strip, vm);
+        strip->setSelectedItemIdentifier("1:12");
+    }
+
+    // Sliders.
+    caption("Slider (map settings)");
+    {
+        auto vm = std::make_shared<KLVSliderViewModel>();
+        vm->minValue = 0;
+        vm->maxValue = 100;
+        vm->value = 60;
+        vm->step = 5;
+        vm->valueToString = [](float v) { return knots(v); };
+        vm->unitsString = " % opacity";
+        vm->style = KLVSliderCellStyle::mapSettingsStyle();
+        place(View::create<KLVSliderCell>(), vm);
+    }
+    caption("Sliders (weather report)");
+    {
+        auto plate = View::create<KLVGradientView>();
+        plate->gradient()->setColors({Color::fromHex(0x2D5B78), Color::fromHex(0x0F2535)});
+        const double top = y;
+        root->addSubview(plate);
+
+        auto wind = std::make_shared<KLVSliderViewModel>();
+        wind->minValue = 0;
+        wind->maxValue = 25;
+        wind->value = 14;
+        wind->step = 1;
+        wind->valueToString = [](float v) { return knots(v); };
+        wind->unitsString = " m/s";
+        wind->style = KLVSliderCellStyle::reportsWindSliderStyle();
+        place(View::create<KLVSliderCell>(), wind);
+
+        auto kite = std::make_shared<KLVSliderViewModel>();
+        kite->minValue = 5;
+        kite->maxValue = 17;
+        kite->value = 9;
+        kite->step = 1;
+        kite->valueToString = [](float v) { return knots(v); };
+        kite->unitsString = " m²";
+        kite->style = KLVSliderCellStyle::reportsKiteSizeSliderSize();
+        place(View::create<KLVSliderCell>(), kite);
+
+        auto reports = std::make_shared<KLVSegmentViewModel>();
+        reports->items = {KLVSegmentItemViewModel::itemWithIdentifier("kite", "KITE"),
+                          KLVSegmentItemViewModel::itemWithIdentifier("wing", "WING"),
+                          KLVSegmentItemViewModel::itemWithIdentifier("windsurf", "WINDSURF"),
+                          KLVSegmentItemViewModel::itemWithIdentifier("surf", "SURF")};
+        reports->selectedItemIDs = {"kite"};
+        reports->style = KLVSegmentCellStyle::reportsSegmentStyle();
+        place(View::create<KLVSegmentCell>(), reports);
+        plate->setFrame(Rect(0, top, size.width, y - top));
+    }
+    root->setContentSize(Size(size.width, y + 34));
+    return root;
+}
+
+}  // namespace kelvra
