@@ -61,6 +61,9 @@
 //  53 KlvWhatIsBannerViewModel -> KlvWhatIsBannerCell (feature)
 //  54 KlvCompareForecastsBannerViewModel -> KlvCompareForecastsBannerCell (feature)
 
+#include "app/form/cells/attributes/klv_attributes_collection_cell.h"
+#include "app/form/cells/attributes/klv_form_progress_cell.h"
+#include "app/form/cells/attributes/klv_vc_container_cell.h"
 #include "app/form/klv_form_section_controller_builder.h"
 
 namespace kelvra {
@@ -69,6 +72,10 @@ void KLVFormRegisterKitRows(KLVFormSectionControllerBuilder& builder) {
     (void)builder;
     // Rows of the kit's cells, in the order above, e.g.
     //     builder.registerCellClass<KLVButtonCell, KLVButtonViewModel>("KLVButtonCell");
+    builder.registerCellClass<KLVFormProgressCell, KLVFormProgressViewModel>("KLVFormProgressCell");
+    builder.registerCellClass<KLVVcContainerCell, KLVVcContainerViewModel>("KLVVcContainerCell");
+    builder.registerCellClass<KLVAttributesCollectionCell, KLVAttributesCollectionViewModel>(
+        "KLVAttributesCollectionCell");
 }
 
 }  // namespace kelvra
