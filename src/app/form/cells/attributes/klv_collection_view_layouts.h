@@ -60,12 +60,7 @@ namespace detail {
 template <class Interface>
 Interface* findLayoutDelegate(CollectionView* collectionView, const std::weak_ptr<Interface>& explicitDelegate) {
     if (auto d = explicitDelegate.lock()) return d.get();
-    if (!collectionView) return nullptr;
-    auto head = std::dynamic_pointer_cast<CollectionViewDelegate>(collectionView->delegate());
-    for (CollectionViewDelegate* d = head.get(); d; d = d->forwardingTarget()) {
-        if (auto* found = dynamic_cast<Interface*>(d)) return found;
-    }
-    return nullptr;
+    return collectionView ? collectionView->delegateAs<Interface>() : nullptr;
 }
 }  // namespace detail
 
