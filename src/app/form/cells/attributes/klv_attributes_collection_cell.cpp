@@ -137,7 +137,12 @@ void KLVAttributesCollectionCell::fitGrid(double rowWidth) {
     const std::size_t n = columnViews_.size();
     double rowHeight = 0;
     for (std::size_t i = 0; i < itemViews_.size(); ++i) {
-        rowHeight = std::max(rowHeight, itemViews_[i]->sizeThatFits(Size(W, DBL_MAX)).height);
+        // An item takes its natural width, at most the column width, and the height it needs there.
+        KLVAttributeItemView& item = *itemViews_[i];
+        Size fit = item.sizeThatFits(Size(DBL_MAX, DBL_MAX));
+        if (fit.width > W) fit = Size(W, item.sizeThatFits(Size(W, DBL_MAX)).height);
+        item.yoga().setWidth(f(fit.width));
+        rowHeight = std::max(rowHeight, fit.height);
         const std::size_t c = i % n;
         if ((i + 1) % n == 0 || i + 1 == itemViews_.size()) {
             for (std::size_t k = i - c; k <= i; ++k) itemViews_[k]->yoga().setHeight(f(rowHeight));
