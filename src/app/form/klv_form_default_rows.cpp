@@ -66,6 +66,9 @@
 #include "app/form/cells/components/klv_throbber_cell.h"
 #include "app/form/cells/segments/klv_segment_cell.h"
 #include "app/form/cells/segments/klv_slider_cell.h"
+#include "app/form/cells/attributes/klv_attributes_collection_cell.h"
+#include "app/form/cells/attributes/klv_form_progress_cell.h"
+#include "app/form/cells/attributes/klv_vc_container_cell.h"
 #include "app/form/klv_form_section_controller_builder.h"
 
 namespace kelvra {
@@ -83,6 +86,10 @@ void KLVFormRegisterKitRows(KLVFormSectionControllerBuilder& builder) {
     builder.registerCellClass<KLVManualViewCell, KLVManualViewViewModel>("KLVManualViewCell");
     builder.registerCellClass<KLVSliderCell, KLVSliderViewModel>("KLVSliderCell");                      // 14
     builder.registerCellClass<KLVSegmentCell, KLVSegmentViewModel>("KLVSegmentCell");                   // 15
+    builder.registerCellClass<KLVFormProgressCell, KLVFormProgressViewModel>("KLVFormProgressCell");
+    builder.registerCellClass<KLVVcContainerCell, KLVVcContainerViewModel>("KLVVcContainerCell");
+    builder.registerCellClass<KLVAttributesCollectionCell, KLVAttributesCollectionViewModel>(
+        "KLVAttributesCollectionCell");
 }
 
 }  // namespace kelvra

@@ -34,6 +34,8 @@ struct KLVAttributeItemStyle {
 
 // The content of an attribute item.
 struct KLVAttributeItemViewModel {
+    // Identifies the item to the screen's callbacks.
+    std::string identifier;
     std::optional<std::string> title;
     std::optional<std::string> details;
     std::optional<Image> titleImage;

@@ -21,6 +21,7 @@ Page navigationPage();
 Page formPage();
 Page transitionsPage();
 Page formComponentsPage();
+Page attributeRowsPage();
 
 namespace {
 
@@ -101,6 +102,7 @@ const std::vector<Page>& pages() {
         viewPage("form-segments", "Form: selectors and sliders",
                  "segment rows in their presets, the map's date strip and slider rows",
                  [](Size size) { return segmentsCataloguePage(size); }),
+        attributeRowsPage(),
         viewPage("ui_foundation", "UI foundation", "fonts, colours, icons, image operations, gradients and curves",
                  [](Size size) { return uiFoundationCataloguePage(size); }),
         promptPage(),
