@@ -61,6 +61,7 @@
 //  53 KlvWhatIsBannerViewModel -> KlvWhatIsBannerCell (feature)
 //  54 KlvCompareForecastsBannerViewModel -> KlvCompareForecastsBannerCell (feature)
 
+#include "app/form/cells/labels_buttons/klv_detailed_label_cell.h"
 #include "app/form/klv_form_section_controller_builder.h"
 
 namespace kelvra {
@@ -69,6 +70,9 @@ void KLVFormRegisterKitRows(KLVFormSectionControllerBuilder& builder) {
     (void)builder;
     // Rows of the kit's cells, in the order above, e.g.
     //     builder.registerCellClass<KLVButtonCell, KLVButtonViewModel>("KLVButtonCell");
+    builder.registerCellClass<KLVDetailedLabelCell, KLVDetailedLabelViewModel>("KLVDetailedLabelCell");
+    builder.registerCellClass<KLVDetailedLabelCellWithTip, KLVDetailedLabelWithTipViewModel>(
+        "KLVDetailedLabelCellWithTip");
 }
 
 }  // namespace kelvra
