@@ -61,7 +61,9 @@
 //  53 KlvWhatIsBannerViewModel -> KlvWhatIsBannerCell (feature)
 //  54 KlvCompareForecastsBannerViewModel -> KlvCompareForecastsBannerCell (feature)
 
+#include "app/form/cells/labels_buttons/klv_button_cell.h"
 #include "app/form/cells/labels_buttons/klv_detailed_label_cell.h"
+#include "app/form/cells/labels_buttons/klv_option_cells.h"
 #include "app/form/klv_form_section_controller_builder.h"
 
 namespace kelvra {
@@ -70,7 +72,11 @@ void KLVFormRegisterKitRows(KLVFormSectionControllerBuilder& builder) {
     (void)builder;
     // Rows of the kit's cells, in the order above, e.g.
     //     builder.registerCellClass<KLVButtonCell, KLVButtonViewModel>("KLVButtonCell");
+    builder.registerCellClass<KLVButtonCell, KLVButtonViewModel>("KLVButtonCell");
     builder.registerCellClass<KLVDetailedLabelCell, KLVDetailedLabelViewModel>("KLVDetailedLabelCell");
+    builder.registerCellClass<KLVCheckmarkCell, KLVCheckmarkViewModel>("KLVCheckmarkCell");
+    builder.registerCellClass<KLVButtonPairCell, KLVButtonPairViewModel>("KLVButtonPairCell");
+    builder.registerCellClass<KLVCheckboxCell, KLVCheckboxViewModel>("KLVCheckboxCell");
     builder.registerCellClass<KLVDetailedLabelCellWithTip, KLVDetailedLabelWithTipViewModel>(
         "KLVDetailedLabelCellWithTip");
 }
