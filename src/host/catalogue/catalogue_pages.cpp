@@ -17,6 +17,7 @@ namespace kelvra::catalogue {
 
 Page navigationPage();
 Page formPage();
+Page labelsButtonsPage();
 
 namespace {
 
@@ -91,6 +92,7 @@ const std::vector<Page>& pages() {
         viewPage("lists", "Lists", "a list adapter over 1,000 rows, a paged gallery, pull to refresh",
                  [](Size size) { return makeListsCataloguePage(size); }),
         formPage(),
+        labelsButtonsPage(),
         viewPage("ui_foundation", "UI foundation", "fonts, colours, icons, image operations, gradients and curves",
                  [](Size size) { return uiFoundationCataloguePage(size); }),
         promptPage(),

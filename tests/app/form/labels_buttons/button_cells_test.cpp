@@ -1,4 +1,5 @@
 #include "app/form/cells/labels_buttons/klv_button_cell.h"
+#include "app/form/cells/labels_buttons/klv_card_shadow.h"
 
 #include <gtest/gtest.h>
 
@@ -120,7 +121,7 @@ TEST(ButtonCell, ShadowPathFollowsTheCardInsets) {
         style->contentBgInsets = c.bgInsets;
         auto cell = cellFor(button(style));
         layOut(*cell, Size(375, 61));
-        const auto& path = cell->shadowView()->layer().shadowPath();
+        const auto& path = KLVCardShadow::caster(*cell->shadowView()).layer().shadowPath();
         ASSERT_TRUE(path);
         EXPECT_EQ(path->bounds(), c.path);
         EXPECT_EQ(cell->shadowView()->frame(), Rect(0, 0, 375, 61));
@@ -129,7 +130,7 @@ TEST(ButtonCell, ShadowPathFollowsTheCardInsets) {
         auto plain = insetStyle(45);
         cell->setViewModel(button(plain));
         layOut(*cell, Size(375, 61));
-        EXPECT_FALSE(cell->shadowView()->layer().shadowPath());
+        EXPECT_FALSE(KLVCardShadow::caster(*cell->shadowView()).layer().shadowPath());
         EXPECT_EQ(cell->cachedBgViewFrame(), Rect());
     }
 }

@@ -7,6 +7,7 @@
 #include "app/ui_foundation/gradient_views.h"
 #include "app/ui_foundation/new_button.h"
 #include "cells_fixture.h"
+#include "app/form/cells/labels_buttons/klv_card_shadow.h"
 #include "platform/ui/image_view.h"
 
 namespace kelvra::labelstest {
@@ -289,7 +290,7 @@ TEST(DetailedLabelCell, ShadowFollowsTheViewModelsStyleAndItsInsets) {
         style->bgContentInsets = c.bgInsets;
         Row row(style, {100, 20});
         layOut(*row.cell, Size(375, 36));
-        const auto& path = row.cell->shadowView()->layer().shadowPath();
+        const auto& path = KLVCardShadow::caster(*row.cell->shadowView()).layer().shadowPath();
         ASSERT_TRUE(path);
         EXPECT_EQ(path->bounds(), c.path);
         EXPECT_EQ(row.cell->cachedBgViewFrame(), row.cell->bgContentView()->frame());
@@ -302,7 +303,7 @@ TEST(DetailedLabelCell, ShadowFollowsTheViewModelsStyleAndItsInsets) {
     Row row(nullptr, {100, 20});
     row.cell->setStyle(style);
     layOut(*row.cell, Size(375, 36));
-    EXPECT_FALSE(row.cell->shadowView()->layer().shadowPath());
+    EXPECT_FALSE(KLVCardShadow::caster(*row.cell->shadowView()).layer().shadowPath());
     EXPECT_EQ(row.cell->cachedBgViewFrame(), Rect());
 }
 

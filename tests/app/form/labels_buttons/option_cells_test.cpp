@@ -7,6 +7,7 @@
 #include "app/ui_foundation/gradient_views.h"
 #include "app/ui_foundation/new_button.h"
 #include "cells_fixture.h"
+#include "app/form/cells/labels_buttons/klv_card_shadow.h"
 #include "platform/ui/image_view.h"
 #include "style_test_support.h"
 
@@ -220,8 +221,8 @@ TEST_F(OptionCells, CheckboxShadowStartsBelowTheCardTop) {
     layOut(*cell, Size(375, 80));
     const Rect card = cell->bgView()->frame();
     EXPECT_EQ(card, Rect(12, 10, 351, 58));
-    ASSERT_TRUE(cell->shadowView()->layer().shadowPath());
-    EXPECT_EQ(cell->shadowView()->layer().shadowPath()->bounds(), Rect(12, 13.5, 351, 54.5));
+    ASSERT_TRUE(KLVCardShadow::caster(*cell->shadowView()).layer().shadowPath());
+    EXPECT_EQ(KLVCardShadow::caster(*cell->shadowView()).layer().shadowPath()->bounds(), Rect(12, 13.5, 351, 54.5));
     EXPECT_EQ(cell->cachedBgViewFrame(), card);
 }
 

@@ -5,6 +5,7 @@
 
 #include "../form_fixture.h"
 #include "app/form/cells/labels_buttons/klv_button_cell.h"
+#include "app/form/cells/labels_buttons/klv_card_shadow.h"
 #include "app/form/cells/labels_buttons/klv_detailed_label_cell.h"
 #include "app/form/cells/labels_buttons/klv_option_cells.h"
 #include "app/form/klv_form_action.h"
@@ -109,7 +110,7 @@ TEST_F(RowsInList, ButtonSectionControllerGivesTheDefaultLookAndNoDelegate) {
     auto cell = cellAt<KLVButtonCell>(0);
     ASSERT_TRUE(cell);
     EXPECT_TRUE(cell->button()->backgroundImageForState(ControlState::Normal));
-    EXPECT_FALSE(cell->shadowView()->layer().shadowPath());
+    EXPECT_FALSE(KLVCardShadow::caster(*cell->shadowView()).layer().shadowPath());
     cell->button()->sendActionsForControlEvents(ControlEvent::TouchUpInside);
     EXPECT_EQ(presses, 1);
     EXPECT_EQ(actions, 0);

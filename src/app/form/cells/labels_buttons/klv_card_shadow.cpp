@@ -10,11 +10,21 @@ Rect pathRect(const Rect& card, const Edges& edges) {
                 card.size.height - edges.top - edges.bottom);
 }
 
+View& caster(View& shadowView) {
+    if (shadowView.subviews().empty()) {
+        auto view = View::create();
+        view->setUserInteractionEnabled(false);
+        shadowView.addSubview(view);
+    }
+    return *shadowView.subviews().front();
+}
+
 void update(View& shadowView, const Rect& cellBounds, const Rect& card, bool drops, const Edges& edges,
             Rect& cachedFrame) {
     if (drops && card != cachedFrame) {
         auto theme = KLVAppTheme::colorTheme();
-        Layer& layer = shadowView.layer();
+        View& casting = caster(shadowView);
+        Layer& layer = casting.layer();
         layer.setShadowPath(Path::rect(pathRect(card, edges)));
         layer.setShadowRadius(theme ? theme->substrateShadowRadius : 0);
         layer.setShadowOffset(Size(0, 0));
@@ -22,11 +32,12 @@ void update(View& shadowView, const Rect& cellBounds, const Rect& card, bool dro
         if (theme && theme->substrateShadowColor) layer.setShadowColor(*theme->substrateShadowColor);
         shadowView.setClipsToBounds(true);
         shadowView.setFrame(cellBounds);
+        casting.setFrame(Rect(Point(), cellBounds.size));
     }
     if (drops) {
         cachedFrame = card;
     } else {
-        shadowView.layer().setShadowPath(std::nullopt);
+        caster(shadowView).layer().setShadowPath(std::nullopt);
         cachedFrame = Rect();
     }
 }

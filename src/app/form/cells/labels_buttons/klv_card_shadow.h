@@ -1,8 +1,10 @@
 #pragma once
 // The shadow behind a row's background card: a plain view that fills the cell and clips to it,
-// whose layer casts the colour theme's substrate shadow along an explicit rectangular path made
-// from the card's frame. The path is rebuilt only when the card's frame differs from the one it
-// was last built for; a row that stops asking for a shadow loses the path.
+// holding the layer that casts the colour theme's substrate shadow along an explicit rectangular
+// path made from the card's frame (a layer's own shadow is not cut by its own clipping, so the
+// caster is a subview of the clipping view: the shadow ends at the row's edges). The path is
+// rebuilt only when the card's frame differs from the one it was last built for; a row that stops
+// asking for a shadow loses the path.
 
 #include "platform/geometry/geometry.h"
 
@@ -21,6 +23,10 @@ struct Edges {
 
 // The path for a card frame.
 Rect pathRect(const Rect& card, const Edges& edges);
+
+// The view inside `shadowView` that casts the shadow (made on first use); its path is in the
+// cell's coordinates.
+View& caster(View& shadowView);
 
 // Builds the shadow when `drops` and the card's frame differs from `cachedFrame`; then keeps the
 // card's frame in `cachedFrame` when `drops`, else removes the path and zeroes `cachedFrame`.
