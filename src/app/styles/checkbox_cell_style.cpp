@@ -105,7 +105,9 @@ KLVCheckmarkCellStyle::Ref KLVCheckmarkCellStyle::gdprStyle() {
     s->checkmarkSize = {14, 11};
     s->checkmarkBgSize = {24, 24};
     s->checkmark = imageNamed("cmn_checkmark");
-    s->arrowImage = imageNamed("cmn_arrow_right");
+    // The arrow is not tinted by the cell: the image itself is white, as drawn for the dark
+    // consent screen.
+    s->arrowImage = imageNamed("cmn_arrow_right", makeColor(Color::whiteColor()));
     s->checkmarkTintColor = colorRefWithHex(0x00FEB5);
     s->checkmarkBgColor = makeColor(Color::blackColor().withAlpha(0.25));
     s->horizontalGap = 25;

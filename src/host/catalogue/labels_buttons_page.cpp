@@ -89,8 +89,8 @@ private:
         disabled->disabled = true;
         list.push_back(disabled);
         list.push_back(KLVButtonPairViewModel::buttonPairForButtons(
-            {button(KLVButtonCellStyle::tutorialSkipStyle(), "Skip"),
-             button(KLVButtonCellStyle::tutorialNextStyle(), "Next step")}));
+            {button(KLVButtonCellStyle::defaultStyle(), "Skip"),
+             button(KLVButtonCellStyle::tutorialNextInMainStyle(), "Next step")}));
         list.push_back(button(KLVButtonCellStyle::mainMoreStyle(), "", imageNamed("cmn_more_btn")));
 
         list.push_back(label(Label::settingsHeaderStyle(), "Options"));
@@ -125,6 +125,8 @@ private:
             consent->title = text;
             consent->checked = list.size() % 2 == 0;
             consent->style = KLVCheckmarkCellStyle::gdprStyle();
+            // The consent screen's own dark card, so that its white rows read on either theme.
+            consent->style->bgContentColor = colorRefWithHex(0x27465A);
             list.push_back(consent);
         }
         list.push_back(button(KLVButtonCellStyle::gdprStyle(), "Accept"));
