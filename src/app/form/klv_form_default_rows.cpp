@@ -69,6 +69,9 @@
 #include "app/form/cells/attributes/klv_attributes_collection_cell.h"
 #include "app/form/cells/attributes/klv_form_progress_cell.h"
 #include "app/form/cells/attributes/klv_vc_container_cell.h"
+#include "app/form/cells/labels_buttons/klv_button_cell.h"
+#include "app/form/cells/labels_buttons/klv_detailed_label_cell.h"
+#include "app/form/cells/labels_buttons/klv_option_cells.h"
 #include "app/form/klv_form_section_controller_builder.h"
 
 namespace kelvra {
@@ -90,6 +93,13 @@ void KLVFormRegisterKitRows(KLVFormSectionControllerBuilder& builder) {
     builder.registerCellClass<KLVVcContainerCell, KLVVcContainerViewModel>("KLVVcContainerCell");
     builder.registerCellClass<KLVAttributesCollectionCell, KLVAttributesCollectionViewModel>(
         "KLVAttributesCollectionCell");
+    builder.registerCellClass<KLVButtonCell, KLVButtonViewModel>("KLVButtonCell");
+    builder.registerCellClass<KLVDetailedLabelCell, KLVDetailedLabelViewModel>("KLVDetailedLabelCell");
+    builder.registerCellClass<KLVCheckmarkCell, KLVCheckmarkViewModel>("KLVCheckmarkCell");
+    builder.registerCellClass<KLVButtonPairCell, KLVButtonPairViewModel>("KLVButtonPairCell");
+    builder.registerCellClass<KLVCheckboxCell, KLVCheckboxViewModel>("KLVCheckboxCell");
+    builder.registerCellClass<KLVDetailedLabelCellWithTip, KLVDetailedLabelWithTipViewModel>(
+        "KLVDetailedLabelCellWithTip");
 }
 
 }  // namespace kelvra

@@ -22,6 +22,7 @@ Page formPage();
 Page transitionsPage();
 Page formComponentsPage();
 Page attributeRowsPage();
+Page labelsButtonsPage();
 
 namespace {
 
@@ -103,6 +104,7 @@ const std::vector<Page>& pages() {
                  "segment rows in their presets, the map's date strip and slider rows",
                  [](Size size) { return segmentsCataloguePage(size); }),
         attributeRowsPage(),
+        labelsButtonsPage(),
         viewPage("ui_foundation", "UI foundation", "fonts, colours, icons, image operations, gradients and curves",
                  [](Size size) { return uiFoundationCataloguePage(size); }),
         promptPage(),

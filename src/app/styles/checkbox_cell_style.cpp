@@ -1,0 +1,118 @@
+#include "app/styles/checkbox_cell_style.h"
+
+#include "app/styles/app_theme.h"
+#include "platform/foundation/device_profile.h"
+
+namespace kelvra {
+namespace {
+
+using Ref = KLVCheckboxCellStyle::Ref;
+
+struct Theme {
+    std::shared_ptr<KLVAppTheme> app = KLVAppTheme::defaultTheme();
+    std::shared_ptr<const KLVColorTheme> colors = app->currentColorTheme();
+    double L = app->screenLeftPadding();
+    double R = app->screenRightPadding();
+    double T = app->topPadding();
+    double CT = app->contentTopPadding();
+};
+
+// The fields every checkbox preset shares.
+Ref makeCheckbox(const Theme& t) {
+    auto s = std::make_shared<KLVCheckboxCellStyle>();
+    s->bgColor = t.colors->substrateColor;
+    s->checkboxColor = t.colors->checkboxColor;
+    s->checkmarkColor = t.colors->mainAccentColor;
+    s->horizontalGap = 15;
+    return s;
+}
+
+}  // namespace
+
+Ref KLVCheckboxCellStyle::userProfileStyle() {
+    const Theme t;
+    auto s = makeCheckbox(t);
+    s->dropBgShadow = t.colors->dropSubstrateShadow;
+    s->contentInsets = {2 * t.T, 30, 2 * t.T, 30};
+    const EdgeInsets element = t.app->elementInsets();
+    s->bgContentInsets = {0.5, element.left, 0.5, element.right};
+    s->checkboxSize = {24, 24};
+    s->forcedCellHeight = 60;
+    s->titleAttributes = textAttributes(ztmMediumFontOfSize(14), colorWithAlpha(t.colors->mainTintColor, 0.9));
+    return s;
+}
+
+Ref KLVCheckboxCellStyle::mapSettingsLayersSelection() {
+    const Theme t;
+    auto s = makeCheckbox(t);
+    s->forcedCellHeight = 56;
+    s->contentInsets = t.app->elementDoubleHorizontalInsets();
+    s->checkboxSize = {21, 21};
+    s->imageSize = {20, 20};
+    s->imageTintColor = t.colors->mainTintColor;
+    s->checkboxOnRight = true;
+    s->titleAttributes = textAttributes(ztmFontOfSize(15), t.colors->mainTintColor);
+    return s;
+}
+
+Ref KLVCheckboxCellStyle::klv_defaultOnWhiteBgStyle() {
+    const Theme t;
+    auto s = makeCheckbox(t);
+    s->dropBgShadow = t.colors->dropSubstrateShadow;
+    s->bgContentInsets = {t.CT, t.L, t.app->contentBottomPadding(), t.T};
+    s->contentInsets = {t.T + t.CT, 2 * t.L, 2 * t.R - t.CT, 2 * t.T};
+    s->checkboxSize = {20, 20};
+    s->checkboxOnRight = true;
+    s->titleAttributes = textAttributes(t.app->buttonTitleFont1(), t.colors->mainTintColor);
+    return s;
+}
+
+Ref KLVCheckboxCellStyle::colorTheme() {
+    const Theme t;
+    auto s = makeCheckbox(t);
+    s->dropBgShadow = t.colors->dropSubstrateShadow;
+    s->bgContentInsets = {10, t.L, t.L, t.R};
+    s->contentInsets = {10, 2.5 * t.L, t.L, 2.5 * t.R};
+    s->horizontalGap = 13;
+    s->checkboxSize = {20, 20};
+    s->forcedCellHeight = t.L + 68;
+    s->bgCornerRadius = t.app->contentCornerRadius();
+    s->imageSize = {18, 18};
+    s->imageTintColor = t.colors->mainTintColor;
+    s->checkboxOnRight = true;
+    s->titleAttributes = textAttributes(ztmMediumFontOfSize(14), t.colors->mainTintColor);
+    return s;
+}
+
+const std::vector<KLVCheckboxCellStyle::Preset>& KLVCheckboxCellStyle::presets() {
+    static const std::vector<Preset> list = {
+        {"userProfileStyle", &userProfileStyle},
+        {"mapSettingsLayersSelection", &mapSettingsLayersSelection},
+        {"klv_defaultOnWhiteBgStyle", &klv_defaultOnWhiteBgStyle},
+        {"colorTheme", &colorTheme},
+    };
+    return list;
+}
+
+KLVCheckmarkCellStyle::Ref KLVCheckmarkCellStyle::gdprStyle() {
+    auto s = std::make_shared<KLVCheckmarkCellStyle>();
+    const DeviceProfile device = DeviceProfile::current();
+    const bool small = device.isPhone() && device.longSide() < 568;
+    s->contentInsets = small ? EdgeInsets(10, 20, 10, 20) : EdgeInsets(19, 43, 19, 43);
+    s->bgContentInsets = small ? EdgeInsets(0, 10, 0, 10) : EdgeInsets(0, 23, 0, 23);
+    s->bgContentColor = makeColor(Color::withWhite(1, 0.07));
+    s->titleAttributes = textAttributes(ztmMediumFontOfSize(13), makeColor(Color::whiteColor()));
+    s->checkmarkSize = {14, 11};
+    s->checkmarkBgSize = {24, 24};
+    s->checkmark = imageNamed("cmn_checkmark");
+    // The arrow is not tinted by the cell: the image itself is white, as drawn for the dark
+    // consent screen.
+    s->arrowImage = imageNamed("cmn_arrow_right", makeColor(Color::whiteColor()));
+    s->checkmarkTintColor = colorRefWithHex(0x00FEB5);
+    s->checkmarkBgColor = makeColor(Color::blackColor().withAlpha(0.25));
+    s->horizontalGap = 25;
+    s->arrowSize = {18, 18};
+    return s;
+}
+
+}  // namespace kelvra
