@@ -110,8 +110,9 @@ TEST_F(OptionCells, CheckmarkTapFlipsAndArrowDoesNot) {
     EXPECT_EQ(cell->checkmarkView()->renderingMode(), ImageRenderingMode::AlwaysTemplate);
     EXPECT_EQ(cell->checkmarkView()->tintColor(), Color::fromHex(0x00FEB5));
 
-    cell->arrowButton()->sendActionsForControlEvents(ControlEvent::TouchUpInside);
+    tap(Point(323, 31));  // the arrow's centre: the arrow takes the tap, the row does not flip
     EXPECT_EQ(arrows, 1);
+    EXPECT_EQ(changes.size(), 1u);
     EXPECT_TRUE(vm->checked);
     tap(Point(200, 31));
     EXPECT_FALSE(vm->checked);

@@ -9,6 +9,7 @@
 #include "app/form/cells/labels_buttons/klv_detailed_label_cell.h"
 #include "app/form/cells/labels_buttons/klv_option_cells.h"
 #include "app/form/klv_form_action.h"
+#include "app/onboarding/klv_tips_queue.h"
 #include "app/ui_foundation/new_button.h"
 #include "platform/ui/image_view.h"
 #include "style_test_support.h"
@@ -114,6 +115,62 @@ TEST_F(RowsInList, ButtonSectionControllerGivesTheDefaultLookAndNoDelegate) {
     cell->button()->sendActionsForControlEvents(ControlEvent::TouchUpInside);
     EXPECT_EQ(presses, 1);
     EXPECT_EQ(actions, 0);
+}
+
+TEST_F(RowsInList, DetailedLabelControllerFallsBackToTheHorizontalStyle) {
+    auto builder = std::dynamic_pointer_cast<KLVFormSectionControllerBuilder>(ddm->sectionControllerBuilder());
+    ASSERT_TRUE(builder);
+    builder->registerSectionControlerClass<KLVDetailedLabelSectionController, KLVDetailedLabelViewModel>();
+    auto bare = std::make_shared<KLVDetailedLabelViewModel>();
+    bare->title = "No style of its own";
+    auto own = std::make_shared<KLVDetailedLabelViewModel>();
+    own->title = "Its own style";
+    own->style = std::make_shared<KLVDetailedLabelCellStyle>();
+    own->style->contentInsets = {30, 0, 30, 0};
+    ddm->setViewModels({bare, own});
+    settle();
+    auto cell = cellAt<KLVDetailedLabelCell>(0);
+    ASSERT_TRUE(cell);
+    // horizontalStyle: insets (8, 16, 8, 16) around the title.
+    EXPECT_EQ(cell->titleLabel()->frame().origin, Point(16, 8));
+    EXPECT_EQ(frameAt(0).size.height, 16 + cell->titleLabel()->frame().size.height);
+    auto styled = cellAt<KLVDetailedLabelCell>(1);
+    ASSERT_TRUE(styled);
+    EXPECT_EQ(styled->titleLabel()->frame().origin, Point(0, 30));
+}
+
+class RecordingTips : public KLVTipsDrawerI {
+public:
+    void showTip(const std::shared_ptr<KLVTip>& tip, const std::shared_ptr<View>& view) override { showTip(tip, view, nullptr); }
+    void showTip(const std::shared_ptr<KLVTip>& tip, const std::shared_ptr<View>& view,
+                 const std::shared_ptr<View>& superview) override {
+        shown.push_back({tip, view, superview});
+    }
+    void dismissTip(const std::shared_ptr<KLVTip>&) override {}
+    void dismissTipWithId(const std::string&) override {}
+    struct Shown {
+        std::shared_ptr<KLVTip> tip;
+        std::shared_ptr<View> view, superview;
+    };
+    std::vector<Shown> shown;
+};
+
+TEST_F(RowsInList, TipRowShowsItsTipAtTheTitleOverTheList) {
+    auto row = std::make_shared<KLVDetailedLabelWithTipViewModel>();
+    row->title = "New: wind alerts";
+    row->style = KLVDetailedLabelCellStyle::horizontalStyle();
+    row->tip = std::make_shared<KLVTip>("alerts");
+    ddm->setViewModels({row});
+    settle();
+    auto cell = cellAt<KLVDetailedLabelCellWithTip>(0);
+    ASSERT_TRUE(cell);
+    auto tips = std::make_shared<RecordingTips>();
+    cell->setTipsDrawer(tips);
+    cell->showTips();
+    ASSERT_EQ(tips->shown.size(), 1u);
+    EXPECT_EQ(tips->shown[0].tip, row->tip);
+    EXPECT_EQ(tips->shown[0].view, cell->titleLabel());
+    EXPECT_EQ(tips->shown[0].superview.get(), cell->superview());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "app/form/cells/labels_buttons/klv_card_shadow.h"
+#include "app/categories/foundation_helpers.h"
 #include "app/onboarding/klv_tips_queue.h"
 #include "app/ui_foundation/attributed_strings.h"
 #include "app/ui_foundation/gradient_views.h"
@@ -423,7 +424,7 @@ void KLVDetailedLabelCell::layoutShadow() {
 void KLVDetailedLabelCell::arrowDidPress() {
     auto vm = viewModel();
     if (vm && vm->onArrowDidPress) vm->onArrowDidPress(vm);
-    sendAction(KLVFormActionEnum::pressOnArrow());
+    sendAction(KLVDetailedLabelActions::pressOnArrrow());
 }
 
 // --- With a tip.

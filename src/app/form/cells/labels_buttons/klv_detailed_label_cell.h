@@ -84,11 +84,6 @@ private:
     const KLVDetailedLabelCell& cell_;
 };
 
-namespace KLVFormActionEnum {
-// Sent by the detailed-label cell's arrow button (no user data).
-inline std::string pressOnArrow() { return "pressOnArrow"; }
-}  // namespace KLVFormActionEnum
-
 class KLVDetailedLabelCell : public KLVFormCell<KLVDetailedLabelViewModel, KLVDetailedLabelCellStyle> {
 public:
     KLVDetailedLabelCell();
