@@ -1,6 +1,11 @@
 #include "platform/ui/system_facilities.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/foundation/date.h"
 
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/application.h"
@@ -141,5 +146,41 @@ void ImagePickerController::presentFrom(ViewController& /*presenter*/) {
     }
     chooserSlot()(sourceType_, allowsEditing_, std::move(done));
 }
+
+namespace {
+
+std::string& savedPathSlot() {
+    static std::string path;
+    return path;
+}
+
+std::filesystem::path picturesFolder() {
+    if (const char* dir = std::getenv("XDG_PICTURES_DIR"); dir && dir[0] == '/') return dir;
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/') return std::filesystem::path(home) / "Pictures";
+    return {};
+}
+
+}  // namespace
+
+ActivityViewController::ActivityViewController(std::vector<Image> activityItems)
+    : AlertController(std::nullopt, std::nullopt, Style::ActionSheet), items_(std::move(activityItems)) {
+    if (!items_.empty()) {
+        const Image image = items_.front();
+        addAction(AlertAction::create(kSaveImageTitle, AlertAction::Style::Default, [image](AlertAction&) {
+            const auto folder = picturesFolder();
+            if (folder.empty()) return;
+            std::error_code ec;
+            std::filesystem::create_directories(folder, ec);
+            const auto path = folder / ("KelvraPRO-" + std::to_string(static_cast<long long>(Date::now().seconds)) + ".png");
+            const auto bytes = image.pngData();
+            std::ofstream out(path, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            if (out) savedPathSlot() = path.string();
+        }));
+    }
+    addAction(AlertAction::create(kCancelTitle, AlertAction::Style::Cancel));
+}
+
+std::string ActivityViewController::lastSavedPath() { return savedPathSlot(); }
 
 }  // namespace kelvra

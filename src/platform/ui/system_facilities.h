@@ -21,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/graphics/image.h"
+#include "platform/ui/alert_controller.h"
 
 namespace kelvra {
 
@@ -129,6 +130,27 @@ private:
     bool allowsEditing_ = false;
     bool presented_ = false;
     std::weak_ptr<ImagePickerDelegate> delegate_;
+};
+
+// The share sheet: on the desktop the one thing to do with an image is to save it. The sheet offers
+// "Save Image" (a PNG in the user's pictures folder: $XDG_PICTURES_DIR, else ~/Pictures) and
+// "Cancel". `sourceView` and `sourceRect` anchor it on a tablet.
+class ActivityViewController : public AlertController {
+public:
+    static constexpr const char* kSaveImageTitle = "Save Image";
+    static constexpr const char* kCancelTitle = "Cancel";
+
+    explicit ActivityViewController(std::vector<Image> activityItems);
+
+    const std::vector<Image>& activityItems() const { return items_; }
+    std::vector<std::string> excludedActivityTypes;
+    std::weak_ptr<View> sourceView;
+    Rect sourceRect;
+    // Where the last save went (empty until one succeeded).
+    static std::string lastSavedPath();
+
+private:
+    std::vector<Image> items_;
 };
 
 }  // namespace kelvra
