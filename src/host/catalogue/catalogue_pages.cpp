@@ -9,6 +9,7 @@
 #include "host/catalogue/map_page.h"
 #include "host/catalogue/prompts_page.h"
 #include "host/catalogue/screen_bases_page.h"
+#include "host/catalogue/system_screens_page.h"
 #include "host/catalogue/ui_foundation_page.h"
 #include "app/ui_foundation/prompts/yq_modal_prompt_view.h"
 #include "platform/ui/text_field.h"
@@ -101,6 +102,7 @@ const std::vector<Page>& pages() {
         viewPage("popup-panel", "Popup panel", "the white panel of texts and images that slides up from the bottom",
                  [](Size size) { return popupPanelCataloguePage(size); }),
         screenBasesPage(),
+        systemScreensPage(),
         mapScenePage("map-world", "Map: world", "the base map of the world at zoom 2"),
         mapScenePage("map-coast-markers", "Map: markers", "a coast at zoom 10 with 2,000 markers"),
         mapScenePage("map-info-window", "Map: info window", "a selected marker's information window"),

@@ -41,8 +41,13 @@ void KLVPhotosViewerViewController::viewDidLoad() {
     statusBarOverlayView_->setBackgroundColor(kBandColor);
     view()->addSubview(statusBarOverlayView_);
     setRightBarButtonItem(nullptr);
-    if (auto* navigation = navigationController()) navigation->navigationBar().setBackgroundColor(kBandColor);
+    if (auto* navigation = navigationController()) {
+        navigation->navigationBar().setBackgroundColor(kBandColor);
+        navigation->navigationBar().setBarTintColor(kBandColor);
+    }
     overlayNavigationBar()->setBackgroundColor(kBandColor);
+    overlayNavigationBar()->setBarTintColor(kBandColor);
+    overlayNavigationBar()->setTintColor(Color::whiteColor());
     p_scrollToPhotoWithIndex(initialPhotoIndex_);
 }
 

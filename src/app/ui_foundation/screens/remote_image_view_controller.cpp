@@ -1,5 +1,6 @@
 #include "app/ui_foundation/screens/remote_image_view_controller.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/ui_foundation/fonts.h"
@@ -131,7 +132,16 @@ void RemoteImageViewController::p_adjustContentInset() {
     const double e = frame.size.height;
     double f = (e - a) / 2;
     if (a < d) f -= (d - a) / 2;
+    if (adjustingInset_) return;
+    adjustingInset_ = true;
     scrollView_->setContentInset(EdgeInsets(-f, 0, -f, 0));
+    // An offset left outside the new range moves in, as the first touch would move it: a short
+    // image shows centred from the start.
+    const Point offset = scrollView_->contentOffset();
+    const Point low = scrollView_->minimumContentOffset(), high = scrollView_->maximumContentOffset();
+    const Point kept(std::clamp(offset.x, low.x, std::max(low.x, high.x)), std::clamp(offset.y, low.y, std::max(low.y, high.y)));
+    if (kept != offset && !scrollView_->isDragging() && !scrollView_->isZooming()) scrollView_->setContentOffset(kept);
+    adjustingInset_ = false;
 }
 
 void RemoteImageViewController::scrollViewDidScroll(ScrollView&) { p_adjustContentInset(); }

@@ -65,6 +65,7 @@ private:
     std::shared_ptr<TapGestureRecognizer> doubleTap_;
     std::shared_ptr<KLVRemoteImageSource> source_;
     KLVRemoteImageSource::Token token_ = 0;
+    bool adjustingInset_ = false;
 };
 
 }  // namespace kelvra

@@ -190,8 +190,10 @@ void WebViewViewController::viewWillLayoutSubviews() {
     errorLabel_->setFrame(Rect(page.origin.x + kErrorInset, page.origin.y + kErrorInset,
                                page.size.width - 2 * kErrorInset, page.size.height - 2 * kErrorInset));
     progressView_->setFrame(Rect(0, page.origin.y, page.size.width, 2));
+    // Below the error text, which the label centres vertically.
     const Rect label = errorLabel_->frame();
-    browserButton_->setFrame(Rect(label.origin.x, label.origin.y + label.size.height / 2 + 40, label.size.width, 44));
+    const double textHeight = errorLabel_->sizeThatFits(Size(label.size.width, label.size.height)).height;
+    browserButton_->setFrame(Rect(label.origin.x, label.origin.y + (label.size.height + textHeight) / 2 + 12, label.size.width, 44));
 }
 
 void WebViewViewController::decidePolicyForNavigationAction(WebView& webView, const WebNavigationAction& action,
@@ -247,6 +249,7 @@ void WebViewViewController::p_showError(const Error& error) {
     if (!isViewLoaded() || !errorLabel_) return;
     const bool noEngine = error.domain == WebView::kErrorDomain && error.code == WebView::kEngineUnavailableCode;
     errorLabel_->setText(noEngine ? error.description + "\n" + "Open the page in your browser instead." : error.description);
+    view()->setNeedsLayout();
     bgWebView_->setAlpha(0);
     errorLabel_->setAlpha(0);
     bgWebView_->setHidden(false);

@@ -43,6 +43,7 @@ TEST_F(RemoteImageTest, LandscapeImageSitsCentredWithEqualBands) {
     const double band = (scroll.bounds().size.height - width / 2) / 2;
     EXPECT_DOUBLE_EQ(scroll.contentInset().top, band);
     EXPECT_DOUBLE_EQ(scroll.contentInset().bottom, band);
+    EXPECT_DOUBLE_EQ(scroll.contentOffset().y, -band);  // shown in the middle from the start
 }
 
 TEST_F(RemoteImageTest, DoubleTapZoomsOneThreeOneAndPinchStaysWithinLimits) {
@@ -88,7 +89,11 @@ TEST_F(RemoteImageTest, RotationResetsTheZoom) {
     ASSERT_DOUBLE_EQ(scroll.zoomScale(), 3);
     screen->viewWillTransitionToSize(Size(812, 375), nullptr);
     EXPECT_DOUBLE_EQ(scroll.zoomScale(), 1);
-    EXPECT_EQ(scroll.contentOffset(), Point());
+    // The next layout sizes the image again, centred.
+    screen->view()->setNeedsLayout();
+    settle();
+    EXPECT_EQ(screen->imageView()->frame().size.height, screen->view()->bounds().size.width / 2);
+    EXPECT_DOUBLE_EQ(scroll.contentOffset().y, -scroll.contentInset().top);
 }
 
 TEST_F(RemoteImageTest, FailedLoadShowsTheErrorAndNoZoomOrShare) {
