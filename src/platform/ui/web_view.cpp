@@ -4,14 +4,11 @@
 #include <cctype>
 #include <mutex>
 
+#include "platform/foundation/text.h"
+
 namespace kelvra {
 
 namespace {
-
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 std::mutex& factoryMutex() {
     static std::mutex m;
@@ -33,7 +30,7 @@ std::string WebURL::scheme(const std::string& url) {
         const bool ok = std::isalpha(c) || (i > 0 && (std::isdigit(c) || c == '+' || c == '-' || c == '.'));
         if (!ok) return {};
     }
-    return lowered(url.substr(0, colon));
+    return text::lowercase(url.substr(0, colon));
 }
 
 std::string WebURL::host(const std::string& url) {
@@ -48,10 +45,10 @@ std::string WebURL::host(const std::string& url) {
     if (const auto at = authority.rfind('@'); at != std::string::npos) authority = authority.substr(at + 1);
     if (!authority.empty() && authority.front() == '[') {
         const auto close = authority.find(']');
-        return lowered(close == std::string::npos ? authority : authority.substr(0, close + 1));
+        return text::lowercase(close == std::string::npos ? authority : authority.substr(0, close + 1));
     }
     if (const auto colon = authority.find(':'); colon != std::string::npos) authority = authority.substr(0, colon);
-    return lowered(authority);
+    return text::lowercase(authority);
 }
 
 void WebView::setEngineFactory(EngineFactory factory) {
