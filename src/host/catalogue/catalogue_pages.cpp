@@ -10,6 +10,7 @@
 #include "host/catalogue/prompts_page.h"
 #include "host/catalogue/screen_bases_page.h"
 #include "host/catalogue/segments_page.h"
+#include "host/catalogue/system_screens_page.h"
 #include "host/catalogue/ui_foundation_page.h"
 #include "app/ui_foundation/prompts/yq_modal_prompt_view.h"
 #include "platform/ui/text_field.h"
@@ -115,6 +116,7 @@ const std::vector<Page>& pages() {
                  [](Size size) { return popupPanelCataloguePage(size); }),
         screenBasesPage(),
         transitionsPage(),
+        systemScreensPage(),
         mapScenePage("map-world", "Map: world", "the base map of the world at zoom 2"),
         mapScenePage("map-coast-markers", "Map: markers", "a coast at zoom 10 with 2,000 markers"),
         mapScenePage("map-info-window", "Map: info window", "a selected marker's information window"),

@@ -1,0 +1,41 @@
+// The maker's menu pages (privacy policy, terms of use, help) as small HTML pages with links of
+// every kind the in-app web page screen handles: a plain link, a link to a new window, mail links
+// (with and without an address), a store link and a link of the application's own scheme.
+//
+//   GET /CustomMenuItems/{item}/{lang}   text/html; "lang" is "ru" or "en" (the title says which)
+//
+// An item other than a number, or another language, is a 404.
+
+#include <string>
+
+#include "devbackend/backend.h"
+
+namespace kelvra::devbackend {
+
+namespace {
+
+std::string page(const std::string& item, const std::string& lang) {
+    const bool ru = lang == "ru";
+    std::string html = "<!doctype html>\n<html lang=\"" + lang + "\"><head><meta charset=\"utf-8\"><title>";
+    html += ru ? "Страница " + item : "Page " + item;
+    html += "</title></head><body>\n";
+    html += "<h1>" + std::string(ru ? "Раздел " : "Section ") + item + "</h1>\n";
+    html += "<p><a href=\"/CustomMenuItems/" + item + "/" + lang + "#more\">More</a></p>\n";
+    html += "<p><a href=\"https://news.example/story\" target=\"_blank\">News</a></p>\n";
+    html += "<p><a href=\"mailto:team@kelvrapro.example\">Write to us</a></p>\n";
+    html += "<p><a href=\"mailto:\">Empty mail link</a></p>\n";
+    html += "<p><a href=\"itms-apps://apps.store.example/app/id1000000001?action=write-review\">Rate</a></p>\n";
+    html += "<p><a href=\"kelvraapp://spot/1\">Open the spot</a></p>\n";
+    html += "</body></html>\n";
+    return html;
+}
+
+const Family kWebPages("web-pages", [](Registry& r) {
+    r.get(R"(/CustomMenuItems/(\d+)/(ru|en))", [](Backend&, const httplib::Request& req, httplib::Response& res) {
+        res.set_content(page(req.matches[1].str(), req.matches[2].str()), "text/html; charset=utf-8");
+    });
+});
+
+}  // namespace
+
+}  // namespace kelvra::devbackend
