@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/data/klv_image_ref.h"
+#include "app/ui_foundation/screens/klv_image_ref.h"
 #include "platform/graphics/attributed_string.h"
 #include "platform/ui/button.h"
 #include "platform/ui/view.h"
