@@ -31,22 +31,4 @@ private:
     std::optional<Color> trackTint_;
 };
 
-// A progress indicator over a view: a dark rounded square with a large white spinner in the
-// centre, catching the touches under it. Main thread only.
-class ProgressHUD : public View {
-public:
-    static std::shared_ptr<ProgressHUD> showHUDAddedTo(View& view, bool animated);
-    // Hides and removes the HUD that `showHUDAddedTo` put on the view; false when there was none.
-    static bool hideHUDForView(View& view, bool animated);
-    static ProgressHUD* HUDForView(View& view);
-
-    ProgressHUD();
-    void layoutSubviews() override;
-    void drawRect(const Rect& rect) override;
-    std::string debugName() const override { return "ProgressHUD"; }
-
-private:
-    std::shared_ptr<View> spinner_;
-};
-
 }  // namespace kelvra

@@ -8,6 +8,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/progress_hud.h"
 #include "platform/ui/progress_view.h"
 #include "platform/ui/system_facilities.h"
 

@@ -4,6 +4,7 @@
 
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/progress_hud.h"
 #include "platform/ui/progress_view.h"
 #include "platform/ui/system_facilities.h"
 #include "screens_test_support.h"
@@ -28,11 +29,11 @@ protected:
 
 TEST_F(RemoteImageTest, LandscapeImageSitsCentredWithEqualBands) {
     auto screen = open();
-    EXPECT_TRUE(ProgressHUD::HUDForView(*screen->view()));
+    EXPECT_FALSE(ProgressHUD::HUDsForView(*screen->view()).empty());
     EXPECT_FALSE(screen->shareItem()->isEnabled());
     ASSERT_TRUE(images->answer(kURL, landscape));
     settle();
-    EXPECT_FALSE(ProgressHUD::HUDForView(*screen->view()));
+    EXPECT_TRUE(ProgressHUD::HUDsForView(*screen->view()).empty());
     EXPECT_TRUE(screen->shareItem()->isEnabled());
     ASSERT_TRUE(screen->doubleTapRecognizer());
     EXPECT_EQ(screen->doubleTapRecognizer()->numberOfTapsRequired(), 2);
@@ -100,7 +101,7 @@ TEST_F(RemoteImageTest, FailedLoadShowsTheErrorAndNoZoomOrShare) {
     auto screen = open();
     ASSERT_TRUE(images->answer(kURL, Error::make(Error::kURLDomain, -1100, "The requested URL was not found on this server.")));
     settle();
-    EXPECT_FALSE(ProgressHUD::HUDForView(*screen->view()));
+    EXPECT_TRUE(ProgressHUD::HUDsForView(*screen->view()).empty());
     EXPECT_EQ(screen->errorLabel()->text(), "The requested URL was not found on this server.");
     EXPECT_FALSE(screen->errorLabel()->isHidden());
     EXPECT_EQ(screen->errorLabel()->textColor(), Color(1, 1, 1, 0.7));
