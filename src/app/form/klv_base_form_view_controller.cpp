@@ -5,6 +5,7 @@
 
 #include "app/analytics/klv_log.h"
 #include "app/styles/app_theme.h"
+#include "app/ui_foundation/transitions/keyboard_scroll_managers.h"
 #include "platform/foundation/clock.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
@@ -59,6 +60,9 @@ void KLVBaseFormViewController::viewDidLoad() {
     auto self = std::static_pointer_cast<KLVBaseFormViewController>(shared_from_this());
     ddm_ = KLVFormDDM::defaultDDMWithCollectionView(collectionView_, self);
     ddm_->setScrollViewDelegate(std::weak_ptr<ScrollViewDelegate>(self));
+
+    kbManager_ = KLVScrollViewKeyboardManager::initWithScrollView(collectionView_);
+    kbManager_->startObserving();
 
     screenResponder_ = View::create<ScreenResponder>();
     screenResponder_->setHidden(true);

@@ -25,6 +25,8 @@
 
 namespace kelvra {
 
+class KLVScrollViewKeyboardManager;
+
 // The side-menu container, as list screens see it: its menu (rear) and main (front) screens. The
 // container adopts this; a list screen inside it takes its safe-area insets from the container's
 // root view.
@@ -143,6 +145,8 @@ private:
     std::shared_ptr<CollectionView> collectionView_;
     std::shared_ptr<KLVGradientOpacityContainerView> collectionViewContainerView_;
     std::shared_ptr<KLVFormDDM> ddm_;
+    // Adds the keyboard's overlap to the list's bottom inset.
+    std::shared_ptr<KLVScrollViewKeyboardManager> kbManager_;
     std::shared_ptr<TapGestureRecognizer> tapRecognizer_;
     std::shared_ptr<ScreenResponder> screenResponder_;
     double currentBottomInset_ = 0;

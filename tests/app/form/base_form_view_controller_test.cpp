@@ -136,25 +136,37 @@ TEST_F(KLVBaseFormViewControllerTest, AFastScrollHidesTheKeyboard) {
     show(screen);
     showRows(60);
     screen->setHideKeyboardOnScroll(true);
-    scrollTo(100);  // the first sample
+    scrollTo(600);  // the first sample, well past the keyboard's inset
     ASSERT_TRUE(screen->field->becomeFirstResponder());
     ASSERT_TRUE(Keyboard::shared().isVisible());
 
     clock.advance(0.2);
-    scrollTo(140);  // 40 points: kept
+    scrollTo(640);  // 40 points: kept
     EXPECT_TRUE(Keyboard::shared().isVisible());
-    EXPECT_DOUBLE_EQ(screen->lastOffset().y, 140);
+    EXPECT_DOUBLE_EQ(screen->lastOffset().y, 640);
 
     clock.advance(0.05);
-    scrollTo(400);  // too soon after the last sample: ignored, the sample stays
+    scrollTo(900);  // too soon after the last sample: ignored, the sample stays
     EXPECT_TRUE(Keyboard::shared().isVisible());
-    EXPECT_DOUBLE_EQ(screen->lastOffset().y, 140);
-    scrollTo(140);
+    EXPECT_DOUBLE_EQ(screen->lastOffset().y, 640);
+    scrollTo(640);
 
     clock.advance(0.2);
-    scrollTo(200);  // 60 points: hidden
+    scrollTo(700);  // 60 points: hidden
     EXPECT_FALSE(screen->field->isFirstResponder());
     EXPECT_FALSE(Keyboard::shared().isVisible());
+}
+
+TEST_F(KLVBaseFormViewControllerTest, TheKeyboardAddsItsOverlapToTheListsBottomInset) {
+    show(screen);
+    showRows(60);
+    const double before = screen->collectionView()->contentInset().bottom;
+    ASSERT_TRUE(screen->field->becomeFirstResponder());
+    pump();
+    EXPECT_GT(screen->collectionView()->contentInset().bottom, before);
+    screen->field->resignFirstResponder();
+    pump();
+    EXPECT_DOUBLE_EQ(screen->collectionView()->contentInset().bottom, before);
 }
 
 TEST_F(KLVBaseFormViewControllerTest, ScrollingWithoutTheFlagKeepsTheKeyboard) {
