@@ -1,0 +1,47 @@
+#pragma once
+// The root view controller of the application's window: the side-menu container with the
+// application's navigation stack in front and the side menu behind. It is its own container
+// delegate: the menu opens with a pan only while the front stack shows its root screen, and while
+// the menu is open the uncovered front takes no touches (a tap there closes the menu). Orientation
+// questions are answered by the front. Main thread only.
+
+#include <memory>
+
+#include "app/root/klv_reveal_container.h"
+#include "app/ui_foundation/navigation_controller.h"
+
+namespace kelvra {
+
+class ZTMRevealViewController : public KLVRevealContainer, public KLVRevealContainerDelegate {
+public:
+    static constexpr double kFrontShadowOpacity = 0.5;
+
+    ZTMRevealViewController(std::shared_ptr<ViewController> rear, std::shared_ptr<ViewController> front);
+    ~ZTMRevealViewController() override;
+
+    // The menu's width for the device in force: the screen's short side, halved on a tablet,
+    // less 50 points.
+    static double revealWidthForCurrentDevice();
+
+    // The front navigation stack (set by the application right after creation).
+    YQNavigationController* yqNavigationController() const { return yqNavigationController_.lock().get(); }
+    void setYqNavigationController(const std::shared_ptr<YQNavigationController>& nav) {
+        yqNavigationController_ = nav;
+    }
+
+    // --- Container delegate.
+    bool revealControllerPanGestureShouldBegin(KLVRevealContainer& container) override;
+    void revealControllerWillMoveToPosition(KLVRevealContainer& container, FrontViewPosition position) override;
+
+    // --- Orientation, decided by the front.
+    InterfaceOrientationMask supportedInterfaceOrientations() const override;
+    bool shouldAutorotate() const override;
+    InterfaceOrientation preferredInterfaceOrientationForPresentation() const override;
+
+    std::string debugName() const override { return "ZTMRevealViewController"; }
+
+private:
+    std::weak_ptr<YQNavigationController> yqNavigationController_;
+};
+
+}  // namespace kelvra
