@@ -14,8 +14,18 @@ namespace kelvra {
 class View;
 class ViewController;
 
-class KLVMainViewInput : public KLVBaseFormViewInput {
+// A container whose side menu can be toggled (the window's side-menu container).
+class KLVSideMenuToggle {
 public:
+    virtual ~KLVSideMenuToggle() = default;
+    virtual void toggleSideMenu(bool animated) = 0;
+};
+
+// The list-screen operations the presenter uses, with the home screen's own.
+class KLVMainViewInput {
+public:
+    virtual ~KLVMainViewInput() = default;
+    virtual void setViewModels(const KLVViewModelArray& rows) = 0;
     // Each row replaces, in place, the row of the same identifier (no merge).
     virtual void forcedReloadViewModels(const KLVViewModelArray& rows) = 0;
     virtual void updateRightBarButtonItem() = 0;

@@ -7,12 +7,15 @@
 
 #include <memory>
 
+#include "app/main_screen/klv_main_module.h"
 #include "app/root/klv_reveal_container.h"
 #include "app/ui_foundation/navigation_controller.h"
 
 namespace kelvra {
 
-class ZTMRevealViewController : public KLVRevealContainer, public KLVRevealContainerDelegate {
+class ZTMRevealViewController : public KLVRevealContainer,
+                                public KLVRevealContainerDelegate,
+                                public KLVSideMenuToggle {
 public:
     static constexpr double kFrontShadowOpacity = 0.5;
 
@@ -28,6 +31,8 @@ public:
     void setYqNavigationController(const std::shared_ptr<YQNavigationController>& nav) {
         yqNavigationController_ = nav;
     }
+
+    void toggleSideMenu(bool animated) override { revealToggleAnimated(animated); }
 
     // --- Container delegate.
     bool revealControllerPanGestureShouldBegin(KLVRevealContainer& container) override;

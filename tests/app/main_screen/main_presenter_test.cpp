@@ -83,22 +83,11 @@ struct FakeView : KLVMainViewInput {
     std::vector<std::string> ids;
     int merges = 0;
     bool visible = true, meetBg = false, redDot = false;
-    void setViewModels(const KLVViewModelArray& rows, Completion) override { setViewModels(rows); }
     void setViewModels(const KLVViewModelArray& rows) override {
         ++merges;
         ids.clear();
         for (const auto& r : *rows) ids.push_back(r->identifier());
     }
-    KLVViewModelArray viewModels() const override { return nullptr; }
-    void forcedReloadViewModel(const KLVBaseViewModelPtr&) override {}
-    void forcedReloadViewModelWithIdentifier(const std::string&) override {}
-    void replaceAndReloadViewModel(const KLVBaseViewModelPtr&) override {}
-    void updateBottomGradient() override {}
-    const std::shared_ptr<KLVFormDDM>& ddm() const override { return ddm_; }
-    void on(const std::string&, const std::string&, KLVFormActionBlock) override {}
-    void on(const std::string&, const std::string&, KLVFormActionHandlerPtr) override {}
-    void addAction(const KLVFormActionPtr&) override {}
-    void addActions(const std::vector<KLVFormActionPtr>&) override {}
     void forcedReloadViewModels(const KLVViewModelArray&) override {}
     void updateRightBarButtonItem() override {}
     void setBgWithMeetKelvra(bool on) override { meetBg = on; }
@@ -106,7 +95,6 @@ struct FakeView : KLVMainViewInput {
     void addChildSubmoduleViewController(const std::shared_ptr<ViewController>&) override {}
     bool isVisible() const override { return visible; }
     ViewController* parentForWidgets() override { return nullptr; }
-    std::shared_ptr<KLVFormDDM> ddm_;
 };
 
 class MainPresenter : public ::testing::Test {
