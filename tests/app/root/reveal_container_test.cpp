@@ -1,7 +1,12 @@
 // The side-menu container at the window's root: the menu's width per device, the pan that opens
 // the menu only over the root screen, the front that ignores touches while the menu is open and a
 // tap that closes it, and orientation answers taken from the front.
+#include "app/core/klv_chat_room_ref.h"
+#include "app/core/klv_push_open_web_context.h"
 #include "app/root/ztm_reveal_view_controller.h"
+#include "app/ui_foundation/ztm_view_controller.h"
+#include "platform/foundation/notification_center.h"
+#include "platform/services/location_source.h"
 #include "platform/foundation/device_profile.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/ui/screen.h"
@@ -142,6 +147,60 @@ TEST_F(RevealGestures, ShortOrVerticalDragsLeaveTheMenuClosedAndToggleWorks) {
     drag(Point(340, 400), Point(60, 400));  // dragged back over the menu
     EXPECT_EQ(reveal->frontViewPosition(), FrontViewPosition::Closed);
     EXPECT_TRUE(nav->view()->isUserInteractionEnabled());
+}
+
+TEST_F(RevealGestures, EventsOpenTheirScreens) {
+    auto& center = NotificationCenter::defaultCenter();
+    const auto top = [&] { return nav->topViewController()->title(); };
+    ZTMViewController::setCurrentViewControllerID("room-7");
+    center.post(kEventShouldShowChat, std::make_shared<KLVChatRoomRef>(KLVChatRoomRef{"room-7", ""}));
+    settle();
+    EXPECT_EQ(nav->viewControllers().size(), 1u);  // that chat is already on screen
+    center.post(kEventShouldShowChat, std::make_shared<KLVChatRoomRef>(KLVChatRoomRef{"room-8", ""}));
+    settle();
+    EXPECT_EQ(top(), "CHAT ROOM-8");
+    ZTMViewController::setCurrentViewControllerID(std::nullopt);
+
+    center.post(kEventShouldShowSpot);
+    settle();
+    EXPECT_EQ(nav->viewControllers().size(), 2u);
+    center.post(kEventShouldShowSpot, std::make_shared<std::string>("42"));
+    settle();
+    EXPECT_EQ(top(), "SPOT 42");
+
+    center.post(kEventShouldOpenMap);
+    settle();
+    EXPECT_EQ(top(), "MAP");
+    EXPECT_EQ(nav->viewControllers().size(), 4u);
+
+    center.post(kEventShouldOpenWeb, std::make_shared<KLVPushOpenWebContext>(KLVPushOpenWebContext{"", "Guide"}));
+    settle();
+    EXPECT_FALSE(reveal->presentedViewController());
+    center.post(kEventShouldOpenWeb,
+                std::make_shared<KLVPushOpenWebContext>(KLVPushOpenWebContext{"https://example.org", "Guide"}));
+    settle();
+    auto presented = std::dynamic_pointer_cast<NavigationController>(reveal->presentedViewController());
+    ASSERT_TRUE(presented);
+    EXPECT_EQ(presented->topViewController()->title(), "GUIDE");
+}
+
+TEST(RevealEvents, MapGetsTheLocationOrNone) {
+    std::vector<std::optional<std::pair<double, double>>> asked;
+    KLVRootScreens screens = KLVRootScreens::standIns();
+    screens.map = [&](std::optional<std::pair<double, double>> latLon) {
+        asked.push_back(latLon);
+        return std::make_shared<ViewController>();
+    };
+    auto nav = YQNavigationController::create(std::make_shared<ViewController>());
+    auto reveal = std::make_shared<ZTMRevealViewController>(std::make_shared<ViewController>(), nav, screens);
+    reveal->setYqNavigationController(nav);
+    NotificationCenter::defaultCenter().post(kEventShouldOpenMap, std::make_shared<Location>(55.5, 37.25));
+    NotificationCenter::defaultCenter().post(kEventShouldOpenMap);
+    ASSERT_EQ(asked.size(), 2u);
+    ASSERT_TRUE(asked[0]);
+    EXPECT_DOUBLE_EQ(asked[0]->first, 55.5);
+    EXPECT_DOUBLE_EQ(asked[0]->second, 37.25);
+    EXPECT_FALSE(asked[1]);
 }
 
 TEST(RevealDelegate, AFrontThatIsNoStackAlwaysAllowsThePan) {
