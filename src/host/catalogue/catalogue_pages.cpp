@@ -24,6 +24,7 @@ Page transitionsPage();
 Page formComponentsPage();
 Page attributeRowsPage();
 Page labelsButtonsPage();
+Page homePage();
 
 namespace {
 
@@ -122,6 +123,7 @@ const std::vector<Page>& pages() {
         mapScenePage("map-info-window", "Map: info window", "a selected marker's information window"),
         mapScenePage("map-mbtiles", "Map: MBTiles", "a translucent MBTiles overlay over the base map"),
         popupsPage(),
+        homePage(),
     };
     return list;
 }

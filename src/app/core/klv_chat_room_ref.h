@@ -1,0 +1,17 @@
+#pragma once
+// A reference to a chat room, as "kEventShouldShowChat" carries it.
+
+#include <string>
+
+namespace kelvra {
+
+inline constexpr const char* kEventShouldShowChat = "kEventShouldShowChat";
+inline constexpr const char* kEventShouldShowSpot = "kEventShouldShowSpot";
+inline constexpr const char* kEventShouldOpenMap = "kEventShouldOpenMap";
+
+struct KLVChatRoomRef {
+    std::string roomID;
+    std::string title;
+};
+
+}  // namespace kelvra

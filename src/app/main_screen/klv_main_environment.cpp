@@ -1,0 +1,58 @@
+#include "app/analytics/klv_ab_testing_service.h"
+#include "app/analytics/klv_event_logger.h"
+#include "app/analytics/klv_event_logger_new.h"
+#include "app/core/yq_location_manager.h"
+#include "app/core/yq_session.h"
+#include "app/data/klv_app_config_service.h"
+#include "app/main_screen/klv_main_module.h"
+#include "platform/foundation/device_profile.h"
+
+namespace kelvra {
+
+namespace {
+
+// The guide page of the "what is" banner.
+constexpr const char* kWhatIsGuideURL = "https://kelvrapro.com/guide";
+
+class ServicesEnvironment final : public KLVMainEnvironment {
+public:
+    bool abMainLiteVersionEnabled() const override { return ab().abMainLiteVersionEnabled(); }
+    bool abPopularSpotFirstLaunch() const override { return ab().abPopularSpotFirstLaunch(); }
+    bool abSearchIconMain() const override { return ab().abSearchIconMain(); }
+    bool abBannerOnMain() const override { return ab().abBannerOnMain(); }
+    bool abMapUnderWeatherWidgetEnabled() const override { return ab().abMapUnderWeatherWidgetEnabled(); }
+    bool abPopularFirstLaunch() const override { return ab().abPopularFirstLaunch(); }
+    bool kelvraCommunityDisabled() const override { return ab().kelvraCommunityDisabled(); }
+    bool abPopularFirstLaunchForced() const override { return ab().abPopularFirstLaunchForced(); }
+    std::int64_t numberOfLaunches() const override { return YQSession::session()->numberOfLaunches(); }
+    bool showWeatherWidgetOnMain() const override { return YQSession::session()->showWeatherWidgetOnMain(); }
+    int locationStatus() const override {
+        auto manager = YQLocationManager::manager();
+        return manager ? manager->status() : 0;
+    }
+    // The favourites store comes with the spots lists; until then there are none.
+    std::int64_t favoritedSpotsCount() const override { return 0; }
+    bool mapOnMainDisabled() const override {
+        auto config = KLVAppConfigService::sharedInstance()->appConfig();
+        return config && config->mapOnMainDisabled();
+    }
+    bool isPad() const override { return DeviceProfile::current().isPad(); }
+    void setIdentity(const std::string& name, const std::string& value) override {
+        if (auto l = KLVEventLogger::logger()) l->setIdentity(name, value);
+        if (auto l = KLVEventLoggerNew::logger()) l->setIdentity(name, value);
+    }
+    void logEvent(const std::string& name) override {
+        if (auto l = KLVEventLogger::logger()) l->logEvent(name);
+        if (auto l = KLVEventLoggerNew::logger()) l->logEvent(name);
+    }
+    std::string whatIsGuideURL() const override { return kWhatIsGuideURL; }
+
+private:
+    static KLVABTestingService& ab() { return KLVABTestingService::sharedInstance(); }
+};
+
+}  // namespace
+
+std::shared_ptr<KLVMainEnvironment> makeKLVMainServicesEnvironment() { return std::make_shared<ServicesEnvironment>(); }
+
+}  // namespace kelvra

@@ -1,0 +1,73 @@
+#include "app/main_screen/klv_main_router.h"
+
+#include "app/form/klv_base_form_view_controller.h"
+#include "app/ui_foundation/base_view_controller.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/view.h"
+
+namespace kelvra {
+
+namespace {
+std::shared_ptr<ViewController> standIn(const std::string& title) {
+    auto screen = std::make_shared<KLVBaseViewController>();
+    screen->setTitle(title);
+    return screen;
+}
+}  // namespace
+
+KLVMainRouterScreens KLVMainRouterScreens::standIns() {
+    KLVMainRouterScreens s;
+    s.map = [] { return standIn("Map"); };
+    s.search = [] { return standIn("Search"); };
+    s.spot = [](const std::string& id) { return standIn("Spot " + id); };
+    s.station = [](const std::string& id) { return standIn("Station " + id); };
+    s.place = [](double, double, const std::string& name) { return standIn(name); };
+    s.community = [] { return standIn("Community"); };
+    return s;
+}
+
+KLVMainRouter::KLVMainRouter(KLVMainRouterScreens screens) : screens_(std::move(screens)) {}
+
+void KLVMainRouter::push(const std::shared_ptr<ViewController>& screen, bool animated) {
+    auto handler = transitionHandler.lock();
+    if (!handler || !screen) return;
+    if (auto* nav = handler->navigationController()) nav->pushViewController(screen, animated);
+}
+
+void KLVMainRouter::presentMenu() {
+    auto handler = transitionHandler.lock();
+    if (!handler) return;
+    for (ViewController* p = handler->parentViewController(); p; p = p->parentViewController()) {
+        if (auto* reveal = dynamic_cast<KLVSideMenuToggle*>(p)) {
+            reveal->toggleSideMenu(true);
+            return;
+        }
+    }
+}
+
+void KLVMainRouter::presentMap() { presentMapAnimated(true); }
+
+void KLVMainRouter::presentMapAnimated(bool animated) { push(screens_.map(), animated); }
+
+void KLVMainRouter::presentSearchFromView(View* fromView) {
+    double y = 0;
+    if (fromView) y = fromView->convertRectToView(fromView->bounds(), nullptr).origin.y;
+    animationYOffset_ = y + Screen::mainScreen().statusBarFrame().maxY();
+    fromCell_ = fromView;
+    push(screens_.search(), true);
+}
+
+void KLVMainRouter::presentSpotDetailsForSpotID(const std::string& spotID) { push(screens_.spot(spotID), true); }
+
+void KLVMainRouter::presentMeteostationDetailsForMeteostationID(const std::string& stationID) {
+    push(screens_.station(stationID), true);
+}
+
+void KLVMainRouter::presentSpotDetailsForLocation(double lat, double lon, const std::string& name) {
+    push(screens_.place(lat, lon, name), true);
+}
+
+void KLVMainRouter::presentKelvraCommunity() { push(screens_.community(), true); }
+
+}  // namespace kelvra

@@ -1,0 +1,53 @@
+#pragma once
+// The routes out of the home screen: the side menu (toggled on the containing side-menu
+// container), the map, the search screen (growing from the pressed row, or from the status bar's
+// bottom edge for the bar button), the spot, station and place screens and the community feed.
+// The destination screens are made by `screens`; features not built yet get titled stand-ins.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/main_screen/klv_main_module.h"
+
+namespace kelvra {
+
+class ViewController;
+
+struct KLVMainRouterScreens {
+    std::function<std::shared_ptr<ViewController>()> map;
+    std::function<std::shared_ptr<ViewController>()> search;
+    std::function<std::shared_ptr<ViewController>(const std::string& spotID)> spot;
+    std::function<std::shared_ptr<ViewController>(const std::string& stationID)> station;
+    std::function<std::shared_ptr<ViewController>(double lat, double lon, const std::string& name)> place;
+    std::function<std::shared_ptr<ViewController>()> community;
+    // Titled stand-ins for every destination.
+    static KLVMainRouterScreens standIns();
+};
+
+class KLVMainRouter : public KLVMainRouterInput {
+public:
+    explicit KLVMainRouter(KLVMainRouterScreens screens = KLVMainRouterScreens::standIns());
+
+    std::weak_ptr<ViewController> transitionHandler;
+    // Where the search screen grows from: its window y and the row (null from the bar button).
+    double animationYOffset() const { return animationYOffset_; }
+    View* fromCell() const { return fromCell_; }
+
+    void presentMenu() override;
+    void presentMap() override;
+    void presentMapAnimated(bool animated) override;
+    void presentSearchFromView(View* fromView) override;
+    void presentSpotDetailsForSpotID(const std::string& spotID) override;
+    void presentMeteostationDetailsForMeteostationID(const std::string& stationID) override;
+    void presentSpotDetailsForLocation(double lat, double lon, const std::string& name) override;
+    void presentKelvraCommunity() override;
+
+private:
+    void push(const std::shared_ptr<ViewController>& screen, bool animated);
+    KLVMainRouterScreens screens_;
+    double animationYOffset_ = 0;
+    View* fromCell_ = nullptr;
+};
+
+}  // namespace kelvra

@@ -1,0 +1,145 @@
+#include "app/main_screen/klv_main_view_controller.h"
+
+#include "app/analytics/klv_analytic_events.h"
+#include "app/analytics/klv_event_logger.h"
+#include "app/analytics/klv_event_logger_new.h"
+#include "app/styles/app_theme.h"
+#include "app/styles/color_theme.h"
+#include "app/ui_foundation/images.h"
+#include "platform/foundation/notification_center.h"
+#include "platform/ui/animation.h"
+#include "platform/ui/navigation_bar.h"
+#include "platform/ui/navigation_controller.h"
+
+namespace kelvra {
+
+namespace {
+std::optional<Color> mainTint() {
+    auto theme = KLVAppTheme::colorTheme();
+    if (theme && theme->mainTintColor) return *theme->mainTintColor;
+    return std::nullopt;
+}
+void logBoth(const std::string& name) {
+    if (auto l = KLVEventLogger::logger()) l->logEvent(name);
+    if (auto l = KLVEventLoggerNew::logger()) l->logEvent(name);
+}
+}  // namespace
+
+KLVMainViewController::KLVMainViewController(std::function<bool()> searchIconVariant)
+    : searchIconVariant_(std::move(searchIconVariant)) {
+    NotificationCenter::defaultCenter().addObserver(this, kKLVAppColorThemeDidChangeNotification,
+                                                    [this](const Notification&) { themeDidChange(); });
+}
+
+KLVMainViewController::~KLVMainViewController() { NotificationCenter::defaultCenter().removeObserver(this); }
+
+void KLVMainViewController::themeDidChange() {
+    lastThemeDuration_ = isVisible() ? kThemeFadeDuration : 0;
+    auto apply = [this] {
+        const auto tint = mainTint();
+        if (auto* nav = navigationController()) nav->navigationBar().setTintColor(tint);
+        if (searchButton_) searchButton_->setTintColor(tint);
+        if (output) output->didUpdateColorTheme();
+    };
+    if (lastThemeDuration_ > 0 && viewIfLoaded()) {
+        ViewAnimation::animate(lastThemeDuration_, apply);
+    } else {
+        apply();
+    }
+}
+
+void KLVMainViewController::setupNavBars() {
+    menuButton_ = View::create<KLVNewButton>();
+    menuButton_->setHitSlop(EdgeInsets(10, 10, 10, 10));
+    menuButton_->setContentEdgeInsets(EdgeInsets(0, 0, 0, 20));
+    menuButton_->setContentHorizontalAlignment(ContentHorizontalAlignment::Left);
+    menuButton_->addAction(
+        [this](Control&, unsigned) {
+            if (output) output->didPressOnMenuButton();
+        },
+        ControlEvent::TouchUpInside);
+    menuButton_->setImage(imageNamed("main_menu", mainTint()), ControlState::Normal);
+    menuButton_->sizeToFit();
+    navigationItem().setLeftBarButtonItem(BarButtonItem::withCustomView(menuButton_));
+
+    auto mapItem = BarButtonItem::withImage(imageNamed("main_map", std::nullopt).value_or(Image()),
+                                            BarButtonItem::Style::Plain, [this](BarButtonItem&) {
+                                                logBoth("map_on_main_clicked");
+                                                if (output) output->didPressOnMapButton();
+                                            });
+    if (searchIconVariant_ && searchIconVariant_()) {
+        if (!searchButton_) {
+            searchButton_ = View::create<KLVNewButton>();
+            searchButton_->addAction(
+                [this](Control&, unsigned) {
+                    if (output) output->didPressOnSearchButton();
+                },
+                ControlEvent::TouchUpInside);
+            searchButton_->setImage(imageNamed("main_search_icon2", mainTint()), ControlState::Normal);
+            searchButton_->sizeToFit();
+            navigationItem().setRightBarButtonItems({mapItem, BarButtonItem::withCustomView(searchButton_)});
+        }
+    } else {
+        navigationItem().setRightBarButtonItems({mapItem});
+    }
+}
+
+void KLVMainViewController::viewDidLoad() {
+    KLVBaseFormViewController::viewDidLoad();
+    setupNavBars();
+    if (output) output->didTriggerViewReadyEvent();
+    auto theme = KLVAppTheme::colorTheme();
+    const std::string value = theme && theme->type == 0 ? "default" : "light";
+    if (auto l = KLVEventLogger::logger()) l->setIdentity("color_theme", value);
+    if (auto l = KLVEventLoggerNew::logger()) l->setIdentity("color_theme", value);
+}
+
+void KLVMainViewController::viewWillAppear(bool animated) {
+    KLVBaseFormViewController::viewWillAppear(animated);
+    if (auto* nav = navigationController()) nav->setNavigationBarHidden(false, false);
+    if (output) output->viewWillAppear();
+}
+
+void KLVMainViewController::viewDidAppear(bool animated) {
+    KLVBaseFormViewController::viewDidAppear(animated);
+    if (auto l = KLVEventLogger::logger()) l->logEvent(KLVAnalyticEventsMain::mainShown());
+    if (output) output->viewDidAppear();
+}
+
+void KLVMainViewController::viewWillDisappear(bool animated) {
+    KLVBaseFormViewController::viewWillDisappear(animated);
+    if (output) output->viewWillDisappear();
+}
+
+void KLVMainViewController::setViewModels(const KLVViewModelArray& rows) {
+    KLVBaseFormViewController::setViewModels(rows);
+}
+
+void KLVMainViewController::forcedReloadViewModels(const KLVViewModelArray& rows) {
+    if (!rows) return;
+    for (const auto& row : *rows) replaceAndReloadViewModel(row);
+}
+
+void KLVMainViewController::updateRightBarButtonItem() { setupNavBars(); }
+
+void KLVMainViewController::setBgWithMeetKelvra(bool meetKelvra) {
+    if (bgGradientLayer()) bgGradientLayer()->setBgType(meetKelvra ? 1 : 0);
+}
+
+void KLVMainViewController::setRedDotOnMenu(bool redDot) {
+    if (menuButton_) menuButton_->setIsRedDot(redDot);
+}
+
+void KLVMainViewController::addChildSubmoduleViewController(const std::shared_ptr<ViewController>& controller) {
+    if (!controller) return;
+    controller->willMoveToParentViewController(this);
+    addChildViewController(controller);
+    controller->didMoveToParentViewController(this);
+}
+
+bool KLVMainViewController::isVisible() const {
+    auto* nav = navigationController();
+    return nav && nav->visibleViewController().get() == this;
+}
+
+}  // namespace kelvra

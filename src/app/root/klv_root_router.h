@@ -1,0 +1,55 @@
+#pragma once
+// Opens entity screens over whatever is on screen, for requests from outside the screen hierarchy
+// (links, user activities, related entities). It works on the front stack of the window's
+// side-menu container, found at call time. Stored stations and spots are looked up through
+// `screens`, which also makes the screens. Main thread only.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace kelvra {
+
+class ViewController;
+class NavigationController;
+class ZTMRevealViewController;
+
+struct KLVAppLink {
+    std::optional<std::string> spotID;
+    std::optional<std::string> meteostationID;
+};
+
+struct KLVReportSharingParameters {
+    std::string spotID;
+    std::string reportID;
+};
+
+struct KLVRootRouterScreens {
+    // The screen of a stored station; null when the station is not stored.
+    std::function<std::shared_ptr<ViewController>(const std::string& stationID)> storedStation;
+    // The spot forecast module for any spot id.
+    std::function<std::shared_ptr<ViewController>(const std::string& spotID)> spotForecast;
+    // The spot screen of a stored spot (by its number); null when not stored.
+    std::function<std::shared_ptr<ViewController>(long long spotID)> storedSpot;
+    std::function<std::shared_ptr<ViewController>(const std::string& reportID)> report;
+};
+
+class KLVRootRouter {
+public:
+    KLVRootRouter(std::function<ZTMRevealViewController*()> revealViewController, KLVRootRouterScreens screens);
+
+    void pushEntityDetails(const KLVAppLink& link);
+    void openSpotWithAppLink(const KLVAppLink& link);
+    void openReportWithParameters(const KLVReportSharingParameters& parameters);
+
+private:
+    NavigationController* front() const;
+    // Pops to the main screen and opens the stored spot there, both without animation.
+    void openStoredSpot(const std::string& spotID);
+
+    std::function<ZTMRevealViewController*()> reveal_;
+    KLVRootRouterScreens screens_;
+};
+
+}  // namespace kelvra

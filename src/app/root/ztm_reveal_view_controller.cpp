@@ -1,0 +1,125 @@
+#include "app/root/ztm_reveal_view_controller.h"
+
+#include <algorithm>
+
+#include "app/core/klv_chat_room_ref.h"
+#include "app/core/klv_push_open_web_context.h"
+#include "app/core/klv_run_on_main_thread.h"
+#include "app/ui_foundation/base_view_controller.h"
+#include "app/ui_foundation/ztm_view_controller.h"
+#include "platform/foundation/device_profile.h"
+#include "platform/foundation/notification_center.h"
+#include "platform/services/location_source.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/screen.h"
+
+namespace kelvra {
+
+namespace {
+std::shared_ptr<ViewController> standIn(const std::string& title) {
+    auto screen = std::make_shared<KLVBaseViewController>();
+    screen->setTitle(title);
+    return screen;
+}
+}  // namespace
+
+KLVRootScreens KLVRootScreens::standIns() {
+    KLVRootScreens s;
+    s.chat = [](const std::string& roomID) { return standIn("Chat " + roomID); };
+    s.spot = [](const std::string& spotID) { return standIn("Spot " + spotID); };
+    s.map = [](std::optional<std::pair<double, double>>) { return standIn("Map"); };
+    s.web = [](const std::string&, const std::string& title) { return standIn(title); };
+    return s;
+}
+
+ZTMRevealViewController::ZTMRevealViewController(std::shared_ptr<ViewController> rear,
+                                                 std::shared_ptr<ViewController> front, KLVRootScreens screens)
+    : KLVRevealContainer(std::move(rear), std::move(front)), screens_(std::move(screens)) {
+    setDelegate(this);
+    setFrontViewShadowOpacity(kFrontShadowOpacity);
+    setRearViewRevealWidth(revealWidthForCurrentDevice());
+    observeEvents();
+}
+
+ZTMRevealViewController::~ZTMRevealViewController() {
+    NotificationCenter::defaultCenter().removeObserver(this);
+    setDelegate(nullptr);
+}
+
+void ZTMRevealViewController::push(const std::shared_ptr<ViewController>& screen, bool animated) {
+    if (auto* nav = yqNavigationController(); nav && screen) nav->pushViewController(screen, animated);
+}
+
+void ZTMRevealViewController::observeEvents() {
+    auto& center = NotificationCenter::defaultCenter();
+    center.addObserver(this, kEventShouldShowChat, [this](const Notification& n) {
+        auto ref = n.objectAs<KLVChatRoomRef>();
+        if (!ref) return;
+        if (ZTMViewController::currentViewControllerID() == ref->roomID) return;
+        push(screens_.chat(ref->roomID), true);
+    });
+    center.addObserver(this, kEventShouldShowSpot, [this](const Notification& n) {
+        std::optional<std::string> spotID;
+        if (auto s = n.objectAs<std::string>()) spotID = *s;
+        else if (auto* plain = std::any_cast<std::string>(&n.object)) spotID = *plain;
+        if (spotID) push(screens_.spot(*spotID), true);
+    });
+    center.addObserver(this, kEventShouldOpenMap, [this](const Notification& n) {
+        std::optional<std::pair<double, double>> latLon;
+        if (auto location = n.objectAs<Location>())
+            latLon = std::make_pair(location->coordinate().latitude, location->coordinate().longitude);
+        push(screens_.map(latLon), false);
+    });
+    center.addObserver(this, kEventShouldOpenWeb, [this](const Notification& n) {
+        auto context = n.objectAs<KLVPushOpenWebContext>();
+        std::weak_ptr<ViewController> weak = weak_from_this();
+        KLVRunOnMainThread([weak, context] {
+            auto self = std::dynamic_pointer_cast<ZTMRevealViewController>(weak.lock());
+            if (!self || !context || context->url.empty()) return;
+            auto stack = YQNavigationController::create(self->screens_.web(context->url, context->title));
+            self->presentViewController(stack, true);
+        });
+    });
+}
+
+double ZTMRevealViewController::revealWidthForCurrentDevice() {
+    const Rect b = Screen::mainScreen().bounds();
+    double side = std::min(b.width(), b.height());
+    if (DeviceProfile::current().isPad()) side /= 2;
+    return side - 50;
+}
+
+bool ZTMRevealViewController::revealControllerPanGestureShouldBegin(KLVRevealContainer& container) {
+    if (auto* nav = dynamic_cast<NavigationController*>(container.frontViewController())) {
+        const auto& stack = nav->viewControllers();
+        return !stack.empty() && nav->visibleViewController() == stack.front();
+    }
+    return true;
+}
+
+void ZTMRevealViewController::revealControllerWillMoveToPosition(KLVRevealContainer& container,
+                                                                 FrontViewPosition position) {
+    View* frontView = container.frontViewController() ? container.frontViewController()->viewIfLoaded() : nullptr;
+    container.tapGestureRecognizer()->setEnabled(true);
+    container.panGestureRecognizer()->setEnabled(true);
+    if (frontView) frontView->setUserInteractionEnabled(position == FrontViewPosition::Closed);
+}
+
+InterfaceOrientationMask ZTMRevealViewController::supportedInterfaceOrientations() const {
+    if (auto* f = frontViewController()) return f->supportedInterfaceOrientations();
+    return KLVRevealContainer::supportedInterfaceOrientations();
+}
+
+bool ZTMRevealViewController::shouldAutorotate() const {
+    if (auto* f = frontViewController()) return f->shouldAutorotate();
+    return KLVRevealContainer::shouldAutorotate();
+}
+
+InterfaceOrientation ZTMRevealViewController::preferredInterfaceOrientationForPresentation() const {
+    const InterfaceOrientation o = frontViewController()
+                                       ? frontViewController()->preferredInterfaceOrientationForPresentation()
+                                       : KLVRevealContainer::preferredInterfaceOrientationForPresentation();
+    return o == InterfaceOrientation::Unknown ? InterfaceOrientation::Portrait : o;
+}
+
+}  // namespace kelvra

@@ -1,0 +1,124 @@
+// The home screen hosted in a navigation stack: rows from the presenter, visibility under a pushed
+// screen, the bar buttons of the search-icon variant, where the search screen grows from, and the
+// theme change without animation while covered.
+#include "app/main_screen/klv_main_assembly.h"
+#include "app/styles/app_theme.h"
+#include "app/ui_foundation/navigation_controller.h"
+#include "platform/foundation/notification_center.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/ui/navigation_bar.h"
+#include "platform/ui/window.h"
+#include "virtual_clock.h"
+
+#include <gtest/gtest.h>
+
+namespace kelvra {
+namespace {
+
+void pump() {
+    while (RunLoop::runPending() > 0) {
+    }
+}
+
+struct Env : KLVMainEnvironment {
+    bool searchIcon = false;
+    bool abMainLiteVersionEnabled() const override { return false; }
+    bool abPopularSpotFirstLaunch() const override { return false; }
+    bool abSearchIconMain() const override { return searchIcon; }
+    bool abBannerOnMain() const override { return false; }
+    bool abMapUnderWeatherWidgetEnabled() const override { return false; }
+    bool abPopularFirstLaunch() const override { return false; }
+    bool kelvraCommunityDisabled() const override { return true; }
+    bool abPopularFirstLaunchForced() const override { return false; }
+    std::int64_t numberOfLaunches() const override { return 3; }
+    bool showWeatherWidgetOnMain() const override { return false; }
+    int locationStatus() const override { return 0; }
+    std::int64_t favoritedSpotsCount() const override { return 0; }
+    bool mapOnMainDisabled() const override { return false; }
+    bool isPad() const override { return false; }
+    void setIdentity(const std::string&, const std::string&) override {}
+    void logEvent(const std::string&) override {}
+    std::string whatIsGuideURL() const override { return {}; }
+};
+
+class MainScreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        env->searchIcon = true;
+        screens.search = [this] {
+            search = std::make_shared<ViewController>();
+            return search;
+        };
+        main = KLVMainAssembly::viewMain(env, nullptr, screens);
+        nav = YQNavigationController::create(main);
+        window->setRootViewController(nav);
+        window->makeKeyAndVisible();
+        settle();
+    }
+    void settle() {
+        for (int i = 0; i < 20; ++i) {
+            clock.advance(0.05);
+            pump();
+        }
+        window->layoutIfNeeded();
+    }
+    testing::ScopedVirtualClock clock;
+    std::shared_ptr<Env> env = std::make_shared<Env>();
+    KLVMainRouterScreens screens = KLVMainRouterScreens::standIns();
+    std::shared_ptr<ViewController> search;
+    std::shared_ptr<Window> window = View::create<Window>(Rect(0, 0, 375, 812));
+    std::shared_ptr<KLVMainViewController> main;
+    std::shared_ptr<YQNavigationController> nav;
+};
+
+TEST_F(MainScreen, SearchVariantKeepsOneSearchButtonAndGrowsFromTheStatusBar) {
+    ASSERT_TRUE(main->searchButton());
+    auto first = main->searchButton();
+    main->updateRightBarButtonItem();
+    main->updateRightBarButtonItem();
+    EXPECT_EQ(main->searchButton(), first);
+    EXPECT_EQ(main->navigationItem().rightBarButtonItems().size(), 2u);
+
+    first->sendActionsForControlEvents(ControlEvent::TouchUpInside);
+    settle();
+    EXPECT_EQ(nav->topViewController(), search);
+    EXPECT_FALSE(main->isVisible());
+}
+
+TEST_F(MainScreen, SearchFromARowStartsAtTheRowAndThemeChangeWhileCoveredIsImmediate) {
+    auto router = std::make_shared<KLVMainRouter>(screens);
+    router->transitionHandler = main;
+    auto row = View::create<View>(Rect(0, 120, 375, 50));
+    main->view()->addSubview(row);
+    window->layoutIfNeeded();
+    router->presentSearchFromView(row.get());
+    EXPECT_DOUBLE_EQ(router->animationYOffset(), row->convertRectToView(row->bounds(), nullptr).origin.y + 44);
+    EXPECT_EQ(router->fromCell(), row.get());
+    router->presentSearchFromView(nullptr);
+    EXPECT_DOUBLE_EQ(router->animationYOffset(), 44);
+
+    settle();
+    ASSERT_FALSE(main->isVisible());
+    NotificationCenter::defaultCenter().post(kKLVAppColorThemeDidChangeNotification);
+    EXPECT_EQ(main->lastThemeTransitionDuration(), 0);
+    nav->popToRootViewControllerAnimated(false);
+    settle();
+    ASSERT_TRUE(main->isVisible());
+    NotificationCenter::defaultCenter().post(kKLVAppColorThemeDidChangeNotification);
+    EXPECT_EQ(main->lastThemeTransitionDuration(), 0.5);
+}
+
+TEST_F(MainScreen, WithoutTheSearchVariantTheListStartsWithTheSearchRows) {
+    env->searchIcon = false;
+    main->updateRightBarButtonItem();
+    EXPECT_EQ(main->navigationItem().rightBarButtonItems().size(), 1u);
+    NotificationCenter::defaultCenter().post("auth_state_changed");
+    auto rows = main->viewModels();
+    ASSERT_TRUE(rows);
+    ASSERT_GE(rows->size(), 2u);
+    EXPECT_EQ((*rows)[0]->identifier(), "search-header");
+    EXPECT_EQ((*rows)[1]->identifier(), "search");
+}
+
+}  // namespace
+}  // namespace kelvra

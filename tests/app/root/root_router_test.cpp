@@ -1,0 +1,132 @@
+// The root router: which entity screen a link opens, the stack left by opening a stored spot, the
+// report presented whether or not its spot is stored; and the home screen's menu button toggling
+// the side menu of the container it lives in.
+#include "app/main_screen/klv_main_router.h"
+#include "app/root/klv_root_router.h"
+#include "app/root/ztm_reveal_view_controller.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/ui/window.h"
+#include "virtual_clock.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace kelvra {
+namespace {
+
+void pump() {
+    while (RunLoop::runPending() > 0) {
+    }
+}
+
+std::shared_ptr<ViewController> named(const std::string& name) {
+    auto c = std::make_shared<ViewController>();
+    c->setTitle(name);
+    return c;
+}
+
+class RootRouter : public ::testing::Test {
+protected:
+    void SetUp() override {
+        nav = YQNavigationController::create(mainScreen);
+        reveal = std::make_shared<ZTMRevealViewController>(std::make_shared<ViewController>(), nav);
+        reveal->setYqNavigationController(nav);
+        window->setRootViewController(reveal);
+        window->makeKeyAndVisible();
+        settle();
+    }
+    void settle() {
+        for (int i = 0; i < 20; ++i) {
+            clock.advance(0.05);
+            pump();
+        }
+        window->layoutIfNeeded();
+    }
+    KLVRootRouter router() {
+        KLVRootRouterScreens s;
+        s.storedStation = [this](const std::string& id) {
+            return storedStations.count(id) ? named("station " + id) : nullptr;
+        };
+        s.spotForecast = [](const std::string& id) { return named("forecast " + id); };
+        s.storedSpot = [this](long long id) {
+            return storedSpots.count(id) ? named("spot " + std::to_string(id)) : nullptr;
+        };
+        s.report = [](const std::string& id) { return named("report " + id); };
+        return KLVRootRouter([this] { return reveal.get(); }, s);
+    }
+    std::vector<std::string> stack() {
+        std::vector<std::string> names;
+        for (const auto& c : nav->viewControllers()) names.push_back(c->title());
+        return names;
+    }
+    testing::ScopedVirtualClock clock;
+    std::set<std::string> storedStations;
+    std::set<long long> storedSpots;
+    std::shared_ptr<Window> window = View::create<Window>(Rect(0, 0, 375, 812));
+    std::shared_ptr<ViewController> mainScreen = named("main");
+    std::shared_ptr<YQNavigationController> nav;
+    std::shared_ptr<ZTMRevealViewController> reveal;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(RootRouter, PushEntityDetailsPrefersTheStation) {
+    struct Case {
+        KLVAppLink link;
+        bool stationStored;
+        Names stack;
+    } cases[] = {
+        {{"5", "st1"}, false, {"main"}},  // the spot id is not tried
+        {{"5", "st1"}, true, {"main", "station st1"}},
+        {{"5", std::nullopt}, false, {"main", "forecast 5"}},  // spot not stored: still the forecast
+        {{std::nullopt, std::nullopt}, false, {"main"}},
+    };
+    for (const auto& c : cases) {
+        storedStations.clear();
+        if (c.stationStored) storedStations.insert("st1");
+        router().pushEntityDetails(c.link);
+        settle();
+        EXPECT_EQ(stack(), c.stack);
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+    }
+}
+
+TEST_F(RootRouter, OpenSpotLeavesMainAndSpotOnly) {
+    nav->pushViewController(named("a"), false);
+    nav->pushViewController(named("b"), false);
+    settle();
+    router().openSpotWithAppLink({"7", std::nullopt});
+    settle();
+    EXPECT_EQ(stack(), (Names{"main", "a", "b"}));  // not stored: nothing
+    storedSpots.insert(7);
+    router().openSpotWithAppLink({"7", std::nullopt});
+    settle();
+    EXPECT_EQ(stack(), (Names{"main", "spot 7"}));
+}
+
+TEST_F(RootRouter, ReportOpensOverTheCurrentScreenWhenItsSpotIsNotStored) {
+    nav->pushViewController(named("a"), false);
+    settle();
+    router().openReportWithParameters({"9", "r1"});
+    settle();
+    EXPECT_EQ(stack(), (Names{"main", "a"}));
+    auto presented = std::dynamic_pointer_cast<NavigationController>(nav->presentedViewController());
+    ASSERT_TRUE(presented);
+    EXPECT_EQ(presented->topViewController()->title(), "report r1");
+}
+
+TEST_F(RootRouter, MainScreenMenuTogglesTheContainer) {
+    KLVMainRouter mainRouter;
+    mainRouter.transitionHandler = mainScreen;
+    mainRouter.presentMenu();
+    settle();
+    EXPECT_EQ(reveal->frontViewPosition(), FrontViewPosition::Open);
+    mainRouter.presentMenu();
+    settle();
+    EXPECT_EQ(reveal->frontViewPosition(), FrontViewPosition::Closed);
+}
+
+}  // namespace
+}  // namespace kelvra
