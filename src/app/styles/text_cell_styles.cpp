@@ -3,7 +3,11 @@
 #include <cmath>
 
 #include "app/categories/localized_string.h"
+#include "app/forecast/color_utils.h"
 #include "app/styles/app_theme.h"
+#include "app/table/gfs_wind_view_helper.h"
+#include "platform/graphics/graphics_context.h"
+#include "platform/graphics/text_layout.h"
 #include "platform/foundation/device_profile.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/text.h"
@@ -199,8 +203,10 @@ AttributedString KLVFormattedLabelCellStyle::reportStyleViewGust(const std::stri
 }
 
 AttributedString KLVFormattedLabelCellStyle::reportStyleViewKiteSize(unsigned kiteSize) {
-    const std::string format = text::uppercase(YQLocalizedString::stringForKey("report_kite_size_title_d"));
-    AttributedString result(stringWithFormat(format, {static_cast<long long>(kiteSize)}),
+    // Filled first, then upper-cased: upper-casing the format would change its placeholder.
+    const std::string value = text::uppercase(
+        stringWithFormat(YQLocalizedString::stringForKey("report_kite_size_title_d"), {static_cast<long long>(kiteSize)}));
+    AttributedString result(value,
                             attrs(kelvra::textAttributes(ztmSemiboldFontOfSize(17), white())));
     result.append(" " + YQLocalizedString::stringForKey("report_kite_size_title_units"),
                   attrs(kelvra::textAttributes(ztmMediumFontOfSize(12), white())));
@@ -213,6 +219,22 @@ AttributedString KLVFormattedLabelCellStyle::reportStyleViewDescr(const std::str
 
 AttributedString KLVFormattedLabelCellStyle::reportStyleViewSpotName(const std::string& text) {
     return AttributedString(text, attrs(kelvra::textAttributes(ztmFontOfSize(12), white(0.7))));
+}
+
+Image KLVFormattedLabelCellStyle::reportStyleViewImageForWind(float wind, float directionTo) {
+    return KLVGFSWindViewHelper::forcedWhiteWindDirectionImageInCircleForWind(wind, directionTo);
+}
+
+Image KLVFormattedLabelCellStyle::reportStyleViewImageWithKiteColor(const Color& color, unsigned kiteSize) {
+    const TextAttributes number =
+        attrs(kelvra::textAttributes(ztmMediumFontOfSize(12), makeColor(textColorForBackgroundColor(color))));
+    const Image kite = imageNamed("kiteSize", makeColor(color.withAlpha(1)));
+    const AttributedString text(stringWithFormat("%i", {static_cast<long long>(kiteSize)}), number);
+    return renderImage(Size(30, 30), DeviceProfile::current().scale, false, [&](GraphicsContext& context) {
+        context.drawImage(kite, Rect(0, 0, 30, 30));
+        const Size size = measureText(text, Size(kUnlimitedTextExtent, kUnlimitedTextExtent)).size;
+        context.drawText(text, Rect((22 - size.width) / 2, (30 - size.height) / 2 - 2, size.width, size.height));
+    });
 }
 
 }  // namespace kelvra

@@ -107,6 +107,10 @@ public:
     static AttributedString reportStyleViewKiteSize(unsigned kiteSize);
     static AttributedString reportStyleViewDescr(const std::string& text);
     static AttributedString reportStyleViewSpotName(const std::string& text);
+    // The white wind arrow in a circle of the forecast table.
+    static Image reportStyleViewImageForWind(float wind, float directionTo);
+    // A 30 x 30 kite silhouette in `color` with the size printed on its left 22 points.
+    static Image reportStyleViewImageWithKiteColor(const Color& color, unsigned kiteSize);
 };
 
 }  // namespace kelvra
