@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/categories/localized_string.h"
+#include "app/core/yq_session.h"
 #include "app/forecast/color_utils.h"
 #include "app/styles/app_theme.h"
 #include "app/table/gfs_wind_view_helper.h"
@@ -218,6 +219,15 @@ AttributedString KLVFormattedLabelCellStyle::reportStyleViewDescr(const std::str
 }
 
 AttributedString KLVFormattedLabelCellStyle::reportStyleViewSpotName(const std::string& text) {
+    return AttributedString(text, attrs(kelvra::textAttributes(ztmFontOfSize(12), white(0.7))));
+}
+
+AttributedString KLVFormattedLabelCellStyle::reportStyleViewDate(const Date& date, double timezoneOffset,
+                                                                 const std::string& username) {
+    auto session = YQSession::session();
+    std::string text = session->dayTitleForDate(date, timezoneOffset) + ", " +
+                       session->timeStringWithAmPmForDate(date, timezoneOffset);
+    if (!username.empty()) text += ", " + username;
     return AttributedString(text, attrs(kelvra::textAttributes(ztmFontOfSize(12), white(0.7))));
 }
 

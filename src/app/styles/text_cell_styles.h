@@ -13,6 +13,7 @@
 
 #include "app/styles/klv_markdown_text_style.h"
 #include "app/styles/style_values.h"
+#include "platform/foundation/date.h"
 #include "platform/geometry/geometry.h"
 #include "platform/graphics/attributed_string.h"
 #include "platform/graphics/image.h"
@@ -107,6 +108,8 @@ public:
     static AttributedString reportStyleViewKiteSize(unsigned kiteSize);
     static AttributedString reportStyleViewDescr(const std::string& text);
     static AttributedString reportStyleViewSpotName(const std::string& text);
+    // Day title, time of day and (when not empty) the user name, joined with ", ".
+    static AttributedString reportStyleViewDate(const Date& date, double timezoneOffset, const std::string& username);
     // The white wind arrow in a circle of the forecast table.
     static Image reportStyleViewImageForWind(float wind, float directionTo);
     // A 30 x 30 kite silhouette in `color` with the size printed on its left 22 points.

@@ -79,6 +79,14 @@ TEST_F(TextCellStyles, ReportTexts) {
     }
     EXPECT_EQ(KLVFormattedLabelCellStyle::reportStyleViewGust("gust 20").string(), "GUST 20");
     EXPECT_EQ(KLVFormattedLabelCellStyle::reportStyleViewKiteSize(9).string(), "9 m²");
+
+    // Day title and time, then the user name only when there is one.
+    const Date date = Date::fromTimeIntervalSince1970(1700000000);
+    const std::string bare = KLVFormattedLabelCellStyle::reportStyleViewDate(date, 3600, "").string();
+    const std::string named = KLVFormattedLabelCellStyle::reportStyleViewDate(date, 3600, "Mia").string();
+    EXPECT_EQ(named, bare + ", Mia");
+    EXPECT_NE(bare.find(", "), std::string::npos);
+    EXPECT_NE(bare.back(), ' ');
 }
 
 TEST_F(TextCellStyles, KiteBadgeIsTheTintedKiteWithItsSize) {
