@@ -66,6 +66,8 @@
 #include "app/form/cells/components/klv_throbber_cell.h"
 #include "app/form/cells/segments/klv_segment_cell.h"
 #include "app/form/cells/segments/klv_slider_cell.h"
+#include "app/form/cells/text/klv_formatted_label_cell.h"
+#include "app/form/cells/text/klv_text_cells.h"
 #include "app/form/cells/attributes/klv_attributes_collection_cell.h"
 #include "app/form/cells/attributes/klv_form_progress_cell.h"
 #include "app/form/cells/attributes/klv_vc_container_cell.h"
@@ -89,6 +91,9 @@ void KLVFormRegisterKitRows(KLVFormSectionControllerBuilder& builder) {
     builder.registerCellClass<KLVManualViewCell, KLVManualViewViewModel>("KLVManualViewCell");
     builder.registerCellClass<KLVSliderCell, KLVSliderViewModel>("KLVSliderCell");                      // 14
     builder.registerCellClass<KLVSegmentCell, KLVSegmentViewModel>("KLVSegmentCell");                   // 15
+    builder.registerCellClass<KLVTextViewCell, KLVTextViewViewModel>("KLVTextViewCell");                // 16
+    builder.registerCellClass<KLVFormattedLabelCell, KLVFormattedLabelViewModel>("KLVFormattedLabelCell");  // 17
+    builder.registerCellClass<KLVTextInputCell, KLVTextInputViewModel>("KLVTextInputCell");             // 29
     builder.registerCellClass<KLVFormProgressCell, KLVFormProgressViewModel>("KLVFormProgressCell");
     builder.registerCellClass<KLVVcContainerCell, KLVVcContainerViewModel>("KLVVcContainerCell");
     builder.registerCellClass<KLVAttributesCollectionCell, KLVAttributesCollectionViewModel>(

@@ -11,6 +11,7 @@
 #include "host/catalogue/screen_bases_page.h"
 #include "host/catalogue/segments_page.h"
 #include "host/catalogue/system_screens_page.h"
+#include "host/catalogue/text_rows_page.h"
 #include "host/catalogue/ui_foundation_page.h"
 #include "app/ui_foundation/prompts/yq_modal_prompt_view.h"
 #include "platform/ui/text_field.h"
@@ -105,6 +106,9 @@ const std::vector<Page>& pages() {
         viewPage("form-segments", "Form: selectors and sliders",
                  "segment rows in their presets, the map's date strip and slider rows",
                  [](Size size) { return segmentsCataloguePage(size); }),
+        viewPage("form-text", "Form: text rows",
+                 "text input and text view rows, formatted labels with report texts and markdown",
+                 [](Size size) { return textRowsCataloguePage(size); }),
         attributeRowsPage(),
         labelsButtonsPage(),
         viewPage("ui_foundation", "UI foundation", "fonts, colours, icons, image operations, gradients and curves",

@@ -56,6 +56,8 @@ TEST(MarkdownFormatterTest, MarkupBecomesLooksAndMarkersGo) {
         {"~~x~~", &noStrike, "~~x~~|RRRRR"},
         {"a **b** *c*", &noBold, "a **b** *c*|RRRRRRRRRRR"},
         {"é **ü**", &full, "é ü|RRB"},                       // positions in UTF-16 units
+        {"\xF0\x9F\x8C\x8A **\xF0\x9F\x8C\x8Ax** z", &full,      // an emoji is two units
+         "\xF0\x9F\x8C\x8A \xF0\x9F\x8C\x8Ax z|RRRBBBRR"},
     };
     const KLVMarkdownFormatter formatter;
     for (const Case& c : cases) {
