@@ -72,6 +72,7 @@
 #include "app/form/cells/labels_buttons/klv_button_cell.h"
 #include "app/form/cells/labels_buttons/klv_detailed_label_cell.h"
 #include "app/form/cells/labels_buttons/klv_option_cells.h"
+#include "app/form/cells/images/klv_images_cell.h"
 #include "app/form/klv_form_section_controller_builder.h"
 
 namespace kelvra {
@@ -100,6 +101,7 @@ void KLVFormRegisterKitRows(KLVFormSectionControllerBuilder& builder) {
     builder.registerCellClass<KLVCheckboxCell, KLVCheckboxViewModel>("KLVCheckboxCell");
     builder.registerCellClass<KLVDetailedLabelCellWithTip, KLVDetailedLabelWithTipViewModel>(
         "KLVDetailedLabelCellWithTip");
+    builder.registerCellClass<KLVImagesCell, KLVImagesViewModel>("KLVImagesCell");                      // 24
 }
 
 }  // namespace kelvra
