@@ -73,6 +73,7 @@
 #include "app/form/cells/labels_buttons/klv_detailed_label_cell.h"
 #include "app/form/cells/labels_buttons/klv_option_cells.h"
 #include "app/form/cells/images/klv_images_cell.h"
+#include "app/form/cells/images/klv_map_pins_cell.h"
 #include "app/form/klv_form_section_controller_builder.h"
 
 namespace kelvra {
@@ -102,6 +103,7 @@ void KLVFormRegisterKitRows(KLVFormSectionControllerBuilder& builder) {
     builder.registerCellClass<KLVDetailedLabelCellWithTip, KLVDetailedLabelWithTipViewModel>(
         "KLVDetailedLabelCellWithTip");
     builder.registerCellClass<KLVImagesCell, KLVImagesViewModel>("KLVImagesCell");                      // 24
+    builder.registerSectionControlerClass<KLVMapPinsSectionController, KLVMapPinsViewModel>();
 }
 
 }  // namespace kelvra
