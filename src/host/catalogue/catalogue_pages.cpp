@@ -23,6 +23,7 @@ Page transitionsPage();
 Page formComponentsPage();
 Page attributeRowsPage();
 Page labelsButtonsPage();
+Page formImagesPage();
 
 namespace {
 
@@ -105,6 +106,7 @@ const std::vector<Page>& pages() {
                  [](Size size) { return segmentsCataloguePage(size); }),
         attributeRowsPage(),
         labelsButtonsPage(),
+        formImagesPage(),
         viewPage("ui_foundation", "UI foundation", "fonts, colours, icons, image operations, gradients and curves",
                  [](Size size) { return uiFoundationCataloguePage(size); }),
         promptPage(),

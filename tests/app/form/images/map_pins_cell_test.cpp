@@ -65,6 +65,12 @@ TEST_F(MapPinsCellTest, CameraFramingRespectsZoomLimits) {
     EXPECT_NEAR(cell->mapView()->camera().target.latitude, 48.2, 1e-6);
     EXPECT_NEAR(cell->mapView()->camera().target.longitude, 16.4, 1e-6);
 
+    auto pair = std::make_shared<KLVMapPinsViewModel>();
+    pair->pins = {pin("a", 36.01, -5.60), pin("b", 36.06, -5.66)};
+    auto both = show(pair);
+    EXPECT_GT(both->mapView()->camera().zoom, 8.0f);
+    for (const auto& p : pair->pins) EXPECT_TRUE(both->mapView()->projection().containsCoordinate(p->coordinate));
+
     auto far = std::make_shared<KLVMapPinsViewModel>();
     far->pins = {pin("a", 60, -100), pin("b", -30, 120)};
     far->minAutoZoom = 5;

@@ -185,6 +185,7 @@ void KLVMapPinsCell::layoutFrames() {
     const double w = B.size.width - I.left - I.right;
     const double y = useParallax_ ? std::max(-0.5 * offset_, 0.0) + I.top + (B.size.height - h) * 0.5 : I.top;
     mapView_->setFrame(Rect(B.origin.x + I.left, y, w, h));
+    mapView_->setMapSize(Size(w, h));  // the framing below needs the new size now, not at the map's layout
 
     topRightButton_->setFrame(Rect(contentView().bounds().size.width - kButtonSide - I.right - kButtonMargin,
                                    I.top + kButtonMargin, kButtonSide, kButtonSide));
