@@ -74,6 +74,9 @@
 #include "app/form/cells/labels_buttons/klv_button_cell.h"
 #include "app/form/cells/labels_buttons/klv_detailed_label_cell.h"
 #include "app/form/cells/labels_buttons/klv_option_cells.h"
+#include "app/form/cells/images/klv_images_cell.h"
+#include "app/form/cells/images/klv_map_pins_cell.h"
+#include "app/form/cells/images/klv_photo_stack_cells.h"
 #include "app/form/klv_form_section_controller_builder.h"
 
 namespace kelvra {
@@ -105,6 +108,10 @@ void KLVFormRegisterKitRows(KLVFormSectionControllerBuilder& builder) {
     builder.registerCellClass<KLVCheckboxCell, KLVCheckboxViewModel>("KLVCheckboxCell");
     builder.registerCellClass<KLVDetailedLabelCellWithTip, KLVDetailedLabelWithTipViewModel>(
         "KLVDetailedLabelCellWithTip");
+    builder.registerCellClass<KLVImagesCell, KLVImagesViewModel>("KLVImagesCell");                      // 24
+    builder.registerSectionControlerClass<KLVMapPinsSectionController, KLVMapPinsViewModel>();
+    builder.registerCellClass<KLVImageStackCell, KLVImageStackViewModel>("KLVImageStackCell");          // 20
+    builder.registerCellClass<KLVPhotoPreviewCell, KLVPhotoPreviewViewModel>("KLVPhotoPreviewCell");
 }
 
 }  // namespace kelvra

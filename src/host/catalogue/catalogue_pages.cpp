@@ -26,6 +26,7 @@ Page formComponentsPage();
 Page attributeRowsPage();
 Page labelsButtonsPage();
 Page homePage();
+Page formImagesPage();
 
 namespace {
 
@@ -111,6 +112,7 @@ const std::vector<Page>& pages() {
                  [](Size size) { return textRowsCataloguePage(size); }),
         attributeRowsPage(),
         labelsButtonsPage(),
+        formImagesPage(),
         viewPage("ui_foundation", "UI foundation", "fonts, colours, icons, image operations, gradients and curves",
                  [](Size size) { return uiFoundationCataloguePage(size); }),
         promptPage(),
