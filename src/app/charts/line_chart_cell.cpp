@@ -14,11 +14,13 @@ constexpr const char* kWindTableViewDidScroll = "kWindTableViewDidScroll";
 
 KLVLineChartCell::KLVLineChartCell(const Rect& frame)
     : chartView_(KLVLineChartView::create()),
+      markersView_(std::make_shared<KLVLineChartCellMarkersView>()),
       selectionDotsView_(std::make_shared<KLVLineChartCellDotsLegendView>()),
       leftLegend_(std::make_shared<KLVLineChartCellAxisLegendView>()),
       modelsLegend_(std::make_shared<KLVLineChartCellModelsLegendView>()) {
     setFrame(frame);
     contentView().addSubview(chartView_);
+    contentView().addSubview(markersView_);
     contentView().addSubview(selectionDotsView_);
     contentView().addSubview(modelsLegend_);
     selectionDotsView_->setHidden(true);
@@ -78,6 +80,8 @@ void KLVLineChartCell::reload() {
     leftLegend_->setRowStyle(s ? s->leftLegendStyle : nullptr);
     leftLegend_->setMinMax(minY_, maxY_);
     leftLegend_->setValues(std::move(majorValues), vm->unitsTitle);
+    markersView_->setViewModel(vm);
+    markersView_->setMinMax(minY_, maxY_);
     setNeedsLayout();
 }
 
@@ -104,6 +108,7 @@ void KLVLineChartCell::layoutSubviews() {
     layoutModelsLegend();
     const Rect b = bounds();
     chartView_->setFrame(Rect(0, 0, b.width(), b.height() - cachedModelsLegendHeight_));
+    markersView_->setFrame(Rect(16, 0, b.width() - 32, b.height() - cachedModelsLegendHeight_));
     layoutSelection();
 }
 

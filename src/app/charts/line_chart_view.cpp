@@ -206,3 +206,68 @@ void KLVLineChartView::layoutSubviews() {
 }
 
 }  // namespace kelvra
+
+namespace kelvra {
+
+void KLVLineChartCellMarkersView::setViewModel(KLVLineChartViewModelPtr viewModel) {
+    if (viewModel == viewModel_) return;
+    viewModel_ = std::move(viewModel);
+    for (auto* markers : {&upper_, &lower_}) {
+        for (const auto& [index, view] : *markers) view->removeFromSuperview();
+        markers->clear();
+    }
+    if (viewModel_) {
+        for (const auto& set : viewModel_->dataSets) {
+            for (std::size_t i = 0; i < set->values.size(); ++i) {
+                const auto& meta = set->values[i]->meta();
+                if (!meta) continue;
+                // A later line replaces an earlier line's image at the same column.
+                if (meta->topImage) {
+                    auto view = std::make_shared<ImageView>();
+                    view->setImage(*meta->topImage);
+                    upper_[i] = view;
+                }
+                if (meta->bottomImage) {
+                    auto view = std::make_shared<ImageView>();
+                    view->setImage(*meta->bottomImage);
+                    lower_[i] = view;
+                }
+            }
+        }
+    }
+    for (const auto& [index, view] : upper_) addSubview(view);
+    for (const auto& [index, view] : lower_) addSubview(view);
+    setNeedsLayout();
+}
+
+void KLVLineChartCellMarkersView::setMinMax(double minValue, double maxValue) {
+    minValue_ = minValue;
+    maxValue_ = maxValue;
+    setNeedsLayout();
+}
+
+void KLVLineChartCellMarkersView::layoutMarkers(const std::map<std::size_t, std::shared_ptr<ImageView>>& markers,
+                                                double c) {
+    if (!viewModel_ || viewModel_->dataSets.empty()) return;
+    const auto& anchorLine = viewModel_->dataSets.front()->values;
+    const double H = bounds().height();
+    const double span = maxValue_ - minValue_;
+    for (const auto& [index, view] : markers) {
+        // Without a point of the first line the image keeps its frame.
+        if (index >= anchorLine.size() || span == 0) continue;
+        const double ax = KLVLineChartView::kColumnWidth * static_cast<double>(index);
+        const double ay = (maxValue_ - anchorLine[index]->y()) / span * H;
+        const Size s = view->sizeThatFits(bounds().size);
+        const double top = ay - s.height / 2 + c * s.height / 2 + 3 * c;
+        view->setFrame(Rect(ax - s.width / 2, top, s.width, s.height));
+        view->setHidden(top < 0 || top + s.height >= H);
+    }
+}
+
+void KLVLineChartCellMarkersView::layoutSubviews() {
+    View::layoutSubviews();
+    layoutMarkers(upper_, -1);
+    layoutMarkers(lower_, +1);
+}
+
+}  // namespace kelvra

@@ -7,6 +7,7 @@
 // A new view model or range rebuilds the batches at the next layout; layouts at an unchanged width
 // otherwise do nothing. Main thread only.
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -84,6 +85,36 @@ private:
     KLVLineChartCombinedDataBuilder combinedDataBuilder_;
     double lastWidth_ = -1;
     bool needReloadChartViews_ = false;
+};
+
+}  // namespace kelvra
+
+namespace kelvra {
+
+// Images above ("top_image") and below ("bottom_image") the first line's points. Placed 16
+// points right of the chart view, so x = 32 k is the centre of column k. An image that would
+// cross the top or reach the bottom is hidden.
+class KLVLineChartCellMarkersView : public View {
+public:
+    const KLVLineChartViewModelPtr& viewModel() const { return viewModel_; }
+    void setViewModel(KLVLineChartViewModelPtr viewModel);
+    double minValue() const { return minValue_; }
+    double maxValue() const { return maxValue_; }
+    void setMinMax(double minValue, double maxValue);
+    const std::map<std::size_t, std::shared_ptr<ImageView>>& upperMarkerViewsByIndex() const { return upper_; }
+    const std::map<std::size_t, std::shared_ptr<ImageView>>& lowerMarkerViewsByIndex() const { return lower_; }
+
+    void layoutSubviews() override;
+    std::string debugName() const override { return "KLVLineChartCellMarkersView"; }
+
+private:
+    void layoutMarkers(const std::map<std::size_t, std::shared_ptr<ImageView>>& markers, double c);
+
+    KLVLineChartViewModelPtr viewModel_;
+    double minValue_ = 0;
+    double maxValue_ = 0;
+    std::map<std::size_t, std::shared_ptr<ImageView>> upper_;
+    std::map<std::size_t, std::shared_ptr<ImageView>> lower_;
 };
 
 }  // namespace kelvra

@@ -108,3 +108,41 @@ TEST_F(LineChartViewTest, WritesTheComparisonChart) {
 
 }  // namespace
 }  // namespace kelvra
+
+namespace kelvra {
+namespace {
+
+KLVLineChartViewModelPtr withMarkers(std::vector<std::pair<double, bool>> points) {
+    auto vm = std::make_shared<KLVLineChartViewModel>();
+    auto set = std::make_shared<KLVLineChartDataSet>();
+    for (std::size_t k = 0; k < points.size(); ++k) {
+        KLVLineChartValueMeta meta;
+        (points[k].second ? meta.topImage : meta.bottomImage) = Image::withColor(Color::redColor(), {10, 10}, 1);
+        set->values.push_back(std::make_shared<KLVLineChartDataValue>(k * 3600.0, points[k].first, meta));
+    }
+    vm->dataSets = {set};
+    return vm;
+}
+
+TEST(LineChartMarkersView, PlacesImagesBesideTheFirstLineAndHidesThoseOutside) {
+    auto markers = std::make_shared<KLVLineChartCellMarkersView>();
+    markers->setFrame(Rect(0, 0, 200, 100));
+    markers->setMinMax(0, 100);
+    // Above 50 (fits), above 95 (crosses the top), below 50 (fits), below 5 (reaches the bottom).
+    markers->setViewModel(withMarkers({{50, true}, {95, true}, {50, false}, {5, false}}));
+    markers->layoutIfNeeded();
+    ASSERT_EQ(markers->upperMarkerViewsByIndex().size(), 2u);
+    ASSERT_EQ(markers->lowerMarkerViewsByIndex().size(), 2u);
+    EXPECT_EQ(markers->upperMarkerViewsByIndex().at(0)->frame(), Rect(-5, 37, 10, 10));
+    EXPECT_TRUE(markers->upperMarkerViewsByIndex().at(1)->isHidden());
+    EXPECT_EQ(markers->lowerMarkerViewsByIndex().at(2)->frame(), Rect(64 - 5, 53, 10, 10));
+    EXPECT_FALSE(markers->lowerMarkerViewsByIndex().at(2)->isHidden());
+    EXPECT_TRUE(markers->lowerMarkerViewsByIndex().at(3)->isHidden());
+
+    // A new view model replaces every image.
+    markers->setViewModel(withMarkers({{50, true}}));
+    EXPECT_EQ(markers->subviews().size(), 1u);
+}
+
+}  // namespace
+}  // namespace kelvra
