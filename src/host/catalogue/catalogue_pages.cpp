@@ -12,6 +12,7 @@
 #include "host/catalogue/segments_page.h"
 #include "host/catalogue/ui_foundation_page.h"
 #include "app/ui_foundation/prompts/yq_modal_prompt_view.h"
+#include "host/catalogue/line_charts_page.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/window.h"
 
@@ -120,6 +121,9 @@ const std::vector<Page>& pages() {
         mapScenePage("map-info-window", "Map: info window", "a selected marker's information window"),
         mapScenePage("map-mbtiles", "Map: MBTiles", "a translucent MBTiles overlay over the base map"),
         popupsPage(),
+        viewPage("line-charts", "Line charts",
+                 "a 40-column model comparison with its floating models legend, and colour bars",
+                 [](Size size) { return lineChartsCataloguePage(size); }),
     };
     return list;
 }
