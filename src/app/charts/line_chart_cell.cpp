@@ -4,7 +4,10 @@
 #include <any>
 #include <cmath>
 
+#include "app/categories/text_format_helper.h"
+#include "platform/foundation/format.h"
 #include "platform/foundation/notification_center.h"
+#include "platform/ui/screen.h"
 
 namespace kelvra {
 namespace {
@@ -15,13 +18,16 @@ constexpr const char* kWindTableViewDidScroll = "kWindTableViewDidScroll";
 KLVLineChartCell::KLVLineChartCell(const Rect& frame)
     : chartView_(KLVLineChartView::create()),
       markersView_(std::make_shared<KLVLineChartCellMarkersView>()),
+      selectionValuesView_(std::make_shared<KLVLineChartCellSelectionLegendView>()),
       selectionDotsView_(std::make_shared<KLVLineChartCellDotsLegendView>()),
       leftLegend_(std::make_shared<KLVLineChartCellAxisLegendView>()),
       modelsLegend_(std::make_shared<KLVLineChartCellModelsLegendView>()) {
     setFrame(frame);
     contentView().addSubview(chartView_);
     contentView().addSubview(markersView_);
+    contentView().addSubview(selectionValuesView_);
     contentView().addSubview(selectionDotsView_);
+    selectionValuesView_->setHidden(true);
     contentView().addSubview(modelsLegend_);
     selectionDotsView_->setHidden(true);
     NotificationCenter::defaultCenter().addObserver(this, kWindTableViewDidScroll, [this](const Notification& n) {
@@ -53,6 +59,7 @@ void KLVLineChartCell::reload() {
     chartView_->setStyle(s);
     chartView_->setMinMax(minY_, maxY_);
     selectionDotsView_->setMinMax(minY_, maxY_);
+    selectionValuesView_->setMinMax(minY_, maxY_);
 
     if (s) {
         modelsLegend_->entryGap = s->modelsGap;
@@ -114,8 +121,19 @@ void KLVLineChartCell::layoutSubviews() {
 
 void KLVLineChartCell::layoutSelection() {
     selectionDotsView_->setHidden(!isSelection_);
+    selectionValuesView_->setHidden(!isSelection_);
     if (!isSelection_) return;
     const double h = chartView_->frame().height();
+    const double w = selectionValuesView_->sizeThatFits({bounds().width(), h}).width;
+    const double left = selectedIndex_ * 32.0 + 32 + 3;
+    const Point onScreen = convertPointToView(Point(left, 0), nullptr);
+    if (onScreen.x + w > Screen::mainScreen().bounds().width()) {
+        selectionValuesView_->setFrame(Rect(left - 32 - w - 3, 0, w, h));
+        selectionValuesView_->setRightToLeft(true);
+    } else {
+        selectionValuesView_->setFrame(Rect(left, 0, w, h));
+        selectionValuesView_->setRightToLeft(false);
+    }
     selectionDotsView_->setFrame(Rect(selectedIndex_ * 32.0 + 16 - 4, 0, 8, h));
 }
 
@@ -123,13 +141,23 @@ void KLVLineChartCell::didSelectRowWithIndex(int index) {
     selectedIndex_ = index;
     isSelection_ = true;
     std::vector<double> values;
+    std::vector<KLVLineChartCellSelectionLegendView::Row> rows;
     if (auto vm = viewModel()) {
         for (const auto& set : vm->dataSets) {
-            if (index >= 0 && static_cast<std::size_t>(index) < set->values.size())
-                values.push_back(set->values[index]->y());
+            if (index < 0 || static_cast<std::size_t>(index) >= set->values.size()) continue;
+            const double y = set->values[index]->y();
+            KLVLineChartCellSelectionLegendView::Row row;
+            row.title = vm->useNotCutTitle ? stringWithFormat("%.0f", {y})
+                                           : KLVTextFormatHelper::shortStringFromValueNumberOfSymbols(
+                                                 y, vm->useDoubleAccuracyTitle ? 2 : 1);
+            row.model = set->title;
+            row.modelColor = set->legendColor;
+            rows.push_back(std::move(row));
+            values.push_back(y);
         }
     }
-    selectionDotsView_->setValues(std::move(values));
+    selectionDotsView_->setValues(values);
+    selectionValuesView_->setRows(std::move(rows), std::move(values));
     layoutSelection();
 }
 

@@ -29,6 +29,7 @@ public:
     KLVLineChartCellLimitBuilder& limitBuilder() { return limitBuilder_; }
     const std::shared_ptr<KLVLineChartView>& chartView() const { return chartView_; }
     const std::shared_ptr<KLVLineChartCellMarkersView>& markersView() const { return markersView_; }
+    const std::shared_ptr<KLVLineChartCellSelectionLegendView>& selectionValuesView() const { return selectionValuesView_; }
     const std::shared_ptr<KLVLineChartCellDotsLegendView>& selectionDotsView() const { return selectionDotsView_; }
     const std::shared_ptr<KLVLineChartCellAxisLegendView>& leftLegend() const { return leftLegend_; }
     const std::shared_ptr<KLVLineChartCellModelsLegendView>& modelsLegend() const { return modelsLegend_; }
@@ -59,6 +60,7 @@ private:
     KLVLineChartCellLimitBuilder limitBuilder_;
     std::shared_ptr<KLVLineChartView> chartView_;
     std::shared_ptr<KLVLineChartCellMarkersView> markersView_;
+    std::shared_ptr<KLVLineChartCellSelectionLegendView> selectionValuesView_;
     std::shared_ptr<KLVLineChartCellDotsLegendView> selectionDotsView_;
     std::shared_ptr<KLVLineChartCellAxisLegendView> leftLegend_;
     std::shared_ptr<KLVLineChartCellModelsLegendView> modelsLegend_;

@@ -209,3 +209,84 @@ void KLVLineChartCellAxisLegendView::layoutSubviews() {
 }
 
 }  // namespace kelvra
+
+namespace kelvra {
+
+void KLVLineChartCellSelectionLegendView::setMinMax(double minValue, double maxValue) {
+    minValue_ = minValue;
+    maxValue_ = maxValue;
+    setNeedsLayout();
+}
+
+void KLVLineChartCellSelectionLegendView::setRightToLeft(bool rightToLeft) {
+    if (rightToLeft == rightToLeft_) return;
+    rightToLeft_ = rightToLeft;
+    setNeedsLayout();
+}
+
+void KLVLineChartCellSelectionLegendView::setRows(std::vector<Row> rows, std::vector<double> doubleValues) {
+    const std::size_t n = std::min(rows.size(), doubleValues.size());
+    std::vector<std::size_t> order(n);
+    for (std::size_t i = 0; i < n; ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return doubleValues[a] < doubleValues[b]; });
+    rows_.clear();
+    doubleValues_.clear();
+    for (std::size_t i : order) {
+        rows_.push_back(rows[i]);
+        doubleValues_.push_back(doubleValues[i]);
+    }
+    for (const auto& v : rowViews_) v->removeFromSuperview();
+    rowViews_.clear();
+    for (const auto& row : rows_) {
+        auto label = std::make_shared<Label>();
+        label->setText(row.title + " " + row.model);
+        if (auto font = ztmNumberBoldFontOfSize(13)) label->setFont(*font);
+        label->setTextColor(Color::whiteColor());
+        label->setBackgroundColor(Color(34 / 255.0, 64 / 255.0, 85 / 255.0, 1));
+        label->layer().setCornerRadius(3);
+        if (row.modelColor) label->layer().setBorderColor(*row.modelColor);
+        label->layer().setBorderWidth(row.modelColor ? 1 : 0);
+        addSubview(label);
+        rowViews_.push_back(label);
+    }
+    setNeedsLayout();
+}
+
+Size KLVLineChartCellSelectionLegendView::sizeThatFits(Size size) const {
+    double widest = 0;
+    double total = 0;
+    for (const auto& row : rowViews_) {
+        const Size s = row->sizeThatFits(size);
+        widest = std::max(widest, s.width + 6);
+        total += s.height;
+    }
+    return {widest, total};
+}
+
+void KLVLineChartCellSelectionLegendView::layoutSubviews() {
+    View::layoutSubviews();
+    if (rowViews_.size() != doubleValues_.size()) return;
+    const double W = bounds().width();
+    const double H = bounds().height();
+    std::vector<Rect> frames;
+    for (std::size_t i = 0; i < rowViews_.size(); ++i) {
+        const Size fit = rowViews_[i]->sizeThatFits(bounds().size);
+        const double w = fit.width + 6;
+        const double h = fit.height;
+        double y = std::min(heightFor(doubleValues_[i], minValue_, maxValue_, H) - h / 2, H - h);
+        const double x = rightToLeft_ ? W - w : 0;
+        // Ascending values: the previous row lies lower; this one must end above it.
+        if (i > 0 && frames[i - 1].height() > 0 && y + h > frames[i - 1].origin.y) y = frames[i - 1].origin.y - h - 3;
+        frames.push_back(Rect(x, y, w, h));
+    }
+    double shift = 0;
+    if (!frames.empty() && frames.back().origin.y < 0) shift = std::fabs(frames.back().origin.y) + 3;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        frames[i].origin.y += shift;
+        rowViews_[i]->setFrame(frames[i]);
+        rowViews_[i]->setHidden(shift > 0 && frames[i].maxY() > H);
+    }
+}
+
+}  // namespace kelvra

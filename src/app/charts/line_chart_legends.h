@@ -92,6 +92,41 @@ private:
     std::vector<std::shared_ptr<Label>> rowViews_;
 };
 
+// One label per line next to the selected column, each at the height of its value, pushed apart
+// so that labels never overlap; against the right edge when `rightToLeft`.
+class KLVLineChartCellSelectionLegendView : public View {
+public:
+    struct Row {
+        std::string title;
+        std::string model;
+        ColorRef modelColor;
+    };
+
+    double minValue() const { return minValue_; }
+    double maxValue() const { return maxValue_; }
+    void setMinMax(double minValue, double maxValue);
+    bool rightToLeft() const { return rightToLeft_; }
+    void setRightToLeft(bool rightToLeft);
+    // Two lists of equal length, stored in ascending value order (equal values keep their order).
+    void setRows(std::vector<Row> rows, std::vector<double> doubleValues);
+    const std::vector<Row>& rows() const { return rows_; }
+    const std::vector<double>& doubleValues() const { return doubleValues_; }
+    const std::vector<std::shared_ptr<Label>>& rowViews() const { return rowViews_; }
+
+    // The widest row and the rows' summed height; zero without rows.
+    Size sizeThatFits(Size size) const override;
+    void layoutSubviews() override;
+    std::string debugName() const override { return "KLVLineChartCellSelectionLegendView"; }
+
+private:
+    double minValue_ = 0;
+    double maxValue_ = 0;
+    bool rightToLeft_ = false;
+    std::vector<Row> rows_;
+    std::vector<double> doubleValues_;
+    std::vector<std::shared_ptr<Label>> rowViews_;
+};
+
 // "%i" for whole numbers, else the shortest decimal form; then a space and the units.
 std::string KLVLineChartAxisTitle(double value, const std::optional<std::string>& units);
 

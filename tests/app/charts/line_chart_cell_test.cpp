@@ -111,3 +111,34 @@ TEST_F(LineChartCellTest, WritesTheScrolledComparisonRow) {
 
 }  // namespace
 }  // namespace kelvra
+
+namespace kelvra {
+namespace {
+
+TEST(LineChartSelectionLegend, OrdersAndPushesLabelsApart) {
+    auto legend = std::make_shared<KLVLineChartCellSelectionLegendView>();
+    legend->setFrame(Rect(0, 0, 80, 100));
+    legend->setMinMax(0, 100);
+    using Row = KLVLineChartCellSelectionLegendView::Row;
+    legend->setRows({Row{"40", "b", nullptr}, Row{"20", "a", nullptr}, Row{"40", "c", nullptr}}, {40, 20, 40});
+    EXPECT_EQ(legend->doubleValues(), (std::vector<double>{20, 40, 40}));
+    EXPECT_EQ(legend->rows()[1].model, "b");
+    legend->layoutIfNeeded();
+    const auto& views = legend->rowViews();
+    const double h = views[0]->frame().height();
+    EXPECT_NEAR(views[0]->frame().origin.y, 80 - h / 2, 1e-9);
+    EXPECT_NEAR(views[1]->frame().origin.y, 60 - h / 2, 1e-9);
+    // The same value again: moved up above the other with a 3-point gap.
+    EXPECT_NEAR(views[2]->frame().origin.y, views[1]->frame().origin.y - h - 3, 1e-9);
+
+    // Near the top: every label shifts down; those then past the bottom are hidden.
+    legend->setRows({Row{"1", "a", nullptr}, Row{"2", "b", nullptr}, Row{"3", "c", nullptr}}, {99, 99, 99});
+    legend->setFrame(Rect(0, 0, 80, 2 * h + 4));
+    legend->layoutIfNeeded();
+    EXPECT_GE(legend->rowViews()[2]->frame().origin.y, 3 - 1e-9);
+    EXPECT_TRUE(legend->rowViews()[0]->isHidden());
+    EXPECT_FALSE(legend->rowViews()[2]->isHidden());
+}
+
+}  // namespace
+}  // namespace kelvra
