@@ -14,6 +14,7 @@
 #include "host/catalogue/text_rows_page.h"
 #include "host/catalogue/ui_foundation_page.h"
 #include "app/ui_foundation/prompts/yq_modal_prompt_view.h"
+#include "host/catalogue/line_charts_page.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/window.h"
 
@@ -130,6 +131,9 @@ const std::vector<Page>& pages() {
         mapScenePage("map-mbtiles", "Map: MBTiles", "a translucent MBTiles overlay over the base map"),
         popupsPage(),
         homePage(),
+        viewPage("line-charts", "Line charts",
+                 "a 40-column model comparison with its floating models legend, and colour bars",
+                 [](Size size) { return lineChartsCataloguePage(size); }),
     };
     return list;
 }

@@ -1,0 +1,292 @@
+#include "app/charts/line_chart_legends.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/categories/text_format_helper.h"
+#include "app/styles/app_theme.h"
+#include "app/styles/color_theme.h"
+#include "platform/foundation/text.h"
+
+namespace kelvra {
+namespace {
+
+constexpr double kSwatch = 10;
+
+double heightFor(double value, double minValue, double maxValue, double height) {
+    const double span = std::fabs(maxValue - minValue);
+    return span > 0 ? height * (maxValue - value) / span : 0;
+}
+
+}  // namespace
+
+// --- Models legend.
+
+void KLVLineChartCellModelsLegendView::setDataSets(std::vector<KLVLineChartDataSet::Ref> dataSets) {
+    if (dataSets == dataSets_) return;
+    dataSets_ = std::move(dataSets);
+    for (const auto& v : views_) v->removeFromSuperview();
+    views_.clear();
+    labels_.clear();
+    const auto theme = KLVAppTheme::colorTheme();
+    for (const auto& set : dataSets_) {
+        auto entry = std::make_shared<View>();
+        auto swatch = std::make_shared<View>();
+        swatch->setBackgroundColor(set->lineColor ? std::optional<Color>(*set->lineColor) : std::nullopt);
+        auto label = std::make_shared<Label>();
+        if (auto font = ztmNumberFontOfSize(13)) label->setFont(*font);
+        if (theme->mainTintColor) label->setTextColor(*theme->mainTintColor);
+        label->setText(text::uppercase(set->title));
+        entry->addSubview(swatch);
+        entry->addSubview(label);
+        addSubview(entry);
+        views_.push_back(entry);
+        labels_.push_back(label);
+    }
+    setNeedsLayout();
+}
+
+double KLVLineChartCellModelsLegendView::place(double width, std::vector<Rect>* frames) const {
+    const double inner = width - contentInsets.left - contentInsets.right;
+    std::vector<Size> sizes;
+    for (const auto& label : labels_) {
+        const Size l = label->sizeThatFits({inner, 1e9});
+        sizes.push_back({kSwatch + imageGap + l.width, std::max(kSwatch, l.height)});
+    }
+    // Rows of entries packed from the left, each entry followed by its gap.
+    double y = contentInsets.top;
+    std::size_t i = 0;
+    while (i < sizes.size()) {
+        double x = 0;
+        double rowHeight = 0;
+        const std::size_t start = i;
+        while (i < sizes.size() && (i == start || x + sizes[i].width <= inner)) {
+            x += sizes[i].width + entryGap;
+            rowHeight = std::max(rowHeight, sizes[i].height);
+            ++i;
+        }
+        if (frames) {
+            double ex = contentInsets.left;
+            for (std::size_t j = start; j < i; ++j) {
+                frames->push_back(Rect(ex, y + (rowHeight - sizes[j].height) / 2, sizes[j].width, sizes[j].height));
+                ex += sizes[j].width + entryGap;
+            }
+        }
+        y += rowHeight;
+    }
+    return sizes.empty() ? 0 : y + contentInsets.bottom;
+}
+
+Size KLVLineChartCellModelsLegendView::sizeThatFits(Size size) const {
+    const double height = place(size.width, nullptr);
+    double widest = 0;
+    std::vector<Rect> frames;
+    place(size.width, &frames);
+    for (const auto& f : frames) widest = std::max(widest, f.maxX() + entryGap);
+    return {std::min(size.width, widest + contentInsets.right), height};
+}
+
+void KLVLineChartCellModelsLegendView::layoutSubviews() {
+    View::layoutSubviews();
+    std::vector<Rect> frames;
+    place(bounds().width(), &frames);
+    for (std::size_t i = 0; i < frames.size() && i < views_.size(); ++i) {
+        views_[i]->setFrame(frames[i]);
+        const double h = frames[i].height();
+        views_[i]->subviews()[0]->setFrame(Rect(0, (h - kSwatch) / 2, kSwatch, kSwatch));
+        labels_[i]->setFrame(Rect(kSwatch + imageGap, 0, frames[i].width() - kSwatch - imageGap, h));
+    }
+}
+
+// --- Dots legend.
+
+void KLVLineChartCellDotsLegendView::setMinMax(double minValue, double maxValue) {
+    minValue_ = minValue;
+    maxValue_ = maxValue;
+    setNeedsLayout();
+}
+
+void KLVLineChartCellDotsLegendView::setValues(std::vector<double> values) {
+    values_ = std::move(values);
+    while (views_.size() > values_.size()) {
+        views_.back()->removeFromSuperview();
+        views_.pop_back();
+    }
+    const auto tint = KLVAppTheme::colorTheme()->mainTintColor;
+    while (views_.size() < values_.size()) {
+        auto dot = std::make_shared<View>();
+        dot->setBackgroundColor(tint ? std::optional<Color>(*tint) : std::nullopt);
+        addSubview(dot);
+        views_.push_back(dot);
+    }
+    setNeedsLayout();
+}
+
+void KLVLineChartCellDotsLegendView::layoutSubviews() {
+    View::layoutSubviews();
+    for (std::size_t i = 0; i < views_.size(); ++i) {
+        const double y = heightFor(values_[i], minValue_, maxValue_, bounds().height()) - 4;
+        views_[i]->setFrame(Rect(0, y, 8, 8));
+        views_[i]->layer().setCornerRadius(4);
+        views_[i]->setHidden(y < 0);
+    }
+}
+
+// --- Axis legend.
+
+std::string KLVLineChartAxisTitle(double value, const std::optional<std::string>& units) {
+    const std::string number = std::floor(value) == value ? std::to_string(static_cast<int>(value))
+                                                          : klv_intOrFloatString(value);
+    return number + " " + units.value_or("");
+}
+
+void KLVLineChartCellAxisLegendView::setMinMax(double minValue, double maxValue) {
+    minValue_ = minValue;
+    maxValue_ = maxValue;
+    setNeedsLayout();
+}
+
+void KLVLineChartCellAxisLegendView::setBottomInset(double inset) {
+    if (inset == bottomInset_) return;
+    bottomInset_ = inset;
+    setNeedsLayout();
+}
+
+void KLVLineChartCellAxisLegendView::setValues(std::vector<double> values, std::optional<std::string> units) {
+    if (values == values_ && units == units_) return;
+    values_ = std::move(values);
+    units_ = std::move(units);
+    for (const auto& row : rowViews_) row->removeFromSuperview();
+    rowViews_.clear();
+    for (double v : values_) {
+        auto row = std::make_shared<Label>();
+        row->setText(KLVLineChartAxisTitle(v, units_));
+        row->setTextAlignment(TextAlignment::Right);
+        addSubview(row);
+        rowViews_.push_back(row);
+    }
+    applyStyle();
+    setNeedsLayout();
+}
+
+void KLVLineChartCellAxisLegendView::setRowStyle(KLVWindTableLegendRowCellStyle::Ref style) {
+    if (style == rowStyle_) return;
+    rowStyle_ = std::move(style);
+    applyStyle();
+}
+
+void KLVLineChartCellAxisLegendView::applyStyle() {
+    if (!rowStyle_ || !rowStyle_->titleAttributes) return;
+    for (const auto& row : rowViews_) {
+        if (rowStyle_->titleAttributes->font) row->setFont(*rowStyle_->titleAttributes->font);
+        if (rowStyle_->titleAttributes->foregroundColor) row->setTextColor(*rowStyle_->titleAttributes->foregroundColor);
+    }
+    setNeedsLayout();
+}
+
+Size KLVLineChartCellAxisLegendView::sizeThatFits(Size size) const {
+    double widest = 0;
+    double total = 0;
+    for (const auto& row : rowViews_) {
+        const Size s = row->sizeThatFits(size);
+        widest = std::max(widest, s.width);
+        total += s.height;
+    }
+    return {std::min(size.width, widest), std::min(size.height, total)};
+}
+
+void KLVLineChartCellAxisLegendView::layoutSubviews() {
+    View::layoutSubviews();
+    const double H = bounds().height();
+    const double separator = rowStyle_ ? rowStyle_->separatorHeight : 0;
+    for (std::size_t i = 0; i < rowViews_.size(); ++i) {
+        const double h = rowViews_[i]->sizeThatFits(bounds().size).height;
+        double y = heightFor(values_[i], minValue_, maxValue_, H - bottomInset_) - h + 0.5 * separator;
+        y = std::min(y, H - h);
+        rowViews_[i]->setFrame(Rect(0, y, bounds().width(), h));
+        rowViews_[i]->setHidden(y < 0);
+    }
+}
+
+}  // namespace kelvra
+
+namespace kelvra {
+
+void KLVLineChartCellSelectionLegendView::setMinMax(double minValue, double maxValue) {
+    minValue_ = minValue;
+    maxValue_ = maxValue;
+    setNeedsLayout();
+}
+
+void KLVLineChartCellSelectionLegendView::setRightToLeft(bool rightToLeft) {
+    if (rightToLeft == rightToLeft_) return;
+    rightToLeft_ = rightToLeft;
+    setNeedsLayout();
+}
+
+void KLVLineChartCellSelectionLegendView::setRows(std::vector<Row> rows, std::vector<double> doubleValues) {
+    const std::size_t n = std::min(rows.size(), doubleValues.size());
+    std::vector<std::size_t> order(n);
+    for (std::size_t i = 0; i < n; ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return doubleValues[a] < doubleValues[b]; });
+    rows_.clear();
+    doubleValues_.clear();
+    for (std::size_t i : order) {
+        rows_.push_back(rows[i]);
+        doubleValues_.push_back(doubleValues[i]);
+    }
+    for (const auto& v : rowViews_) v->removeFromSuperview();
+    rowViews_.clear();
+    for (const auto& row : rows_) {
+        auto label = std::make_shared<Label>();
+        label->setText(row.title + " " + row.model);
+        if (auto font = ztmNumberBoldFontOfSize(13)) label->setFont(*font);
+        label->setTextColor(Color::whiteColor());
+        label->setBackgroundColor(Color(34 / 255.0, 64 / 255.0, 85 / 255.0, 1));
+        label->layer().setCornerRadius(3);
+        if (row.modelColor) label->layer().setBorderColor(*row.modelColor);
+        label->layer().setBorderWidth(row.modelColor ? 1 : 0);
+        addSubview(label);
+        rowViews_.push_back(label);
+    }
+    setNeedsLayout();
+}
+
+Size KLVLineChartCellSelectionLegendView::sizeThatFits(Size size) const {
+    double widest = 0;
+    double total = 0;
+    for (const auto& row : rowViews_) {
+        const Size s = row->sizeThatFits(size);
+        widest = std::max(widest, s.width + 6);
+        total += s.height;
+    }
+    return {widest, total};
+}
+
+void KLVLineChartCellSelectionLegendView::layoutSubviews() {
+    View::layoutSubviews();
+    if (rowViews_.size() != doubleValues_.size()) return;
+    const double W = bounds().width();
+    const double H = bounds().height();
+    std::vector<Rect> frames;
+    for (std::size_t i = 0; i < rowViews_.size(); ++i) {
+        const Size fit = rowViews_[i]->sizeThatFits(bounds().size);
+        const double w = fit.width + 6;
+        const double h = fit.height;
+        double y = std::min(heightFor(doubleValues_[i], minValue_, maxValue_, H) - h / 2, H - h);
+        const double x = rightToLeft_ ? W - w : 0;
+        // Ascending values: the previous row lies lower; this one must end above it.
+        if (i > 0 && frames[i - 1].height() > 0 && y + h > frames[i - 1].origin.y) y = frames[i - 1].origin.y - h - 3;
+        frames.push_back(Rect(x, y, w, h));
+    }
+    double shift = 0;
+    if (!frames.empty() && frames.back().origin.y < 0) shift = std::fabs(frames.back().origin.y) + 3;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        frames[i].origin.y += shift;
+        rowViews_[i]->setFrame(frames[i]);
+        rowViews_[i]->setHidden(shift > 0 && frames[i].maxY() > H);
+    }
+}
+
+}  // namespace kelvra
