@@ -1,23 +1,12 @@
 #include "app/styles/attributes_cell_styles.h"
 
-#include "app/styles/app_theme.h"
-#include "app/styles/color_theme.h"
+#include "app/styles/preset_theme.h"
 #include "platform/foundation/device_profile.h"
 
 namespace kelvra {
 namespace {
 
-struct Theme {
-    std::shared_ptr<KLVAppTheme> app = KLVAppTheme::defaultTheme();
-    std::shared_ptr<const KLVColorTheme> colors = app->currentColorTheme();
-    double L = app->screenLeftPadding();
-    double R = app->screenRightPadding();
-    double T = app->topPadding();
-
-    ColorRef tint(double alpha = 1) const {
-        return alpha == 1 ? colors->mainTintColor : colorWithAlpha(colors->mainTintColor, alpha);
-    }
-};
+using Theme = KLVPresetTheme;
 
 std::optional<Color> value(const ColorRef& color) {
     return color ? std::optional<Color>(*color) : std::nullopt;

@@ -1,6 +1,6 @@
 #include "app/styles/button_style.h"
 
-#include "app/styles/app_theme.h"
+#include "app/styles/preset_theme.h"
 #include "app/ui_foundation/images.h"
 #include "app/ui_foundation/standard_buttons.h"
 #include "platform/foundation/device_profile.h"
@@ -11,17 +11,7 @@ namespace {
 using Style = KLVButtonCellStyle;
 using Ref = KLVButtonCellStyle::Ref;
 
-// What a preset reads while it runs.
-struct Theme {
-    std::shared_ptr<KLVAppTheme> app = KLVAppTheme::defaultTheme();
-    std::shared_ptr<const KLVColorTheme> colors = app->currentColorTheme();
-    double L = app->screenLeftPadding();
-    double R = app->screenRightPadding();
-    double T = app->topPadding();
-    double r = app->contentCornerRadius();
-
-    bool isLight() const { return colors->type == KLVColorThemeType::Light; }
-};
+using Theme = KLVPresetTheme;
 
 ColorRef white(double alpha = 1) { return makeColor(Color::withWhite(1, alpha)); }
 ColorRef grey(double level) { return makeColor(Color::withWhite(level, 1)); }
@@ -49,6 +39,17 @@ bool isTallPhone() {
 }
 
 Ref make() { return std::make_shared<Style>(); }
+
+// An accent-filled button with a white icon and a title in the background colour, half the tint
+// when pressed.
+void fillWithAccent(Style& s, const Theme& t) {
+    s.backgroundImage = solid(t.colors->mainAccentColor);
+    s.pressedBackgroundImage = solid(colorWithAlpha(t.colors->mainTintColor, 0.5));
+    s.iconTintColor = white();
+    s.pressedIconTintColor = white();
+    s.titleAttributes = kerned(ztmMediumFontOfSize(14), t.colors->mainBgColor, 0.4);
+    s.pressedTitleAttributes = kerned(ztmMediumFontOfSize(14), t.colors->mainBgColor, 0.4);
+}
 
 }  // namespace
 
@@ -192,12 +193,7 @@ Ref Style::reportsMainActionButtonStyle() {
     s->backgroundColor = makeColor(Color::clearColor());
     s->iconGap = 10;
     s->cornerRadius = t.r;
-    s->backgroundImage = solid(t.colors->mainAccentColor);
-    s->pressedBackgroundImage = solid(colorWithAlpha(t.colors->mainTintColor, 0.5));
-    s->iconTintColor = white();
-    s->pressedIconTintColor = white();
-    s->titleAttributes = kerned(ztmMediumFontOfSize(14), t.colors->mainBgColor, 0.4);
-    s->pressedTitleAttributes = kerned(ztmMediumFontOfSize(14), t.colors->mainBgColor, 0.4);
+    fillWithAccent(*s, t);
     return s;
 }
 
@@ -211,12 +207,7 @@ Ref Style::addReportOnMainButtonStyle() {
     s->cornerRadius = t.r;
     s->contentBgColor = t.colors->substrateColor;
     s->contentBgInsets = {0, t.L, 0, t.R};
-    s->backgroundImage = solid(t.colors->mainAccentColor);
-    s->pressedBackgroundImage = solid(colorWithAlpha(t.colors->mainTintColor, 0.5));
-    s->iconTintColor = white();
-    s->pressedIconTintColor = white();
-    s->titleAttributes = kerned(ztmMediumFontOfSize(14), t.colors->mainBgColor, 0.4);
-    s->pressedTitleAttributes = kerned(ztmMediumFontOfSize(14), t.colors->mainBgColor, 0.4);
+    fillWithAccent(*s, t);
     return s;
 }
 

@@ -1,6 +1,6 @@
 #include "app/styles/checkbox_cell_style.h"
 
-#include "app/styles/app_theme.h"
+#include "app/styles/preset_theme.h"
 #include "platform/foundation/device_profile.h"
 
 namespace kelvra {
@@ -8,14 +8,7 @@ namespace {
 
 using Ref = KLVCheckboxCellStyle::Ref;
 
-struct Theme {
-    std::shared_ptr<KLVAppTheme> app = KLVAppTheme::defaultTheme();
-    std::shared_ptr<const KLVColorTheme> colors = app->currentColorTheme();
-    double L = app->screenLeftPadding();
-    double R = app->screenRightPadding();
-    double T = app->topPadding();
-    double CT = app->contentTopPadding();
-};
+using Theme = KLVPresetTheme;
 
 // The fields every checkbox preset shares.
 Ref makeCheckbox(const Theme& t) {

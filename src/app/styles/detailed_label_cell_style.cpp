@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "app/styles/app_theme.h"
+#include "app/styles/preset_theme.h"
 #include "platform/foundation/device_profile.h"
 
 namespace kelvra {
@@ -11,21 +11,7 @@ namespace {
 using Style = KLVDetailedLabelCellStyle;
 using Ref = KLVDetailedLabelCellStyle::Ref;
 
-// What a preset reads while it runs: the application theme's metrics (L, R, T, CT, CB, r) and the
-// current colour theme.
-struct Theme {
-    std::shared_ptr<KLVAppTheme> app = KLVAppTheme::defaultTheme();
-    std::shared_ptr<const KLVColorTheme> colors = app->currentColorTheme();
-    double L = app->screenLeftPadding();
-    double R = app->screenRightPadding();
-    double T = app->topPadding();
-    double CT = app->contentTopPadding();
-    double CB = app->contentBottomPadding();
-    double r = app->contentCornerRadius();
-
-    bool isLight() const { return colors->type == KLVColorThemeType::Light; }
-    bool shadow() const { return colors->dropSubstrateShadow; }
-};
+using Theme = KLVPresetTheme;
 
 // The phone checks of the presets compare the main screen's longer side.
 bool isPhoneWithLongSideAtMost(double side) {

@@ -1,21 +1,13 @@
 #include "app/styles/segment_cell_style.h"
 
-#include "app/styles/app_theme.h"
+#include "app/styles/preset_theme.h"
 #include "app/ui_foundation/images.h"
 #include "platform/foundation/device_profile.h"
 
 namespace kelvra {
 namespace {
 
-struct Theme {
-    std::shared_ptr<KLVAppTheme> app = KLVAppTheme::defaultTheme();
-    std::shared_ptr<const KLVColorTheme> colors = app->currentColorTheme();
-    double L = app->screenLeftPadding();
-    double R = app->screenRightPadding();
-    double r = app->contentCornerRadius();
-
-    bool isDark() const { return colors->type == KLVColorThemeType::Main; }
-};
+using Theme = KLVPresetTheme;
 
 // A 1 by 1 point picture of the colour, which the item button stretches; none for no colour.
 std::optional<Image> fill(const ColorRef& color) {

@@ -96,6 +96,13 @@ Image klv_snapshot(View& view) {
 
 Size yoga_calculateLayoutWithSize(View& view, Size size) { return view.yoga().calculateLayoutWithSize(size); }
 
+void klvSetPaddingInsets(YogaLayout& layout, const EdgeInsets& insets) {
+    layout.setPaddingLeft(static_cast<float>(insets.left));
+    layout.setPaddingTop(static_cast<float>(insets.top));
+    layout.setPaddingRight(static_cast<float>(insets.right));
+    layout.setPaddingBottom(static_cast<float>(insets.bottom));
+}
+
 Point klv_ellipsePointForAngle(double angle, Point center, double xRadius, double yRadius) {
     const float a = static_cast<float>(angle);
     return Point(center.x + static_cast<double>(std::cos(a)) * xRadius,

@@ -17,6 +17,7 @@ namespace kelvra {
 
 class CollectionView;
 class View;
+class YogaLayout;
 
 // --- Timing curves: cubic Béziers of four control values (x1, y1, x2, y2).
 // (0.4, 0.0, 0.2, 1.0): selection animations of carousels, feature pages and grouped segments.
@@ -58,6 +59,8 @@ Image klv_snapshot(View& view);
 // The size the view's flexbox node takes for `size`; a width or height equal to the largest
 // finite double (within single-precision epsilon) is unconstrained.
 Size yoga_calculateLayoutWithSize(View& view, Size size);
+// Sets the four paddings of a flexbox layout from insets (left, top, right, bottom).
+void klvSetPaddingInsets(YogaLayout& layout, const EdgeInsets& insets);
 
 // --- Elliptic arcs.
 // (c.x + cos θ × rx, c.y − sin θ × ry), sine and cosine in single precision: angles run

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdint>
 #include <functional>
+#include <map>
 
 #include "app/ui_foundation/fonts.h"
 #include "app/ui_foundation/screens/klv_image_ref.h"
@@ -20,42 +22,40 @@ namespace {
 
 // Answers "demo:" addresses with drawn pictures (on the next turn of the main queue); everything
 // else goes to the source that was installed before.
-class DemoImageSource final : public KLVRemoteImageSource {
+class DemoImageSource final : public KLVWebImageManager {
 public:
-    explicit DemoImageSource(std::shared_ptr<KLVRemoteImageSource> next) : next_(std::move(next)) {}
-    Token loadImage(const std::string& url, Completion completion) override {
-        if (url.rfind("demo:", 0) != 0) return next_->loadImage(url, std::move(completion));
-        const Token token = nextToken_++;
+    explicit DemoImageSource(std::shared_ptr<KLVWebImageManager> next) : next_(std::move(next)) {}
+    void loadImage(const void* target, const std::string& url, Completion completion) override {
+        cancelLoading(target);
+        if (url.rfind("demo:", 0) != 0) {
+            next_->loadImage(target, url, std::move(completion));
+            return;
+        }
+        const std::uint64_t token = nextToken_++;
         auto live = live_;
-        live->push_back(token);
-        MainQueue::shared().async([live, token, url, completion = std::move(completion)] {
-            auto it = std::find(live->begin(), live->end(), token);
-            if (it == live->end()) return;
+        (*live)[target] = token;
+        MainQueue::shared().async([live, target, token, url, completion = std::move(completion)] {
+            auto it = live->find(target);
+            if (it == live->end() || it->second != token) return;
             live->erase(it);
             completion(systemScreensDemoImage(url));
         });
-        return token;
     }
-    void cancel(Token token) override {
-        auto it = std::find(live_->begin(), live_->end(), token);
-        if (it != live_->end()) {
-            live_->erase(it);
-        } else {
-            next_->cancel(token);
-        }
+    void cancelLoading(const void* target) override {
+        if (live_->erase(target) == 0) next_->cancelLoading(target);
     }
 
 private:
-    std::shared_ptr<KLVRemoteImageSource> next_;
-    std::shared_ptr<std::vector<Token>> live_ = std::make_shared<std::vector<Token>>();
-    Token nextToken_ = 1ull << 62;  // apart from the next source's tokens
+    std::shared_ptr<KLVWebImageManager> next_;
+    std::shared_ptr<std::map<const void*, std::uint64_t>> live_ = std::make_shared<std::map<const void*, std::uint64_t>>();
+    std::uint64_t nextToken_ = 1;
 };
 
 void installDemoSource() {
     static bool installed = false;
     if (installed) return;
     installed = true;
-    KLVRemoteImageSource::setShared(std::make_shared<DemoImageSource>(KLVRemoteImageSource::shared()));
+    KLVWebImageManager::setShared(std::make_shared<DemoImageSource>(KLVWebImageManager::shared()));
 }
 
 std::shared_ptr<KLVMapPinViewModel> demoPin(double lat, double lon, std::string title, std::string snippet) {

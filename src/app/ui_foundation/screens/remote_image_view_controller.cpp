@@ -18,7 +18,7 @@ RemoteImageViewController::RemoteImageViewController(std::string imageUrl, std::
     : imageUrl_(std::move(imageUrl)), titleString_(std::move(title)) {}
 
 RemoteImageViewController::~RemoteImageViewController() {
-    if (source_ && token_) source_->cancel(token_);
+    if (images_) images_->cancelLoading(this);
 }
 
 void RemoteImageViewController::viewDidLoad() {
@@ -71,12 +71,11 @@ void RemoteImageViewController::p_setupViews() {
 }
 
 void RemoteImageViewController::p_reloadData() {
-    source_ = KLVRemoteImageSource::shared();
+    images_ = KLVWebImageManager::shared();
     std::weak_ptr<RemoteImageViewController> weak = std::static_pointer_cast<RemoteImageViewController>(shared_from_this());
-    token_ = source_->loadImage(imageUrl_, [weak](Result<Image> result) {
+    images_->loadImage(this, imageUrl_, [weak](Result<Image> result) {
         auto self = weak.lock();
         if (!self) return;
-        self->token_ = 0;
         if (result) {
             self->image_ = *result;
             self->imageView_->setImage(*result);

@@ -63,8 +63,7 @@ private:
     std::shared_ptr<Label> errorLabel_;
     std::shared_ptr<BarButtonItem> shareItem_;
     std::shared_ptr<TapGestureRecognizer> doubleTap_;
-    std::shared_ptr<KLVRemoteImageSource> source_;
-    KLVRemoteImageSource::Token token_ = 0;
+    std::shared_ptr<KLVWebImageManager> images_;
     bool adjustingInset_ = false;
 };
 

@@ -4,46 +4,18 @@
 
 #include <set>
 
-#include "../form_fixture.h"
+#include "../support/catalogue_page_fixture.h"
 #include "app/form/cells/components/klv_throbber_cell.h"
-#include "host/catalogue/catalogue.h"
 #include "host/catalogue/form_components_page.h"
-#include "platform/graphics/image.h"
-#include "platform/ui/navigation_controller.h"
-#include "platform/ui/screen.h"
-#include "screens.h"
 
 namespace kelvra {
 namespace {
 
 using catalogue::FormComponentsViewController;
 
-class FormComponentsPageTest : public formtest::FormFixture {
+class FormComponentsPageTest : public formtest::CataloguePageFixture<FormComponentsViewController> {
 protected:
-    void SetUp() override { Screen::mainScreen().setSafeAreaInsets(EdgeInsets{44, 0, 34, 0}); }
-    void TearDown() override { Screen::mainScreen().reset(); }
-    void open(const std::string& spec, Size size = Size(375, 1100)) {
-        auto made = catalogue::makeWindow(spec, size);
-        ASSERT_TRUE(made.ok()) << made.error().description;
-        pageWindow = made.value();
-        auto nav = std::dynamic_pointer_cast<NavigationController>(pageWindow->rootViewController());
-        ASSERT_TRUE(nav);
-        page = std::dynamic_pointer_cast<FormComponentsViewController>(nav->topViewController());
-        ASSERT_TRUE(page);
-        settleWindow();
-    }
-    void settleWindow() {
-        pump();
-        step(0.5);
-        pageWindow->layoutIfNeeded();
-    }
-    void save(const std::string& name) {
-        const auto png = renderViewToImage(*pageWindow, 2).pngData();
-        ASSERT_GT(png.size(), 10000u);
-        EXPECT_TRUE(testing::saveScreen(name, png));
-    }
-    std::shared_ptr<Window> pageWindow;
-    std::shared_ptr<FormComponentsViewController> page;
+    void open(const std::string& spec, Size size = Size(375, 1100)) { openPage(spec, size); }
 };
 
 TEST_F(FormComponentsPageTest, ShowsEveryRowKindAndRetryShowsTheLoadingRow) {

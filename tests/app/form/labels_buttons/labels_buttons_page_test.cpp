@@ -4,56 +4,32 @@
 
 #include <gtest/gtest.h>
 
-#include "../form_fixture.h"
+#include "../support/catalogue_page_fixture.h"
 #include "app/form/cells/labels_buttons/klv_option_cells.h"
 #include "app/form/klv_base_form_view_controller.h"
-#include "host/catalogue/catalogue.h"
-#include "platform/ui/navigation_controller.h"
-#include "platform/ui/screen.h"
-#include "screens.h"
 #include "style_test_support.h"
 
 namespace kelvra::labelstest {
 namespace {
 
-class LabelsButtonsPage : public formtest::FormFixture {
+class LabelsButtonsPage : public formtest::CataloguePageFixture<KLVBaseFormViewController> {
 protected:
-    void SetUp() override { Screen::mainScreen().setSafeAreaInsets(EdgeInsets{44, 0, 34, 0}); }
     void TearDown() override {
-        Screen::mainScreen().reset();
+        CataloguePageFixture::TearDown();
         KLVAppTheme::resetDefaultTheme();
     }
     void open(const std::string& spec, const char* storedTheme) {
         testing::startOnScreen(testing::kPhone375x812, storedTheme);
-        auto made = catalogue::makeWindow(spec, Size(375, 812));
-        ASSERT_TRUE(made.ok()) << made.error().description;
-        pageWindow = made.value();
-        auto nav = std::dynamic_pointer_cast<NavigationController>(pageWindow->rootViewController());
-        ASSERT_TRUE(nav);
-        screen = std::dynamic_pointer_cast<KLVBaseFormViewController>(nav->topViewController());
-        ASSERT_TRUE(screen);
-        settleWindow();
-    }
-    void settleWindow() {
-        pump();
-        step(0.5);
-        pageWindow->layoutIfNeeded();
-    }
-    void save(const std::string& name) {
-        const auto png = renderViewToImage(*pageWindow, 2).pngData();
-        ASSERT_GT(png.size(), 10000u);
-        EXPECT_TRUE(testing::saveScreen(name, png));
+        openPage(spec, Size(375, 812));
     }
     template <class Cell>
     std::vector<std::shared_ptr<Cell>> visible() {
         std::vector<std::shared_ptr<Cell>> cells;
-        for (const auto& cell : screen->collectionView()->visibleCells()) {
+        for (const auto& cell : page->collectionView()->visibleCells()) {
             if (auto typed = std::dynamic_pointer_cast<Cell>(cell)) cells.push_back(typed);
         }
         return cells;
     }
-    std::shared_ptr<Window> pageWindow;
-    std::shared_ptr<KLVBaseFormViewController> screen;
 };
 
 TEST_F(LabelsButtonsPage, RendersInBothThemes) {

@@ -2,7 +2,6 @@
 // Shared set-up of the screen tests: a virtual clock, a phone window, a main queue that is pumped
 // by hand, a recording system opener and a remote image source that answers when told.
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,31 +21,33 @@ inline void pumpMainQueue() {
     }
 }
 
-// Loads answer only when the test calls `answer`; cancelled loads are remembered.
-class ManualImageSource : public KLVRemoteImageSource {
+// Loads answer only when the test calls `answer`; cancelled and replaced loads are remembered.
+class ManualImageSource : public KLVWebImageManager {
 public:
     struct Load {
+        const void* target;
         std::string url;
         Completion completion;
         bool cancelled = false;
     };
-    Token loadImage(const std::string& url, Completion completion) override {
-        const Token token = next_++;
-        loads_[token] = Load{url, std::move(completion)};
-        order_.push_back(token);
-        return token;
+    void loadImage(const void* target, const std::string& url, Completion completion) override {
+        cancelLoading(target);
+        loads_.push_back(Load{target, url, std::move(completion)});
     }
-    void cancel(Token token) override {
-        if (auto it = loads_.find(token); it != loads_.end()) it->second.cancelled = true;
+    void cancelLoading(const void* target) override {
+        for (auto& load : loads_) {
+            if (load.target == target && load.completion && !load.cancelled) load.cancelled = true;
+        }
     }
     // Answers the newest load of the URL (even a cancelled one, which must then be ignored by the
-    // caller's cancellation; a real source drops it, and so does this one).
+    // caller's cancellation; a real manager drops it, and so does this one).
     bool answer(const std::string& url, Result<Image> result) {
-        for (auto it = order_.rbegin(); it != order_.rend(); ++it) {
-            auto& load = loads_[*it];
+        for (auto it = loads_.rbegin(); it != loads_.rend(); ++it) {
+            auto& load = *it;
             if (load.url != url) continue;
             if (load.cancelled || !load.completion) return false;
             auto completion = std::move(load.completion);
+            load.completion = nullptr;
             completion(std::move(result));
             return true;
         }
@@ -54,21 +55,19 @@ public:
     }
     std::vector<std::string> requestedURLs() const {
         std::vector<std::string> urls;
-        for (Token t : order_) urls.push_back(loads_.at(t).url);
+        for (const auto& load : loads_) urls.push_back(load.url);
         return urls;
     }
     std::vector<std::string> cancelledURLs() const {
         std::vector<std::string> urls;
-        for (Token t : order_) {
-            if (loads_.at(t).cancelled) urls.push_back(loads_.at(t).url);
+        for (const auto& load : loads_) {
+            if (load.cancelled) urls.push_back(load.url);
         }
         return urls;
     }
 
 private:
-    Token next_ = 1;
-    std::map<Token, Load> loads_;
-    std::vector<Token> order_;
+    std::vector<Load> loads_;
 };
 
 class ScreenTest : public ::testing::Test {
@@ -78,11 +77,11 @@ protected:
             opened.push_back(url);
             return true;
         });
-        KLVRemoteImageSource::setShared(images);
+        KLVWebImageManager::setShared(images);
     }
     void TearDown() override {
         pumpMainQueue();
-        KLVRemoteImageSource::setShared(nullptr);
+        KLVWebImageManager::setShared(nullptr);
         Application::shared().reset();
     }
     void show(std::shared_ptr<ViewController> root) {

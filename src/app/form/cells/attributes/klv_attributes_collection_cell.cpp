@@ -7,6 +7,7 @@
 
 #include "app/form/cells/attributes/klv_card_shadow.h"
 #include "app/ui_foundation/gradient_views.h"
+#include "app/ui_foundation/view_helpers.h"
 #include "platform/ui/yoga_layout.h"
 
 namespace kelvra {

@@ -39,11 +39,4 @@ KLVCardShadow klvSubstrateShadow() {
     return shadow;
 }
 
-void klvSetPaddingInsets(YogaLayout& layout, const EdgeInsets& insets) {
-    layout.setPaddingLeft(static_cast<float>(insets.left));
-    layout.setPaddingTop(static_cast<float>(insets.top));
-    layout.setPaddingRight(static_cast<float>(insets.right));
-    layout.setPaddingBottom(static_cast<float>(insets.bottom));
-}
-
 }  // namespace kelvra

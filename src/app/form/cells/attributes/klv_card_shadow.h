@@ -10,7 +10,6 @@
 namespace kelvra {
 
 class View;
-class YogaLayout;
 
 struct KLVCardShadow {
     double radius = 0;
@@ -26,8 +25,5 @@ Rect klvUpdateCardShadow(View& shadowView, const Rect& bounds, const Rect& card,
 
 // The colour theme's substrate shadow.
 KLVCardShadow klvSubstrateShadow();
-
-// Sets the four paddings of a flexbox layout from insets (left, top, right, bottom).
-void klvSetPaddingInsets(YogaLayout& layout, const EdgeInsets& insets);
 
 }  // namespace kelvra

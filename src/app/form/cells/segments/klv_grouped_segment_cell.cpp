@@ -11,13 +11,6 @@
 namespace kelvra {
 namespace {
 
-void setPadding(FlexNode& node, const EdgeInsets& insets) {
-    node.setPaddingTop(static_cast<float>(insets.top));
-    node.setPaddingLeft(static_cast<float>(insets.left));
-    node.setPaddingBottom(static_cast<float>(insets.bottom));
-    node.setPaddingRight(static_cast<float>(insets.right));
-}
-
 std::optional<Color> colorOf(const ColorRef& color) { return color ? std::optional<Color>(*color) : std::nullopt; }
 
 }  // namespace
@@ -120,7 +113,7 @@ void KLVGroupedSegmentCellGroupView::setupLayouts() {
     content.setIsEnabled(true);
     content.setFlexDirection(FlexDirection::Column);
     content.setJustifyContent(FlexJustify::FlexStart);
-    setPadding(content, st.contentInsets);
+    klvSetPaddingInsets(content, st.contentInsets);
 
     auto& titleRow = titleContainerView_->yoga();
     titleRow.setIsEnabled(true);
@@ -280,7 +273,7 @@ void KLVGroupedSegmentCell::setupLayout() {
     content.setIsEnabled(true);
     content.setFlexDirection(FlexDirection::Column);
     content.setJustifyContent(FlexJustify::FlexStart);
-    setPadding(content, st.contentInsets);
+    klvSetPaddingInsets(content, st.contentInsets);
 
     auto& strip = groupsContainer_->yoga();
     strip.setIsEnabled(true);

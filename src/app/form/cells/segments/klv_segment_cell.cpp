@@ -6,6 +6,7 @@
 #include "app/ui_foundation/attributed_strings.h"
 #include "platform/ui/yoga_layout.h"
 #include "app/ui_foundation/images.h"
+#include "app/ui_foundation/view_helpers.h"
 #include "platform/foundation/text.h"
 
 namespace kelvra {
@@ -176,17 +177,6 @@ void KLVSegmentCell::updateValueAndStylesOnButtons() {
     }
 }
 
-namespace {
-
-void setPadding(FlexNode& node, const EdgeInsets& insets) {
-    node.setPaddingTop(static_cast<float>(insets.top));
-    node.setPaddingLeft(static_cast<float>(insets.left));
-    node.setPaddingBottom(static_cast<float>(insets.bottom));
-    node.setPaddingRight(static_cast<float>(insets.right));
-}
-
-}  // namespace
-
 void KLVSegmentCell::setupLayout() {
     const auto s = style();
     const KLVSegmentCellStyle empty;
@@ -198,7 +188,7 @@ void KLVSegmentCell::setupLayout() {
     content.setFlexDirection(FlexDirection::Row);
     content.setJustifyContent(FlexJustify::Center);
     content.setFlexShrink(1);
-    setPadding(content, st.contentInsets);
+    klvSetPaddingInsets(content, st.contentInsets);
 
     auto& container = scrollViewContainer_->yoga();
     container.setIsEnabled(true);
@@ -210,7 +200,7 @@ void KLVSegmentCell::setupLayout() {
     scroll.setFlexDirection(FlexDirection::Row);
     scroll.setAlignItems(stretch ? FlexAlign::Stretch : FlexAlign::FlexStart);
     scroll.setFlexGrow(1);
-    setPadding(scroll, st.itemsContainerContentInsets);
+    klvSetPaddingInsets(scroll, st.itemsContainerContentInsets);
 
     auto& row = buttonsContainer_->yoga();
     row.setIsEnabled(true);

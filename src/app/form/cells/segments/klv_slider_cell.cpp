@@ -6,6 +6,7 @@
 #include "app/ui_foundation/attributed_strings.h"
 #include "platform/ui/yoga_layout.h"
 #include "app/ui_foundation/images.h"
+#include "app/ui_foundation/view_helpers.h"
 
 namespace kelvra {
 
@@ -107,17 +108,6 @@ void KLVSliderCell::setUpViews() {
 
 void KLVSliderCell::setViewModel(const KLVBaseViewModelPtr& viewModel) { reloadWithViewModel(viewModel); }
 
-namespace {
-
-void setPadding(FlexNode& node, const EdgeInsets& insets) {
-    node.setPaddingTop(static_cast<float>(insets.top));
-    node.setPaddingLeft(static_cast<float>(insets.left));
-    node.setPaddingBottom(static_cast<float>(insets.bottom));
-    node.setPaddingRight(static_cast<float>(insets.right));
-}
-
-}  // namespace
-
 void KLVSliderCell::setupLayout() {
     const auto s = style();
     const KLVSliderCellStyle empty;
@@ -128,7 +118,7 @@ void KLVSliderCell::setupLayout() {
     content.setFlexDirection(FlexDirection::Column);
     content.setJustifyContent(FlexJustify::FlexStart);
     content.setFlexGrow(1);
-    setPadding(content, st.contentInsets);
+    klvSetPaddingInsets(content, st.contentInsets);
 
     auto& title = titleLabel_->yoga();
     title.setIsEnabled(true);

@@ -1,5 +1,5 @@
-// Every test of this program keeps its user defaults (the tips queue's flags) in a data directory
-// of its own.
+// Every test of the program that links this keeps its user defaults (the tips queue's flags) in a
+// data directory of its own.
 
 #include <cstdlib>
 
@@ -14,7 +14,7 @@ public:
     void SetUp() override { setenv("KELVRA_HOME", home_.path().c_str(), 1); }
 
 private:
-    kelvra::testing::TempDir home_{"kelvra-form-components"};
+    kelvra::testing::TempDir home_{"kelvra-form"};
 };
 
 const auto* const kHome = ::testing::AddGlobalTestEnvironment(new TemporaryHome);
