@@ -58,8 +58,8 @@ void installDemoSource() {
     KLVWebImageManager::setShared(std::make_shared<DemoImageSource>(KLVWebImageManager::shared()));
 }
 
-std::shared_ptr<KLVMapPinViewModel> demoPin(double lat, double lon, std::string title, std::string snippet) {
-    return std::make_shared<KLVMapPinViewModel>(KLVMapPinViewModel{{lat, lon}, std::move(title), std::move(snippet)});
+std::shared_ptr<KLVMapPinsDetailsPin> demoPin(double lat, double lon, std::string title, std::string snippet) {
+    return std::make_shared<KLVMapPinsDetailsPin>(KLVMapPinsDetailsPin{{lat, lon}, std::move(title), std::move(snippet)});
 }
 
 }  // namespace
@@ -149,7 +149,7 @@ void SystemScreensPage::showPhotos(bool animated) {
 }
 
 void SystemScreensPage::showMapPins(bool animated) {
-    auto model = std::make_shared<KLVMapPinsViewModel>();
+    auto model = std::make_shared<KLVMapPinsDetailsModel>();
     model->pins = {demoPin(43.70, 7.27, "Nice", "Kite school"), demoPin(43.55, 7.01, "Cannes", "Board rental"),
                    demoPin(43.12, 6.36, "Hyères", "Windsurf centre")};
     model->minAutoZoom = 3;

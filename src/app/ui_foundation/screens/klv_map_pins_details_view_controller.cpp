@@ -4,7 +4,7 @@
 
 namespace kelvra {
 
-void KLVMapPinsDetailsViewController::configureWithViewModel(std::shared_ptr<KLVMapPinsViewModel> viewModel) {
+void KLVMapPinsDetailsViewController::configureWithViewModel(std::shared_ptr<KLVMapPinsDetailsModel> viewModel) {
     viewModel_ = std::move(viewModel);
     p_reloadData();
 }
@@ -57,7 +57,7 @@ void KLVMapPinsDetailsViewController::p_reloadData() {
 }
 
 std::optional<map::CameraPosition> KLVMapPinsDetailsViewController::framingCamera(
-    const map::MapCore& map, const std::vector<std::shared_ptr<KLVMapPinViewModel>>& pins, double minAutoZoom,
+    const map::MapCore& map, const std::vector<std::shared_ptr<KLVMapPinsDetailsPin>>& pins, double minAutoZoom,
     double maxAutoZoom) {
     map::CoordinateBounds bounds;
     for (const auto& pin : pins) {
@@ -86,7 +86,7 @@ bool KLVMapPinsDetailsViewController::mapViewDidTapMarker(map::MapCore& map, con
 
 void KLVMapPinsDetailsViewController::mapViewDidTapInfoWindowOfMarker(map::MapCore&, const std::shared_ptr<map::Marker>& marker) {
     if (!viewModel_ || !viewModel_->didSelectPinCallback || !marker) return;
-    const auto* pin = std::any_cast<std::shared_ptr<KLVMapPinViewModel>>(&marker->userData());
+    const auto* pin = std::any_cast<std::shared_ptr<KLVMapPinsDetailsPin>>(&marker->userData());
     viewModel_->didSelectPinCallback(viewModel_, nullptr, pin ? *pin : nullptr);
 }
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/form/klv_map_pins_view_model.h"
+#include "app/ui_foundation/screens/klv_map_pins_details_model.h"
 #include "app/ui_foundation/ztm_view_controller.h"
 #include "platform/map/view/map_view.h"
 
@@ -19,16 +19,16 @@ public:
     static constexpr float kMinZoom = 1;
     static constexpr float kMaxZoom = 20;
 
-    void configureWithViewModel(std::shared_ptr<KLVMapPinsViewModel> viewModel);
+    void configureWithViewModel(std::shared_ptr<KLVMapPinsDetailsModel> viewModel);
 
-    const std::shared_ptr<KLVMapPinsViewModel>& mapPinsViewModel() const { return viewModel_; }
+    const std::shared_ptr<KLVMapPinsDetailsModel>& mapPinsViewModel() const { return viewModel_; }
     const std::shared_ptr<map::MapView>& mapView() const { return mapView_; }
     const std::vector<std::shared_ptr<map::Marker>>& markers() const { return markers_; }
 
     // The camera that frames the pins: fitted with the insets, then held within the zoom limits.
     // Nothing when there are no pins (the camera stays where it is).
     static std::optional<map::CameraPosition> framingCamera(const map::MapCore& map,
-                                                            const std::vector<std::shared_ptr<KLVMapPinViewModel>>& pins,
+                                                            const std::vector<std::shared_ptr<KLVMapPinsDetailsPin>>& pins,
                                                             double minAutoZoom, double maxAutoZoom);
 
     void viewWillAppear(bool animated) override;
@@ -42,7 +42,7 @@ private:
     void p_reloadData();
     void p_focusMapToShowAllMarkers();
 
-    std::shared_ptr<KLVMapPinsViewModel> viewModel_;
+    std::shared_ptr<KLVMapPinsDetailsModel> viewModel_;
     std::shared_ptr<map::MapView> mapView_;
     std::vector<std::shared_ptr<map::Marker>> markers_;
 };

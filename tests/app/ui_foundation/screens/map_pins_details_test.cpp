@@ -10,13 +10,13 @@ namespace {
 
 using testing::ScreenTest;
 
-std::shared_ptr<KLVMapPinViewModel> pin(double lat, double lon, std::string title) {
-    return std::make_shared<KLVMapPinViewModel>(KLVMapPinViewModel{{lat, lon}, std::move(title), "snippet"});
+std::shared_ptr<KLVMapPinsDetailsPin> pin(double lat, double lon, std::string title) {
+    return std::make_shared<KLVMapPinsDetailsPin>(KLVMapPinsDetailsPin{{lat, lon}, std::move(title), "snippet"});
 }
 
 class MapPinsTest : public ScreenTest {
 protected:
-    std::shared_ptr<KLVMapPinsDetailsViewController> open(std::shared_ptr<KLVMapPinsViewModel> model) {
+    std::shared_ptr<KLVMapPinsDetailsViewController> open(std::shared_ptr<KLVMapPinsDetailsModel> model) {
         auto screen = std::make_shared<KLVMapPinsDetailsViewController>();
         screen->configureWithViewModel(std::move(model));
         show(std::make_shared<NavigationController>(screen));
@@ -25,7 +25,7 @@ protected:
 };
 
 TEST_F(MapPinsTest, FarPinsAreAllVisibleWithTheInsets) {
-    auto model = std::make_shared<KLVMapPinsViewModel>();
+    auto model = std::make_shared<KLVMapPinsDetailsModel>();
     model->pins = {pin(45.0, 10.0, "A"), pin(46.0, 12.0, "B"), pin(44.5, 11.0, "C")};
     auto screen = open(model);
     auto& map = *screen->mapView();
@@ -53,7 +53,7 @@ TEST_F(MapPinsTest, FarPinsAreAllVisibleWithTheInsets) {
 TEST_F(MapPinsTest, ZoomLimitsHoldTheFittedZoom) {
     struct Case {
         double minAuto, maxAuto;
-        std::vector<std::shared_ptr<KLVMapPinViewModel>> pins;
+        std::vector<std::shared_ptr<KLVMapPinsDetailsPin>> pins;
         float expected;  // < 0: the fitted zoom itself
     };
     const auto one = std::vector{pin(45.0, 10.0, "A")};
@@ -66,7 +66,7 @@ TEST_F(MapPinsTest, ZoomLimitsHoldTheFittedZoom) {
         {0, -1, one, -1},   // no maximum
     };
     for (const auto& c : cases) {
-        auto model = std::make_shared<KLVMapPinsViewModel>();
+        auto model = std::make_shared<KLVMapPinsDetailsModel>();
         model->pins = c.pins;
         model->minAutoZoom = c.minAuto;
         model->maxAutoZoom = c.maxAuto;
@@ -84,18 +84,18 @@ TEST_F(MapPinsTest, ZoomLimitsHoldTheFittedZoom) {
 }
 
 TEST_F(MapPinsTest, NoPinsKeepTheCameraAndReconfigureReplacesMarkers) {
-    auto model = std::make_shared<KLVMapPinsViewModel>();
+    auto model = std::make_shared<KLVMapPinsDetailsModel>();
     model->pins = {pin(45.0, 10.0, "A"), pin(46.0, 12.0, "B")};
     auto screen = open(model);
     const auto camera = screen->mapView()->camera();
     const auto oldMarkers = screen->markers();
 
-    screen->configureWithViewModel(std::make_shared<KLVMapPinsViewModel>());
+    screen->configureWithViewModel(std::make_shared<KLVMapPinsDetailsModel>());
     EXPECT_TRUE(screen->markers().empty());
     EXPECT_EQ(screen->mapView()->camera(), camera);
     for (const auto& marker : oldMarkers) EXPECT_EQ(marker->map(), nullptr);
 
-    auto other = std::make_shared<KLVMapPinsViewModel>();
+    auto other = std::make_shared<KLVMapPinsDetailsModel>();
     other->pins = {pin(-33.9, 18.4, "Cape Town")};
     other->maxAutoZoom = 10;
     screen->configureWithViewModel(other);
@@ -105,7 +105,7 @@ TEST_F(MapPinsTest, NoPinsKeepTheCameraAndReconfigureReplacesMarkers) {
 }
 
 TEST_F(MapPinsTest, MarkerTapOpensItsWindowAndTheWindowTapCallsBack) {
-    auto model = std::make_shared<KLVMapPinsViewModel>();
+    auto model = std::make_shared<KLVMapPinsDetailsModel>();
     model->pins = {pin(45.0, 10.0, "A"), pin(46.0, 12.0, "B")};
     auto screen = open(model);
     auto& map = *screen->mapView();

@@ -1,6 +1,6 @@
 #pragma once
-// The view models of a list cell with a small map: its pins and how far the map may zoom when it
-// frames them. Plain records, shared with the full-screen pins screen.
+// What the full-screen pins map shows: its pins and how far the map may zoom when it
+// frames them. Plain records.
 
 #include <functional>
 #include <memory>
@@ -11,19 +11,19 @@
 
 namespace kelvra {
 
-struct KLVMapPinViewModel {
+struct KLVMapPinsDetailsPin {
     LocationCoordinate2D coordinate;
     std::string title;
     std::string snippet;
 };
 
-struct KLVMapPinsViewModel {
+struct KLVMapPinsDetailsModel {
     // The view model, a second argument that may be empty, and the selected pin.
-    using SelectPinCallback = std::function<void(const std::shared_ptr<KLVMapPinsViewModel>& viewModel,
+    using SelectPinCallback = std::function<void(const std::shared_ptr<KLVMapPinsDetailsModel>& viewModel,
                                                  const std::shared_ptr<void>& extra,
-                                                 const std::shared_ptr<KLVMapPinViewModel>& pin)>;
+                                                 const std::shared_ptr<KLVMapPinsDetailsPin>& pin)>;
 
-    std::vector<std::shared_ptr<KLVMapPinViewModel>> pins;
+    std::vector<std::shared_ptr<KLVMapPinsDetailsPin>> pins;
     double minAutoZoom = 0;
     // 0 or less: no maximum.
     double maxAutoZoom = 0;
