@@ -89,7 +89,10 @@ TEST(KwsWebServiceNet, AtMostTwentyAtOnceAndHighPriorityFirst) {
     KqsKelvraAPIResponseFromData reply(promises[0].value()->data);
     ASSERT_TRUE(reply.result());
     EXPECT_EQ((*reply.result())["id"], 0);
-    for (int id : {1, 2, 3}) holding.release(id);
+    // One slot at a time, so the two equal-priority requests cannot race each other to the server.
+    holding.release(1);
+    ASSERT_TRUE(RunLoop::runUntil([&] { return holding.arrivals().size() == 22; }));
+    holding.release(2);
     ASSERT_TRUE(RunLoop::runUntil([&] { return holding.arrivals().size() == 23; }));
     const auto arrivals = holding.arrivals();
     EXPECT_EQ(std::vector<int>(arrivals.begin() + 21, arrivals.end()), (std::vector<int>{100, 101}));
