@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "app/form/popups/klv_popup_custom_view.h"
 #include "app/styles/popup_style.h"
 #include "app/ui_foundation/popups/alert_banner.h"
 #include "app/ui_foundation/popups/popup_router.h"
@@ -110,10 +111,11 @@ void presentPopup(ViewController& screen, bool animated, const std::string& titl
 void showCard(ViewController& screen, bool animated) {
     auto style = PopUpViewControllerStyle::lightStyle();
     style->needToFitToContentSize = true;
-    auto content = std::make_shared<TextContent>(
-        "Kitesurfers, windsurfers and sailors share their sessions here. Post a photo of your spot, tell others "
-        "how the wind was, and follow the riders you meet on the water.",
-        Color::fromHex(0x27465A));
+    // A picture and a text whose first line is a bold heading.
+    auto content = View::create<KlvPopUpCustomView>(
+        Image::withColor(Color::fromHex(0x1698FB), Size(600, 300)),
+        "*Ride, share, follow*\nKitesurfers, windsurfers and sailors share their sessions here. Post a photo of "
+        "your spot, tell others how the wind was, and follow the riders you meet on the water.");
     presentPopup(screen, animated, "Welcome to the community", content, {"Later", "Let's go"},
                  {Color::fromHex(0x27465A, 0.6), Color::fromHex(0x1698FB)}, style);
 }
@@ -218,7 +220,7 @@ Page popupsPage() {
     };
     page.scenes = {
         {"alert", "the popup router's error alert", [](ViewController& s) { showErrorAlertScene(s); }},
-        {"card", "a light popup card fitted to its text", [](ViewController& s) { showCard(s, false); }},
+        {"card", "a light popup card fitted to its picture and text", [](ViewController& s) { showCard(s, false); }},
         {"dark", "the dark blue popup without buttons", [](ViewController& s) { showDarkCard(s, false); }},
         {"dialog", "the older popup dialog", [](ViewController& s) { showDialog(s, false); }},
         {"hud", "the progress HUD's spinner", [](ViewController&) { showHud(); }},
