@@ -159,13 +159,14 @@ void KLVLineChartCellAxisLegendView::setValues(std::vector<double> values, std::
     for (const auto& row : rowViews_) row->removeFromSuperview();
     rowViews_.clear();
     for (double v : values_) {
-        auto row = std::make_shared<Label>();
-        row->setText(KLVLineChartAxisTitle(v, units_));
-        row->setTextAlignment(TextAlignment::Right);
+        auto vm = std::make_shared<KLVWindTableLegendRowViewModel>();
+        vm->title = KLVLineChartAxisTitle(v, units_);
+        auto row = std::make_shared<KLVWindTableLegendRowCell>();
+        row->setStyle(rowStyle_);
+        row->setViewModel(vm);
         addSubview(row);
         rowViews_.push_back(row);
     }
-    applyStyle();
     setNeedsLayout();
 }
 
@@ -176,11 +177,7 @@ void KLVLineChartCellAxisLegendView::setRowStyle(KLVWindTableLegendRowCellStyle:
 }
 
 void KLVLineChartCellAxisLegendView::applyStyle() {
-    if (!rowStyle_ || !rowStyle_->titleAttributes) return;
-    for (const auto& row : rowViews_) {
-        if (rowStyle_->titleAttributes->font) row->setFont(*rowStyle_->titleAttributes->font);
-        if (rowStyle_->titleAttributes->foregroundColor) row->setTextColor(*rowStyle_->titleAttributes->foregroundColor);
-    }
+    for (const auto& row : rowViews_) row->setStyle(rowStyle_);
     setNeedsLayout();
 }
 

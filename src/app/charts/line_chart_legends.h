@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/charts/line_chart_data.h"
+#include "app/form/cells/charts/klv_wind_table_legend_row_cell.h"
 #include "platform/ui/label.h"
 #include "platform/ui/view.h"
 
@@ -74,7 +75,7 @@ public:
     void setValues(std::vector<double> values, std::optional<std::string> units);
     const KLVWindTableLegendRowCellStyle::Ref& rowStyle() const { return rowStyle_; }
     void setRowStyle(KLVWindTableLegendRowCellStyle::Ref style);
-    const std::vector<std::shared_ptr<Label>>& rowViews() const { return rowViews_; }
+    const std::vector<std::shared_ptr<KLVWindTableLegendRowCell>>& rowViews() const { return rowViews_; }
 
     Size sizeThatFits(Size size) const override;
     void layoutSubviews() override;
@@ -89,7 +90,7 @@ private:
     std::vector<double> values_;
     std::optional<std::string> units_;
     KLVWindTableLegendRowCellStyle::Ref rowStyle_;
-    std::vector<std::shared_ptr<Label>> rowViews_;
+    std::vector<std::shared_ptr<KLVWindTableLegendRowCell>> rowViews_;
 };
 
 // One label per line next to the selected column, each at the height of its value, pushed apart

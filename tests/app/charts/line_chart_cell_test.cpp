@@ -50,7 +50,7 @@ TEST_F(LineChartCellTest, ReloadBuildsRangeGridAndAxisLegend) {
     EXPECT_EQ(cell->maxY(), expected.maxY);
     EXPECT_EQ(cell->chartView()->minValue(), expected.minY);
     EXPECT_EQ(cell->leftLegend()->values(), (std::vector<double>{5, 10, 15, 20}));
-    EXPECT_EQ(cell->leftLegend()->rowViews().front()->text(), "5 kts");
+    EXPECT_EQ(cell->leftLegend()->rowViews().front()->titleLabel()->text(), "5 kts");
     EXPECT_EQ(cell->smallLegendView(), cell->leftLegend());
     EXPECT_EQ(cell->leftLegend()->superview(), nullptr);
 
