@@ -1,6 +1,7 @@
 #include "app/form/cells/charts/klv_wind_table_legend_row_cell.h"
 
 #include <cstdio>
+#include <limits>
 #include <utility>
 
 #include "platform/ui/yoga_layout.h"
@@ -212,7 +213,17 @@ Size KLVWindTableLegendRowCell::sizeThatFits(Size size) const {
     const auto vm = viewModel();
     // A measuring cell holds no custom container; the view model's view answers for it.
     const std::shared_ptr<View> custom = custom_ ? custom_ : (vm ? vm->legendView : nullptr);
-    Size fit = custom ? custom->sizeThatFits(size) : container_->yoga().calculateLayoutWithSize(size);
+    Size fit;
+    if (custom) {
+        fit = custom->sizeThatFits(size);
+    } else {
+        // The engine takes a given length as exact; the natural size is measured unbounded and
+        // again within the given width only when it is wider.
+        YogaLayout& layout = container_->yoga();
+        const double inf = std::numeric_limits<double>::infinity();
+        fit = layout.calculateLayoutWithSize(Size(inf, inf));
+        if (fit.width > size.width) fit = layout.calculateLayoutWithSize(Size(size.width, inf));
+    }
     if (vm && vm->rowHeight > 0) fit.height = vm->rowHeight;
     return fit;
 }
