@@ -159,13 +159,14 @@ void KLVLineChartCellAxisLegendView::setValues(std::vector<double> values, std::
     for (const auto& row : rowViews_) row->removeFromSuperview();
     rowViews_.clear();
     for (double v : values_) {
-        auto row = std::make_shared<Label>();
-        row->setText(KLVLineChartAxisTitle(v, units_));
-        row->setTextAlignment(TextAlignment::Right);
+        auto vm = std::make_shared<KLVWindTableLegendRowViewModel>();
+        vm->title = KLVLineChartAxisTitle(v, units_);
+        auto row = std::make_shared<KLVWindTableLegendRowCell>();
+        row->setStyle(rowStyle_);
+        row->setViewModel(vm);
         addSubview(row);
         rowViews_.push_back(row);
     }
-    applyStyle();
     setNeedsLayout();
 }
 
@@ -176,11 +177,7 @@ void KLVLineChartCellAxisLegendView::setRowStyle(KLVWindTableLegendRowCellStyle:
 }
 
 void KLVLineChartCellAxisLegendView::applyStyle() {
-    if (!rowStyle_ || !rowStyle_->titleAttributes) return;
-    for (const auto& row : rowViews_) {
-        if (rowStyle_->titleAttributes->font) row->setFont(*rowStyle_->titleAttributes->font);
-        if (rowStyle_->titleAttributes->foregroundColor) row->setTextColor(*rowStyle_->titleAttributes->foregroundColor);
-    }
+    for (const auto& row : rowViews_) row->setStyle(rowStyle_);
     setNeedsLayout();
 }
 
@@ -221,6 +218,14 @@ void KLVLineChartCellSelectionLegendView::setMinMax(double minValue, double maxV
 void KLVLineChartCellSelectionLegendView::setRightToLeft(bool rightToLeft) {
     if (rightToLeft == rightToLeft_) return;
     rightToLeft_ = rightToLeft;
+    for (const auto& row : rowViews_) row->setRightToLeft(rightToLeft_);
+    setNeedsLayout();
+}
+
+void KLVLineChartCellSelectionLegendView::setRowStyle(KLVWindTableLegendRowCellStyle::Ref style) {
+    if (style == rowStyle_) return;
+    rowStyle_ = std::move(style);
+    for (const auto& row : rowViews_) row->setStyle(rowStyle_);
     setNeedsLayout();
 }
 
@@ -239,14 +244,15 @@ void KLVLineChartCellSelectionLegendView::setRows(std::vector<Row> rows, std::ve
     for (const auto& v : rowViews_) v->removeFromSuperview();
     rowViews_.clear();
     for (const auto& row : rows_) {
-        auto label = std::make_shared<Label>();
-        label->setText(row.title + " " + row.model);
-        if (auto font = ztmNumberBoldFontOfSize(13)) label->setFont(*font);
-        label->setTextColor(Color::whiteColor());
-        label->setBackgroundColor(Color(34 / 255.0, 64 / 255.0, 85 / 255.0, 1));
-        label->layer().setCornerRadius(3);
-        if (row.modelColor) label->layer().setBorderColor(*row.modelColor);
-        label->layer().setBorderWidth(row.modelColor ? 1 : 0);
+        auto vm = std::make_shared<KLVWindTableLegendRowViewModel>();
+        vm->title = row.title;
+        vm->model = row.model;
+        vm->style = KLVWindTableLegendRowCellStyle::compareModelsSelectionLegendStyleForModelColor(row.modelColor);
+        auto label = std::make_shared<KLVWindTableLegendRowCell>();
+        label->setAlign(KLVLegendRowAlign::Start);
+        label->setStyle(rowStyle_);
+        label->setRightToLeft(rightToLeft_);
+        label->setViewModel(vm);
         addSubview(label);
         rowViews_.push_back(label);
     }
@@ -258,7 +264,7 @@ Size KLVLineChartCellSelectionLegendView::sizeThatFits(Size size) const {
     double total = 0;
     for (const auto& row : rowViews_) {
         const Size s = row->sizeThatFits(size);
-        widest = std::max(widest, s.width + 6);
+        widest = std::max(widest, s.width);
         total += s.height;
     }
     return {widest, total};
@@ -272,7 +278,7 @@ void KLVLineChartCellSelectionLegendView::layoutSubviews() {
     std::vector<Rect> frames;
     for (std::size_t i = 0; i < rowViews_.size(); ++i) {
         const Size fit = rowViews_[i]->sizeThatFits(bounds().size);
-        const double w = fit.width + 6;
+        const double w = fit.width;
         const double h = fit.height;
         double y = std::min(heightFor(doubleValues_[i], minValue_, maxValue_, H) - h / 2, H - h);
         const double x = rightToLeft_ ? W - w : 0;

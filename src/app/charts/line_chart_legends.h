@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/charts/line_chart_data.h"
+#include "app/form/cells/charts/klv_wind_table_legend_row_cell.h"
 #include "platform/ui/label.h"
 #include "platform/ui/view.h"
 
@@ -74,7 +75,7 @@ public:
     void setValues(std::vector<double> values, std::optional<std::string> units);
     const KLVWindTableLegendRowCellStyle::Ref& rowStyle() const { return rowStyle_; }
     void setRowStyle(KLVWindTableLegendRowCellStyle::Ref style);
-    const std::vector<std::shared_ptr<Label>>& rowViews() const { return rowViews_; }
+    const std::vector<std::shared_ptr<KLVWindTableLegendRowCell>>& rowViews() const { return rowViews_; }
 
     Size sizeThatFits(Size size) const override;
     void layoutSubviews() override;
@@ -89,10 +90,10 @@ private:
     std::vector<double> values_;
     std::optional<std::string> units_;
     KLVWindTableLegendRowCellStyle::Ref rowStyle_;
-    std::vector<std::shared_ptr<Label>> rowViews_;
+    std::vector<std::shared_ptr<KLVWindTableLegendRowCell>> rowViews_;
 };
 
-// One label per line next to the selected column, each at the height of its value, pushed apart
+// One legend row per line (its value and model chip) next to the selected column, each at the height of its value, pushed apart
 // so that labels never overlap; against the right edge when `rightToLeft`.
 class KLVLineChartCellSelectionLegendView : public View {
 public:
@@ -111,7 +112,11 @@ public:
     void setRows(std::vector<Row> rows, std::vector<double> doubleValues);
     const std::vector<Row>& rows() const { return rows_; }
     const std::vector<double>& doubleValues() const { return doubleValues_; }
-    const std::vector<std::shared_ptr<Label>>& rowViews() const { return rowViews_; }
+    // The style of every row cell; without one each row shows the selection preset of its
+    // model colour.
+    const KLVWindTableLegendRowCellStyle::Ref& rowStyle() const { return rowStyle_; }
+    void setRowStyle(KLVWindTableLegendRowCellStyle::Ref style);
+    const std::vector<std::shared_ptr<KLVWindTableLegendRowCell>>& rowViews() const { return rowViews_; }
 
     // The widest row and the rows' summed height; zero without rows.
     Size sizeThatFits(Size size) const override;
@@ -124,7 +129,8 @@ private:
     bool rightToLeft_ = false;
     std::vector<Row> rows_;
     std::vector<double> doubleValues_;
-    std::vector<std::shared_ptr<Label>> rowViews_;
+    KLVWindTableLegendRowCellStyle::Ref rowStyle_;
+    std::vector<std::shared_ptr<KLVWindTableLegendRowCell>> rowViews_;
 };
 
 // "%i" for whole numbers, else the shortest decimal form; then a space and the units.

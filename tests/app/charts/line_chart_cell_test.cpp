@@ -50,7 +50,7 @@ TEST_F(LineChartCellTest, ReloadBuildsRangeGridAndAxisLegend) {
     EXPECT_EQ(cell->maxY(), expected.maxY);
     EXPECT_EQ(cell->chartView()->minValue(), expected.minY);
     EXPECT_EQ(cell->leftLegend()->values(), (std::vector<double>{5, 10, 15, 20}));
-    EXPECT_EQ(cell->leftLegend()->rowViews().front()->text(), "5 kts");
+    EXPECT_EQ(cell->leftLegend()->rowViews().front()->titleLabel()->text(), "5 kts");
     EXPECT_EQ(cell->smallLegendView(), cell->leftLegend());
     EXPECT_EQ(cell->leftLegend()->superview(), nullptr);
 
@@ -130,6 +130,14 @@ TEST(LineChartSelectionLegend, OrdersAndPushesLabelsApart) {
     EXPECT_NEAR(views[1]->frame().origin.y, 60 - h / 2, 1e-9);
     // The same value again: moved up above the other with a 3-point gap.
     EXPECT_NEAR(views[2]->frame().origin.y, views[1]->frame().origin.y - h - 3, 1e-9);
+    // Each row is a legend row with the model as its chip, against the right edge in right to left.
+    EXPECT_EQ(views[0]->titleLabel()->text(), "20");
+    EXPECT_EQ(views[0]->modelLabel()->text(), "a");
+    EXPECT_EQ(views[0]->frame().origin.x, 0);
+    legend->setRightToLeft(true);
+    legend->layoutIfNeeded();
+    EXPECT_NEAR(views[0]->frame().maxX(), 80, 1e-9);
+    EXPECT_TRUE(views[0]->rightToLeft());
 
     // Near the top: every label shifts down; those then past the bottom are hidden.
     legend->setRows({Row{"1", "a", nullptr}, Row{"2", "b", nullptr}, Row{"3", "c", nullptr}}, {99, 99, 99});
