@@ -1,4 +1,5 @@
 #include "app/form/cells/attributes/klv_attributes_collection_cell.h"
+#include "app/form/cells/klv_card_shadow.h"
 
 #include <gtest/gtest.h>
 
@@ -160,8 +161,8 @@ TEST(AttributesCollectionCell, ShadowReachesBeyondEdgesWithoutInsets) {
     const double h = cell->frame().size.height;
     EXPECT_EQ(cell->bgView()->frame(), Rect(8, 0, 359, h));
     EXPECT_EQ(cell->bgView()->cornerType(), 3u);
-    ASSERT_TRUE(cell->shadowView()->layer().shadowPath());
-    EXPECT_EQ(cell->shadowView()->layer().shadowPath()->bounds(), Rect(8, -10, 359, h + 20));
+    ASSERT_TRUE(KLVCardShadow::caster(*cell->shadowView()).layer().shadowPath());
+    EXPECT_EQ(KLVCardShadow::caster(*cell->shadowView()).layer().shadowPath()->bounds(), Rect(8, -10, 359, h + 20));
     EXPECT_EQ(cell->shadowView()->frame(), cell->bounds());
     EXPECT_TRUE(cell->shadowView()->clipsToBounds());
 }

@@ -1,4 +1,5 @@
 #include "app/form/cells/attributes/klv_form_progress_cell.h"
+#include "app/form/cells/klv_card_shadow.h"
 
 #include <gtest/gtest.h>
 
@@ -94,16 +95,16 @@ TEST(ProgressCell, CardShadowReachesBeyondAnEdgeWithoutInset) {
     cell->layoutIfNeeded();
     EXPECT_EQ(cell->contentBgView()->frame(), Rect(12, 8, 351, 142));
     EXPECT_EQ(cell->contentBgView()->cornerType(), 12u);
-    ASSERT_TRUE(cell->shadowView()->layer().shadowPath());
+    ASSERT_TRUE(KLVCardShadow::caster(*cell->shadowView()).layer().shadowPath());
     // Top free: starts 3 below the card; bottom not free: reaches 10 below the cell.
-    EXPECT_EQ(cell->shadowView()->layer().shadowPath()->bounds(), Rect(12, 11, 351, 149));
+    EXPECT_EQ(KLVCardShadow::caster(*cell->shadowView()).layer().shadowPath()->bounds(), Rect(12, 11, 351, 149));
     EXPECT_TRUE(cell->shadowView()->clipsToBounds());
     EXPECT_EQ(cell->cachedBgViewFrame(), Rect(12, 8, 351, 142));
     // Without the shadow the path goes.
     style->dropBgShadow = false;
     cell->setNeedsLayout();
     cell->layoutIfNeeded();
-    EXPECT_FALSE(cell->shadowView()->layer().shadowPath());
+    EXPECT_FALSE(KLVCardShadow::caster(*cell->shadowView()).layer().shadowPath());
     EXPECT_EQ(cell->cachedBgViewFrame(), Rect());
 }
 

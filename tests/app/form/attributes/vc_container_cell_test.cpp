@@ -1,4 +1,5 @@
 #include "app/form/cells/attributes/klv_vc_container_cell.h"
+#include "app/form/cells/klv_card_shadow.h"
 
 #include <gtest/gtest.h>
 
@@ -114,14 +115,14 @@ TEST(VcContainerCell, ShadowFollowsTheViewModelsStyle) {
     auto cell = laidOutCell();
     cell->setViewModel(containerRow(vc, shadowed));
     cell->layoutIfNeeded();
-    ASSERT_TRUE(cell->shadowView()->layer().shadowPath());
-    EXPECT_EQ(cell->shadowView()->layer().shadowPath()->bounds(), Rect(8, 3.5, 359, 246.5));
-    EXPECT_DOUBLE_EQ(cell->shadowView()->layer().shadowRadius(), 6);
-    EXPECT_FLOAT_EQ(static_cast<float>(cell->shadowView()->layer().shadowOpacity()), 0.3f);
+    ASSERT_TRUE(KLVCardShadow::caster(*cell->shadowView()).layer().shadowPath());
+    EXPECT_EQ(KLVCardShadow::caster(*cell->shadowView()).layer().shadowPath()->bounds(), Rect(8, 3.5, 359, 246.5));
+    EXPECT_DOUBLE_EQ(KLVCardShadow::caster(*cell->shadowView()).layer().shadowRadius(), 6);
+    EXPECT_FLOAT_EQ(static_cast<float>(KLVCardShadow::caster(*cell->shadowView()).layer().shadowOpacity()), 0.3f);
 
     cell->setViewModel(containerRow(vc));
     cell->layoutIfNeeded();
-    EXPECT_FALSE(cell->shadowView()->layer().shadowPath());
+    EXPECT_FALSE(KLVCardShadow::caster(*cell->shadowView()).layer().shadowPath());
     EXPECT_EQ(cell->cachedBgViewFrame(), Rect());
     // A record set on the cell styles it but draws no shadow.
     auto bare = laidOutCell();

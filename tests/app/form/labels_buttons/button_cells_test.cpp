@@ -1,5 +1,5 @@
 #include "app/form/cells/labels_buttons/klv_button_cell.h"
-#include "app/form/cells/labels_buttons/klv_card_shadow.h"
+#include "app/form/cells/klv_card_shadow.h"
 
 #include <gtest/gtest.h>
 

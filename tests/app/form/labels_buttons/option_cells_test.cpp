@@ -7,7 +7,7 @@
 #include "app/ui_foundation/gradient_views.h"
 #include "app/ui_foundation/new_button.h"
 #include "cells_fixture.h"
-#include "app/form/cells/labels_buttons/klv_card_shadow.h"
+#include "app/form/cells/klv_card_shadow.h"
 #include "platform/ui/image_view.h"
 #include "style_test_support.h"
 

@@ -5,7 +5,7 @@
 
 #include "../form_fixture.h"
 #include "app/form/cells/labels_buttons/klv_button_cell.h"
-#include "app/form/cells/labels_buttons/klv_card_shadow.h"
+#include "app/form/cells/klv_card_shadow.h"
 #include "app/form/cells/labels_buttons/klv_detailed_label_cell.h"
 #include "app/form/cells/labels_buttons/klv_option_cells.h"
 #include "app/form/klv_form_action.h"

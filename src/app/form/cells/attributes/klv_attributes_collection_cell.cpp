@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/form/cells/attributes/klv_card_shadow.h"
+#include "app/form/cells/klv_card_shadow.h"
 #include "app/ui_foundation/gradient_views.h"
 #include "app/ui_foundation/view_helpers.h"
 #include "platform/ui/yoga_layout.h"
@@ -177,8 +177,7 @@ void KLVAttributesCollectionCell::layoutSubviews() {
     const bool drop = own && own->dropBgShadow;
     const double top = own && own->bgContentInsets.top != 0 ? 3.5 : -10;
     const double bottom = own && own->bgContentInsets.bottom != 0 ? 0 : -10;
-    cachedBgViewFrame_ = klvUpdateCardShadow(*shadowView_, B, card, cachedBgViewFrame_, drop, top, bottom,
-                                             klvSubstrateShadow());
+    KLVCardShadow::update(*shadowView_, B, card, drop, {top, bottom}, cachedBgViewFrame_);
 }
 
 }  // namespace kelvra

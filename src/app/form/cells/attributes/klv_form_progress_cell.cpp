@@ -4,7 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "app/form/cells/attributes/klv_card_shadow.h"
+#include "app/form/cells/klv_card_shadow.h"
 #include "app/ui_foundation/attributed_strings.h"
 #include "app/ui_foundation/gradient_views.h"
 
@@ -138,8 +138,7 @@ void KLVFormProgressCell::layoutSubviews() {
     contentBgView_->setFrame(card);
     const double top = s.contentBgInsets.top > 1 ? 3 : -10;
     const double bottom = s.contentBgInsets.bottom > 1 ? 0 : -10;
-    cachedBgViewFrame_ = klvUpdateCardShadow(*shadowView_, B, card, cachedBgViewFrame_, s.dropBgShadow, top, bottom,
-                                             klvSubstrateShadow());
+    KLVCardShadow::update(*shadowView_, B, card, s.dropBgShadow, {top, bottom}, cachedBgViewFrame_);
 }
 
 }  // namespace kelvra

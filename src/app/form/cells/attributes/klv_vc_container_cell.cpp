@@ -1,6 +1,6 @@
 #include "app/form/cells/attributes/klv_vc_container_cell.h"
 
-#include "app/form/cells/attributes/klv_card_shadow.h"
+#include "app/form/cells/klv_card_shadow.h"
 #include "app/ui_foundation/gradient_views.h"
 
 namespace kelvra {
@@ -97,10 +97,10 @@ void KLVVcContainerCell::layoutSubviews() {
     // The shadow follows the view model's own style only.
     const auto own = vm ? vm->style : nullptr;
     const bool drop = own && own->dropBgShadow;
-    KLVCardShadow shadow;
+    KLVCardShadow::Appearance shadow;
     if (own) shadow = {own->shadowRadius, static_cast<double>(static_cast<float>(own->shadowOpacity)),
                        value(own->shadowColor)};
-    cachedBgViewFrame_ = klvUpdateCardShadow(*shadowView_, B, card, cachedBgViewFrame_, drop, 3.5, 0, shadow);
+    KLVCardShadow::update(*shadowView_, B, card, drop, {3.5, 0}, cachedBgViewFrame_, shadow);
 }
 
 }  // namespace kelvra

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "app/form/cells/labels_buttons/klv_card_shadow.h"
+#include "app/form/cells/klv_card_shadow.h"
 #include "app/ui_foundation/attributed_strings.h"
 #include "app/ui_foundation/gradient_views.h"
 #include "app/ui_foundation/images.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/form/cells/labels_buttons/klv_card_shadow.h"
+#include "app/form/cells/klv_card_shadow.h"
 #include "app/categories/foundation_helpers.h"
 #include "app/onboarding/klv_tips_queue.h"
 #include "app/ui_foundation/attributed_strings.h"

@@ -6,6 +6,9 @@
 // rebuilt only when the card's frame differs from the one it was last built for; a row that stops
 // asking for a shadow loses the path.
 
+#include <optional>
+
+#include "platform/geometry/color.h"
 #include "platform/geometry/geometry.h"
 
 namespace kelvra {
@@ -21,6 +24,16 @@ struct Edges {
     double bottom = 0;
 };
 
+// How the shadow looks.
+struct Appearance {
+    double radius = 0;
+    double opacity = 0;
+    std::optional<Color> color;
+};
+
+// The colour theme's substrate shadow (nothing without a theme).
+Appearance substrate();
+
 // The path for a card frame.
 Rect pathRect(const Rect& card, const Edges& edges);
 
@@ -30,6 +43,9 @@ View& caster(View& shadowView);
 
 // Builds the shadow when `drops` and the card's frame differs from `cachedFrame`; then keeps the
 // card's frame in `cachedFrame` when `drops`, else removes the path and zeroes `cachedFrame`.
+void update(View& shadowView, const Rect& cellBounds, const Rect& card, bool drops, const Edges& edges,
+            Rect& cachedFrame, const Appearance& appearance);
+// The same with the substrate shadow.
 void update(View& shadowView, const Rect& cellBounds, const Rect& card, bool drops, const Edges& edges,
             Rect& cachedFrame);
 

@@ -1,4 +1,4 @@
-#include "app/form/cells/labels_buttons/klv_card_shadow.h"
+#include "app/form/cells/klv_card_shadow.h"
 
 #include "app/styles/app_theme.h"
 #include "platform/ui/view.h"
@@ -19,17 +19,31 @@ View& caster(View& shadowView) {
     return *shadowView.subviews().front();
 }
 
+Appearance substrate() {
+    Appearance appearance;
+    auto theme = KLVAppTheme::colorTheme();
+    if (!theme) return appearance;
+    appearance.radius = theme->substrateShadowRadius;
+    appearance.opacity = theme->substrateShadowOpacity;
+    if (theme->substrateShadowColor) appearance.color = *theme->substrateShadowColor;
+    return appearance;
+}
+
 void update(View& shadowView, const Rect& cellBounds, const Rect& card, bool drops, const Edges& edges,
             Rect& cachedFrame) {
+    update(shadowView, cellBounds, card, drops, edges, cachedFrame, substrate());
+}
+
+void update(View& shadowView, const Rect& cellBounds, const Rect& card, bool drops, const Edges& edges,
+            Rect& cachedFrame, const Appearance& appearance) {
     if (drops && card != cachedFrame) {
-        auto theme = KLVAppTheme::colorTheme();
         View& casting = caster(shadowView);
         Layer& layer = casting.layer();
         layer.setShadowPath(Path::rect(pathRect(card, edges)));
-        layer.setShadowRadius(theme ? theme->substrateShadowRadius : 0);
+        layer.setShadowRadius(appearance.radius);
         layer.setShadowOffset(Size(0, 0));
-        layer.setShadowOpacity(static_cast<float>(theme ? theme->substrateShadowOpacity : 0));
-        if (theme && theme->substrateShadowColor) layer.setShadowColor(*theme->substrateShadowColor);
+        layer.setShadowOpacity(static_cast<float>(appearance.opacity));
+        if (appearance.color) layer.setShadowColor(*appearance.color);
         shadowView.setClipsToBounds(true);
         shadowView.setFrame(cellBounds);
         casting.setFrame(Rect(Point(), cellBounds.size));
