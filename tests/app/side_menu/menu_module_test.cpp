@@ -3,6 +3,7 @@
 // routes: settings full screen closing the menu, offline leaving it open, the profile by account
 // state, remote links in the in-app page or the system opener, and remote keys that only spell a
 // route's name.
+#include "app/form/cells/accounts/klv_profile_compact_cell.h"
 #include "app/root/ztm_reveal_view_controller.h"
 #include "app/side_menu/klv_menu_interactor.h"
 #include "app/side_menu/klv_menu_presenter.h"
@@ -225,6 +226,33 @@ TEST_F(MenuModule, RemoteLinksOpenInThePageOrTheSystemOpenerAndSpelledRouteNames
     press("browser");
     settle();
     EXPECT_EQ(system, (std::vector<std::string>{"https://a.example/b"}));
+}
+
+TEST_F(MenuModule, AccountEventsRebuildTheListAndTheProfileRowOpensTheProfileRoute) {
+    auto profile = std::dynamic_pointer_cast<KLVProfileCompactViewModel>(rows().front());
+    ASSERT_TRUE(profile);
+    EXPECT_EQ(profile->fullname, "Guest");
+    ASSERT_TRUE(profile->onSelect());
+    profile->onSelect()(profile);
+    EXPECT_EQ(opened, (std::vector<std::string>{"Registration"}));
+
+    auto user = std::make_shared<KLVUser>();
+    user->setChatName("Ana");
+    auth->setUser(user);  // no state change: nothing posted
+    NotificationCenter::defaultCenter().post("KLVProfileManagerDidUpdateUserNotification");
+    settle();
+    profile = std::dynamic_pointer_cast<KLVProfileCompactViewModel>(rows().front());
+    EXPECT_EQ(profile->fullname, "Ana");
+
+    user = std::make_shared<KLVUser>();
+    user->userID = "u2";
+    user->isRegistered = true;
+    user->setChatName("Bo");
+    auth->setUser(user);  // posts "auth_state_changed"
+    settle();
+    profile = std::dynamic_pointer_cast<KLVProfileCompactViewModel>(rows().front());
+    EXPECT_EQ(profile->fullname, "Bo");
+    EXPECT_FALSE(profile->canLogin);
 }
 
 TEST(MenuInteractor, BadgeKeysLiveUnderTheirOwnPrefix) {
