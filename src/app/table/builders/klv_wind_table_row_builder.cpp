@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "app/table/builders/klv_wind_table_row_builders.h"
+
 namespace kelvra {
 
 KLVWindTableRowBuilderContext::KLVWindTableRowBuilderContext(GFSDataStoragePtr forecast, Location location,
@@ -21,7 +23,24 @@ KLVWindTableRowCompoundBuilder::KLVWindTableRowCompoundBuilder(std::vector<KLVWi
     : builders_(std::move(builders)) {}
 
 std::shared_ptr<KLVWindTableRowCompoundBuilder> KLVWindTableRowCompoundBuilder::builderForAllRows() {
-    std::vector<KLVWindTableRowBuilderPtr> builders;
+    std::vector<KLVWindTableRowBuilderPtr> builders{
+        std::make_shared<KLVWindTableRowSnowBuilder>(),
+        std::make_shared<KLVWindTableRowWindBuilder>(),
+        std::make_shared<KLVWindtableRowTempBuilder>(),
+        std::make_shared<KLVWindTableRowWaveBuilder>(),
+        std::make_shared<KLVWindTableRowWeatherConditionBuilder>(),
+        std::make_shared<KLVWindTableRowPressureBuilder>(),
+        std::make_shared<KLVWindTableRowSailSizeBuilder>(),
+        std::make_shared<KLVWindTableRowCurrentsBuilder>(),
+        std::make_shared<KLVWindTableRowHumidityBuilder>(),
+        std::make_shared<KLVWindTableRowKiteSizeBuilder>(),
+        std::make_shared<KLVWindTableRowUVBuilder>(),
+        std::make_shared<KLVWindTableRowPressureGraphBuilder>(),
+        std::make_shared<KLVWindTableRowPrecipitationBuilder>(),
+        std::make_shared<KLVWindTableRowDewPointBuilder>(),
+        std::make_shared<KLVWindTableRowCloudBaseBuilder>(),
+        std::make_shared<KLVWindTableRowSwellBuilder>(),
+    };
     return std::make_shared<KLVWindTableRowCompoundBuilder>(std::move(builders));
 }
 
