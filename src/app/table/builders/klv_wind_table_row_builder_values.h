@@ -29,6 +29,13 @@ Neighbours neighbourValues(const KLVWindTableRowBuilderContext& context, KLVFore
 Neighbours neighbourValuesOrZero(const KLVWindTableRowBuilderContext& context, KLVForecastParameterType type,
                                  KLVForecastModelType model);
 
+// Cloud cover of a step in percent; with high, middle and low all 0 the total cover stands as
+// the middle layer.
+struct CloudCover {
+    double high = 0, mid = 0, low = 0;
+};
+CloudCover cloudCover(const GFSDataItemPtr& item, KLVForecastModelType model);
+
 // The semibold face at a size; the regular one when it is missing.
 Font semiboldFont(double size);
 

@@ -35,6 +35,14 @@ Neighbours neighbourValuesOrZero(const KLVWindTableRowBuilderContext& context, K
                       valueOrZero(context.nextItem(), type, model)};
 }
 
+CloudCover cloudCover(const GFSDataItemPtr& item, KLVForecastModelType model) {
+    CloudCover c{valueOrZero(item, KLVForecastParameterTypeCloudHigh, model),
+                 valueOrZero(item, KLVForecastParameterTypeCloudMiddle, model),
+                 valueOrZero(item, KLVForecastParameterTypeCloudLow, model)};
+    if (c.high == 0 && c.mid == 0 && c.low == 0) c.mid = valueOrZero(item, KLVForecastParameterTypeCloudTotal, model);
+    return c;
+}
+
 Font semiboldFont(double size) { return ztmSemiboldFontOfSize(size).value_or(table_drawing::regularFont(size)); }
 
 bool usePrateForTop(const KLVWindTableRowBuilderContext& context, KLVForecastModelType model) {
@@ -376,19 +384,6 @@ std::shared_ptr<KLVWindTableRow> KLVWindTableRowWeatherConditionBuilder::rowForR
 // --- Clouds and precipitation.
 
 namespace {
-
-struct CloudCover {
-    double high = 0, mid = 0, low = 0;
-};
-
-// High, middle and low cover; with all three 0 the total cover stands as the middle layer.
-CloudCover cloudCover(const GFSDataItemPtr& item, KLVForecastModelType model) {
-    CloudCover c{valueOrZero(item, KLVForecastParameterTypeCloudHigh, model),
-                 valueOrZero(item, KLVForecastParameterTypeCloudMiddle, model),
-                 valueOrZero(item, KLVForecastParameterTypeCloudLow, model)};
-    if (c.high == 0 && c.mid == 0 && c.low == 0) c.mid = valueOrZero(item, KLVForecastParameterTypeCloudTotal, model);
-    return c;
-}
 
 // Context type 0 fills the previous step's fields, 1 the step's own, 2 the next step's.
 void p_setCloudInPrecipitationRow(KLVWindTablePrecipitationRow& row, KLVForecastModelType model,
