@@ -168,7 +168,9 @@ std::shared_ptr<KLVWindTableRow> KLVWindTableRowWindBuilder::p_directionRowWithM
     row->frame = Rect(0, 0, 0, 20);
     row->direction = valueOrZero(currItem, KLVForecastParameterTypeWindDirection, model);
     row->setLegendTitle(YQLocalizedString::stringForKey("hint_windDirection"));
-    row->isDataAvailable = hasParameter(currItem, KLVForecastParameterTypeWindDirection, model);
+    // An arrow needs a direction: a value that is not a number draws the no-data symbol.
+    row->isDataAvailable =
+        hasParameter(currItem, KLVForecastParameterTypeWindDirection, model) && std::isfinite(row->direction);
     return row;
 }
 
@@ -214,7 +216,7 @@ std::shared_ptr<KLVWindTableRow> KLVWindTableRowCurrentsBuilder::rowForRow(
             auto out = std::make_shared<KLVWindTableWindDirectionRow>();
             out->frame = Rect(0, 0, 0, 20);
             out->direction = valueOrZero(item, kDirection, kModel);
-            out->isDataAvailable = hasParameter(item, kDirection, kModel);
+            out->isDataAvailable = hasParameter(item, kDirection, kModel) && std::isfinite(out->direction);
             return out;
         }
         case KLVForecastTableRowTypeCurrentsDirectionToDegreeRTOFS: {

@@ -41,7 +41,7 @@ GFSDataStoragePtr fixtureForecast() {
          p(T::KLVForecastParameterTypeSwellPeriod, 8), p(T::KLVForecastParameterTypeSwellDirection, 200),
          p(T::KLVForecastParameterTypeUVIndex, 3), p(T::KLVForecastParameterTypeCurrentSpeed, 0.5),
          p(T::KLVForecastParameterTypeCurrentDirection, 90), p(T::KLVForecastParameterTypeSnowfall, 30),
-         p(T::KLVForecastParameterTypeTemperature, 290, ECMWF)},
+         p(T::KLVForecastParameterTypeTemperature, 290, ECMWF), p(T::KLVForecastParameterTypeWindDirection, kNaN, ECMWF)},
         {p(T::KLVForecastParameterTypeWindSpeed, 20), p(T::KLVForecastParameterTypeWindGust, 25),
          p(T::KLVForecastParameterTypeWindDirection, 180), p(T::KLVForecastParameterTypeTemperature, 271.15),
          p(T::KLVForecastParameterTypePrecipitation, 2), p(T::KLVForecastParameterTypeCloudLow, 10),
@@ -117,6 +117,8 @@ TEST_F(RowBuilders, RowPerTypeAndColumn) {
         {15, GFS, 0, false, "number \"90\""},
         {15, GFS, 1, false, "number \"0\""},
         {15, GFS, 2, false, "number \"180\""},
+        {15, ECMWF, 0, false, "number \"\""},  // not a number: an empty cell
+        {3, ECMWF, 0, false, "arrow nan -"},
         // Temperatures in the user's unit; NaN leaves the cell empty.
         {4, GFS, 0, false, "number \"-1°\""},
         {4, ECMWF, 0, false, "number \"17°\""},
