@@ -437,8 +437,12 @@ void AppDelegate::p_showRegistrationOnSecondDayIfNeeded() {
     auto session = YQSession::session();
     auto auth = session->authManager();
     if (auth && auth->state() != KLVAuthenticationManager::StateNone) return;
-    auto config = KLVAppConfigService::sharedInstance()->appConfig();
-    if (!config || !config->showSignUpOnSecondDayEnabled()) return;
+    if (environment_.showSignUpOnSecondDayEnabled) {
+        if (!environment_.showSignUpOnSecondDayEnabled()) return;
+    } else {
+        auto config = KLVAppConfigService::sharedInstance()->appConfig();
+        if (!config || !config->showSignUpOnSecondDayEnabled()) return;
+    }
     auto& defaults = session->defaults();
     if (defaults.boolValue(kHasShownSignUpKey).value_or(false)) return;
     const auto first = session->firstLaunch();

@@ -48,6 +48,9 @@ struct AppDelegateEnvironment {
     KLVRootScreens rootScreens = KLVRootScreens::standIns();
     // Background-fetch refreshes (empty: none switched on, apart from the offline spots service).
     KLVBackgroundFetchSources backgroundFetch;
+    // The remote configuration's switch of the second-day registration prompt (empty: the shared
+    // configuration's).
+    std::function<bool()> showSignUpOnSecondDayEnabled;
     // A call to a subsystem that is not built yet, named "Class method".
     std::function<void(const std::string& call, const nlohmann::json& argument)> unbuilt;
 };

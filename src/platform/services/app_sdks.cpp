@@ -90,8 +90,11 @@ bool RecordingDeepLinkAttributionSDK::handleDeepLink(const std::string& url) {
 }
 
 bool RecordingDeepLinkAttributionSDK::continueUserActivity(const nlohmann::json& activity) {
+    if (!activity.is_object()) {
+        record("continueUserActivity", {{"activityType", nullptr}});
+        return false;
+    }
     record("continueUserActivity", {{"activityType", activity.value("activityType", nlohmann::json())}});
-    if (!activity.is_object()) return false;
     auto it = activity.find("webpageURL");
     if (it == activity.end() || !it->is_string()) return false;
     return deliver(it->get<std::string>());
