@@ -327,7 +327,9 @@ int runDesktopHost(const HostOptions& options, int& argc, char** argv, DelegateM
 
     if (options.exitAfterFirstFrame) {
         // Lay out and draw the window once, then end (start-up benchmarks).
+        const double t0 = Clock::current().monotonic();
         RunLoop::runPending();
+        const double t1 = Clock::current().monotonic();
         QImage image(qRound(options.widthPoints * options.scale), qRound(options.heightPoints * options.scale),
                      QImage::Format_ARGB32_Premultiplied);
         {
@@ -337,7 +339,8 @@ int runDesktopHost(const HostOptions& options, int& argc, char** argv, DelegateM
             window->setNeedsDisplayAll();
             window->renderDirty(*context);
         }
-        std::printf("kelvrapro: first frame drawn\n");
+        std::printf("kelvrapro: first frame drawn (pending %.0f ms, drawing %.0f ms)\n", (t1 - t0) * 1000,
+                    (Clock::current().monotonic() - t1) * 1000);
         std::fflush(stdout);
         std::_Exit(0);  // no orderly shutdown: only the start is measured
     }
