@@ -72,3 +72,51 @@ TEST(StartupCommands, RemovesTheOldImageCacheAndLogsOnlyWhenThereWasOne) {
 
 }  // namespace
 }  // namespace kelvra
+
+#include "app/accounts/klv_authentication_manager.h"
+#include "app/analytics/klv_ab_testing_service.h"
+#include "app/analytics/klv_event_logger.h"
+#include "app/analytics/klv_event_logger_new.h"
+#include "platform/foundation/user_defaults.h"
+
+namespace kelvra {
+namespace {
+
+TEST(RedBadgeAfterFirstInstall, SetsTheBadgeOnceDuringTheFirstRunWhenTheFlagIsOn) {
+    auto session = YQSession::session();
+    if (!session->authManager()) session->setAuthManager(std::make_shared<KLVAuthenticationManager>());
+    auto& defaults = UserDefaults::standard();
+    struct Case {
+        bool firstRun;
+        bool alreadySet;
+        bool flag;
+        long badge;
+        bool setAfter;
+    } cases[] = {
+        {true, false, true, 1, true},
+        {true, false, false, 0, true},  // decided (off) and remembered
+        {true, true, true, 0, true},    // decided before
+        {false, false, true, 0, false},  // not the first run
+    };
+    for (const auto& c : cases) {
+        session->authManager()->setIsFirstRun(c.firstRun);
+        if (c.alreadySet) {
+            (void)defaults.setBool(KlvRedBadgeAfterFirstInstall::kDidSetKey, true);
+        } else {
+            (void)defaults.remove(KlvRedBadgeAfterFirstInstall::kDidSetKey);
+        }
+        KLVABTestingService::setConfigValueReader([flag = c.flag](std::string_view key) -> std::int64_t {
+            return key == "ab_red_badge_after_first_launch" && flag ? 1 : 0;
+        });
+        Application::shared().setApplicationIconBadgeNumber(0);
+        KLVABTestingService ab(defaults, KLVEventLogger::logger(), KLVEventLoggerNew::logger());
+        KlvRedBadgeAfterFirstInstall(ab).execute();
+        EXPECT_EQ(Application::shared().applicationIconBadgeNumber(), c.badge);
+        EXPECT_EQ(defaults.boolValue(KlvRedBadgeAfterFirstInstall::kDidSetKey).value_or(false), c.setAfter);
+    }
+    KLVABTestingService::setConfigValueReader({});
+    session->authManager()->setIsFirstRun(false);
+}
+
+}  // namespace
+}  // namespace kelvra
