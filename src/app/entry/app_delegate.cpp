@@ -341,6 +341,14 @@ bool AppDelegate::openURL(Application&, const std::string& url, const nlohmann::
     return SocialNetworkSDK::shared()->openURL(url, source, annotation);
 }
 
+bool AppDelegate::openURL(Application&, const std::string& url, const std::string& sourceApplication,
+                          const nlohmann::json& annotation) {
+    auto links = DeepLinkAttributionSDK::shared();
+    if (links->openURL(url, nlohmann::json())) return true;
+    if (links->handleDeepLink(url)) return true;
+    return SocialNetworkSDK::shared()->openURL(url, sourceApplication, annotation);
+}
+
 KLVUserActivityContext AppDelegate::userActivityContext() {
     KLVUserActivityContext context;
     context.rootRouter = &rootRouter();

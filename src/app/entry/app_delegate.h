@@ -77,6 +77,10 @@ public:
     void applicationDidEnterBackground(Application& application) override;
     void applicationWillTerminate(Application& application) override;
     bool openURL(Application& application, const std::string& url, const nlohmann::json& options) override;
+    // The older form: the package's URL handler gets no options; the source application and the
+    // annotation go to the social network.
+    bool openURL(Application& application, const std::string& url, const std::string& sourceApplication,
+                 const nlohmann::json& annotation);
     bool continueUserActivity(Application& application, const nlohmann::json& activity) override;
     void didReceiveRemoteNotification(Application& application, const nlohmann::json& payload) override;
     std::shared_ptr<Window> window() const override { return window_; }
