@@ -67,4 +67,21 @@ bool klv_isOldDevice() { return klv_isOldDevice(DeviceProfile::current().machine
 
 std::string KLVDetailedLabelActions::pressOnArrrow() { return "pressOnArrow"; }
 
+std::optional<std::string> klv_URLWithString(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    static constexpr std::string_view kAllowed = "-._~:/?#[]@!$&'()*+,;=";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) return std::nullopt;
+        if (std::isalnum(c) || kAllowed.find(static_cast<char>(c)) != std::string_view::npos) continue;
+        if (c == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            i += 2;
+            continue;
+        }
+        return std::nullopt;
+    }
+    return std::string(text);
+}
+
 }  // namespace kelvra

@@ -3,6 +3,7 @@
 // user's language, hexadecimal text of bytes, old-device detection and the arrow action name.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -37,6 +38,11 @@ T copyAutoreleased(const T& value) {
 // True for the machine identifiers of devices too old for progressive image loading; false for
 // every other identifier, the simulator and an unknown device.
 bool klv_isOldDevice(std::string_view machineIdentifier);
+
+// The text as a URL, when it is one: not empty, only characters that a URL may hold (ASCII letters,
+// digits, "-._~:/?#[]@!$&'()*+,;=") and percent signs that start a two-digit hexadecimal escape.
+// Anything else (blanks, control characters, non-ASCII letters, a stray "%") gives none.
+std::optional<std::string> klv_URLWithString(std::string_view text);
 // The same for the running device (its machine identifier from the device profile).
 bool klv_isOldDevice();
 

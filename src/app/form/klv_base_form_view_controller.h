@@ -115,7 +115,7 @@ public:
 
     // --- Layout.
     // The container's frame for the root view's current bounds (the argument is not used).
-    Rect collectionViewFrameForBounds(const Rect& bounds);
+    virtual Rect collectionViewFrameForBounds(const Rect& bounds);
 
     // --- Keyboard focus: the screen can take it from a text field.
     bool canBecomeFirstResponder() const { return true; }

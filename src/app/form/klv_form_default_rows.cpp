@@ -61,6 +61,7 @@
 //  53 KlvWhatIsBannerViewModel -> KlvWhatIsBannerCell (feature)
 //  54 KlvCompareForecastsBannerViewModel -> KlvCompareForecastsBannerCell (feature)
 
+#include "app/form/cells/accounts/klv_profile_compact_cell.h"
 #include "app/form/cells/components/klv_link_cell.h"
 #include "app/form/cells/components/klv_small_cells.h"
 #include "app/form/cells/components/klv_throbber_cell.h"
@@ -89,6 +90,7 @@ void KLVFormRegisterKitRows(KLVFormSectionControllerBuilder& builder) {
     builder.registerCellClass<KLVLogoCell, KLVLogoViewModel>("KLVLogoCell");
     builder.registerCellClass<KLVThrobberCell, KLVThrobberViewModel>("KLVThrobberCell");
     builder.registerCellClass<KLVLinkCell, KLVLinkViewModel>("KLVLinkCell");
+    builder.registerCellClass<KLVProfileCompactCell, KLVProfileCompactViewModel>("KLVProfileCompactCell");
     builder.registerCellClass<KLVGapCell, KLVGapViewModel>("KLVGapCell");
     builder.registerSectionControlerClass<KLVThrobberSectionController, KLVThrobberViewModel>();
     builder.registerCellClass<KLVManualViewCell, KLVManualViewViewModel>("KLVManualViewCell");

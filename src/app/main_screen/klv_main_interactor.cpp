@@ -10,6 +10,7 @@ KLVMainInteractor::KLVMainInteractor() {
         bool hasNew = false;
         if (auto b = n.objectAs<bool>()) hasNew = *b;
         else if (auto* plain = std::any_cast<bool>(&n.object)) hasNew = *plain;
+        else if (auto* number = std::any_cast<int>(&n.object)) hasNew = *number != 0;
         if (auto out = output.lock()) out->didUpdateMenuWithNewItems(hasNew);
     });
     for (const char* name : {"didLogout", "auth_state_changed"}) {

@@ -5,18 +5,35 @@
 
 #include <memory>
 
+#include "app/accounts/klv_authentication_manager.h"
+#include "app/side_menu/klv_menu_module.h"
+#include "platform/foundation/user_defaults.h"
 #include "platform/ui/view_controller.h"
 
 namespace kelvra {
 
-struct KLVMenuScreens;
+class KLVMenuViewController;
+
+class KLVMenuAssembly {
+public:
+    // The user comes from `authManager` (may be null: no user); the badge memory is kept in
+    // `defaults`, which must outlive the menu.
+    KLVMenuAssembly(KLVMenuScreens screens, std::shared_ptr<KLVAuthenticationManager> authManager,
+                    UserDefaults& defaults);
+    std::shared_ptr<KLVMenuViewController> viewMenu() const;
+
+private:
+    KLVMenuScreens screens_;
+    std::shared_ptr<KLVAuthenticationManager> authManager_;
+    UserDefaults& defaults_;
+};
 
 class KLVSideMenuAssembly {
 public:
-    // The menu with the application's own destination screens (titled stand-ins where a feature
-    // is not built yet).
+    // The menu over the shared session (its user and its user defaults) with the application's own
+    // destination screens (titled stand-ins where a feature is not built yet).
     static std::shared_ptr<ViewController> build();
-    // The menu with the destination screens that `screens` makes.
+    // The same with the destination screens that `screens` makes.
     static std::shared_ptr<ViewController> build(KLVMenuScreens screens);
 };
 

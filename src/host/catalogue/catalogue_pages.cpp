@@ -27,6 +27,7 @@ Page formComponentsPage();
 Page attributeRowsPage();
 Page labelsButtonsPage();
 Page homePage();
+Page sideMenuPage();
 Page formImagesPage();
 
 namespace {
@@ -131,6 +132,7 @@ const std::vector<Page>& pages() {
         mapScenePage("map-mbtiles", "Map: MBTiles", "a translucent MBTiles overlay over the base map"),
         popupsPage(),
         homePage(),
+        sideMenuPage(),
         viewPage("line-charts", "Line charts",
                  "a 40-column model comparison with its floating models legend, and colour bars",
                  [](Size size) { return lineChartsCataloguePage(size); }),

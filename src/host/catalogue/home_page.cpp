@@ -2,10 +2,10 @@
 
 #include "app/form/cells/labels_buttons/klv_detailed_label_cell.h"
 #include "app/main_screen/klv_main_assembly.h"
+#include "app/side_menu/klv_side_menu_assembly.h"
 #include "app/styles/detailed_label_cell_style.h"
 #include "app/ui_foundation/base_view_controller.h"
 #include "host/catalogue/catalogue.h"
-#include "platform/ui/label.h"
 
 namespace kelvra::catalogue {
 
@@ -52,32 +52,12 @@ public:
     }
 };
 
-// The side menu's place: a dark screen with its title.
-class MenuStandIn : public KLVBaseViewController {
-public:
-    void viewDidLoad() override {
-        KLVBaseViewController::viewDidLoad();
-        view()->setBackgroundColor(Color::fromHex(0x142835));
-        label_ = View::create<Label>();
-        label_->setText("MENU");
-        label_->setTextColor(Color::whiteColor());
-        view()->addSubview(label_);
-    }
-    void viewWillLayoutSubviews() override {
-        KLVBaseViewController::viewWillLayoutSubviews();
-        label_->setFrame(Rect(24, view()->safeAreaInsets().top + 24, 200, 30));
-    }
-
-private:
-    std::shared_ptr<Label> label_;
-};
-
 }  // namespace
 
 std::shared_ptr<ZTMRevealViewController> makeHomeDemo() {
     auto home = KLVMainAssembly::viewMain(nullptr, std::make_shared<SampleFactory>());
     auto nav = YQNavigationController::create(home);
-    auto reveal = std::make_shared<ZTMRevealViewController>(std::make_shared<MenuStandIn>(), nav);
+    auto reveal = std::make_shared<ZTMRevealViewController>(KLVSideMenuAssembly::build(), nav);
     reveal->setYqNavigationController(nav);
     return reveal;
 }

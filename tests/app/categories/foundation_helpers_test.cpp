@@ -83,5 +83,30 @@ TEST(FoundationHelpers, OldDevices) {
 
 TEST(FoundationHelpers, ArrowActionName) { EXPECT_EQ(KLVDetailedLabelActions::pressOnArrrow(), "pressOnArrow"); }
 
+TEST(URLWithString, AcceptsOnlyTextsThatAreURLs) {
+    struct Case {
+        const char* text;
+        bool isURL;
+    } cases[] = {
+        {"https://a.example/p?q=1&r=%20#top", true},
+        {"fb://profile/100", true},
+        {"relative/path", true},
+        {"", false},
+        {"has space", false},
+        {"https://a.example/\n", false},
+        {"https://a.example/%2", false},
+        {"https://a.example/%zz", false},
+        {"https://\xC3\xA9.example", false},
+        {"https://a.example/\"quoted\"", false},
+    };
+    for (const auto& c : cases) {
+        auto url = klv_URLWithString(c.text);
+        EXPECT_EQ(url.has_value(), c.isURL) << c.text;
+        if (url) {
+            EXPECT_EQ(*url, c.text);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kelvra

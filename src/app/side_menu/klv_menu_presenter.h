@@ -1,0 +1,48 @@
+#pragma once
+// The side menu's presenter: rebuilds the list from scratch on every trigger (the view is ready,
+// the user or the configuration changed, remote items arrived), marks badges, binds the press
+// handlers, and routes a pressed item. 0.3 s after any press the list is rebuilt, which hides a
+// badge just marked and posts the new badge state. Main thread only.
+
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "app/side_menu/klv_menu_builder.h"
+#include "app/side_menu/klv_menu_module.h"
+
+namespace kelvra {
+
+class KLVMenuPresenter : public KLVMenuViewOutput,
+                         public KLVMenuInteractorOutput,
+                         public std::enable_shared_from_this<KLVMenuPresenter> {
+public:
+    static constexpr double kReloadAfterPressDelay = 0.3;
+
+    std::weak_ptr<KLVMenuViewInput> view;
+    std::shared_ptr<KLVMenuInteractorInput> interactor;
+    std::shared_ptr<KLVMenuRouterInput> router;
+
+    const std::shared_ptr<KLVMenuBuilder>& menuBuiler() const { return menuBuiler_; }
+    const nlohmann::json& remoteItems() const { return remoteItems_; }
+
+    // --- KLVMenuViewOutput
+    void didTriggerViewReadyEvent() override;
+    // --- KLVMenuInteractorOutput
+    void didLoadUser(const std::shared_ptr<const KLVUser>& user) override;
+    void didLoadRemoteItems(const nlohmann::json& items) override;
+    void didChangeConfigurations() override;
+
+    void p_reloadData();
+    void p_didPressOnMenuViewModel(const std::shared_ptr<KLVMenuViewModel>& viewModel);
+    void p_didPressOnProfileViewModel();
+
+private:
+    void p_updateBadges(const KLVViewModelArray& items);
+    void p_injectHandlers(const KLVViewModelArray& items);
+
+    std::shared_ptr<KLVMenuBuilder> menuBuiler_;
+    nlohmann::json remoteItems_;  // null until handed in
+};
+
+}  // namespace kelvra

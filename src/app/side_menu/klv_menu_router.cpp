@@ -1,0 +1,146 @@
+#include "app/side_menu/klv_menu_router.h"
+
+#include "app/analytics/klv_event_logger.h"
+#include "app/analytics/klv_event_logger_new.h"
+#include "app/data/klv_services_config.h"
+#include "app/main_screen/klv_main_module.h"
+#include "app/side_menu/klv_menu_builder.h"
+#include "app/ui_foundation/base_view_controller.h"
+#include "app/ui_foundation/navigation_controller.h"
+#include "app/ui_foundation/screens/web_view_view_controller.h"
+#include "platform/ui/application.h"
+
+namespace kelvra {
+namespace {
+
+std::shared_ptr<ViewController> standIn(const std::string& title) {
+    auto screen = std::make_shared<KLVBaseViewController>();
+    screen->setTitle(title);
+    return screen;
+}
+
+void logBoth(const char* event) {
+    if (auto l = KLVEventLogger::logger()) l->logEvent(event);
+    if (auto l = KLVEventLoggerNew::logger()) l->logEvent(std::string(event));
+}
+
+// The side-menu container holding `controller`, as a toggle.
+KLVSideMenuToggle* revealOf(ViewController& controller) {
+    for (ViewController* p = &controller; p; p = p->parentViewController()) {
+        if (auto* toggle = dynamic_cast<KLVSideMenuToggle*>(p)) return toggle;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+KLVMenuScreens KLVMenuScreens::standIns() {
+    KLVMenuScreens s;
+    s.settings = [] { return standIn("Settings"); };
+    s.offline = [] { return standIn("Offline"); };
+    s.legal = [] { return standIn("Legal information"); };
+    s.tutorial = [] { return standIn("Tutorial"); };
+    s.web = [](const std::string& url, const std::string& title) {
+        return std::make_shared<WebViewViewController>(url, title);
+    };
+    // The own profile on the front stack of the container.
+    s.showProfile = [](ViewController& menu) {
+        auto* reveal = klvRevealViewController(menu);
+        auto* front = reveal ? dynamic_cast<NavigationController*>(reveal->frontViewController()) : nullptr;
+        if (front) front->pushViewController(standIn("Profile"), false);
+    };
+    // The log-in screen in its own stack, full screen over the menu.
+    s.showRegistration = [](ViewController& menu, std::function<void()> /*success*/) {
+        auto nav = YQNavigationController::create(standIn("Log in"));
+        nav->setModalPresentationStyle(ModalPresentationStyle::FullScreen);
+        menu.presentViewController(nav, true);
+    };
+    return s;
+}
+
+KLVMenuRouter::KLVMenuRouter(KLVMenuScreens screens, std::shared_ptr<KLVAuthenticationManager> authManager)
+    : screens_(std::move(screens)), authManager_(std::move(authManager)), emailRouter_(std::make_shared<KLVEmailRouter>()) {}
+
+void KLVMenuRouter::presentInStack(const std::shared_ptr<ViewController>& screen, ModalPresentationStyle style) {
+    auto from = transitionHandler.lock();
+    if (!from || !screen) return;
+    auto nav = YQNavigationController::create(screen);
+    nav->setModalPresentationStyle(style);
+    from->presentViewController(nav, true);
+}
+
+void KLVMenuRouter::presentWebBrowser(const std::string& url, const std::string& title) {
+    if (!screens_.web) return;
+    presentInStack(screens_.web(url, title), ModalPresentationStyle::OverFullScreen);
+}
+
+void KLVMenuRouter::presentWebBrowser(const KlvWebLink& link) {
+    if (!link.url) return;
+    if (link.forceBrowser) {
+        Application::shared().openExternalURL(*link.url);
+    } else {
+        presentWebBrowser(*link.url, link.title.value_or(""));
+    }
+}
+
+void KLVMenuRouter::presentProfile() {
+    auto from = transitionHandler.lock();
+    if (from) {
+        if (authManager_ && authManager_->state() != KLVAuthenticationManager::StateNone) {
+            if (screens_.showProfile) screens_.showProfile(*from);
+        } else if (screens_.showRegistration) {
+            std::weak_ptr<ViewController> weakMenu = from;
+            auto showProfile = screens_.showProfile;
+            screens_.showRegistration(*from, [weakMenu, showProfile] {
+                if (auto menu = weakMenu.lock(); menu && showProfile) showProfile(*menu);
+            });
+        }
+    }
+    toggleReveal();
+}
+
+void KLVMenuRouter::presentLegalInfo() {
+    if (screens_.legal) presentInStack(screens_.legal(), ModalPresentationStyle::OverFullScreen);
+    toggleReveal();
+}
+
+void KLVMenuRouter::presentSettings() {
+    if (screens_.settings) presentInStack(screens_.settings(), ModalPresentationStyle::FullScreen);
+    toggleReveal();
+    logBoth("menu_open_app_settings");
+}
+
+void KLVMenuRouter::presentFeedback() {
+    emailRouter_->viewController = transitionHandler;
+    emailRouter_->presentEmailTo(KLVServicesConfig::value("feedbackEmail"), KLVMenuLocalizedString("feedback_subject"),
+                                 KLVMenuLocalizedString("feedback_body"));
+    toggleReveal();
+}
+
+void KLVMenuRouter::presentRateUs() {
+    KLVRateUsRouter::presentRateUsShared();
+    toggleReveal();
+}
+
+void KLVMenuRouter::presentOffline() {
+    logBoth("menu_open_offline");
+    if (screens_.offline) presentInStack(screens_.offline(), ModalPresentationStyle::FullScreen);
+}
+
+void KLVMenuRouter::presentTestFeature() {
+    if (screens_.tutorial) presentInStack(screens_.tutorial(), ModalPresentationStyle::FullScreen);
+}
+
+void KLVMenuRouter::presentDebugMenu() {
+    auto from = transitionHandler.lock();
+    if (!from || !screens_.debugMenu) return;
+    if (auto panel = screens_.debugMenu()) from->presentViewController(panel, true);
+}
+
+void KLVMenuRouter::toggleReveal() {
+    auto from = transitionHandler.lock();
+    if (!from) return;
+    if (auto* reveal = revealOf(*from)) reveal->toggleSideMenu(true);
+}
+
+}  // namespace kelvra
