@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/analytics/klv_log.h"
+#include "app/entry/app_delegate.h"
 #include "app/styles/dump_styles.h"
 #include "host/catalogue/catalogue.h"
 #include "host/desktop_host.h"
@@ -39,7 +40,23 @@ int main(int argc, char** argv) {
         std::fputs(kelvra::catalogue::listing().c_str(), stdout);
         return 0;
     }
+    // A link, push payload or activity for a window that is already open goes to that instance.
+    if (!options.headless && !options.catalogue && options.singleInstance) {
+        std::string error;
+        const auto requests = kelvra::host::requestsFromOptions(options, error);
+        if (!error.empty()) {
+            std::fprintf(stderr, "kelvrapro: %s\n", error.c_str());
+            return 2;
+        }
+        if (!requests.empty()) {
+            const auto socket = kelvra::host::defaultInstanceSocketPath();
+            bool handed = true;
+            for (const auto& request : requests) handed = handed && kelvra::host::sendToRunningInstance(socket, request);
+            if (handed) return 0;
+        }
+    }
     // The desktop program writes its diagnostics to standard error (and the system log).
     kelvra::KLVInstallSystemLog();
-    return kelvra::host::runDesktopHost(options, argc, argv);
+    return kelvra::host::runDesktopHost(options, argc, argv,
+                                        [] { return std::make_shared<kelvra::AppDelegate>(); });
 }

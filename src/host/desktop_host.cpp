@@ -12,9 +12,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 
 #include "host/catalogue/catalogue.h"
 #include "platform/foundation/build_info.h"
+#include "platform/foundation/clock.h"
+#include "platform/net/url_session.h"
 #include "platform/foundation/device_profile.h"
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/run_loop.h"
@@ -161,6 +165,41 @@ private:
     bool pressed_ = false;
 };
 
+// Whether the program has settled: no main-queue work waiting, no transfer of the shared URL
+// session running, no transition or animation in flight.
+bool isIdle() {
+    return MainQueue::shared().pendingCount() == 0 && net::URLSession::shared().allTasks().empty() &&
+           !ViewController::isTransitionRunning() && AnimationEngine::shared().animatingViewCount() == 0;
+}
+
+// Runs the main queue until the program stays idle for `quiet` seconds, at most `limit` seconds.
+void waitUntilIdle(double quiet, double limit) {
+    double idleSince = -1;
+    RunLoop::runUntil(
+        [&] {
+            const double now = Clock::current().monotonic();
+            if (!isIdle()) {
+                idleSince = -1;
+                return false;
+            }
+            if (idleSince < 0) idleSince = now;
+            return now - idleSince >= quiet;
+        },
+        limit);
+}
+
+Result<std::string> readSmallFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return Error{"kelvra.host", 1, "cannot read " + path, nlohmann::json::object()};
+    std::string text(kMaxInstanceMessageBytes + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kMaxInstanceMessageBytes) {
+        return Error{"kelvra.host", 1, path + " is larger than 64 KiB", nlohmann::json::object()};
+    }
+    return text;
+}
+
 Result<std::shared_ptr<Window>> makeRootWindow(const HostOptions& options) {
     const Size size(options.widthPoints, options.heightPoints);
     if (options.catalogue) return catalogue::makeWindow(options.cataloguePage, size);
@@ -187,7 +226,71 @@ QString screenshotPathFor(const HostOptions& options) {
 
 }  // namespace
 
-int runDesktopHost(const HostOptions& options, int& argc, char** argv) {
+std::vector<InstanceMessage> requestsFromOptions(const HostOptions& options, std::string& error) {
+    std::vector<InstanceMessage> messages;
+    auto object = [&](const std::string& text, const std::string& what) -> std::optional<nlohmann::json> {
+        auto j = nlohmann::json::parse(text, nullptr, false);
+        if (j.is_discarded() || !j.is_object()) {
+            error = what + " is not a JSON object";
+            return std::nullopt;
+        }
+        return j;
+    };
+    if (options.url) {
+        InstanceMessage m;
+        m.url = *options.url;
+        messages.push_back(std::move(m));
+    }
+    if (options.pushFile) {
+        auto text = readSmallFile(*options.pushFile);
+        if (!text) {
+            error = text.error().description;
+            return {};
+        }
+        auto payload = object(*text, *options.pushFile);
+        if (!payload) return {};
+        messages.push_back(InstanceMessage{InstanceMessage::Kind::Push, {}, *payload});
+    }
+    if (options.activity) {
+        std::string text = *options.activity;
+        if (text.find('{') != 0) {
+            auto read = readSmallFile(text);
+            if (!read) {
+                error = read.error().description;
+                return {};
+            }
+            text = *read;
+        }
+        auto activity = object(text, "the activity");
+        if (!activity) return {};
+        messages.push_back(InstanceMessage{InstanceMessage::Kind::Activity, {}, *activity});
+    }
+    // What the channel would refuse is refused here too.
+    for (const auto& m : messages) {
+        if (auto checked = parseInstanceMessage(encodeInstanceMessage(m)); !checked) {
+            error = checked.error().description;
+            return {};
+        }
+    }
+    return messages;
+}
+
+void deliverToApplication(const InstanceMessage& message) {
+    auto& application = Application::shared();
+    switch (message.kind) {
+        case InstanceMessage::Kind::URL: application.openURL(message.url); break;
+        case InstanceMessage::Kind::Push: application.receiveRemoteNotification(message.payload); break;
+        case InstanceMessage::Kind::Activity: application.continueUserActivity(message.payload); break;
+    }
+}
+
+int runDesktopHost(const HostOptions& options, int& argc, char** argv, DelegateMaker makeDelegate) {
+    std::string requestError;
+    const auto requests = requestsFromOptions(options, requestError);
+    if (!requestError.empty()) {
+        std::fprintf(stderr, "kelvrapro: %s\n", requestError.c_str());
+        return 2;
+    }
     if (options.headless) qputenv("QT_QPA_PLATFORM", "offscreen");
     graphics::prepareRuntimeDirectory();
     QApplication app(argc, argv);
@@ -207,6 +310,11 @@ int runDesktopHost(const HostOptions& options, int& argc, char** argv) {
     } unsetPump;
     MainQueue::shared().drain();
 
+    // The application: launched with its delegate, which makes the window.
+    if (!options.catalogue && makeDelegate && !Application::shared().isLaunched()) {
+        Application::shared().setDelegate(makeDelegate());
+        Application::shared().launch();
+    }
     auto made = makeRootWindow(options);
     if (!made) {
         std::fprintf(stderr, "kelvrapro: %s\n", made.error().description.c_str());
@@ -215,11 +323,32 @@ int runDesktopHost(const HostOptions& options, int& argc, char** argv) {
     auto window = *made;
     if (!Application::shared().isLaunched()) Application::shared().launch();
 
+    for (const auto& request : requests) deliverToApplication(request);
+
+    if (options.exitAfterFirstFrame) {
+        // Lay out and draw the window once, then end (start-up benchmarks).
+        const double t0 = Clock::current().monotonic();
+        RunLoop::runPending();
+        const double t1 = Clock::current().monotonic();
+        QImage image(qRound(options.widthPoints * options.scale), qRound(options.heightPoints * options.scale),
+                     QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter painter(&image);
+            auto context = GraphicsContext::forNativePainter(&painter, Size(options.widthPoints, options.heightPoints),
+                                                             options.scale);
+            window->setNeedsDisplayAll();
+            window->renderDirty(*context);
+        }
+        std::printf("kelvrapro: first frame drawn (pending %.0f ms, drawing %.0f ms)\n", (t1 - t0) * 1000,
+                    (Clock::current().monotonic() - t1) * 1000);
+        std::fflush(stdout);
+        std::_Exit(0);  // no orderly shutdown: only the start is measured
+    }
+
     if (options.headless) {
-        // Let what was started settle (transitions, animations), then draw the window once.
-        RunLoop::runUntil(
-            [] { return !ViewController::isTransitionRunning() && AnimationEngine::shared().animatingViewCount() == 0; },
-            5.0);
+        // Let what was started settle (main queue, network, transitions, animations; the deferred
+        // start-up work comes 0.5 s after launch), then draw the window once.
+        waitUntilIdle(1.0, 20.0);
         const QString path = screenshotPathFor(options);
         auto written = writeViewPNG(*window, path.toStdString(), Size(options.widthPoints, options.heightPoints),
                                     options.scale);
@@ -231,6 +360,19 @@ int runDesktopHost(const HostOptions& options, int& argc, char** argv) {
         }
         std::printf("kelvrapro: wrote %s\n", path.toUtf8().constData());
         return 0;
+    }
+
+    // The single-instance channel: later invocations hand their requests to this instance.
+    std::unique_ptr<InstanceServer> channel;
+    if (options.singleInstance && !options.catalogue) {
+        auto listening = InstanceServer::listen(defaultInstanceSocketPath(), [](const InstanceMessage& message) {
+            MainQueue::shared().async([message] { deliverToApplication(message); });
+        });
+        if (listening) {
+            channel = std::move(*listening);
+        } else {
+            std::fprintf(stderr, "kelvrapro: single-instance channel: %s\n", listening.error().description.c_str());
+        }
     }
 
     HostCanvas canvas(window, options.widthPoints, options.heightPoints, options.scale);

@@ -20,6 +20,20 @@ bool parseSize(const std::string& text, int& width, int& height) {
     return true;
 }
 
+namespace {
+// An argument that names a URL: a scheme of letters, digits, "+", "-" or ".", then ":".
+bool looksLikeURL(const std::string& arg) {
+    const auto colon = arg.find(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    for (std::size_t i = 0; i < colon; ++i) {
+        const char c = arg[i];
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
+        if (!ok) return false;
+    }
+    return true;
+}
+}  // namespace
+
 HostOptions parseHostOptions(const std::vector<std::string>& args, bool haveDisplay) {
     HostOptions options;
     options.headless = !haveDisplay;
@@ -38,6 +52,14 @@ HostOptions parseHostOptions(const std::vector<std::string>& args, bool haveDisp
             if (!value(v)) break;
             options.screenshotPath = v;
             options.headless = true;
+            // An optional URL to open before the window is written.
+            if (i + 1 < args.size() && looksLikeURL(args[i + 1])) options.url = args[++i];
+        } else if (arg == "--push") {
+            if (!value(v)) break;
+            options.pushFile = v;
+        } else if (arg == "--activity") {
+            if (!value(v)) break;
+            options.activity = v;
         } else if (arg == "--screens-dir") {
             if (!value(v)) break;
             options.screensDir = v;
@@ -71,10 +93,17 @@ HostOptions parseHostOptions(const std::vector<std::string>& args, bool haveDisp
                 options.error = "--scale takes 1, 2 or 3";
                 break;
             }
+        } else if (arg == "--exit-after-first-frame") {
+            options.exitAfterFirstFrame = true;
+            options.headless = true;
+        } else if (arg == "--no-single-instance") {
+            options.singleInstance = false;
         } else if (arg == "--headless") {
             options.headless = true;
         } else if (arg == "--help" || arg == "-h") {
             options.showHelp = true;
+        } else if (arg.rfind("--", 0) != 0 && looksLikeURL(arg) && !options.url) {
+            options.url = arg;
         } else {
             options.error = "unknown option " + arg;
             break;
@@ -84,9 +113,17 @@ HostOptions parseHostOptions(const std::vector<std::string>& args, bool haveDisp
 }
 
 const char* hostUsage() {
-    return "usage: kelvrapro [--screenshot FILE.png] [--headless] [--screens-dir DIR] [--size WxH] [--scale S]\n"
+    return "usage: kelvrapro [URL] [--screenshot FILE.png [URL]] [--headless] [--screens-dir DIR] [--size WxH]\n"
+           "                 [--scale S] [--push FILE.json] [--activity JSON|FILE.json]\n"
            "                 [--catalogue [PAGE[:SCENE]]] [--dump-styles WxH]\n"
-           "  --screenshot FILE  render the window once to FILE (PNG) and quit\n"
+           "  URL                open a link (\"kelvraapp://open?action=openSpot&spotID=42\") in the running\n"
+           "                     instance, or start one that opens it\n"
+           "  --screenshot FILE [URL]  start, open URL, wait until idle (at most 20 s), write the window\n"
+           "                     to FILE (PNG) and quit\n"
+           "  --push FILE.json   deliver a push payload to the running instance (or start one)\n"
+           "  --activity JSON    continue a user activity ({\"activityType\": ..., \"userInfo\": {...}}, inline\n"
+           "                     or a file) in the running instance (or start one)\n"
+           "  --no-single-instance  do not hand requests to, or listen for, another instance\n"
            "  --headless         run without a window; write what is shown to --screens-dir\n"
            "  --size WxH         window size in points (default 375x812)\n"
            "  --scale S          pixels per point: 1, 2 (default) or 3\n"

@@ -18,6 +18,11 @@ struct HostOptions {
     std::optional<std::string> dumpStyles;  // --dump-styles WxH: print the style catalogue, then quit
     bool catalogue = false;                 // --catalogue [PAGE]: the developer catalogue
     std::string cataloguePage;              // "PAGE" or "PAGE:SCENE"; empty: list the pages
+    std::optional<std::string> url;          // a URL to open ("kelvraapp://..."), handed to a running instance
+    std::optional<std::string> pushFile;     // --push FILE.json: a push payload for the running instance
+    std::optional<std::string> activity;     // --activity JSON|FILE: a user activity for the running instance
+    bool exitAfterFirstFrame = false;        // --exit-after-first-frame: draw the window once, then quit (benchmarks)
+    bool singleInstance = true;              // --no-single-instance: neither listen nor hand over
     std::string error;      // set when the arguments could not be read
 };
 

@@ -67,3 +67,32 @@ TEST(HostOptions, ReadsSize) {
 
 }  // namespace
 }  // namespace kelvra::host
+
+namespace kelvra::host {
+namespace {
+
+TEST(HostOptions, TakesALinkToOpenAndRequestsForTheRunningInstance) {
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<std::string> url;
+        std::optional<std::string> screenshot;
+    } cases[] = {
+        {{"kelvraapp://open?action=openSpot&spotID=42"}, "kelvraapp://open?action=openSpot&spotID=42", std::nullopt},
+        {{"--screenshot", "a.png", "kelvraapp://open?action=map"}, "kelvraapp://open?action=map", "a.png"},
+        {{"--screenshot", "a.png", "--headless"}, std::nullopt, "a.png"},
+    };
+    for (const auto& c : cases) {
+        auto o = parseHostOptions(c.args, true);
+        EXPECT_TRUE(o.error.empty()) << o.error;
+        EXPECT_EQ(o.url, c.url) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(o.screenshotPath, c.screenshot);
+    }
+    auto o = parseHostOptions({"--push", "p.json", "--activity", "{\"activityType\":\"x\"}"}, true);
+    EXPECT_EQ(o.pushFile, "p.json");
+    EXPECT_EQ(o.activity, "{\"activityType\":\"x\"}");
+    EXPECT_FALSE(parseHostOptions({"not a url"}, true).error.empty());
+    EXPECT_FALSE(parseHostOptions({"--push"}, true).error.empty());
+}
+
+}  // namespace
+}  // namespace kelvra::host

@@ -12,6 +12,8 @@ inline constexpr const char* kEventShouldOpenMap = "kEventShouldOpenMap";
 struct KLVChatRoomRef {
     std::string roomID;
     std::string title;
+    // The spot the room belongs to (a deep link names it; empty when unknown).
+    std::string spotID;
 };
 
 }  // namespace kelvra

@@ -1,5 +1,7 @@
 #include "app/root/klv_reveal_container.h"
 
+#include "platform/graphics/path.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -53,7 +55,7 @@ void KLVRevealContainer::setRearViewRevealWidth(double width) {
 
 void KLVRevealContainer::setFrontViewShadowOpacity(double opacity) {
     shadowOpacity_ = opacity;
-    if (front_ && front_->viewIfLoaded()) front_->viewIfLoaded()->layer().setShadowOpacity(opacity);
+    if (front_ && front_->viewIfLoaded()) front_->viewIfLoaded()->layer().setShadowOpacity(frontX_ == 0 ? 0 : opacity);
 }
 
 void KLVRevealContainer::loadView() {
@@ -68,7 +70,7 @@ void KLVRevealContainer::loadView() {
     if (front_) {
         addChildViewController(front_);
         root->addSubview(front_->view());
-        front_->view()->layer().setShadowOpacity(shadowOpacity_);
+        front_->view()->layer().setShadowOpacity(frontX_ == 0 ? 0 : shadowOpacity_);
         front_->didMoveToParentViewController(this);
     }
     root->addGestureRecognizer(pan_);
@@ -86,7 +88,13 @@ void KLVRevealContainer::layoutFront(double x) {
     frontX_ = x;
     if (!front_ || !front_->viewIfLoaded() || !viewIfLoaded()) return;
     const Rect b = viewIfLoaded()->bounds();
-    front_->viewIfLoaded()->setFrame(Rect(x, 0, b.width(), b.height()));
+    auto* front = front_->viewIfLoaded();
+    front->setFrame(Rect(x, 0, b.width(), b.height()));
+    // The front is an opaque screen: its shadow is that of its rectangle, drawn from the shape
+    // rather than from a blurred copy of everything on it. Closed, the front covers the container
+    // and its shadow falls outside it: none is drawn.
+    front->layer().setShadowPath(Path::rect(Rect(0, 0, b.width(), b.height())));
+    front->layer().setShadowOpacity(x == 0 ? 0 : shadowOpacity_);
 }
 
 void KLVRevealContainer::setFrontViewPosition(FrontViewPosition position, bool animated) {

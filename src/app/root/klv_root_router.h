@@ -9,16 +9,13 @@
 #include <optional>
 #include <string>
 
+#include "app/root/klv_app_link.h"
+
 namespace kelvra {
 
 class ViewController;
 class NavigationController;
 class ZTMRevealViewController;
-
-struct KLVAppLink {
-    std::optional<std::string> spotID;
-    std::optional<std::string> meteostationID;
-};
 
 struct KLVReportSharingParameters {
     std::string spotID;

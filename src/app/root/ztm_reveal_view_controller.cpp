@@ -15,13 +15,11 @@
 
 namespace kelvra {
 
-namespace {
-std::shared_ptr<ViewController> standIn(const std::string& title) {
+std::shared_ptr<ViewController> KLVRootScreens::standIn(const std::string& title) {
     auto screen = std::make_shared<KLVBaseViewController>();
     screen->setTitle(title);
     return screen;
 }
-}  // namespace
 
 KLVRootScreens KLVRootScreens::standIns() {
     KLVRootScreens s;

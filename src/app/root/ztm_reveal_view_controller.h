@@ -31,6 +31,8 @@ struct KLVRootScreens {
     std::function<std::shared_ptr<ViewController>(std::optional<std::pair<double, double>> latLon)> map;
     std::function<std::shared_ptr<ViewController>(const std::string& url, const std::string& title)> web;
     static KLVRootScreens standIns();
+    // A plain titled screen standing in for one not built yet.
+    static std::shared_ptr<ViewController> standIn(const std::string& title);
 };
 
 class ZTMRevealViewController : public KLVRevealContainer,

@@ -5,6 +5,7 @@
 #include "app/forecast/color_gradient.h"
 #include "app/forecast/color_utils.h"
 #include "app/settings/klv_user_gradient.h"
+#include "platform/foundation/notification_center.h"
 
 namespace kelvra {
 
@@ -30,8 +31,12 @@ std::vector<KLVColorProfileManager::Profile> KLVColorProfileManager::colorProfil
 }
 
 void KLVColorProfileManager::setColorProfiles(std::vector<Profile> profiles) {
-    std::lock_guard lock(mutex_);
-    profiles_ = std::move(profiles);
+    {
+        std::lock_guard lock(mutex_);
+        profiles_ = std::move(profiles);
+    }
+    // Outside the lock: observers read the profiles back.
+    NotificationCenter::defaultCenter().post(kDidUpdateNotification);
 }
 
 KLVColorProfileManager::Profile KLVColorProfileManager::currentColorProfile() const {
@@ -46,8 +51,11 @@ KLVColorProfileManager::Profile KLVColorProfileManager::currentColorProfile() co
 }
 
 void KLVColorProfileManager::setCurrentProfile(Profile profile) {
-    std::lock_guard lock(mutex_);
-    current_ = std::move(profile);
+    {
+        std::lock_guard lock(mutex_);
+        current_ = std::move(profile);
+    }
+    NotificationCenter::defaultCenter().post(kDidUpdateNotification);
 }
 
 KLVColorProfileManager::Profile KLVColorProfileManager::builtInDefaultProfile() {

@@ -17,6 +17,9 @@ class KLVColorProfileManager {
 public:
     using Profile = std::shared_ptr<KLVForecastTableProfile>;
 
+    // Posted (no object, on the setter's thread) after the list or the current profile changed.
+    static constexpr const char* kDidUpdateNotification = "KLVColorProfileManagerDidUpdateNotification";
+
     static KLVColorProfileManager& sharedManager();
 
     // Points the forecast model's wind colours at the current profile and its gradient scales at

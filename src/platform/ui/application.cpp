@@ -109,6 +109,14 @@ bool Application::openURL(const std::string& url, const nlohmann::json& options)
     return delegate_ && delegate_->openURL(*this, url, options);
 }
 
+bool Application::continueUserActivity(const nlohmann::json& activity) {
+    return delegate_ && delegate_->continueUserActivity(*this, activity);
+}
+
+void Application::receiveRemoteNotification(const nlohmann::json& payload) {
+    if (delegate_) delegate_->didReceiveRemoteNotification(*this, payload);
+}
+
 bool Application::canOpenURL(const std::string& url) {
     const std::string scheme = lowerScheme(url);
     if (scheme != "http" && scheme != "https" && scheme != "mailto" && scheme != "tel") return false;

@@ -52,6 +52,13 @@ public:
     virtual bool openURL(Application& /*application*/, const std::string& /*url*/, const nlohmann::json& /*options*/) {
         return false;
     }
+    // A user activity handed to the application ({"activityType", "userInfo", "webpageURL"});
+    // returns whether it was taken.
+    virtual bool continueUserActivity(Application& /*application*/, const nlohmann::json& /*activity*/) {
+        return false;
+    }
+    // A push payload delivered to the application.
+    virtual void didReceiveRemoteNotification(Application& /*application*/, const nlohmann::json& /*payload*/) {}
     // The delegate's window, when it keeps one.
     virtual std::shared_ptr<Window> window() const { return nullptr; }
 };
@@ -74,6 +81,9 @@ public:
     void terminate();
     // A URL handed to the application from outside; the delegate's answer.
     bool openURL(const std::string& url, const nlohmann::json& options = nlohmann::json::object());
+    // A user activity / a push payload from outside, handed to the delegate.
+    bool continueUserActivity(const nlohmann::json& activity);
+    void receiveRemoteNotification(const nlohmann::json& payload);
 
     // --- Outgoing URLs. `completion` (main queue) tells whether the opener took the URL.
     static bool canOpenURL(const std::string& url);

@@ -1,0 +1,497 @@
+#include "app/entry/app_delegate.h"
+
+#include <sys/statvfs.h>
+
+#include "app/accounts/klv_authentication_manager.h"
+#include "app/accounts/klv_profile_router.h"
+#include "app/analytics/klv_event_batch.h"
+#include "app/analytics/klv_analytics_workers.h"
+#include "app/analytics/klv_event_logger.h"
+#include "app/analytics/klv_event_logger_new.h"
+#include "app/analytics/klv_log.h"
+#include "app/analytics/yq_iad_attribution.h"
+#include "app/analytics/klv_ab_testing_service.h"
+#include "app/core/yq_location_manager.h"
+#include "app/core/yq_session.h"
+#include "app/data/klv_analytics_backend.h"
+#include "app/data/klv_api.h"
+#include "app/data/klv_app_config_service.h"
+#include "app/data/klv_realm_manager.h"
+#include "app/data/klv_services_config.h"
+#include "app/data/klv_spot.h"
+#include "app/data/klv_spot_sync.h"
+#include "app/data/yq_pilot.h"
+#include "app/entry/klv_app_delegate_commands.h"
+#include "app/main_screen/klv_main_assembly.h"
+#include "app/offline/klv_offline_spot_service.h"
+#include "app/settings/klv_color_profile_manager.h"
+#include "app/side_menu/klv_side_menu_assembly.h"
+#include "app/styles/app_theme.h"
+#include "app/ui_foundation/navigation_controller.h"
+#include "app/widgets/klv_info_banner_cell.h"
+#include "platform/foundation/clock.h"
+#include "platform/foundation/device_profile.h"
+#include "platform/foundation/dispatch.h"
+#include "platform/foundation/format.h"
+#include "platform/foundation/notification_center.h"
+#include "platform/foundation/paths.h"
+#include "platform/foundation/timer.h"
+#include "platform/foundation/user_defaults.h"
+#include "platform/services/analytics_clients.h"
+#include "platform/services/app_sdks.h"
+#include "platform/services/crash_reporter.h"
+#include "platform/ui/alert_controller.h"
+#include "platform/ui/label.h"
+#include "platform/ui/window.h"
+
+namespace kelvra {
+
+namespace {
+
+// The breadcrumb of a life-cycle callback in the crash reporter's log.
+void breadcrumb(const char* method) { CrashReporter::shared()->log(method); }
+
+// The launch picture: the brand colour with the program's name.
+std::shared_ptr<View> makeLaunchCover(const Rect& frame) {
+    auto cover = View::create<View>(frame);
+    cover->setBackgroundColor(Color::fromHex(0x142835));
+    auto label = View::create<Label>();
+    label->setText("KelvraPRO");
+    label->setTextColor(Color::whiteColor());
+    label->setTextAlignment(TextAlignment::Center);
+    label->setFrame(Rect(0, frame.size.height / 2 - 20, frame.size.width, 40));
+    cover->addSubview(label);
+    return cover;
+}
+
+}  // namespace
+
+AppDelegate::AppDelegate(AppDelegateEnvironment environment) : environment_(std::move(environment)) {}
+
+AppDelegate::~AppDelegate() {
+    NotificationCenter::defaultCenter().removeObserver(this);
+    if (backgroundFetchTimer_) backgroundFetchTimer_->invalidate();
+    if (deferredTimer_) deferredTimer_->invalidate();
+}
+
+void AppDelegate::unbuilt(const std::string& call, const nlohmann::json& argument) {
+    if (environment_.unbuilt) {
+        environment_.unbuilt(call, argument);
+        return;
+    }
+    KLVLogMessage(0, __func__, nullptr, "not available yet: %@", call);
+}
+
+// --- Launch
+
+bool AppDelegate::didFinishLaunchingWithOptions(Application& application, const std::optional<nlohmann::json>& options) {
+    breadcrumb("application:didFinishLaunchingWithOptions:");
+    startApplication(application, options);
+    unbuilt("KLVChat subscribeToAuthManagerNotifications");
+    unbuilt("KlvPopupNotesService getNotesFromServer");
+    return true;
+}
+
+void AppDelegate::startApplication(Application& application, const std::optional<nlohmann::json>& options) {
+    // The backend client first: making it connects the analytics and session seams to the data
+    // layer, before any logger is used.
+    (void)KLVAPI::sharedApi();
+    KLVInstallBackendHooks();
+    KLVColorProfileManager::installForecastColorSources();
+    KLVInfoBannerCell::registerDefaultRow();
+
+    auto session = YQSession::session();
+    // 1.
+    authManager_ = std::make_shared<KLVAuthenticationManager>();
+    session->setAuthManager(authManager_);
+    // 2.
+    KLVStarupCommandsBuilder builder;
+    builder.application = &application;
+    builder.appDelegate = weak_from_this();
+    builder.launchOptions = options;
+    for (const auto& command : builder.build()) {
+        command->execute();
+        KLVLogMessage(1, __func__, nullptr, "Did start appDelegateCommand %@", command->description());
+    }
+    // 3.
+    KLVAppConfigService::sharedInstance()->updateAppConfig();
+    // 4.
+    injector_ = std::make_unique<KLVPropertyInjector>();
+    configurePropertyInjector();
+    // 5.
+    checkDiskSpace();
+    // 6.
+    application.setStatusBarStyle(static_cast<StatusBarStyle>(KLVAppTheme::colorTheme()->statusBarStyle));
+    // 7.
+    KLVRealmManager::initDB();
+    KLVRealmManager::prepareDatabaseForRelease();
+    // 8.
+    setupProgressiveJPEGCodec();
+    // 9, 10.
+    unbuilt("KLVFavoriteManager prepare");
+    unbuilt("KLVWindAlertsManager sharedManager");
+    // 11.
+    auto links = DeepLinkAttributionSDK::shared();
+    links->delayInitToCheckForSearchAds();
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    links->initSession(options.value_or(nlohmann::json()),
+                       [weak](const std::optional<nlohmann::json>& params, const std::optional<Error>& error) {
+                           if (auto self = weak.lock()) self->p_handlerDeepLinkParams(params, error);
+                       });
+    LinkAttributionClient::shared()->setIdentity(session->userID());
+    // 12.
+    const auto device = DeviceProfile::current();
+    window_ = View::create<Window>(Rect(0, 0, device.screenWidth, device.screenHeight));
+    window_->setBackgroundColor(Color::whiteColor());
+    // 13.
+    auto main = KLVMainAssembly::viewMain(nullptr, environment_.widgetFactory);
+    mainNavigationController_ = YQNavigationController::create(main);
+    // 14 - 16.
+    profileRouter_ = std::make_shared<KLVProfileRouter>(
+        authManager_, mainNavigationController_, [](ViewController* from) {
+            if (!from) return;
+            auto screen = YQNavigationController::create(KLVRootScreens::standIn("Registration"));
+            from->presentViewController(screen, true);
+        });
+    injector_->addDependency("KLVAuthenticationManager", authManager_);
+    injector_->addDependency("KLVProfileRouter", profileRouter_);
+    session->setProfileRouter(profileRouter_);
+    // 17.
+    auto menu = environment_.makeMenu ? environment_.makeMenu() : KLVSideMenuAssembly::build();
+    // 18.
+    revealViewController_ = std::make_shared<ZTMRevealViewController>(menu, mainNavigationController_,
+                                                                      environment_.rootScreens);
+    revealViewController_->setYqNavigationController(mainNavigationController_);
+    // 19.
+    window_->setRootViewController(revealViewController_);
+    window_->makeKeyAndVisible();
+    showPendingAlert();
+    // 20.
+    showTutorialIfNeeded();
+    // 21.
+    if (options) {
+        const nlohmann::json* payload = options->is_object() && options->contains("UIApplicationLaunchOptionsRemoteNotificationKey")
+                                            ? &(*options)["UIApplicationLaunchOptionsRemoteNotificationKey"]
+                                            : nullptr;
+        unbuilt("YQRemoteNotificationCenter processRemoteNotificationData", payload ? *payload : nlohmann::json());
+    }
+    // 22.
+    deferredTimer_ = dispatchAfter(0.5, MainQueue::shared(), [weak] {
+        if (auto self = weak.lock()) self->deferredSynchronisation();
+    });
+    // 23 - 27.
+    unbuilt("YQRemoteNotificationCenter registerForRemoteNotificationForce:", false);
+    if (auto profiles = authManager_->profileManager()) profiles->syncUser(nullptr, [](std::optional<Error>) {});
+    unbuilt("KLVReactivationLocalPush createReactivationPushes");
+    unbuilt("KLVOfflineModeDetector startDetector");
+    unbuilt("KLVOfflineMapForecastService KLVOfflineMapService sharedInstance");
+    // 28.
+    const auto& fetch = environment_.backgroundFetch;
+    const bool refreshes = KLVOfflineSpotService::sharedInstance()->syncEnabled() ||
+                           (fetch.mapForecastEnabled && fetch.mapForecastEnabled()) ||
+                           (fetch.weatherWidgetEnabled && fetch.weatherWidgetEnabled());
+    backgroundFetchInterval_.reset();
+    if (refreshes) {
+        backgroundFetchInterval_ = kBackgroundFetchInterval;
+        backgroundFetchTimer_ = Timer::scheduled(kBackgroundFetchInterval, true, MainQueue::shared(), [weak] {
+            if (auto self = weak.lock()) self->performFetchWithCompletionHandler({});
+        });
+    }
+    // 29.
+    auto install = InstallTrackingClient::shared();
+    install->setDeveloperKey(KLVServicesConfig::value("installAttributionDevKey"));
+    install->setAppID(KLVServicesConfig::value("appStoreID"));
+    publishInstallationIdentifiers();
+    // 30.
+    auto push = PushServiceClient::shared();
+    push->start(options.value_or(nlohmann::json()), KLVServicesConfig::value("pushServiceAppId"), false);
+    push->setInFocusDisplayType(2);
+}
+
+void AppDelegate::deferredSynchronisation() {
+    unbuilt("KLVColorProfileManager syncColorProfiles");
+    KLVSpotSyncService::sharedInstance().syncAllNewSpotsAndMeteostations();
+    unbuilt("KLVFavoriteManager synchronizeFavorites");
+    YQiAdAttribution::attributeIAd();
+    auto offline = KLVOfflineSpotService::sharedInstance();
+    if (offline->syncEnabled()) offline->updateForecastWithCompletionBlock({});
+}
+
+// --- Tutorial
+
+void AppDelegate::showTutorialIfNeeded() {
+    auto session = YQSession::session();
+    auto& defaults = session->defaults();
+    const bool wanted = session->isFirstRun() || defaults.boolValue(kTutorialNeedShowKey).value_or(false);
+    if (!wanted || defaults.boolValue(kTutorialDidCloseKey).value_or(false)) return;
+    (void)defaults.setBool(kTutorialNeedShowKey, true);
+
+    launchCover_ = makeLaunchCover(window_->bounds());
+    window_->addSubview(launchCover_);
+    auto first = environment_.makeTutorial ? environment_.makeTutorial() : KLVRootScreens::standIn("Tutorial");
+    auto tutorial = YQNavigationController::create(first);
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    dispatchAfter(0.1, MainQueue::shared(), [weak, tutorial] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->unbuilt("KLVTutorialStepsHelper defaultSteps");
+        tutorial->setModalPresentationStyle(ModalPresentationStyle::FullScreen);
+        self->revealViewController_->presentViewController(tutorial, false, [weak] {
+            dispatchAfter(1.0, MainQueue::shared(), [weak] {
+                auto self = weak.lock();
+                if (!self || !self->launchCover_) return;
+                self->launchCover_->removeFromSuperview();
+                self->launchCover_.reset();
+            });
+        });
+    });
+}
+
+// --- Disk space
+
+std::uint64_t AppDelegate::getFreeDiskspace() const {
+    if (environment_.freeDiskSpace) return environment_.freeDiskSpace();
+    struct statvfs info {};
+    if (statvfs(Paths::documentsDirectory().c_str(), &info) != 0) {
+        // The documents folder may not exist yet: its data directory holds it.
+        if (statvfs(Paths::dataDirectory().c_str(), &info) != 0) return 0;
+    }
+    return static_cast<std::uint64_t>(info.f_bavail) * static_cast<std::uint64_t>(info.f_frsize);
+}
+
+void AppDelegate::checkDiskSpace() {
+    if (getFreeDiskspace() >= kLowDiskSpaceBytes) return;
+    CrashReporter::shared()->log(stringWithFormat("%s line %d $ Disk free space is too low to works properly.",
+                                                  {FormatArg("checkDiskSpace"), FormatArg(__LINE__)}));
+    pendingLowDiskAlert_ = true;
+    showPendingAlert();
+}
+
+// The alert goes over the container once there is one (the check runs before the window exists).
+void AppDelegate::showPendingAlert() {
+    if (!pendingLowDiskAlert_ || !revealViewController_) return;
+    pendingLowDiskAlert_ = false;
+    auto alert = AlertController::create(std::string("Error"), std::string(kLowDiskSpaceMessage));
+    alert->addAction(AlertAction::create("Ok", AlertAction::Style::Cancel));
+    revealViewController_->presentViewController(alert, true);
+}
+
+// --- Property injector
+
+void AppDelegate::configurePropertyInjector() {
+    if (injector_) injector_->startObserving();
+}
+
+// --- Routers and links
+
+KLVRootRouter& AppDelegate::rootRouter() {
+    if (!rootRouter_) {
+        std::weak_ptr<AppDelegate> weak = weak_from_this();
+        KLVRootRouterScreens screens;
+        auto spot = environment_.rootScreens.spot;
+        screens.spotForecast = [spot](const std::string& spotID) { return spot ? spot(spotID) : nullptr; };
+        screens.storedSpot = [spot](long long spotID) -> std::shared_ptr<ViewController> {
+            auto db = KLVRealmManager::realm();
+            if (!db) return nullptr;
+            auto stored = db->object<KLVSpot>(spotID);
+            if (!stored || !*stored || !spot) return nullptr;
+            return spot((*stored)->ID());
+        };
+        screens.storedStation = [](const std::string& stationID) -> std::shared_ptr<ViewController> {
+            auto db = KLVRealmManager::realm();
+            if (!db) return nullptr;
+            auto stored = db->object<KLVMeteostation>(stationID);
+            if (!stored || !*stored) return nullptr;
+            return KLVRootScreens::standIn("Station " + (*stored)->name.value_or(stationID));
+        };
+        screens.report = [](const std::string& reportID) { return KLVRootScreens::standIn("Report " + reportID); };
+        rootRouter_ = std::make_unique<KLVRootRouter>(
+            [weak]() -> ZTMRevealViewController* {
+                auto self = weak.lock();
+                return self ? self->revealViewController_.get() : nullptr;
+            },
+            std::move(screens));
+    }
+    return *rootRouter_;
+}
+
+KLVDeepLinkHandler& AppDelegate::deepLinkHandler() {
+    if (!deepLinkHandler_) deepLinkHandler_ = std::make_unique<KLVDeepLinkHandler>(weak_from_this());
+    return *deepLinkHandler_;
+}
+
+void AppDelegate::p_handlerDeepLinkParams(const std::optional<nlohmann::json>& params,
+                                          const std::optional<Error>& error) {
+    if (error) {
+        KLVLogMessage(2, __func__, nullptr, "Handle deep link failed: %@", error->description);
+        return;
+    }
+    deepLinkHandler().handleDeepLinkParameters(params.value_or(nlohmann::json::object()));
+}
+
+bool AppDelegate::openURL(Application&, const std::string& url, const nlohmann::json& options) {
+    auto links = DeepLinkAttributionSDK::shared();
+    if (links->openURL(url, options)) return true;
+    if (links->handleDeepLink(url)) return true;
+    const std::string source = options.is_object() ? options.value("UIApplicationOpenURLOptionsSourceApplicationKey", "")
+                                                   : std::string();
+    const nlohmann::json annotation = options.is_object()
+                                          ? options.value("UIApplicationOpenURLOptionsAnnotationKey", nlohmann::json())
+                                          : nlohmann::json();
+    return SocialNetworkSDK::shared()->openURL(url, source, annotation);
+}
+
+bool AppDelegate::openURL(Application&, const std::string& url, const std::string& sourceApplication,
+                          const nlohmann::json& annotation) {
+    auto links = DeepLinkAttributionSDK::shared();
+    if (links->openURL(url, nlohmann::json())) return true;
+    if (links->handleDeepLink(url)) return true;
+    return SocialNetworkSDK::shared()->openURL(url, sourceApplication, annotation);
+}
+
+KLVUserActivityContext AppDelegate::userActivityContext() {
+    KLVUserActivityContext context;
+    context.rootRouter = &rootRouter();
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    auto spot = environment_.rootScreens.spot;
+    context.showSpot = [weak, spot](const KLVSpotViewModel& model) {
+        auto self = weak.lock();
+        if (!self || !spot || !self->revealViewController_) return;
+        if (auto* nav = self->revealViewController_->yqNavigationController()) nav->pushViewController(spot(model.ID), false);
+    };
+    context.showStation = [weak](const KLVSpotViewModel& model) {
+        auto self = weak.lock();
+        if (!self || !self->revealViewController_) return;
+        if (auto* nav = self->revealViewController_->yqNavigationController()) {
+            nav->pushViewController(KLVRootScreens::standIn("Station " + model.name), false);
+        }
+    };
+    return context;
+}
+
+bool AppDelegate::continueUserActivity(Application&, const nlohmann::json& activity) {
+    return KLVUserActivityHandler::handleUserActivity(activity, userActivityContext());
+}
+
+// --- Push
+
+void AppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(const std::string& token) {
+    unbuilt("YQRemoteNotificationCenter didRegisterForRemoteNotificationWithToken:");
+    InstallTrackingClient::shared()->registerUninstall(token);
+}
+
+void AppDelegate::didFailToRegisterForRemoteNotificationsWithError(const Error& error) {
+    unbuilt("YQRemoteNotificationCenter didFailToRegisterForRemoteNotificationWithError:", error.description);
+}
+
+void AppDelegate::didReceiveRemoteNotification(Application&, const nlohmann::json& payload) {
+    DeepLinkAttributionSDK::shared()->handlePushNotification(payload);
+    unbuilt("YQRemoteNotificationCenter proccessRemoteNotificationForApplication:userData:", payload);
+}
+
+void AppDelegate::didReceiveLocalNotification(const nlohmann::json& notification) {
+    unbuilt("YQRemoteNotificationCenter proccessLocalNotificationForApplication:notification:", notification);
+}
+
+// --- Background
+
+void AppDelegate::performFetchWithCompletionHandler(std::function<void(BackgroundFetchResult)> completionHandler) {
+    auto sources = environment_.backgroundFetch;
+    if (!sources.spotSyncEnabled) {
+        sources.spotSyncEnabled = [] { return KLVOfflineSpotService::sharedInstance()->syncEnabled(); };
+        sources.updateSpotForecast = [](KLVBackgroundFetchSources::Done done) {
+            KLVOfflineSpotService::sharedInstance()->updateForecastWithCompletionBlock(std::move(done));
+        };
+    }
+    KLVPerformBackgroundFetch(sources, std::move(completionHandler));
+}
+
+void AppDelegate::handleEventsForBackgroundURLSession(const std::string& identifier, std::function<void()>) {
+    unbuilt("KLVOfflineMapService backgroundURLSessionIdentifier", identifier);
+}
+
+// --- Installation identifiers
+
+void AppDelegate::publishInstallationIdentifiers() {
+    const auto userID = YQSession::session()->userID();
+    if (!userID || userID->empty()) return;
+    const std::string secret = KLVServicesConfig::value("installWriteSecretPrefix") + *userID;
+    const auto advertising = AdvertisingIdentifier::current();
+    if (advertising.trackingEnabled && advertising.identifier != AdvertisingIdentifier::kZeroIdentifier) {
+        YQPilot::sharedInstance().writeKey(stringWithFormat("%@/%@", {FormatArg("aaid"), FormatArg(*userID)}),
+                                           advertising.identifier, secret, {}, {});
+    }
+    const auto device = InstallTrackingClient::shared()->deviceIdentifier();
+    if (!device.empty()) {
+        YQPilot::sharedInstance().writeKey("installtracking/" + *userID, device, secret, {}, {});
+    }
+}
+
+// --- Life cycle
+
+void AppDelegate::applicationDidBecomeActive(Application& application) {
+    breadcrumb("applicationDidBecomeActive:");
+    KLVEventLogger::logger()->logLaunch();
+    KLVEventLoggerNew::logger()->logLaunch();
+    CloudMessagingClient::shared()->setShouldEstablishDirectChannel(true);
+    YQSession::session()->setIsAppActive(true);
+    SocialNetworkSDK::shared()->activateApp();
+    InstallTrackingClient::shared()->trackAppLaunch();
+    application.setApplicationIconBadgeNumber(0);
+    p_showRegistrationOnSecondDayIfNeeded();
+}
+
+void AppDelegate::p_showRegistrationOnSecondDayIfNeeded() {
+    auto session = YQSession::session();
+    auto auth = session->authManager();
+    if (auth && auth->state() != KLVAuthenticationManager::StateNone) return;
+    if (environment_.showSignUpOnSecondDayEnabled) {
+        if (!environment_.showSignUpOnSecondDayEnabled()) return;
+    } else {
+        auto config = KLVAppConfigService::sharedInstance()->appConfig();
+        if (!config || !config->showSignUpOnSecondDayEnabled()) return;
+    }
+    auto& defaults = session->defaults();
+    if (defaults.boolValue(kHasShownSignUpKey).value_or(false)) return;
+    const auto first = session->firstLaunch();
+    if (!first || !(Clock::current().now() - first->timeIntervalSince1970() > kRegistrationPromptDelay)) return;
+    if (auto router = session->profileRouter()) router->showRegistrationFromVC(revealViewController_.get());
+    (void)defaults.setBool(kHasShownSignUpKey, true);
+    ProductAnalyticsClient::shared()->identifySet("ab_test_registration_pop_up_second_day", "1");
+    KLVEventLoggerNew::logger()->setIdentityOnce(std::string("ab_test_registration_pop_up_second_day"),
+                                                 std::string("1"));
+}
+
+void AppDelegate::applicationWillEnterForeground(Application&) {
+    breadcrumb("applicationWillEnterForeground:");
+    ProductAnalyticsHelper::increaseNumberOfLaunches();
+    YQSession::session()->setIsAppActive(true);
+    unbuilt("KLVColorProfileManager syncColorProfiles");
+    KLVSpotSyncService::sharedInstance().syncAllNewSpotsAndMeteostations();
+    unbuilt("KLVFavoriteManager synchronizeFavorites");
+    NotificationCenter::defaultCenter().post(kEventLocationManagerDidUpdateLocation);
+    configurePropertyInjector();
+}
+
+void AppDelegate::applicationDidEnterBackground(Application&) {
+    breadcrumb("applicationDidEnterBackground:");
+    auto session = YQSession::session();
+    session->setIsAppActive(false);
+    session->setIsFirstRun(false);
+    CloudMessagingClient::shared()->setShouldEstablishDirectChannel(false);
+    NotificationCenter::defaultCenter().removeObserver(this);
+    if (injector_) injector_->stopObserving();
+    KlvRedBadgeAfterFirstInstall(KLVABTestingService::sharedInstance()).execute();
+    DizEdavidIdeZaveZezavod::shared().sendAccumulatedEvents();
+}
+
+void AppDelegate::applicationWillTerminate(Application&) {
+    breadcrumb("applicationWillTerminate:");
+    auto session = YQSession::session();
+    session->setIsAppActive(false);
+    session->updatePrevLaunchedVersion();
+    NotificationCenter::defaultCenter().removeObserver(this);
+    if (injector_) injector_->stopObserving();
+}
+
+}  // namespace kelvra

@@ -1,0 +1,146 @@
+#pragma once
+// The application delegate: runs the start-up sequence in its fixed order (start-up commands,
+// remote configuration, storage, user interface, notifications, synchronisations) and answers the
+// life-cycle callbacks by handing each to the subsystem that owns it. It owns the window, the
+// side-menu container, the property injector and the two routers the link handlers use.
+//
+// Subsystems that are not built yet are reached through `AppDelegateEnvironment::unbuilt`, which
+// names the call the sequence makes at that point (and logs it at debug level by default).
+// Main thread only.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/entry/klv_background_fetch.h"
+#include "app/entry/klv_deep_link_handler.h"
+#include "app/entry/klv_property_injector.h"
+#include "app/entry/klv_user_activity.h"
+#include "app/root/klv_root_router.h"
+#include "app/root/ztm_reveal_view_controller.h"
+#include "platform/ui/application.h"
+
+namespace kelvra {
+
+class KLVAuthenticationManager;
+class KLVAPITimeInfoHandlerDelegate;
+class KLVMainWidgetFactory;
+class KLVProfileRouter;
+class Timer;
+class View;
+class Window;
+
+struct AppDelegateEnvironment {
+    // Free bytes of the file system of the documents directory (0 when unreadable).
+    std::function<std::uint64_t()> freeDiskSpace;
+    // The home screen's widgets (empty: the application's).
+    std::shared_ptr<KLVMainWidgetFactory> widgetFactory;
+    // The side menu (empty: the side menu module).
+    std::function<std::shared_ptr<ViewController>()> makeMenu;
+    // The first-run tutorial's first screen and the launch picture that covers the window while
+    // it is prepared (empty: stand-ins).
+    std::function<std::shared_ptr<ViewController>()> makeTutorial;
+    // Screens the side-menu container and the root router open.
+    KLVRootScreens rootScreens = KLVRootScreens::standIns();
+    // Background-fetch refreshes (empty: none switched on, apart from the offline spots service).
+    KLVBackgroundFetchSources backgroundFetch;
+    // The remote configuration's switch of the second-day registration prompt (empty: the shared
+    // configuration's).
+    std::function<bool()> showSignUpOnSecondDayEnabled;
+    // A call to a subsystem that is not built yet, named "Class method".
+    std::function<void(const std::string& call, const nlohmann::json& argument)> unbuilt;
+};
+
+class AppDelegate : public ApplicationDelegate,
+                    public KLVRootRouterProvider,
+                    public std::enable_shared_from_this<AppDelegate> {
+public:
+    static constexpr std::uint64_t kLowDiskSpaceBytes = 31457280;  // 30 MiB
+    static constexpr const char* kLowDiskSpaceMessage = "Disk free space is too low to works properly.";
+    static constexpr const char* kTutorialNeedShowKey = "KLVTutorialNeedShowKey";
+    static constexpr const char* kTutorialDidCloseKey = "KLVTutorialDidCloseKey";
+    static constexpr const char* kHasShownSignUpKey = "hasShownSingUp";
+    static constexpr double kRegistrationPromptDelay = 86400;
+    static constexpr double kBackgroundFetchInterval = 3600;
+
+    explicit AppDelegate(AppDelegateEnvironment environment = {});
+    ~AppDelegate() override;
+
+    // --- Application delegate.
+    bool didFinishLaunchingWithOptions(Application& application, const std::optional<nlohmann::json>& options) override;
+    void applicationDidBecomeActive(Application& application) override;
+    void applicationWillEnterForeground(Application& application) override;
+    void applicationDidEnterBackground(Application& application) override;
+    void applicationWillTerminate(Application& application) override;
+    bool openURL(Application& application, const std::string& url, const nlohmann::json& options) override;
+    // The older form: the package's URL handler gets no options; the source application and the
+    // annotation go to the social network.
+    bool openURL(Application& application, const std::string& url, const std::string& sourceApplication,
+                 const nlohmann::json& annotation);
+    bool continueUserActivity(Application& application, const nlohmann::json& activity) override;
+    void didReceiveRemoteNotification(Application& application, const nlohmann::json& payload) override;
+    std::shared_ptr<Window> window() const override { return window_; }
+
+    void didRegisterForRemoteNotificationsWithDeviceToken(const std::string& token);
+    void didFailToRegisterForRemoteNotificationsWithError(const Error& error);
+    void didReceiveLocalNotification(const nlohmann::json& notification);
+    void performFetchWithCompletionHandler(std::function<void(BackgroundFetchResult)> completionHandler);
+    // Not answered: the offline map service, which owns the only background session, is not
+    // built yet.
+    void handleEventsForBackgroundURLSession(const std::string& identifier, std::function<void()> completionHandler);
+
+    // --- Own operations.
+    void startApplication(Application& application, const std::optional<nlohmann::json>& options);
+    void checkDiskSpace();
+    std::uint64_t getFreeDiskspace() const;
+    void configurePropertyInjector();
+    void p_handlerDeepLinkParams(const std::optional<nlohmann::json>& params, const std::optional<Error>& error);
+    void setupProgressiveJPEGCodec() {}
+
+    // --- Properties.
+    const std::shared_ptr<ZTMRevealViewController>& revealViewController() const { return revealViewController_; }
+    const std::shared_ptr<KLVAPITimeInfoHandlerDelegate>& timeInfoHandler() const { return timeInfoHandler_; }
+    void setTimeInfoHandler(std::shared_ptr<KLVAPITimeInfoHandlerDelegate> handler) {
+        timeInfoHandler_ = std::move(handler);
+    }
+    KLVPropertyInjector& propertyInjector() { return *injector_; }
+    KLVRootRouter& rootRouter() override;
+    KLVDeepLinkHandler& deepLinkHandler();
+    // The refresh interval asked for at start-up; none: never.
+    std::optional<double> backgroundFetchInterval() const { return backgroundFetchInterval_; }
+    // The launch picture while the tutorial is prepared.
+    const std::shared_ptr<View>& launchCover() const { return launchCover_; }
+
+    // The second-day registration prompt (run when the application becomes active).
+    void p_showRegistrationOnSecondDayIfNeeded();
+
+private:
+    void deferredSynchronisation();
+    void showTutorialIfNeeded();
+    void publishInstallationIdentifiers();
+    void showPendingAlert();
+    void unbuilt(const std::string& call, const nlohmann::json& argument = nullptr);
+    KLVUserActivityContext userActivityContext();
+
+    AppDelegateEnvironment environment_;
+    std::shared_ptr<Window> window_;
+    std::shared_ptr<ZTMRevealViewController> revealViewController_;
+    std::shared_ptr<YQNavigationController> mainNavigationController_;
+    std::shared_ptr<KLVAuthenticationManager> authManager_;
+    std::shared_ptr<KLVProfileRouter> profileRouter_;
+    std::shared_ptr<KLVAPITimeInfoHandlerDelegate> timeInfoHandler_;
+    std::unique_ptr<KLVPropertyInjector> injector_;
+    std::unique_ptr<KLVRootRouter> rootRouter_;
+    std::unique_ptr<KLVDeepLinkHandler> deepLinkHandler_;
+    std::optional<double> backgroundFetchInterval_;
+    std::shared_ptr<Timer> backgroundFetchTimer_;
+    std::shared_ptr<Timer> deferredTimer_;
+    std::shared_ptr<View> launchCover_;
+    bool pendingLowDiskAlert_ = false;
+};
+
+}  // namespace kelvra

@@ -1,0 +1,133 @@
+#include "app/entry/klv_deep_link_handler.h"
+
+#include "app/analytics/klv_analytic_events.h"
+#include "app/analytics/device_model_name.h"
+#include "app/analytics/klv_event_logger.h"
+#include "app/analytics/klv_event_logger_new.h"
+#include "app/categories/safe_values.h"
+#include "app/core/klv_chat_room_ref.h"
+#include "app/core/yq_session.h"
+#include "app/root/klv_app_link.h"
+#include "platform/foundation/device_profile.h"
+#include "platform/foundation/format.h"
+#include "platform/foundation/notification_center.h"
+#include "platform/services/location_source.h"
+
+namespace kelvra {
+
+namespace {
+
+// Text of a parameter: a string or a number's text; null reads as the empty text; absent stays
+// absent.
+std::optional<std::string> textParam(const nlohmann::json& params, const char* key) {
+    if (!params.is_object()) return std::nullopt;
+    auto it = params.find(key);
+    if (it == params.end()) return std::nullopt;
+    if (it->is_string() || it->is_number() || it->is_boolean() || it->is_null()) return stringValueSafe(*it);
+    return std::nullopt;
+}
+
+double numberParam(const nlohmann::json& params, const char* key) {
+    if (!params.is_object()) return 0;
+    auto it = params.find(key);
+    if (it == params.end() || !(it->is_string() || it->is_number())) return 0;
+    const double v = doubleValueSafe(*it);
+    return v == v ? v : 0;
+}
+
+std::string pixelSizeString() {
+    const auto device = DeviceProfile::current();
+    const double width = device.screenWidth * device.scale;
+    const double height = device.screenHeight * device.scale;
+    return stringWithFormat("{%@, %@}", {FormatArg(stringValueSafe(nlohmann::json(width))),
+                                         FormatArg(stringValueSafe(nlohmann::json(height)))});
+}
+
+}  // namespace
+
+std::optional<KLVReportSharingParameters> KLVReportSharingParametersFromDeepLink(const nlohmann::json& params) {
+    if (textParam(params, "action") != "openReport") return std::nullopt;
+    auto spot = textParam(params, "spot");
+    auto report = textParam(params, "reportId");
+    if (!spot || !report) return std::nullopt;
+    return KLVReportSharingParameters{*spot, *report};
+}
+
+KLVDeepLinkHandler::KLVDeepLinkHandler(std::weak_ptr<KLVRootRouterProvider> appDelegate)
+    : appDelegate_(std::move(appDelegate)) {}
+
+void KLVDeepLinkHandler::handleDeepLinkParameters(const nlohmann::json& params) {
+    p_logNewUser(params);
+    const auto action = textParam(params, "action");
+    const auto spotID = textParam(params, "spotID");
+    const auto chatID = textParam(params, "chatID");
+    auto delegate = appDelegate_.lock();
+
+    if (action == "openSpot" && spotID) {
+        if (delegate) delegate->rootRouter().pushEntityDetails(KLVAppLinkBuilder::appLinkForSpotID(*spotID));
+        return;
+    }
+    if (action == "openMeteoStation") {
+        if (auto meteoID = textParam(params, "meteoID"); meteoID && delegate) {
+            delegate->rootRouter().pushEntityDetails(KLVAppLinkBuilder::appLinkForMeteostationID(*meteoID));
+        }
+        return;
+    }
+    if (action == "openChat" && chatID && spotID) {
+        auto room = std::make_shared<KLVChatRoomRef>();
+        room->roomID = *chatID;
+        room->spotID = *spotID;
+        NotificationCenter::defaultCenter().post(kEventShouldShowChat, room);
+        return;
+    }
+    if (action == "map") {
+        const double lat = numberParam(params, "lat");
+        const double lon = numberParam(params, "lon");
+        const double zoom = numberParam(params, "zoom");
+        std::shared_ptr<Location> location;
+        if (lat != 0 && lon != 0) location = std::make_shared<Location>(lat, lon);
+        if (location && zoom != 0) YQSession::session()->setLastMapZoom(zoom);
+        const auto event = KLVAnalyticsEventsDeeplinks::deeplinkOpenMap();
+        KLVEventLogger::logger()->logEvent(event);
+        KLVEventLoggerNew::logger()->logEvent(std::optional<std::string>(event));
+        if (location) {
+            NotificationCenter::defaultCenter().post(kEventShouldOpenMap, location);
+        } else {
+            NotificationCenter::defaultCenter().post(Notification{kEventShouldOpenMap, {}, nullptr, nullptr});
+        }
+        return;
+    }
+    if (auto report = KLVReportSharingParametersFromDeepLink(params)) {
+        const auto event = KLVAnalyticEventsReports::openFromShare();
+        KLVEventLogger::logger()->logEvent(event);
+        KLVEventLoggerNew::logger()->logEvent(std::optional<std::string>(event));
+        if (delegate) delegate->rootRouter().openReportWithParameters(*report);
+    }
+}
+
+void KLVDeepLinkHandler::p_logNewUser(const nlohmann::json& params) {
+    std::string tags;
+    if (params.is_object()) {
+        if (auto it = params.find("~tags"); it != params.end()) {
+            if (it->is_string()) {
+                tags = it->get<std::string>();
+            } else if (it->is_array()) {
+                for (const auto& tag : *it) {
+                    if (!tags.empty()) tags += ", ";
+                    tags += stringValueSafe(tag);
+                }
+            }
+        }
+    }
+    const auto channel = textParam(params, "~channel");
+    const auto creationSource = textParam(params, "~creation_source");
+    const auto campaign = textParam(params, "~campaign");
+    const auto feature = textParam(params, "~feature");
+    const auto resolution = pixelSizeString();
+    const auto device = UIDeviceModel::modelName();
+    KLVEventLogger::logger()->logNewUserWithTags(tags, channel, campaign, feature, creationSource, resolution, device);
+    KLVEventLoggerNew::logger()->logNewUserWithTags(tags, channel, campaign, feature, creationSource, resolution,
+                                                    device);
+}
+
+}  // namespace kelvra

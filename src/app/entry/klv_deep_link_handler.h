@@ -1,0 +1,49 @@
+#pragma once
+// Receives the parameter dictionary of every deep link the deep-link attribution package reports,
+// logs the attribution of the install, and routes the link by its "action":
+//   "openSpot" with "spotID"            the spot's screen (root router)
+//   "openMeteoStation" with "meteoID"   the station's screen
+//   "openChat" with "chatID", "spotID"  "kEventShouldShowChat" with the room
+//   "map" with "lat", "lon", "zoom"     "kEventShouldOpenMap" (a position unless lat or lon is 0)
+//   anything else                       report sharing: "openReport" with "spot" and "reportId"
+// Values are read as text or as numbers (a number becomes its decimal text, null the empty text).
+// Main thread only; events are posted synchronously.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/root/klv_root_router.h"
+
+namespace kelvra {
+
+class KLVRootRouter;
+
+// The owner of the root router: the application delegate.
+class KLVRootRouterProvider {
+public:
+    virtual ~KLVRootRouterProvider() = default;
+    virtual KLVRootRouter& rootRouter() = 0;
+};
+
+// The report-sharing parameters of a link: present when "action" is "openReport" and both "spot"
+// and "reportId" are given.
+std::optional<KLVReportSharingParameters> KLVReportSharingParametersFromDeepLink(const nlohmann::json& params);
+
+class KLVDeepLinkHandler {
+public:
+    explicit KLVDeepLinkHandler(std::weak_ptr<KLVRootRouterProvider> appDelegate);
+
+    void handleDeepLinkParameters(const nlohmann::json& params);
+    // The attribution log: both event loggers get the link's tags, channel, campaign, feature,
+    // creation source, the screen's size in pixels and the device model.
+    void p_logNewUser(const nlohmann::json& params);
+
+private:
+    std::weak_ptr<KLVRootRouterProvider> appDelegate_;
+};
+
+}  // namespace kelvra

@@ -1,0 +1,69 @@
+#pragma once
+// The single-instance channel: the first interactive kelvrapro of a user listens on a local
+// socket in "$XDG_RUNTIME_DIR/kelvrapro/" (the folder mode 0700, the socket 0600); a later
+// `kelvrapro URL`, `--push FILE.json` or `--activity JSON` hands its request to it and ends.
+//
+// Everything that arrives is untrusted: a connection from another user is refused (peer
+// credentials), a message is one JSON object of at most 64 KiB read within 2 s, and only the
+// three known kinds with values of the right types are accepted; anything else is dropped.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/error.h"
+
+namespace kelvra::host {
+
+struct InstanceMessage {
+    enum class Kind { URL, Push, Activity };
+    Kind kind = Kind::URL;
+    std::string url;                                      // Kind::URL
+    nlohmann::json payload = nlohmann::json::object();    // Kind::Push, Kind::Activity: an object
+};
+
+inline constexpr std::size_t kMaxInstanceMessageBytes = 64 * 1024;
+inline constexpr std::size_t kMaxInstanceURLBytes = 8 * 1024;
+
+// {"kind": "url", "url": TEXT} / {"kind": "push", "payload": OBJECT} / {"kind": "activity",
+// "activity": OBJECT}.
+std::string encodeInstanceMessage(const InstanceMessage& message);
+Result<InstanceMessage> parseInstanceMessage(std::string_view text);
+
+// "$XDG_RUNTIME_DIR/kelvrapro/instance.sock"; without XDG_RUNTIME_DIR, "/tmp/kelvrapro-UID/".
+std::filesystem::path defaultInstanceSocketPath();
+
+class InstanceServer {
+public:
+    using Handler = std::function<void(const InstanceMessage& message)>;
+
+    // Listens at `socketPath` (its folder made with mode 0700, or refused when it exists with
+    // another owner or wider rights). Fails when another instance is listening there. `handler`
+    // runs on the channel's own thread.
+    static Result<std::unique_ptr<InstanceServer>> listen(const std::filesystem::path& socketPath, Handler handler);
+    ~InstanceServer();
+    InstanceServer(const InstanceServer&) = delete;
+    InstanceServer& operator=(const InstanceServer&) = delete;
+
+private:
+    InstanceServer(int fd, int wakeRead, int wakeWrite, std::filesystem::path path, Handler handler);
+    void run();
+    void serve(int client);
+
+    int fd_;
+    int wakeRead_;
+    int wakeWrite_;
+    std::filesystem::path path_;
+    Handler handler_;
+    std::thread thread_;
+};
+
+// Sends `message` to the instance listening at `socketPath`; false when none listens.
+bool sendToRunningInstance(const std::filesystem::path& socketPath, const InstanceMessage& message);
+
+}  // namespace kelvra::host

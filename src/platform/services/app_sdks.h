@@ -1,0 +1,195 @@
+#pragma once
+// The application-level service packages the start-up sequence drives: deep-link attribution,
+// the install-attribution client, the push-notification service, cloud messaging, the social
+// network's application hooks and the advertising identifier. Each kind is a small interface;
+// the default client records every call (service_recorder.h). Keys handed to a client are never
+// recorded or logged: a recorded call only says whether one was given.
+
+#include <functional>
+#include <mutex>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/error.h"
+#include "platform/services/service_recorder.h"
+
+namespace kelvra {
+
+// Deep-link attribution. Links of the application's own scheme ("kelvraapp://...") are taken:
+// their query becomes the parameter dictionary ({"action": "openSpot", "spotID": "42"}, values
+// percent-decoded, a later key wins) handed to the session's handler on the caller's thread.
+class DeepLinkAttributionSDK {
+public:
+    static constexpr const char* kScheme = "kelvraapp";
+    using Handler = std::function<void(const std::optional<nlohmann::json>& params, const std::optional<Error>& error)>;
+
+    virtual ~DeepLinkAttributionSDK() = default;
+    virtual void delayInitToCheckForSearchAds() = 0;
+    // `options`: the launch options (null without).
+    virtual void initSession(const nlohmann::json& options, Handler handler) = 0;
+    // The URL-opening handler and the deep-link handler: whether the URL was taken.
+    virtual bool openURL(const std::string& url, const nlohmann::json& options) = 0;
+    virtual bool handleDeepLink(const std::string& url) = 0;
+    // A user activity {"activityType", "webpageURL", "userInfo"}: taken when its web page URL is a
+    // link of the application's scheme.
+    virtual bool continueUserActivity(const nlohmann::json& activity) = 0;
+    virtual void handlePushNotification(const nlohmann::json& payload) = 0;
+
+    // The query of a URL of the application's scheme as a parameter dictionary; none for any
+    // other URL.
+    static std::optional<nlohmann::json> parametersFromURL(const std::string& url);
+
+    static std::shared_ptr<DeepLinkAttributionSDK> shared();
+    static void install(std::shared_ptr<DeepLinkAttributionSDK> client);
+    static std::shared_ptr<DeepLinkAttributionSDK> makeDefault();
+};
+
+class RecordingDeepLinkAttributionSDK final : public DeepLinkAttributionSDK, public RecordingService {
+public:
+    RecordingDeepLinkAttributionSDK() : RecordingService("deep-link-attribution") {}
+    void delayInitToCheckForSearchAds() override;
+    void initSession(const nlohmann::json& options, Handler handler) override;
+    bool openURL(const std::string& url, const nlohmann::json& options) override;
+    bool handleDeepLink(const std::string& url) override;
+    bool continueUserActivity(const nlohmann::json& activity) override;
+    void handlePushNotification(const nlohmann::json& payload) override;
+
+private:
+    bool deliver(const std::string& url);
+    std::mutex handlerMutex_;
+    Handler handler_;
+};
+
+// The install-attribution client with a developer key and uninstall measurement.
+class InstallTrackingClient {
+public:
+    virtual ~InstallTrackingClient() = default;
+    virtual void setDeveloperKey(const std::string& key) = 0;
+    virtual void setAppID(const std::string& appID) = 0;
+    virtual void trackAppLaunch() = 0;
+    virtual void registerUninstall(const std::string& deviceToken) = 0;
+    // The client's own device identifier (empty when it has none).
+    virtual std::string deviceIdentifier() const = 0;
+
+    static std::shared_ptr<InstallTrackingClient> shared();
+    static void install(std::shared_ptr<InstallTrackingClient> client);
+    static std::shared_ptr<InstallTrackingClient> makeDefault();
+};
+
+class RecordingInstallTrackingClient final : public InstallTrackingClient, public RecordingService {
+public:
+    RecordingInstallTrackingClient() : RecordingService("install-tracking") {}
+    void setDeveloperKey(const std::string& key) override;
+    void setAppID(const std::string& appID) override;
+    void trackAppLaunch() override;
+    void registerUninstall(const std::string& deviceToken) override;
+    std::string deviceIdentifier() const override;
+    void setDeviceIdentifier(std::string identifier);
+
+private:
+    mutable std::mutex mutex_;
+    std::string deviceIdentifier_;
+};
+
+// The push-notification service client.
+class PushServiceClient {
+public:
+    virtual ~PushServiceClient() = default;
+    virtual void start(const nlohmann::json& launchOptions, const std::string& appID, bool autoPrompt) = 0;
+    virtual void setInFocusDisplayType(int type) = 0;
+
+    static std::shared_ptr<PushServiceClient> shared();
+    static void install(std::shared_ptr<PushServiceClient> client);
+    static std::shared_ptr<PushServiceClient> makeDefault();
+};
+
+class RecordingPushServiceClient final : public PushServiceClient, public RecordingService {
+public:
+    RecordingPushServiceClient() : RecordingService("push-service") {}
+    void start(const nlohmann::json& launchOptions, const std::string& appID, bool autoPrompt) override;
+    void setInFocusDisplayType(int type) override;
+};
+
+// Cloud messaging: the direct channel, and the cloud clients' default options.
+class CloudMessagingClient {
+public:
+    virtual ~CloudMessagingClient() = default;
+    virtual void setShouldEstablishDirectChannel(bool establish) = 0;
+    // The cloud clients' default options as they describe themselves: no key, identifier or secret.
+    virtual nlohmann::json defaultOptions() const = 0;
+    // Configures the cloud application and makes its real-time database client.
+    virtual void configure() = 0;
+
+    static std::shared_ptr<CloudMessagingClient> shared();
+    static void install(std::shared_ptr<CloudMessagingClient> client);
+    static std::shared_ptr<CloudMessagingClient> makeDefault();
+};
+
+class RecordingCloudMessagingClient final : public CloudMessagingClient, public RecordingService {
+public:
+    RecordingCloudMessagingClient() : RecordingService("cloud-messaging") {}
+    void setShouldEstablishDirectChannel(bool establish) override;
+    nlohmann::json defaultOptions() const override;
+    void configure() override;
+};
+
+// The social network's application hooks.
+class SocialNetworkSDK {
+public:
+    virtual ~SocialNetworkSDK() = default;
+    virtual void didFinishLaunching(const nlohmann::json& launchOptions) = 0;
+    virtual void activateApp() = 0;
+    // Whether the network's login took the URL (never, on this platform).
+    virtual bool openURL(const std::string& url, const std::string& sourceApplication,
+                         const nlohmann::json& annotation) = 0;
+
+    static std::shared_ptr<SocialNetworkSDK> shared();
+    static void install(std::shared_ptr<SocialNetworkSDK> client);
+    static std::shared_ptr<SocialNetworkSDK> makeDefault();
+};
+
+class RecordingSocialNetworkSDK final : public SocialNetworkSDK, public RecordingService {
+public:
+    RecordingSocialNetworkSDK() : RecordingService("social-network") {}
+    void didFinishLaunching(const nlohmann::json& launchOptions) override;
+    void activateApp() override;
+    bool openURL(const std::string& url, const std::string& sourceApplication,
+                 const nlohmann::json& annotation) override;
+};
+
+// Package starts that take a key: the crash reporter's kit, product analytics, the map kit.
+class ServicePackages {
+public:
+    virtual ~ServicePackages() = default;
+    virtual void startCrashReporting() = 0;
+    virtual void startProductAnalytics(const std::string& apiKey, const std::optional<std::string>& userID) = 0;
+    virtual void provideMapKitAPIKey(const std::string& apiKey) = 0;
+
+    static std::shared_ptr<ServicePackages> shared();
+    static void install(std::shared_ptr<ServicePackages> client);
+    static std::shared_ptr<ServicePackages> makeDefault();
+};
+
+class RecordingServicePackages final : public ServicePackages, public RecordingService {
+public:
+    RecordingServicePackages() : RecordingService("service-packages") {}
+    void startCrashReporting() override;
+    void startProductAnalytics(const std::string& apiKey, const std::optional<std::string>& userID) override;
+    void provideMapKitAPIKey(const std::string& apiKey) override;
+};
+
+// The advertising identifier and its tracking switch. This platform has none: tracking is off
+// and the identifier is the zero identifier, unless a test sets them.
+struct AdvertisingIdentifier {
+    static constexpr const char* kZeroIdentifier = "00000000-0000-0000-0000-000000000000";
+    bool trackingEnabled = false;
+    std::string identifier = kZeroIdentifier;
+
+    static AdvertisingIdentifier current();
+    static void setCurrent(AdvertisingIdentifier value);
+};
+
+}  // namespace kelvra

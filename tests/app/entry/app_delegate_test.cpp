@@ -1,0 +1,227 @@
+// The application delegate, launched in this process: the start-up order, the window it builds,
+// the disk-space alert, links that arrive through the application, the first-run tutorial and
+// the second-day registration prompt.
+#include <gtest/gtest.h>
+
+#include "app/accounts/klv_authentication_manager.h"
+#include "app/analytics/klv_log.h"
+#include "app/core/klv_chat_room_ref.h"
+#include "app/core/yq_session.h"
+#include "app/entry/app_delegate.h"
+#include "app/main_screen/klv_main_view_controller.h"
+#include "platform/foundation/notification_center.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/foundation/user_defaults.h"
+#include "platform/ui/alert_controller.h"
+#include "platform/ui/window.h"
+#include "screenshot.h"
+#include "virtual_clock.h"
+
+namespace kelvra {
+namespace {
+
+class Launched : public ::testing::Test {
+protected:
+    void SetUp() override {
+        KlvLog::setDefault(std::make_shared<KlvLog>(log));
+        auto& defaults = UserDefaults::standard();
+        for (const char* key : {AppDelegate::kTutorialNeedShowKey, AppDelegate::kTutorialDidCloseKey,
+                                AppDelegate::kHasShownSignUpKey}) {
+            (void)defaults.remove(key);
+        }
+    }
+    void TearDown() override {
+        finish();
+        Application::shared().reset();
+        delegate.reset();
+        KlvLog::setDefault(nullptr);
+    }
+    // Ends what the last launch presented, so that no transition outlives its window.
+    void finish() {
+        if (!delegate || !delegate->revealViewController()) return;
+        if (delegate->revealViewController()->presentedViewController()) {
+            delegate->revealViewController()->dismissViewControllerAnimated(false);
+        }
+        settle();
+    }
+    void launch(AppDelegateEnvironment environment = {}) {
+        finish();
+        if (!environment.freeDiskSpace) environment.freeDiskSpace = [] { return std::uint64_t(1) << 40; };
+        Application::shared().reset();
+        delegate = std::make_shared<AppDelegate>(std::move(environment));
+        Application::shared().setDelegate(delegate);
+        Application::shared().launch();
+        settle();
+    }
+    void settle() {
+        for (int i = 0; i < 30; ++i) {
+            clock.advance(0.05);
+            while (RunLoop::runPending() > 0) {
+            }
+        }
+        if (auto window = delegate->window()) window->layoutIfNeeded();
+    }
+    std::vector<std::string> frontTitles() const {
+        std::vector<std::string> titles;
+        for (const auto& c : delegate->revealViewController()->yqNavigationController()->viewControllers()) {
+            titles.push_back(c->title());
+        }
+        return titles;
+    }
+    std::string topTitle() const { return frontTitles().back(); }
+
+    testing::ScopedVirtualClock clock;
+    std::shared_ptr<KlgMemoryLog> log = std::make_shared<KlgMemoryLog>();
+    std::shared_ptr<AppDelegate> delegate;
+};
+
+TEST_F(Launched, RunsTheSixCommandsInOrderAndShowsTheHomeScreenInTheContainer) {
+    launch();
+    std::vector<std::string> started;
+    for (const auto& record : log->records()) {
+        if (record.message.rfind("Did start appDelegateCommand ", 0) == 0) {
+            EXPECT_EQ(record.level, KlgLogLevel::info);
+            started.push_back(record.message.substr(29));
+        }
+    }
+    EXPECT_EQ(started, (std::vector<std::string>{"KlvAppDelegateInitKelvraLibCommand", "KLVInitLogsCommand",
+                                                 "KLVInitAnalyticsCommand", "KLVInitAPITimeTrackerCommand",
+                                                 "KLVAppDelegateTrackLaunchCommand",
+                                                 "KLVAppDelegateRemoveYQImageCacheData"}));
+    auto window = delegate->window();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(Application::shared().keyWindow(), window);
+    EXPECT_EQ(window->rootViewController(), delegate->revealViewController());
+    auto* front = delegate->revealViewController()->yqNavigationController();
+    ASSERT_TRUE(front);
+    ASSERT_EQ(front->viewControllers().size(), 1u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<KLVMainViewController>(front->viewControllers().front()));
+    EXPECT_TRUE(delegate->timeInfoHandler());
+    EXPECT_TRUE(delegate->propertyInjector().hasDependency("KLVAuthenticationManager"));
+    EXPECT_TRUE(delegate->propertyInjector().hasDependency("KLVProfileRouter"));
+    EXPECT_FALSE(delegate->revealViewController()->presentedViewController());  // no tutorial, no alert
+    testing::saveScreenshot(*window, "entry-launch");
+}
+
+TEST_F(Launched, WarnsOnlyBelowThirtyMebibytesOfFreeSpace) {
+    struct Case {
+        std::uint64_t free;
+        bool alert;
+    } cases[] = {{31457280, false}, {31457279, true}, {0, true}};
+    for (const auto& c : cases) {
+        AppDelegateEnvironment environment;
+        environment.freeDiskSpace = [free = c.free] { return free; };
+        launch(environment);
+        auto alert = std::dynamic_pointer_cast<AlertController>(delegate->revealViewController()->presentedViewController());
+        ASSERT_EQ(alert != nullptr, c.alert) << c.free;
+        if (!alert) continue;
+        EXPECT_EQ(alert->alertTitle(), "Error");
+        EXPECT_EQ(alert->message(), "Disk free space is too low to works properly.");
+        ASSERT_EQ(alert->actions().size(), 1u);
+        EXPECT_EQ(alert->actions().front()->title(), "Ok");
+        // The sequence went on: the home screen is there.
+        EXPECT_EQ(frontTitles().size(), 1u);
+    }
+}
+
+TEST_F(Launched, OpensSpotFromAKelvraLink) {
+    launch();
+    EXPECT_TRUE(Application::shared().openURL("kelvraapp://open?action=openSpot&spotID=42"));
+    settle();
+    EXPECT_EQ(topTitle(), "SPOT 42");  // titles show in capitals
+    // Not the application's scheme: nobody takes it.
+    EXPECT_FALSE(Application::shared().openURL("https://example.com/?action=openSpot&spotID=43"));
+}
+
+TEST_F(Launched, RoutesDeepLinkParametersByAction) {
+    launch();
+    std::vector<std::string> chats;
+    std::vector<bool> mapsWithPosition;
+    int token = 0;
+    auto& center = NotificationCenter::defaultCenter();
+    center.addObserver(&token, kEventShouldShowChat, [&](const Notification& n) {
+        auto room = n.objectAs<KLVChatRoomRef>();
+        chats.push_back(room ? room->spotID + "/" + room->roomID : "?");
+    });
+    center.addObserver(&token, kEventShouldOpenMap,
+                       [&](const Notification& n) { mapsWithPosition.push_back(n.objectAs<Location>() != nullptr); });
+    auto session = YQSession::session();
+    session->setLastMapZoom(5);
+
+    auto& handler = delegate->deepLinkHandler();
+    handler.handleDeepLinkParameters({{"action", "openSpot"}, {"spotID", 42}});  // a number
+    settle();
+    EXPECT_EQ(topTitle(), "SPOT 42");  // titles show in capitals
+    const auto depth = frontTitles().size();
+    handler.handleDeepLinkParameters({{"action", "openSpot"}});  // falls through: no report either
+    settle();
+    EXPECT_EQ(frontTitles().size(), depth);
+
+    handler.handleDeepLinkParameters({{"action", "openChat"}, {"spotID", "42"}});
+    handler.handleDeepLinkParameters({{"action", "openChat"}, {"spotID", "42"}, {"chatID", "r7"}});
+    EXPECT_EQ(chats, (std::vector<std::string>{"42/r7"}));
+
+    handler.handleDeepLinkParameters({{"action", "map"}, {"lat", 0}, {"lon", "10.5"}, {"zoom", 9}});
+    EXPECT_EQ(session->lastMapZoom(), 5);
+    handler.handleDeepLinkParameters({{"action", "map"}, {"lat", "45.5"}, {"lon", 10.5}, {"zoom", 9}});
+    EXPECT_EQ(session->lastMapZoom(), 9);
+    EXPECT_EQ(mapsWithPosition, (std::vector<bool>{false, true}));
+    center.removeObserver(&token);
+}
+
+TEST_F(Launched, ShowsTheTutorialUntilItsLastPageWasReached) {
+    struct Case {
+        bool needShow;
+        bool didClose;
+        bool shown;
+    } cases[] = {{true, false, true}, {true, true, false}, {false, false, false}};
+    for (const auto& c : cases) {
+        auto& defaults = UserDefaults::standard();
+        (void)defaults.setBool(AppDelegate::kTutorialNeedShowKey, c.needShow);
+        (void)defaults.setBool(AppDelegate::kTutorialDidCloseKey, c.didClose);
+        launch();
+        auto presented = delegate->revealViewController()->presentedViewController();
+        EXPECT_EQ(presented != nullptr, c.shown) << c.needShow << c.didClose;
+        if (c.shown) {
+            EXPECT_EQ(defaults.boolValue(AppDelegate::kTutorialNeedShowKey), true);
+            // The launch picture goes 1 s after the tutorial is up.
+            clock.advance(1.1);
+            settle();
+            EXPECT_FALSE(delegate->launchCover());
+        }
+    }
+}
+
+TEST_F(Launched, AsksForRegistrationOnceAfterTheFirstDay) {
+    AppDelegateEnvironment environment;
+    environment.showSignUpOnSecondDayEnabled = [] { return true; };
+    launch(environment);
+    auto session = YQSession::session();
+    session->authManager()->setUser(nullptr);
+    session->initLikeFirstLaunch();
+    auto registration = [&] {
+        auto nav = std::dynamic_pointer_cast<NavigationController>(
+            delegate->revealViewController()->presentedViewController());
+        return nav && nav->topViewController()->title() == "REGISTRATION";
+    };
+
+    clock.advance(86400);
+    delegate->p_showRegistrationOnSecondDayIfNeeded();
+    settle();
+    EXPECT_FALSE(registration()) << "86,400 s exactly is too early";
+
+    clock.advance(1);
+    delegate->p_showRegistrationOnSecondDayIfNeeded();
+    settle();
+    EXPECT_TRUE(registration());
+    EXPECT_EQ(UserDefaults::standard().boolValue(AppDelegate::kHasShownSignUpKey), true);
+
+    delegate->revealViewController()->dismissViewControllerAnimated(false);
+    settle();
+    delegate->p_showRegistrationOnSecondDayIfNeeded();
+    settle();
+    EXPECT_FALSE(registration()) << "shown once only";
+}
+
+}  // namespace
+}  // namespace kelvra
