@@ -61,7 +61,9 @@ function(kelvra_test)
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
-  add_executable(${name} ${sources})
+  # Each test process keeps its user defaults, databases and caches in a data directory of its own,
+  # so tests running side by side never see each other's settings (nor the user's).
+  add_executable(${name} ${sources} ${PROJECT_SOURCE_DIR}/tests/temporary_home.cpp)
   target_link_libraries(${name} PRIVATE kelvra_compiler_options kelvra_test_support
     GTest::gtest_main GTest::gmock ${ARG_DEPS})
   gtest_discover_tests(${name}

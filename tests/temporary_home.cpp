@@ -1,5 +1,6 @@
-// Every test of the program that links this keeps its user defaults (the tips queue's flags) in a
-// data directory of its own.
+// Linked into every test program: the process keeps its user defaults, databases and caches in a
+// data directory of its own, removed when it ends. Tests that need a particular home set
+// KELVRA_HOME themselves.
 
 #include <cstdlib>
 
@@ -14,7 +15,7 @@ public:
     void SetUp() override { setenv("KELVRA_HOME", home_.path().c_str(), 1); }
 
 private:
-    kelvra::testing::TempDir home_{"kelvra-form"};
+    kelvra::testing::TempDir home_{"kelvra-home"};
 };
 
 const auto* const kHome = ::testing::AddGlobalTestEnvironment(new TemporaryHome);
