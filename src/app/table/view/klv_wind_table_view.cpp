@@ -51,8 +51,8 @@ private:
     KLVWindTableView& owner_;
 };
 
-KLVWindTableView::KLVWindTableView(const Rect& frame) : View(frame) {
-    smallLegendHidden_ = UserDefaults::standard().boolValue(kSmallLegendHiddenKey).value_or(false);
+KLVWindTableView::KLVWindTableView(const Rect& frame, const UserDefaults* defaults) : View(frame) {
+    smallLegendHidden_ = (defaults ? *defaults : UserDefaults::standard()).boolValue(kSmallLegendHiddenKey).value_or(false);
     setBackgroundColor(std::nullopt);
     setOpaque(false);
 

@@ -21,7 +21,9 @@
 #include "app/table/klv_wind_table_day_view.h"
 #include "app/table/view/klv_wind_table_column.h"
 #include "app/table/klv_wind_table_value_rows.h"
-#include "app/table/view/klv_wind_table_neighbours.h"
+#include "app/table/legend/klv_wind_table_legend_overlay_view.h"
+#include "app/table/legend/klv_wind_table_legend_view_model.h"
+#include "app/table/tide/klv_tide_view.h"
 #include "platform/foundation/timer.h"
 #include "platform/ui/blur_view.h"
 #include "platform/ui/button.h"
@@ -30,6 +32,7 @@
 namespace kelvra {
 
 class KLVWindTableView;
+class UserDefaults;
 
 class KLVWindTableViewDelegate {
 public:
@@ -49,7 +52,8 @@ public:
     static constexpr const char* kSmallLegendHiddenKey = "small_legend_hidden";
     static constexpr long kNotFound = std::numeric_limits<long>::max();
 
-    explicit KLVWindTableView(const Rect& frame = Rect());
+    // `defaults` nullptr: the standard user defaults.
+    explicit KLVWindTableView(const Rect& frame = Rect(), const UserDefaults* defaults = nullptr);
     ~KLVWindTableView() override;
 
     std::shared_ptr<KLVWindTableViewDelegate> delegate() const { return delegate_.lock(); }

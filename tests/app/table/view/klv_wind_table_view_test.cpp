@@ -10,6 +10,7 @@
 
 #include "platform/foundation/user_defaults.h"
 #include "table_view_fixture.h"
+#include "temp_dir.h"
 
 namespace kelvra {
 namespace {
@@ -217,9 +218,10 @@ TEST(KLVWindTableView, CompactLegendFadesAsTheContentReachesTheLeftEnd) {
 }
 
 TEST(KLVWindTableView, HiddenCompactLegendLeavesNoMarginUntilTheLeftEnd) {
-    ASSERT_TRUE(UserDefaults::standard().setBool(KLVWindTableView::kSmallLegendHiddenKey, true));
-    TableFixture t;
-    (void)UserDefaults::standard().remove(KLVWindTableView::kSmallLegendHiddenKey);
+    testing::TempDir dir;
+    UserDefaults defaults(dir.path() / "defaults.json");
+    ASSERT_TRUE(defaults.setBool(KLVWindTableView::kSmallLegendHiddenKey, true));
+    TableFixture t(24, 320, &defaults);
 
     EXPECT_EQ(t.margin(), 0);
     EXPECT_DOUBLE_EQ(t.offset(), t.legendWidth());
@@ -230,6 +232,7 @@ TEST(KLVWindTableView, HiddenCompactLegendLeavesNoMarginUntilTheLeftEnd) {
     t.view->layoutIfNeeded();
     EXPECT_FALSE(t.view->smallLegendHidden());
     EXPECT_GE(t.margin(), 32);
+    EXPECT_EQ(defaults.boolValue(KLVWindTableView::kSmallLegendHiddenKey), true);  // not written back
 }
 
 TEST(KLVWindTableView, TextLegendReplacesTheCompactLegend) {

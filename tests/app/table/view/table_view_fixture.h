@@ -75,8 +75,8 @@ inline std::shared_ptr<KLVWindTableLegendViewModel> makeLegend() {
 // A table of `count` three-hour columns (eight a day) in a view 320 x 200 in a window, laid out,
 // on a virtual clock.
 struct TableFixture {
-    explicit TableFixture(int count = 24, double width = 320) {
-        view = View::create<KLVWindTableView>(Rect(0, 0, width, 200));
+    explicit TableFixture(int count = 24, double width = 320, const UserDefaults* defaults = nullptr) {
+        view = View::create<KLVWindTableView>(Rect(0, 0, width, 200), defaults);
         window->addSubview(view);
         delegate = std::make_shared<RecordingDelegate>();
         view->setDelegate(delegate);
