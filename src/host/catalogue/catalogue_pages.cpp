@@ -15,6 +15,7 @@
 #include "host/catalogue/ui_foundation_page.h"
 #include "app/ui_foundation/prompts/yq_modal_prompt_view.h"
 #include "host/catalogue/line_charts_page.h"
+#include "host/catalogue/table_legend_page.h"
 #include "host/catalogue/table_page.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/window.h"
@@ -135,6 +136,10 @@ const std::vector<Page>& pages() {
         viewPage("line-charts", "Line charts",
                  "a 40-column model comparison with its floating models legend, and colour bars",
                  [](Size size) { return lineChartsCataloguePage(size); }),
+        viewPage("table-legend", "Forecast table: legends, tide and charts",
+                 "the detailed and the compact legend over a table with its tide strip, 0 °C level and "
+                 "precipitation charts of a fixture forecast",
+                 [](Size size) { return tableLegendCataloguePage(size); }),
         viewPage("table", "Forecast table", "ten days of hourly forecast of a coastal spot in the default profile",
                  [](Size size) { return makeTableCataloguePage(size).root; }),
     };

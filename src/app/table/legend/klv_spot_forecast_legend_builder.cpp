@@ -18,8 +18,15 @@ void removeAll(std::string& text, std::string_view part) {
 }
 
 void replaceAll(std::string& text, std::string_view from, std::string_view to) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
+    std::string result;
+    std::size_t start = 0;
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, start)) {
+        result.append(text, start, at - start);
+        result.append(to);
+        start = at + from.size();
+    }
+    result.append(text, start);
+    text = std::move(result);
 }
 
 std::string trimBlanks(const std::string& text) {
@@ -48,7 +55,10 @@ std::string precipitationTitle(YQSession& session) {
     lines.push_back(text.substr(start));
     lines.pop_back();
     std::string joined;
-    for (std::size_t i = 0; i < lines.size(); ++i) joined += (i ? "\n" : "") + lines[i];
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i) joined += '\n';
+        joined += lines[i];
+    }
     joined += stringWithFormat("\n%@", {stringWithFormat("%@/%%dh", {prateShort(session)})});
     return stringWithFormat(joined, {stepHours(session)});
 }

@@ -76,8 +76,8 @@ std::string KLVTideTileView::labelText(const KLVTideValue& value) const {
                                       session->heightWithUnitString(value.y)});
 }
 
-void KLVTideTileView::drawRect(const Rect& rect) {
-    View::drawRect(rect);
+void KLVTideTileView::drawRect(const Rect&) {
+    // The base would mark the tile as drawing nothing.
     if (GraphicsContext* context = currentGraphicsContext()) drawInContext(*context);
 }
 

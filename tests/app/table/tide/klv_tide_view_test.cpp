@@ -9,6 +9,7 @@
 #include "app/table/tide/klv_tide_view.h"
 #include "platform/foundation/localized_strings.h"
 #include "platform/graphics/graphics_context.h"
+#include "platform/ui/window.h"
 
 namespace kelvra {
 namespace {
@@ -122,6 +123,17 @@ TEST_F(TideStrip, MeanSeaLevelCaptionOnEveryOtherLowWater) {
     draw(tile);
     ASSERT_EQ(tile.drawnLabels().size(), first.size());
     for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(tile.drawnLabels()[i].rect, first[i].rect);
+}
+
+TEST_F(TideStrip, TilesDrawThroughTheViewTree) {
+    auto tide = strip(kTidePeriod);
+    tide->showTideViewInView(host, Rect(0, 0, 400, 120));
+    const Image image = renderViewToImage(*tide->tileViews.front(), 1);
+    // The high water at the start lies 0.8 / 1.2 of the way up: the tide line is drawn there.
+    const auto c = image.pixelColor(2, static_cast<int>(std::round(tide->tileViews.front()->pixelYFromY(0.8))));
+    ASSERT_TRUE(c);
+    EXPECT_GT(c->alpha, 0.5);
+    EXPECT_GT(c->blue, c->red);
 }
 
 TEST_F(TideStrip, VerticalScale) {
