@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/table/builders/klv_wind_table_row_builders.h"
+#include "app/table/builders/klv_wind_table_row_chart_builders.h"
 #include "app/table/builders/klv_wind_table_row_water_snow_clouds_builders.h"
 
 namespace kelvra {
@@ -41,6 +42,9 @@ std::shared_ptr<KLVWindTableRowCompoundBuilder> KLVWindTableRowCompoundBuilder::
         std::make_shared<KLVWindTableRowDewPointBuilder>(),
         std::make_shared<KLVWindTableRowCloudBaseBuilder>(),
         std::make_shared<KLVWindTableRowSwellBuilder>(),
+        std::make_shared<KLVWindTableRowAirTempChartBuilder>(),
+        std::make_shared<KLVWindTableRowPressureChartBuilder>(),
+        std::make_shared<KLVWindTableRowWindSpeedChartBuilder>(),
         std::make_shared<KlvWindTableRowPrecipitationWaterSnowBuilder>(),
         std::make_shared<KlvWindTableRowCloudsBuilder>(),
     };

@@ -39,8 +39,8 @@ CloudCover cloudCover(const GFSDataItemPtr& item, KLVForecastModelType model);
 // The semibold face at a size; the regular one when it is missing.
 Font semiboldFont(double size);
 
-// Whether the snow of the step is read at the lifts' top: a snow table (whose spot has its lift
-// altitudes) with snow values at the top for the model.
+// Whether the snow of the step is read at the lifts' top: a snow table of a spot with a lift top
+// altitude, whose forecast has snow values at the top for the model.
 bool usePrateForTop(const KLVWindTableRowBuilderContext& context, KLVForecastModelType model);
 
 // The length of the column's step: from the previous step, else to the next one, else 0.

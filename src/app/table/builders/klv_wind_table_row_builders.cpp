@@ -11,6 +11,7 @@
 #include "app/forecast/yq_sunset_sunrise.h"
 #include "app/table/builders/klv_wind_table_row_builder_values.h"
 #include "app/table/builders/klv_wind_table_row_builders.h"
+#include "app/table/charts/klv_spot_lift_heights.h"
 #include "app/table/klv_wind_table_precipitation_row.h"
 #include "app/table/klv_wind_table_row_color_util.h"
 #include "app/table/klv_wind_table_row_drawing.h"
@@ -46,10 +47,10 @@ CloudCover cloudCover(const GFSDataItemPtr& item, KLVForecastModelType model) {
 Font semiboldFont(double size) { return ztmSemiboldFontOfSize(size).value_or(table_drawing::regularFont(size)); }
 
 bool usePrateForTop(const KLVWindTableRowBuilderContext& context, KLVForecastModelType model) {
-    // A snow table is only made for a spot whose information holds both lift altitudes, so the
-    // lift top is known whenever the flag is set.
-    return context.isSnowProfile() && context.forecast() &&
-           context.forecast()->existsAnyValueForType(KLVForecastParameterTypeSnowfallTop, model);
+    const GFSDataStoragePtr& forecast = context.forecast();
+    return context.isSnowProfile() && forecast && forecast->spotInfo() &&
+           spotLiftHeights(*forecast->spotInfo()).top.has_value() &&
+           forecast->existsAnyValueForType(KLVForecastParameterTypeSnowfallTop, model);
 }
 
 double stepPeriod(const KLVWindTableRowBuilderContext& context) {

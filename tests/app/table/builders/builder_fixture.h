@@ -15,8 +15,15 @@ namespace kelvra::testing {
 
 using Step = std::vector<KLVForecastParameter>;
 
-inline GFSDataStoragePtr forecastOf(const std::vector<Step>& steps) {
+// Spot information that only the lift reader sees: any object will do.
+inline GFSDataStorage::SpotAttributes spotInfoToken() {
+    static const auto owner = std::make_shared<int>(0);
+    return GFSDataStorage::SpotAttributes(owner, reinterpret_cast<const KLVSpotAttributesStorage*>(owner.get()));
+}
+
+inline GFSDataStoragePtr forecastOf(const std::vector<Step>& steps, bool withSpotInfo = false) {
     GFSDataStorageBuilder builder;
+    if (withSpotInfo) builder.spotInfo = spotInfoToken();
     const Date start = utcDate(2026, 6, 1, 9);
     for (std::size_t i = 0; i < steps.size(); ++i) {
         builder.addGFSDataItem(std::make_shared<GFSDataItem>(start + 10800.0 * static_cast<double>(i), steps[i]));

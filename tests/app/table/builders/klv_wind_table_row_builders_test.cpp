@@ -263,7 +263,7 @@ TEST(KLVWindTableRowCompoundBuilder, FirstServingBuilderAnswersAndServedTypesAre
 
 TEST(KLVWindTableRowCompoundBuilder, AllRowsLeavesTheTableBuildersOwnTypes) {
     const auto compound = KLVWindTableRowCompoundBuilder::builderForAllRows();
-    const std::set<std::int64_t> unserved{12, 20, 21, 22, 25, 26, 27, 29, 30, 31, 32, 23, 24, 44, 45};
+    const std::set<std::int64_t> unserved{12, 20, 21, 22, 25, 26, 27, 29, 30, 31, 32};
     for (std::int64_t type = 1; type <= KLVForecastTableRowTypeCount; ++type) {
         EXPECT_EQ(compound->isSupportsRow(KLVForecastTableRow(type, 1, true)), !unserved.contains(type)) << type;
     }

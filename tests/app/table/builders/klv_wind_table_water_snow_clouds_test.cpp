@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "app/table/builders/klv_wind_table_row_builder.h"
+#include "app/table/charts/klv_spot_lift_heights.h"
 #include "app/table/klv_wind_table_water_snow_clouds_rows.h"
 #include "builder_fixture.h"
 
@@ -52,7 +53,7 @@ TEST_F(WaterSnowRow, TitleAndItemsPerStep) {
         {p(T::KLVForecastParameterTypePrecipitation, 2), p(T::KLVForecastParameterTypeSnowfall, 30)},
         {},
         {p(T::KLVForecastParameterTypePrecipitation, 0.5), p(T::KLVForecastParameterTypeSnowfallTop, 12)},
-    });
+    }, true);
     EXPECT_FALSE(waterSnowRow(forecast, 0, false, ICON));  // no precipitation of that model
 
     auto rain = waterSnowRow(forecast, 0);
@@ -76,10 +77,13 @@ TEST_F(WaterSnowRow, TitleAndItemsPerStep) {
     EXPECT_FALSE(dry->currItem());
     EXPECT_FALSE(dry->icon());
 
-    // The lifts' top counts only in a snow table whose forecast has snow there.
+    // The lifts' top counts only in a snow table of a spot with a lift top.
+    EXPECT_FALSE(waterSnowRow(forecast, 3, true)->currItem()->isSnow());  // no lift altitudes known
+    setSpotLiftHeightsReader([](const KLVSpotAttributesStorage&) { return KLVSpotLiftHeights{1200, 2100}; });
     EXPECT_FALSE(waterSnowRow(forecast, 3, false)->currItem()->isSnow());
     EXPECT_TRUE(waterSnowRow(forecast, 3, true)->currItem()->isSnow());
     EXPECT_EQ(waterSnowRow(forecast, 3, true)->title(), session->prateString(1.2f));
+    setSpotLiftHeightsReader(nullptr);
 }
 
 TEST_F(WaterSnowRow, CurveCapsAtTheFullHeightAmountAndMissingNeighboursCountAsZero) {
