@@ -14,12 +14,13 @@
 namespace kelvra::catalogue {
 namespace {
 
-// A coast near Brisbane with tides, waves and solunar data, from a fixed moment.
 constexpr double kNow = 1718000000;  // 2024-06-10 06:13 UTC
 constexpr double kLatitude = -27.4;
 constexpr double kLongitude = 153.2;
 
-GFSDataStoragePtr fixtureForecast() {
+}  // namespace
+
+GFSDataStoragePtr tableCatalogueForecast() {
     devbackend::ForecastRequest request;
     request.lat = kLatitude;
     request.lon = kLongitude;
@@ -30,8 +31,7 @@ GFSDataStoragePtr fixtureForecast() {
     return GFSDataStorage::gfsStorageWithDict(devbackend::forecastReply(devbackend::WeatherModel(11), request, kNow));
 }
 
-// The first built-in profile (the default one), or wind rows alone when the file is missing.
-KLVForecastTableProfile::Profile defaultProfile() {
+KLVForecastTableProfile::Profile tableCatalogueProfile() {
     std::ifstream file(Bundle::main().pathForResource("default_profiles.json"));
     const auto list = nlohmann::json::parse(file, nullptr, false);
     if (list.is_array() && !list.empty()) return KLVForecastTableProfile::initWithDict(list.front());
@@ -39,12 +39,14 @@ KLVForecastTableProfile::Profile defaultProfile() {
         {{"type", "predefined"}, {"tableRows", {"row_windSpeed", "row_windGust", "row_windDirection"}}});
 }
 
-}  // namespace
+Location tableCatalogueLocation() { return Location(kLatitude, kLongitude); }
+
+TimeZone tableCatalogueTimeZone() { return TimeZone::named("Australia/Brisbane").value_or(TimeZone::gmt()); }
 
 TableCataloguePage makeTableCataloguePage(Size size) {
-    const auto zone = TimeZone::named("Australia/Brisbane").value_or(TimeZone::gmt());
     const auto viewModel = KLVForecastTableBuilder().forecastTableViewModelForForecast(
-        fixtureForecast(), Location(kLatitude, kLongitude), zone, *defaultProfile(), KLVForecastModelTypeGFS27);
+        tableCatalogueForecast(), tableCatalogueLocation(), tableCatalogueTimeZone(), *tableCatalogueProfile(),
+        KLVForecastModelTypeGFS27);
 
     auto root = View::create(Rect(0, 0, size.width, size.height));
     const auto theme = KLVAppTheme::colorTheme();
