@@ -93,6 +93,8 @@ TEST(KLVForecastTableBuilder, ColumnsDaysAndTimeSpansOfATenDayForecast) {
     // One legend line per drawn row below the day row (the hour row's line included).
     ASSERT_NE(vm->legendViewModel, nullptr);
     EXPECT_EQ(vm->legendViewModel->detailedRows.size(), first.size() - 1);
+    // The text on weather blocks is off by default: no text legend, even for a predefined profile.
+    EXPECT_TRUE(vm->legendViewModel->textLegendRows.empty());
 }
 
 TEST(KLVForecastTableBuilder, OneStepMirrorsItsSpanAndNoStepsMakeNoColumns) {
