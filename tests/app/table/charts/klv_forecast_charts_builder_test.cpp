@@ -13,6 +13,13 @@
 namespace kelvra {
 namespace {
 
+// Switches the colour theme of this process only (the stored choice is shared by every test
+// process).
+void useLightTheme(bool light) {
+    KLVAppTheme::defaultTheme()->setCurrentColorTheme(light ? KLVColorTheme::lightColorTheme()
+                                                            : KLVColorTheme::mainColorTheme());
+}
+
 constexpr double kStart = 1'700'000'000;
 
 using Params = std::vector<KLVForecastParameter>;
@@ -40,7 +47,7 @@ protected:
     }
     void TearDown() override {
         LocalizedStrings::install(nullptr);
-        KLVAppTheme::setLightColorThemeEnabled(false);
+        useLightTheme(false);
     }
 
     static KLVForecastChartsBuilder builder(std::optional<std::vector<KLVForecastModelType>> filled,
@@ -162,7 +169,7 @@ TEST_F(ForecastChartsBuilder, ColourTablesFollowTheTheme) {
         std::uint64_t model;
         Color dark, darkLegend;
     };
-    KLVAppTheme::setLightColorThemeEnabled(false);
+    useLightTheme(false);
     const auto dark = KLVForecastChartsBuilder::themeColors();
     const auto darkLegend = KLVForecastChartsBuilder::themeLegendColors();
     const Row darkRows[] = {{0, Color::whiteColor(), Color::whiteColor()},
@@ -184,7 +191,7 @@ TEST_F(ForecastChartsBuilder, ColourTablesFollowTheTheme) {
     EXPECT_FALSE(dark.count(KLVForecastModelTypeECMWF4));
 
     // A builder made without colours under the light theme keeps them after a switch back.
-    KLVAppTheme::setLightColorThemeEnabled(true);
+    useLightTheme(true);
     const auto light = KLVForecastChartsBuilder::themeColors();
     const auto lightLegend = KLVForecastChartsBuilder::themeLegendColors();
     const Row lightRows[] = {{2, Color::fromHex(0x00E0D1), Color::fromHex(0x008077)},
@@ -200,7 +207,7 @@ TEST_F(ForecastChartsBuilder, ColourTablesFollowTheTheme) {
         EXPECT_EQ(*lightLegend.at(m), r.darkLegend) << r.model;
     }
     const auto b = builder(std::nullopt);
-    KLVAppTheme::setLightColorThemeEnabled(false);
+    useLightTheme(false);
     EXPECT_EQ(*b.colors.at(KLVForecastModelTypeNAM), Color::fromHex(0x00E0D1));
     EXPECT_EQ(*b.legendColors.at(KLVForecastModelTypeECMWFEns75), *lightLegend.at(KLVForecastModelTypeECMWFEns75));
 }

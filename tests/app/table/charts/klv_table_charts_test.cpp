@@ -15,6 +15,13 @@
 namespace kelvra {
 namespace {
 
+// Switches the colour theme of this process only (the stored choice is shared by every test
+// process).
+void useLightTheme(bool light) {
+    KLVAppTheme::defaultTheme()->setCurrentColorTheme(light ? KLVColorTheme::lightColorTheme()
+                                                            : KLVColorTheme::mainColorTheme());
+}
+
 constexpr double kStart = 1'700'000'000;
 constexpr double kStep = 10800;
 
@@ -42,7 +49,7 @@ protected:
     void TearDown() override {
         LocalizedStrings::install(nullptr);
         setSpotLiftHeightsReader(nullptr);
-        KLVAppTheme::setLightColorThemeEnabled(false);
+        useLightTheme(false);
         session->setHeightUnit(YQHeightUnitMeters);
         session->setPrateUnit(YQPrateUnitMM);
     }
@@ -139,7 +146,7 @@ TEST_F(TableCharts, ZeroDegreeChartLiftLines) {
 }
 
 TEST_F(TableCharts, ZeroDegreeChartLightThemeDarkensColours) {
-    KLVAppTheme::setLightColorThemeEnabled(true);
+    useLightTheme(true);
     const auto f = forecast({1000.0}, {0}, 300.0, nullptr);
     const auto chart = KLVForecastHeightOfZeroTempChartBuilder().viewModelsForGFSStorage(*f);
     ASSERT_EQ(chart->dataSets.size(), 2u);

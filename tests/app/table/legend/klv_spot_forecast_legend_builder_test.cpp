@@ -34,14 +34,19 @@ protected:
                {"hint_height_of_zero_temperature_chart_ICOGLO", "Freezing level (ICON)"},
                {"unit_cm", "cm"},
                {"model_title_gfs27", "GFS 27"}}}})));
+        windSpeedUnit = session->windSpeedUnit();
         session->setWindSpeedUnit(KLVWindSpeedUnitKnots);
         session->setPrateUnit(YQPrateUnitMM);
         session->setHeightUnit(YQHeightUnitMeters);
         session->setIsEveryHourForecastEnabled(false);
     }
-    void TearDown() override { LocalizedStrings::install(nullptr); }
+    void TearDown() override {
+        LocalizedStrings::install(nullptr);
+        session->setWindSpeedUnit(windSpeedUnit);
+    }
 
     std::shared_ptr<YQSession> session = YQSession::session();
+    std::int32_t windSpeedUnit = 0;
 };
 
 TEST_F(LegendBuilder, FixtureProfileGivesMatchingDetailedAndCompactRows) {
