@@ -17,6 +17,7 @@
 #include "host/catalogue/line_charts_page.h"
 #include "host/catalogue/spot_cells_page.h"
 #include "host/catalogue/table_legend_page.h"
+#include "host/catalogue/table_page.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/window.h"
 
@@ -145,6 +146,8 @@ const std::vector<Page>& pages() {
                  "the detailed and the compact legend over a table with its tide strip, 0 °C level and "
                  "precipitation charts of a fixture forecast",
                  [](Size size) { return tableLegendCataloguePage(size); }),
+        viewPage("table", "Forecast table", "ten days of hourly forecast of a coastal spot in the default profile",
+                 [](Size size) { return makeTableCataloguePage(size).root; }),
     };
     return list;
 }
