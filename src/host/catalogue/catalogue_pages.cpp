@@ -15,6 +15,7 @@
 #include "host/catalogue/ui_foundation_page.h"
 #include "app/ui_foundation/prompts/yq_modal_prompt_view.h"
 #include "host/catalogue/line_charts_page.h"
+#include "host/catalogue/spot_cells_page.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/window.h"
 
@@ -134,6 +135,9 @@ const std::vector<Page>& pages() {
         viewPage("line-charts", "Line charts",
                  "a 40-column model comparison with its floating models legend, and colour bars",
                  [](Size size) { return lineChartsCataloguePage(size); }),
+        viewPage("spot-cells", "Spot screen rows",
+                 "the rose over the map, the wind bar on its forecast and past-days pages, the options row",
+                 [](Size size) { return spotCellsCataloguePage(size); }),
     };
     return list;
 }
