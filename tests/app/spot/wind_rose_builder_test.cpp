@@ -241,3 +241,35 @@ TEST(KLVSpotForecastWindRoseBuilderViewModel, TakesTheSpotStationsChatAndButtonF
 
 }  // namespace
 }  // namespace kelvra
+
+namespace kelvra {
+namespace {
+
+TEST(KLVSpotForecastWindRoseBuilderHistory, SectorsPointWhereTheWindBlowsWithDampedPowers) {
+    const struct {
+        double value, power;
+    } powers[] = {{0, 0}, {1, 2.75 * std::log(2.0) / 2}, {3, 2.75 * std::log(4.0) / 4}, {20, 2.75 * std::log(21.0) / 21}};
+    for (const auto& p : powers) EXPECT_NEAR(Builder::historyPower(p.value), p.power, 1e-12) << p.value;
+    EXPECT_NEAR(Builder::historyPower(1), 0.953, 1e-3);
+
+    KLVWindRoseHistoryStat stat;
+    stat.gradeFromMS = {0, 5};
+    stat.valuesForAngle = [](double angle) -> std::optional<std::vector<double>> {
+        if (angle == 0) return std::vector<double>{1, 3, 7};  // one value more than there are grades
+        if (angle == 90) return std::nullopt;
+        return std::vector<double>{0, 0};
+    };
+    const auto rose = Builder().roseDataForHistory(stat);
+    ASSERT_EQ(rose->sectors.size(), 16u);
+    EXPECT_FALSE(rose->selectedData);
+    EXPECT_DOUBLE_EQ(rose->sectors[0]->angle, 180);  // from the north
+    EXPECT_DOUBLE_EQ(rose->sectors[8]->angle, 0);    // from the south
+    EXPECT_DOUBLE_EQ(rose->sectors[15]->angle, 157.5);
+    const auto north = rose->sectors[0]->sectorValues();
+    ASSERT_EQ(north.size(), 2u);
+    EXPECT_NEAR(north[1]->power, Builder::historyPower(3), 1e-12);
+    EXPECT_TRUE(rose->sectors[4]->sectorValues().empty());  // no statistics from the east
+}
+
+}  // namespace
+}  // namespace kelvra

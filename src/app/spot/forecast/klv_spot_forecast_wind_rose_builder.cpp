@@ -141,6 +141,30 @@ std::shared_ptr<YQWindRoseData> KLVSpotForecastWindRoseBuilder::roseDataForForec
     return data;
 }
 
+double KLVSpotForecastWindRoseBuilder::historyPower(double value) { return 2.75 * std::log(value + 1) / (value + 1); }
+
+std::shared_ptr<YQWindRoseData> KLVSpotForecastWindRoseBuilder::roseDataForHistory(const KLVWindRoseHistoryStat& stat) const {
+    auto data = std::make_shared<YQWindRoseData>();
+    for (int s = 0; s < kSectorCount; ++s) {
+        const double angle = s * kSectorWidth;
+        auto sector = std::make_shared<YQWindRoseSector>();
+        sector->angle = angle + 180 >= 360 ? angle + 180 - 360 : angle + 180;
+        sector->angleWidth = kSectorWidth;
+        const auto values = stat.valuesForAngle ? stat.valuesForAngle(angle) : std::nullopt;
+        if (values) {
+            const std::size_t count = std::min(values->size(), stat.gradeFromMS.size());
+            for (std::size_t k = 0; k < count; ++k) {
+                auto value = std::make_shared<YQWindRoseSectorValue>();
+                value->color = colorForWindSpeed(static_cast<float>(stat.gradeFromMS[k]));
+                value->power = historyPower((*values)[k]);
+                sector->addSectorValue(value);
+            }
+        }
+        data->sectors.push_back(std::move(sector));
+    }
+    return data;
+}
+
 std::optional<YQWindRoseDataSelectedData> KLVSpotForecastWindRoseBuilder::p_roseSelectedDataForForecast(
     const GFSDataStoragePtr& forecast, KLVForecastModelType model, std::optional<std::int64_t> selectedIndex) const {
     if (!forecast || !selectedIndex) return std::nullopt;

@@ -14,8 +14,10 @@
 // profile and the session's units).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/charts/wind_rose_data.h"
 #include "app/forecast/forecast_model.h"
@@ -28,6 +30,15 @@ namespace kelvra {
 class KLVSpotForecastState;
 class KLVABTestingServiceInterface;
 class YQSession;
+
+// Long-term wind statistics of a place for one year or month, as the history rose reads them.
+struct KLVWindRoseHistoryStat {
+    // The lower speed (m/s) of each speed grade, in grade order.
+    std::vector<double> gradeFromMS;
+    // The values of one direction (0, 22.5, … 337.5: where the wind comes from), one per grade;
+    // none when the statistics lack the direction.
+    std::function<std::optional<std::vector<double>>(double angle)> valuesForAngle;
+};
 
 // A range of time-step indices.
 struct KLVIndexRange {
@@ -57,6 +68,13 @@ public:
                                                         const KLVForecastTableProfile* profile,
                                                         KLVForecastModelType defaultModel, KLVIndexRange visibleRange,
                                                         std::optional<std::int64_t> selectedIndex) const;
+
+    // The rose of long-term statistics: 16 sectors at the direction the wind blows to, one value
+    // per grade coloured by the grade's lower speed, with the power 2.75 ln(v + 1) / (v + 1) of
+    // the value v; no selected data. A missing direction gives a sector without values; values
+    // beyond the last grade have no colour and are left out.
+    std::shared_ptr<YQWindRoseData> roseDataForHistory(const KLVWindRoseHistoryStat& stat) const;
+    static double historyPower(double value);
 
     // The model the forecast rose is drawn for.
     static KLVForecastModelType roseModel(const KLVForecastTableProfile* profile, KLVForecastModelType defaultModel);

@@ -177,8 +177,12 @@ void KLVWindSummaryBarView::layoutSubviews() {
     const double n = static_cast<double>(views_.size());
     const double w = bounds().size.width;
     const double h = bounds().size.height;
+    // Each item takes its share i·w/n … (i+1)·w/n, with the edges on the pixel grid so that
+    // neighbouring items meet without a seam of the band's background between them.
+    const double scale = Screen::mainScreen().scale() > 0 ? Screen::mainScreen().scale() : 1;
+    auto edge = [&](std::size_t i) { return std::round(static_cast<double>(i) * w / n * scale) / scale; };
     for (std::size_t i = 0; i < views_.size(); ++i) {
-        views_[i]->setFrame(Rect(static_cast<double>(i) * w / n, 0, w / n, h));
+        views_[i]->setFrame(Rect(edge(i), 0, edge(i + 1) - edge(i), h));
     }
 }
 

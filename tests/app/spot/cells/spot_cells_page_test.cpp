@@ -9,6 +9,7 @@
 #include "app/spot/forecast/cells/klv_forecast_options_cell.h"
 #include "app/spot/forecast/cells/klv_map_rose_cell.h"
 #include "app/spot/forecast/cells/klv_wind_bar_cell.h"
+#include "app/styles/app_theme.h"
 #include "screens.h"
 
 namespace kelvra::formtest {
@@ -44,6 +45,17 @@ TEST_F(SpotCellsPageTest, ShowsEveryRowWithItsSampleData) {
     const auto png = renderViewToImage(*page, 2).pngData();
     ASSERT_GT(png.size(), 10000u);
     EXPECT_TRUE(::kelvra::testing::saveScreen("spot-cells.png", png));
+}
+
+TEST_F(SpotCellsPageTest, UnderTheLightTheme) {
+    KLVAppTheme::setLightColorThemeEnabled(true);
+    auto page = catalogue::spotCellsCataloguePage(Size(375, 812));
+    window->addSubview(page);
+    settle();
+    const auto png = renderViewToImage(*page, 2).pngData();
+    KLVAppTheme::setLightColorThemeEnabled(false);
+    ASSERT_GT(png.size(), 10000u);
+    EXPECT_TRUE(::kelvra::testing::saveScreen("spot-cells-light.png", png));
 }
 
 }  // namespace

@@ -273,7 +273,7 @@ void KLVForecastOptionsCell::layoutSubviews() {
 void KLVForecastOptionsCell::showTips() {
     const auto vm = viewModel();
     if (!vm || !vm->compareTip) return;
-    auto parent = superview() ? superview()->shared_from_this() : nullptr;
+    auto parent = superview() ? superview()->weak_from_this().lock() : nullptr;
     KLVTipsQueue::sharedInstance()->scheduleTip(vm->compareTip, compareButton_, parent);
 }
 
