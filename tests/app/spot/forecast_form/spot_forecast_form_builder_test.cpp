@@ -126,6 +126,8 @@ TEST_F(FormBuilderTest, RowListsOfTheMainCases) {
          },
          {"forecast-rose", "forecast-options", "forecast-kelvraBar", "forecast-table", "forecast-updateTime",
           "forecast-selected-profile", "forecast-chat", "forecast-kelvra-community"}},
+        {"snow profile without a snow widget", [](auto& s) { s.setSelectedProfile(profile("s", 1, "Snow")); },
+         {"forecast-options", "forecast-kelvraBar", "throbber", "forecast-selected-profile", "forecast-kelvra-community"}},
         {"history failed while today is cached",
          [](auto& s) {
              s.forecast = forecast(Date(kNow));
