@@ -146,6 +146,8 @@ void KLVLineChartCell::didSelectRowWithIndex(int index) {
         for (const auto& set : vm->dataSets) {
             if (index < 0 || static_cast<std::size_t>(index) >= set->values.size()) continue;
             const double y = set->values[index]->y();
+            // A gap in the line (no value of that model at this step) has no label.
+            if (!std::isfinite(y)) continue;
             KLVLineChartCellSelectionLegendView::Row row;
             row.title = vm->useNotCutTitle ? stringWithFormat("%.0f", {y})
                                            : KLVTextFormatHelper::shortStringFromValueNumberOfSymbols(

@@ -1,6 +1,7 @@
 #include "app/charts/line_chart_view.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kelvra {
 namespace {
@@ -182,7 +183,8 @@ void KLVLineChartView::layoutSubviews() {
         for (std::size_t i = 0; i < dotViews_.size() && i < viewModel_->dataSets.size(); ++i) {
             const auto& values = viewModel_->dataSets[i]->values;
             auto& dot = *dotViews_[i];
-            if (values.empty() || span == 0) {
+            // A line that ends in a gap has no end dot.
+            if (values.empty() || span == 0 || !std::isfinite(values.back()->y())) {
                 dot.setHidden(true);
                 continue;
             }

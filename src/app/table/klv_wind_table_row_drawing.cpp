@@ -32,6 +32,7 @@ Color additionalSubstrateColor() {
     return themeColor(&KLVColorTheme::additionalSubstrateColor, Color::clearColor());
 }
 Color forecastWaterColor() { return themeColor(&KLVColorTheme::forecastWaterColor, Color::fromHex(0x1698FB, 0.3)); }
+Color forecastSnowColor() { return themeColor(&KLVColorTheme::forecastSnowColor, Color::withWhite(1, 0.6)); }
 
 Font regularFont(double size) { return ztmFontOfSize(size).value_or(Font::systemFont(size)); }
 Font mediumFont(double size) { return ztmMediumFontOfSize(size).value_or(Font::systemFont(size, FontWeight::Medium)); }

@@ -20,11 +20,13 @@ namespace table_drawing {
 
 // The current colour theme is the light one.
 bool isLightTheme();
-// The theme's colours; white, the dark blue background and clear stand in for a theme without them.
+// The theme's colours; white, the dark blue background, clear, a light blue water and a
+// translucent white snow stand in for a theme without them.
 Color mainTintColor();
 Color mainBgColor();
 Color additionalSubstrateColor();
 Color forecastWaterColor();
+Color forecastSnowColor();
 
 // The regular, medium and number faces at a size; the system font when the face is missing.
 Font regularFont(double size);

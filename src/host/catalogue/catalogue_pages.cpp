@@ -16,6 +16,8 @@
 #include "app/ui_foundation/prompts/yq_modal_prompt_view.h"
 #include "host/catalogue/line_charts_page.h"
 #include "host/catalogue/spot_cells_page.h"
+#include "host/catalogue/table_legend_page.h"
+#include "host/catalogue/table_page.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/window.h"
 
@@ -138,6 +140,12 @@ const std::vector<Page>& pages() {
         viewPage("spot-cells", "Spot screen rows",
                  "the rose over the map, the wind bar on its forecast and past-days pages, the options row",
                  [](Size size) { return spotCellsCataloguePage(size); }),
+        viewPage("table-legend", "Forecast table: legends, tide and charts",
+                 "the detailed and the compact legend over a table with its tide strip, 0 °C level and "
+                 "precipitation charts of a fixture forecast",
+                 [](Size size) { return tableLegendCataloguePage(size); }),
+        viewPage("table", "Forecast table", "ten days of hourly forecast of a coastal spot in the default profile",
+                 [](Size size) { return makeTableCataloguePage(size).root; }),
     };
     return list;
 }

@@ -35,7 +35,8 @@ double CombinedChartView::yMin() const {
     double lo = 0;
     if (data_ && data_->lineData)
         for (const auto& set : data_->lineData->dataSets())
-            for (const auto& e : set->entries()) lo = std::min(lo, e.y);
+            for (const auto& e : set->entries())
+                if (std::isfinite(e.y)) lo = std::min(lo, e.y);
     return lo;
 }
 
@@ -44,7 +45,8 @@ double CombinedChartView::yMax() const {
     double hi = 1;
     if (data_ && data_->lineData)
         for (const auto& set : data_->lineData->dataSets())
-            for (const auto& e : set->entries()) hi = std::max(hi, e.y);
+            for (const auto& e : set->entries())
+                if (std::isfinite(e.y)) hi = std::max(hi, e.y);
     return hi;
 }
 
@@ -57,18 +59,31 @@ Point CombinedChartView::pixelForValues(double x, double y) const {
     return {px, py};
 }
 
-Path CombinedChartView::linePath(const LineChartDataSet& set) const {
+std::vector<std::pair<std::size_t, std::size_t>> CombinedChartView::finiteRuns(const LineChartDataSet& set) {
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    const auto& e = set.entries();
+    std::size_t i = 0;
+    while (i < e.size()) {
+        while (i < e.size() && !std::isfinite(e[i].y)) ++i;
+        const std::size_t first = i;
+        while (i < e.size() && std::isfinite(e[i].y)) ++i;
+        if (i > first) runs.emplace_back(first, i);
+    }
+    return runs;
+}
+
+Path CombinedChartView::linePath(const LineChartDataSet& set, std::size_t first, std::size_t end) const {
     Path path;
     const auto& e = set.entries();
-    if (e.empty()) return path;
+    if (first >= end) return path;
     auto at = [&](std::size_t i) { return pixelForValues(e[i].x, e[i].y); };
-    path.moveTo(at(0));
-    for (std::size_t j = 1; j < e.size(); ++j) {
+    path.moveTo(at(first));
+    for (std::size_t j = first + 1; j < end; ++j) {
         const Point b = at(j - 1);
         const Point c = at(j);
         if (set.mode == LineChartMode::CubicBezier) {
-            const Point a = at(j >= 2 ? j - 2 : j - 1);
-            const Point d = at(j + 1 < e.size() ? j + 1 : j);
+            const Point a = at(j >= first + 2 ? j - 2 : j - 1);
+            const Point d = at(j + 1 < end ? j + 1 : j);
             const double k = set.cubicIntensity;
             path.curveTo(c, Point(b.x + k * (c.x - a.x), b.y + k * (c.y - a.y)),
                          Point(c.x - k * (d.x - b.x), c.y - k * (d.y - b.y)));
@@ -79,16 +94,26 @@ Path CombinedChartView::linePath(const LineChartDataSet& set) const {
     return path;
 }
 
+Path CombinedChartView::linePath(const LineChartDataSet& set) const {
+    Path path;
+    for (const auto& [first, end] : finiteRuns(set)) path.append(linePath(set, first, end));
+    return path;
+}
+
 void CombinedChartView::drawDataSet(GraphicsContext& context, const LineChartDataSet& set) const {
     if (set.entries().empty()) return;
     const Path line = linePath(set);
     if (set.drawFilledEnabled && set.fill) {
-        // Closed down to the bottom of the value axis.
-        Path area = line;
+        // Each run of values closed down to the bottom of the value axis.
+        Path area;
         const double bottom = pixelForValues(0, yMin()).y;
-        area.lineTo(Point(pixelForValues(set.entries().back().x, 0).x, bottom));
-        area.lineTo(Point(pixelForValues(set.entries().front().x, 0).x, bottom));
-        area.close();
+        for (const auto& [first, end] : finiteRuns(set)) {
+            Path run = linePath(set, first, end);
+            run.lineTo(Point(pixelForValues(set.entries()[end - 1].x, 0).x, bottom));
+            run.lineTo(Point(pixelForValues(set.entries()[first].x, 0).x, bottom));
+            run.close();
+            area.append(run);
+        }
         context.save();
         context.clip(area);
         context.setAlpha(set.fillAlpha);

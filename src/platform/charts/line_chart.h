@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/geometry/color.h"
@@ -16,6 +17,7 @@
 
 namespace kelvra::charts {
 
+// A y that is not finite (NaN) marks a gap in the line.
 struct ChartDataEntry {
     double x = 0;
     double y = 0;
@@ -157,7 +159,11 @@ public:
 
 private:
     void drawDataSet(GraphicsContext& context, const LineChartDataSet& set) const;
+    // Entries whose y is not finite (NaN) are gaps: the line stops there and starts again after.
     Path linePath(const LineChartDataSet& set) const;
+    Path linePath(const LineChartDataSet& set, std::size_t first, std::size_t end) const;
+    // The [first, end) index ranges of consecutive entries with a finite y.
+    static std::vector<std::pair<std::size_t, std::size_t>> finiteRuns(const LineChartDataSet& set);
     double yMin() const;
     double yMax() const;
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "app/charts/line_chart_limits.h"
 #include "app/charts/line_chart_view.h"
@@ -142,6 +143,36 @@ TEST(LineChartMarkersView, PlacesImagesBesideTheFirstLineAndHidesThoseOutside) {
     // A new view model replaces every image.
     markers->setViewModel(withMarkers({{50, true}}));
     EXPECT_EQ(markers->subviews().size(), 1u);
+}
+
+}  // namespace
+}  // namespace kelvra
+
+namespace kelvra {
+namespace {
+
+// A value that is not a number is a gap: the line stops before it and starts again after it.
+TEST(CombinedChartViewGaps, LineBreaksAtMissingValues) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    auto set = std::make_shared<charts::LineChartDataSet>(
+        std::vector<charts::ChartDataEntry>{{0, 5}, {1, 5}, {2, nan}, {3, 5}, {4, 5}}, "");
+    set->mode = charts::LineChartMode::Linear;
+    set->lineWidth = 4;
+    set->colors = {Color::fromHex(0xFF0000)};
+    auto data = std::make_shared<charts::CombinedChartData>();
+    data->lineData = std::make_shared<charts::LineChartData>(std::vector<charts::LineChartDataSetPtr>{set});
+    charts::CombinedChartView view;
+    view.setFrame(Rect(0, 0, 420, 100));
+    view.leftAxis().axisMinimum = 0;
+    view.leftAxis().axisMaximum = 10;
+    view.setData(data);
+    const Image image = renderViewToImage(view, 1);
+    // x: 10 + k × 100; y of 5: the middle.
+    const auto red = [&](int x) { return image.pixelColor(x, 50)->red > 0.5 && image.pixelColor(x, 50)->alpha > 0.5; };
+    EXPECT_TRUE(red(60));
+    EXPECT_TRUE(red(360));
+    EXPECT_FALSE(red(210));
+    EXPECT_FALSE(red(160));
 }
 
 }  // namespace

@@ -1,0 +1,290 @@
+#include "app/table/tide/klv_tide_view.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/core/yq_session.h"
+#include "app/styles/app_theme.h"
+#include "app/ui_foundation/fonts.h"
+#include "platform/foundation/format.h"
+#include "platform/foundation/localized_strings.h"
+#include "platform/graphics/graphics_context.h"
+#include "platform/graphics/path.h"
+#include "platform/graphics/text_layout.h"
+
+namespace kelvra {
+
+namespace {
+
+// Beyond this distance outside the tile a point takes no part in the drawing.
+constexpr double kOutsideMargin = 250;
+
+struct TideColors {
+    Color risingFill;
+    Color fallingFill;
+    Color tideLine;
+    Color label;
+    Color caption;
+};
+
+// Made once, from the colour theme of the first use.
+const TideColors& tideColors() {
+    static const TideColors colors = [] {
+        const auto tint = KLVAppTheme::colorTheme()->mainTintColor;
+        const Color t = tint ? *tint : Color::whiteColor();
+        return TideColors{Color::fromHex(0x309D24, 0.9), Color::fromHex(0x2F6E96, 0.9), Color::fromHex(0x118DE9),
+                          t.withAlpha(0.6), t.withAlpha(0.3)};
+    }();
+    return colors;
+}
+
+Rect rounded(const Rect& r) {
+    return Rect(std::round(r.origin.x), std::round(r.origin.y), std::round(r.size.width), std::round(r.size.height));
+}
+
+}  // namespace
+
+// --- Tile ------------------------------------------------------------------------------------
+
+KLVTideTileView::KLVTideTileView(const Rect& frame) {
+    setFrame(frame);
+    setBackgroundColor(Color::clearColor());
+}
+
+void KLVTideTileView::setTideValues(KLVTideValues values) {
+    tideValues_ = std::move(values);
+    setNeedsLayout();
+}
+
+double KLVTideTileView::pixelYFromY(double metres) const {
+    const double H = bounds().height();
+    const double M = std::max(std::fabs(minTideValue), std::fabs(maxTideValue));
+    if (!(M > 0)) return H / 2;
+    return H / 2 - (metres / M) * (H - 2 * tideVerticalPadding) / 2;
+}
+
+bool KLVTideTileView::isXOutOfBounds(double x) const { return x < -200 || x > bounds().width(); }
+
+double KLVTideTileView::positionOfTime(double x) const {
+    const double span = static_cast<double>(endTimestamp - startTimestamp);
+    return (x - static_cast<double>(startTimestamp)) * (bounds().width() / span);
+}
+
+std::string KLVTideTileView::labelText(const KLVTideValue& value) const {
+    auto session = YQSession::session();
+    return stringWithFormat("%@ %@", {session->timeStringForDate(Date(value.x), static_cast<double>(timezoneOffset)),
+                                      session->heightWithUnitString(value.y)});
+}
+
+void KLVTideTileView::drawRect(const Rect&) {
+    // The base would mark the tile as drawing nothing.
+    if (GraphicsContext* context = currentGraphicsContext()) drawInContext(*context);
+}
+
+void KLVTideTileView::drawInContext(GraphicsContext& context) {
+    drawnLabels_.clear();
+    // A tile that spans no time has no horizontal scale.
+    if (!tideValues_ || endTimestamp == startTimestamp) return;
+    drawFillsAndLabels(context);
+    drawTideLine(context);
+    drawMeanSeaLevelLine(context);
+}
+
+void KLVTideTileView::drawFillsAndLabels(GraphicsContext& context) {
+    const auto& values = *tideValues_;
+    const double width = bounds().width();
+    const double z = pixelYFromY(0);
+    const auto& colors = tideColors();
+    enum class Turn { None, High, Low };
+
+    Path path;
+    bool pathOpen = false;
+    Point anchor;
+    bool aboveZero = false;
+    Turn lastTurn = Turn::None;
+    double lastDrawnX = 0;
+    bool seen = false;
+    const auto fillAndReset = [&](const Color& color) {
+        path.close();
+        context.setFillColor(color);
+        context.fillPath(path);
+        path = Path();
+        pathOpen = false;
+    };
+
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const KLVTideValue& value = values[i];
+        const double px = positionOfTime(value.x);
+        if (px < -kOutsideMargin || px > width + kOutsideMargin) continue;
+        const Point point(px, pixelYFromY(value.y));
+        lastDrawnX = px;
+        const KLVTideValue& predecessor = seen && i > 0 ? values[i - 1] : value;
+        if (!seen) {
+            anchor = point;
+            aboveZero = value.y > 0;
+            seen = true;
+        }
+        if (!pathOpen) {
+            path.moveTo(anchor);
+            pathOpen = true;
+        }
+        path.lineTo(point);
+        if (aboveZero && value.y < 0) {
+            aboveZero = false;
+            path.lineTo(Point(anchor.x, z));
+            path.lineTo(anchor);
+            fillAndReset(colors.fallingFill);
+            anchor = point;
+        }
+        if (!aboveZero && value.y > 0) {
+            aboveZero = true;
+            path.lineTo(Point(anchor.x, z));
+            path.lineTo(anchor);
+            fillAndReset(colors.risingFill);
+            anchor = point;
+        }
+        if (predecessor.y > value.y && lastTurn != Turn::High) {
+            path.lineTo(Point(point.x, z));
+            path.lineTo(Point(anchor.x, z));
+            fillAndReset(colors.risingFill);
+            drawMaxAtX(context, point.x, point.y, value);
+            anchor = point;
+            lastTurn = Turn::High;
+        } else if (predecessor.y < value.y && lastTurn != Turn::Low) {
+            path.lineTo(Point(point.x, z));
+            path.lineTo(Point(anchor.x, z));
+            path.lineTo(anchor);
+            fillAndReset(colors.fallingFill);
+            drawMinAtX(context, point.x, point.y, value);
+            anchor = point;
+            lastTurn = Turn::Low;
+        }
+    }
+    if (pathOpen) {
+        path.lineTo(Point(lastDrawnX, z));
+        path.lineTo(Point(anchor.x, z));
+        fillAndReset(aboveZero ? colors.fallingFill : colors.risingFill);
+    }
+}
+
+void KLVTideTileView::drawTideLine(GraphicsContext& context) const {
+    const double width = bounds().width();
+    const double span = static_cast<double>(endTimestamp - startTimestamp);
+    Path line;
+    bool first = true;
+    for (const auto& value : *tideValues_) {
+        const double px = (value.x - static_cast<double>(startTimestamp)) / span * width;
+        if (px < -kOutsideMargin || px > width + kOutsideMargin) continue;
+        const Point p(px, pixelYFromY(value.y));
+        if (first) line.moveTo(p);
+        else line.lineTo(p);
+        first = false;
+    }
+    if (first) return;
+    context.save();
+    context.setShadow(Size(1, 1), 1);
+    context.setLineWidth(2);
+    context.setStrokeColor(tideColors().tideLine);
+    context.strokePath(line);
+    context.restore();
+}
+
+void KLVTideTileView::drawMeanSeaLevelLine(GraphicsContext& context) const {
+    const double z = pixelYFromY(0);
+    context.setLineDash(0, {5, 5});
+    context.setLineWidth(1);
+    context.setStrokeColor(Color::whiteColor().withAlpha(0.6));
+    context.strokeLine(Point(0, z), Point(bounds().width(), z));
+    context.setLineDash(0, {});
+}
+
+void KLVTideTileView::drawMaxAtX(GraphicsContext& context, double x, double y, const KLVTideValue& value) {
+    const double middle = bounds().height() / 2;
+    double top = y - 14;
+    if (top + 11 > middle) top = middle - 14;
+    drawInfoBoxAtX(context, x, top, labelText(value), tideColors().label, 10);
+}
+
+void KLVTideTileView::drawMinAtX(GraphicsContext& context, double x, double y, const KLVTideValue& value) {
+    const double middle = bounds().height() / 2;
+    double top = y + 3;
+    if (top < middle) top = middle + 3;
+    drawInfoBoxAtX(context, x, top, labelText(value), tideColors().label, 10);
+    if (shouldShowMSLDescription)
+        drawInfoBoxAtX(context, x, pixelYFromY(0) - 10, localizedString("mean_sea_level"), tideColors().caption, 8);
+    shouldShowMSLDescription = !shouldShowMSLDescription;
+}
+
+bool KLVTideTileView::drawInfoBoxAtX(GraphicsContext& context, double x, double y, const std::string& string,
+                                     const Color& color, double fontSize) {
+    TextAttributes attributes;
+    attributes.font = ztmLightFontOfSize(fontSize);
+    attributes.foregroundColor = color;
+    const AttributedString text(string, attributes);
+    const Size size = measureText(text, Size(kUnlimitedTextExtent, kUnlimitedTextExtent)).size;
+    const double left = x - size.width / 2;
+    const double right = left + size.width;
+    const Rect f = frame();
+    if (std::fabs(f.origin.x - originalOriginX) < 1 && left < 10) return false;
+    if (isXOutOfBounds(left) && isXOutOfBounds(right)) return false;
+    if (f.origin.x + left + size.width >= originalOriginX + originalWidth - 10) return false;
+    const auto strip = tideView.lock();
+    const Rect hostRect(f.origin.x + left, f.origin.y + y, size.width, size.height);
+    if (!strip || !strip->isRectGoodForDrawText(hostRect)) return false;
+    strip->markRectAsUsed(hostRect);
+    context.drawText(text, Point(left, y));
+    drawnLabels_.push_back({string, Rect(left, y, size.width, size.height), fontSize});
+    return true;
+}
+
+// --- Strip -----------------------------------------------------------------------------------
+
+KLVTideView::KLVTideView(const Rect& frame) { setFrame(frame); }
+
+void KLVTideView::setTideValues(std::vector<KLVTideValue> values) {
+    tideValues_ = std::make_shared<const std::vector<KLVTideValue>>(std::move(values));
+}
+
+void KLVTideView::showTideViewInView(View& host, const Rect& frame) {
+    removeAllTileViews();
+    tileViews.clear();
+    const double x0 = frame.origin.x;
+    const double W = frame.size.width;
+    const double span = static_cast<double>(endTimestamp - startTimestamp);
+    const auto timeAt = [&](double edge) {
+        return startTimestamp + static_cast<std::int64_t>(std::trunc((edge - x0) / W * span));
+    };
+    const auto self = std::static_pointer_cast<KLVTideView>(shared_from_this());
+    double left = x0;
+    for (double remaining = W; remaining > 0;) {
+        const double width = std::min(remaining, KLVTideTileView::kMaxTileWidth);
+        auto tile = std::make_shared<KLVTideTileView>(Rect(left, frame.origin.y, width, frame.size.height));
+        tile->startTimestamp = timeAt(left);
+        tile->endTimestamp = timeAt(left + width);
+        tile->minTideValue = minTideValue;
+        tile->maxTideValue = maxTideValue;
+        tile->timezoneOffset = timezoneOffset;
+        tile->setTideValues(tideValues_);
+        tile->originalWidth = W;
+        tile->originalOriginX = x0;
+        tile->tideView = self;
+        host.addSubview(tile);
+        tileViews.push_back(std::move(tile));
+        left += width;
+        remaining -= width;
+    }
+}
+
+void KLVTideView::removeAllTileViews() {
+    for (const auto& tile : tileViews) tile->removeFromSuperview();
+}
+
+bool KLVTideView::isRectGoodForDrawText(const Rect& rect) const {
+    const Rect r = rounded(rect);
+    if (std::find(usedTextRects.begin(), usedTextRects.end(), r) != usedTextRects.end()) return true;
+    return std::none_of(usedTextRects.begin(), usedTextRects.end(), [&](const Rect& used) { return used.intersects(r); });
+}
+
+void KLVTideView::markRectAsUsed(const Rect& rect) { usedTextRects.push_back(rounded(rect)); }
+
+}  // namespace kelvra

@@ -1,0 +1,117 @@
+#pragma once
+// The tide strip across the tide row of the forecast table: the tide curve over the forecast
+// period, the area between curve and mean sea level filled in one colour while the tide rises and
+// another while it falls, a dashed mean-sea-level line, and a time-and-height label at every high
+// and low water. The table can be many thousands of points wide, so the strip is cut into tiles
+// of at most 4000 points that draw themselves; the strip keeps the rectangles of the labels drawn
+// so far, in the host view's coordinates, so that labels of neighbouring tiles do not cover each
+// other.
+//
+// Main thread only.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/forecast/sun_moon.h"
+#include "platform/ui/view.h"
+
+namespace kelvra {
+
+class GraphicsContext;
+class KLVTideView;
+
+using KLVTideValues = std::shared_ptr<const std::vector<KLVTideValue>>;
+
+class KLVTideTileView : public View {
+public:
+    static constexpr double kMaxTileWidth = 4000;
+
+    explicit KLVTideTileView(const Rect& frame = {});
+
+    // Whether the next low-water label also writes the mean-sea-level caption.
+    bool shouldShowMSLDescription = true;
+    // The whole curve, shared with the strip.
+    const KLVTideValues& tideValues() const { return tideValues_; }
+    void setTideValues(KLVTideValues values);
+    std::int64_t startTimestamp = 0;
+    std::int64_t endTimestamp = 0;
+    double minTideValue = 0;
+    double maxTideValue = 0;
+    std::int64_t timezoneOffset = 0;
+    // The whole strip's width and left edge in the host view.
+    double originalWidth = 0;
+    double originalOriginX = 0;
+    std::weak_ptr<KLVTideView> tideView;
+    // Margin above the highest and below the lowest possible curve point.
+    double tideVerticalPadding = 14;
+
+    // A label as drawn, in the tile's coordinates.
+    struct DrawnLabel {
+        std::string text;
+        Rect rect;
+        double fontSize = 0;
+    };
+    // The labels of the last drawing pass.
+    const std::vector<DrawnLabel>& drawnLabels() const { return drawnLabels_; }
+
+    // The vertical position of a height in metres; mean sea level lies on the middle. With no
+    // height above or below 0 in the forecast, every height lies on the middle.
+    double pixelYFromY(double metres) const;
+    bool isXOutOfBounds(double x) const;
+
+    void drawRect(const Rect& rect) override;
+    // The fills and labels, the tide line, the mean-sea-level line.
+    void drawInContext(GraphicsContext& context);
+    void drawMaxAtX(GraphicsContext& context, double x, double y, const KLVTideValue& value);
+    void drawMinAtX(GraphicsContext& context, double x, double y, const KLVTideValue& value);
+    // One label centred on x with its top at y; whether it was drawn.
+    bool drawInfoBoxAtX(GraphicsContext& context, double x, double y, const std::string& string, const Color& color,
+                        double fontSize);
+    std::string debugName() const override { return "KLVTideTileView"; }
+
+private:
+    // Horizontal position of a time in the tile; none when the tile spans no time.
+    double positionOfTime(double x) const;
+    std::string labelText(const KLVTideValue& value) const;
+    void drawFillsAndLabels(GraphicsContext& context);
+    void drawTideLine(GraphicsContext& context) const;
+    void drawMeanSeaLevelLine(GraphicsContext& context) const;
+
+    KLVTideValues tideValues_;
+    std::vector<DrawnLabel> drawnLabels_;
+};
+
+class KLVTideView : public View {
+public:
+    explicit KLVTideView(const Rect& frame = {});
+
+    const KLVTideValues& tideValues() const { return tideValues_; }
+    void setTideValues(std::vector<KLVTideValue> values);
+    std::int64_t startTimestamp = 0;
+    std::int64_t endTimestamp = 0;
+    double minTideValue = 0;
+    double maxTideValue = 0;
+    std::int64_t timezoneOffset = 0;
+    // Rounded rectangles, in the host view's coordinates, taken by labels; only grows.
+    std::vector<Rect> usedTextRects;
+    std::vector<std::shared_ptr<KLVTideTileView>> tileViews;
+
+    // Cuts the rectangle into tiles of at most 4000 points and adds them to the host view; the
+    // tiles of an earlier call are taken out of their host first.
+    void showTideViewInView(View& host, const Rect& frame);
+    // Takes every tile out of its host view; the list stays until the next showTideViewInView.
+    void removeAllTileViews();
+
+    // Yes for a rectangle equal to a used one (the same label drawn again), no for one that
+    // intersects a used one, else yes. Rectangles are rounded to whole points first.
+    bool isRectGoodForDrawText(const Rect& rect) const;
+    void markRectAsUsed(const Rect& rect);
+    std::string debugName() const override { return "KLVTideView"; }
+
+private:
+    KLVTideValues tideValues_ = std::make_shared<const std::vector<KLVTideValue>>();
+};
+
+}  // namespace kelvra

@@ -1,0 +1,153 @@
+// The table builder on the development backend's forecasts: columns and day headers, the hour
+// rows' time spans, which rows a profile gives, the snow profile and the contrast-format ids.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "app/table/klv_wind_table_value_rows.h"
+#include "app/table/klv_wind_table_wind_rows.h"
+#include "app/table/charts/klv_table_charts.h"
+#include "app/table/view/klv_forecast_table_builder.h"
+#include "devbackend/forecasts.h"
+#include "platform/foundation/bundle.h"
+
+namespace kelvra {
+namespace {
+
+constexpr double kNow = 1718000000;  // 2024-06-10 06:13 UTC
+
+GFSDataStoragePtr fixtureForecast(int step, double toTs = 0) {
+    devbackend::ForecastRequest request;
+    request.lat = 43.3;
+    request.lon = 5.4;
+    request.models = {"gfs27", "ecmwf", "iconglobal"};
+    request.forecastFields = {"tides", "solunar", "waves"};
+    request.step = step;
+    request.fromTs = kNow - 86400;
+    request.toTs = toTs;
+    return GFSDataStorage::gfsStorageWithDict(devbackend::forecastReply(devbackend::WeatherModel(5), request, kNow));
+}
+
+KLVForecastTableProfile::Profile profileWithRows(std::vector<std::string> rows, int type = 1,
+                                                 std::optional<std::string> id = "2", std::string name = "Kelvra") {
+    nlohmann::json dict = {{"profileName", name}, {"type", type == 1 ? "predefined" : "custom"}, {"tableRows", rows}};
+    if (id) dict["colorProfileID"] = *id;
+    return KLVForecastTableProfile::initWithDict(dict);
+}
+
+TEST(KLVForecastTableBuilder, ColumnsDaysAndTimeSpansOfATenDayForecast) {
+    const auto forecast = fixtureForecast(10800);
+    const auto profile = profileWithRows({"row_windSpeed", "row_windDirection", "row_airTemperature",
+                                          "row_compare_precipitation", "row_tideChart"});
+    const auto zone = *TimeZone::named("Europe/Paris");
+    const auto vm = KLVForecastTableBuilder().forecastTableViewModelForForecast(forecast, Location(43.3, 5.4), zone,
+                                                                                *profile, KLVForecastModelTypeGFS27);
+    const auto& items = forecast->gfsDataItems();
+    ASSERT_EQ(vm->columns.size(), items.size());
+    ASSERT_GT(items.size(), 70u);
+
+    double daysWidth = 0;
+    for (const auto& day : vm->dayViews) daysWidth += day->frame().width();
+    EXPECT_DOUBLE_EQ(daysWidth, 32.0 * items.size());
+    EXPECT_EQ(vm->dayViews.front()->frame().minX(), 0);
+
+    const int offset = zone.secondsFromGMT();
+    std::size_t day = 0;
+    for (std::size_t i = 0; i < vm->columns.size(); ++i) {
+        const auto& column = *vm->columns[i];
+        EXPECT_EQ(column.tag(), static_cast<long>(i));
+        EXPECT_EQ(column.frame().minX(), 32.0 * i);
+        const double local = items[i]->utcts() + offset;
+        const bool midnight = i == 0 || std::fmod(local, 86400) < 10800;
+        EXPECT_EQ(column.isFirstColumnInDay, midnight) << i;
+        if (midnight && i > 0) ++day;
+        if (midnight) {
+            EXPECT_EQ(vm->dayViews[day]->frame().minX(), 32.0 * i);
+        }
+        // Every column: day row, hour row, then the profile's rows, stacked.
+        ASSERT_GE(column.rows().size(), 2u);
+        EXPECT_NE(dynamic_cast<KLVWindTableWindDayRow*>(column.rows()[0].get()), nullptr);
+        auto* hour = dynamic_cast<KLVWindTableWindHourRow*>(column.rows()[1].get());
+        ASSERT_NE(hour, nullptr);
+        EXPECT_EQ(hour->frame.minY(), 30);
+        EXPECT_DOUBLE_EQ(hour->startTime, items[i]->utcts() - 5400) << i;  // halfway to the neighbours,
+        EXPECT_DOUBLE_EQ(hour->endTime, items[i]->utcts() + 5400) << i;    // mirrored at both ends
+        EXPECT_EQ(column.frame().height(), column.rows().back()->frame.maxY());
+    }
+    EXPECT_EQ(day + 1, vm->dayViews.size());
+
+    // The precipitation compare row is drawn with its chart in the first column only; the tide
+    // strip comes with the tides.
+    const auto& first = vm->columns.front()->rows();
+    const auto chartRow = std::find_if(first.begin(), first.end(), [](const auto& r) {
+        return dynamic_cast<KLVWindTableChartPrecipitationRow*>(r.get()) != nullptr;
+    });
+    ASSERT_NE(chartRow, first.end());
+    EXPECT_NE(static_cast<KVLWindTableFullwidthRow*>(chartRow->get())->fullWidthView, nullptr);
+    ASSERT_NE(vm->tideView, nullptr);
+    EXPECT_EQ(vm->tideView->frame(), Rect(0, 0, 500, 40));
+    EXPECT_EQ(vm->tideView->timezoneOffset, offset);
+    // One legend line per drawn row below the day row (the hour row's line included).
+    ASSERT_NE(vm->legendViewModel, nullptr);
+    EXPECT_EQ(vm->legendViewModel->detailedRows.size(), first.size() - 1);
+}
+
+TEST(KLVForecastTableBuilder, OneStepMirrorsItsSpanAndNoStepsMakeNoColumns) {
+    const auto all = fixtureForecast(3600);
+    const auto one = std::make_shared<const GFSDataStorage>(all->forecastDate(),
+                                                            std::vector<GFSDataItemPtr>{all->gfsDataItems()[5]});
+    const auto profile = profileWithRows({"row_windSpeed"});
+    const auto vm = KLVForecastTableBuilder().forecastTableViewModelForForecast(one, Location(43.3, 5.4), TimeZone::gmt(),
+                                                                                *profile, KLVForecastModelTypeGFS27);
+    ASSERT_EQ(vm->columns.size(), 1u);
+    EXPECT_TRUE(vm->columns[0]->isFirstColumnInDay);
+    const auto* hour = static_cast<KLVWindTableWindHourRow*>(vm->columns[0]->rows()[1].get());
+    EXPECT_EQ(hour->startTime, one->gfsDataItems()[0]->utcts());
+    EXPECT_EQ(hour->endTime, one->gfsDataItems()[0]->utcts());
+
+    const auto none = std::make_shared<const GFSDataStorage>(std::nullopt, std::vector<GFSDataItemPtr>{});
+    const auto empty = KLVForecastTableBuilder().forecastTableViewModelForForecast(
+        none, Location(43.3, 5.4), TimeZone::gmt(), *profile, KLVForecastModelTypeGFS27);
+    EXPECT_TRUE(empty->columns.empty());
+    EXPECT_TRUE(empty->dayViews.empty());
+    EXPECT_NE(empty->legendViewModel, nullptr);
+    EXPECT_EQ(empty->tideView, nullptr);
+}
+
+TEST(KLVForecastTableBuilder, ContrastFormatForTheListedIdsAndForNoId) {
+    struct Case {
+        std::optional<std::string> id;
+        bool contrast;
+    };
+    for (const Case& c : {Case{"155017", true}, Case{"2", true}, Case{"171394", true}, Case{"155018", false},
+                          Case{std::nullopt, true}}) {
+        EXPECT_EQ(KLVUsesContrastFormatForWind(*profileWithRows({"row_windSpeed"}, 1, c.id)), c.contrast)
+            << c.id.value_or("none");
+    }
+}
+
+TEST(KLVForecastTableBuilder, SnowProfileSplitsAndRemapsItsRows) {
+    auto snow = profileWithRows({}, 1, "7", "Snow");
+    snow->tableRows = {KLVForecastTableRow(5, 0, true),  KLVForecastTableRow(5, 6, true),
+                       KLVForecastTableRow(25, 1, true), KLVForecastTableRow(35, 1, true),
+                       KLVForecastTableRow(1, 1, true),  KLVForecastTableRow(25, 1, false)};
+    const auto rows = KLVForecastTableBuilder::p_mutateSnowProfile(*snow);
+    const std::vector<KLVForecastTableRow> expected = {
+        KLVForecastTableRow(7, 0, true),  KLVForecastTableRow(6, 5, true),  KLVForecastTableRow(7, 6, true),
+        KLVForecastTableRow(6, 6, true),  KLVForecastTableRow(25, 5, true), KLVForecastTableRow(35, 5, true),
+        KLVForecastTableRow(1, 1, true),  KLVForecastTableRow(25, 1, false)};
+    ASSERT_EQ(rows.size(), expected.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i], expected[i]) << i;
+        EXPECT_EQ(rows[i].isEnabled(), expected[i].isEnabled()) << i;
+    }
+    // A custom profile of that name, or a predefined one of another name, keeps its rows.
+    snow->type = 2;
+    EXPECT_EQ(KLVForecastTableBuilder::p_mutateSnowProfile(*snow), snow->tableRows);
+}
+
+}  // namespace
+}  // namespace kelvra

@@ -1,0 +1,330 @@
+// The wind table view: where a load leaves the content, snapping, the reported visible range,
+// selection by taps and by programmatic scrolls, drawing only what is visible, the legend's two
+// states and the compact legend that the user hid.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "platform/foundation/user_defaults.h"
+#include "table_view_fixture.h"
+#include "temp_dir.h"
+
+namespace kelvra {
+namespace {
+
+using tabletest::TableFixture;
+
+TEST(KLVWindTableView, LoadCollapsesTheDetailedLegendToTheMargin) {
+    TableFixture t;
+    const double wl = t.legendWidth();
+    const double m = t.margin();
+    ASSERT_GT(wl, m);
+    EXPECT_GE(m, 32);
+    EXPECT_DOUBLE_EQ(t.offset(), wl - m);
+    EXPECT_DOUBLE_EQ(t.contentWidth(), 24 * 32 + wl);
+    EXPECT_DOUBLE_EQ(t.columns[5]->frame().minX(), wl + 5 * 32);
+    // Day headers move with the columns: each starts over its first column.
+    EXPECT_DOUBLE_EQ(t.dayViews[1]->frame().minX(), wl + 8 * 32);
+    // Only the margin strip of the detailed legend is on screen.
+    EXPECT_DOUBLE_EQ(t.view->legendViewLeft()->frame().maxX(), m);
+    EXPECT_EQ(t.view->legendOverlayView()->frame(), Rect(0, 0, m, 200));
+    // The overlay starts right of the visible legend and carries the swell scale.
+    EXPECT_DOUBLE_EQ(t.view->overlayView()->frame().minX(), m);
+    EXPECT_EQ(t.view->overlayView()->swellLabels().size(), 3u);
+
+    // A reload of a table scrolled to its left end opens collapsed again.
+    t.scrollTo(0);
+    t.view->setColumns(t.columns, tabletest::makeLegend());
+    EXPECT_DOUBLE_EQ(t.offset(), wl - m);
+}
+
+TEST(KLVWindTableView, DragEndsOnTheLegendRestsOrOnAColumnEdge) {
+    TableFixture t;
+    const double wl = t.legendWidth();
+    const double m = t.margin();
+    const double d = wl - m;
+    struct Case {
+        double proposed;
+        double expected;
+    };
+    const std::vector<Case> cases = {
+        {0.4 * d, 0},
+        {0.6 * d, d},
+        {0, 0},
+        {d + 3 * 32 + 10, wl + 3 * 32 - m},  // rounds down to the column edge
+        {d + 3 * 32 + 16, wl + 4 * 32 - m},  // halves round away from zero
+    };
+    for (const auto& c : cases) {
+        Point target(c.proposed, 7);
+        t.view->scrollViewWillEndDragging(Point(1, 0), target);
+        EXPECT_DOUBLE_EQ(target.x, c.expected) << c.proposed;
+        EXPECT_EQ(target.y, 7);
+    }
+}
+
+TEST(KLVWindTableView, ProgrammaticScrollSnapsCapsAndReportsTheVisibleRange) {
+    TableFixture t;
+    const double wl = t.legendWidth();
+    const double m = t.margin();
+    const double s = 24 * 32;
+
+    t.view->scrollToPositionPercent(1);
+    EXPECT_DOUBLE_EQ(t.offset(), t.contentWidth() - 320);
+    ASSERT_FALSE(t.delegate->scrolls.empty());
+    EXPECT_DOUBLE_EQ(t.delegate->scrolls.back().first, (t.contentWidth() - 320 - wl + m) / s);
+    EXPECT_DOUBLE_EQ(t.delegate->scrolls.back().second, 1);
+
+    t.view->scrollToPositionPercent(0);
+    EXPECT_DOUBLE_EQ(t.offset(), wl - m);
+    EXPECT_DOUBLE_EQ(t.delegate->scrolls.back().first, 0);
+    EXPECT_DOUBLE_EQ(t.delegate->scrolls.back().second, (320 - m) / s);
+
+    // 0.3 of 768 points is 7.2 columns: the nearest column edge meets the margin.
+    t.view->scrollToPositionPercent(0.3);
+    EXPECT_DOUBLE_EQ(t.offset(), 7 * 32 + wl - m);
+
+    // The layout reports once more.
+    const auto before = t.delegate->scrolls.size();
+    t.view->setNeedsLayout();
+    t.view->layoutIfNeeded();
+    EXPECT_EQ(t.delegate->scrolls.size(), before + 1);
+}
+
+TEST(KLVWindTableView, TapsSelectAndDeselectButNeverInTheMargin) {
+    TableFixture t;
+    const double m = t.margin();
+
+    t.view->didTap(Point(m - 1, 100));
+    EXPECT_TRUE(t.delegate->selected.empty());
+    EXPECT_TRUE(t.view->selectionView()->isHidden());
+
+    t.tap(Point(m + 2 * 32 + 5, 100));
+    EXPECT_EQ(t.delegate->selected, std::vector<long>{2});
+    EXPECT_FALSE(t.view->selectionView()->isHidden());
+    EXPECT_DOUBLE_EQ(t.view->selectionView()->frame().minX(), m + 2 * 32);
+    EXPECT_EQ(t.view->selectionView()->frame().width(), 32);
+    EXPECT_EQ(t.view->selectionView()->frame().minY(), 28);
+
+    t.view->didTap(Point(m + 2 * 32 + 20, 150));
+    EXPECT_EQ(t.delegate->deselected, std::vector<long>{2});
+    EXPECT_TRUE(t.view->selectionView()->isHidden());
+    EXPECT_EQ(t.view->selectedColumn(), nullptr);
+}
+
+TEST(KLVWindTableView, ProgrammaticScrollSelectsTheColumnUnderTheMarker) {
+    TableFixture t;
+    const double m = t.margin();
+    t.view->didTap(Point(m + 2 * 32 + 5, 100));
+
+    t.view->scrollToPositionPercent(5 * 32 / (24.0 * 32));
+    // The marker stays where it was on screen, over what is now column 7.
+    EXPECT_DOUBLE_EQ(t.view->selectionView()->frame().minX(), m + 2 * 32);
+    EXPECT_EQ(t.delegate->selected, (std::vector<long>{2, 7}));
+    EXPECT_EQ(t.view->selectedColumn(), t.columns[7]);
+
+    // At the end of the table the marker moves onto the last visible column.
+    t.view->scrollToPositionPercent(1);
+    const double xo = t.offset();
+    const long last = 23;
+    EXPECT_LE(t.view->selectionView()->frame().maxX(), 320 + 0.001);
+    EXPECT_EQ(t.view->selectedColumn()->tag(), std::lround(std::floor((t.view->selectionView()->frame().midX() + xo - t.legendWidth()) / 32)));
+    EXPECT_LE(t.view->selectedColumn()->tag(), last);
+}
+
+TEST(KLVWindTableView, OnlyVisibleColumnsDrawAndScrollingNeverRedrawsThem) {
+    TableFixture t;
+    // Columns that merely touch an edge of the visible range may or may not be drawn.
+    auto inside = [](const KLVWindTableColumn& c, double offset) {
+        return c.frame().minX() < offset + 320 && c.frame().maxX() > offset;
+    };
+    auto outside = [](const KLVWindTableColumn& c, double offset) {
+        return c.frame().minX() > offset + 320 || c.frame().maxX() < offset;
+    };
+    const double xo = t.offset();
+    t.view->snapshotImage(1);
+    for (const auto& c : t.columns) {
+        if (inside(*c, xo)) {
+            EXPECT_EQ(c->drawCount(), 1) << c->tag();
+        } else if (outside(*c, xo)) {
+            EXPECT_FALSE(c->drawn || c->canDraw) << c->tag();
+        }
+    }
+
+    // Scrolling on draws the newly visible columns once and keeps the pictures of the others.
+    const double moved = xo + 3 * 32 + 10;
+    t.scrollTo(moved);
+    t.view->snapshotImage(1);
+    t.scrollTo(xo);
+    t.view->snapshotImage(1);
+    for (const auto& c : t.columns) {
+        if (inside(*c, moved) || inside(*c, xo)) {
+            EXPECT_EQ(c->drawCount(), 1) << c->tag();
+        } else if (outside(*c, moved) && outside(*c, xo)) {
+            EXPECT_EQ(c->drawCount(), 0) << c->tag();
+        }
+    }
+}
+
+TEST(KLVWindTableView, LegendTapExpandsAndCollapsesAwayFromTheLeftEnd) {
+    TableFixture t;
+    const double wl = t.legendWidth();
+    const double m = t.margin();
+    ASSERT_FALSE(t.view->leftLegendVisible());
+
+    t.tap(Point(m / 2, 100));  // on the compact legend
+    t.settle();
+    EXPECT_TRUE(t.view->isExpanded());
+    EXPECT_FALSE(t.view->isAnimation());
+    EXPECT_DOUBLE_EQ(t.view->legendViewLeft()->alpha(), 1);
+    EXPECT_EQ(t.view->legendViewLeft()->frame().minX(), 0);
+    EXPECT_DOUBLE_EQ(t.view->legendOverlayView()->frame().minX(), wl - m);
+
+    t.view->didTapOnLegend(false);  // not ended: nothing
+    EXPECT_TRUE(t.view->isExpanded());
+
+    t.view->didTapOnLegend(true);
+    EXPECT_FALSE(t.view->isExpanded());
+    t.view->layoutIfNeeded();
+    EXPECT_DOUBLE_EQ(t.view->legendViewLeft()->frame().minX(), m - wl);
+    EXPECT_EQ(t.view->legendOverlayView()->frame().minX(), 0);
+
+    // At the left end a legend tap scrolls back to the collapsed position.
+    t.scrollTo(0);
+    EXPECT_TRUE(t.view->leftLegendVisible());
+    t.view->didTapOnLegend(true);
+    t.settle();
+    EXPECT_FALSE(t.view->isExpanded());
+    EXPECT_DOUBLE_EQ(t.offset(), wl - m);
+}
+
+TEST(KLVWindTableView, CompactLegendFadesAsTheContentReachesTheLeftEnd) {
+    TableFixture t;
+    const double wl = t.legendWidth();
+    const double m = t.margin();
+    t.scrollTo(wl - m - m / 2);
+    EXPECT_DOUBLE_EQ(t.view->legendViewLeft()->alpha(), 0.5);
+    EXPECT_DOUBLE_EQ(t.view->legendOverlayView()->alpha(), 0.5);
+    t.scrollTo(0);
+    EXPECT_DOUBLE_EQ(t.view->legendViewLeft()->alpha(), 1);
+    EXPECT_DOUBLE_EQ(t.view->legendOverlayView()->alpha(), 0);
+    // Far into the table the compact legend sits on the blur.
+    t.scrollTo(wl + 3 * m);
+    EXPECT_FALSE(t.view->legendOverlayBlurView()->isHidden());
+    t.scrollTo(wl - m);
+    EXPECT_TRUE(t.view->legendOverlayBlurView()->isHidden());
+}
+
+TEST(KLVWindTableView, HiddenCompactLegendLeavesNoMarginUntilTheLeftEnd) {
+    testing::TempDir dir;
+    UserDefaults defaults(dir.path() / "defaults.json");
+    ASSERT_TRUE(defaults.setBool(KLVWindTableView::kSmallLegendHiddenKey, true));
+    TableFixture t(24, 320, &defaults);
+
+    EXPECT_EQ(t.margin(), 0);
+    EXPECT_DOUBLE_EQ(t.offset(), t.legendWidth());
+    t.view->didTap(Point(5, 100));  // no margin: the first column takes the tap
+    EXPECT_EQ(t.delegate->selected, std::vector<long>{0});
+
+    t.scrollTo(0);
+    t.view->layoutIfNeeded();
+    EXPECT_FALSE(t.view->smallLegendHidden());
+    EXPECT_GE(t.margin(), 32);
+    EXPECT_EQ(defaults.boolValue(KLVWindTableView::kSmallLegendHiddenKey), true);  // not written back
+}
+
+TEST(KLVWindTableView, TextLegendReplacesTheCompactLegend) {
+    TableFixture t;
+    auto legend = tabletest::makeLegend();
+    legend->textLegendRows = {KlvTableTextLegendLabelRow("WIND", 106, Color::blackColor())};
+    t.view->setColumns(t.columns, legend);
+    t.view->layoutIfNeeded();
+
+    ASSERT_NE(t.view->legendTextBlocksView(), nullptr);
+    EXPECT_TRUE(t.view->legendOverlayView()->isHidden());
+    const Rect text = t.view->legendTextBlocksView()->frame();
+    const Rect compact = t.view->legendOverlayView()->frame();
+    EXPECT_NEAR(text.minX(), compact.minX(), 1e-9);
+    EXPECT_NEAR(text.width(), compact.width(), 1e-9);
+    EXPECT_NEAR(text.height(), compact.height(), 1e-9);
+
+    t.view->setColumns(t.columns, tabletest::makeLegend());
+    t.view->layoutIfNeeded();
+    EXPECT_EQ(t.view->legendTextBlocksView(), nullptr);
+    EXPECT_FALSE(t.view->legendOverlayView()->isHidden());
+}
+
+TEST(KLVWindTableView, AfterAReloadATapIsANewSelection) {
+    TableFixture t;
+    const double m = t.margin();
+    t.view->didTap(Point(m + 3 * 32 + 5, 100));
+    ASSERT_EQ(t.delegate->selected, std::vector<long>{3});
+    auto old = t.view->selectedColumn();
+
+    std::vector<std::shared_ptr<KLVWindTableColumn>> fresh;
+    for (int i = 0; i < 24; ++i) fresh.push_back(tabletest::makeColumn(i, i % 8 == 0));
+    t.view->setColumns(fresh, tabletest::makeLegend());
+    // The marker stays where it is; until the next scroll event the selection is the old column.
+    EXPECT_DOUBLE_EQ(t.offset(), t.legendWidth() - m);
+    EXPECT_FALSE(t.view->selectionView()->isHidden());
+    EXPECT_EQ(t.view->selectedColumn(), old);
+    // The selection does not keep the old table alive.
+    old.reset();
+    t.columns.clear();
+    EXPECT_EQ(t.view->selectedColumn(), nullptr);
+
+    // A tap on the column under the marker is a new selection, not a deselection.
+    t.view->didTap(Point(m + 3 * 32 + 5, 100));
+    EXPECT_EQ(t.delegate->selected, (std::vector<long>{3, 3}));
+    EXPECT_TRUE(t.delegate->deselected.empty());
+    EXPECT_EQ(t.view->selectedColumn(), fresh[3]);
+}
+
+TEST(KLVWindTableView, TheNextScrollAfterAReloadSelectsTheColumnUnderTheMarker) {
+    TableFixture t;
+    const double m = t.margin();
+    t.view->didTap(Point(m + 3 * 32 + 5, 100));
+    std::vector<std::shared_ptr<KLVWindTableColumn>> fresh;
+    for (int i = 0; i < 24; ++i) fresh.push_back(tabletest::makeColumn(i, i % 8 == 0));
+    t.view->setColumns(fresh, tabletest::makeLegend());
+    t.view->layoutIfNeeded();
+    EXPECT_EQ(t.delegate->selected, (std::vector<long>{3, 3}));
+    EXPECT_EQ(t.view->selectedColumn(), fresh[3]);
+}
+
+TEST(KLVWindTableView, DayHeadersFollowTheScroll) {
+    TableFixture t;
+    const double before = t.dayViews[0]->containerOffsetX();
+    t.scrollTo(t.offset() + 100);
+    EXPECT_NE(t.dayViews[0]->containerOffsetX(), before);
+}
+
+TEST(KLVWindTableView, PeriodButtonShowsTheStepAndReportsPresses) {
+    TableFixture t;
+    EXPECT_FALSE(t.view->periodButton()->isEnabled());
+    t.view->setPeriod(10800);
+    t.view->setAvailableChangePeriod(true);
+    EXPECT_TRUE(t.view->periodButton()->isEnabled());
+    t.view->layoutIfNeeded();
+    const Rect frame = t.view->periodButton()->frame();
+    EXPECT_EQ(frame.size, Size(40, 40));
+    EXPECT_DOUBLE_EQ(frame.minX(), t.margin() / 2 - 20);
+    t.view->didPressOnPeriodButton();
+    EXPECT_EQ(t.delegate->periodPresses, 1);
+}
+
+TEST(KLVWindTableView, EmptyTableMeasuresZeroAndIgnoresTaps) {
+    TableFixture t(0);
+    EXPECT_EQ(t.view->sizeThatFits(Size(320, 1000)), Size(0, 0));
+    EXPECT_EQ(t.view->columnIndexForX(500), KLVWindTableView::kNotFound);
+    t.view->didTap(Point(200, 100));
+    EXPECT_TRUE(t.delegate->selected.empty());
+
+    TableFixture full;
+    EXPECT_EQ(full.view->sizeThatFits(Size(320, 1000)), Size(24 * 32, 30 + 20 + 46 + 40));
+}
+
+}  // namespace
+}  // namespace kelvra
