@@ -299,11 +299,22 @@ std::shared_ptr<KLVWindBarViewModel> KLVSpotForecastFormBuilder::p_summaryForSta
     return bar;
 }
 
-KLVBaseViewModelPtr KLVSpotForecastFormBuilder::p_forecastTableForState(const KLVSpotForecastState& state) const {
+std::shared_ptr<KLVForecastTableViewModel> KLVSpotForecastFormBuilder::p_forecastTableForState(
+    const KLVSpotForecastState& state) const {
     const auto page = shownPage(state);
-    if (!page || !services_.forecastTable) return nullptr;
-    auto table = services_.forecastTable(page, state);
-    if (table) table->setIdentifier(Ids::forecastTable());
+    if (!page) return nullptr;
+    std::shared_ptr<KLVForecastTableViewModel> table;
+    if (services_.forecastTable) {
+        table = services_.forecastTable(page, state);
+    } else if (state.selectedProfile()) {
+        table = forecastTableBuilder.forecastTableViewModelForForecast(
+            page, Location(state.spotLocation.latitude, state.spotLocation.longitude),
+            state.spotTimeZone.value_or(TimeZone::gmt()), *state.selectedProfile(), state.selectedModel);
+    }
+    if (!table) return nullptr;
+    table->setIdentifier(Ids::forecastTable());
+    table->period = state.forecastStep;
+    table->availableChangePeriod = state.isAllowChangeForecastStep;
     return table;
 }
 

@@ -6,8 +6,9 @@
 // wind-alert switch). It keeps nothing between calls: the same state gives the same rows, apart
 // from the current time in the date line. Main thread only.
 //
-// The forecast table and the snow and lite widgets come from builders of the table and widget
-// features, reached through `Services` (no table and no widget while none is installed).
+// The snow and lite widgets come from builders of the widget feature, reached through `Services`
+// (no widget while none is installed); the forecast table from the table builder unless
+// `Services` gives another.
 
 #include <cstdint>
 #include <functional>
@@ -25,6 +26,7 @@
 #include "app/spot/forecast/klv_spot_forecast_view_state.h"
 #include "app/spot/forecast/klv_spot_forecast_wind_rose_builder.h"
 #include "app/spot/forecast/klv_wind_summary.h"
+#include "app/table/view/klv_forecast_table_builder.h"
 #include "platform/foundation/date.h"
 
 namespace kelvra {
@@ -36,7 +38,7 @@ struct KLVFormattedLabelViewModel;
 class YQSession;
 
 using KLVSpotForecastViewState =
-    KLVSpotForecastViewStateOf<KLVBaseViewModel, KLVMapRoseViewModel, KLVWindBarViewModel, KLVBaseViewModel>;
+    KLVSpotForecastViewStateOf<KLVBaseViewModel, KLVMapRoseViewModel, KLVWindBarViewModel, KLVForecastTableViewModel>;
 
 class KLVSpotForecastFormBuilder {
 public:
@@ -50,9 +52,10 @@ public:
         const KLVABTestingServiceInterface* abTesting = nullptr;  // the shared service when none
         // User properties; by default both event loggers get each one.
         std::function<void(const std::string& name, const std::string& value)> setUserProperty;
-        // The forecast table of a page (identifier, period and step switch already set); none
-        // while no table builder is installed.
-        std::function<KLVBaseViewModelPtr(const GFSDataStoragePtr& page, const KLVSpotForecastState& state)> forecastTable;
+        // The forecast table of a page; by default the table builder's.
+        std::function<std::shared_ptr<KLVForecastTableViewModel>(const GFSDataStoragePtr& page,
+                                                                 const KLVSpotForecastState& state)>
+            forecastTable;
         // The snow and lite head widgets; none when they have nothing for the state.
         std::function<KLVBaseViewModelPtr(const KLVSpotForecastState& state, const KLVSpotViewModel& spot)> snowWidget;
         std::function<KLVBaseViewModelPtr(const KLVSpotForecastState& state, const KLVSpotViewModel& spot)> liteWidget;
@@ -76,7 +79,7 @@ public:
     std::shared_ptr<KLVForecastOptionsViewModel> p_forecastOptionsRow(const KLVSpotForecastState& state) const;
     std::shared_ptr<KLVSegmentViewModel> p_modelSelectorRow(const KLVSpotForecastState& state) const;
     std::shared_ptr<KLVWindBarViewModel> p_summaryForState(const KLVSpotForecastState& state) const;
-    KLVBaseViewModelPtr p_forecastTableForState(const KLVSpotForecastState& state) const;
+    std::shared_ptr<KLVForecastTableViewModel> p_forecastTableForState(const KLVSpotForecastState& state) const;
     std::shared_ptr<KLVFormattedLabelViewModel> p_forecastDateForState(const KLVSpotForecastState& state) const;
     // The text of the date line (none when there is no line).
     std::optional<std::string> p_forecastDateText(const KLVSpotForecastState& state) const;
@@ -95,6 +98,7 @@ public:
 
     KLVWindSummaryItemBuilder summaryBuilder;
     KLVSpotForecastWindRoseBuilder roseBuilder;
+    KLVForecastTableBuilder forecastTableBuilder;
 
 private:
     std::shared_ptr<YQSession> session() const;

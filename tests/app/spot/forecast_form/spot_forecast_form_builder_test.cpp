@@ -73,10 +73,9 @@ protected:
         services.session = session;
         services.abTesting = &ab;
         services.setUserProperty = [this](const std::string& n, const std::string& v) { properties[n] = v; };
-        services.forecastTable = [](const GFSDataStoragePtr& page, const KLVSpotForecastState&) {
-            auto table = std::make_shared<KLVBaseViewModel>();
-            table->setIdentifier(page->isHistory() ? "history table" : "today table");
-            return table;
+        services.forecastTable = [this](const GFSDataStoragePtr& page, const KLVSpotForecastState&) {
+            tablePages.push_back(page->isHistory() ? "history" : "today");
+            return std::make_shared<KLVForecastTableViewModel>();
         };
         services.now = [] { return Date(kNow); };
         return KLVSpotForecastFormBuilder(services);
@@ -97,6 +96,7 @@ protected:
     std::shared_ptr<YQSession> session = std::make_shared<YQSession>(defaults);
     FakeABTesting ab;
     std::map<std::string, std::string> properties;
+    std::vector<std::string> tablePages;  // the page of each table asked for
     KLVSpotViewModel spot = [] {
         KLVSpotViewModel s;
         s.ID = "1";
@@ -156,10 +156,10 @@ TEST_F(FormBuilderTest, TheShownPageGivesTheTableAndTheWindBarPages) {
         std::string table;
     };
     const Case cases[] = {
-        {"today only", false, false, true, 1, 0, "today table"},
-        {"both, today shown", false, true, true, 2, 1, "today table"},
-        {"both, history shown", true, true, true, 2, 0, "history table"},
-        {"history only", true, true, false, 1, 0, "history table"},
+        {"today only", false, false, true, 1, 0, "today"},
+        {"both, today shown", false, true, true, 2, 1, "today"},
+        {"both, history shown", true, true, true, 2, 0, "history"},
+        {"history only", true, true, false, 1, 0, "history"},
     };
     for (const auto& c : cases) {
         auto state = baseState();
@@ -173,9 +173,25 @@ TEST_F(FormBuilderTest, TheShownPageGivesTheTableAndTheWindBarPages) {
         EXPECT_EQ(bar->selectedPageIndex, c.selected) << c.name;
         auto table = viewState.forecastTableViewModel();
         ASSERT_NE(table, nullptr) << c.name;
-        EXPECT_EQ(table->identifier(), "forecast-table") << c.name;
-        EXPECT_NE(viewState.p_findViewModelWithId("forecast-table"), nullptr);
+        EXPECT_EQ(tablePages.back(), c.table) << c.name;
+        EXPECT_EQ(table->period, 10800u) << c.name;
+        EXPECT_FALSE(table->availableChangePeriod) << c.name;
     }
+}
+
+TEST_F(FormBuilderTest, WithoutATableServiceTheTableBuilderMakesTheTable) {
+    auto state = baseState();
+    state.forecast = forecast(Date(kNow), {}, {0, 3600, 7200});
+    state.isAllowChangeForecastStep = true;
+    KLVSpotForecastFormBuilder::Services services;
+    services.session = session;
+    services.abTesting = &ab;
+    services.setUserProperty = [](const std::string&, const std::string&) {};
+    auto table = KLVSpotForecastFormBuilder(services).p_forecastTableForState(state);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->identifier(), "forecast-table");
+    EXPECT_EQ(table->columns.size(), 3u);
+    EXPECT_TRUE(table->availableChangePeriod);
 }
 
 TEST_F(FormBuilderTest, ModelSelectorItemsAndSelection) {
