@@ -1,6 +1,7 @@
 #pragma once
 // A reference to a chat room, as "kEventShouldShowChat" carries it.
 
+#include <cstdint>
 #include <string>
 
 namespace kelvra {
@@ -12,8 +13,8 @@ inline constexpr const char* kEventShouldOpenMap = "kEventShouldOpenMap";
 struct KLVChatRoomRef {
     std::string roomID;
     std::string title;
-    // The spot the room belongs to (a deep link names it; empty when unknown).
     std::string spotID;
+    std::int64_t unreadCount = 0;  // messages not read yet, as the room list reports it
 };
 
 }  // namespace kelvra

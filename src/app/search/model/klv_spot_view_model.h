@@ -41,6 +41,7 @@ public:
     std::string timeZoneName;
     bool disabled = false;
     bool favorited = false;
+    bool isBrandSpot = false;  // a spot of a business partner
 
     KLVCoordinate2D coordinate() const { return {lat, lon}; }
 
