@@ -2,7 +2,8 @@
 // arrows, hour and speed legends) at scale 2.
 // - BM_DrawStationChart: every layer's drawing code run into one image of the visible window
 //   (the chart opened at its right end), as a compositor that draws layers in place would; the
-//   layers draw their kept pictures.
+//   layers draw their kept pictures (made once before the timing; BM_DrawStationChartAfresh shows
+//   what making them costs at most).
 // - BM_DrawStationChartAfresh: the same with the layers' pictures switched off (every shape drawn
 //   at every frame).
 // - BM_ScrollStationChart: as BM_DrawStationChart at a new scroll offset each time.
@@ -58,6 +59,7 @@ void drawInPlace(YQChartView& canvas) {
 
 void BM_DrawStationChart(benchmark::State& state) {
     auto canvas = chart();
+    drawInPlace(*canvas);  // the pictures are made once, outside the timing
     for (auto _ : state) drawInPlace(*canvas);
 }
 BENCHMARK(BM_DrawStationChart)->Unit(benchmark::kMillisecond);
@@ -71,6 +73,7 @@ BENCHMARK(BM_DrawStationChartAfresh)->Unit(benchmark::kMillisecond);
 
 void BM_ScrollStationChart(benchmark::State& state) {
     auto canvas = chart();
+    drawInPlace(*canvas);
     double x = 0;
     for (auto _ : state) {
         x = x >= 1100 ? 0 : x + 7.5;
