@@ -1,7 +1,12 @@
 // Drawing one station wind chart 375 × 220 points of 240 readings (filled average, dashed gusts,
 // arrows, hour and speed legends) at scale 2.
 // - BM_DrawStationChart: every layer's drawing code run into one image of the visible window
-//   (the chart opened at its right end), as a compositor that draws layers in place would.
+//   (the chart opened at its right end), as a compositor that draws layers in place would; the
+//   layers draw their kept pictures (made once before the timing; BM_DrawStationChartAfresh shows
+//   what making them costs at most).
+// - BM_DrawStationChartAfresh: the same with the layers' pictures switched off (every shape drawn
+//   at every frame).
+// - BM_ScrollStationChart: as BM_DrawStationChart at a new scroll offset each time.
 // - BM_RenderStationChartView: the whole view tree redrawn and snapshotted, each layer first
 //   drawn into a backing image of the full canvas (1500 points wide) and then composited.
 
@@ -36,25 +41,48 @@ std::shared_ptr<YQChartView> chart() {
     return canvas;
 }
 
+void drawInPlace(YQChartView& canvas) {
+    const Point offset = canvas.contentOffset();
+    ImageContext image(Size(375, 220), false, 2);
+    GraphicsContext& context = image.context();
+    pushGraphicsContext(context);
+    for (const auto& layer : canvas.chartSubviews()) {
+        context.save();
+        const Point origin = layer->frame().origin;
+        context.translate(origin.x - offset.x, origin.y - offset.y);
+        layer->drawRect(layer->bounds());
+        context.restore();
+    }
+    popGraphicsContext();
+    benchmark::DoNotOptimize(image.image());
+}
+
 void BM_DrawStationChart(benchmark::State& state) {
     auto canvas = chart();
-    const Point offset = canvas->contentOffset();
-    for (auto _ : state) {
-        ImageContext image(Size(375, 220), false, 2);
-        GraphicsContext& context = image.context();
-        pushGraphicsContext(context);
-        for (const auto& layer : canvas->chartSubviews()) {
-            context.save();
-            const Point origin = layer->frame().origin;
-            context.translate(origin.x - offset.x, origin.y - offset.y);
-            layer->drawRect(layer->bounds());
-            context.restore();
-        }
-        popGraphicsContext();
-        benchmark::DoNotOptimize(image.image());
-    }
+    drawInPlace(*canvas);  // the pictures are made once, outside the timing
+    for (auto _ : state) drawInPlace(*canvas);
 }
 BENCHMARK(BM_DrawStationChart)->Unit(benchmark::kMillisecond);
+
+void BM_DrawStationChartAfresh(benchmark::State& state) {
+    auto canvas = chart();
+    for (const auto& layer : canvas->chartSubviews()) layer->cachesDrawing = false;
+    for (auto _ : state) drawInPlace(*canvas);
+}
+BENCHMARK(BM_DrawStationChartAfresh)->Unit(benchmark::kMillisecond);
+
+void BM_ScrollStationChart(benchmark::State& state) {
+    auto canvas = chart();
+    drawInPlace(*canvas);
+    double x = 0;
+    for (auto _ : state) {
+        x = x >= 1100 ? 0 : x + 7.5;
+        canvas->setContentOffset(Point(x, 0));
+        canvas->layoutIfNeeded();
+        drawInPlace(*canvas);
+    }
+}
+BENCHMARK(BM_ScrollStationChart)->Unit(benchmark::kMillisecond);
 
 void BM_RenderStationChartView(benchmark::State& state) {
     auto canvas = chart();

@@ -1,11 +1,13 @@
 #include "app/charts/chart_kit.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 
 #include "app/styles/app_theme.h"
 #include "app/styles/color_theme.h"
+#include "platform/graphics/graphics_context.h"
 
 namespace kelvra {
 
@@ -37,16 +39,70 @@ YQChartDrawableObject::YQChartDrawableObject() = default;
 
 void YQChartDrawableObject::drawRect(const Rect&) {
     const auto d = delegate();
-    if (!d) return;
-    minX = d->minX();
-    minY = d->minY();
-    maxX = d->maxX();
-    maxY = d->maxY();
-    canvasWidth = d->canvasWidth();
-    canvasHeight = d->canvasHeight();
-    zoomX = d->zoomX();
-    zoomY = d->zoomY();
+    if (d) {
+        minX = d->minX();
+        minY = d->minY();
+        maxX = d->maxX();
+        maxY = d->maxY();
+        canvasWidth = d->canvasWidth();
+        canvasHeight = d->canvasHeight();
+        zoomX = d->zoomX();
+        zoomY = d->zoomY();
+    }
+    GraphicsContext* context = currentGraphicsContext();
+    if (!context) return;
+    const Rect b = bounds();
+    if (!cachesDrawing || b.size.isEmpty() || !context->isPixelAlignedTranslation() || !context->compositesPlainly()) {
+        drawChart(*context);
+        return;
+    }
+    // A picture lands pixel on pixel only where the bounds' origin does too.
+    const double scale = context->scale();
+    const Point device(b.origin.x * scale, b.origin.y * scale);
+    if (std::fabs(device.x - std::round(device.x)) > 1e-6 || std::fabs(device.y - std::round(device.y)) > 1e-6) {
+        drawChart(*context);
+        return;
+    }
+    std::vector<double> key = drawingKey(scale);
+    if (cache_.picture.isNull() || cache_.key != key) {
+        ImageContext image(b.size, false, scale);
+        GraphicsContext& pictureContext = image.context();
+        pictureContext.translate(-b.origin.x, -b.origin.y);
+        pushGraphicsContext(pictureContext);
+        drawChart(pictureContext);
+        popGraphicsContext();
+        cache_ = {std::move(key), image.image()};
+        ++cacheFills_;
+    }
+    context->drawImage(cache_.picture, b);
 }
+
+void YQChartDrawableObject::drawChart(GraphicsContext&) {}
+
+std::vector<double> YQChartDrawableObject::drawingKey(double scale) const {
+    const Size size = bounds().size;
+    std::vector<double> key{size.width, size.height, scale, minX, maxX, minY, maxY, canvasWidth, canvasHeight,
+                            zoomX, zoomY, color.red, color.green, color.blue, color.alpha, lineWidth};
+    if (linePattern) {
+        key.push_back(static_cast<double>(linePattern->size()));
+        key.insert(key.end(), linePattern->begin(), linePattern->end());
+    } else {
+        key.push_back(-1);
+    }
+    // The theme's colours and images: its kind and tint (the object itself may be made again).
+    const auto theme = KLVAppTheme::colorTheme();
+    key.push_back(theme ? static_cast<double>(theme->type) : -1);
+    if (theme && theme->mainTintColor) {
+        const Color& tint = *theme->mainTintColor;
+        key.insert(key.end(), {tint.red, tint.green, tint.blue, tint.alpha});
+    }
+    appendDrawingKey(key);
+    return key;
+}
+
+void YQChartDrawableObject::appendDrawingKey(std::vector<double>&) const {}
+
+void YQChartDrawableObject::invalidateDrawingCache() { cache_ = {}; }
 
 void YQChartDrawableObject::updateMinMax() {
     const auto d = delegate();
@@ -82,7 +138,14 @@ YQChart::YQChart() {
 
 void YQChart::setValues(YQChartValues values) {
     values_ = std::move(values);
+    ++valuesGeneration_;
     for (auto& c : cached_) c.reset();
+    invalidateDrawingCache();
+}
+
+void YQChart::appendDrawingKey(std::vector<double>& key) const {
+    YQChartDrawableObject::appendDrawingKey(key);
+    key.push_back(static_cast<double>(valuesGeneration_));
 }
 
 double YQChart::extreme(Extreme which) const {

@@ -14,6 +14,7 @@
 // Main thread only, as every view.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@
 
 #include "platform/geometry/color.h"
 #include "platform/geometry/geometry.h"
+#include "platform/graphics/image.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/view.h"
 
@@ -69,7 +71,15 @@ public:
     virtual double zoomY() const = 0;
 };
 
-// A layer of the canvas. Its drawRect only copies the canvas's values; every layer calls it first.
+// A layer of the canvas. Its drawRect copies the canvas's values, then draws the layer's own
+// content (drawChart).
+//
+// Drawing cache: where a picture lands pixel on pixel (the context moves by whole pixels and
+// composites plainly), drawRect draws the layer once into a picture of its whole bounds at the
+// context's scale and then only draws that picture, until something in the drawing key changes:
+// the bounds size, the scale, the canvas's ranges and zooms, the colour, width and dash, the
+// values (every setValues), the colour theme, and what each kind of layer adds (drawingKey).
+// Anything else the drawing reads (a colour profile, the locale) needs invalidateDrawingCache.
 class YQChartDrawableObject : public View {
 public:
     YQChartDrawableObject();
@@ -83,6 +93,8 @@ public:
     double lineWidth = 1.0;
     // Dash lengths (on, off, …) with phase 0; none draws solid.
     std::optional<std::vector<double>> linePattern;
+    // Whether drawRect keeps and reuses a picture of the layer (on by default).
+    bool cachesDrawing = true;
 
     // Copies of the canvas's values, refreshed at every draw.
     double zoomX = 0, zoomY = 0, minX = 0, maxX = 0, minY = 0, maxY = 0, canvasWidth = 0, canvasHeight = 0;
@@ -90,8 +102,16 @@ public:
     void drawRect(const Rect& rect) override;
     // Copies minX, minY, maxX and maxY only.
     void updateMinMax();
+    // Forgets the kept picture; the next draw draws the layer again.
+    void invalidateDrawingCache();
+    // How many times the layer's content was drawn into a new picture (for tests).
+    std::size_t drawingCacheFills() const { return cacheFills_; }
 
 protected:
+    // The layer's own content in bounds coordinates, with the canvas's values already copied.
+    virtual void drawChart(GraphicsContext& context);
+    // Appends what else the content depends on to the drawing key; subclasses call their base.
+    virtual void appendDrawingKey(std::vector<double>& key) const;
     // The part of the bounds that the context can paint (its clip), for leaving out what would
     // not show.
     Rect visibleBounds(const GraphicsContext& context) const;
@@ -99,7 +119,15 @@ protected:
     void applyLinePattern(GraphicsContext& context) const;
 
 private:
+    std::vector<double> drawingKey(double scale) const;
+
     std::weak_ptr<YQChartDrawableObjectDelegate> delegate_;
+    struct DrawingCache {
+        std::vector<double> key;
+        Image picture;
+    };
+    DrawingCache cache_;
+    std::size_t cacheFills_ = 0;
 };
 
 // A layer with values.
@@ -109,7 +137,7 @@ public:
     YQChart();
 
     const YQChartValues& values() const { return values_; }
-    // Keeps the values and forgets the cached extreme points.
+    // Keeps the values and forgets the cached extreme points and the kept picture.
     void setValues(YQChartValues values);
 
     // The least and greatest x and y of the values (0 when there are none); the earliest of equal
@@ -127,11 +155,15 @@ public:
 
     void layoutSubviews() override;
 
+protected:
+    void appendDrawingKey(std::vector<double>& key) const override;
+
 private:
     enum Extreme { MinX, MaxX, MinY, MaxY };
     double extreme(Extreme which) const;
 
     YQChartValues values_;
+    std::uint64_t valuesGeneration_ = 0;
     mutable std::optional<std::size_t> cached_[4];
 };
 

@@ -31,10 +31,8 @@ Point YQChartLegendX::pointFromValue(const YQChartValue& value) const {
     return Point(canvasWidth * chartFraction(value.x(), minX, maxX), 0);
 }
 
-void YQChartLegendX::drawRect(const Rect& rect) {
-    YQChart::drawRect(rect);
-    GraphicsContext* context = currentGraphicsContext();
-    if (!context) return;
+void YQChartLegendX::drawChart(GraphicsContext& target) {
+    GraphicsContext* context = &target;
     applyLinePattern(*context);
     const TextAttributes attributes = chartLabelAttributes();
     const Rect visible = visibleBounds(*context);
@@ -66,11 +64,9 @@ void YQChartLegendX::drawRect(const Rect& rect) {
 
 YQChartLegendY::YQChartLegendY() { isLegend = true; }
 
-void YQChartLegendY::drawRect(const Rect& rect) {
-    YQChart::drawRect(rect);
+void YQChartLegendY::drawChart(GraphicsContext& target) {
+    GraphicsContext* context = &target;
     if (maxX == 0) return;
-    GraphicsContext* context = currentGraphicsContext();
-    if (!context) return;
     applyLinePattern(*context);
     context->setStrokeColor(color);
     context->setLineWidth(1);
@@ -103,10 +99,8 @@ void YQChartLegendY::drawRect(const Rect& rect) {
 
 YQChartLegendYStatic::YQChartLegendYStatic() { isLegend = true; }
 
-void YQChartLegendYStatic::drawRect(const Rect& rect) {
-    YQChart::drawRect(rect);
-    GraphicsContext* context = currentGraphicsContext();
-    if (!context) return;
+void YQChartLegendYStatic::drawChart(GraphicsContext& target) {
+    GraphicsContext* context = &target;
     const TextAttributes attributes = chartLabelAttributes();
     const double height = bounds().size.height;
     for (const auto& v : values()) {

@@ -35,19 +35,25 @@ public:
     YQChartLegendX();
     // (canvasWidth × the value's fraction of the x range, 0).
     Point pointFromValue(const YQChartValue& value) const override;
-    void drawRect(const Rect& rect) override;
+
+protected:
+    void drawChart(GraphicsContext& context) override;
 };
 
 class YQChartLegendY : public YQChart {
 public:
     YQChartLegendY();
-    void drawRect(const Rect& rect) override;
+
+protected:
+    void drawChart(GraphicsContext& context) override;
 };
 
 class YQChartLegendYStatic : public YQChart {
 public:
     YQChartLegendYStatic();
-    void drawRect(const Rect& rect) override;
+
+protected:
+    void drawChart(GraphicsContext& context) override;
 };
 
 }  // namespace kelvra

@@ -45,7 +45,8 @@ Path YQChartLine::cubicPathForLine(const YQChartValues& values, bool forFill) co
 YQChartValues YQChartLine::valuesForVisibleCurve(const GraphicsContext& context) const {
     const auto& all = values();
     const Rect visible = visibleBounds(context);
-    if (all.size() < 8 || visible.size.isEmpty()) return visible.size.isEmpty() ? YQChartValues{} : all;
+    if (visible.size.isEmpty()) return {};
+    if (all.size() < 8 || (linePattern && !linePattern->empty())) return all;
     std::size_t first = all.size(), last = 0;
     double previousX = -std::numeric_limits<double>::infinity();
     for (std::size_t i = 0; i < all.size(); ++i) {
@@ -72,10 +73,17 @@ void YQChartLine::strokeCurve(GraphicsContext& context) const {
     if (!path.isEmpty()) context.strokePath(path);
 }
 
-void YQChartLine::drawRect(const Rect& rect) {
-    YQChart::drawRect(rect);
-    GraphicsContext* context = currentGraphicsContext();
-    if (!context) return;
+void YQChartLine::appendDrawingKey(std::vector<double>& key) const {
+    YQChart::appendDrawingKey(key);
+    if (fillPatternColor) {
+        key.insert(key.end(), {fillPatternColor->red, fillPatternColor->green, fillPatternColor->blue, fillPatternColor->alpha});
+    } else {
+        key.push_back(-1);
+    }
+}
+
+void YQChartLine::drawChart(GraphicsContext& target) {
+    GraphicsContext* context = &target;
     strokeCurve(*context);
     if (fillPatternColor) {
         context->setLineWidth(1);

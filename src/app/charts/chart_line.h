@@ -18,7 +18,6 @@ public:
     // When set, the area under the curve is filled with it after the stroke.
     std::optional<Color> fillPatternColor;
 
-    void drawRect(const Rect& rect) override;
 
     // The stroke path of the values in the layer's coordinates (placed by pointFromValuePoint).
     Path cubicPathForLine(const YQChartValues& values) const { return cubicPathForLine(values, false); }
@@ -27,11 +26,14 @@ public:
     Path cubicPathForLine(const YQChartValues& values, bool forFill) const;
 
 protected:
+    void drawChart(GraphicsContext& context) override;
+    void appendDrawingKey(std::vector<double>& key) const override;
     // Strokes the curve in colour, width and dash.
     void strokeCurve(GraphicsContext& context) const;
     // The values that the visible part of the curve needs: when x never decreases, those from
     // three before the first visible value to two after the last (every visible segment keeps its
-    // neighbours, so it is drawn exactly as the whole curve draws it); else all of them.
+    // neighbours, so it is drawn exactly as the whole curve draws it); else, and for a dashed
+    // line (whose dashes are counted from the first value), all of them.
     YQChartValues valuesForVisibleCurve(const GraphicsContext& context) const;
 };
 

@@ -51,10 +51,19 @@ Image KLVChartWindSpeedMaxLine::patternImage() const {
     return patternCache_.image;
 }
 
-void KLVChartWindSpeedMaxLine::drawRect(const Rect& rect) {
-    YQChart::drawRect(rect);
-    GraphicsContext* context = currentGraphicsContext();
-    if (!context) return;
+void KLVChartWindSpeedMaxLine::appendDrawingKey(std::vector<double>& key) const {
+    YQChartLine::appendDrawingKey(key);
+    key.push_back(fill ? 1 : 0);
+    if (!fill) return;
+    const double h = bounds().size.height;
+    for (double y = 0; y < h; y += 1) {
+        const Color c = colorForY(y);
+        key.insert(key.end(), {c.red, c.green, c.blue});
+    }
+}
+
+void KLVChartWindSpeedMaxLine::drawChart(GraphicsContext& target) {
+    GraphicsContext* context = &target;
     strokeCurve(*context);
 
     if (fill) {
@@ -109,10 +118,8 @@ std::optional<Image> KLVChartWindDirection::arrowImage() const {
     return Image::named(main ? "cmn_wind_direction" : "cmn_wind_arrow_bordered");
 }
 
-void KLVChartWindDirection::drawRect(const Rect& rect) {
-    YQChart::drawRect(rect);
-    GraphicsContext* context = currentGraphicsContext();
-    if (!context) return;
+void KLVChartWindDirection::drawChart(GraphicsContext& target) {
+    GraphicsContext* context = &target;
     const auto arrow = arrowImage();
     if (!arrow) return;
     const double height = bounds().size.height;

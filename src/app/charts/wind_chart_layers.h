@@ -21,11 +21,15 @@ class KLVChartWindSpeedMaxLine : public YQChartLine {
 public:
     bool fill = false;
 
-    void drawRect(const Rect& rect) override;
     // A strip 20 points wide and as tall as the layer, each row in colorForY of that row.
     Image patternImage() const;
     // The colour of the speed that a height in the layer stands for.
     Color colorForY(double y) const;
+
+protected:
+    void drawChart(GraphicsContext& context) override;
+    // With fill, the colour of every row of the scale.
+    void appendDrawingKey(std::vector<double>& key) const override;
 
 private:
     struct PatternCache {
@@ -59,7 +63,11 @@ class KLVChartWindDirection : public YQChart {
 public:
     // (canvasWidth × the value's fraction of the x range, 0).
     Point pointFromValue(const YQChartValue& value) const override;
-    void drawRect(const Rect& rect) override;
+
+protected:
+    void drawChart(GraphicsContext& context) override;
+
+public:
     // "cmn_wind_direction" in the main (dark) theme, else "cmn_wind_arrow_bordered".
     std::optional<Image> arrowImage() const;
 

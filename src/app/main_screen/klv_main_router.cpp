@@ -54,8 +54,35 @@ void KLVMainRouter::presentSearchFromView(View* fromView) {
     double y = 0;
     if (fromView) y = fromView->convertRectToView(fromView->bounds(), nullptr).origin.y;
     animationYOffset_ = y + Screen::mainScreen().statusBarFrame().maxY();
-    fromCell_ = fromView;
-    push(screens_.search(), true);
+    fromCell_ = fromView ? std::weak_ptr<View>(fromView->sharedFromThis()) : std::weak_ptr<View>();
+    auto search = screens_.search();
+    searchScreen_ = search;
+    auto handler = transitionHandler.lock();
+    if (!handler || !search) return;
+    auto* nav = handler->navigationController();
+    if (!nav) return;
+    if (!listening_) {
+        listening_ = true;
+        nav->addDelegateListener(std::static_pointer_cast<NavigationControllerDelegate>(shared_from_this()));
+    }
+    nav->pushViewController(search, true);
+}
+
+std::shared_ptr<AnimatedTransitioning> KLVMainRouter::animationControllerForOperation(NavigationController&,
+                                                                                      NavigationOperation operation,
+                                                                                      ViewController& from,
+                                                                                      ViewController& to) {
+    const auto handler = transitionHandler.lock();
+    const auto search = searchScreen_.lock();
+    if (!handler || !search) return nullptr;
+    const bool toSearch = &to == search.get() && &from == handler.get();
+    const bool fromSearch = &from == search.get() && &to == handler.get();
+    if (!toSearch && !fromSearch) return nullptr;
+    if (!animator_) animator_ = std::make_shared<KLVSearchNavPushPopAnimator>();
+    animator_->windowYOffset = animationYOffset_;
+    animator_->fromView = fromCell_;
+    animator_->appearing = operation == NavigationOperation::Push;
+    return animator_;
 }
 
 void KLVMainRouter::presentSpotDetailsForSpotID(const std::string& spotID) { push(screens_.spot(spotID), true); }

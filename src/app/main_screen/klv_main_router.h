@@ -9,6 +9,8 @@
 #include <string>
 
 #include "app/main_screen/klv_main_module.h"
+#include "app/main_screen/klv_search_nav_push_pop_animator.h"
+#include "platform/ui/navigation_controller.h"
 
 namespace kelvra {
 
@@ -25,14 +27,21 @@ struct KLVMainRouterScreens {
     static KLVMainRouterScreens standIns();
 };
 
-class KLVMainRouter : public KLVMainRouterInput {
+// Opening the search screen makes the router a listener of the navigation controller (it stays
+// one); it then hands out its search animator for exactly the push from the home screen to that
+// search screen and the pop back, and nothing (the default slide) for every other move.
+class KLVMainRouter : public KLVMainRouterInput,
+                      public NavigationControllerDelegate,
+                      public std::enable_shared_from_this<KLVMainRouter> {
 public:
     explicit KLVMainRouter(KLVMainRouterScreens screens = KLVMainRouterScreens::standIns());
 
     std::weak_ptr<ViewController> transitionHandler;
     // Where the search screen grows from: its window y and the row (null from the bar button).
     double animationYOffset() const { return animationYOffset_; }
-    View* fromCell() const { return fromCell_; }
+    View* fromCell() const { return fromCell_.lock().get(); }
+    // Made on the first move to or from the search screen.
+    const std::shared_ptr<KLVSearchNavPushPopAnimator>& animator() const { return animator_; }
 
     void presentMenu() override;
     void presentMap() override;
@@ -43,11 +52,19 @@ public:
     void presentSpotDetailsForLocation(double lat, double lon, const std::string& name) override;
     void presentKelvraCommunity() override;
 
+    std::shared_ptr<AnimatedTransitioning> animationControllerForOperation(NavigationController& navigation,
+                                                                           NavigationOperation operation,
+                                                                           ViewController& from,
+                                                                           ViewController& to) override;
+
 private:
     void push(const std::shared_ptr<ViewController>& screen, bool animated);
     KLVMainRouterScreens screens_;
     double animationYOffset_ = 0;
-    View* fromCell_ = nullptr;
+    std::weak_ptr<View> fromCell_;
+    std::weak_ptr<ViewController> searchScreen_;
+    std::shared_ptr<KLVSearchNavPushPopAnimator> animator_;
+    bool listening_ = false;
 };
 
 }  // namespace kelvra

@@ -3,10 +3,15 @@
 #include "app/analytics/klv_analytic_events.h"
 #include "app/analytics/klv_event_logger.h"
 #include "app/analytics/klv_event_logger_new.h"
+#include "app/form/klv_form_ddm.h"
+#include "app/onboarding/klv_tips_queue.h"
 #include "app/styles/app_theme.h"
 #include "app/styles/color_theme.h"
 #include "app/ui_foundation/images.h"
+#include "platform/foundation/dispatch.h"
 #include "platform/foundation/notification_center.h"
+#include "platform/foundation/timer.h"
+#include "platform/ui/collection_view.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_controller.h"
@@ -26,7 +31,7 @@ void logBoth(const std::string& name) {
 }  // namespace
 
 KLVMainViewController::KLVMainViewController(std::function<bool()> searchIconVariant)
-    : searchIconVariant_(std::move(searchIconVariant)) {
+    : tipsQueue(KLVTipsQueue::sharedInstance()), searchIconVariant_(std::move(searchIconVariant)) {
     NotificationCenter::defaultCenter().addObserver(this, kKLVAppColorThemeDidChangeNotification,
                                                     [this](const Notification&) { themeDidChange(); });
 }
@@ -98,6 +103,21 @@ void KLVMainViewController::viewWillAppear(bool animated) {
     KLVBaseFormViewController::viewWillAppear(animated);
     if (auto* nav = navigationController()) nav->setNavigationBarHidden(false, false);
     if (output) output->viewWillAppear();
+    if (const auto& list = collectionView()) {
+        for (const auto& cell : list->visibleCells()) {
+            if (auto* withTips = dynamic_cast<KLVFormCellWithTipsI*>(cell.get())) withTips->showTips();
+        }
+    }
+    if (searchIconVariant_ && searchIconVariant_() && tipsQueue) {
+        // The search row's tip gives way to the search button's, a second later.
+        tipsQueue->dismissTip(KLVTip::klv_mainSearchBar());
+        std::weak_ptr<ViewController> weak = weak_from_this();
+        searchTipTimer_ = dispatchAfter(kSearchButtonTipDelay, MainQueue::shared(), [weak] {
+            auto self = std::dynamic_pointer_cast<KLVMainViewController>(weak.lock());
+            if (!self || !self->searchButton_ || !self->tipsQueue) return;
+            self->tipsQueue->scheduleTip(KLVTip::klv_mainSearchButton(), self->searchButton_, nullptr);
+        });
+    }
 }
 
 void KLVMainViewController::viewDidAppear(bool animated) {

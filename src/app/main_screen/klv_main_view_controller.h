@@ -12,15 +12,22 @@
 
 namespace kelvra {
 
+class Timer;
+class KLVTipsQueue;
+
 class KLVMainViewController : public KLVBaseFormViewController, public KLVMainViewInput {
 public:
     static constexpr double kThemeFadeDuration = 0.5;
+    // How long after the screen starts to appear the search button's tip is scheduled.
+    static constexpr double kSearchButtonTipDelay = 1.0;
 
     // `searchIconVariant` tells whether the search button is wanted (read at every bar set-up).
     explicit KLVMainViewController(std::function<bool()> searchIconVariant = {});
     ~KLVMainViewController() override;
 
     std::shared_ptr<KLVMainViewOutput> output;
+    // The queue of the screen's tips (the shared one).
+    std::shared_ptr<KLVTipsQueue> tipsQueue;
 
     const std::shared_ptr<KLVNewButton>& menuButton() const { return menuButton_; }
     const std::shared_ptr<KLVNewButton>& searchButton() const { return searchButton_; }
@@ -51,6 +58,7 @@ private:
     std::shared_ptr<KLVNewButton> menuButton_;
     std::shared_ptr<KLVNewButton> searchButton_;
     double lastThemeDuration_ = -1;
+    std::shared_ptr<Timer> searchTipTimer_;
 };
 
 }  // namespace kelvra

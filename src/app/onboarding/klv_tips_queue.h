@@ -24,6 +24,11 @@ public:
     // The tip's own rule; shown only when it agrees.
     virtual bool canBeShown() const { return true; }
 
+    // The home screen's tips: on its search row ("main_search_bar") and on its search button in
+    // the navigation bar ("main_search_button").
+    static std::shared_ptr<KLVTip> klv_mainSearchBar() { return std::make_shared<KLVTip>("main_search_bar"); }
+    static std::shared_ptr<KLVTip> klv_mainSearchButton() { return std::make_shared<KLVTip>("main_search_button"); }
+
 private:
     std::string tipId_;
 };

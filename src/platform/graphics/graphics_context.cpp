@@ -398,6 +398,20 @@ void GraphicsContext::concat(const AffineTransform& t) {
 
 AffineTransform GraphicsContext::ctm() const { return d_->state.ctm; }
 
+namespace {
+bool isWhole(double v) { return std::fabs(v - std::round(v)) < 1e-6; }
+}  // namespace
+
+bool GraphicsContext::isPixelAlignedTranslation() const {
+    const AffineTransform& t = d_->state.ctm;
+    return t.a == 1 && t.b == 0 && t.c == 0 && t.d == 1 && isWhole(t.tx * d_->scale) && isWhole(t.ty * d_->scale);
+}
+
+bool GraphicsContext::compositesPlainly() const {
+    const auto& s = d_->state;
+    return s.alpha >= 1 && s.blend == BlendMode::Normal && (!s.shadow || s.shadow->color.alpha <= 0);
+}
+
 void GraphicsContext::setFillColor(const Color& color) { d_->state.fill = color; }
 void GraphicsContext::setStrokeColor(const Color& color) { d_->state.stroke = color; }
 void GraphicsContext::setLineWidth(double width) { d_->state.lineWidth = std::max(0.0, width); }
@@ -651,6 +665,15 @@ void drawNinePart(QPainter& p, const QImage& src, double scale, const EdgeInsets
     }
 }
 
+// True when the image drawn into `dst` puts each of its pixels on exactly one device pixel.
+bool landsPixelOnPixel(const QTransform& device, const QImage& src, double imageScale, const QRectF& dst) {
+    if (device.type() > QTransform::TxScale || device.m11() <= 0 || device.m22() <= 0 || imageScale <= 0) return false;
+    auto whole = [](double v) { return std::fabs(v - std::round(v)) < 1e-6; };
+    const QRectF mapped = device.mapRect(dst);
+    return whole(mapped.left()) && whole(mapped.top()) && std::fabs(mapped.width() - src.width()) < 1e-6 &&
+           std::fabs(mapped.height() - src.height()) < 1e-6;
+}
+
 }  // namespace
 
 void GraphicsContext::drawImage(const Image& image, const Rect& rect) {
@@ -661,6 +684,12 @@ void GraphicsContext::drawImage(const Image& image, const Rect& rect) {
              [&](QPainter& p) {
                  if (image.isResizable()) {
                      drawNinePart(p, src, image.scale(), image.capInsets(), image.resizingMode(), dst);
+                 } else if (landsPixelOnPixel(p.transform(), src, image.scale(), dst)) {
+                     // Sampling cannot change a pixel here: the plain copy gives the same result
+                     // without the sampled fill.
+                     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+                     p.drawImage(dst, src);
+                     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
                  } else {
                      p.drawImage(dst, src);
                  }

@@ -61,6 +61,9 @@ public:
     void rotate(double radians);
     void concat(const AffineTransform& t);
     AffineTransform ctm() const;
+    // True when the current transform only moves by whole device pixels (no scaling, turning or
+    // fraction of a pixel): a picture drawn at the context's scale then lands pixel on pixel.
+    bool isPixelAlignedTranslation() const;
 
     void setFillColor(const Color& color);
     void setStrokeColor(const Color& color);
@@ -76,6 +79,9 @@ public:
     // transform). A clear colour switches it off.
     void setShadow(Size offset, double blur, const Color& color = Color(0, 0, 0, 1.0 / 3.0));
     void clearShadow();
+    // True with alpha 1, the normal blend mode and no shadow: drawing a picture of several shapes
+    // then gives what drawing the shapes one by one gives.
+    bool compositesPlainly() const;
     void setShouldAntialias(bool antialias);
 
     void fillPath(const Path& path);
