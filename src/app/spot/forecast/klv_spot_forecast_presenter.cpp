@@ -109,16 +109,16 @@ void KLVSpotForecastPresenter::p_reloadWithState(const std::shared_ptr<KLVSpotFo
         std::lock_guard guard(lock_);
         state_ = state;
     }
-    viewState_ = builder.viewStateForState(*state, p_spot());
-    if (auto bar = viewState_.windBarViewModel()) {
+    viewState_.emplace(builder.viewStateForState(*state, p_spot()));
+    if (auto bar = viewState_->windBarViewModel()) {
         bar->animationType = animationType_;
         bar->selectionRange = {from_, to_};
     }
-    if (auto table = viewState_.forecastTableViewModel()) table->selectionRange = {from_, to_};
+    if (auto table = viewState_->forecastTableViewModel()) table->selectionRange = {from_, to_};
     animationType_ = 0;
     if (auto v = view.lock()) {
-        auto models = viewState_.allViewModels();
-        models.insert(models.end(), viewState_.actionsModels().begin(), viewState_.actionsModels().end());
+        auto models = viewState_->allViewModels();
+        models.insert(models.end(), viewState_->actionsModels().begin(), viewState_->actionsModels().end());
         v->setViewModels(std::make_shared<const std::vector<KLVBaseViewModelPtr>>(std::move(models)));
         didChangeViewModels();
         v->didEndLoading();
@@ -147,14 +147,15 @@ void KLVSpotForecastPresenter::p_didChangeSelection(double from, double to, bool
     }
     from_ = from;
     to_ = to;
-    auto bar = viewState_.windBarViewModel();
-    auto table = viewState_.forecastTableViewModel();
+    if (!viewState_) return;
+    auto bar = viewState_->windBarViewModel();
+    auto table = viewState_->forecastTableViewModel();
     if (bar) {
         bar->animationType = animationType_;
         bar->selectionRange = {from, to};
     }
     if (table) table->selectionRange = {from, to};
-    auto rose = viewState_.roseViewModel();
+    auto rose = viewState_->roseViewModel();
     if (rose && state_) {
         const auto shown = p_shownForecast();
         const std::size_t n = shown ? shown->gfsDataItems().size() : 0;

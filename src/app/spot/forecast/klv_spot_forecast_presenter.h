@@ -106,7 +106,8 @@ public:
 
     // --- Inspection.
     const std::shared_ptr<KLVSpotForecastState>& state() const { return state_; }
-    KLVSpotForecastViewState& viewState() { return viewState_; }
+    // None before the first state.
+    KLVSpotForecastViewState* viewState() { return viewState_ ? &*viewState_ : nullptr; }
     KLVDoubleRange selection() const { return {from_, to_}; }
     std::optional<std::int64_t> selectedIndex() const { return selectedIndex_; }
     std::int64_t animationType() const { return animationType_; }
@@ -122,7 +123,7 @@ private:
 
     std::recursive_mutex lock_;
     std::shared_ptr<KLVSpotForecastState> state_;
-    KLVSpotForecastViewState viewState_;
+    std::optional<KLVSpotForecastViewState> viewState_;
     std::string spotId_;
     double from_ = 0;
     double to_ = 0;
