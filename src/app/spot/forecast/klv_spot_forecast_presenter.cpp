@@ -71,7 +71,12 @@ void KLVSpotForecastPresenter::didLoadSpot() {
 }
 
 void KLVSpotForecastPresenter::didFailWithError(const Error&) {
-    if (auto v = view.lock()) v->didEndLoading();
+    p_endLoading();
+}
+
+void KLVSpotForecastPresenter::p_endLoading() {
+    auto v = view.lock();
+    if (auto* screen = dynamic_cast<KLVSpotForecastViewInput*>(v.get())) screen->didEndLoading();
 }
 
 void KLVSpotForecastPresenter::didLoadState(const std::shared_ptr<KLVSpotForecastState>& state) {
@@ -121,7 +126,7 @@ void KLVSpotForecastPresenter::p_reloadWithState(const std::shared_ptr<KLVSpotFo
         models.insert(models.end(), viewState_->actionsModels().begin(), viewState_->actionsModels().end());
         v->setViewModels(std::make_shared<const std::vector<KLVBaseViewModelPtr>>(std::move(models)));
         didChangeViewModels();
-        v->didEndLoading();
+        p_endLoading();
     }
 }
 

@@ -21,8 +21,10 @@
 
 namespace kelvra {
 
-class KLVSpotForecastViewInput : public KLVBaseFormViewInput {
+// What the screen adds to the form list it is (the presenter finds it on its list view).
+class KLVSpotForecastViewInput {
 public:
+    virtual ~KLVSpotForecastViewInput() = default;
     virtual void didEndLoading() = 0;
 };
 
@@ -38,7 +40,7 @@ class KLVSpotForecastPresenter final : public KLVSpotForecastActionTarget,
                                        public KLVSpotForecastInteractorOutput,
                                        public std::enable_shared_from_this<KLVSpotForecastPresenter> {
 public:
-    std::weak_ptr<KLVSpotForecastViewInput> view;
+    std::weak_ptr<KLVBaseFormViewInput> view;  // the screen; a KLVSpotForecastViewInput too
     std::shared_ptr<KLVSpotForecastInteractorInput> interactor;
     std::shared_ptr<KLVSpotForecastRouterInput> router;
     std::function<void(KLVCoordinate2D location)> makeRouteToLocation;
@@ -120,6 +122,7 @@ private:
     void p_openSpotInfoWebWithEvent(const std::string& event);
     GFSDataStoragePtr p_shownForecast() const;
     KLVSpotViewModel p_spot() const;
+    void p_endLoading();
 
     std::recursive_mutex lock_;
     std::shared_ptr<KLVSpotForecastState> state_;

@@ -35,3 +35,27 @@ TEST(SpotForecastFloatingButton, SitsTwentyThreePointsInsideTheBottomRightCorner
 
 }  // namespace
 }  // namespace kelvra
+
+#include "app/spot/forecast/klv_spot_forecast_view_controller.h"
+
+namespace kelvra {
+namespace {
+
+TEST(SpotForecastModuleAssembly, WiresTheRolesAndDecidesTheButtonOnLoad) {
+    auto module = KLVSpotForecastModule::assemble(nullptr);
+    EXPECT_EQ(module.view->output, module.presenter);
+    EXPECT_EQ(module.presenter->view.lock(), module.view);
+    EXPECT_EQ(module.presenter->router, module.router);
+
+    int appearances = 1;  // the next load is the second appearance
+    module.view->floatingButtonFlags = {true, false};
+    module.view->incrementAppearanceCount = [&] { return ++appearances; };
+    module.view->loadViewIfNeeded();
+    EXPECT_TRUE(module.view->floatingButtonEnabled());
+    EXPECT_EQ(appearances, 2);
+    module.view->loadViewIfNeeded();  // once per loaded view
+    EXPECT_EQ(appearances, 2);
+}
+
+}  // namespace
+}  // namespace kelvra

@@ -78,7 +78,7 @@ public:
 };
 
 // A list whose action bus is emptied by every new list, as the real one's is.
-class FakeView : public KLVSpotForecastViewInput {
+class FakeView : public KLVBaseFormViewInput, public KLVSpotForecastViewInput {
 public:
     KLVFormActionBus bus;
     KLVViewModelArray models;
