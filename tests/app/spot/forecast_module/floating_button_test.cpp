@@ -55,6 +55,27 @@ TEST(SpotForecastModuleAssembly, WiresTheRolesAndDecidesTheButtonOnLoad) {
     EXPECT_EQ(appearances, 2);
     module.view->loadViewIfNeeded();  // once per loaded view
     EXPECT_EQ(appearances, 2);
+
+    ASSERT_TRUE(module.view->floatingButton());
+    module.view->view()->setFrame(Rect(0, 0, 375, 667));
+    module.view->viewWillLayoutSubviews();
+    const Rect frame = module.view->floatingButton()->frame();
+    EXPECT_DOUBLE_EQ(frame.maxX(), 375 - 23);
+    EXPECT_DOUBLE_EQ(frame.maxY(), 667 - 23);
+
+    std::vector<std::string> events;
+    module.view->logEvent = [&](const std::string& name) { events.push_back(name); };
+    module.view->floatingButton()->sendActionsForControlEvents(ControlEvent::TouchUpInside);
+    EXPECT_EQ(events, std::vector<std::string>{"scroll_down_taped"});
+}
+
+TEST(SpotForecastModuleAssembly, NoButtonWhileTheExperimentIsOff) {
+    auto module = KLVSpotForecastModule::assemble(nullptr);
+    module.view->floatingButtonFlags = {false, true};
+    module.view->incrementAppearanceCount = [] { return 2; };
+    module.view->loadViewIfNeeded();
+    EXPECT_FALSE(module.view->floatingButtonEnabled());
+    EXPECT_FALSE(module.view->floatingButton());
 }
 
 }  // namespace
