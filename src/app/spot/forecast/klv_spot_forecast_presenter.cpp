@@ -1,0 +1,409 @@
+#include "app/spot/forecast/klv_spot_forecast_presenter.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "app/forecast/entity_id.h"
+#include "app/forecast/forecast_model.h"
+#include "app/root/klv_app_link.h"
+#include "app/spot/forecast/klv_spot_forecast_identifiers.h"
+#include "app/table/klv_forecast_table_row_parser.h"
+#include "platform/foundation/clock.h"
+
+namespace kelvra {
+
+std::optional<KLVDoubleRange> KLVSpotForecastWindowAtNow(const GFSDataStorage& forecast, KLVDoubleRange window,
+                                                         Date now) {
+    const auto& items = forecast.gfsDataItems();
+    const double period = forecast.period();
+    const double t = now.timeIntervalSince1970();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!items[i]) continue;
+        const double d = items[i]->date().timeIntervalSince1970();
+        if (d <= t && t < d + period) {
+            const double start = static_cast<double>(i) / static_cast<double>(items.size());
+            return KLVDoubleRange{start, window.to - window.from + start};
+        }
+    }
+    return std::nullopt;
+}
+
+KLVIndexRange KLVSpotForecastVisibleItems(KLVDoubleRange window, std::size_t count) {
+    const float n = static_cast<float>(count);
+    const auto a = static_cast<std::int64_t>(std::round(static_cast<float>(window.from) * n));
+    const auto b = static_cast<std::int64_t>(std::ceil(static_cast<float>(window.to) * n));
+    const std::int64_t start = std::max<std::int64_t>(a, 0);
+    return {static_cast<std::uint64_t>(start), static_cast<std::uint64_t>(std::max<std::int64_t>(b - start, 0))};
+}
+
+// --- View output -------------------------------------------------------------------------------
+
+void KLVSpotForecastPresenter::didTriggerViewReadyEvent() {
+    isReadyForEvents_ = true;
+    p_loadForecast();
+}
+
+void KLVSpotForecastPresenter::didRequestUpdateData() {
+    if (interactor) interactor->loadForecast(true);
+}
+
+void KLVSpotForecastPresenter::didChangeViewModels() {
+    if (auto v = view.lock()) KLVSpotForecastRegisterActionHandlers(*v, weak_from_this());
+}
+
+// --- Module input ------------------------------------------------------------------------------
+
+void KLVSpotForecastPresenter::configureWithSpotID(const std::string& spotID) {
+    spotId_ = spotID;
+    if (interactor) interactor->configureWithSpotID(spotID);
+}
+
+std::optional<std::string> KLVSpotForecastPresenter::spotID() const {
+    if (!interactor || !interactor->spot()) return std::nullopt;
+    return interactor->spot()->ID;
+}
+
+// --- Interactor output -------------------------------------------------------------------------
+
+void KLVSpotForecastPresenter::didLoadSpot() {
+    if (isReadyForEvents_) p_loadForecast();
+}
+
+void KLVSpotForecastPresenter::didFailWithError(const Error&) {
+    p_endLoading();
+}
+
+void KLVSpotForecastPresenter::p_endLoading() {
+    auto v = view.lock();
+    if (auto* screen = dynamic_cast<KLVSpotForecastViewInput*>(v.get())) screen->didEndLoading();
+}
+
+void KLVSpotForecastPresenter::didLoadState(const std::shared_ptr<KLVSpotForecastState>& state) {
+    p_reloadWithState(state);
+}
+
+void KLVSpotForecastPresenter::didLoadChatRoom(const std::shared_ptr<const KLVChatRoomRef>& chatRoom) {
+    {
+        std::lock_guard guard(lock_);
+        if (state_) state_->chatRoom = chatRoom;
+    }
+    p_reloadWithState(state_);
+}
+
+void KLVSpotForecastPresenter::didLoadUnreadCount(std::optional<std::int64_t> count) {
+    {
+        std::lock_guard guard(lock_);
+        if (state_) state_->chatUnreadCount = count.value_or(0);
+    }
+    p_reloadWithState(state_);
+}
+
+void KLVSpotForecastPresenter::didLoadOffersCount(std::int64_t count) {
+    std::lock_guard guard(lock_);
+    if (state_) state_->offersCount = count;
+}
+
+// --- Rebuild and selection ---------------------------------------------------------------------
+
+void KLVSpotForecastPresenter::p_reloadWithState(const std::shared_ptr<KLVSpotForecastState>& state) {
+    if (!state) return;
+    if (state_) state->isHistoryPageSelected = state_->isHistoryPageSelected;
+    state->detailedForecastUpdatedDate = detailedForecastUpdatedDate_;
+    {
+        std::lock_guard guard(lock_);
+        state_ = state;
+    }
+    viewState_.emplace(builder.viewStateForState(*state, p_spot()));
+    if (auto bar = viewState_->windBarViewModel()) {
+        bar->animationType = animationType_;
+        bar->selectionRange = {from_, to_};
+    }
+    if (auto table = viewState_->forecastTableViewModel()) table->selectionRange = {from_, to_};
+    animationType_ = 0;
+    if (auto v = view.lock()) {
+        auto models = viewState_->allViewModels();
+        models.insert(models.end(), viewState_->actionsModels().begin(), viewState_->actionsModels().end());
+        v->setViewModels(std::make_shared<const std::vector<KLVBaseViewModelPtr>>(std::move(models)));
+        didChangeViewModels();
+        p_endLoading();
+    }
+}
+
+GFSDataStoragePtr KLVSpotForecastPresenter::p_shownForecast() const {
+    if (!state_) return nullptr;
+    if (state_->isHistoryPageSelected && state_->historyForecast) return state_->historyForecast;
+    return state_->forecast;
+}
+
+KLVSpotViewModel KLVSpotForecastPresenter::p_spot() const {
+    if (interactor && interactor->spot()) return *interactor->spot();
+    return {};
+}
+
+void KLVSpotForecastPresenter::p_didChangeSelection(double from, double to, bool reloadTable) {
+    if (!didScrollToCurrentTime_ && state_ && !state_->isHistoryPageSelected && state_->forecast) {
+        const Date at = now ? now() : Date(Clock::current().now());
+        if (auto moved = KLVSpotForecastWindowAtNow(*state_->forecast, {from, to}, at)) {
+            didScrollToCurrentTime_ = true;
+            from = moved->from;
+            to = moved->to;
+        }
+    }
+    from_ = from;
+    to_ = to;
+    if (!viewState_) return;
+    auto bar = viewState_->windBarViewModel();
+    auto table = viewState_->forecastTableViewModel();
+    if (bar) {
+        bar->animationType = animationType_;
+        bar->selectionRange = {from, to};
+    }
+    if (table) table->selectionRange = {from, to};
+    auto rose = viewState_->roseViewModel();
+    if (rose && state_) {
+        const auto shown = p_shownForecast();
+        const std::size_t n = shown ? shown->gfsDataItems().size() : 0;
+        rose->roseData = builder.roseDataForState(*state_, KLVSpotForecastVisibleItems({from, to}, n), selectedIndex_);
+    }
+    if (auto v = view.lock()) {
+        if (rose) v->forcedReloadViewModel(rose);
+        if (bar) v->forcedReloadViewModel(bar);
+        if (table && reloadTable) v->forcedReloadViewModel(table);
+    }
+}
+
+void KLVSpotForecastPresenter::p_didSelectColumn(std::int64_t index) {
+    if (!didTappedToTable_) {
+        didTappedToTable_ = true;
+        p_log("first_tap_on_forecast_table");
+    }
+    selectedIndex_ = index;
+    p_didChangeSelection(from_, to_, false);
+}
+
+void KLVSpotForecastPresenter::p_didDeselectColumn() {
+    selectedIndex_.reset();
+    p_didChangeSelection(from_, to_, false);
+}
+
+// --- Pages, time step, update time -------------------------------------------------------------
+
+void KLVSpotForecastPresenter::p_didPressOn10DayHistory() {
+    animationType_ = 1;
+    if (state_) state_->isHistoryPageSelected = true;
+    from_ = to_ = 1.0;
+    p_log("spot_details_10days_history_opened");
+    if (interactor) interactor->moveTo10dHistory();
+}
+
+void KLVSpotForecastPresenter::p_didPressOnTodayPage() {
+    animationType_ = 2;
+    if (state_) state_->isHistoryPageSelected = false;
+    from_ = to_ = 0;
+    p_log("spot_details_current_days_opened");
+    if (interactor) interactor->moveToTodayAndFuture();
+}
+
+void KLVSpotForecastPresenter::p_didChangeHourSettings() {
+    if (interactor) interactor->changeHourSettings();
+    p_loadForecast();
+    const bool hourly = isEveryHourForecastEnabled && isEveryHourForecastEnabled();
+    p_log(hourly ? "spot_details_select_1h_forecast" : "spot_details_select_3h_forecast");
+}
+
+void KLVSpotForecastPresenter::p_didChangeDetailedUpdatedTime() {
+    detailedForecastUpdatedDate_ = !detailedForecastUpdatedDate_;
+    p_reloadWithState(state_);
+    p_log(detailedForecastUpdatedDate_ ? "spot_details_detailed_updated_time" : "spot_details_simple_updated_time");
+}
+
+void KLVSpotForecastPresenter::p_loadForecast() {
+    if (interactor) interactor->loadForecast(false);
+}
+
+// --- Models and profiles -----------------------------------------------------------------------
+
+void KLVSpotForecastPresenter::p_didSelectModel(const std::set<std::string>& itemIDs) {
+    if (itemIDs.empty()) return;
+    const std::string& item = *itemIDs.begin();
+    if (item == "compare") {
+        p_didPressOnCompare();
+    } else if (auto model = KLVForecastModelIdRef::initWithString(item)) {
+        if (interactor) interactor->changeModel(model->model());
+        p_log("spot_select_model_" + KLVForecastModelBackendString(model->model()).value_or(""));
+    } else if (auto profile = KLVForecastTableProfileIdRef::initWithString(item)) {
+        if (profile->isDummy()) {
+            p_didPressOnDummyCustomProfile();
+            p_reloadWithState(state_);
+        } else {
+            p_didSelectProfile(profile->id());
+        }
+    }
+}
+
+void KLVSpotForecastPresenter::p_didSelectProfile(const std::string& profileID) {
+    if (!state_) return;
+    for (const auto& profile : state_->profiles) {
+        if (profile && profile->colorProfileID == profileID) {
+            p_selectProfile(profile);
+            return;
+        }
+    }
+    p_reloadWithState(state_);
+}
+
+void KLVSpotForecastPresenter::p_selectProfile(const KLVForecastTableProfile::Profile& profile) {
+    if (!profile) return;
+    if (profile->type == 2) {
+        p_log("choose_profile_click_custom");
+    } else {
+        std::string name = profile->name.value_or("");
+        for (auto& c : name) c = c == ' ' ? '_' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        p_log("choose_profile_click_" + name);
+    }
+    if (interactor) interactor->selectProfile(profile);
+}
+
+void KLVSpotForecastPresenter::p_didPressOnCompare() {
+    if (!state_) return;
+    p_selectProfile(state_->isCompare ? state_->currentProfileNotCompare : state_->compareProfile);
+}
+
+void KLVSpotForecastPresenter::p_didPressOnCurrentProfile() {
+    p_log("spot_tap_on_current_profile");
+    p_presentSettings();
+}
+
+void KLVSpotForecastPresenter::p_didPressOnDummyCustomProfile() {
+    p_log("spot_tap_on_dummy_custom_profile");
+    p_presentSettings();
+}
+
+void KLVSpotForecastPresenter::p_presentSettings() {
+    if (presentColorProfiles) presentColorProfiles();
+}
+
+// --- Routes ------------------------------------------------------------------------------------
+
+void KLVSpotForecastPresenter::p_didPressOnFullscreenMap() {
+    if (!router || !state_) return;
+    std::optional<Date> date;
+    if (selectedIndex_) {
+        const auto forecast = p_shownForecast();
+        const std::int64_t i = *selectedIndex_;
+        if (forecast && i >= 0 && static_cast<std::size_t>(i) < forecast->gfsDataItems().size() &&
+            forecast->gfsDataItems()[static_cast<std::size_t>(i)])
+            date = forecast->gfsDataItems()[static_cast<std::size_t>(i)]->date();
+    }
+    router->presentMapFromSpot(p_spot(), date, static_cast<std::uint64_t>(state_->selectedModel));
+}
+
+void KLVSpotForecastPresenter::p_didPressOnChat() {
+    if (interactor) interactor->clearChatUnreadCount();
+    if (state_ && !state_->userRegisteredInChats) {
+        state_->userRegisteredInChats = true;
+        p_reloadWithState(state_);
+    }
+    if (router && state_) router->showChatForRoom(state_->chatRoom);
+}
+
+void KLVSpotForecastPresenter::p_didPressOnChatButton() {
+    if (interactor) interactor->clearChatUnreadCount();
+    if (router && state_) router->showChatForRoom(state_->chatRoom);
+}
+
+void KLVSpotForecastPresenter::p_didPressOnWindAlert() {
+    p_log("spot_tap_wind_alert");
+    if (state_ && state_->isWindAlertEnabled) {
+        if (interactor) interactor->disabledWindAlert();
+    } else if (router) {
+        router->presentWindAlertForSpot(p_spot());
+    }
+}
+
+void KLVSpotForecastPresenter::p_didChangeWindAlertSwitch() {
+    p_didPressOnWindAlert();
+    if (auto v = view.lock()) v->forcedReloadViewModelWithIdentifier(KLVSpotForecastIdentifiersEnum::windAlertSwitch());
+}
+
+void KLVSpotForecastPresenter::p_didPressOnHistory() {
+    p_log("spot_details_tap_on_history");
+    if (router) router->presentHistoryForSpot(p_spot());
+}
+
+void KLVSpotForecastPresenter::p_didPressOnSpotInfo() {
+    p_log("spot_details_tap_on_spot_info", {{"spotID", p_spot().ID}});
+    if (interactor) interactor->setIsSpotInfoUsed(true);
+    if (router) router->presentSpotInfoForSpot(p_spot());
+    if (state_) {
+        state_->isSpotInfoNewBadge = false;
+        p_reloadWithState(state_);
+    }
+}
+
+void KLVSpotForecastPresenter::p_openSpotInfoWebWithEvent(const std::string& event) {
+    p_log(event, {{"spotID", p_spot().ID}});
+    if (interactor) interactor->setIsSpotInfoUsed(true);
+    if (router) router->presentWebSpotInfoForSpotId(p_spot().ID);
+    if (state_) {
+        state_->isSpotInfoNewBadge = false;
+        p_reloadWithState(state_);
+    }
+}
+
+void KLVSpotForecastPresenter::p_didPressOnSpotInfoWeb() {
+    p_openSpotInfoWebWithEvent("spot_details_tap_on_spot_info_web");
+}
+
+void KLVSpotForecastPresenter::p_didPressOnSpotInfoWebEmpty() {
+    p_openSpotInfoWebWithEvent("spot_details_tap_on_spot_info_web_empty");
+}
+
+void KLVSpotForecastPresenter::p_presentSpotInfo() {
+    if (p_spot().ID.empty() || !state_) return;
+    switch (state_->spotInfoType) {
+        case 1: p_didPressOnSpotInfo(); break;
+        case 2: p_didPressOnSpotInfoWeb(); break;
+        case 3: p_didPressOnSpotInfoWebEmpty(); break;
+        default: break;
+    }
+}
+
+void KLVSpotForecastPresenter::p_didPressOnGalleryItem() {
+    p_log("spot_photo_clicked");
+    p_presentSpotInfo();
+}
+
+void KLVSpotForecastPresenter::p_didPressOnCommunity() {
+    p_log("community_spot_taped");
+    if (router) router->presentCommunityForSpotWithId(spotID().value_or(""));
+}
+
+void KLVSpotForecastPresenter::p_didPressOnGalleryAddButton() {
+    if (kelvraCommunityDisabled && kelvraCommunityDisabled()) return;
+    p_log("spot_gallery_add_button_taped");
+    if (router) router->presentAddKelvraCommunityPostForSpotWithId(spotID().value_or(""));
+}
+
+void KLVSpotForecastPresenter::p_didPressOnRouteTo() {
+    if (!interactor || !interactor->spot()) return;
+    p_log("spot_details_route_pressed");
+    if (makeRouteToLocation) makeRouteToLocation(interactor->spot()->coordinate());
+}
+
+void KLVSpotForecastPresenter::p_didTapOnMeteostation(const std::optional<std::string>& meteostationID) {
+    if (!meteostationID || !router) return;
+    router->showDetailsWithAppLink(KLVAppLinkBuilder::appLinkForMeteostationID(*meteostationID));
+}
+
+void KLVSpotForecastPresenter::p_didPressOnModelsHelpButton() {
+    p_log("spot_details_tap_on_models_help");
+    if (router) router->presentModelsHelp();
+}
+
+void KLVSpotForecastPresenter::p_log(const std::string& name, const nlohmann::json& params) {
+    if (logEvent) logEvent(name, params);
+}
+
+}  // namespace kelvra

@@ -1,0 +1,141 @@
+#pragma once
+// The spot forecast screen's presenter: turns each state of the interactor into the list's view
+// models, keeps the selection shared by the wind bar, the forecast table and the wind rose, and
+// runs the screen's actions (routes, page, model, profile and time-step changes, events).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/form/klv_base_form_view_controller.h"
+#include "app/spot/forecast/klv_spot_forecast_action_handlers.h"
+#include "app/spot/forecast/klv_spot_forecast_form_builder.h"
+#include "app/spot/forecast/klv_spot_forecast_interactor.h"
+#include "app/spot/forecast/klv_spot_forecast_router.h"
+
+namespace kelvra {
+
+// What the screen adds to the form list it is (the presenter finds it on its list view).
+class KLVSpotForecastViewInput {
+public:
+    virtual ~KLVSpotForecastViewInput() = default;
+    virtual void didEndLoading() = 0;
+};
+
+// The first move of a selection to the step holding `now`: the window keeps its width and starts
+// at that step. None when no step of `forecast` holds `now`.
+std::optional<KLVDoubleRange> KLVSpotForecastWindowAtNow(const GFSDataStorage& forecast, KLVDoubleRange window,
+                                                         Date now);
+// The items of a page of `count` items under the window [from, to]: the start rounded half away
+// from zero, the end rounded up, both in single precision.
+KLVIndexRange KLVSpotForecastVisibleItems(KLVDoubleRange window, std::size_t count);
+
+class KLVSpotForecastPresenter final : public KLVSpotForecastActionTarget,
+                                       public KLVSpotForecastInteractorOutput,
+                                       public std::enable_shared_from_this<KLVSpotForecastPresenter> {
+public:
+    std::weak_ptr<KLVBaseFormViewInput> view;  // the screen; a KLVSpotForecastViewInput too
+    std::shared_ptr<KLVSpotForecastInteractorInput> interactor;
+    std::shared_ptr<KLVSpotForecastRouterInput> router;
+    std::function<void(KLVCoordinate2D location)> makeRouteToLocation;
+    // Every event goes to both event loggers.
+    std::function<void(const std::string& name, const nlohmann::json& params)> logEvent;
+    std::function<bool()> kelvraCommunityDisabled;
+    std::function<bool()> isEveryHourForecastEnabled;
+    std::function<Date()> now;  // the foundation clock when none
+    KLVSpotForecastFormBuilder builder;
+
+    // --- View output.
+    void didTriggerViewReadyEvent();
+    void didRequestUpdateData();
+    // The list took new view models: its action bus is refilled, so the bindings are made again.
+    void didChangeViewModels();
+
+    // --- Module input.
+    void configureWithSpotID(const std::string& spotID);
+    std::optional<std::string> spotID() const;
+    void routeToMap() { p_didPressOnFullscreenMap(); }
+    void routeToChangeProfile() { p_presentSettings(); }
+    void routeToSpotInfo() { p_presentSpotInfo(); }
+
+    // --- Interactor output.
+    void didLoadSpot() override;
+    void didFailWithError(const Error& error) override;
+    void didLoadState(const std::shared_ptr<KLVSpotForecastState>& state) override;
+    void didLoadChatRoom(const std::shared_ptr<const KLVChatRoomRef>& chatRoom) override;
+    void didLoadUnreadCount(std::optional<std::int64_t> count) override;
+    void didLoadOffersCount(std::int64_t count) override;
+
+    // --- Operations.
+    void p_reloadWithState(const std::shared_ptr<KLVSpotForecastState>& state);
+    void p_didChangeSelection(double from, double to, bool reloadTable) override;
+    void p_didSelectColumn(std::int64_t index) override;
+    void p_didDeselectColumn() override;
+    void p_didChangeHourSettings() override;
+    void p_didTapOnMeteostation(const std::optional<std::string>& meteostationID) override;
+    void p_didPressOn10DayHistory() override;
+    void p_didPressOnTodayPage() override;
+    void p_didPressOnChat() override;
+    void p_didPressOnFullscreenMap() override;
+    void p_didPressOnWindAlert() override;
+    void p_didChangeWindAlertSwitch() override;
+    void p_didPressOnHistory() override;
+    void p_didPressOnSpotInfo() override;
+    void p_didPressOnSpotInfoWeb() override;
+    void p_didPressOnSpotInfoWebEmpty() override;
+    void p_didPressOnChatButton() override;
+    void p_didPressOnCommunity() override;
+    void p_didPressOnRouteTo() override;
+    void p_didChangeDetailedUpdatedTime() override;
+    void p_loadForecast() override;
+    void p_didSelectModel(const std::set<std::string>& itemIDs) override;
+    void p_didPressOnCompare() override;
+    void p_didPressOnModelsHelpButton() override;
+    void p_presentSettings() override;
+    void p_didPressOnCurrentProfile() override;
+    void p_didPressOnGalleryItem() override;
+    void p_presentSpotInfo() override;
+    void p_didPressOnGalleryAddButton() override;
+    void p_didSelectProfile(const std::string& profileID);
+    void p_selectProfile(const KLVForecastTableProfile::Profile& profile);
+    void p_didPressOnDummyCustomProfile();
+
+    // --- Inspection.
+    const std::shared_ptr<KLVSpotForecastState>& state() const { return state_; }
+    // None before the first state.
+    KLVSpotForecastViewState* viewState() { return viewState_ ? &*viewState_ : nullptr; }
+    KLVDoubleRange selection() const { return {from_, to_}; }
+    std::optional<std::int64_t> selectedIndex() const { return selectedIndex_; }
+    std::int64_t animationType() const { return animationType_; }
+    bool detailedForecastUpdatedDate() const { return detailedForecastUpdatedDate_; }
+    // Opens the colour-profile screen; set by the module.
+    std::function<void()> presentColorProfiles;
+
+private:
+    void p_log(const std::string& name, const nlohmann::json& params = nlohmann::json::object());
+    void p_openSpotInfoWebWithEvent(const std::string& event);
+    GFSDataStoragePtr p_shownForecast() const;
+    KLVSpotViewModel p_spot() const;
+    void p_endLoading();
+
+    std::recursive_mutex lock_;
+    std::shared_ptr<KLVSpotForecastState> state_;
+    std::optional<KLVSpotForecastViewState> viewState_;
+    std::string spotId_;
+    double from_ = 0;
+    double to_ = 0;
+    std::optional<std::int64_t> selectedIndex_;
+    std::int64_t animationType_ = 0;
+    bool isReadyForEvents_ = false;
+    bool didScrollToCurrentTime_ = false;
+    bool detailedForecastUpdatedDate_ = false;
+    bool didTappedToTable_ = false;
+};
+
+}  // namespace kelvra
