@@ -9,11 +9,7 @@
 namespace kelvra {
 
 namespace {
-std::shared_ptr<ViewController> standIn(const std::string& title) {
-    auto screen = std::make_shared<KLVBaseViewController>();
-    screen->setTitle(title);
-    return screen;
-}
+std::shared_ptr<ViewController> standIn(const std::string& title) { return KLVStandInScreen(title); }
 }  // namespace
 
 KLVMainRouterScreens KLVMainRouterScreens::standIns() {

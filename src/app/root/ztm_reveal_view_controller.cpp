@@ -15,11 +15,7 @@
 
 namespace kelvra {
 
-std::shared_ptr<ViewController> KLVRootScreens::standIn(const std::string& title) {
-    auto screen = std::make_shared<KLVBaseViewController>();
-    screen->setTitle(title);
-    return screen;
-}
+std::shared_ptr<ViewController> KLVRootScreens::standIn(const std::string& title) { return KLVStandInScreen(title); }
 
 KLVRootScreens KLVRootScreens::standIns() {
     KLVRootScreens s;

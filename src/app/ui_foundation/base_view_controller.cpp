@@ -304,4 +304,10 @@ void KLVBaseViewController::didUpdateColorTheme() {
     if (canUseCloseButton()) updateCloseButton();
 }
 
+std::shared_ptr<ViewController> KLVStandInScreen(const std::string& title) {
+    auto screen = std::make_shared<KLVBaseViewController>();
+    screen->setTitle(title);
+    return screen;
+}
+
 }  // namespace kelvra

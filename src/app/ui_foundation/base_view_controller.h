@@ -88,4 +88,7 @@ private:
     std::shared_ptr<const KLVColorTheme> colorTheme_;
 };
 
+// A plain titled screen standing in for one of a feature that is still to come.
+std::shared_ptr<ViewController> KLVStandInScreen(const std::string& title);
+
 }  // namespace kelvra

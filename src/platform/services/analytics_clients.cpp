@@ -10,13 +10,6 @@ nlohmann::json optionalText(const std::optional<std::string>& text) {
 
 }  // namespace
 
-#define KELVRA_SERVICE_SLOT(Interface, Recording)                                              \
-    std::shared_ptr<Interface> Interface::shared() { return detail::ServiceSlot<Interface>::get(); } \
-    void Interface::install(std::shared_ptr<Interface> client) {                               \
-        detail::ServiceSlot<Interface>::install(std::move(client));                            \
-    }                                                                                          \
-    std::shared_ptr<Interface> Interface::makeDefault() { return std::make_shared<Recording>(); }
-
 KELVRA_SERVICE_SLOT(ProductAnalyticsClient, RecordingProductAnalyticsClient)
 KELVRA_SERVICE_SLOT(CloudAnalyticsClient, RecordingCloudAnalyticsClient)
 KELVRA_SERVICE_SLOT(SocialAppEventsClient, RecordingSocialAppEventsClient)
@@ -24,7 +17,6 @@ KELVRA_SERVICE_SLOT(LinkAttributionClient, RecordingLinkAttributionClient)
 KELVRA_SERVICE_SLOT(InstallAttributionClient, RecordingInstallAttributionClient)
 KELVRA_SERVICE_SLOT(TokenAttributionClient, RecordingTokenAttributionClient)
 
-#undef KELVRA_SERVICE_SLOT
 
 void RecordingProductAnalyticsClient::setUserId(const std::optional<std::string>& userId) {
     record("setUserId", {{"userId", optionalText(userId)}});

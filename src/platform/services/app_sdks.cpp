@@ -6,13 +6,6 @@
 
 namespace kelvra {
 
-#define KELVRA_SERVICE_SLOT(Interface, Recording)                                              \
-    std::shared_ptr<Interface> Interface::shared() { return detail::ServiceSlot<Interface>::get(); } \
-    void Interface::install(std::shared_ptr<Interface> client) {                               \
-        detail::ServiceSlot<Interface>::install(std::move(client));                            \
-    }                                                                                          \
-    std::shared_ptr<Interface> Interface::makeDefault() { return std::make_shared<Recording>(); }
-
 KELVRA_SERVICE_SLOT(DeepLinkAttributionSDK, RecordingDeepLinkAttributionSDK)
 KELVRA_SERVICE_SLOT(InstallTrackingClient, RecordingInstallTrackingClient)
 KELVRA_SERVICE_SLOT(PushServiceClient, RecordingPushServiceClient)
@@ -20,7 +13,6 @@ KELVRA_SERVICE_SLOT(CloudMessagingClient, RecordingCloudMessagingClient)
 KELVRA_SERVICE_SLOT(SocialNetworkSDK, RecordingSocialNetworkSDK)
 KELVRA_SERVICE_SLOT(ServicePackages, RecordingServicePackages)
 
-#undef KELVRA_SERVICE_SLOT
 
 // --- Deep-link attribution
 

@@ -83,4 +83,13 @@ private:
 };
 }  // namespace detail
 
+// Defines `shared()`, `install()` and `makeDefault()` (a `Recording` client) of a client interface
+// kept in a ServiceSlot; for the .cpp that implements the interface.
+#define KELVRA_SERVICE_SLOT(Interface, Recording)                                              \
+    std::shared_ptr<Interface> Interface::shared() { return detail::ServiceSlot<Interface>::get(); } \
+    void Interface::install(std::shared_ptr<Interface> client) {                               \
+        detail::ServiceSlot<Interface>::install(std::move(client));                            \
+    }                                                                                          \
+    std::shared_ptr<Interface> Interface::makeDefault() { return std::make_shared<Recording>(); }
+
 }  // namespace kelvra

@@ -145,4 +145,14 @@ protected:
     std::shared_ptr<KLVFormSectionControllerBuilder> builder;
 };
 
+// The direct subviews of `root` that are rows of type T, top to bottom as added.
+template <class T>
+std::vector<std::shared_ptr<T>> rowsOf(const View& root) {
+    std::vector<std::shared_ptr<T>> rows;
+    for (const auto& view : root.subviews()) {
+        if (auto row = std::dynamic_pointer_cast<T>(view)) rows.push_back(row);
+    }
+    return rows;
+}
+
 }  // namespace kelvra::formtest

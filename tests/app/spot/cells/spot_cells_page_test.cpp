@@ -15,15 +15,6 @@
 namespace kelvra::formtest {
 namespace {
 
-template <class T>
-std::vector<std::shared_ptr<T>> rowsOf(const View& root) {
-    std::vector<std::shared_ptr<T>> rows;
-    for (const auto& view : root.subviews()) {
-        if (auto row = std::dynamic_pointer_cast<T>(view)) rows.push_back(row);
-    }
-    return rows;
-}
-
 class SpotCellsPageTest : public FormFixture {};
 
 TEST_F(SpotCellsPageTest, ShowsEveryRowWithItsSampleData) {
