@@ -9,15 +9,11 @@
 #include "host/catalogue/catalogue.h"
 #include "platform/foundation/format.h"
 #include "platform/ui/label.h"
+#include "host/catalogue/form_rows_page_kit.h"
 
 namespace kelvra::catalogue {
 
 namespace {
-
-Color themeColor(ColorRef KLVColorTheme::*field, Color fallback) {
-    auto theme = KLVAppTheme::colorTheme();
-    return theme && (*theme).*field ? *((*theme).*field) : fallback;
-}
 
 // White on the dark main theme, dark blue on the light one.
 Color textColor() {

@@ -13,22 +13,12 @@
 #include "app/ui_foundation/images.h"
 #include "platform/ui/label.h"
 #include "platform/ui/scroll_view.h"
+#include "host/catalogue/form_rows_page_kit.h"
 
 namespace kelvra {
 namespace {
 
-// The page's root: keeps the action bus that the rows send to.
-class SegmentsPageView : public ScrollView {
-public:
-    explicit SegmentsPageView(const Rect& frame) : ScrollView(frame) {}
-    std::shared_ptr<KLVFormActionBus> bus = std::make_shared<KLVFormActionBus>();
-    std::string debugName() const override { return "SegmentsPageView"; }
-};
-
-Color themeColor(ColorRef KLVColorTheme::*field, Color fallback) {
-    auto theme = KLVAppTheme::colorTheme();
-    return theme && (*theme).*field ? *((*theme).*field) : fallback;
-}
+using catalogue::themeColor;
 
 std::shared_ptr<KLVSegmentViewModel> segmentRow(std::vector<std::pair<std::string, std::string>> items,
                                                 std::string selected,
@@ -51,7 +41,7 @@ std::string knots(float v) {
 std::shared_ptr<View> segmentsCataloguePage(Size size) {
     // The wind slider paints its track in the wind colours of the colour profile.
     KLVColorProfileManager::installForecastColorSources();
-    auto root = View::create<SegmentsPageView>(Rect(0, 0, size.width, size.height));
+    auto root = View::create<catalogue::FormRowsPageView>(Rect(0, 0, size.width, size.height));
     root->setBackgroundColor(themeColor(&KLVColorTheme::mainBgColor, Color::fromHex(0x0E2433)));
     const Color ink = themeColor(&KLVColorTheme::mainTintColor, Color::whiteColor());
     double y = 44;

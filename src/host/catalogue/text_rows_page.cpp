@@ -8,21 +8,12 @@
 #include "app/ui_foundation/fonts.h"
 #include "platform/ui/label.h"
 #include "platform/ui/scroll_view.h"
+#include "host/catalogue/form_rows_page_kit.h"
 
 namespace kelvra {
 namespace {
 
-class TextRowsPageView : public ScrollView {
-public:
-    explicit TextRowsPageView(const Rect& frame) : ScrollView(frame) {}
-    std::shared_ptr<KLVFormActionBus> bus = std::make_shared<KLVFormActionBus>();
-    std::string debugName() const override { return "TextRowsPageView"; }
-};
-
-Color themeColor(ColorRef KLVColorTheme::*field, Color fallback) {
-    auto theme = KLVAppTheme::colorTheme();
-    return theme && (*theme).*field ? *((*theme).*field) : fallback;
-}
+using catalogue::themeColor;
 
 std::shared_ptr<KLVFormattedLabelViewModel> labelRow(AttributedString title,
                                                      std::shared_ptr<KLVFormattedLabelCellStyle> style,
@@ -37,7 +28,7 @@ std::shared_ptr<KLVFormattedLabelViewModel> labelRow(AttributedString title,
 }  // namespace
 
 std::shared_ptr<View> textRowsCataloguePage(Size size) {
-    auto root = View::create<TextRowsPageView>(Rect(0, 0, size.width, size.height));
+    auto root = View::create<catalogue::FormRowsPageView>(Rect(0, 0, size.width, size.height));
     root->setBackgroundColor(themeColor(&KLVColorTheme::mainBgColor, Color::fromHex(0x0E2433)));
     const Color ink = themeColor(&KLVColorTheme::mainTintColor, Color::whiteColor());
     double y = 44;
