@@ -9,6 +9,8 @@
 #include "app/core/klv_chat_room_ref.h"
 #include "app/core/yq_session.h"
 #include "app/form/klv_form_action.h"
+#include "app/form/klv_form_ddm.h"
+#include "app/search/klv_search_history_service.h"
 #include "app/spot/forecast/klv_spot_forecast_presenter.h"
 #include "platform/foundation/user_defaults.h"
 #include "temp_dir.h"
@@ -77,40 +79,45 @@ public:
     }
 };
 
-// A list whose action bus is emptied by every new list, as the real one's is.
+// A screen over a real list display manager (no collection view): every new list refills its
+// action bus from the view models, so bindings made before are gone.
 class FakeView : public KLVBaseFormViewInput, public KLVSpotForecastViewInput {
 public:
-    KLVFormActionBus bus;
-    KLVViewModelArray models;
-    int lists = 0;
     std::vector<std::string> reloaded;
-    void setViewModels(const KLVViewModelArray& vms, Completion) override { setViewModels(vms); }
-    void setViewModels(const KLVViewModelArray& vms) override {
-        models = vms;
-        ++lists;
-        bus.removeAllActions();
+    int endedLoading = 0;
+    int bottomGradientUpdates = 0;
+    void setViewModels(const KLVViewModelArray& vms, Completion completion) override {
+        ddm_->setViewModels(vms, std::move(completion));
     }
-    KLVViewModelArray viewModels() const override { return models; }
+    void setViewModels(const KLVViewModelArray& vms) override { ddm_->setViewModels(vms); }
+    KLVViewModelArray viewModels() const override { return ddm_->viewModels(); }
     void forcedReloadViewModel(const KLVBaseViewModelPtr& vm) override { reloaded.push_back(vm->identifier()); }
     void forcedReloadViewModelWithIdentifier(const std::string& id) override { reloaded.push_back(id); }
     void replaceAndReloadViewModel(const KLVBaseViewModelPtr&) override {}
-    void updateBottomGradient() override {}
+    void updateBottomGradient() override { ++bottomGradientUpdates; }
     const std::shared_ptr<KLVFormDDM>& ddm() const override { return ddm_; }
-    void on(const std::string& n, const std::string& id, KLVFormActionBlock b) override { bus.on(n, id, std::move(b)); }
+    void on(const std::string& n, const std::string& id, KLVFormActionBlock b) override { ddm_->on(n, id, std::move(b)); }
     void on(const std::string& n, const std::string& id, KLVFormActionHandlerPtr h) override {
-        bus.on(n, id, std::move(h));
+        ddm_->actionBus()->on(n, id, std::move(h));
     }
-    void addAction(const KLVFormActionPtr& a) override { bus.addAction(a); }
+    void addAction(const KLVFormActionPtr& a) override { ddm_->actionBus()->addAction(a); }
     void addActions(const std::vector<KLVFormActionPtr>& as) override {
-        for (const auto& a : as) bus.addAction(a);
+        for (const auto& a : as) ddm_->actionBus()->addAction(a);
     }
-    void didEndLoading() override {}
+    void didEndLoading() override { ++endedLoading; }
+    const KLVFormActionBus& bus() const { return *ddm_->actionBus(); }
     void send(const std::string& name, const std::string& id, std::any data = {}) {
-        bus.sendActionType(name, id, std::make_shared<KLVFormActionOptions>(nullptr, nullptr, std::move(data)));
+        ddm_->actionBus()->sendActionType(name, id,
+                                          std::make_shared<KLVFormActionOptions>(nullptr, nullptr, std::move(data)));
+    }
+    std::vector<std::string> identifiers() const {
+        std::vector<std::string> ids;
+        for (const auto& vm : *ddm_->viewModels()) ids.push_back(vm->identifier());
+        return ids;
     }
 
 private:
-    std::shared_ptr<KLVFormDDM> ddm_;
+    std::shared_ptr<KLVFormDDM> ddm_ = KLVFormDDM::create();
 };
 
 KLVForecastTableProfile::Profile profileWith(const std::string& id, std::int32_t type, const std::string& name) {
@@ -137,10 +144,26 @@ protected:
             events.push_back(params.empty() ? name : name + " " + params.dump());
         };
         presenter->presentColorProfiles = [this] { events.push_back("<profiles screen>"); };
+        presenter->searchHistory = history;
+        presenter->userDefaults = &defaults;
+        presenter->numberOfLaunches = [this] { return launches; };
+        presenter->setIdentity = [this](const std::string& name, const std::string& value) {
+            identities.push_back(name + "=" + value);
+        };
         interactor->spot_ = KLVSpotViewModel{};
         interactor->spot_->ID = "42";
         interactor->spot_->name = "Tarifa";
     }
+
+    // The view has loaded: the widgets exist; what the opening did is forgotten.
+    void ready() {
+        presenter->didTriggerViewReadyEvent();
+        events.clear();
+        interactor->calls.clear();
+    }
+
+    // The forecast widget's rows change object at every rebuild.
+    KLVViewModelArray shownForecast() const { return presenter->forecastWidget()->viewModels(); }
 
     std::shared_ptr<KLVSpotForecastState> stateWith(std::size_t items) {
         auto state = std::make_shared<KLVSpotForecastState>();
@@ -165,6 +188,10 @@ protected:
     std::shared_ptr<FakeInteractor> interactor = std::make_shared<FakeInteractor>();
     std::shared_ptr<FakeRouter> router = std::make_shared<FakeRouter>();
     std::vector<std::string> events;
+    std::vector<std::string> identities;
+    std::int64_t launches = 1;
+    std::shared_ptr<KLVSearchHistoryService> history =
+        std::make_shared<KLVSearchHistoryService>(dir / "history.realm");
 };
 
 TEST(SpotForecastSelectionMath, VisibleItemsOfAWindow) {
@@ -194,17 +221,20 @@ TEST(SpotForecastSelectionMath, WindowAtNowKeepsItsWidth) {
 }
 
 TEST_F(SpotForecastPresenterTest, HandlersAreBoundAgainAfterEveryListUpdate) {
+    ready();
     presenter->didLoadState(stateWith(10));
-    const auto bound = view->bus.actions().size();
-    EXPECT_EQ(bound, 33u);
-    presenter->didLoadState(stateWith(10));  // the list empties its bus
-    EXPECT_EQ(view->lists, 2);
-    EXPECT_EQ(view->bus.actions().size(), bound);
+    const auto bound = view->bus().actions().size();
+    EXPECT_GE(bound, 33u);
+    const auto before = view->viewModels();
+    presenter->didLoadState(stateWith(10));  // the list refills its bus
+    EXPECT_NE(view->viewModels(), before);
+    EXPECT_EQ(view->bus().actions().size(), bound);
     view->send("didPressOnHelpButton", "forecast-options");
     EXPECT_EQ(router->calls, std::vector<std::string>{"models help"});
 }
 
 TEST_F(SpotForecastPresenterTest, FirstSelectionJumpsToNowOnceThenFollowsTheTable) {
+    ready();
     presenter->didLoadState(stateWith(10));
     view->send("forecastTable-scroll", "forecast-table", KLVDoubleRangeValue(0, 0.3));
     EXPECT_DOUBLE_EQ(presenter->selection().from, 0.4);
@@ -222,6 +252,7 @@ TEST_F(SpotForecastPresenterTest, FirstSelectionJumpsToNowOnceThenFollowsTheTabl
 }
 
 TEST_F(SpotForecastPresenterTest, PagesCollapseTheSelectionAndKeepTheChoiceAcrossStates) {
+    ready();
     presenter->didLoadState(stateWith(10));
     view->send("pressOnPrev", "forecast-kelvraBar");
     EXPECT_EQ(presenter->selection(), (KLVDoubleRange{1, 1}));
@@ -242,6 +273,7 @@ TEST_F(SpotForecastPresenterTest, PagesCollapseTheSelectionAndKeepTheChoiceAcros
 }
 
 TEST_F(SpotForecastPresenterTest, SwitchesReloadThroughTheInteractor) {
+    ready();
     presenter->didLoadState(stateWith(10));
     struct Case {
         std::string action, id;
@@ -272,6 +304,7 @@ TEST_F(SpotForecastPresenterTest, SwitchesReloadThroughTheInteractor) {
 }
 
 TEST_F(SpotForecastPresenterTest, MapDateComesFromTheSelectedColumnOfTheShownPage) {
+    ready();
     auto state = stateWith(10);
     presenter->didLoadState(state);
     view->send("pressOnMap", "forecast-rose");
@@ -293,14 +326,16 @@ TEST_F(SpotForecastPresenterTest, MapDateComesFromTheSelectedColumnOfTheShownPag
 }
 
 TEST_F(SpotForecastPresenterTest, ChatWindAlertAndSpotInfoRoutes) {
+    ready();
     auto state = stateWith(10);
     presenter->didLoadState(state);
+    const auto first = shownForecast();
     view->send("didSelect", "forecast-chat");  // the button leaves the flag alone
     EXPECT_FALSE(state->userRegisteredInChats);
-    EXPECT_EQ(view->lists, 1);
+    EXPECT_EQ(shownForecast(), first);
     view->send("pressOnChat", "forecast-rose");
     EXPECT_TRUE(state->userRegisteredInChats);
-    EXPECT_EQ(view->lists, 2);  // rebuilt before the chat opens
+    EXPECT_NE(shownForecast(), first);  // rebuilt before the chat opens
 
     view->reloaded.clear();
     view->send("checkboxChangedValue", "forecast-windAlert", true);
@@ -319,6 +354,7 @@ TEST_F(SpotForecastPresenterTest, ChatWindAlertAndSpotInfoRoutes) {
 }
 
 TEST_F(SpotForecastPresenterTest, GuardedRoutesDoNothingAndLogNothing) {
+    ready();
     presenter->didLoadState(stateWith(10));
     presenter->kelvraCommunityDisabled = [] { return true; };
     interactor->spot_.reset();
