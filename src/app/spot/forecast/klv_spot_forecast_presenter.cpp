@@ -330,11 +330,14 @@ void KLVSpotForecastPresenter::p_didChangeSelection(double from, double to, bool
         const std::size_t n = shown ? shown->gfsDataItems().size() : 0;
         rose->roseData = builder.roseDataForState(*state_, KLVSpotForecastVisibleItems({from, to}, n), selectedIndex_);
     }
-    if (auto v = view.lock()) {
+    std::weak_ptr<KLVBaseFormViewInput> weakView = view;
+    KLVRunOnMainThread([weakView, rose, bar, table, reloadTable] {
+        auto v = weakView.lock();
+        if (!v) return;
         if (rose) v->forcedReloadViewModel(rose);
         if (bar) v->forcedReloadViewModel(bar);
         if (table && reloadTable) v->forcedReloadViewModel(table);
-    }
+    });
 }
 
 void KLVSpotForecastPresenter::p_didSelectColumn(std::int64_t index) {

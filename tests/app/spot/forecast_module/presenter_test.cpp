@@ -477,6 +477,10 @@ TEST_F(SpotForecastPresenterTest, WidgetsShowInScreenOrderAndPollAndStationsWait
     // The poll starts once; the stations are asked with every forecast (they ignore a second start).
     EXPECT_EQ(std::count(widgets->poll->log.begin(), widgets->poll->log.end(), "start"), 1);
     EXPECT_EQ(std::count(widgets->stations->log.begin(), widgets->stations->log.end(), "start"), 2);
+
+    while (MainQueue::shared().drain() > 0) {
+    }
+    EXPECT_GT(view->bottomGradientUpdates, 0);  // once the list has reloaded
 }
 
 TEST_F(SpotForecastPresenterTest, ASpotFetchedLaterReconfiguresBrandAndStationsAndLoadsOnceReady) {
