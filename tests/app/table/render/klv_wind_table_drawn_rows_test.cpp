@@ -429,11 +429,11 @@ TEST(KLVWindTableRowTitles, UnitsAndStepLengthsAreFilledIn) {
     session->setHeightUnit(YQHeightUnitMeters);
     session->setIsEveryHourForecastEnabled(true);
     EXPECT_EQ(KLVWindTableWindTempRow::classLegendTitle(), "Temperature, " + session->tempUnitString());
-    EXPECT_EQ(KLVWindTablePrecipitationRow::classLegendTitle(), "Precipitation, 1h");
+    EXPECT_EQ(KLVWindTablePrecipitationRow::classLegendTitle(), "Precipitation\n1h");
     EXPECT_EQ(KLVWindTableSeaRow::classLegendTitle(), "Swell, " + session->heightUnitStringShort());
     EXPECT_EQ(KLVWindTableTideRow::classLegendTitle(), "Tide, " + session->heightUnitStringShort());
     session->setIsEveryHourForecastEnabled(false);
-    EXPECT_EQ(KLVWindTablePrecipitationRow::classLegendTitle(), "Precipitation, 3h");
+    EXPECT_EQ(KLVWindTablePrecipitationRow::classLegendTitle(), "Precipitation\n3h");
 
     // The temperature row ignores a title set on it; the hour row's class title wins over the default.
     KLVWindTableWindTempRow temp;
