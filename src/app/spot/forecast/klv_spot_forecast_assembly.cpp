@@ -8,9 +8,11 @@
 #include "app/data/klv_spot_data_source.h"
 #include "app/offline/klv_forecast_executor.h"
 #include "app/settings/klv_color_profile_manager.h"
+#include "app/spot/forecast/cells/klv_spot_forecast_cells.h"
 #include "app/spot/forecast/klv_spot_forecast_interactor.h"
 #include "app/spot/forecast/klv_spot_forecast_router.h"
 #include "app/spot_info/klv_make_route_router.h"
+#include "app/table/view/klv_forecast_table_cell.h"
 #include "app/ui_foundation/base_view_controller.h"
 #include "app/ui_foundation/popups/popup_router.h"
 #include "platform/foundation/clock.h"
@@ -25,9 +27,20 @@ void logOnBothLoggers(const std::string& name, const nlohmann::json& params) {
     if (auto logger = KLVEventLoggerNew::logger()) plain ? logger->logEvent(name) : logger->logEvent(name, params);
 }
 
+// The screen's own rows join the default rows of every list made from now on, once.
+void registerScreenRows() {
+    static const bool registered = [] {
+        KLVSpotForecastRegisterDefaultRows();
+        KLVForecastTableCell::registerDefaultRow();
+        return true;
+    }();
+    (void)registered;
+}
+
 }  // namespace
 
 std::shared_ptr<KLVSpotForecastViewController> KLVSpotForecastAssembly::viewSpotForecast() {
+    registerScreenRows();
     auto view = std::make_shared<KLVSpotForecastViewController>();
     auto interactor = KLVSpotForecastInteractor::create();
     auto router = std::make_shared<KLVSpotForecastRouter>();
