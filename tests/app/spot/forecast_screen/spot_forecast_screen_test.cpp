@@ -82,7 +82,7 @@ TEST(SpotForecastScreen, BackendSpotLoadsIntoTheFullList) {
         << (screen->output->state() ? (screen->output->state()->loadingError ? screen->output->state()->loadingError->description
                                                                              : std::string("without error"))
                                     : std::string("none"));
-    RunLoop::runUntil([] { return false; }, 1);  // pictures and late rows
+    RunLoop::runUntil([] { return false; }, 3);  // map tiles and late rows
     window->layoutIfNeeded();
     for (const auto& id : {KLVSpotForecastIdentifiersEnum::rose(), KLVSpotForecastIdentifiersEnum::kelvraBar(),
                            KLVSpotForecastIdentifiersEnum::forecastOptions(),
@@ -98,7 +98,7 @@ TEST(SpotForecastScreen, BackendSpotLoadsIntoTheFullList) {
     if (extra > 0) {
         window->setFrame(Rect(0, 0, 375, 812 + extra + 40));
         window->layoutIfNeeded();
-        RunLoop::runUntil([] { return false; }, 0.5);
+        RunLoop::runUntil([] { return false; }, 2);
         window->layoutIfNeeded();
     }
     EXPECT_TRUE(saveScreen("spot_forecast_scrolled.png", renderViewToImage(*window, 2).pngData()));
