@@ -143,6 +143,7 @@ TEST_F(SpotForecastScreenTest, TheModuleLivesExactlyAsLongAsItsScreen) {
 TEST_F(SpotForecastScreenTest, ScrollExperimentIsRecordedOnBothLoggersAndDecidesTheButton) {
     auto product = std::make_shared<RecordingProductAnalyticsClient>();
     ProductAnalyticsClient::install(product);
+    (void)KLVEventLoggerNew::logger();  // made once, with the device's own identities
     std::vector<std::string> newLogger;
     KLVEventLoggerNew::setIdentitySender(
         [&](const std::string&, const std::string& name, const std::string& value) {
