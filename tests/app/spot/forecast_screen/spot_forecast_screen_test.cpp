@@ -13,7 +13,11 @@
 #include "app/spot/forecast/klv_spot_forecast_identifiers.h"
 #include "devbackend_fixture.h"
 #include "platform/foundation/bundle.h"
+#include "platform/foundation/clock.h"
+#include "platform/foundation/dispatch.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/net/url_session.h"
+#include "platform/ui/animation.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/window.h"
 #include "screens.h"
@@ -40,6 +44,25 @@ public:
 };
 
 [[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new BackendEnvironment);
+
+// Runs the main queue until nothing is waiting on it, no transfer runs and no animation moves, for
+// a short while in a row (pictures and map tiles arrive after the list).
+void settle() {
+    double quietSince = -1;
+    RunLoop::runUntil(
+        [&] {
+            const bool idle = MainQueue::shared().pendingCount() == 0 && net::URLSession::shared().allTasks().empty() &&
+                              AnimationEngine::shared().animatingViewCount() == 0;
+            const double now = Clock::current().monotonic();
+            if (!idle) {
+                quietSince = -1;
+                return false;
+            }
+            if (quietSince < 0) quietSince = now;
+            return now - quietSince >= 0.3;
+        },
+        10);
+}
 
 bool shows(const KLVSpotForecastViewController& screen, const std::string& identifier) {
     for (const auto& vm : *screen.viewModels())
@@ -82,7 +105,7 @@ TEST(SpotForecastScreen, BackendSpotLoadsIntoTheFullList) {
         << (screen->output->state() ? (screen->output->state()->loadingError ? screen->output->state()->loadingError->description
                                                                              : std::string("without error"))
                                     : std::string("none"));
-    RunLoop::runUntil([] { return false; }, 3);  // map tiles and late rows
+    settle();
     window->layoutIfNeeded();
     for (const auto& id : {KLVSpotForecastIdentifiersEnum::rose(), KLVSpotForecastIdentifiersEnum::kelvraBar(),
                            KLVSpotForecastIdentifiersEnum::forecastOptions(),
@@ -98,7 +121,7 @@ TEST(SpotForecastScreen, BackendSpotLoadsIntoTheFullList) {
     if (extra > 0) {
         window->setFrame(Rect(0, 0, 375, 812 + extra + 40));
         window->layoutIfNeeded();
-        RunLoop::runUntil([] { return false; }, 2);
+        settle();
         window->layoutIfNeeded();
     }
     EXPECT_TRUE(saveScreen("spot_forecast_scrolled.png", renderViewToImage(*window, 2).pngData()));
