@@ -33,6 +33,7 @@ Page homePage();
 Page sideMenuPage();
 Page formImagesPage();
 Page spotMenuPage();
+Page spotForecastPage();
 
 namespace {
 
@@ -150,6 +151,7 @@ const std::vector<Page>& pages() {
                  [](Size size) { return tableLegendCataloguePage(size); }),
         viewPage("table", "Forecast table", "ten days of hourly forecast of a coastal spot in the default profile",
                  [](Size size) { return makeTableCataloguePage(size).root; }),
+        spotForecastPage(),
     };
     return list;
 }
