@@ -1,0 +1,71 @@
+#include "app/spot/forecast/klv_spot_forecast_assembly.h"
+
+#include "app/alerts/klv_wind_alerts_manager.h"
+#include "app/analytics/klv_ab_testing_service.h"
+#include "app/analytics/klv_event_logger.h"
+#include "app/analytics/klv_event_logger_new.h"
+#include "app/core/yq_session.h"
+#include "app/data/klv_spot_data_source.h"
+#include "app/offline/klv_forecast_executor.h"
+#include "app/settings/klv_color_profile_manager.h"
+#include "app/spot/forecast/klv_spot_forecast_interactor.h"
+#include "app/spot/forecast/klv_spot_forecast_router.h"
+#include "app/spot_info/klv_make_route_router.h"
+#include "app/ui_foundation/base_view_controller.h"
+#include "app/ui_foundation/popups/popup_router.h"
+#include "platform/foundation/clock.h"
+
+namespace kelvra {
+
+namespace {
+
+void logOnBothLoggers(const std::string& name, const nlohmann::json& params) {
+    const bool plain = params.is_null() || params.empty();
+    if (auto logger = KLVEventLogger::logger()) plain ? logger->logEvent(name) : logger->logEvent(name, params);
+    if (auto logger = KLVEventLoggerNew::logger()) plain ? logger->logEvent(name) : logger->logEvent(name, params);
+}
+
+}  // namespace
+
+std::shared_ptr<KLVSpotForecastViewController> KLVSpotForecastAssembly::viewSpotForecast() {
+    auto view = std::make_shared<KLVSpotForecastViewController>();
+    auto interactor = KLVSpotForecastInteractor::create();
+    auto router = std::make_shared<KLVSpotForecastRouter>();
+    router->transitionHandler = view;
+
+    auto makeRouteRouter = std::make_shared<KLVMakeRouteRouter>();
+    makeRouteRouter->setViewController(view);
+    auto popupRouter = std::make_shared<KLVPopupRouter>();
+    popupRouter->setViewController(view);
+
+    auto presenter = std::make_shared<KLVSpotForecastPresenter>();
+    presenter->view = view;
+    presenter->interactor = interactor;
+    presenter->router = router;
+    presenter->makeRouteToLocation = [makeRouteRouter](KLVCoordinate2D location) {
+        makeRouteRouter->makeRouteToLocation(location);
+    };
+    presenter->logEvent = logOnBothLoggers;
+    presenter->now = [] { return Date(Clock::current().now()); };
+    presenter->isEveryHourForecastEnabled = [] { return YQSession::session()->isEveryHourForecastEnabled(); };
+    presenter->kelvraCommunityDisabled = [] { return KLVABTestingService::sharedInstance().kelvraCommunityDisabled(); };
+    std::weak_ptr<ViewController> weakView = view;
+    presenter->presentColorProfiles = [weakView] {
+        // The colour-profile selection screen is still to come; its place is held by a titled page.
+        if (auto shown = weakView.lock()) shown->presentViewController(KLVStandInScreen("Colour profiles"), true);
+    };
+
+    interactor->output = presenter;
+
+    interactor->profileManager = &KLVColorProfileManager::sharedManager();
+    interactor->windAlertsManager = &KLVWindAlertsManager::sharedInstance();
+    interactor->spotsService = &KLVSpotDataSource::sharedDataSource();
+    interactor->abTestingService = &KLVABTestingService::sharedInstance();
+    interactor->forecastService = KLVForecastExecutor::fullPipelineInstance();
+
+    view->output = presenter;
+    view->moduleInput = presenter;
+    return view;
+}
+
+}  // namespace kelvra

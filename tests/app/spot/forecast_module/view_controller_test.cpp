@@ -1,0 +1,274 @@
+// The spot forecast screen: how the assembly wires the module and hands it the shared services,
+// how long the module lives, and what the screen does when its view loads (pinned wind bar,
+// pull-to-refresh, the scroll experiment's user property and the floating button).
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../forecast_form/fake_ab_testing.h"
+#include "app/alerts/klv_wind_alerts_manager.h"
+#include "app/analytics/klv_ab_testing_service.h"
+#include "app/analytics/klv_event_logger_new.h"
+#include "app/core/yq_session.h"
+#include "app/data/klv_spot_data_source.h"
+#include "app/form/cells/components/klv_small_cells.h"
+#include "app/offline/klv_forecast_executor.h"
+#include "app/settings/klv_color_profile_manager.h"
+#include "app/spot/forecast/klv_spot_forecast_assembly.h"
+#include "app/spot/forecast/klv_spot_forecast_identifiers.h"
+#include "app/spot_info/klv_make_route_router.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/foundation/user_defaults.h"
+#include "platform/services/analytics_clients.h"
+#include "platform/ui/application.h"
+#include "platform/ui/window.h"
+#include "temp_dir.h"
+#include "virtual_clock.h"
+
+namespace kelvra {
+namespace {
+
+// Records the loads; every other call does nothing.
+class LoadRecordingInteractor : public KLVSpotForecastInteractorInput {
+public:
+    std::vector<std::string> loads;
+    std::optional<KLVSpotViewModel> spot_;
+    void configureWithSpotID(const std::string&) override {}
+    void configureWithCoordinate(KLVCoordinate2D) override {}
+    void configureWithCoordinate(KLVCoordinate2D, const std::string&) override {}
+    void loadForecast(bool force) override { loads.push_back(force ? "bypassing the caches" : "from the caches"); }
+    void moveTo10dHistory() override {}
+    void moveToTodayAndFuture() override {}
+    void changeModel(KLVForecastModelType) override {}
+    void selectProfile(const KLVForecastTableProfile::Profile&) override {}
+    void changeHourSettings() override {}
+    void disabledWindAlert() override {}
+    void toggleFavorite() override {}
+    void clearChatUnreadCount() override {}
+    void handleSelectedColorProfiles(const std::vector<KLVForecastTableProfile::Profile>&) override {}
+    const std::optional<KLVSpotViewModel>& spot() const override { return spot_; }
+    KLVForecastModelType model() const override { return KLVForecastModelTypeGFS27; }
+    bool isSpotInfoUsed() const override { return false; }
+    void setIsSpotInfoUsed(bool) override {}
+};
+
+class SpotForecastScreenTest : public ::testing::Test {
+protected:
+    void pump() {
+        while (RunLoop::runPending() > 0) {
+        }
+    }
+    // A screen over its own presenter and a recording interactor, on its own session and A/B flags.
+    std::shared_ptr<KLVSpotForecastViewController> screen() {
+        auto view = std::make_shared<KLVSpotForecastViewController>();
+        auto presenter = std::make_shared<KLVSpotForecastPresenter>();
+        presenter->view = view;
+        presenter->interactor = interactor;
+        presenter->logEvent = [](const std::string&, const nlohmann::json&) {};
+        view->output = presenter;
+        view->moduleInput = presenter;
+        view->abTestingService = &ab;
+        view->session = session;
+        view->logEvent = [this](const std::string& name) { events.push_back(name); };
+        return view;
+    }
+    void show(const std::shared_ptr<ViewController>& controller) {
+        window->setRootViewController(controller);
+        window->makeKeyAndVisible();
+        window->layoutIfNeeded();
+        pump();
+    }
+
+    testing::ScopedVirtualClock clock;
+    testing::TempDir dir{"kelvra-spot-screen"};
+    UserDefaults defaults{dir / "defaults.json"};
+    std::shared_ptr<YQSession> session = std::make_shared<YQSession>(defaults);
+    testing::FakeABTesting ab;
+    std::shared_ptr<LoadRecordingInteractor> interactor = std::make_shared<LoadRecordingInteractor>();
+    std::vector<std::string> events;
+    std::shared_ptr<Window> window = std::make_shared<Window>(Rect(0, 0, 375, 812));
+};
+
+TEST_F(SpotForecastScreenTest, AssemblyWiresTheRolesAndInjectsTheSharedServices) {
+    auto view = KLVSpotForecastAssembly().viewSpotForecast();
+    const auto presenter = view->output;
+    ASSERT_TRUE(presenter);
+    EXPECT_EQ(view->moduleInput.lock(), presenter);
+    EXPECT_EQ(presenter->view.lock().get(), static_cast<KLVBaseFormViewInput*>(view.get()));
+
+    auto router = std::dynamic_pointer_cast<KLVSpotForecastRouter>(presenter->router);
+    ASSERT_TRUE(router);
+    EXPECT_EQ(router->transitionHandler.lock(), view);
+
+    auto interactor = std::dynamic_pointer_cast<KLVSpotForecastInteractor>(presenter->interactor);
+    ASSERT_TRUE(interactor);
+    EXPECT_EQ(interactor->output.lock().get(), static_cast<KLVSpotForecastInteractorOutput*>(presenter.get()));
+    EXPECT_EQ(interactor->profileManager, &KLVColorProfileManager::sharedManager());
+    EXPECT_EQ(interactor->windAlertsManager, &KLVWindAlertsManager::sharedInstance());
+    EXPECT_EQ(interactor->spotsService, &KLVSpotDataSource::sharedDataSource());
+    EXPECT_EQ(interactor->abTestingService, &KLVABTestingService::sharedInstance());
+    EXPECT_EQ(interactor->forecastService, KLVForecastExecutor::fullPipelineInstance());
+    EXPECT_TRUE(presenter->makeRouteToLocation && presenter->logEvent && presenter->now &&
+                presenter->isEveryHourForecastEnabled && presenter->kelvraCommunityDisabled &&
+                presenter->presentColorProfiles);
+}
+
+TEST_F(SpotForecastScreenTest, TheModuleLivesExactlyAsLongAsItsScreen) {
+    auto view = KLVSpotForecastAssembly().viewSpotForecast();
+    std::weak_ptr<KLVSpotForecastPresenter> presenter = view->moduleInput;
+    std::weak_ptr<KLVSpotForecastInteractorInput> interactor = view->output->interactor;
+    std::weak_ptr<KLVSpotForecastRouterInput> router = view->output->router;
+    show(view);
+    EXPECT_FALSE(presenter.expired());
+
+    window->setRootViewController(nullptr);
+    view.reset();
+    pump();
+    EXPECT_TRUE(presenter.expired());
+    EXPECT_TRUE(interactor.expired());
+    EXPECT_TRUE(router.expired());
+}
+
+TEST_F(SpotForecastScreenTest, ScrollExperimentIsRecordedOnBothLoggersAndDecidesTheButton) {
+    auto product = std::make_shared<RecordingProductAnalyticsClient>();
+    ProductAnalyticsClient::install(product);
+    std::vector<std::string> newLogger;
+    KLVEventLoggerNew::setIdentitySender(
+        [&](const std::string&, const std::string& name, const std::string& value) {
+            newLogger.push_back(name + "=" + value);
+        });
+
+    struct Case {
+        bool on, forced;
+        int earlierScreens;  // loaded before this one
+        const char* recorded;
+        bool button;
+    };
+    for (const Case& c : std::vector<Case>{{false, true, 1, "0", false},
+                                           {true, false, 1, "1", true},  // the second screen ever
+                                           {true, false, 2, "1", false},
+                                           {true, true, 0, "1", true}}) {
+        SCOPED_TRACE(::testing::Message() << c.on << c.forced << " after " << c.earlierScreens);
+        testing::TempDir home{"kelvra-spot-screen-case"};
+        UserDefaults caseDefaults(home / "defaults.json");
+        session = std::make_shared<YQSession>(caseDefaults);
+        for (int i = 0; i < c.earlierScreens; ++i) session->incrementNumberOfSpotViewControllerAppears();
+        ab.flags = {{"abScrollOnSpot", c.on}, {"abScrollOnSpotForced", c.forced}};
+        product->clear();
+        newLogger.clear();
+
+        auto view = screen();
+        view->loadViewIfNeeded();
+        view->loadViewIfNeeded();  // the view loads once: one count, one decision
+        EXPECT_EQ(session->numberOfSpotViewControllerAppears(), c.earlierScreens + 1);
+        EXPECT_EQ(product->calls("identifySet"),
+                  (std::vector<ServiceCall>{{"product-analytics", "identifySet",
+                                             {{"property", "ab_scroll_on_spot"}, {"value", c.recorded}}}}));
+        EXPECT_EQ(newLogger, std::vector<std::string>{std::string("ab_scroll_on_spot=") + c.recorded});
+        EXPECT_EQ(view->floatingButtonEnabled(), c.button);
+        EXPECT_EQ(view->floatingButton() != nullptr, c.button);
+    }
+    KLVEventLoggerNew::setIdentitySender(nullptr);
+    ProductAnalyticsClient::install(nullptr);
+}
+
+TEST_F(SpotForecastScreenTest, FloatingButtonSitsInTheCornerAndScrollsToTheEnd) {
+    ab.flags = {{"abScrollOnSpot", 1}, {"abScrollOnSpotForced", 1}};
+    auto view = screen();
+    show(view);
+    ASSERT_TRUE(view->floatingButton());
+    std::vector<KLVBaseViewModelPtr> rows;
+    for (int i = 0; i < 200; ++i) rows.push_back(KLVGapViewModel::defaultVerticalSectionsGap());
+    view->setViewModels(std::move(rows));
+    window->layoutIfNeeded();
+    pump();
+    const Rect frame = view->floatingButton()->frame();
+    EXPECT_DOUBLE_EQ(frame.maxX(), view->view()->frame().maxX() - 23);
+    EXPECT_DOUBLE_EQ(frame.maxY(), view->view()->frame().maxY() - 23);
+
+    view->floatingButton()->sendActionsForControlEvents(ControlEvent::TouchUpInside);
+    clock.advance(1);
+    pump();
+    window->layoutIfNeeded();
+    EXPECT_EQ(events, std::vector<std::string>{"scroll_down_taped"});
+    const auto& list = *view->collectionView();
+    EXPECT_GT(list.contentOffset().y, 0);
+    EXPECT_NEAR(list.contentOffset().y + list.bounds().size.height,
+                list.contentSize().height + list.adjustedContentInset().bottom, 1);
+}
+
+TEST_F(SpotForecastScreenTest, PullToRefreshBypassesTheCachesAndEndsWithTheNextResult) {
+    struct Case {
+        const char* name;
+        std::function<void(KLVSpotForecastPresenter&)> result;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"a new state",
+              [](KLVSpotForecastPresenter& p) {
+                  auto state = std::make_shared<KLVSpotForecastState>();
+                  state->spotTimeZone = TimeZone::named("UTC");
+                  p.didLoadState(state);
+              }},
+             {"a failure", [](KLVSpotForecastPresenter& p) { p.didFailWithError(Error::make("spot", 1, "gone")); }}}) {
+        SCOPED_TRACE(c.name);
+        interactor->loads.clear();
+        auto view = screen();
+        show(view);
+        const auto& refresh = view->refreshControl();
+        ASSERT_TRUE(refresh);
+        EXPECT_EQ(view->collectionView()->refreshControl(), refresh);
+        EXPECT_EQ(interactor->loads, std::vector<std::string>{"from the caches"});  // the first load
+
+        refresh->beginRefreshing();
+        refresh->sendActionsForControlEvents(ControlEvent::ValueChanged);
+        EXPECT_EQ(interactor->loads, (std::vector<std::string>{"from the caches", "bypassing the caches"}));
+        EXPECT_TRUE(refresh->isRefreshing());
+        c.result(*view->output);
+        pump();
+        EXPECT_FALSE(refresh->isRefreshing());
+    }
+}
+
+TEST_F(SpotForecastScreenTest, WindBarIsPinnedUntilTheUpdateTimeRow) {
+    auto view = screen();
+    show(view);
+    std::vector<KLVBaseViewModelPtr> rows;
+    for (const std::string& id : {KLVSpotForecastIdentifiersEnum::rose(), KLVSpotForecastIdentifiersEnum::kelvraBar(),
+                                  KLVSpotForecastIdentifiersEnum::forecastTable(),
+                                  KLVSpotForecastIdentifiersEnum::forecastUpdateTime(), std::string()}) {
+        auto row = KLVGapViewModel::defaultVerticalSectionsGap();
+        if (!id.empty()) row->setIdentifier(id);
+        rows.push_back(row);
+    }
+    view->setViewModels(std::move(rows));
+    window->layoutIfNeeded();
+    pump();
+    const auto& layout = view->pinnedLayout();
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(&view->collectionView()->collectionViewLayout(), layout.get());
+    EXPECT_TRUE(layout->disableOverscrollingForFirstItem);
+    EXPECT_FALSE(view->collectionView()->showsVerticalScrollIndicator());
+    EXPECT_EQ(layout->pinnedIndexPaths(), std::vector<IndexPath>{IndexPath::forItem(0, 1)});
+    EXPECT_EQ(layout->stopIndexPaths(), std::vector<IndexPath>{IndexPath::forItem(0, 3)});
+}
+
+TEST(KLVMakeRouteRouter, OpensTheWebMapDirectionsOnlyWhileItsScreenLives) {
+    std::vector<std::string> opened;
+    Application::shared().setURLOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    auto screen = std::make_shared<ViewController>();
+    KLVMakeRouteRouter router(screen);
+    router.makeRouteToLocation({36.0143, -5.6044});
+    screen.reset();
+    router.makeRouteToLocation({1, 2});
+    EXPECT_EQ(opened, std::vector<std::string>{"https://www.openstreetmap.org/directions?route=%3B36.014300%2C-5.604400"});
+    Application::shared().setURLOpener(openURLWithSystemOpener);
+}
+
+}  // namespace
+}  // namespace kelvra
