@@ -1,6 +1,6 @@
 #include "app/spot/detail/klv_spot_assembly.h"
 
-#include "app/spot/detail/klv_make_route_router.h"
+#include "app/spot_info/klv_make_route_router.h"
 #include "app/spot/detail/klv_spot_interactor.h"
 #include "app/spot/detail/klv_spot_presenter.h"
 #include "app/spot/detail/klv_spot_router.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/search/model/klv_spot_view_model.h"
-#include "app/spot/detail/klv_make_route_router.h"
+#include "app/spot_info/klv_make_route_router.h"
 #include "app/spot/detail/klv_spot_sharing_service.h"
 #include "app/ui_foundation/cards/action_sheet.h"
 
@@ -30,14 +30,14 @@ public:
     virtual void showActions(const std::vector<KlvActionSheetActionPtr>& actions,
                              std::function<void(const std::string& actionId)> completion) = 0;
     virtual std::shared_ptr<ViewController> viewController() const = 0;
-    virtual KLVMakeRouteRouter* makeRouteRouter() const = 0;
+    virtual KLVMakeRouteRouterInterface* makeRouteRouter() const = 0;
 };
 
 class KlvSpotRouter final : public KlvSpotRouterInput, public std::enable_shared_from_this<KlvSpotRouter> {
 public:
     std::weak_ptr<ViewController> viewControllerRef;
     std::shared_ptr<KlvActionSheetRouter> actionSheetRouter;
-    std::shared_ptr<KLVMakeRouteRouter> makeRouteRouterRef;
+    std::shared_ptr<KLVMakeRouteRouterInterface> makeRouteRouterRef;
     // The shared sharing service when null.
     std::shared_ptr<KLVSpotSharingService> sharingService;
     // The shared session when null (the user id of a wind alert).
@@ -50,7 +50,7 @@ public:
     void showActions(const std::vector<KlvActionSheetActionPtr>& actions,
                      std::function<void(const std::string& actionId)> completion) override;
     std::shared_ptr<ViewController> viewController() const override { return viewControllerRef.lock(); }
-    KLVMakeRouteRouter* makeRouteRouter() const override { return makeRouteRouterRef.get(); }
+    KLVMakeRouteRouterInterface* makeRouteRouter() const override { return makeRouteRouterRef.get(); }
 
     // The share sheet with the link as its only item, over the container.
     void presentShareSheet(const std::string& url);

@@ -46,6 +46,7 @@ std::shared_ptr<Screen> forecastScreenOf(const std::string& spotID) {
     interactor->spot_ = makeSpot(spotID);
     presenter->interactor = interactor;
     screen->output = presenter;
+    screen->moduleInput = presenter;
     return screen;
 }
 
