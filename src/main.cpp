@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
                                         [] {
                                             kelvra::AppDelegateEnvironment environment;
                                             environment.rootScreens = kelvra::KLVApplicationRootScreens();
+                                            environment.mainScreens = kelvra::KLVApplicationMainScreens();
                                             return std::make_shared<kelvra::AppDelegate>(std::move(environment));
                                         });
 }

@@ -171,7 +171,7 @@ void AppDelegate::startApplication(Application& application, const std::optional
     window_ = View::create<Window>(Rect(0, 0, device.screenWidth, device.screenHeight));
     window_->setBackgroundColor(Color::whiteColor());
     // 13.
-    auto main = KLVMainAssembly::viewMain(nullptr, environment_.widgetFactory);
+    auto main = KLVMainAssembly::viewMain(nullptr, environment_.widgetFactory, environment_.mainScreens);
     mainNavigationController_ = YQNavigationController::create(main);
     // 14 - 16.
     profileRouter_ = std::make_shared<KLVProfileRouter>(

@@ -19,4 +19,15 @@ KLVRootScreens KLVApplicationRootScreens() {
     return screens;
 }
 
+KLVMainRouterScreens KLVApplicationMainScreens() {
+    KLVMainRouterScreens screens = KLVMainRouterScreens::standIns();
+    screens.spot = [](const std::string& spotID) -> std::shared_ptr<ViewController> {
+        return KlvSpotAssembly().viewKlvSpotModuleWithConfig(KlvSpotModuleConfig::initWithSpotId(spotID));
+    };
+    screens.place = [](double lat, double lon, const std::string& name) -> std::shared_ptr<ViewController> {
+        return KlvSpotAssembly().viewKlvSpotModuleWithConfig(KlvSpotModuleConfig::initWithCoordinate({lat, lon}, name));
+    };
+    return screens;
+}
+
 }  // namespace kelvra
