@@ -110,6 +110,31 @@ TEST_F(StartScreen, OpensALinkBeforeWritingTheWindow) {
     kelvra::testing::saveScreen("start-open-spot.png", png);
 }
 
+TEST_F(StartScreen, ASpotShortcutOpensTheWholeSpotScreen) {
+    // The first run stores the synchronised spots; the shortcut opens a stored spot.
+    ASSERT_EQ(runProgram({"--screenshot", (home / "first.png").string()}, home.path(), backend.baseURL()), 0);
+    const auto linked = home / "link.png";
+    const auto shortcut = home / "shortcut.png";
+    ASSERT_EQ(runProgram({"--screenshot", linked.string(), "kelvraapp://open?action=openSpot&spotID=1"}, home.path(),
+                         backend.baseURL()),
+              0);
+    ASSERT_EQ(runProgram({"--screenshot", shortcut.string(), "--activity",
+                          R"({"activityType":"com.kelvrapro.desktop.spotShortcut","userInfo":{"spotID":"1"}})"},
+                         home.path(), backend.baseURL()),
+              0);
+    QImage spot, forecast;
+    const auto png = readFile(shortcut);
+    const auto linkPng = readFile(linked);
+    ASSERT_TRUE(spot.loadFromData(png.data(), static_cast<int>(png.size()), "PNG"));
+    ASSERT_TRUE(forecast.loadFromData(linkPng.data(), static_cast<int>(linkPng.size()), "PNG"));
+    // The middle dot of the more button at the right of the bar: only the spot screen has it; the
+    // link pushed the forecast module's screen alone. Both show the forecast below.
+    EXPECT_GT(qGray(spot.pixel(700, 131)), 160);
+    EXPECT_LT(qGray(forecast.pixel(700, 131)), 128);
+    kelvra::testing::saveScreen("spot.png", png);
+    kelvra::testing::saveScreen("spot-link.png", linkPng);
+}
+
 TEST_F(StartScreen, ALinkForTheRunningInstanceOpensTheSpotThere) {
     const auto runtime = home / "run";
     std::filesystem::create_directories(runtime);
