@@ -7,12 +7,16 @@
 #include "app/spot/detail/menu/klv_spot_title_view_model.h"
 #include "app/spot/detail/klv_spot_tip.h"
 #include "app/spot/forecast/klv_button_hint_animator.h"
+#include "app/alerts/wind_alert_settings_view_controller.h"
+#include "app/offers/klv_offer_list_assembly.h"
+#include "app/offline/klv_offline_settings_assembly.h"
 #include "app/spot_info/klv_spot_info_assemblies.h"
 #include "app/ui_foundation/new_button.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/ui/progress_hud.h"
 #include "platform/ui/share_sheet.h"
 #include "platform/ui/text_input.h"
+#include "platform/ui/window.h"
 #include "spot_screen_fixture.h"
 #include "virtual_clock.h"
 
@@ -199,16 +203,46 @@ TEST_F(SpotScreen, MenuOptionsLogTheirEventAndTakeTheirRoute) {
     alert.spotID = "42";
     alerts.addWindAlert(alert);
     stored[42] = makeSpot("42");
+    testing::ScopedVirtualClock clock;
+    auto run = [&] {  // lets transitions end
+        for (int i = 0; i < 20; ++i) {
+            clock.advance(0.05);
+            settle();
+        }
+    };
     open(KlvSpotModuleConfig::initWithSpotId("42"));
+
+    // The wind-alert editor, over the container (in a window, where screens are presented).
+    auto window = View::create<Window>(Rect(0, 0, 375, 667));
+    window->setRootViewController(navigation);
+    presenter()->didSelectMenuOption("windAlertEnable");
+    run();
+    auto editor = std::dynamic_pointer_cast<WindAlertSettingsViewController>(navigation->presentedViewController());
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->windAlertSettings()->spotID, "42");
+    navigation->dismissViewControllerAnimated(false);
+    run();
+    events.clear();
 
     for (const char* id : {"map", "changeProfile", "windAlertDisable", "history", "nonsense"})
         presenter()->didSelectMenuOption(id);
+    run();
     EXPECT_EQ(forecastCalls, (std::vector<std::string>{"spot 42", "map", "profile"}));
     EXPECT_FALSE(alerts.windAlertForSpotID("42")->enabled);
     EXPECT_EQ(alerts.syncRequestCount(), 1);
     EXPECT_TRUE(std::dynamic_pointer_cast<KLVSpotHistoryViewController>(navigation->viewControllers().back()));
     EXPECT_EQ(events, (std::vector<std::string>{"spot_menu_map", "spot_menu_change_profile",
                                                 "spot_menu_wind_alert_disable", "spot_menu_forecast_history"}));
+
+    // The other pushes.
+    presenter()->didSelectMenuOption("offline");
+    run();
+    EXPECT_TRUE(std::dynamic_pointer_cast<KLVOfflineSettingsViewController>(navigation->viewControllers().back()));
+    presenter()->didSelectMenuOption("offers");
+    run();
+    auto offers = std::dynamic_pointer_cast<KLVOfferListViewController>(navigation->viewControllers().back());
+    ASSERT_TRUE(offers);
+    EXPECT_EQ(offers->spot()->ID, "42");
 
     // The title opens the spot information through the forecast module.
     screen->didPressOnTitle();
