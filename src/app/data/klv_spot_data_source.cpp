@@ -5,6 +5,8 @@
 #include <unordered_set>
 
 #include "app/analytics/klv_log.h"
+#include "app/data/klv_api.h"
+#include "app/data/klv_api_request_builder.h"
 #include "app/categories/localized_string.h"
 #include "app/categories/safe_values.h"
 #include "app/data/klv_realm_manager.h"
@@ -53,7 +55,24 @@ Error klv_spotSyncUndefinedError() {
 }
 
 KLVSpotDataSource& KLVSpotDataSource::sharedDataSource() {
-    static auto* instance = new KLVSpotDataSource();
+    static auto* instance = [] {
+        // The shared source fetches the spots it does not store from the backend.
+        Dependencies dependencies;
+        dependencies.loadSpot = [](const std::string& spotID, std::function<void(const nlohmann::json&)> success,
+                                   std::function<void(const Error&)> failure) {
+            KLVAPI::sharedApi().sendRequest(
+                KLVAPIRequestBuilder::sharedInstance()->loadSpotWithSpotID(spotID),
+                [success, failure](const std::optional<nlohmann::json>& reply) {
+                    if (reply) {
+                        success(*reply);
+                    } else {
+                        failure(klv_spotSyncUndefinedError());
+                    }
+                },
+                [failure](const Error& error) { failure(error); });
+        };
+        return new KLVSpotDataSource(std::move(dependencies));
+    }();
     return *instance;
 }
 

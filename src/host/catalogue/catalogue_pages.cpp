@@ -32,6 +32,7 @@ Page labelsButtonsPage();
 Page homePage();
 Page sideMenuPage();
 Page formImagesPage();
+Page spotForecastPage();
 
 namespace {
 
@@ -148,6 +149,7 @@ const std::vector<Page>& pages() {
                  [](Size size) { return tableLegendCataloguePage(size); }),
         viewPage("table", "Forecast table", "ten days of hourly forecast of a coastal spot in the default profile",
                  [](Size size) { return makeTableCataloguePage(size).root; }),
+        spotForecastPage(),
     };
     return list;
 }

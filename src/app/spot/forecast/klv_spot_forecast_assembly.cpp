@@ -6,14 +6,18 @@
 #include "app/analytics/klv_event_logger_new.h"
 #include "app/core/yq_session.h"
 #include "app/data/klv_spot_data_source.h"
+#include "app/search/klv_search_history_service.h"
 #include "app/offline/klv_forecast_executor.h"
 #include "app/settings/klv_color_profile_manager.h"
+#include "app/spot/forecast/cells/klv_spot_forecast_cells.h"
 #include "app/spot/forecast/klv_spot_forecast_interactor.h"
 #include "app/spot/forecast/klv_spot_forecast_router.h"
 #include "app/spot_info/klv_make_route_router.h"
+#include "app/table/view/klv_forecast_table_cell.h"
 #include "app/ui_foundation/base_view_controller.h"
 #include "app/ui_foundation/popups/popup_router.h"
 #include "platform/foundation/clock.h"
+#include "platform/foundation/user_defaults.h"
 
 namespace kelvra {
 
@@ -25,9 +29,25 @@ void logOnBothLoggers(const std::string& name, const nlohmann::json& params) {
     if (auto logger = KLVEventLoggerNew::logger()) plain ? logger->logEvent(name) : logger->logEvent(name, params);
 }
 
+void setIdentityOnBothLoggers(const std::string& name, const std::string& value) {
+    if (auto logger = KLVEventLogger::logger()) logger->setIdentity(name, value);
+    if (auto logger = KLVEventLoggerNew::logger()) logger->setIdentity(name, value);
+}
+
+// The screen's own rows join the default rows of every list made from now on, once.
+void registerScreenRows() {
+    static const bool registered = [] {
+        KLVSpotForecastRegisterDefaultRows();
+        KLVForecastTableCell::registerDefaultRow();
+        return true;
+    }();
+    (void)registered;
+}
+
 }  // namespace
 
 std::shared_ptr<KLVSpotForecastViewController> KLVSpotForecastAssembly::viewSpotForecast() {
+    registerScreenRows();
     auto view = std::make_shared<KLVSpotForecastViewController>();
     auto interactor = KLVSpotForecastInteractor::create();
     auto router = std::make_shared<KLVSpotForecastRouter>();
@@ -42,10 +62,18 @@ std::shared_ptr<KLVSpotForecastViewController> KLVSpotForecastAssembly::viewSpot
     presenter->view = view;
     presenter->interactor = interactor;
     presenter->router = router;
+    presenter->popupRouter = popupRouter;
     presenter->makeRouteToLocation = [makeRouteRouter](KLVCoordinate2D location) {
         makeRouteRouter->makeRouteToLocation(location);
     };
     presenter->logEvent = logOnBothLoggers;
+    presenter->setIdentity = setIdentityOnBothLoggers;
+    presenter->abCompareUnderTable = [] { return KLVABTestingService::sharedInstance().abCompareUnderTable(); };
+    presenter->hideMenuUnderTable = [] { return KLVABTestingService::sharedInstance().hideMenuUnderTable(); };
+    presenter->searchHistory = KLVSearchHistoryService::sharedInstance();
+    presenter->numberOfLaunches = [] { return YQSession::session()->numberOfLaunches(); };
+    presenter->userDefaults = &UserDefaults::standard();
+    presenter->widgetFactory = std::make_shared<KLVSpotForecastWidgetFactory>();
     presenter->now = [] { return Date(Clock::current().now()); };
     presenter->isEveryHourForecastEnabled = [] { return YQSession::session()->isEveryHourForecastEnabled(); };
     presenter->kelvraCommunityDisabled = [] { return KLVABTestingService::sharedInstance().kelvraCommunityDisabled(); };

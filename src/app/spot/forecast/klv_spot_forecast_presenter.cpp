@@ -4,12 +4,21 @@
 #include <cctype>
 #include <cmath>
 
+#include "app/analytics/klv_analytic_events.h"
+#include "app/analytics/klv_log.h"
+#include "app/core/klv_run_on_main_thread.h"
+#include "app/core/yq_session.h"
 #include "app/forecast/entity_id.h"
 #include "app/forecast/forecast_model.h"
+#include "app/form/cells/components/klv_form_components.h"
 #include "app/root/klv_app_link.h"
+#include "app/search/klv_search_history_service.h"
+#include "app/ui_foundation/popups/popup_router.h"
 #include "app/spot/forecast/klv_spot_forecast_identifiers.h"
 #include "app/table/klv_forecast_table_row_parser.h"
 #include "platform/foundation/clock.h"
+#include "platform/foundation/user_defaults.h"
+#include "platform/ui/view_controller.h"
 
 namespace kelvra {
 
@@ -37,11 +46,81 @@ KLVIndexRange KLVSpotForecastVisibleItems(KLVDoubleRange window, std::size_t cou
     return {static_cast<std::uint64_t>(start), static_cast<std::uint64_t>(std::max<std::int64_t>(b - start, 0))};
 }
 
+namespace {
+
+constexpr const char* kFirstOpenSpotSentKey = "events_once_sent_first_open_spot";
+constexpr std::int64_t kFirstOpenSpotLastLaunch = 4;
+
+}  // namespace
+
+// --- Widgets -----------------------------------------------------------------------------------
+
+std::shared_ptr<KLVBrandInfoWidgetModuleInput> KLVSpotForecastWidgetFactory::brandInfoWidget(ViewController* parent) {
+    return KLVBrandInfoWidgetAssembly().brandInfoWidgetWidgetWithParentViewController(parent);
+}
+
+std::shared_ptr<KLVFormWidgetInput> KLVSpotForecastWidgetFactory::photoGalleryWidget(
+    ViewController* parent, const std::optional<std::string>& spotID) {
+    return KlvSpotPhotoGalleryAssembly::spotPhotoGalleryWidgetWithParentController(parent, spotID);
+}
+
+std::shared_ptr<KLVPollWidgetModuleInput> KLVSpotForecastWidgetFactory::pollWidget(ViewController* parent) {
+    return KLVPollWidgetAssembly().pollWidgetWithParentViewController(parent);
+}
+
+std::shared_ptr<KLVNearbyMeteostationsModuleInput> KLVSpotForecastWidgetFactory::nearbyMeteostationsWidget() {
+    return KLVNearbyMeteostationsAssembly().viewNearbyMeteostations();
+}
+
+KLVSpotForecastWidgetFactory& KLVSpotForecastPresenter::p_widgetFactory() {
+    if (!widgetFactory) widgetFactory = std::make_shared<KLVSpotForecastWidgetFactory>();
+    return *widgetFactory;
+}
+
+KLVSearchHistoryService& KLVSpotForecastPresenter::p_searchHistory() {
+    if (!searchHistory) searchHistory = KLVSearchHistoryService::sharedInstance();
+    return *searchHistory;
+}
+
+UserDefaults& KLVSpotForecastPresenter::p_userDefaults() {
+    return userDefaults ? *userDefaults : UserDefaults::standard();
+}
+
 // --- View output -------------------------------------------------------------------------------
 
 void KLVSpotForecastPresenter::didTriggerViewReadyEvent() {
     isReadyForEvents_ = true;
+    forecastWidget_ = std::make_shared<KLVFormManualWidget>();
+    actionsWidget_ = std::make_shared<KLVFormManualWidget>();
+
+    const auto v = view.lock();
+    auto* parent = dynamic_cast<ViewController*>(v.get());
+    const std::optional<KLVSpotViewModel> spot = interactor ? interactor->spot() : std::nullopt;
+    std::optional<std::string> spotID;
+    if (spot && !spot->ID.empty()) spotID = spot->ID;
+
+    auto& factory = p_widgetFactory();
+    spotPhotoGalleryWidget_ = factory.photoGalleryWidget(parent, spotID);
+    meteostationsWidget_ = factory.nearbyMeteostationsWidget();
+    // Without a spot there is no centre yet: didLoadSpot gives it.
+    if (meteostationsWidget_ && spot) meteostationsWidget_->configureWithCenter(spot->coordinate());
+    brandInfoWidget_ = factory.brandInfoWidget(parent);
+    if (brandInfoWidget_) brandInfoWidget_->configureWithSpot(spot);
+    pollWidget_ = factory.pollWidget(parent);
+    if (pollWidget_) pollWidget_->configureWithSpot(spot);
+
+    std::shared_ptr<KLVFormWidgetManagerDelegate> delegate = weak_from_this().lock();
+    widgetManager_ = KLVFormWidgetManager::initWithDDM(v ? v->ddm() : nullptr, delegate);
+    widgetManager_->addWidget(brandInfoWidget_);
+    widgetManager_->addWidget(forecastWidget_);
+    widgetManager_->addWidget(spotPhotoGalleryWidget_);
+    widgetManager_->addWidget(actionsWidget_);
+    widgetManager_->addWidgetWithoutStart(pollWidget_);
+    widgetManager_->addWidgetWithoutStart(meteostationsWidget_);
+
     p_loadForecast();
+    p_logFirstOpenSpot();
+    p_logOpen();
 }
 
 void KLVSpotForecastPresenter::didRequestUpdateData() {
@@ -52,11 +131,35 @@ void KLVSpotForecastPresenter::didChangeViewModels() {
     if (auto v = view.lock()) KLVSpotForecastRegisterActionHandlers(*v, weak_from_this());
 }
 
+void KLVSpotForecastPresenter::formWidgetManagerDidChangeViewModels(KLVFormWidgetManager&) { didChangeViewModels(); }
+
+void KLVSpotForecastPresenter::formWidgetManagerDidReloadViewModels(KLVFormWidgetManager&) {
+    std::weak_ptr<KLVBaseFormViewInput> weakView = view;
+    KLVRunOnMainThread([weakView] {
+        if (auto v = weakView.lock()) v->updateBottomGradient();
+    });
+}
+
 // --- Module input ------------------------------------------------------------------------------
 
 void KLVSpotForecastPresenter::configureWithSpotID(const std::string& spotID) {
     spotId_ = spotID;
     if (interactor) interactor->configureWithSpotID(spotID);
+    p_searchHistory().addShowingSpotID(spotID);
+}
+
+void KLVSpotForecastPresenter::configureWithCoordinate(KLVCoordinate2D coordinate) {
+    if (interactor) interactor->configureWithCoordinate(coordinate);
+    p_searchHistory().addShowingCoordinate(coordinate);
+}
+
+void KLVSpotForecastPresenter::configureWithCoordinate(KLVCoordinate2D coordinate, const std::string& name) {
+    if (interactor) interactor->configureWithCoordinate(coordinate, name);
+    p_searchHistory().addShowingCoordinate(coordinate, name);
+}
+
+KLVForecastTableProfile::Profile KLVSpotForecastPresenter::currentProfile() const {
+    return state_ ? state_->selectedProfile() : nullptr;
 }
 
 std::optional<std::string> KLVSpotForecastPresenter::spotID() const {
@@ -67,11 +170,27 @@ std::optional<std::string> KLVSpotForecastPresenter::spotID() const {
 // --- Interactor output -------------------------------------------------------------------------
 
 void KLVSpotForecastPresenter::didLoadSpot() {
-    if (isReadyForEvents_) p_loadForecast();
+    const std::optional<KLVSpotViewModel> spot = interactor ? interactor->spot() : std::nullopt;
+    if (brandInfoWidget_) brandInfoWidget_->configureWithSpot(spot);
+    if (meteostationsWidget_ && spot) meteostationsWidget_->configureWithCenter(spot->coordinate());
+    std::weak_ptr<KLVSpotForecastPresenter> weakSelf = weak_from_this();
+    KLVRunOnMainThread([weakSelf] {
+        auto self = weakSelf.lock();
+        if (self && self->isReadyForEvents_) self->p_loadForecast();
+    });
 }
 
-void KLVSpotForecastPresenter::didFailWithError(const Error&) {
-    p_endLoading();
+void KLVSpotForecastPresenter::didFailWithError(const Error& error) {
+    KLVFormErrorComponentBuilder errorBuilder;
+    errorBuilder.setDefaultWithRetryFromError(error);
+    std::weak_ptr<KLVSpotForecastPresenter> weakSelf = weak_from_this();
+    errorBuilder.setActionHandler([weakSelf](const KLVFormActionOptionsPtr&) {
+        if (auto self = weakSelf.lock()) self->p_loadForecast();
+    });
+    if (forecastWidget_) forecastWidget_->setViewModels(errorBuilder.build());
+    KLVRunOnMainThread([weakSelf] {
+        if (auto self = weakSelf.lock()) self->p_endLoading();
+    });
 }
 
 void KLVSpotForecastPresenter::p_endLoading() {
@@ -81,6 +200,12 @@ void KLVSpotForecastPresenter::p_endLoading() {
 
 void KLVSpotForecastPresenter::didLoadState(const std::shared_ptr<KLVSpotForecastState>& state) {
     p_reloadWithState(state);
+    if (state && state->forecast) p_startForecastWidgets(*state);
+}
+
+void KLVSpotForecastPresenter::p_startForecastWidgets(const KLVSpotForecastState&) {
+    if (meteostationsWidget_) meteostationsWidget_->start();
+    if (pollWidget_ && !pollWidget_->isActive()) pollWidget_->start();
 }
 
 void KLVSpotForecastPresenter::didLoadChatRoom(const std::shared_ptr<const KLVChatRoomRef>& chatRoom) {
@@ -100,34 +225,73 @@ void KLVSpotForecastPresenter::didLoadUnreadCount(std::optional<std::int64_t> co
 }
 
 void KLVSpotForecastPresenter::didLoadOffersCount(std::int64_t count) {
-    std::lock_guard guard(lock_);
-    if (state_) state_->offersCount = count;
+    std::shared_ptr<KLVSpotForecastState> state;
+    {
+        std::lock_guard guard(lock_);
+        if (state_) state_->offersCount = count;
+        state = state_;
+    }
+    if (!state || !actionsWidget_) return;
+    actionsWidget_->setViewModels(builder.actionButtonsForState(*state, p_spot()));
 }
 
 // --- Rebuild and selection ---------------------------------------------------------------------
 
+void KLVSpotForecastPresenter::p_recordFlag(const std::string& name, bool on) {
+    if (setIdentity) setIdentity(name, on ? "1" : "0");
+}
+
+void KLVSpotForecastPresenter::p_updateCompareRow(KLVSpotForecastState& state, bool flag) {
+    const auto& profile = state.selectedProfile();
+    if (state.isCompare || !profile || profile->type != 1 || state.selectedModel == KLVForecastModelTypeECMWFEns)
+        return;
+    std::optional<KLVForecastTableRow> compareRow;
+    if (state.compareProfile) {
+        const auto rows = state.compareProfile->activeTableRows();
+        if (!rows.empty()) compareRow = rows.front();
+    }
+    auto& rows = profile->tableRows;
+    const bool lastIsCompareRow = compareRow && !rows.empty() && rows.back() == *compareRow;
+    if (flag && compareRow && !lastIsCompareRow) {
+        rows.push_back(*compareRow);
+    } else if (!flag && lastIsCompareRow) {
+        rows.pop_back();
+    }
+}
+
 void KLVSpotForecastPresenter::p_reloadWithState(const std::shared_ptr<KLVSpotForecastState>& state) {
     if (!state) return;
-    if (state_) state->isHistoryPageSelected = state_->isHistoryPageSelected;
-    state->detailedForecastUpdatedDate = detailedForecastUpdatedDate_;
-    {
-        std::lock_guard guard(lock_);
-        state_ = state;
-    }
-    viewState_.emplace(builder.viewStateForState(*state, p_spot()));
-    if (auto bar = viewState_->windBarViewModel()) {
-        bar->animationType = animationType_;
-        bar->selectionRange = {from_, to_};
-    }
-    if (auto table = viewState_->forecastTableViewModel()) table->selectionRange = {from_, to_};
-    animationType_ = 0;
-    if (auto v = view.lock()) {
-        auto models = viewState_->allViewModels();
-        models.insert(models.end(), viewState_->actionsModels().begin(), viewState_->actionsModels().end());
-        v->setViewModels(std::make_shared<const std::vector<KLVBaseViewModelPtr>>(std::move(models)));
-        didChangeViewModels();
+    std::weak_ptr<KLVSpotForecastPresenter> weakSelf = weak_from_this();
+    auto rebuild = [this, state] {
+        const bool compareUnderTable = abCompareUnderTable && abCompareUnderTable();
+        p_recordFlag("ab_compare_under_table", compareUnderTable);
+        p_updateCompareRow(*state, compareUnderTable);
+        const double started = Clock::current().monotonic();
+        if (state_) state->isHistoryPageSelected = state_->isHistoryPageSelected;
+        state->detailedForecastUpdatedDate = detailedForecastUpdatedDate_;
+        {
+            std::lock_guard guard(lock_);
+            state_ = state;
+        }
+        viewState_.emplace(builder.viewStateForState(*state, p_spot()));
+        if (auto bar = viewState_->windBarViewModel()) {
+            bar->animationType = animationType_;
+            bar->selectionRange = {from_, to_};
+        }
+        if (auto table = viewState_->forecastTableViewModel()) table->selectionRange = {from_, to_};
+        const double elapsedMs = (Clock::current().monotonic() - started) * 1000.0;
+        KLVLogMessage(1, __func__, nullptr, "[MEASURE] %@ %lf", std::string("Generation vms"), elapsedMs);
+        animationType_ = 0;
+        KLVLogMessage(1, __func__, nullptr, "[SPOT_DETAILS] Reloading");
+        if (forecastWidget_) forecastWidget_->setViewModels(viewState_->allViewModels());
+        if (actionsWidget_) actionsWidget_->setViewModels(viewState_->actionsModels());
+        p_recordFlag("ab_spot_hide_menu", hideMenuUnderTable && hideMenuUnderTable());
         p_endLoading();
-    }
+        if (popupRouter) popupRouter->hideGlobalThrobber();
+    };
+    KLVRunOnMainThread([weakSelf, rebuild = std::move(rebuild)] {
+        if (auto self = weakSelf.lock()) rebuild();
+    });
 }
 
 GFSDataStoragePtr KLVSpotForecastPresenter::p_shownForecast() const {
@@ -166,11 +330,14 @@ void KLVSpotForecastPresenter::p_didChangeSelection(double from, double to, bool
         const std::size_t n = shown ? shown->gfsDataItems().size() : 0;
         rose->roseData = builder.roseDataForState(*state_, KLVSpotForecastVisibleItems({from, to}, n), selectedIndex_);
     }
-    if (auto v = view.lock()) {
+    std::weak_ptr<KLVBaseFormViewInput> weakView = view;
+    KLVRunOnMainThread([weakView, rose, bar, table, reloadTable] {
+        auto v = weakView.lock();
+        if (!v) return;
         if (rose) v->forcedReloadViewModel(rose);
         if (bar) v->forcedReloadViewModel(bar);
         if (table && reloadTable) v->forcedReloadViewModel(table);
-    }
+    });
 }
 
 void KLVSpotForecastPresenter::p_didSelectColumn(std::int64_t index) {
@@ -220,6 +387,30 @@ void KLVSpotForecastPresenter::p_didChangeDetailedUpdatedTime() {
 
 void KLVSpotForecastPresenter::p_loadForecast() {
     if (interactor) interactor->loadForecast(false);
+    std::weak_ptr<KLVSpotForecastPresenter> weakSelf = weak_from_this();
+    KLVRunOnMainThread([weakSelf] {
+        auto self = weakSelf.lock();
+        if (self && self->state_ && self->state_->forecast && self->popupRouter) self->popupRouter->showGlobalThrobber();
+    });
+}
+
+// --- Opening events ----------------------------------------------------------------------------
+
+void KLVSpotForecastPresenter::p_logFirstOpenSpot() {
+    auto& defaults = p_userDefaults();
+    if (defaults.boolValue(kFirstOpenSpotSentKey).value_or(false)) return;
+    const std::int64_t launches = numberOfLaunches ? numberOfLaunches() : YQSession::session()->numberOfLaunches();
+    if (launches > kFirstOpenSpotLastLaunch) return;
+    defaults.setBool(kFirstOpenSpotSentKey, true);  // written through at once
+    p_log("first_open_spot");
+}
+
+void KLVSpotForecastPresenter::p_logOpen() {
+    std::optional<std::string> spotID;
+    if (!spotId_.empty()) spotID = spotId_;
+    const auto event = KLVAnalyticEventsSpotDetails::screenSpot(
+        spotID, interactor ? interactor->model() : KLVForecastModelTypeNone);
+    p_log(event->eventName(), event->parameters());
 }
 
 // --- Models and profiles -----------------------------------------------------------------------

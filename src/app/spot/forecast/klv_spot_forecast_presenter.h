@@ -18,8 +18,28 @@
 #include "app/spot/forecast/klv_spot_forecast_form_builder.h"
 #include "app/spot/forecast/klv_spot_forecast_interactor.h"
 #include "app/spot/forecast/klv_spot_forecast_router.h"
+#include "app/spot_info/klv_spot_photo_gallery.h"
+#include "app/stations/klv_nearby_meteostations.h"
+#include "app/widgets/klv_form_widget.h"
+#include "app/widgets/klv_spot_widgets.h"
 
 namespace kelvra {
+
+class KLVPopupRouterInput;
+class KLVSearchHistoryService;
+class UserDefaults;
+class ViewController;
+
+// Makes the spot screen's widgets; the default one uses the widgets' own assemblies.
+class KLVSpotForecastWidgetFactory {
+public:
+    virtual ~KLVSpotForecastWidgetFactory() = default;
+    virtual std::shared_ptr<KLVBrandInfoWidgetModuleInput> brandInfoWidget(ViewController* parent);
+    virtual std::shared_ptr<KLVFormWidgetInput> photoGalleryWidget(ViewController* parent,
+                                                                   const std::optional<std::string>& spotID);
+    virtual std::shared_ptr<KLVPollWidgetModuleInput> pollWidget(ViewController* parent);
+    virtual std::shared_ptr<KLVNearbyMeteostationsModuleInput> nearbyMeteostationsWidget();
+};
 
 // What the screen adds to the form list it is (the presenter finds it on its list view).
 class KLVSpotForecastViewInput {
@@ -38,6 +58,7 @@ KLVIndexRange KLVSpotForecastVisibleItems(KLVDoubleRange window, std::size_t cou
 
 class KLVSpotForecastPresenter final : public KLVSpotForecastActionTarget,
                                        public KLVSpotForecastInteractorOutput,
+                                       public KLVFormWidgetManagerDelegate,
                                        public std::enable_shared_from_this<KLVSpotForecastPresenter> {
 public:
     std::weak_ptr<KLVBaseFormViewInput> view;  // the screen; a KLVSpotForecastViewInput too
@@ -50,6 +71,21 @@ public:
     std::function<bool()> isEveryHourForecastEnabled;
     std::function<Date()> now;  // the foundation clock when none
     KLVSpotForecastFormBuilder builder;
+    // The global throbber over the screen.
+    std::shared_ptr<KLVPopupRouterInput> popupRouter;
+    // User properties go to both event loggers.
+    std::function<void(const std::string& name, const std::string& value)> setIdentity;
+    // A/B flags read at every rebuild; off when none.
+    std::function<bool()> abCompareUnderTable;
+    std::function<bool()> hideMenuUnderTable;
+    // Where visits are recorded; the shared history when none.
+    std::shared_ptr<KLVSearchHistoryService> searchHistory;
+    // The session's launch count; 0 when none.
+    std::function<std::int64_t()> numberOfLaunches;
+    // The standard user defaults when none.
+    UserDefaults* userDefaults = nullptr;
+    // The widgets' assemblies when none.
+    std::shared_ptr<KLVSpotForecastWidgetFactory> widgetFactory;
 
     // --- View output.
     void didTriggerViewReadyEvent();
@@ -59,7 +95,11 @@ public:
 
     // --- Module input.
     void configureWithSpotID(const std::string& spotID);
+    void configureWithCoordinate(KLVCoordinate2D coordinate);
+    void configureWithCoordinate(KLVCoordinate2D coordinate, const std::string& name);
     std::optional<std::string> spotID() const;
+    // The selected profile of the current state; none before the first state.
+    KLVForecastTableProfile::Profile currentProfile() const;
     void routeToMap() { p_didPressOnFullscreenMap(); }
     void routeToChangeProfile() { p_presentSettings(); }
     void routeToSpotInfo() { p_presentSpotInfo(); }
@@ -71,6 +111,10 @@ public:
     void didLoadChatRoom(const std::shared_ptr<const KLVChatRoomRef>& chatRoom) override;
     void didLoadUnreadCount(std::optional<std::int64_t> count) override;
     void didLoadOffersCount(std::int64_t count) override;
+
+    // --- Widget manager delegate.
+    void formWidgetManagerDidChangeViewModels(KLVFormWidgetManager& manager) override;
+    void formWidgetManagerDidReloadViewModels(KLVFormWidgetManager& manager) override;
 
     // --- Operations.
     void p_reloadWithState(const std::shared_ptr<KLVSpotForecastState>& state);
@@ -114,6 +158,16 @@ public:
     std::optional<std::int64_t> selectedIndex() const { return selectedIndex_; }
     std::int64_t animationType() const { return animationType_; }
     bool detailedForecastUpdatedDate() const { return detailedForecastUpdatedDate_; }
+    bool isReadyForEvents() const { return isReadyForEvents_; }
+    const std::shared_ptr<KLVFormWidgetManager>& widgetManager() const { return widgetManager_; }
+    const std::shared_ptr<KLVBrandInfoWidgetModuleInput>& brandInfoWidget() const { return brandInfoWidget_; }
+    const std::shared_ptr<KLVFormManualWidget>& forecastWidget() const { return forecastWidget_; }
+    const std::shared_ptr<KLVFormManualWidget>& actionsWidget() const { return actionsWidget_; }
+    const std::shared_ptr<KLVFormWidgetInput>& spotPhotoGalleryWidget() const { return spotPhotoGalleryWidget_; }
+    const std::shared_ptr<KLVPollWidgetModuleInput>& pollWidget() const { return pollWidget_; }
+    const std::shared_ptr<KLVNearbyMeteostationsModuleInput>& meteostationsWidget() const {
+        return meteostationsWidget_;
+    }
     // Opens the colour-profile screen; set by the module.
     std::function<void()> presentColorProfiles;
 
@@ -123,6 +177,14 @@ private:
     GFSDataStoragePtr p_shownForecast() const;
     KLVSpotViewModel p_spot() const;
     void p_endLoading();
+    void p_logFirstOpenSpot();
+    void p_logOpen();
+    void p_recordFlag(const std::string& name, bool on);
+    void p_updateCompareRow(KLVSpotForecastState& state, bool flag);
+    void p_startForecastWidgets(const KLVSpotForecastState& state);
+    KLVSpotForecastWidgetFactory& p_widgetFactory();
+    KLVSearchHistoryService& p_searchHistory();
+    UserDefaults& p_userDefaults();
 
     std::recursive_mutex lock_;
     std::shared_ptr<KLVSpotForecastState> state_;
@@ -136,6 +198,13 @@ private:
     bool didScrollToCurrentTime_ = false;
     bool detailedForecastUpdatedDate_ = false;
     bool didTappedToTable_ = false;
+    std::shared_ptr<KLVFormWidgetManager> widgetManager_;
+    std::shared_ptr<KLVBrandInfoWidgetModuleInput> brandInfoWidget_;
+    std::shared_ptr<KLVFormManualWidget> forecastWidget_;
+    std::shared_ptr<KLVFormManualWidget> actionsWidget_;
+    std::shared_ptr<KLVFormWidgetInput> spotPhotoGalleryWidget_;
+    std::shared_ptr<KLVPollWidgetModuleInput> pollWidget_;
+    std::shared_ptr<KLVNearbyMeteostationsModuleInput> meteostationsWidget_;
 };
 
 }  // namespace kelvra

@@ -1,15 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../forecast_form/fake_ab_testing.h"
+#include "app/analytics/klv_log.h"
 #include "app/core/klv_chat_room_ref.h"
 #include "app/core/yq_session.h"
+#include "app/widgets/klv_info_banner_view_model.h"
 #include "app/form/klv_form_action.h"
+#include "app/form/klv_form_ddm.h"
+#include "app/search/klv_search_history_service.h"
 #include "app/spot/forecast/klv_spot_forecast_presenter.h"
+#include "app/ui_foundation/popups/popup_router.h"
+#include "platform/foundation/dispatch.h"
 #include "platform/foundation/user_defaults.h"
 #include "temp_dir.h"
 #include "virtual_clock.h"
@@ -34,8 +42,10 @@ public:
     std::vector<std::string> calls;
     std::optional<KLVSpotViewModel> spot_;
     void configureWithSpotID(const std::string& id) override { calls.push_back("configure " + id); }
-    void configureWithCoordinate(KLVCoordinate2D) override {}
-    void configureWithCoordinate(KLVCoordinate2D, const std::string&) override {}
+    void configureWithCoordinate(KLVCoordinate2D) override { calls.push_back("configure point"); }
+    void configureWithCoordinate(KLVCoordinate2D, const std::string& name) override {
+        calls.push_back("configure " + name);
+    }
     void loadForecast(bool force) override { calls.push_back(force ? "load forced" : "load"); }
     void moveTo10dHistory() override { calls.push_back("history page"); }
     void moveToTodayAndFuture() override { calls.push_back("today page"); }
@@ -77,40 +87,108 @@ public:
     }
 };
 
-// A list whose action bus is emptied by every new list, as the real one's is.
+// A screen over a real list display manager (no collection view): every new list refills its
+// action bus from the view models, so bindings made before are gone.
 class FakeView : public KLVBaseFormViewInput, public KLVSpotForecastViewInput {
 public:
-    KLVFormActionBus bus;
-    KLVViewModelArray models;
-    int lists = 0;
     std::vector<std::string> reloaded;
-    void setViewModels(const KLVViewModelArray& vms, Completion) override { setViewModels(vms); }
-    void setViewModels(const KLVViewModelArray& vms) override {
-        models = vms;
-        ++lists;
-        bus.removeAllActions();
+    int endedLoading = 0;
+    int bottomGradientUpdates = 0;
+    void setViewModels(const KLVViewModelArray& vms, Completion completion) override {
+        ddm_->setViewModels(vms, std::move(completion));
     }
-    KLVViewModelArray viewModels() const override { return models; }
+    void setViewModels(const KLVViewModelArray& vms) override { ddm_->setViewModels(vms); }
+    KLVViewModelArray viewModels() const override { return ddm_->viewModels(); }
     void forcedReloadViewModel(const KLVBaseViewModelPtr& vm) override { reloaded.push_back(vm->identifier()); }
     void forcedReloadViewModelWithIdentifier(const std::string& id) override { reloaded.push_back(id); }
     void replaceAndReloadViewModel(const KLVBaseViewModelPtr&) override {}
-    void updateBottomGradient() override {}
+    void updateBottomGradient() override { ++bottomGradientUpdates; }
     const std::shared_ptr<KLVFormDDM>& ddm() const override { return ddm_; }
-    void on(const std::string& n, const std::string& id, KLVFormActionBlock b) override { bus.on(n, id, std::move(b)); }
+    void on(const std::string& n, const std::string& id, KLVFormActionBlock b) override { ddm_->on(n, id, std::move(b)); }
     void on(const std::string& n, const std::string& id, KLVFormActionHandlerPtr h) override {
-        bus.on(n, id, std::move(h));
+        ddm_->actionBus()->on(n, id, std::move(h));
     }
-    void addAction(const KLVFormActionPtr& a) override { bus.addAction(a); }
+    void addAction(const KLVFormActionPtr& a) override { ddm_->actionBus()->addAction(a); }
     void addActions(const std::vector<KLVFormActionPtr>& as) override {
-        for (const auto& a : as) bus.addAction(a);
+        for (const auto& a : as) ddm_->actionBus()->addAction(a);
     }
-    void didEndLoading() override {}
+    void didEndLoading() override { ++endedLoading; }
+    const KLVFormActionBus& bus() const { return *ddm_->actionBus(); }
     void send(const std::string& name, const std::string& id, std::any data = {}) {
-        bus.sendActionType(name, id, std::make_shared<KLVFormActionOptions>(nullptr, nullptr, std::move(data)));
+        ddm_->actionBus()->sendActionType(name, id,
+                                          std::make_shared<KLVFormActionOptions>(nullptr, nullptr, std::move(data)));
+    }
+    std::vector<std::string> identifiers() const {
+        std::vector<std::string> ids;
+        for (const auto& vm : *ddm_->viewModels()) ids.push_back(vm->identifier());
+        return ids;
     }
 
 private:
-    std::shared_ptr<KLVFormDDM> ddm_;
+    std::shared_ptr<KLVFormDDM> ddm_ = KLVFormDDM::create();
+};
+
+class FakePopupRouter : public KLVPopupRouterInput {
+public:
+    std::vector<std::string> calls;
+    void showGlobalThrobber() override { calls.push_back("show"); }
+    void hideGlobalThrobber() override { calls.push_back("hide"); }
+    void showErrorAlertWithDetails(const std::optional<std::string>&) override {}
+    void showErrorAlertWithTitle(const std::optional<std::string>&, const std::optional<std::string>&) override {}
+    void showErrorAlertWithTitle(const std::optional<std::string>&, const std::optional<std::string>&,
+                                 KLVPopupRouterBlock) override {}
+    void showAlertWithTitle(const std::optional<std::string>&, const std::optional<std::string>&,
+                            const std::optional<std::string>&, KLVPopupRouterBlock, KLVPopupRouterBlock) override {}
+    void showActionSheetWithTitle(const std::optional<std::string>&, const std::optional<std::string>&,
+                                  const std::vector<std::string>&, KLVPopupRouterIndexBlock,
+                                  KLVPopupRouterBlock) override {}
+};
+
+// A spot-screen widget with one row named after it; like a real widget it reports when started
+// (its data arrived) and records how it was configured.
+class FakeSpotWidget : public KLVBaseFormWidget,
+                       public KLVBrandInfoWidgetModuleInput,
+                       public KLVPollWidgetModuleInput,
+                       public KLVNearbyMeteostationsModuleInput {
+public:
+    explicit FakeSpotWidget(const std::string& name) {
+        auto row = std::make_shared<KLVBaseViewModel>();
+        row->setIdentifier(name);
+        rows_ = KLVMakeViewModelArray({row});
+    }
+    std::vector<std::string> log;
+    KLVViewModelArray viewModels() const override { return rows_; }
+    void configureWithSpot(const std::optional<KLVSpotViewModel>& spot) override {
+        log.push_back("spot " + (spot ? spot->ID : std::string("none")));
+    }
+    void configureWithCenter(KLVCoordinate2D center) override {
+        log.push_back("center " + std::to_string(static_cast<int>(center.latitude)));
+    }
+    void start() override {
+        log.push_back("start");
+        KLVBaseFormWidget::start();
+        if (auto output = widgetOutput()) output->widgetDidReloadViewModels(*this);
+    }
+
+private:
+    KLVViewModelArray rows_;
+};
+
+class FakeWidgetFactory : public KLVSpotForecastWidgetFactory {
+public:
+    std::shared_ptr<FakeSpotWidget> brand = std::make_shared<FakeSpotWidget>("brand");
+    std::shared_ptr<FakeSpotWidget> gallery = std::make_shared<FakeSpotWidget>("gallery");
+    std::shared_ptr<FakeSpotWidget> poll = std::make_shared<FakeSpotWidget>("poll");
+    std::shared_ptr<FakeSpotWidget> stations = std::make_shared<FakeSpotWidget>("stations");
+    std::optional<std::string> gallerySpotID;
+    std::shared_ptr<KLVBrandInfoWidgetModuleInput> brandInfoWidget(ViewController*) override { return brand; }
+    std::shared_ptr<KLVFormWidgetInput> photoGalleryWidget(ViewController*,
+                                                           const std::optional<std::string>& spotID) override {
+        gallerySpotID = spotID;
+        return gallery;
+    }
+    std::shared_ptr<KLVPollWidgetModuleInput> pollWidget(ViewController*) override { return poll; }
+    std::shared_ptr<KLVNearbyMeteostationsModuleInput> nearbyMeteostationsWidget() override { return stations; }
 };
 
 KLVForecastTableProfile::Profile profileWith(const std::string& id, std::int32_t type, const std::string& name) {
@@ -137,10 +215,28 @@ protected:
             events.push_back(params.empty() ? name : name + " " + params.dump());
         };
         presenter->presentColorProfiles = [this] { events.push_back("<profiles screen>"); };
+        presenter->searchHistory = history;
+        presenter->widgetFactory = widgets;
+        presenter->popupRouter = popups;
+        presenter->userDefaults = &defaults;
+        presenter->numberOfLaunches = [this] { return launches; };
+        presenter->setIdentity = [this](const std::string& name, const std::string& value) {
+            identities.push_back(name + "=" + value);
+        };
         interactor->spot_ = KLVSpotViewModel{};
         interactor->spot_->ID = "42";
         interactor->spot_->name = "Tarifa";
     }
+
+    // The view has loaded: the widgets exist; what the opening did is forgotten.
+    void ready() {
+        presenter->didTriggerViewReadyEvent();
+        events.clear();
+        interactor->calls.clear();
+    }
+
+    // The forecast widget's rows change object at every rebuild.
+    KLVViewModelArray shownForecast() const { return presenter->forecastWidget()->viewModels(); }
 
     std::shared_ptr<KLVSpotForecastState> stateWith(std::size_t items) {
         auto state = std::make_shared<KLVSpotForecastState>();
@@ -165,6 +261,12 @@ protected:
     std::shared_ptr<FakeInteractor> interactor = std::make_shared<FakeInteractor>();
     std::shared_ptr<FakeRouter> router = std::make_shared<FakeRouter>();
     std::vector<std::string> events;
+    std::vector<std::string> identities;
+    std::int64_t launches = 1;
+    std::shared_ptr<FakeWidgetFactory> widgets = std::make_shared<FakeWidgetFactory>();
+    std::shared_ptr<FakePopupRouter> popups = std::make_shared<FakePopupRouter>();
+    std::shared_ptr<KLVSearchHistoryService> history =
+        std::make_shared<KLVSearchHistoryService>(dir / "history.realm");
 };
 
 TEST(SpotForecastSelectionMath, VisibleItemsOfAWindow) {
@@ -194,17 +296,20 @@ TEST(SpotForecastSelectionMath, WindowAtNowKeepsItsWidth) {
 }
 
 TEST_F(SpotForecastPresenterTest, HandlersAreBoundAgainAfterEveryListUpdate) {
+    ready();
     presenter->didLoadState(stateWith(10));
-    const auto bound = view->bus.actions().size();
-    EXPECT_EQ(bound, 33u);
-    presenter->didLoadState(stateWith(10));  // the list empties its bus
-    EXPECT_EQ(view->lists, 2);
-    EXPECT_EQ(view->bus.actions().size(), bound);
+    const auto bound = view->bus().actions().size();
+    EXPECT_GE(bound, 33u);
+    const auto before = view->viewModels();
+    presenter->didLoadState(stateWith(10));  // the list refills its bus
+    EXPECT_NE(view->viewModels(), before);
+    EXPECT_EQ(view->bus().actions().size(), bound);
     view->send("didPressOnHelpButton", "forecast-options");
     EXPECT_EQ(router->calls, std::vector<std::string>{"models help"});
 }
 
 TEST_F(SpotForecastPresenterTest, FirstSelectionJumpsToNowOnceThenFollowsTheTable) {
+    ready();
     presenter->didLoadState(stateWith(10));
     view->send("forecastTable-scroll", "forecast-table", KLVDoubleRangeValue(0, 0.3));
     EXPECT_DOUBLE_EQ(presenter->selection().from, 0.4);
@@ -222,6 +327,7 @@ TEST_F(SpotForecastPresenterTest, FirstSelectionJumpsToNowOnceThenFollowsTheTabl
 }
 
 TEST_F(SpotForecastPresenterTest, PagesCollapseTheSelectionAndKeepTheChoiceAcrossStates) {
+    ready();
     presenter->didLoadState(stateWith(10));
     view->send("pressOnPrev", "forecast-kelvraBar");
     EXPECT_EQ(presenter->selection(), (KLVDoubleRange{1, 1}));
@@ -242,6 +348,7 @@ TEST_F(SpotForecastPresenterTest, PagesCollapseTheSelectionAndKeepTheChoiceAcros
 }
 
 TEST_F(SpotForecastPresenterTest, SwitchesReloadThroughTheInteractor) {
+    ready();
     presenter->didLoadState(stateWith(10));
     struct Case {
         std::string action, id;
@@ -272,6 +379,7 @@ TEST_F(SpotForecastPresenterTest, SwitchesReloadThroughTheInteractor) {
 }
 
 TEST_F(SpotForecastPresenterTest, MapDateComesFromTheSelectedColumnOfTheShownPage) {
+    ready();
     auto state = stateWith(10);
     presenter->didLoadState(state);
     view->send("pressOnMap", "forecast-rose");
@@ -293,14 +401,16 @@ TEST_F(SpotForecastPresenterTest, MapDateComesFromTheSelectedColumnOfTheShownPag
 }
 
 TEST_F(SpotForecastPresenterTest, ChatWindAlertAndSpotInfoRoutes) {
+    ready();
     auto state = stateWith(10);
     presenter->didLoadState(state);
+    const auto first = shownForecast();
     view->send("didSelect", "forecast-chat");  // the button leaves the flag alone
     EXPECT_FALSE(state->userRegisteredInChats);
-    EXPECT_EQ(view->lists, 1);
+    EXPECT_EQ(shownForecast(), first);
     view->send("pressOnChat", "forecast-rose");
     EXPECT_TRUE(state->userRegisteredInChats);
-    EXPECT_EQ(view->lists, 2);  // rebuilt before the chat opens
+    EXPECT_NE(shownForecast(), first);  // rebuilt before the chat opens
 
     view->reloaded.clear();
     view->send("checkboxChangedValue", "forecast-windAlert", true);
@@ -319,6 +429,7 @@ TEST_F(SpotForecastPresenterTest, ChatWindAlertAndSpotInfoRoutes) {
 }
 
 TEST_F(SpotForecastPresenterTest, GuardedRoutesDoNothingAndLogNothing) {
+    ready();
     presenter->didLoadState(stateWith(10));
     presenter->kelvraCommunityDisabled = [] { return true; };
     interactor->spot_.reset();
@@ -331,6 +442,214 @@ TEST_F(SpotForecastPresenterTest, GuardedRoutesDoNothingAndLogNothing) {
 
     view->send("didSelect", "forecast-spotInfoButton");  // no spot id: logged as the empty string
     EXPECT_EQ(events, std::vector<std::string>{"spot_details_tap_on_spot_info {\"spotID\":\"\"}"});
+}
+
+std::ptrdiff_t indexOf(const std::vector<std::string>& ids, const std::string& id) {
+    const auto found = std::find(ids.begin(), ids.end(), id);
+    return found == ids.end() ? -1 : found - ids.begin();
+}
+
+TEST_F(SpotForecastPresenterTest, WidgetsShowInScreenOrderAndPollAndStationsWaitForAForecast) {
+    interactor->spot_->lat = 36;
+    ready();
+    EXPECT_EQ(widgets->gallerySpotID, std::optional<std::string>("42"));
+    EXPECT_EQ(widgets->brand->log, (std::vector<std::string>{"spot 42", "start"}));
+    EXPECT_EQ(widgets->poll->log, std::vector<std::string>{"spot 42"});
+    EXPECT_EQ(widgets->stations->log, std::vector<std::string>{"center 36"});
+    EXPECT_EQ(view->identifiers(), (std::vector<std::string>{"brand", "gallery"}));
+
+    auto noForecast = stateWith(0);
+    noForecast->forecast = nullptr;
+    presenter->didLoadState(noForecast);
+    EXPECT_EQ(indexOf(view->identifiers(), "poll"), -1);
+    EXPECT_EQ(indexOf(view->identifiers(), "stations"), -1);
+
+    presenter->didLoadState(stateWith(10));
+    presenter->didLoadState(stateWith(10));
+    const auto ids = view->identifiers();
+    ASSERT_GE(ids.size(), 6u);
+    EXPECT_EQ(ids.front(), "brand");
+    const auto gallery = indexOf(ids, "gallery");
+    EXPECT_LT(indexOf(ids, "forecast-table"), gallery);
+    EXPECT_LT(gallery, indexOf(ids, "forecast-routeTo"));  // the action buttons
+    EXPECT_EQ(ids[ids.size() - 2], "poll");
+    EXPECT_EQ(ids.back(), "stations");
+    // The poll starts once; the stations are asked with every forecast (they ignore a second start).
+    EXPECT_EQ(std::count(widgets->poll->log.begin(), widgets->poll->log.end(), "start"), 1);
+    EXPECT_EQ(std::count(widgets->stations->log.begin(), widgets->stations->log.end(), "start"), 2);
+
+    while (MainQueue::shared().drain() > 0) {
+    }
+    EXPECT_GT(view->bottomGradientUpdates, 0);  // once the list has reloaded
+}
+
+TEST_F(SpotForecastPresenterTest, ASpotFetchedLaterReconfiguresBrandAndStationsAndLoadsOnceReady) {
+    interactor->spot_.reset();
+    presenter->didLoadSpot();  // before the view is ready: nothing loads
+    EXPECT_TRUE(interactor->calls.empty());
+
+    ready();
+    EXPECT_EQ(widgets->gallerySpotID, std::nullopt);
+    EXPECT_TRUE(widgets->stations->log.empty());  // no spot, no centre
+
+    interactor->spot_ = KLVSpotViewModel{};
+    interactor->spot_->ID = "42";
+    interactor->spot_->lat = 43;
+    presenter->didLoadSpot();
+    EXPECT_EQ(interactor->calls, std::vector<std::string>{"load"});
+    EXPECT_EQ(widgets->brand->log, (std::vector<std::string>{"spot none", "start", "spot 42"}));
+    EXPECT_EQ(widgets->stations->log, std::vector<std::string>{"center 43"});
+    EXPECT_EQ(widgets->poll->log, std::vector<std::string>{"spot none"});  // keeps its configuration
+}
+
+TEST_F(SpotForecastPresenterTest, GlobalThrobberOnlyOverAShownForecastAndEveryRebuildHidesIt) {
+    ready();  // no state yet: no throbber
+    EXPECT_TRUE(popups->calls.empty());
+    presenter->didLoadState(stateWith(10));
+    presenter->p_loadForecast();
+    presenter->didRequestUpdateData();  // pull-to-refresh: the refresh control only
+    presenter->didLoadState(stateWith(10));
+    EXPECT_EQ(popups->calls, (std::vector<std::string>{"hide", "show", "hide"}));
+    EXPECT_EQ(interactor->calls, (std::vector<std::string>{"load", "load forced"}));
+}
+
+TEST_F(SpotForecastPresenterTest, CompareRowUnderTheTableFollowsTheFlag) {
+    const KLVForecastTableRow a(1, 1, true), b(2, 1, true), compare(1, 100500, true);
+    struct Case {
+        std::string name;
+        bool flag;
+        std::vector<KLVForecastTableRow> rows;
+        bool isCompare = false;
+        std::int32_t profileType = 1;
+        KLVForecastModelType model = KLVForecastModelTypeGFS27;
+        std::vector<KLVForecastTableRow> expected;
+    };
+    const std::vector<Case> cases = {
+        {"appended with the flag on", true, {a, b}, false, 1, KLVForecastModelTypeGFS27, {a, b, compare}},
+        {"not twice", true, {a, compare}, false, 1, KLVForecastModelTypeGFS27, {a, compare}},
+        {"removed with the flag off", false, {a, compare}, false, 1, KLVForecastModelTypeGFS27, {a}},
+        {"kept when not last", false, {compare, a}, false, 1, KLVForecastModelTypeGFS27, {compare, a}},
+        {"ensemble model", true, {a}, false, 1, KLVForecastModelTypeECMWFEns, {a}},
+        {"compare state", true, {a}, true, 1, KLVForecastModelTypeGFS27, {a}},
+        {"user-made profile", true, {a}, false, 2, KLVForecastModelTypeGFS27, {a}},
+    };
+    ready();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        presenter->abCompareUnderTable = [&c] { return c.flag; };
+        auto state = stateWith(10);
+        state->compareProfile->tableRows = {KLVForecastTableRow(3, 1, false), compare};
+        state->selectedProfile()->tableRows = c.rows;
+        state->selectedProfile()->type = c.profileType;
+        state->isCompare = c.isCompare;
+        state->selectedModel = c.model;
+        presenter->didLoadState(state);
+        EXPECT_EQ(state->selectedProfile()->tableRows, c.expected);
+    }
+    presenter->abCompareUnderTable = nullptr;  // off
+    presenter->hideMenuUnderTable = [] { return true; };
+    identities.clear();
+    presenter->didLoadState(stateWith(10));
+    EXPECT_EQ(identities, (std::vector<std::string>{"ab_compare_under_table=0", "ab_spot_hide_menu=1"}));
+}
+
+TEST_F(SpotForecastPresenterTest, RebuildsOnTheMainThreadAndLogsItsTime) {
+    auto memory = std::make_shared<KlgMemoryLog>();
+    KlvLog::setDefault(std::make_shared<KlvLog>(memory));
+    ready();
+    auto state = stateWith(10);
+    std::thread([&] { presenter->didLoadState(state); }).join();
+    EXPECT_EQ(presenter->state(), nullptr);
+    MainQueue::shared().drain();
+    EXPECT_EQ(presenter->state(), state);
+    KlvLog::setDefault(nullptr);
+
+    // The form builder measures its parts too; the presenter's lines close the rebuild (the
+    // virtual clock stands still, so the rebuild took no time).
+    std::vector<std::string> info;
+    for (const auto& record : memory->records())
+        if (record.level == KlgLogLevel::info) info.push_back(record.message);
+    ASSERT_GE(info.size(), 2u);
+    EXPECT_EQ(info[info.size() - 2], "[MEASURE] Generation vms 0.000000");
+    EXPECT_EQ(info.back(), "[SPOT_DETAILS] Reloading");
+}
+
+TEST_F(SpotForecastPresenterTest, SpotErrorShowsARetryThatLoadsAgainWhileThePresenterLives) {
+    ready();
+    presenter->didLoadState(stateWith(10));
+    const int ended = view->endedLoading;
+    presenter->didFailWithError(Error::make("test", 1, "No spot"));
+    EXPECT_EQ(view->endedLoading, ended + 1);
+    const auto rows = presenter->forecastWidget()->viewModels();
+    ASSERT_EQ(rows->size(), 1u);
+    auto banner = std::dynamic_pointer_cast<KLVInfoBannerViewModel>(rows->front());
+    ASSERT_TRUE(banner);
+    EXPECT_EQ(banner->details, std::optional<std::string>("No spot"));
+    EXPECT_NE(indexOf(view->identifiers(), banner->identifier()), -1);
+
+    interactor->calls.clear();
+    view->send("infoBannerButtonDidPress", banner->identifier());
+    EXPECT_EQ(interactor->calls, std::vector<std::string>{"load"});
+    presenter.reset();  // the retry holds the presenter weakly
+    view->send("infoBannerButtonDidPress", banner->identifier());
+    EXPECT_EQ(interactor->calls.size(), 1u);
+}
+
+TEST_F(SpotForecastPresenterTest, OffersCountRebuildsOnlyTheActionButtons) {
+    ready();
+    presenter->didLoadState(stateWith(10));
+    const auto forecastRows = presenter->forecastWidget()->viewModels();
+    const auto actionRows = presenter->actionsWidget()->viewModels();
+    presenter->didLoadOffersCount(3);
+    EXPECT_EQ(presenter->state()->offersCount, 3);
+    EXPECT_EQ(presenter->forecastWidget()->viewModels(), forecastRows);
+    EXPECT_NE(presenter->actionsWidget()->viewModels(), actionRows);
+    EXPECT_EQ(presenter->actionsWidget()->viewModels()->size(), actionRows->size());
+}
+
+TEST_F(SpotForecastPresenterTest, OpeningEvents) {
+    struct Case {
+        std::int64_t launches;
+        bool alreadySent;
+        bool logged;
+    };
+    for (const Case& c : std::vector<Case>{{1, false, true}, {4, false, true}, {5, false, false}, {2, true, false}}) {
+        SCOPED_TRACE(c.launches);
+        defaults.setObject("events_once_sent_first_open_spot", c.alreadySent ? nlohmann::json(true) : nullptr);
+        launches = c.launches;
+        events.clear();
+        auto fresh = std::make_shared<KLVSpotForecastPresenter>();
+        fresh->interactor = interactor;
+        fresh->userDefaults = &defaults;
+        fresh->numberOfLaunches = [this] { return launches; };
+        fresh->searchHistory = history;
+        fresh->widgetFactory = std::make_shared<FakeWidgetFactory>();
+        fresh->logEvent = presenter->logEvent;
+        fresh->didTriggerViewReadyEvent();
+        EXPECT_EQ(std::count(events.begin(), events.end(), "first_open_spot"), c.logged ? 1 : 0);
+        EXPECT_EQ(defaults.boolValue("events_once_sent_first_open_spot").value_or(false), c.logged || c.alreadySent);
+    }
+    events.clear();
+    presenter->configureWithSpotID("42");
+    presenter->didTriggerViewReadyEvent();  // the flag is set by now
+    EXPECT_EQ(events, std::vector<std::string>{R"(screen_spot {"model":"gfs27","spot_id":"42"})"});
+}
+
+TEST_F(SpotForecastPresenterTest, ConfiguringRecordsTheVisit) {
+    presenter->configureWithSpotID("42");
+    clock.advance(1);
+    presenter->configureWithCoordinate(KLVCoordinate2D{10, 20});
+    clock.advance(1);
+    presenter->configureWithCoordinate(KLVCoordinate2D{30, 40}, "Beach");
+    EXPECT_EQ(interactor->calls, (std::vector<std::string>{"configure 42", "configure point", "configure Beach"}));
+    const auto items = history->getLastSearchWithLimit(10);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].name, std::optional<std::string>("Beach"));
+    EXPECT_EQ(items[0].coordinate().latitude, 30);
+    EXPECT_EQ(items[1].kind, 2);
+    EXPECT_EQ(items[1].name, std::nullopt);
+    EXPECT_EQ(items[2].itemID, "42");
+    EXPECT_DOUBLE_EQ(items[2].date, kStart + 4.5 * kStep);
 }
 
 }  // namespace

@@ -16,10 +16,12 @@
 #include "app/data/klv_spot_data_source.h"
 #include "app/form/cells/components/klv_small_cells.h"
 #include "app/offline/klv_forecast_executor.h"
+#include "app/search/klv_search_history_service.h"
 #include "app/settings/klv_color_profile_manager.h"
 #include "app/spot/forecast/klv_spot_forecast_assembly.h"
 #include "app/spot/forecast/klv_spot_forecast_identifiers.h"
 #include "app/spot_info/klv_make_route_router.h"
+#include "app/ui_foundation/popups/popup_router.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/services/analytics_clients.h"
@@ -111,9 +113,15 @@ TEST_F(SpotForecastScreenTest, AssemblyWiresTheRolesAndInjectsTheSharedServices)
     EXPECT_EQ(interactor->spotsService, &KLVSpotDataSource::sharedDataSource());
     EXPECT_EQ(interactor->abTestingService, &KLVABTestingService::sharedInstance());
     EXPECT_EQ(interactor->forecastService, KLVForecastExecutor::fullPipelineInstance());
-    EXPECT_TRUE(presenter->makeRouteToLocation && presenter->logEvent && presenter->now &&
+    auto popups = std::dynamic_pointer_cast<KLVPopupRouter>(presenter->popupRouter);
+    ASSERT_TRUE(popups);
+    EXPECT_EQ(popups->viewController(), view);
+    EXPECT_EQ(presenter->searchHistory, KLVSearchHistoryService::sharedInstance());
+    EXPECT_EQ(presenter->userDefaults, &UserDefaults::standard());
+    EXPECT_TRUE(presenter->makeRouteToLocation && presenter->logEvent && presenter->setIdentity && presenter->now &&
                 presenter->isEveryHourForecastEnabled && presenter->kelvraCommunityDisabled &&
-                presenter->presentColorProfiles);
+                presenter->abCompareUnderTable && presenter->hideMenuUnderTable && presenter->numberOfLaunches &&
+                presenter->widgetFactory && presenter->presentColorProfiles);
 }
 
 TEST_F(SpotForecastScreenTest, TheModuleLivesExactlyAsLongAsItsScreen) {
@@ -135,6 +143,7 @@ TEST_F(SpotForecastScreenTest, TheModuleLivesExactlyAsLongAsItsScreen) {
 TEST_F(SpotForecastScreenTest, ScrollExperimentIsRecordedOnBothLoggersAndDecidesTheButton) {
     auto product = std::make_shared<RecordingProductAnalyticsClient>();
     ProductAnalyticsClient::install(product);
+    (void)KLVEventLoggerNew::logger();  // made once, with the device's own identities
     std::vector<std::string> newLogger;
     KLVEventLoggerNew::setIdentitySender(
         [&](const std::string&, const std::string& name, const std::string& value) {

@@ -1,0 +1,98 @@
+// The catalogue page of the spot forecast screen: the real module, built by its assembly, for the
+// first fixture spot. No backend is asked for the spot or its forecasts: they come from the
+// development backend's fixture world and weather, generated in this process for the current time.
+
+#include <fstream>
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "app/data/klv_spot_data_source.h"
+#include "app/settings/klv_color_profile_manager.h"
+#include "app/spot/forecast/klv_spot_forecast_assembly.h"
+#include "app/spot/forecast/klv_spot_forecast_interactor.h"
+#include "devbackend/fixtures.h"
+#include "devbackend/forecasts.h"
+#include "devbackend/weather.h"
+#include "host/catalogue/catalogue.h"
+#include "platform/foundation/bundle.h"
+#include "platform/foundation/clock.h"
+
+namespace kelvra::catalogue {
+namespace {
+
+constexpr std::uint64_t kSeed = 1;
+constexpr int kSpotID = 1;
+
+const devbackend::Fixtures& fixtures() {
+    static const devbackend::Fixtures world(kSeed);
+    return world;
+}
+
+// Answers every forecast query with the fixture weather, as the backend would.
+class FixtureForecastExecutor final : public KLVForecastQueryExecutorI {
+public:
+    KLVForecastPromise executeQuery(const KLVForecastQueryRef& query) override {
+        auto byCoordinate = std::dynamic_pointer_cast<const KLVForecastByCoordinateQuery>(query);
+        if (!byCoordinate) return KLVForecastPromise::rejected(KLVForecastUnknownError());
+        const auto body = nlohmann::json::parse(byCoordinate->p_postBody().dump());
+        const auto request = devbackend::ForecastRequest::fromBody(body, fixtures());
+        static const devbackend::WeatherModel weather(kSeed);
+        return byCoordinate->parseBackendResponse(devbackend::forecastReply(weather, request, Clock::current().now()));
+    }
+};
+
+// The spot source of the page: the fixture spots in place of the backend's "getSpot".
+KLVSpotDataSource& fixtureSpots() {
+    static KLVSpotDataSource* source = [] {
+        KLVSpotDataSource::Dependencies dependencies;
+        dependencies.loadSpot = [](const std::string& spotID, std::function<void(const nlohmann::json&)> success,
+                                   std::function<void(const Error&)> failure) {
+            const int id = std::atoi(spotID.c_str());
+            if (const auto* spot = fixtures().spot(id)) {
+                success({{"status", "success"}, {"response", {{"spots", {spot->toJson()}}}}});
+            } else {
+                failure(Error::make("catalogue", 404, "No fixture spot " + spotID));
+            }
+        };
+        return new KLVSpotDataSource(std::move(dependencies));
+    }();
+    return *source;
+}
+
+// The built-in colour profiles, as on a first run, unless a list is already there.
+void adoptBuiltInProfiles() {
+    auto& manager = KLVColorProfileManager::sharedManager();
+    if (!manager.colorProfiles().empty()) return;
+    std::ifstream file(Bundle::main().pathForResource("default_profiles.json"));
+    const auto list = nlohmann::json::parse(file, nullptr, false);
+    if (!list.is_array()) return;
+    std::vector<KLVColorProfileManager::Profile> profiles;
+    for (const auto& item : list) {
+        if (auto profile = KLVForecastTableProfile::initWithDict(item)) profiles.push_back(profile);
+    }
+    manager.setColorProfiles(profiles);
+}
+
+}  // namespace
+
+Page spotForecastPage() {
+    Page page;
+    page.name = "spot-forecast";
+    page.title = "Spot forecast";
+    page.description = "the spot forecast screen of a fixture spot (fixture spot and weather made in-process, no backend)";
+    page.make = []() -> std::shared_ptr<ViewController> {
+        KLVColorProfileManager::installForecastColorSources();
+        adoptBuiltInProfiles();
+        auto screen = KLVSpotForecastAssembly().viewSpotForecast();
+        if (auto interactor = std::dynamic_pointer_cast<KLVSpotForecastInteractor>(screen->output->interactor)) {
+            interactor->spotsService = &fixtureSpots();
+            interactor->forecastService = std::make_shared<FixtureForecastExecutor>();
+        }
+        if (auto module = screen->moduleInput.lock()) module->configureWithSpotID(std::to_string(kSpotID));
+        return screen;
+    };
+    return page;
+}
+
+}  // namespace kelvra::catalogue

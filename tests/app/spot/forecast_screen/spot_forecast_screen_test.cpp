@@ -1,0 +1,131 @@
+// The spot forecast screen as users see it: the module built by its assembly for a backend spot,
+// loaded over the network, pictured once as the phone shows it and once with the whole list.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+
+#include "app/data/klv_api.h"
+#include "app/settings/klv_color_profile_manager.h"
+#include "app/spot/forecast/klv_spot_forecast_assembly.h"
+#include "app/spot/forecast/klv_spot_forecast_identifiers.h"
+#include "devbackend_fixture.h"
+#include "platform/foundation/bundle.h"
+#include "platform/foundation/clock.h"
+#include "platform/foundation/dispatch.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/net/url_session.h"
+#include "platform/ui/animation.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/window.h"
+#include "screens.h"
+#include "temp_dir.h"
+
+namespace kelvra::testing {
+namespace {
+
+std::unique_ptr<DevBackendProcess> gBackend;
+std::unique_ptr<TempDir> gHome;
+
+class BackendEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        gHome = std::make_unique<TempDir>("kelvra-spot-screen");
+        ::setenv("KELVRA_HOME", gHome->path().c_str(), 1);
+        gBackend = std::make_unique<DevBackendProcess>();
+        ::setenv("KELVRA_BACKEND_URL", gBackend->baseURL().c_str(), 1);
+    }
+    void TearDown() override {
+        gBackend.reset();
+        gHome.reset();
+    }
+};
+
+[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new BackendEnvironment);
+
+// Runs the main queue until nothing is waiting on it, no transfer runs and no animation moves, for
+// a short while in a row (pictures and map tiles arrive after the list).
+void settle() {
+    double quietSince = -1;
+    RunLoop::runUntil(
+        [&] {
+            const bool idle = MainQueue::shared().pendingCount() == 0 && net::URLSession::shared().allTasks().empty() &&
+                              AnimationEngine::shared().animatingViewCount() == 0;
+            const double now = Clock::current().monotonic();
+            if (!idle) {
+                quietSince = -1;
+                return false;
+            }
+            if (quietSince < 0) quietSince = now;
+            return now - quietSince >= 0.3;
+        },
+        10);
+}
+
+bool shows(const KLVSpotForecastViewController& screen, const std::string& identifier) {
+    for (const auto& vm : *screen.viewModels())
+        if (vm && vm->identifier() == identifier) return true;
+    return false;
+}
+
+TEST(SpotForecastScreen, BackendSpotLoadsIntoTheFullList) {
+    // What the application does at start before any screen is made.
+    (void)KLVAPI::sharedApi();
+    KLVInstallBackendHooks();
+    KLVColorProfileManager::installForecastColorSources();
+    // The first run's colour profiles: the built-in list.
+    std::ifstream file(Bundle::main().pathForResource("default_profiles.json"));
+    const auto builtIn = nlohmann::json::parse(file, nullptr, false);
+    ASSERT_TRUE(builtIn.is_array());
+    std::vector<KLVColorProfileManager::Profile> profiles;
+    for (const auto& item : builtIn) profiles.push_back(KLVForecastTableProfile::initWithDict(item));
+    KLVColorProfileManager::sharedManager().setColorProfiles(profiles);
+
+    auto screen = KLVSpotForecastAssembly().viewSpotForecast();
+    auto module = screen->moduleInput.lock();
+    ASSERT_TRUE(module);
+    module->configureWithSpotID("1");
+    module.reset();
+
+    auto navigation = std::make_shared<NavigationController>(screen);
+    auto window = View::create<Window>(Rect(0, 0, 375, 812));
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    window->layoutIfNeeded();
+
+    ASSERT_TRUE(RunLoop::runUntil(
+        [&] {
+            const auto state = screen->output->state();
+            return state && state->forecast && shows(*screen, KLVSpotForecastIdentifiersEnum::forecastTable());
+        },
+        30))
+        << "spot " << (screen->output->interactor->spot() ? "loaded" : "missing") << ", state "
+        << (screen->output->state() ? (screen->output->state()->loadingError ? screen->output->state()->loadingError->description
+                                                                             : std::string("without error"))
+                                    : std::string("none"));
+    settle();
+    window->layoutIfNeeded();
+    for (const auto& id : {KLVSpotForecastIdentifiersEnum::rose(), KLVSpotForecastIdentifiersEnum::kelvraBar(),
+                           KLVSpotForecastIdentifiersEnum::forecastOptions(),
+                           KLVSpotForecastIdentifiersEnum::forecastUpdateTime()})
+        EXPECT_TRUE(shows(*screen, id)) << id;
+    EXPECT_EQ(screen->pinnedLayout()->pinnedIndexPaths().size(), 1u);
+    EXPECT_FALSE(screen->refreshControl()->isRefreshing());
+    EXPECT_TRUE(saveScreen("spot_forecast.png", renderViewToImage(*window, 2).pngData()));
+
+    // The whole list: the window grows to the list's content height.
+    const auto& list = *screen->collectionView();
+    const double extra = list.contentSize().height - list.bounds().size.height;
+    if (extra > 0) {
+        window->setFrame(Rect(0, 0, 375, 812 + extra + 40));
+        window->layoutIfNeeded();
+        settle();
+        window->layoutIfNeeded();
+    }
+    EXPECT_TRUE(saveScreen("spot_forecast_scrolled.png", renderViewToImage(*window, 2).pngData()));
+}
+
+}  // namespace
+}  // namespace kelvra::testing
