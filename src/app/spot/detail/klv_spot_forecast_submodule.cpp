@@ -15,12 +15,11 @@ KlvSpotForecastSubmodule KlvSpotForecastSubmodule::make() {
         if (auto p = presenter.lock()) p->configureWithSpotID(spotID);
     };
     submodule.configureWithCoordinate = [presenter](KLVCoordinate2D coordinate, const std::string& name) {
-        if (auto p = presenter.lock(); p && p->interactor) p->interactor->configureWithCoordinate(coordinate, name);
+        if (auto p = presenter.lock()) p->configureWithCoordinate(coordinate, name);
     };
     submodule.currentProfile = [presenter]() -> KLVForecastTableProfile::Profile {
         auto p = presenter.lock();
-        if (!p || !p->state()) return nullptr;
-        return p->state()->selectedProfile();
+        return p ? p->currentProfile() : nullptr;
     };
     submodule.routeToSpotInfo = [presenter] {
         if (auto p = presenter.lock()) p->routeToSpotInfo();
