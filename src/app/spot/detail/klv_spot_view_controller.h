@@ -87,6 +87,8 @@ public:
     void didPressFavoriteButton();
     void didPressMoreButton();
     void didPressOnTitle();
+    // "eventSpotPhotoGalleryLoaded" with the user information {"firstPhoto": {"previewUrl": URL}}:
+    // the photo, when it loads, replaces the title image (only http(s) addresses are fetched).
     void spotPhotoGalleryLoadedWithNotification(const Notification& notification);
 
     // --- Inspection.
