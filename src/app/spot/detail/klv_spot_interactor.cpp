@@ -30,7 +30,11 @@ void KlvSpotInteractor::setSpot(std::optional<KLVSpotViewModel> spot) {
 std::optional<KLVWindAlert> KlvSpotInteractor::windAlert() const {
     if (!spot_ || spot_->ID.empty()) return std::nullopt;
     if (auto stored = alerts().windAlertForSpotID(spot_->ID)) return stored;
-    return alerts().defaultWindAlert();
+    // Nothing stored: the alert is not on, so the menu offers to switch it on (switching off an
+    // alert that does not exist would do nothing).
+    auto fresh = alerts().defaultWindAlert();
+    fresh.enabled = false;
+    return fresh;
 }
 
 void KlvSpotInteractor::loadSpot(const std::string& spotID) {

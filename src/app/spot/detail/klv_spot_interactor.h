@@ -26,7 +26,7 @@ public:
     virtual const std::optional<KLVSpotViewModel>& spot() const = 0;
     // Stores the spot and, when there is one, tells the delegate.
     virtual void setSpot(std::optional<KLVSpotViewModel> spot) = 0;
-    // None without a spot or without its id; else its stored alert, or a default alert.
+    // None without a spot or without its id; else its stored alert, or a default alert that is off.
     virtual std::optional<KLVWindAlert> windAlert() const = 0;
     virtual void loadSpot(const std::string& spotID) = 0;
     virtual void disableWindAlert() = 0;

@@ -25,7 +25,8 @@ TEST(SpotInteractor, TheAlertOfTheMenuAndSwitchingItOff) {
     EXPECT_FALSE(interactor.windAlert());  // a free point
 
     interactor.setSpot(makeSpot("42"));
-    ASSERT_TRUE(interactor.windAlert());  // not stored: the default alert, so the menu offers enabling
+    ASSERT_TRUE(interactor.windAlert());  // not stored: a default alert that is off
+    EXPECT_FALSE(interactor.windAlert()->enabled);
     interactor.disableWindAlert();        // nothing stored: nothing to switch off
     EXPECT_FALSE(alerts.windAlertForSpotID("42"));
     EXPECT_EQ(alerts.syncRequestCount(), 0);
