@@ -745,6 +745,55 @@ Ref Style::spotInfoLabelPhotoGalleryStyle() {
     return s;
 }
 
+// Spot information page.
+
+Ref Style::spopInfoTitleStyle() {
+    const Theme t;
+    auto s = make();
+    s->contentInsets = {2 * t.L, 2 * t.L, 0, 2 * t.L};
+    s->verticalGap = 4;
+    s->horizontalGap = 0;
+    s->alignment = KLVDetailedLabelAlignment::Vertical;
+    s->backgroundColor = clear();
+    s->titleAttributes = textAttributes(ztmSemiboldFontOfSize(22), t.tint());
+    s->detailsAttributes = textAttributes(ztmFontOfSize(16), t.tint(0.7));
+    return s;
+}
+
+Ref Style::spotInfoMapButtonStyle() {
+    const Theme t;
+    auto s = make();
+    s->bgContentInsets = {2 * t.L, t.L, 2 * t.L, t.L};
+    s->contentInsets = {3 * t.L, 2 * t.L, 3 * t.L, 2 * t.L};
+    s->verticalGap = 3;
+    s->horizontalGap = 13;
+    s->alignment = KLVDetailedLabelAlignment::Vertical;
+    s->backgroundColor = clear();
+    s->fixedArrowImageWidth = 20;
+    s->bgContentCorner = t.r;
+    s->arrowImage = imageNamed("cmn_arrow_right", t.tint());
+    s->highlightedBackgroundColor = t.colors->substrateColor;
+    s->dropBgShadow = t.shadow();
+    s->bgContentColor = t.colors->substrateColor;
+    s->backgroundColor = clear();
+    s->titleAttributes = textAttributes(ztmSemiboldFontOfSize(14), t.tint());
+    s->detailsAttributes = textAttributes(ztmFontOfSize(13), t.tint(0.7));
+    return s;
+}
+
+Ref Style::noInfoStyle() {
+    const Theme t;
+    auto s = make();
+    const auto centred = paragraphStyle(3, TextAlignment::Center);
+    s->contentInsets = {25, 3 * t.L, 20, 3 * t.R};
+    s->verticalGap = 20;
+    s->alignment = KLVDetailedLabelAlignment::Vertical;
+    s->backgroundColor = clear();
+    s->titleAttributes = textAttributes(ztmMediumFontOfSize(22), t.tint(), centred);
+    s->detailsAttributes = textAttributes(ztmFontOfSize(15), t.tint(), centred);
+    return s;
+}
+
 const std::vector<Style::Preset>& Style::presets() {
 #define KLV_PRESET(name) Preset{#name, &Style::name}
     static const std::vector<Preset> all = {
@@ -798,6 +847,9 @@ const std::vector<Style::Preset>& Style::presets() {
         KLV_PRESET(spotMenuSelectedProfile),
         KLV_PRESET(detailedArchiveButton),
         KLV_PRESET(spotInfoLabelPhotoGalleryStyle),
+        KLV_PRESET(spopInfoTitleStyle),
+        KLV_PRESET(spotInfoMapButtonStyle),
+        KLV_PRESET(noInfoStyle),
     };
 #undef KLV_PRESET
     return all;

@@ -144,6 +144,10 @@ public:
     static Ref spotMenuSelectedProfile();
     static Ref detailedArchiveButton();
     static Ref spotInfoLabelPhotoGalleryStyle();
+    // Spot information page.
+    static Ref spopInfoTitleStyle();       // heading rows
+    static Ref spotInfoMapButtonStyle();   // the row that opens the map: a card with an arrow
+    static Ref noInfoStyle();              // the message of a spot without information, centred
 
     struct Preset {
         const char* name;

@@ -82,6 +82,19 @@ KLVImagesCellStyle::Ref KLVImagesCellStyle::spotInfoStyle() {
     return s;
 }
 
+KLVImagesCellStyle::Ref KLVImagesCellStyle::noInfoStyle() {
+    const double L = KLVAppTheme::defaultTheme()->screenLeftPadding();
+    auto s = std::make_shared<KLVImagesCellStyle>();
+    s->contentInsets = {3 * L + 50, 0, 20, 0};
+    s->itemHeight = 260;
+    s->imageContentMode = 1;
+    s->scrollDirection = 1;
+    s->needPagingForHorizontalScrollDirection = true;
+    s->needAutoScrolling = true;
+    s->animationEnabled = true;
+    return s;
+}
+
 KLVPhotoPreviewCellStyle::Ref KLVPhotoPreviewCellStyle::reportsStyle() {
     auto s = previewGeometry();
     s->titleAttributes = textAttributes(ztmMediumFontOfSize(13), white());

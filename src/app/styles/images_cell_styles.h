@@ -53,6 +53,8 @@ public:
     static Ref pushStepPushStyle();
     // The spot's photo gallery: paged, advancing by itself, edge to edge.
     static Ref spotInfoStyle();
+    // The picture of a spot without information: one centred picture, 260 high.
+    static Ref noInfoStyle();
 };
 
 class KLVPhotoPreviewCellStyle {

@@ -33,6 +33,7 @@ Page homePage();
 Page sideMenuPage();
 Page formImagesPage();
 Page spotForecastPage();
+Page spotMenuPage();
 
 namespace {
 
@@ -143,6 +144,7 @@ const std::vector<Page>& pages() {
         viewPage("spot-cells", "Spot screen rows",
                  "the rose over the map, the wind bar on its forecast and past-days pages, the options row",
                  [](Size size) { return spotCellsCataloguePage(size); }),
+        spotMenuPage(),
         viewPage("table-legend", "Forecast table: legends, tide and charts",
                  "the detailed and the compact legend over a table with its tide strip, 0 °C level and "
                  "precipitation charts of a fixture forecast",

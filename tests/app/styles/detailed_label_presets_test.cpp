@@ -47,7 +47,7 @@ TEST_F(DetailedLabelPresets, EveryCallBuildsANewRecord) {
         // Every preset names at least its title look.
         EXPECT_TRUE(first->titleAttributes) << preset.name;
     }
-    EXPECT_EQ(names.size(), 50u);
+    EXPECT_EQ(names.size(), 53u);
 
     const auto first = Style::spotMenuButtonStyle();
     const auto second = Style::spotMenuButtonStyle();

@@ -130,8 +130,13 @@ TEST(SpotMenu, EveryIdTurnsBackIntoItsOptionAndLogsItsOwnEvent) {
         const auto option = KlvSpotMenuOptionFromRawValue(action->id());
         ASSERT_TRUE(option) << action->id();
         EXPECT_EQ(KlvSpotMenuOptionRawValue(*option), action->id());
-        EXPECT_FALSE(action->title().empty()) << action->id();
+        EXPECT_NE(action->title(), KlvSpotMenuOptionTitleKey(*option)) << "no text for " << action->id();
+        if (*option == KlvSpotMenuOption::changeProfile) continue;
+        auto icon = std::dynamic_pointer_cast<KLVImageRefImage>(action->icon());
+        ASSERT_TRUE(icon) << action->id();
+        EXPECT_TRUE(icon->image()) << "no built-in icon for " << action->id();
     }
+    EXPECT_EQ(KlvSpotMenuOptionTitleKey(KlvSpotMenuOption::unfavorite), "unmark_as_favorite");
     EXPECT_EQ(KlvSpotMenuOptionEventName(KlvSpotMenuOption::history), "spot_menu_forecast_history");
     EXPECT_EQ(KlvSpotMenuOptionEventName(KlvSpotMenuOption::unfavorite), "spot_menu_unfavorite");
     EXPECT_EQ(KlvSpotMenuOptionFromRawValue("windAlertEnable"), KlvSpotMenuOption::enableWindAlert);
