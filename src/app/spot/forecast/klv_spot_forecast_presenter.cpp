@@ -200,10 +200,10 @@ void KLVSpotForecastPresenter::p_endLoading() {
 
 void KLVSpotForecastPresenter::didLoadState(const std::shared_ptr<KLVSpotForecastState>& state) {
     p_reloadWithState(state);
-    if (state && state->forecast) p_startForecastWidgets(*state);
+    if (state && state->forecast) p_startForecastWidgets();
 }
 
-void KLVSpotForecastPresenter::p_startForecastWidgets(const KLVSpotForecastState&) {
+void KLVSpotForecastPresenter::p_startForecastWidgets() {
     if (meteostationsWidget_) meteostationsWidget_->start();
     if (pollWidget_ && !pollWidget_->isActive()) pollWidget_->start();
 }

@@ -80,7 +80,7 @@ public:
     std::function<bool()> hideMenuUnderTable;
     // Where visits are recorded; the shared history when none.
     std::shared_ptr<KLVSearchHistoryService> searchHistory;
-    // The session's launch count; 0 when none.
+    // The session's launch count; the shared session's when none.
     std::function<std::int64_t()> numberOfLaunches;
     // The standard user defaults when none.
     UserDefaults* userDefaults = nullptr;
@@ -181,7 +181,7 @@ private:
     void p_logOpen();
     void p_recordFlag(const std::string& name, bool on);
     void p_updateCompareRow(KLVSpotForecastState& state, bool flag);
-    void p_startForecastWidgets(const KLVSpotForecastState& state);
+    void p_startForecastWidgets();
     KLVSpotForecastWidgetFactory& p_widgetFactory();
     KLVSearchHistoryService& p_searchHistory();
     UserDefaults& p_userDefaults();
