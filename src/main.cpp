@@ -8,6 +8,7 @@
 
 #include "app/analytics/klv_log.h"
 #include "app/entry/app_delegate.h"
+#include "app/entry/klv_application_screens.h"
 #include "app/styles/dump_styles.h"
 #include "host/catalogue/catalogue.h"
 #include "host/desktop_host.h"
@@ -58,5 +59,10 @@ int main(int argc, char** argv) {
     // The desktop program writes its diagnostics to standard error (and the system log).
     kelvra::KLVInstallSystemLog();
     return kelvra::host::runDesktopHost(options, argc, argv,
-                                        [] { return std::make_shared<kelvra::AppDelegate>(); });
+                                        [] {
+                                            kelvra::AppDelegateEnvironment environment;
+                                            environment.rootScreens = kelvra::KLVApplicationRootScreens();
+                                            environment.mainScreens = kelvra::KLVApplicationMainScreens();
+                                            return std::make_shared<kelvra::AppDelegate>(std::move(environment));
+                                        });
 }

@@ -1,6 +1,7 @@
 #include "host/desktop_host.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QImage>
 #include <QInputMethodEvent>
@@ -27,6 +28,7 @@
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
 #include "platform/ui/responder.h"
+#include "platform/ui/text_input.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
 
@@ -309,6 +311,18 @@ int runDesktopHost(const HostOptions& options, int& argc, char** argv, DelegateM
         ~UnsetPump() { MainQueue::shared().setWakeHandler({}); }
     } unsetPump;
     MainQueue::shared().drain();
+
+    // The pasteboard is the desktop clipboard (copy and paste, and the share sheet's copied link).
+    Pasteboard::general().setBackend(
+        []() -> std::optional<std::string> {
+            const QString text = QGuiApplication::clipboard()->text();
+            if (text.isNull()) return std::nullopt;
+            return text.toStdString();
+        },
+        [](const std::string& text) { QGuiApplication::clipboard()->setText(QString::fromStdString(text)); });
+    struct UnsetPasteboard {
+        ~UnsetPasteboard() { Pasteboard::general().setBackend({}, {}); }
+    } unsetPasteboard;
 
     // The application: launched with its delegate, which makes the window.
     if (!options.catalogue && makeDelegate && !Application::shared().isLaunched()) {

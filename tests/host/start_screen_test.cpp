@@ -1,12 +1,21 @@
 // kelvrapro started headless against the development backend: it shows the side-menu container
-// with the home screen, and `--screenshot FILE URL` opens the link before writing the window.
+// with the home screen, and `--screenshot FILE URL` opens the link before writing the window. A
+// link given to a second invocation goes to the instance that is already running.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <functional>
+#include <optional>
 #include <fstream>
 #include <iterator>
+#include <thread>
+
+#include <httplib.h>
 
 #include <QImage>
 
@@ -19,22 +28,51 @@ namespace {
 
 #ifdef KELVRAPRO_PATH
 
-// Runs kelvrapro with `args`, its data in `home`, against `backendURL`; returns its exit status.
-int runProgram(const std::vector<std::string>& args, const std::filesystem::path& home, const std::string& backendURL) {
+// Starts kelvrapro with `args`, its data in `home`, against `backendURL`. Without `runtimeDir` it
+// runs headless; with it, it runs as a windowed instance (the display-less "minimal" platform)
+// whose single-instance channel lives in that folder.
+pid_t startProgram(const std::vector<std::string>& args, const std::filesystem::path& home, const std::string& backendURL,
+                   const std::optional<std::filesystem::path>& runtimeDir = std::nullopt) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::setenv("KELVRA_HOME", home.c_str(), 1);
         ::setenv("KELVRA_BACKEND_URL", backendURL.c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        if (runtimeDir) {
+            ::setenv("XDG_RUNTIME_DIR", runtimeDir->c_str(), 1);
+            ::setenv("QT_QPA_PLATFORM", "minimal", 1);
+            ::setenv("DISPLAY", ":kelvra-test", 1);
+        } else {
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        }
         std::vector<char*> argv{const_cast<char*>(KELVRAPRO_PATH)};
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         ::execv(KELVRAPRO_PATH, argv.data());
         ::_exit(127);
     }
+    return pid;
+}
+
+int waitForProgram(pid_t pid) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Runs kelvrapro with `args`, its data in `home`, against `backendURL`; returns its exit status.
+int runProgram(const std::vector<std::string>& args, const std::filesystem::path& home, const std::string& backendURL,
+               const std::optional<std::filesystem::path>& runtimeDir = std::nullopt) {
+    return waitForProgram(startProgram(args, home, backendURL, runtimeDir));
+}
+
+// Polls `done` every 100 ms for up to `seconds`.
+bool eventually(const std::function<bool()>& done, double seconds = 20) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return done();
 }
 
 std::vector<std::uint8_t> readFile(const std::filesystem::path& path) {
@@ -70,6 +108,59 @@ TEST_F(StartScreen, OpensALinkBeforeWritingTheWindow) {
     const auto png = readFile(linked);
     EXPECT_NE(png, readFile(plain)) << "the spot screen was pushed over the home screen";
     kelvra::testing::saveScreen("start-open-spot.png", png);
+}
+
+TEST_F(StartScreen, ASpotShortcutOpensTheWholeSpotScreen) {
+    // The first run stores the synchronised spots; the shortcut opens a stored spot.
+    ASSERT_EQ(runProgram({"--screenshot", (home / "first.png").string()}, home.path(), backend.baseURL()), 0);
+    const auto linked = home / "link.png";
+    const auto shortcut = home / "shortcut.png";
+    ASSERT_EQ(runProgram({"--screenshot", linked.string(), "kelvraapp://open?action=openSpot&spotID=1"}, home.path(),
+                         backend.baseURL()),
+              0);
+    ASSERT_EQ(runProgram({"--screenshot", shortcut.string(), "--activity",
+                          R"({"activityType":"com.kelvrapro.desktop.spotShortcut","userInfo":{"spotID":"1"}})"},
+                         home.path(), backend.baseURL()),
+              0);
+    QImage spot, forecast;
+    const auto png = readFile(shortcut);
+    const auto linkPng = readFile(linked);
+    ASSERT_TRUE(spot.loadFromData(png.data(), static_cast<int>(png.size()), "PNG"));
+    ASSERT_TRUE(forecast.loadFromData(linkPng.data(), static_cast<int>(linkPng.size()), "PNG"));
+    // The middle dot of the more button at the right of the bar: only the spot screen has it; the
+    // link pushed the forecast module's screen alone. Both show the forecast below.
+    EXPECT_GT(qGray(spot.pixel(700, 131)), 160);
+    EXPECT_LT(qGray(forecast.pixel(700, 131)), 128);
+    kelvra::testing::saveScreen("spot.png", png);
+    kelvra::testing::saveScreen("spot-link.png", linkPng);
+}
+
+TEST_F(StartScreen, ALinkForTheRunningInstanceOpensTheSpotThere) {
+    const auto runtime = home / "run";
+    std::filesystem::create_directories(runtime);
+    ::chmod(runtime.c_str(), 0700);
+    const pid_t instance = startProgram({}, home.path(), backend.baseURL(), runtime);
+    struct Stop {
+        pid_t pid;
+        ~Stop() {
+            ::kill(pid, SIGTERM);
+            waitForProgram(pid);
+        }
+    } stop{instance};
+    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(runtime / "kelvrapro" / "instance.sock"); }));
+
+    // The forecast of spot 1 is asked for only once its screen is open.
+    httplib::Client client(backend.host(), backend.port());
+    auto askedForSpotForecast = [&] {
+        auto answer = client.Get("/_devbackend/requests");
+        return answer && answer->status == 200 && answer->body.find(R"(\"spot_id\":\"1\")") != std::string::npos;
+    };
+    EXPECT_FALSE(askedForSpotForecast());
+
+    // The second invocation hands the link over and ends at once.
+    EXPECT_EQ(runProgram({"kelvraapp://open?action=openSpot&spotID=1"}, home.path(), backend.baseURL(), runtime), 0);
+    EXPECT_TRUE(eventually(askedForSpotForecast));
+    EXPECT_EQ(::waitpid(instance, nullptr, WNOHANG), 0) << "the running instance is still there";
 }
 
 #endif

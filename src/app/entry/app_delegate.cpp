@@ -2,6 +2,8 @@
 
 #include <sys/statvfs.h>
 
+#include <fstream>
+
 #include "app/accounts/klv_authentication_manager.h"
 #include "app/accounts/klv_profile_router.h"
 #include "app/analytics/klv_event_batch.h"
@@ -24,11 +26,14 @@
 #include "app/entry/klv_app_delegate_commands.h"
 #include "app/main_screen/klv_main_assembly.h"
 #include "app/offline/klv_offline_spot_service.h"
+#include "app/search/klv_favorite_manager.h"
 #include "app/settings/klv_color_profile_manager.h"
 #include "app/side_menu/klv_side_menu_assembly.h"
 #include "app/styles/app_theme.h"
+#include "app/table/view/klv_forecast_table_cell.h"
 #include "app/ui_foundation/navigation_controller.h"
 #include "app/widgets/klv_info_banner_cell.h"
+#include "platform/foundation/bundle.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/device_profile.h"
 #include "platform/foundation/dispatch.h"
@@ -45,6 +50,26 @@
 #include "platform/ui/window.h"
 
 namespace kelvra {
+
+namespace {
+
+// Until the colour profiles are synchronised and stored, the list starts as the built-in profiles
+// ("default_profiles.json"), so that the forecast table has its rows.
+void seedColorProfilesIfEmpty() {
+    auto& manager = KLVColorProfileManager::sharedManager();
+    if (!manager.colorProfiles().empty()) return;
+    std::ifstream file(Bundle::main().pathForResource("default_profiles.json"));
+    const auto list = nlohmann::json::parse(file, nullptr, false);
+    if (!list.is_array()) return;
+    std::vector<KLVColorProfileManager::Profile> profiles;
+    for (const auto& dict : list) {
+        if (auto profile = KLVForecastTableProfile::initWithDict(dict)) profiles.push_back(profile);
+    }
+    if (!profiles.empty()) manager.setColorProfiles(std::move(profiles));
+}
+
+}  // namespace
+
 
 namespace {
 
@@ -98,7 +123,9 @@ void AppDelegate::startApplication(Application& application, const std::optional
     (void)KLVAPI::sharedApi();
     KLVInstallBackendHooks();
     KLVColorProfileManager::installForecastColorSources();
+    seedColorProfilesIfEmpty();
     KLVInfoBannerCell::registerDefaultRow();
+    KLVForecastTableCell::registerDefaultRow();
 
     auto session = YQSession::session();
     // 1.
@@ -128,7 +155,7 @@ void AppDelegate::startApplication(Application& application, const std::optional
     // 8.
     setupProgressiveJPEGCodec();
     // 9, 10.
-    unbuilt("KLVFavoriteManager prepare");
+    KLVFavoriteManager::prepare();
     unbuilt("KLVWindAlertsManager sharedManager");
     // 11.
     auto links = DeepLinkAttributionSDK::shared();
@@ -144,7 +171,7 @@ void AppDelegate::startApplication(Application& application, const std::optional
     window_ = View::create<Window>(Rect(0, 0, device.screenWidth, device.screenHeight));
     window_->setBackgroundColor(Color::whiteColor());
     // 13.
-    auto main = KLVMainAssembly::viewMain(nullptr, environment_.widgetFactory);
+    auto main = KLVMainAssembly::viewMain(nullptr, environment_.widgetFactory, environment_.mainScreens);
     mainNavigationController_ = YQNavigationController::create(main);
     // 14 - 16.
     profileRouter_ = std::make_shared<KLVProfileRouter>(
@@ -289,7 +316,8 @@ KLVRootRouter& AppDelegate::rootRouter() {
         std::weak_ptr<AppDelegate> weak = weak_from_this();
         KLVRootRouterScreens screens;
         auto spot = environment_.rootScreens.spot;
-        screens.spotForecast = [spot](const std::string& spotID) { return spot ? spot(spotID) : nullptr; };
+        auto forecast = environment_.rootScreens.spotForecast ? environment_.rootScreens.spotForecast : spot;
+        screens.spotForecast = [forecast](const std::string& spotID) { return forecast ? forecast(spotID) : nullptr; };
         screens.storedSpot = [spot](long long spotID) -> std::shared_ptr<ViewController> {
             auto db = KLVRealmManager::realm();
             if (!db) return nullptr;

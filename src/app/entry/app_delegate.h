@@ -20,6 +20,7 @@
 #include "app/entry/klv_deep_link_handler.h"
 #include "app/entry/klv_property_injector.h"
 #include "app/entry/klv_user_activity.h"
+#include "app/main_screen/klv_main_router.h"
 #include "app/root/klv_root_router.h"
 #include "app/root/ztm_reveal_view_controller.h"
 #include "platform/ui/application.h"
@@ -46,6 +47,8 @@ struct AppDelegateEnvironment {
     std::function<std::shared_ptr<ViewController>()> makeTutorial;
     // Screens the side-menu container and the root router open.
     KLVRootScreens rootScreens = KLVRootScreens::standIns();
+    // Screens the home screen opens.
+    KLVMainRouterScreens mainScreens = KLVMainRouterScreens::standIns();
     // Background-fetch refreshes (empty: none switched on, apart from the offline spots service).
     KLVBackgroundFetchSources backgroundFetch;
     // The remote configuration's switch of the second-day registration prompt (empty: the shared

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/search/model/klv_spot_view_model.h"
 #include "app/ui_foundation/base_view_controller.h"
@@ -28,6 +29,9 @@ public:
     std::optional<KLVSpotViewModel> spot;
     std::optional<Date> selectedDate;
     std::uint64_t forecastModel = 0;
+    // The forecast dates the map's time items show, and the item selected when it appears.
+    std::vector<Date> dates;
+    std::int64_t selectedTimeColumnIndex = 0;
 };
 
 class KLVNewMapAssembly {

@@ -21,6 +21,7 @@ KLVRootScreens KLVRootScreens::standIns() {
     KLVRootScreens s;
     s.chat = [](const std::string& roomID) { return standIn("Chat " + roomID); };
     s.spot = [](const std::string& spotID) { return standIn("Spot " + spotID); };
+    s.spotForecast = [](const std::string& spotID) { return standIn("Spot " + spotID); };
     s.map = [](std::optional<std::pair<double, double>>) { return standIn("Map"); };
     s.web = [](const std::string&, const std::string& title) { return standIn(title); };
     return s;

@@ -26,7 +26,10 @@ namespace kelvra {
 // Makes the screens the events open; features not built yet get titled stand-ins.
 struct KLVRootScreens {
     std::function<std::shared_ptr<ViewController>(const std::string& roomID)> chat;
+    // The spot screen (title, favourite, menu around the forecast).
     std::function<std::shared_ptr<ViewController>(const std::string& spotID)> spot;
+    // The forecast module's screen alone, which the root router pushes for an entity link.
+    std::function<std::shared_ptr<ViewController>(const std::string& spotID)> spotForecast;
     // Without a position the map opens where it last was.
     std::function<std::shared_ptr<ViewController>(std::optional<std::pair<double, double>> latLon)> map;
     std::function<std::shared_ptr<ViewController>(const std::string& url, const std::string& title)> web;

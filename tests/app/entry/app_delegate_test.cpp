@@ -8,7 +8,10 @@
 #include "app/core/klv_chat_room_ref.h"
 #include "app/core/yq_session.h"
 #include "app/entry/app_delegate.h"
+#include "app/entry/klv_application_screens.h"
 #include "app/main_screen/klv_main_view_controller.h"
+#include "app/spot/detail/klv_spot_view_controller.h"
+#include "app/spot/forecast/klv_spot_forecast_view_controller.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/user_defaults.h"
@@ -131,6 +134,21 @@ TEST_F(Launched, OpensSpotFromAKelvraLink) {
     EXPECT_EQ(topTitle(), "SPOT 42");  // titles show in capitals
     // Not the application's scheme: nobody takes it.
     EXPECT_FALSE(Application::shared().openURL("https://example.com/?action=openSpot&spotID=43"));
+}
+
+TEST_F(Launched, TheProgramsScreensOpenTheForecastForALinkAndTheSpotScreenWhenAsked) {
+    AppDelegateEnvironment environment;
+    environment.rootScreens = KLVApplicationRootScreens();
+    launch(environment);
+    auto* front = delegate->revealViewController()->yqNavigationController();
+    EXPECT_TRUE(Application::shared().openURL("kelvraapp://open?action=openSpot&spotID=42"));
+    settle();
+    // An entity link pushes the forecast module's screen alone.
+    EXPECT_EQ(typeid(*front->viewControllers().back()), typeid(KLVSpotForecastViewController));
+
+    NotificationCenter::defaultCenter().post(kEventShouldShowSpot, std::make_shared<std::string>("42"));
+    settle();
+    EXPECT_TRUE(std::dynamic_pointer_cast<KlvSpotViewController>(front->viewControllers().back()));
 }
 
 TEST_F(Launched, RoutesDeepLinkParametersByAction) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <ostream>
 
 namespace kelvra {
@@ -20,7 +21,31 @@ bool startsWithIgnoringAsciiCase(const std::string& text, const std::string& low
     return true;
 }
 
+std::mutex& favoriteLookupLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+KLVSpotViewModel::FavoriteLookup& favoriteLookupSlot() {
+    static KLVSpotViewModel::FavoriteLookup lookup;
+    return lookup;
+}
+
 }  // namespace
+
+bool KLVSpotViewModel::isFavorited() const {
+    FavoriteLookup lookup;
+    {
+        std::lock_guard<std::mutex> guard(favoriteLookupLock());
+        lookup = favoriteLookupSlot();
+    }
+    return lookup ? lookup(*this) : favorited;
+}
+
+void KLVSpotViewModel::setFavoriteLookup(FavoriteLookup lookup) {
+    std::lock_guard<std::mutex> guard(favoriteLookupLock());
+    favoriteLookupSlot() = std::move(lookup);
+}
 
 double KLVDistanceInMeters(KLVCoordinate2D a, KLVCoordinate2D b) {
     const double p1 = a.latitude * kDegToRad, p2 = b.latitude * kDegToRad;

@@ -45,6 +45,13 @@ public:
 
     KLVCoordinate2D coordinate() const { return {lat, lon}; }
 
+    // Whether the favourites hold this spot or station, asked of the favourite store installed
+    // with `setFavoriteLookup`; without one, the `favorited` field.
+    bool isFavorited() const;
+    using FavoriteLookup = std::function<bool(const KLVSpotViewModel& model)>;
+    // The favourites code installs its store here (an empty function removes it).
+    static void setFavoriteLookup(FavoriteLookup lookup);
+
     // Equal identifiers make equal view models.
     friend bool operator==(const KLVSpotViewModel& a, const KLVSpotViewModel& b) { return a.ID == b.ID; }
 
