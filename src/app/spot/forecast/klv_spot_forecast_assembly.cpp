@@ -6,6 +6,7 @@
 #include "app/analytics/klv_event_logger_new.h"
 #include "app/core/yq_session.h"
 #include "app/data/klv_spot_data_source.h"
+#include "app/search/klv_favorite_manager.h"
 #include "app/search/klv_search_history_service.h"
 #include "app/offline/klv_forecast_executor.h"
 #include "app/settings/klv_color_profile_manager.h"
@@ -90,6 +91,7 @@ std::shared_ptr<KLVSpotForecastViewController> KLVSpotForecastAssembly::viewSpot
     interactor->spotsService = &KLVSpotDataSource::sharedDataSource();
     interactor->abTestingService = &KLVABTestingService::sharedInstance();
     interactor->forecastService = KLVForecastExecutor::fullPipelineInstance();
+    interactor->toggleFavoriteHandler = [](const KLVSpotViewModel& spot) { KLVFavoriteManager::toggleFavorite(spot); };
 
     view->output = presenter;
     view->moduleInput = presenter;

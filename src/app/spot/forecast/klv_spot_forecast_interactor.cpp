@@ -434,7 +434,7 @@ void KLVSpotForecastInteractor::p_reloadState() {
     state->setSelectedProfile(selected);
     state->isCompare = compare;
     state->isForecastFromOffline = isForecastFromOffline_;
-    state->isFavorited = spot.favorited;
+    state->isFavorited = spot.isFavorited();
     state->chatRoom = chatRoom_;
     state->chatUnreadCount = chatUnreadCount_.value_or(0);
     state->offersCount = offersCount_;

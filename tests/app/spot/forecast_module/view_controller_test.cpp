@@ -16,6 +16,7 @@
 #include "app/data/klv_spot_data_source.h"
 #include "app/form/cells/components/klv_small_cells.h"
 #include "app/offline/klv_forecast_executor.h"
+#include "app/search/klv_favorite_manager.h"
 #include "app/search/klv_search_history_service.h"
 #include "app/settings/klv_color_profile_manager.h"
 #include "app/spot/forecast/klv_spot_forecast_assembly.h"
@@ -122,6 +123,15 @@ TEST_F(SpotForecastScreenTest, AssemblyWiresTheRolesAndInjectsTheSharedServices)
                 presenter->isEveryHourForecastEnabled && presenter->kelvraCommunityDisabled &&
                 presenter->abCompareUnderTable && presenter->hideMenuUnderTable && presenter->numberOfLaunches &&
                 presenter->widgetFactory && presenter->presentColorProfiles);
+
+    // The favourite press goes to the shared favourites, which decide the new state.
+    ASSERT_TRUE(interactor->toggleFavoriteHandler);
+    KLVSpotViewModel spot;
+    spot.ID = "4242";
+    interactor->toggleFavoriteHandler(spot);
+    EXPECT_TRUE(KLVFavoriteManager::sharedInstance().isFavorited("4242"));
+    interactor->toggleFavoriteHandler(spot);
+    EXPECT_FALSE(KLVFavoriteManager::sharedInstance().isFavorited("4242"));
 }
 
 TEST_F(SpotForecastScreenTest, TheModuleLivesExactlyAsLongAsItsScreen) {
