@@ -2,7 +2,6 @@
 
 #include <sys/statvfs.h>
 
-#include <fstream>
 
 #include "app/accounts/klv_authentication_manager.h"
 #include "app/accounts/klv_profile_router.h"
@@ -52,21 +51,6 @@
 namespace kelvra {
 
 namespace {
-
-// Until the colour profiles are synchronised and stored, the list starts as the built-in profiles
-// ("default_profiles.json"), so that the forecast table has its rows.
-void seedColorProfilesIfEmpty() {
-    auto& manager = KLVColorProfileManager::sharedManager();
-    if (!manager.colorProfiles().empty()) return;
-    std::ifstream file(Bundle::main().pathForResource("default_profiles.json"));
-    const auto list = nlohmann::json::parse(file, nullptr, false);
-    if (!list.is_array()) return;
-    std::vector<KLVColorProfileManager::Profile> profiles;
-    for (const auto& dict : list) {
-        if (auto profile = KLVForecastTableProfile::initWithDict(dict)) profiles.push_back(profile);
-    }
-    if (!profiles.empty()) manager.setColorProfiles(std::move(profiles));
-}
 
 }  // namespace
 
@@ -123,7 +107,7 @@ void AppDelegate::startApplication(Application& application, const std::optional
     (void)KLVAPI::sharedApi();
     KLVInstallBackendHooks();
     KLVColorProfileManager::installForecastColorSources();
-    seedColorProfilesIfEmpty();
+    KLVColorProfileManager::sharedManager().adoptBuiltInProfilesIfEmpty();
     KLVInfoBannerCell::registerDefaultRow();
     KLVForecastTableCell::registerDefaultRow();
 

@@ -30,6 +30,12 @@ std::vector<KLVColorProfileManager::Profile> KLVColorProfileManager::colorProfil
     return profiles_;
 }
 
+void KLVColorProfileManager::adoptBuiltInProfilesIfEmpty() {
+    if (!colorProfiles().empty()) return;
+    auto profiles = KLVForecastTableProfile::builtInProfiles();
+    if (!profiles.empty()) setColorProfiles(std::move(profiles));
+}
+
 void KLVColorProfileManager::setColorProfiles(std::vector<Profile> profiles) {
     {
         std::lock_guard lock(mutex_);

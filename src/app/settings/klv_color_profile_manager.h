@@ -32,6 +32,9 @@ public:
 
     std::vector<Profile> colorProfiles() const;
     void setColorProfiles(std::vector<Profile> profiles);
+    // Until profiles are synchronised and stored, the list starts as the built-in profiles, so
+    // that the forecast table has its rows. Does nothing when a list is there.
+    void adoptBuiltInProfilesIfEmpty();
     // The profile chosen with setCurrentProfile, else the first profile marked default, else the
     // built-in default profile. Never empty.
     Profile currentColorProfile() const;

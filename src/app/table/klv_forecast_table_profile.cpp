@@ -1,6 +1,7 @@
 #include "app/table/klv_forecast_table_profile.h"
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 
 #include "app/analytics/klv_log.h"
@@ -9,6 +10,7 @@
 #include "app/table/klv_forecast_table_row_helper.h"
 #include "app/table/klv_forecast_table_row_parser.h"
 #include "platform/foundation/digest.h"
+#include "platform/foundation/bundle.h"
 #include "platform/foundation/format.h"
 
 namespace kelvra {
@@ -56,6 +58,17 @@ const KLVForecastTableRowParser& rowParser() {
 }  // namespace
 
 // --- JSON -------------------------------------------------------------------------------------------
+
+std::vector<KLVForecastTableProfile::Profile> KLVForecastTableProfile::builtInProfiles() {
+    std::ifstream file(Bundle::main().pathForResource("default_profiles.json"));
+    const auto list = Json::parse(file, nullptr, false);
+    std::vector<Profile> profiles;
+    if (!list.is_array()) return profiles;
+    for (const auto& dict : list) {
+        if (auto profile = initWithDict(dict)) profiles.push_back(std::move(profile));
+    }
+    return profiles;
+}
 
 KLVForecastTableProfile::Profile KLVForecastTableProfile::initWithDict(const Json& dict) {
     auto profile = std::make_shared<KLVForecastTableProfile>();

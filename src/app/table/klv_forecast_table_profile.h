@@ -56,6 +56,9 @@ public:
     // Never fails: bad row strings and unsupported rows are logged and skipped, missing keys take
     // defaults, and every supported row that the JSON does not name follows its rows, disabled.
     static Profile initWithDict(const nlohmann::json& dict);
+    // The profiles shipped with the application ("default_profiles.json"); empty when the file is
+    // missing or not a list.
+    static std::vector<Profile> builtInProfiles();
     nlohmann::json dictionaryRepresentation() const;
 
     // --- Colours ------------------------------------------------------------------------------

@@ -2,7 +2,6 @@
 // first fixture spot. No backend is asked for the spot or its forecasts: they come from the
 // development backend's fixture world and weather, generated in this process for the current time.
 
-#include <fstream>
 #include <memory>
 
 #include <nlohmann/json.hpp>
@@ -60,20 +59,6 @@ KLVSpotDataSource& fixtureSpots() {
     return *source;
 }
 
-// The built-in colour profiles, as on a first run, unless a list is already there.
-void adoptBuiltInProfiles() {
-    auto& manager = KLVColorProfileManager::sharedManager();
-    if (!manager.colorProfiles().empty()) return;
-    std::ifstream file(Bundle::main().pathForResource("default_profiles.json"));
-    const auto list = nlohmann::json::parse(file, nullptr, false);
-    if (!list.is_array()) return;
-    std::vector<KLVColorProfileManager::Profile> profiles;
-    for (const auto& item : list) {
-        if (auto profile = KLVForecastTableProfile::initWithDict(item)) profiles.push_back(profile);
-    }
-    manager.setColorProfiles(profiles);
-}
-
 }  // namespace
 
 Page spotForecastPage() {
@@ -83,7 +68,7 @@ Page spotForecastPage() {
     page.description = "the spot forecast screen of a fixture spot (fixture spot and weather made in-process, no backend)";
     page.make = []() -> std::shared_ptr<ViewController> {
         KLVColorProfileManager::installForecastColorSources();
-        adoptBuiltInProfiles();
+        KLVColorProfileManager::sharedManager().adoptBuiltInProfilesIfEmpty();
         auto screen = KLVSpotForecastAssembly().viewSpotForecast();
         if (auto interactor = std::dynamic_pointer_cast<KLVSpotForecastInteractor>(screen->output->interactor)) {
             interactor->spotsService = &fixtureSpots();

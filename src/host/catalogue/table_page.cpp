@@ -1,6 +1,5 @@
 #include "host/catalogue/table_page.h"
 
-#include <fstream>
 
 #include <nlohmann/json.hpp>
 
@@ -32,9 +31,8 @@ GFSDataStoragePtr tableCatalogueForecast() {
 }
 
 KLVForecastTableProfile::Profile tableCatalogueProfile() {
-    std::ifstream file(Bundle::main().pathForResource("default_profiles.json"));
-    const auto list = nlohmann::json::parse(file, nullptr, false);
-    if (list.is_array() && !list.empty()) return KLVForecastTableProfile::initWithDict(list.front());
+    const auto builtIn = KLVForecastTableProfile::builtInProfiles();
+    if (!builtIn.empty()) return builtIn.front();
     return KLVForecastTableProfile::initWithDict(
         {{"type", "predefined"}, {"tableRows", {"row_windSpeed", "row_windGust", "row_windDirection"}}});
 }

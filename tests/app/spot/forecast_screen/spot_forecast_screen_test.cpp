@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 
 #include "app/data/klv_api.h"
@@ -76,11 +75,8 @@ TEST(SpotForecastScreen, BackendSpotLoadsIntoTheFullList) {
     KLVInstallBackendHooks();
     KLVColorProfileManager::installForecastColorSources();
     // The first run's colour profiles: the built-in list.
-    std::ifstream file(Bundle::main().pathForResource("default_profiles.json"));
-    const auto builtIn = nlohmann::json::parse(file, nullptr, false);
-    ASSERT_TRUE(builtIn.is_array());
-    std::vector<KLVColorProfileManager::Profile> profiles;
-    for (const auto& item : builtIn) profiles.push_back(KLVForecastTableProfile::initWithDict(item));
+    const auto profiles = KLVForecastTableProfile::builtInProfiles();
+    ASSERT_FALSE(profiles.empty());
     KLVColorProfileManager::sharedManager().setColorProfiles(profiles);
 
     auto screen = KLVSpotForecastAssembly().viewSpotForecast();
