@@ -1,10 +1,7 @@
 #include "app/spot/detail/klv_spot_router.h"
 
-#include "app/alerts/klv_wind_alerts_manager.h"
-#include "app/alerts/wind_alert_settings_view_controller.h"
-#include "app/alerts/yq_remote_notification_center.h"
-#include "app/core/yq_session.h"
 #include "app/offers/klv_offer_list_assembly.h"
+#include "app/spot/forecast/klv_spot_forecast_router.h"
 #include "app/spot_info/klv_spot_info_assemblies.h"
 #include "platform/foundation/device_profile.h"
 #include "platform/ui/navigation_controller.h"
@@ -63,21 +60,7 @@ void KlvSpotRouter::showHistory(const KLVSpotViewModel& spot) {
 void KlvSpotRouter::showWindAlertSettings(const KLVSpotViewModel& spot) {
     auto container = viewControllerRef.lock();
     if (!container) return;
-    YQRemoteNotificationCenter::sharedCenter().registerForRemoteNotificationForce(true);
-    auto& manager = KLVWindAlertsManager::sharedInstance();
-    auto alert = manager.windAlertForSpotID(spot.ID);
-    if (!alert) {
-        alert = manager.defaultWindAlert();
-        alert->spotID = spot.ID;
-        alert->lat = static_cast<float>(spot.lat);
-        alert->lon = static_cast<float>(spot.lon);
-    }
-    const auto activeSession = session ? session : YQSession::session();
-    alert->userID = activeSession->userID().value_or("");
-    auto editor = std::make_shared<WindAlertSettingsViewController>();
-    editor->setModalPresentationStyle(ModalPresentationStyle::OverFullScreen);
-    editor->setWindAlertSettings(*alert);
-    editor->setSettingsDelegate({});
+    auto editor = KLVWindAlertEditorForSpot(spot, session);
     container->presentViewController(editor, true);
 }
 

@@ -53,8 +53,8 @@ void KLVSpotForecastRouter::presentOfflineFromSpot(const KLVSpotViewModel& spot)
     p_logEvent(kOfflineModeClickEvent);
 }
 
-void KLVSpotForecastRouter::presentWindAlertForSpot(const KLVSpotViewModel& spot) {
-    if (transitionHandler.expired()) return;
+std::shared_ptr<ViewController> KLVWindAlertEditorForSpot(const KLVSpotViewModel& spot,
+                                                          const std::shared_ptr<YQSession>& session) {
     YQRemoteNotificationCenter::sharedCenter().registerForRemoteNotificationForce(true);
     auto& manager = KLVWindAlertsManager::sharedInstance();
     auto alert = manager.windAlertForSpotID(spot.ID);
@@ -70,6 +70,12 @@ void KLVSpotForecastRouter::presentWindAlertForSpot(const KLVSpotViewModel& spot
     editor->setModalPresentationStyle(ModalPresentationStyle::OverFullScreen);
     editor->setWindAlertSettings(*alert);
     editor->setSettingsDelegate({});
+    return editor;
+}
+
+void KLVSpotForecastRouter::presentWindAlertForSpot(const KLVSpotViewModel& spot) {
+    if (transitionHandler.expired()) return;
+    auto editor = KLVWindAlertEditorForSpot(spot, session);
     present(editor);
 }
 

@@ -38,6 +38,12 @@ public:
     virtual void presentAddKelvraCommunityPostForSpotWithId(const std::string& spotID) = 0;
 };
 
+// The wind-alert editor for a spot, shown over the full screen: the stored alert of the spot, or a
+// new default one at the spot's position for the session's user (the shared session when null).
+// Asks for push registration first, since an alert is delivered by push.
+std::shared_ptr<ViewController> KLVWindAlertEditorForSpot(const KLVSpotViewModel& spot,
+                                                          const std::shared_ptr<YQSession>& session);
+
 class KLVSpotForecastRouter final : public KLVSpotForecastRouterInput {
 public:
     static constexpr const char* kOfflineModeClickEvent = "spot_offline_mode_click";
