@@ -149,4 +149,16 @@ int DevBackendProcess::stop() {
     return exitStatus_;
 }
 
+namespace {
+DevBackendProcess* gEnvironmentBackend = nullptr;
+}  // namespace
+
+void DevBackendEnvironment::SetUp() {
+    backend_ = std::make_unique<DevBackendProcess>();
+    gEnvironmentBackend = backend_.get();
+    ::setenv("KELVRA_BACKEND_URL", backend_->baseURL().c_str(), 1);
+}
+
+DevBackendProcess& DevBackendEnvironment::backend() { return *gEnvironmentBackend; }
+
 }  // namespace kelvra::testing

@@ -16,9 +16,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace kelvra::testing {
 
@@ -56,6 +59,20 @@ private:
     int port_ = 0;
     pid_t pid_ = -1;
     int exitStatus_ = -1;
+};
+
+// A test program's backend: started before its first test with KELVRA_BACKEND_URL pointing at it,
+// stopped after its last. Register it once per program:
+//     [[maybe_unused]] auto* const env = ::testing::AddGlobalTestEnvironment(new DevBackendEnvironment);
+class DevBackendEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override;
+    void TearDown() override { backend_.reset(); }
+    // The running backend of the program (only between SetUp and TearDown).
+    static DevBackendProcess& backend();
+
+private:
+    std::unique_ptr<DevBackendProcess> backend_;
 };
 
 }  // namespace kelvra::testing

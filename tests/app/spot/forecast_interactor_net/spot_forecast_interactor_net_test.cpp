@@ -15,24 +15,7 @@
 namespace kelvra::testing {
 namespace {
 
-std::unique_ptr<DevBackendProcess> gBackend;
-std::unique_ptr<TempDir> gHome;
-
-class BackendEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        gHome = std::make_unique<TempDir>("kelvra-spot-forecast-net");
-        ::setenv("KELVRA_HOME", gHome->path().c_str(), 1);
-        gBackend = std::make_unique<DevBackendProcess>();
-        ::setenv("KELVRA_BACKEND_URL", gBackend->baseURL().c_str(), 1);
-    }
-    void TearDown() override {
-        gBackend.reset();
-        gHome.reset();
-    }
-};
-
-[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new BackendEnvironment);
+[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new DevBackendEnvironment);
 
 KLVForecastExecutorRef chain(std::shared_ptr<net::URLSession> session) {
     auto web = std::make_shared<KLVForecastWebQueryExecutor>(nullptr, KLVAPI::create(std::move(session)),

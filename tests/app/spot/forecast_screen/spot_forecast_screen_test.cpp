@@ -20,29 +20,11 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/window.h"
 #include "screens.h"
-#include "temp_dir.h"
 
 namespace kelvra::testing {
 namespace {
 
-std::unique_ptr<DevBackendProcess> gBackend;
-std::unique_ptr<TempDir> gHome;
-
-class BackendEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        gHome = std::make_unique<TempDir>("kelvra-spot-screen");
-        ::setenv("KELVRA_HOME", gHome->path().c_str(), 1);
-        gBackend = std::make_unique<DevBackendProcess>();
-        ::setenv("KELVRA_BACKEND_URL", gBackend->baseURL().c_str(), 1);
-    }
-    void TearDown() override {
-        gBackend.reset();
-        gHome.reset();
-    }
-};
-
-[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new BackendEnvironment);
+[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new DevBackendEnvironment);
 
 // Runs the main queue until nothing is waiting on it, no transfer runs and no animation moves, for
 // a short while in a row (pictures and map tiles arrive after the list).
