@@ -29,6 +29,8 @@ private:
 class KLVSpotHistoryAssembly {
 public:
     std::shared_ptr<KLVSpotHistoryViewController> viewSpotHistory();
+    // The history of a spot by its id, or of a point on the map by its coordinate.
+    std::shared_ptr<KLVSpotHistoryViewController> viewSpotHistoryForSpot(const KLVSpotViewModel& spot);
     KLVSpotHistoryViewController* moduleInput() const { return view_.get(); }
 
 private:

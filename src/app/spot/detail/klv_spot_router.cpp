@@ -47,14 +47,7 @@ void KlvSpotRouter::presentShareSheet(const std::string& url) {
 
 void KlvSpotRouter::showHistory(const KLVSpotViewModel& spot) {
     if (viewControllerRef.expired()) return;
-    KLVSpotHistoryAssembly assembly;
-    auto view = assembly.viewSpotHistory();
-    if (!spot.ID.empty()) {
-        assembly.moduleInput()->configureWithSpotID(spot.ID);
-    } else {
-        assembly.moduleInput()->configureWithCoordinate(spot.coordinate());
-    }
-    push(view);
+    push(KLVSpotHistoryAssembly().viewSpotHistoryForSpot(spot));
 }
 
 void KlvSpotRouter::showWindAlertSettings(const KLVSpotViewModel& spot) {

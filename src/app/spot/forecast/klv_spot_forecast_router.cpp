@@ -81,14 +81,7 @@ void KLVSpotForecastRouter::presentWindAlertForSpot(const KLVSpotViewModel& spot
 
 void KLVSpotForecastRouter::presentHistoryForSpot(const KLVSpotViewModel& spot) {
     if (transitionHandler.expired()) return;
-    KLVSpotHistoryAssembly assembly;
-    auto view = assembly.viewSpotHistory();
-    if (!spot.ID.empty()) {
-        assembly.moduleInput()->configureWithSpotID(spot.ID);
-    } else {
-        assembly.moduleInput()->configureWithCoordinate(spot.coordinate());
-    }
-    push(view);
+    push(KLVSpotHistoryAssembly().viewSpotHistoryForSpot(spot));
 }
 
 void KLVSpotForecastRouter::presentSpotInfoForSpot(const KLVSpotViewModel& spot) {

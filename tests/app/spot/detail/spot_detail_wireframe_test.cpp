@@ -6,6 +6,7 @@
 #include "app/map/klv_new_map_assembly.h"
 #include "app/spot/detail/spot_detail_wireframe.h"
 #include "app/spot/forecast/klv_spot_forecast_view_controller.h"
+#include "../recording_forecast_interactor.h"
 #include "spot_screen_fixture.h"
 
 namespace kelvra {
@@ -13,36 +14,13 @@ namespace {
 
 using testing::makeSpot;
 
-// A forecast module whose spot is known.
-class KnownSpotInteractor : public KLVSpotForecastInteractorInput {
-public:
-    std::optional<KLVSpotViewModel> spot_;
-    void configureWithSpotID(const std::string&) override {}
-    void configureWithCoordinate(KLVCoordinate2D) override {}
-    void configureWithCoordinate(KLVCoordinate2D, const std::string&) override {}
-    void loadForecast(bool) override {}
-    void moveTo10dHistory() override {}
-    void moveToTodayAndFuture() override {}
-    void changeModel(KLVForecastModelType) override {}
-    void selectProfile(const KLVForecastTableProfile::Profile&) override {}
-    void changeHourSettings() override {}
-    void disabledWindAlert() override {}
-    void toggleFavorite() override {}
-    void clearChatUnreadCount() override {}
-    void handleSelectedColorProfiles(const std::vector<KLVForecastTableProfile::Profile>&) override {}
-    const std::optional<KLVSpotViewModel>& spot() const override { return spot_; }
-    KLVForecastModelType model() const override { return KLVForecastModelTypeGFS27; }
-    bool isSpotInfoUsed() const override { return false; }
-    void setIsSpotInfoUsed(bool) override {}
-};
-
 class ForecastScreenSubclass : public KLVSpotForecastViewController {};
 
 template <class Screen = KLVSpotForecastViewController>
 std::shared_ptr<Screen> forecastScreenOf(const std::string& spotID) {
     auto screen = std::make_shared<Screen>();
     auto presenter = std::make_shared<KLVSpotForecastPresenter>();
-    auto interactor = std::make_shared<KnownSpotInteractor>();
+    auto interactor = std::make_shared<RecordingForecastInteractor>();
     interactor->spot_ = makeSpot(spotID);
     presenter->interactor = interactor;
     screen->output = presenter;

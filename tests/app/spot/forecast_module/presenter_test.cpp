@@ -21,6 +21,7 @@
 #include "platform/foundation/user_defaults.h"
 #include "temp_dir.h"
 #include "virtual_clock.h"
+#include "../recording_forecast_interactor.h"
 
 namespace kelvra {
 namespace {
@@ -37,32 +38,7 @@ GFSDataStoragePtr forecastOf(std::size_t count, bool history = false) {
     return builder.build();
 }
 
-class FakeInteractor : public KLVSpotForecastInteractorInput {
-public:
-    std::vector<std::string> calls;
-    std::optional<KLVSpotViewModel> spot_;
-    void configureWithSpotID(const std::string& id) override { calls.push_back("configure " + id); }
-    void configureWithCoordinate(KLVCoordinate2D) override { calls.push_back("configure point"); }
-    void configureWithCoordinate(KLVCoordinate2D, const std::string& name) override {
-        calls.push_back("configure " + name);
-    }
-    void loadForecast(bool force) override { calls.push_back(force ? "load forced" : "load"); }
-    void moveTo10dHistory() override { calls.push_back("history page"); }
-    void moveToTodayAndFuture() override { calls.push_back("today page"); }
-    void changeModel(KLVForecastModelType model) override { calls.push_back("model " + std::to_string(model)); }
-    void selectProfile(const KLVForecastTableProfile::Profile& p) override {
-        calls.push_back("profile " + p->colorProfileID.value_or("?"));
-    }
-    void changeHourSettings() override { calls.push_back("hours"); }
-    void disabledWindAlert() override { calls.push_back("disable alert"); }
-    void toggleFavorite() override {}
-    void clearChatUnreadCount() override { calls.push_back("clear unread"); }
-    void handleSelectedColorProfiles(const std::vector<KLVForecastTableProfile::Profile>&) override {}
-    const std::optional<KLVSpotViewModel>& spot() const override { return spot_; }
-    KLVForecastModelType model() const override { return KLVForecastModelTypeGFS27; }
-    bool isSpotInfoUsed() const override { return false; }
-    void setIsSpotInfoUsed(bool) override { calls.push_back("spot info used"); }
-};
+using FakeInteractor = RecordingForecastInteractor;
 
 class FakeRouter : public KLVSpotForecastRouterInput {
 public:

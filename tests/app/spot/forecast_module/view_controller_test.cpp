@@ -30,33 +30,10 @@
 #include "platform/ui/window.h"
 #include "temp_dir.h"
 #include "virtual_clock.h"
+#include "../recording_forecast_interactor.h"
 
 namespace kelvra {
 namespace {
-
-// Records the loads; every other call does nothing.
-class LoadRecordingInteractor : public KLVSpotForecastInteractorInput {
-public:
-    std::vector<std::string> loads;
-    std::optional<KLVSpotViewModel> spot_;
-    void configureWithSpotID(const std::string&) override {}
-    void configureWithCoordinate(KLVCoordinate2D) override {}
-    void configureWithCoordinate(KLVCoordinate2D, const std::string&) override {}
-    void loadForecast(bool force) override { loads.push_back(force ? "bypassing the caches" : "from the caches"); }
-    void moveTo10dHistory() override {}
-    void moveToTodayAndFuture() override {}
-    void changeModel(KLVForecastModelType) override {}
-    void selectProfile(const KLVForecastTableProfile::Profile&) override {}
-    void changeHourSettings() override {}
-    void disabledWindAlert() override {}
-    void toggleFavorite() override {}
-    void clearChatUnreadCount() override {}
-    void handleSelectedColorProfiles(const std::vector<KLVForecastTableProfile::Profile>&) override {}
-    const std::optional<KLVSpotViewModel>& spot() const override { return spot_; }
-    KLVForecastModelType model() const override { return KLVForecastModelTypeGFS27; }
-    bool isSpotInfoUsed() const override { return false; }
-    void setIsSpotInfoUsed(bool) override {}
-};
 
 class SpotForecastScreenTest : public ::testing::Test {
 protected:
@@ -90,7 +67,7 @@ protected:
     UserDefaults defaults{dir / "defaults.json"};
     std::shared_ptr<YQSession> session = std::make_shared<YQSession>(defaults);
     testing::FakeABTesting ab;
-    std::shared_ptr<LoadRecordingInteractor> interactor = std::make_shared<LoadRecordingInteractor>();
+    std::shared_ptr<RecordingForecastInteractor> interactor = std::make_shared<RecordingForecastInteractor>();
     std::vector<std::string> events;
     std::shared_ptr<Window> window = std::make_shared<Window>(Rect(0, 0, 375, 812));
 };
@@ -233,17 +210,17 @@ TEST_F(SpotForecastScreenTest, PullToRefreshBypassesTheCachesAndEndsWithTheNextR
               }},
              {"a failure", [](KLVSpotForecastPresenter& p) { p.didFailWithError(Error::make("spot", 1, "gone")); }}}) {
         SCOPED_TRACE(c.name);
-        interactor->loads.clear();
+        interactor->calls.clear();
         auto view = screen();
         show(view);
         const auto& refresh = view->refreshControl();
         ASSERT_TRUE(refresh);
         EXPECT_EQ(view->collectionView()->refreshControl(), refresh);
-        EXPECT_EQ(interactor->loads, std::vector<std::string>{"from the caches"});  // the first load
+        EXPECT_EQ(interactor->calls, std::vector<std::string>{"load"});  // the first load
 
         refresh->beginRefreshing();
         refresh->sendActionsForControlEvents(ControlEvent::ValueChanged);
-        EXPECT_EQ(interactor->loads, (std::vector<std::string>{"from the caches", "bypassing the caches"}));
+        EXPECT_EQ(interactor->calls, (std::vector<std::string>{"load", "load forced"}));
         EXPECT_TRUE(refresh->isRefreshing());
         c.result(*view->output);
         pump();
