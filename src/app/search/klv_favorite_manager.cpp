@@ -20,7 +20,6 @@ KLVFavoriteManager& KLVFavoriteManager::sharedInstance() {
 void KLVFavoriteManager::prepare() {
     auto& manager = sharedInstance();
     (void)manager.reloadFavorites();
-    manager.installAsFavoriteLookup();
 }
 
 KLVFavoriteManager::KLVFavoriteManager(DatabaseProvider database, NotificationCenter* center,

@@ -45,6 +45,9 @@ public:
 
     double timezone() const { return timezone_; }
     double containerOffsetX() const { return containerOffsetX_; }
+    // Where the table's builder placed the day, before a table view moves it past its legend; kept
+    // so that showing the same day views again does not move them twice.
+    std::optional<double> builtOriginX;
     bool titleIsActive() const { return titleIsActive_; }
 
     const std::shared_ptr<View>& container() const { return container_; }

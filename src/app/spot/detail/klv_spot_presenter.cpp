@@ -121,7 +121,10 @@ void KlvSpotPresenter::showMenu() {
     if (!router) return;
     KLVForecastTableProfile::Profile profile;
     if (forecastSubmodule && forecastSubmodule->currentProfile) profile = forecastSubmodule->currentProfile();
-    KlvSpotMenuViewModelFromSpot menu(currentSpot(), interactor ? interactor->windAlert() : std::nullopt, profile,
+    // The favourites decide whether the menu offers removing the spot, not the spot's own copy.
+    auto spot = currentSpot();
+    spot.favorited = environment.favorited(spot);
+    KlvSpotMenuViewModelFromSpot menu(std::move(spot), interactor ? interactor->windAlert() : std::nullopt, profile,
                                       environment.abTesting);
     std::weak_ptr<KlvSpotPresenter> weak = weak_from_this();
     router->showActions(menu.actions(), [weak](const std::string& actionId) {

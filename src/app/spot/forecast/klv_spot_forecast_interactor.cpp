@@ -347,8 +347,8 @@ void KLVSpotForecastInteractor::disabledWindAlert() {
     if (!alert) return;
     alert->enabled = false;
     alert->updateModificationTimestamp();
-    KLVWindAlertsManager::sharedInstance().addWindAlert(*alert);
-    KLVWindAlertsManager::sharedInstance().syncWindAlerts();
+    windAlertsManager->addWindAlert(*alert);
+    windAlertsManager->syncWindAlerts();
 }
 
 void KLVSpotForecastInteractor::toggleFavorite() {
@@ -364,7 +364,7 @@ void KLVSpotForecastInteractor::clearChatUnreadCount() {
 }
 
 void KLVSpotForecastInteractor::handleSelectedColorProfiles(const std::vector<KLVForecastTableProfile::Profile>& profiles) {
-    KLVColorProfileManager::sharedManager().setColorProfiles(profiles);
+    (profileManager ? *profileManager : KLVColorProfileManager::sharedManager()).setColorProfiles(profiles);
     loadForecast(false);
 }
 

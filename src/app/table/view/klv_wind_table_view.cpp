@@ -130,7 +130,8 @@ void KLVWindTableView::setColumns(const std::vector<std::shared_ptr<KLVWindTable
     const double shift = legendWidth();
     for (const auto& day : dayViews_) {
         Rect frame = day->frame();
-        frame.origin.x += shift;
+        if (!day->builtOriginX) day->builtOriginX = frame.origin.x;
+        frame.origin.x = *day->builtOriginX + shift;
         day->setFrame(frame);
     }
 

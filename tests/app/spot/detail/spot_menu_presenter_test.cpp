@@ -44,9 +44,7 @@ TEST(SpotMenuPresenter, TheMenuFollowsTheSpotAndTheChoiceComesBack) {
     presenter->environment.abTesting = &ab;
     presenter->environment.logEvent = [&](const std::string& name) { events.push_back(name); };
     presenter->environment.isFavorited = [&](const KLVSpotViewModel& s) { return favourites.count(s.ID) > 0; };
-    auto spot = makeSpot("42");
-    spot.favorited = true;
-    interactor->setSpot(spot);
+    interactor->setSpot(makeSpot("42"));  // its own favourite flag is off: the store decides
 
     // No forecast module yet: no profile; no alert is stored, so the menu offers enabling.
     presenter->showMenu();

@@ -41,6 +41,16 @@ TEST(KLVWindTableView, LoadCollapsesTheDetailedLegendToTheMargin) {
     EXPECT_DOUBLE_EQ(t.offset(), wl - m);
 }
 
+TEST(KLVWindTableView, ShowingTheSameColumnsAgainKeepsTheDaysInPlace) {
+    TableFixture table;
+    const double first = table.dayViews[1]->frame().origin.x;
+    // A cell reload hands the same view model's days and columns over again.
+    table.view->setDayViews(table.dayViews);
+    table.view->setColumns(table.columns, tabletest::makeLegend());
+    table.view->setColumns(table.columns, tabletest::makeLegend());
+    EXPECT_DOUBLE_EQ(table.dayViews[1]->frame().origin.x, first);
+}
+
 TEST(KLVWindTableView, DragEndsOnTheLegendRestsOrOnAColumnEdge) {
     TableFixture t;
     const double wl = t.legendWidth();
