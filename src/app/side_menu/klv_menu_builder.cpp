@@ -1,6 +1,7 @@
 #include "app/side_menu/klv_menu_builder.h"
 
 #include "app/categories/foundation_helpers.h"
+#include "app/categories/localized_string.h"
 #include "app/categories/safe_values.h"
 #include "app/styles/profile_compact_cell_style.h"
 #include "platform/foundation/digest.h"
@@ -49,8 +50,7 @@ const KLVIdentifier& KLVMenuDebugMenuID() {
 }
 
 std::string KLVMenuLocalizedString(const std::string& key) {
-    std::string text = localizedString(key);
-    return text == key ? std::string() : text;
+    return YQLocalizedString::p_stringOrNilForKey(key).value_or("");
 }
 
 KLVViewModelArray KLVMenuBuilder::viewModelsForRemoteMenuItems(const nlohmann::json& remoteItems,

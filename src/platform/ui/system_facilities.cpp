@@ -7,6 +7,7 @@
 
 #include "platform/foundation/date.h"
 
+#include "platform/foundation/percent_decoding.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/application.h"
 #include "platform/ui/view_controller.h"
@@ -15,22 +16,6 @@
 namespace kelvra {
 
 namespace {
-
-std::string percentEncoded(const std::string& text, bool keepAt) {
-    std::string out;
-    for (unsigned char c : text) {
-        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                                c == '-' || c == '.' || c == '_' || c == '~' || (keepAt && c == '@');
-        if (unreserved) {
-            out += static_cast<char>(c);
-        } else {
-            char buffer[4];
-            std::snprintf(buffer, sizeof buffer, "%%%02X", c);
-            out += buffer;
-        }
-    }
-    return out;
-}
 
 std::function<void()>& reviewHandler() {
     static std::function<void()> handler;
