@@ -1,6 +1,5 @@
 #include "app/analytics/klv_ab_testing_service.h"
-#include "app/analytics/klv_event_logger.h"
-#include "app/analytics/klv_event_logger_new.h"
+#include "app/analytics/klv_both_loggers.h"
 #include "app/core/yq_location_manager.h"
 #include "app/core/yq_session.h"
 #include "app/data/klv_app_config_service.h"
@@ -38,12 +37,10 @@ public:
     }
     bool isPad() const override { return DeviceProfile::current().isPad(); }
     void setIdentity(const std::string& name, const std::string& value) override {
-        if (auto l = KLVEventLogger::logger()) l->setIdentity(name, value);
-        if (auto l = KLVEventLoggerNew::logger()) l->setIdentity(name, value);
+        KLVSetIdentityOnBothLoggers(name, value);
     }
     void logEvent(const std::string& name) override {
-        if (auto l = KLVEventLogger::logger()) l->logEvent(name);
-        if (auto l = KLVEventLoggerNew::logger()) l->logEvent(name);
+        KLVLogEventOnBothLoggers(name);
     }
     std::string whatIsGuideURL() const override { return kWhatIsGuideURL; }
 

@@ -1,6 +1,7 @@
 #include "app/main_screen/klv_main_view_controller.h"
 
 #include "app/analytics/klv_analytic_events.h"
+#include "app/analytics/klv_both_loggers.h"
 #include "app/analytics/klv_event_logger.h"
 #include "app/analytics/klv_event_logger_new.h"
 #include "app/form/klv_form_ddm.h"
@@ -24,10 +25,7 @@ std::optional<Color> mainTint() {
     if (theme && theme->mainTintColor) return *theme->mainTintColor;
     return std::nullopt;
 }
-void logBoth(const std::string& name) {
-    if (auto l = KLVEventLogger::logger()) l->logEvent(name);
-    if (auto l = KLVEventLoggerNew::logger()) l->logEvent(name);
-}
+void logBoth(const std::string& name) { KLVLogEventOnBothLoggers(name); }
 }  // namespace
 
 KLVMainViewController::KLVMainViewController(std::function<bool()> searchIconVariant)

@@ -6,7 +6,6 @@
 #include "app/styles/profile_compact_cell_style.h"
 #include "platform/foundation/digest.h"
 #include "platform/foundation/locale.h"
-#include "platform/foundation/localized_strings.h"
 #include "platform/foundation/text.h"
 
 namespace kelvra {

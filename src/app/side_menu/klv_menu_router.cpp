@@ -1,7 +1,6 @@
 #include "app/side_menu/klv_menu_router.h"
 
-#include "app/analytics/klv_event_logger.h"
-#include "app/analytics/klv_event_logger_new.h"
+#include "app/analytics/klv_both_loggers.h"
 #include "app/data/klv_services_config.h"
 #include "app/main_screen/klv_main_module.h"
 #include "app/side_menu/klv_menu_builder.h"
@@ -15,10 +14,7 @@ namespace {
 
 std::shared_ptr<ViewController> standIn(const std::string& title) { return KLVStandInScreen(title); }
 
-void logBoth(const char* event) {
-    if (auto l = KLVEventLogger::logger()) l->logEvent(event);
-    if (auto l = KLVEventLoggerNew::logger()) l->logEvent(std::string(event));
-}
+void logBoth(const char* event) { KLVLogEventOnBothLoggers(event); }
 
 // The side-menu container holding `controller`, as a toggle.
 KLVSideMenuToggle* revealOf(ViewController& controller) {

@@ -1,8 +1,7 @@
 #include "app/spot/detail/klv_spot_environment.h"
 
 #include "app/analytics/klv_ab_testing_service.h"
-#include "app/analytics/klv_event_logger.h"
-#include "app/analytics/klv_event_logger_new.h"
+#include "app/analytics/klv_both_loggers.h"
 #include "app/onboarding/klv_tips_queue.h"
 #include "app/search/klv_favorite_manager.h"
 #include "platform/foundation/notification_center.h"
@@ -29,8 +28,7 @@ void KlvSpotEnvironment::log(const std::string& name) const {
         logEvent(name);
         return;
     }
-    if (auto l = KLVEventLogger::logger()) l->logEvent(name);
-    if (auto l = KLVEventLoggerNew::logger()) l->logEvent(name);
+    KLVLogEventOnBothLoggers(name);
 }
 
 void KlvSpotEnvironment::identity(const std::string& name, const std::string& value) const {
@@ -38,8 +36,7 @@ void KlvSpotEnvironment::identity(const std::string& name, const std::string& va
         setIdentity(name, value);
         return;
     }
-    if (auto l = KLVEventLogger::logger()) l->setIdentity(name, value);
-    if (auto l = KLVEventLoggerNew::logger()) l->setIdentity(name, value);
+    KLVSetIdentityOnBothLoggers(name, value);
 }
 
 bool KlvSpotEnvironment::favorited(const KLVSpotViewModel& spot) const {

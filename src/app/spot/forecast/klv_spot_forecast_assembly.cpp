@@ -2,8 +2,7 @@
 
 #include "app/alerts/klv_wind_alerts_manager.h"
 #include "app/analytics/klv_ab_testing_service.h"
-#include "app/analytics/klv_event_logger.h"
-#include "app/analytics/klv_event_logger_new.h"
+#include "app/analytics/klv_both_loggers.h"
 #include "app/core/yq_session.h"
 #include "app/data/klv_spot_data_source.h"
 #include "app/search/klv_favorite_manager.h"
@@ -23,17 +22,6 @@
 namespace kelvra {
 
 namespace {
-
-void logOnBothLoggers(const std::string& name, const nlohmann::json& params) {
-    const bool plain = params.is_null() || params.empty();
-    if (auto logger = KLVEventLogger::logger()) plain ? logger->logEvent(name) : logger->logEvent(name, params);
-    if (auto logger = KLVEventLoggerNew::logger()) plain ? logger->logEvent(name) : logger->logEvent(name, params);
-}
-
-void setIdentityOnBothLoggers(const std::string& name, const std::string& value) {
-    if (auto logger = KLVEventLogger::logger()) logger->setIdentity(name, value);
-    if (auto logger = KLVEventLoggerNew::logger()) logger->setIdentity(name, value);
-}
 
 // The screen's own rows join the default rows of every list made from now on, once.
 void registerScreenRows() {
@@ -67,8 +55,8 @@ std::shared_ptr<KLVSpotForecastViewController> KLVSpotForecastAssembly::viewSpot
     presenter->makeRouteToLocation = [makeRouteRouter](KLVCoordinate2D location) {
         makeRouteRouter->makeRouteToLocation(location);
     };
-    presenter->logEvent = logOnBothLoggers;
-    presenter->setIdentity = setIdentityOnBothLoggers;
+    presenter->logEvent = KLVLogEventOnBothLoggers;
+    presenter->setIdentity = KLVSetIdentityOnBothLoggers;
     presenter->abCompareUnderTable = [] { return KLVABTestingService::sharedInstance().abCompareUnderTable(); };
     presenter->hideMenuUnderTable = [] { return KLVABTestingService::sharedInstance().hideMenuUnderTable(); };
     presenter->searchHistory = KLVSearchHistoryService::sharedInstance();
