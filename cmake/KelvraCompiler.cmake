@@ -11,6 +11,12 @@ if(KELVRA_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})
 endif()
 
+# mold links the large test programs and kelvrapro in a fraction of the time of ld.bfd.
+find_program(KELVRA_MOLD mold)
+if(KELVRA_MOLD)
+  add_link_options(-fuse-ld=mold)
+endif()
+
 add_library(kelvra_compiler_options INTERFACE)
 target_compile_options(kelvra_compiler_options INTERFACE
   -Wall -Wextra -Wno-missing-field-initializers

@@ -13,20 +13,20 @@ namespace {
 
 using json = nlohmann::json;
 
-std::mutex& sinkMutex() {
+std::mutex& logSinkMutex() {
     static std::mutex mutex;
     return mutex;
 }
 
-KLVSafeValueLogSink& sinkSlot() {
+KLVSafeValueLogSink& logSinkSlot() {
     static KLVSafeValueLogSink sink;
     return sink;
 }
 
 void logLine(const std::string& line) {
-    std::lock_guard<std::mutex> lock(sinkMutex());
-    if (sinkSlot()) {
-        sinkSlot()(line);
+    std::lock_guard<std::mutex> lock(logSinkMutex());
+    if (logSinkSlot()) {
+        logSinkSlot()(line);
     } else {
         std::fprintf(stderr, "%s\n", line.c_str());
     }
@@ -161,8 +161,8 @@ const json* klvValueForKey(const json& object, std::string_view key) {
 }
 
 void setSafeValueLogSink(KLVSafeValueLogSink sink) {
-    std::lock_guard<std::mutex> lock(sinkMutex());
-    sinkSlot() = std::move(sink);
+    std::lock_guard<std::mutex> lock(logSinkMutex());
+    logSinkSlot() = std::move(sink);
 }
 
 }  // namespace kelvra

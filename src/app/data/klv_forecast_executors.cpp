@@ -11,7 +11,6 @@ namespace kelvra {
 
 namespace {
 
-DispatchQueue& backgroundQueue() { return globalQueue(QualityOfService::Background); }
 
 KLVForecastPromise passOn(const KLVForecastExecutorRef& origin, const KLVForecastQueryRef& query) {
     if (!origin) return KLVForecastPromise::rejected(KLVForecastExecutorUnhandledQueryError());
@@ -45,7 +44,7 @@ KLVForecastPromise KLVForecastOfflineExecutor::executeQuery(const KLVForecastQue
     if (!coordinateQuery) return passOn(originalExecutor_, query);
     KLVForecastPromise pending;
     auto self = shared_from_this();
-    backgroundQueue().async([self, coordinateQuery, pending] {
+    globalQueue(QualityOfService::Background).async([self, coordinateQuery, pending] {
         if (coordinateQuery->canUseCache()) {
             if (auto response = self->p_loadFromOfflineForQuery(*coordinateQuery, true)) {
                 pending.fulfill(std::move(response));
@@ -53,8 +52,8 @@ KLVForecastPromise KLVForecastOfflineExecutor::executeQuery(const KLVForecastQue
             }
         }
         passOn(self->originalExecutor_, coordinateQuery)
-            .then(backgroundQueue(), [pending](const KLVForecastResponsePtr& response) { pending.fulfill(response); })
-            .catchError(backgroundQueue(), [self, coordinateQuery, pending](const Error& error) {
+            .then(globalQueue(QualityOfService::Background), [pending](const KLVForecastResponsePtr& response) { pending.fulfill(response); })
+            .catchError(globalQueue(QualityOfService::Background), [self, coordinateQuery, pending](const Error& error) {
                 if (auto saved = self->p_loadFromOfflineForQuery(*coordinateQuery, false)) {
                     pending.fulfill(std::move(saved));
                 } else {
@@ -71,7 +70,7 @@ KLVForecastPromise KLVForecastCacheableQueryExecutor::executeQuery(const KLVFore
     auto cacheable = std::dynamic_pointer_cast<const KLVForecastCachableQueryI>(query);
     if (!cacheable) return passOn(originalExecutor_, query);
     KLVForecastPromise pending;
-    backgroundQueue().async([origin = originalExecutor_, cache = cache_, query, cacheable, pending] {
+    globalQueue(QualityOfService::Background).async([origin = originalExecutor_, cache = cache_, query, cacheable, pending] {
         const std::string key = cacheable->cacheKey();
         if (cacheable->canReadFromCache() && cache) {
             if (auto data = cache->dataForKey(key)) {
@@ -82,7 +81,7 @@ KLVForecastPromise KLVForecastCacheableQueryExecutor::executeQuery(const KLVFore
             }
         }
         passOn(origin, query)
-            .then(backgroundQueue(),
+            .then(globalQueue(QualityOfService::Background),
                   [cache, cacheable, key, pending](const KLVForecastResponsePtr& response) {
                       if (auto bytes = cacheable->cacheDataForResponse(response); bytes && cache) {
                           double ttl = cacheable->cacheTtl();
@@ -92,7 +91,7 @@ KLVForecastPromise KLVForecastCacheableQueryExecutor::executeQuery(const KLVFore
                       }
                       pending.fulfill(response);
                   })
-            .catchError(backgroundQueue(), [pending](const Error& error) { pending.reject(error); });
+            .catchError(globalQueue(QualityOfService::Background), [pending](const Error& error) { pending.reject(error); });
     });
     return pending;
 }
@@ -114,7 +113,7 @@ KLVForecastPromise KLVForecastWebQueryExecutor::executeQuery(const KLVForecastQu
     auto urlRequest = webQuery->webRequestWithBaseURL(baseURL_)->urlRequest();
     if (!urlRequest) return KLVForecastPromise::rejected(urlRequest.error());
     return api_->asyncSendRequestParseKelvraError(KLVAPIRequest(std::move(*urlRequest)), true, 1.0f)
-        .then(backgroundQueue(), [webQuery](const KLVAPIReply& reply) {
+        .then(globalQueue(QualityOfService::Background), [webQuery](const KLVAPIReply& reply) {
             return webQuery->parseBackendResponse(reply.object.value_or(nlohmann::json()));
         });
 }

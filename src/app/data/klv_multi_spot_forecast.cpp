@@ -14,7 +14,6 @@ namespace kelvra {
 
 namespace {
 
-DispatchQueue& backgroundQueue() { return globalQueue(QualityOfService::Background); }
 
 long truncatedSeconds(Date date) {
     const double seconds = date.timeIntervalSince1970();
@@ -69,7 +68,7 @@ Promise<KLVMultispotRawForecasts> KLVForecastOnlineAPIService::loadForecastsForM
                                                             noCache, backendName(query.model()), query.fromDate(),
                                                             query.toDate());
     return api_->asyncSendRequestWithParsingError(KLVAPIRequest(request), 0.5f)
-        .then(backgroundQueue(), [](const std::optional<nlohmann::json>& response) {
+        .then(globalQueue(QualityOfService::Background), [](const std::optional<nlohmann::json>& response) {
             if (!response || !response->is_object()) {
                 return Promise<KLVMultispotRawForecasts>::rejected(klvAPIUnknownError());
             }
@@ -111,7 +110,7 @@ void KLVForecastOnlineCacheService::saveForecastData(const nlohmann::json& data,
     if (!data.is_array()) return;
     const auto key = p_keyForSpotID(spotID, model, additionalFields, fromDate, toDate);
     if (!key) return;
-    backgroundQueue().async([cache = cache_, data, key = *key] {
+    globalQueue(QualityOfService::Background).async([cache = cache_, data, key = *key] {
         auto text = KLVCompactJSONString(data);
         if (!text) {
             KLVLogMessage(2, __func__, nullptr, "Can't save data in cache %@", text.error().description);
@@ -146,7 +145,7 @@ GFSDataStoragePtr KLVForecastOnlineService::p_parse(const KLVForecastMultispotQu
 Promise<KLVMultispotForecasts> KLVForecastOnlineService::forecastsFromCacheForMultispots(
     std::shared_ptr<const KLVForecastMultispotQuery> query) {
     Promise<KLVMultispotForecasts> pending;
-    backgroundQueue().async([self = shared_from_this(), query, pending] {
+    globalQueue(QualityOfService::Background).async([self = shared_from_this(), query, pending] {
         const auto start = std::chrono::steady_clock::now();
         std::map<std::string, GFSDataStoragePtr> result;
         for (const auto& id : query->spotIDs()) {
@@ -167,14 +166,14 @@ Promise<KLVMultispotForecasts> KLVForecastOnlineService::forecastsForMultispots(
     auto cached = canUseCache ? forecastsFromCacheForMultispots(query)
                               : Promise<KLVMultispotForecasts>::resolved(KLVMultispotForecasts());
     auto self = shared_from_this();
-    return cached.then(backgroundQueue(), [self, query, canUseCache](const KLVMultispotForecasts& fromCache) {
+    return cached.then(globalQueue(QualityOfService::Background), [self, query, canUseCache](const KLVMultispotForecasts& fromCache) {
         bool missing = false;
         for (const auto& id : query->spotIDs()) {
             if (!fromCache || !fromCache->contains(id)) missing = true;
         }
         if (!missing) return Promise<KLVMultispotForecasts>::resolved(fromCache);
         return self->apiService_->loadForecastsForMultispots(*query, !canUseCache)
-            .then(backgroundQueue(), [self, query, fromCache](const KLVMultispotRawForecasts& reply) {
+            .then(globalQueue(QualityOfService::Background), [self, query, fromCache](const KLVMultispotRawForecasts& reply) {
                 std::map<std::string, GFSDataStoragePtr> merged = fromCache.value_or(
                     std::map<std::string, GFSDataStoragePtr>{});
                 for (const auto& [id, raw] : reply) {

@@ -9,7 +9,6 @@ namespace kelvra {
 
 namespace {
 
-DispatchQueue& backgroundQueue() { return globalQueue(QualityOfService::Background); }
 
 Promise<KqsObjectRef> passOn(const KqsExecutorRef& origin, const KqsQueryRef& query) {
     if (!origin) return Promise<KqsObjectRef>::rejected(KqsQueryFailExecutor::makeError());
@@ -47,7 +46,7 @@ Promise<KqsObjectRef> KqsWebQueryExecutor::execute(const KqsQueryRef& query) {
                           }
                           return Promise<KqsObjectRef>::resolved(std::move(*object));
                       });
-    parsed.catchError(backgroundQueue(), [log = log_, query](const Error& error) {
+    parsed.catchError(globalQueue(QualityOfService::Background), [log = log_, query](const Error& error) {
         if (log) log->error({{"error", error.description}}, "Fail query %@", {query->description()});
     });
     return parsed;
@@ -63,7 +62,7 @@ Promise<KqsObjectRef> KqsCacheableQueryExecutor::execute(const KqsQueryRef& quer
     if (!cacheable) return passOn(origin_, query);
     Promise<KqsObjectRef> pending;
     std::weak_ptr<KqsCacheableQueryExecutor> weakSelf = weak_from_this();
-    backgroundQueue().async([weakSelf, origin = origin_, cache = cache_, cacheable, query, pending] {
+    globalQueue(QualityOfService::Background).async([weakSelf, origin = origin_, cache = cache_, cacheable, query, pending] {
         for (const auto& key : cacheable->loadKeys()) {
             auto object = cache->object(key);
             if (object && cacheable->isResponse(*object)) {
@@ -72,14 +71,14 @@ Promise<KqsObjectRef> KqsCacheableQueryExecutor::execute(const KqsQueryRef& quer
             }
         }
         passOn(origin, query)
-            .then(backgroundQueue(),
+            .then(globalQueue(QualityOfService::Background),
                   [weakSelf, cacheable, pending](const KqsObjectRef& value) {
                       if (auto self = weakSelf.lock()) {
                           for (const auto& key : cacheable->saveKeys()) self->cache_->setObject(key, value);
                       }
                       pending.fulfill(value);
                   })
-            .catchError(backgroundQueue(), [pending](const Error& error) { pending.reject(error); });
+            .catchError(globalQueue(QualityOfService::Background), [pending](const Error& error) { pending.reject(error); });
     });
     return pending;
 }
@@ -98,12 +97,12 @@ Promise<KqsObjectRef> KqsSmartCacheableExecutor::execute(const KqsQueryRef& quer
             return;
         }
         passOn(origin, query)
-            .then(backgroundQueue(),
+            .then(globalQueue(QualityOfService::Background),
                   [cache, smart, pending](const KqsObjectRef& value) {
                       (void)smart->save(value, *cache);  // a failed save is not the caller's failure
                       pending.fulfill(value);
                   })
-            .catchError(backgroundQueue(), [pending](const Error& error) { pending.reject(error); });
+            .catchError(globalQueue(QualityOfService::Background), [pending](const Error& error) { pending.reject(error); });
     });
     return pending;
 }

@@ -11,11 +11,6 @@
 namespace kelvra {
 namespace {
 
-std::optional<Color> colorOf(const ColorRef& color) {
-    if (!color) return std::nullopt;
-    return *color;
-}
-
 }  // namespace
 
 // --- KLVMenuViewModel

@@ -8,10 +8,6 @@ namespace {
 
 using Theme = KLVPresetTheme;
 
-std::optional<Color> value(const ColorRef& color) {
-    return color ? std::optional<Color>(*color) : std::nullopt;
-}
-
 TextAttributes attributes(const std::optional<Font>& font, const ColorRef& color,
                           const std::optional<ParagraphStyle>& paragraph) {
     return *textAttributes(font, color, paragraph);
@@ -31,7 +27,7 @@ Ref spotInfoStyle() {
     s->horizontalGap = 4;
     s->titleImagePosition = 1;
     s->titleImageSize = Size(25, 25);
-    s->titleImageTintColor = value(t.tint(0.6));
+    s->titleImageTintColor = colorOf(t.tint(0.6));
     return s;
 }
 
@@ -52,7 +48,7 @@ Ref contactStyle() {
     const double size = device.isPhone() && device.longSide() <= 568 ? 11 : 15;
     auto s = std::make_shared<KLVAttributeItemStyle>();
     s->titleAttributes = attributes(ztmFontOfSize(size), t.tint(), paragraphStyle(2));
-    s->bgColor = t.colors->type != KLVColorThemeType::Main ? value(t.colors->substrateColor) : value(t.tint(0.1));
+    s->bgColor = t.colors->type != KLVColorThemeType::Main ? colorOf(t.colors->substrateColor) : colorOf(t.tint(0.1));
     s->contentPadding = 8;
     s->contentCornerRadius = t.app->contentCornerRadius() / 2;
     return s;

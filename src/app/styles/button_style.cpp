@@ -1,5 +1,7 @@
 #include "app/styles/button_style.h"
 
+#include "app/styles/preset_colors.h"
+
 #include "app/styles/preset_theme.h"
 #include "app/ui_foundation/images.h"
 #include "app/ui_foundation/standard_buttons.h"
@@ -8,13 +10,12 @@
 namespace kelvra {
 namespace {
 
-using Style = KLVButtonCellStyle;
-using Ref = KLVButtonCellStyle::Ref;
+using ButtonStyle = KLVButtonCellStyle;
+using ButtonRef = KLVButtonCellStyle::Ref;
 
 using Theme = KLVPresetTheme;
 
-ColorRef white(double alpha = 1) { return makeColor(Color::withWhite(1, alpha)); }
-ColorRef grey(double level) { return makeColor(Color::withWhite(level, 1)); }
+using namespace preset_colors;
 Image solid(const ColorRef& color) { return imageWithColor(color ? *color : Color::clearColor()); }
 Image solid(const Color& color) { return imageWithColor(color); }
 
@@ -38,11 +39,11 @@ bool isTallPhone() {
     return device.isPhone() && device.longSide() >= 812;
 }
 
-Ref make() { return std::make_shared<Style>(); }
+ButtonRef makeButton() { return std::make_shared<ButtonStyle>(); }
 
 // An accent-filled button with a white icon and a title in the background colour, half the tint
 // when pressed.
-void fillWithAccent(Style& s, const Theme& t) {
+void fillWithAccent(ButtonStyle& s, const Theme& t) {
     s.backgroundImage = solid(t.colors->mainAccentColor);
     s.pressedBackgroundImage = solid(colorWithAlpha(t.colors->mainTintColor, 0.5));
     s.iconTintColor = white();
@@ -53,9 +54,9 @@ void fillWithAccent(Style& s, const Theme& t) {
 
 }  // namespace
 
-Ref Style::defaultStyle() {
+ButtonRef ButtonStyle::defaultStyle() {
     const Theme t;
-    auto s = make();
+    auto s = makeButton();
     s->contentInsets = {8, 16, 8, 16};
     s->buttonHeight = 45;
     s->cornerRadius = t.r;
@@ -71,8 +72,8 @@ Ref Style::defaultStyle() {
     return s;
 }
 
-Ref Style::lightStyle() {
-    auto s = make();
+ButtonRef ButtonStyle::lightStyle() {
+    auto s = makeButton();
     // The main theme's blue, whichever theme is current.
     const ColorRef blue = KLVColorTheme::mainColorTheme()->mainBlueColor;
     s->contentInsets = {8, 16, 8, 16};
@@ -88,9 +89,9 @@ Ref Style::lightStyle() {
     return s;
 }
 
-Ref Style::gdprStyle() {
+ButtonRef ButtonStyle::gdprStyle() {
     const Theme t;
-    auto s = make();
+    auto s = makeButton();
     s->contentInsets = isSmallScreen() ? EdgeInsets(10, 10, 10, 10) : EdgeInsets(25, 23, 33, 23);
     s->buttonHeight = 50;
     s->cornerRadius = t.r;
@@ -105,9 +106,9 @@ Ref Style::gdprStyle() {
     return s;
 }
 
-Ref Style::mainMoreStyle() {
+ButtonRef ButtonStyle::mainMoreStyle() {
     const Theme t;
-    auto s = make();
+    auto s = makeButton();
     s->contentInsets = {0, t.L, t.T, t.R};
     s->buttonHeight = 30;
     s->buttonAlignment = KLVButtonContentAlignment::Center;
@@ -122,9 +123,9 @@ Ref Style::mainMoreStyle() {
     return s;
 }
 
-Ref Style::mainOfflineStyle() {
+ButtonRef ButtonStyle::mainOfflineStyle() {
     const Theme t;
-    auto s = make();
+    auto s = makeButton();
     s->contentInsets = {0, 17, 25, 17};
     s->buttonHeight = 38;
     s->cornerRadius = t.r;
@@ -138,9 +139,9 @@ Ref Style::mainOfflineStyle() {
     return s;
 }
 
-Ref Style::offlineStyle() {
+ButtonRef ButtonStyle::offlineStyle() {
     const Theme t;
-    auto s = make();
+    auto s = makeButton();
     const ColorRef tint = t.colors->mainTintColor;
     s->contentInsets = {0, 30, 33, 30};
     s->dropBgShadow = t.colors->dropSubstrateShadow;
@@ -160,9 +161,9 @@ Ref Style::offlineStyle() {
     return s;
 }
 
-Ref Style::reportsGrayButtonStyle() {
+ButtonRef ButtonStyle::reportsGrayButtonStyle() {
     const Theme t;
-    auto s = make();
+    auto s = makeButton();
     const ColorRef tint = t.colors->mainTintColor;
     s->contentBgColor = t.colors->substrateColor;
     s->contentBgInsets = t.app->elementInsets();
@@ -183,9 +184,9 @@ Ref Style::reportsGrayButtonStyle() {
     return s;
 }
 
-Ref Style::reportsMainActionButtonStyle() {
+ButtonRef ButtonStyle::reportsMainActionButtonStyle() {
     const Theme t;
-    auto s = make();
+    auto s = makeButton();
     const double gap = t.app->reportsBaseVerticalGap();
     s->contentInsets = {gap, t.L, isTallPhone() ? gap * 1.75 : gap, t.R};
     s->buttonHeight = 50;
@@ -197,9 +198,9 @@ Ref Style::reportsMainActionButtonStyle() {
     return s;
 }
 
-Ref Style::addReportOnMainButtonStyle() {
+ButtonRef ButtonStyle::addReportOnMainButtonStyle() {
     const Theme t;
-    auto s = make();
+    auto s = makeButton();
     s->contentInsets = {0, 2 * t.L, t.L, 2 * t.R};
     s->buttonHeight = 40;
     s->buttonAlignment = KLVButtonContentAlignment::Center;
@@ -211,9 +212,9 @@ Ref Style::addReportOnMainButtonStyle() {
     return s;
 }
 
-Ref Style::tutorialSkipStyle() {
+ButtonRef ButtonStyle::tutorialSkipStyle() {
     const Theme t;
-    auto s = make();
+    auto s = makeButton();
     s->contentInsets = {19, t.L, 22, t.R};
     s->buttonHeight = 59;
     s->buttonAlignment = KLVButtonContentAlignment::Center;
@@ -234,7 +235,7 @@ Ref Style::tutorialSkipStyle() {
     return s;
 }
 
-Ref Style::tutorialNextStyle() {
+ButtonRef ButtonStyle::tutorialNextStyle() {
     auto s = tutorialSkipStyle();
     s->backgroundImage = solid(white());
     s->pressedBackgroundImage = solid(white(0.8));
@@ -243,14 +244,14 @@ Ref Style::tutorialNextStyle() {
     return s;
 }
 
-Ref Style::tutorialNextInMainStyle() {
+ButtonRef ButtonStyle::tutorialNextInMainStyle() {
     auto s = tutorialNextStyle();
     s->backgroundImage = solid(Color::fromHex(0x00FEB5));
     s->pressedBackgroundImage = solid(Color::fromHex(0x2B8A72));
     return s;
 }
 
-Ref Style::tutorialSkipBorderStyle() {
+ButtonRef ButtonStyle::tutorialSkipBorderStyle() {
     auto s = tutorialSkipStyle();
     s->backgroundImage.reset();
     s->borderWidth = 1.5;
@@ -258,7 +259,7 @@ Ref Style::tutorialSkipBorderStyle() {
     return s;
 }
 
-const std::vector<Style::Preset>& Style::presets() {
+const std::vector<ButtonStyle::Preset>& ButtonStyle::presets() {
     static const std::vector<Preset> list = {
         {"defaultStyle", &defaultStyle},
         {"lightStyle", &lightStyle},

@@ -6,12 +6,12 @@
 namespace kelvra {
 namespace {
 
-using Ref = KLVCheckboxCellStyle::Ref;
+using CheckboxRef = KLVCheckboxCellStyle::Ref;
 
 using Theme = KLVPresetTheme;
 
 // The fields every checkbox preset shares.
-Ref makeCheckbox(const Theme& t) {
+CheckboxRef makeCheckbox(const Theme& t) {
     auto s = std::make_shared<KLVCheckboxCellStyle>();
     s->bgColor = t.colors->substrateColor;
     s->checkboxColor = t.colors->checkboxColor;
@@ -22,7 +22,7 @@ Ref makeCheckbox(const Theme& t) {
 
 }  // namespace
 
-Ref KLVCheckboxCellStyle::userProfileStyle() {
+CheckboxRef KLVCheckboxCellStyle::userProfileStyle() {
     const Theme t;
     auto s = makeCheckbox(t);
     s->dropBgShadow = t.colors->dropSubstrateShadow;
@@ -35,7 +35,7 @@ Ref KLVCheckboxCellStyle::userProfileStyle() {
     return s;
 }
 
-Ref KLVCheckboxCellStyle::mapSettingsLayersSelection() {
+CheckboxRef KLVCheckboxCellStyle::mapSettingsLayersSelection() {
     const Theme t;
     auto s = makeCheckbox(t);
     s->forcedCellHeight = 56;
@@ -48,7 +48,7 @@ Ref KLVCheckboxCellStyle::mapSettingsLayersSelection() {
     return s;
 }
 
-Ref KLVCheckboxCellStyle::klv_defaultOnWhiteBgStyle() {
+CheckboxRef KLVCheckboxCellStyle::klv_defaultOnWhiteBgStyle() {
     const Theme t;
     auto s = makeCheckbox(t);
     s->dropBgShadow = t.colors->dropSubstrateShadow;
@@ -60,7 +60,7 @@ Ref KLVCheckboxCellStyle::klv_defaultOnWhiteBgStyle() {
     return s;
 }
 
-Ref KLVCheckboxCellStyle::colorTheme() {
+CheckboxRef KLVCheckboxCellStyle::colorTheme() {
     const Theme t;
     auto s = makeCheckbox(t);
     s->dropBgShadow = t.colors->dropSubstrateShadow;

@@ -1,5 +1,7 @@
 #include "app/styles/detailed_label_cell_style.h"
 
+#include "app/styles/preset_colors.h"
+
 #include <ostream>
 
 #include "app/styles/preset_theme.h"
@@ -8,8 +10,8 @@
 namespace kelvra {
 namespace {
 
-using Style = KLVDetailedLabelCellStyle;
-using Ref = KLVDetailedLabelCellStyle::Ref;
+using LabelStyle = KLVDetailedLabelCellStyle;
+using LabelRef = KLVDetailedLabelCellStyle::Ref;
 
 using Theme = KLVPresetTheme;
 
@@ -24,19 +26,16 @@ bool isPhoneBelow568() {
     return device.isPhone() && device.longSide() < 568;
 }
 
-ColorRef white(double alpha = 1) { return makeColor(Color::withWhite(1, alpha)); }
-ColorRef black(double alpha = 1) { return makeColor(Color::blackColor().withAlpha(alpha)); }
-ColorRef clear() { return makeColor(Color::clearColor()); }
-ColorRef grey() { return makeColor(Color::grayColor()); }
+using namespace preset_colors;
 
-Ref make() { return std::make_shared<Style>(); }
+LabelRef makeLabel() { return std::make_shared<LabelStyle>(); }
 
 }  // namespace
 
 // Base presets.
 
-Ref Style::horizontalStyle() {
-    auto s = make();
+LabelRef LabelStyle::horizontalStyle() {
+    auto s = makeLabel();
     s->contentInsets = {8, 16, 8, 16};
     s->verticalGap = 8;
     s->horizontalGap = 8;
@@ -47,14 +46,14 @@ Ref Style::horizontalStyle() {
     return s;
 }
 
-Ref Style::verticalStyle() {
+LabelRef LabelStyle::verticalStyle() {
     auto s = horizontalStyle();
     s->alignment = KLVDetailedLabelAlignment::Vertical;
     return s;
 }
 
-Ref Style::emptyViewStyle() {
-    auto s = make();
+LabelRef LabelStyle::emptyViewStyle() {
+    auto s = makeLabel();
     s->contentInsets = {32, 16, 32, 16};
     s->verticalGap = 16;
     s->horizontalGap = 16;
@@ -65,14 +64,14 @@ Ref Style::emptyViewStyle() {
     return s;
 }
 
-Ref Style::discountStyle() {
+LabelRef LabelStyle::discountStyle() {
     auto s = horizontalStyle();
     s->titleAttributes = textAttributes(ztmFontOfSize(18), black());
     s->detailsAttributes = textAttributes(ztmFontOfSize(20), colorRefWithHex(0x2A4559));
     return s;
 }
 
-Ref Style::offerTitleStyle() {
+LabelRef LabelStyle::offerTitleStyle() {
     auto s = verticalStyle();
     s->backgroundColor = colorRefWithHex(0x6A849B);
     s->contentInsets.top = 10;
@@ -84,9 +83,9 @@ Ref Style::offerTitleStyle() {
 
 // Headers and titles.
 
-Ref Style::titleStyle() {
+LabelRef LabelStyle::titleStyle() {
     const Theme t;
-    auto s = make();
+    auto s = makeLabel();
     s->contentInsets = {25, t.L, 15, 2 * t.R};
     s->arrowImage = imageNamed("cmn_close");
     s->alignment = KLVDetailedLabelAlignment::Vertical;
@@ -96,9 +95,9 @@ Ref Style::titleStyle() {
     return s;
 }
 
-Ref Style::headerStyle() {
+LabelRef LabelStyle::headerStyle() {
     const Theme t;
-    auto s = make();
+    auto s = makeLabel();
     s->bgContentColor = white(0.07);
     s->bgContentInsets = {0, t.L, 0, t.L};
     s->contentInsets = {1.5 * t.L, 26, t.L, 2 * t.L};
@@ -111,7 +110,7 @@ Ref Style::headerStyle() {
     return s;
 }
 
-Ref Style::votedMessageStyle() {
+LabelRef LabelStyle::votedMessageStyle() {
     const Theme t;
     auto s = headerStyle();
     s->contentInsets = {2 * t.L, 2 * t.L, 2 * t.L + 5, 2 * t.R};
@@ -119,9 +118,9 @@ Ref Style::votedMessageStyle() {
     return s;
 }
 
-Ref Style::mainStyle() {
+LabelRef LabelStyle::mainStyle() {
     const Theme t;
-    auto s = make();
+    auto s = makeLabel();
     s->contentInsets = {2 * t.T - t.CB, t.L, 0.75 * t.T - t.CT, t.R};
     s->alignment = KLVDetailedLabelAlignment::Vertical;
     s->backgroundColor = clear();
@@ -130,15 +129,15 @@ Ref Style::mainStyle() {
     return s;
 }
 
-Ref Style::mainWithClearButtonStyle() {
+LabelRef LabelStyle::mainWithClearButtonStyle() {
     auto s = mainStyle();
     s->arrowImage = imageNamed("main_search_clear");
     return s;
 }
 
-Ref Style::profileTitleStyle() {
+LabelRef LabelStyle::profileTitleStyle() {
     const Theme t;
-    auto s = make();
+    auto s = makeLabel();
     s->contentInsets = {20, t.L, 5, t.R};
     s->alignment = KLVDetailedLabelAlignment::Vertical;
     s->backgroundColor = clear();
@@ -147,15 +146,15 @@ Ref Style::profileTitleStyle() {
     return s;
 }
 
-Ref Style::publicProfileTitleStyle() {
+LabelRef LabelStyle::publicProfileTitleStyle() {
     auto s = profileTitleStyle();
     s->contentInsets.bottom = 0;
     return s;
 }
 
-Ref Style::settingsHeaderStyle() {
+LabelRef LabelStyle::settingsHeaderStyle() {
     const Theme t;
-    auto s = make();
+    auto s = makeLabel();
     s->contentInsets = {16, t.L, 16, t.R};
     s->alignment = KLVDetailedLabelAlignment::Horizontal;
     s->backgroundColor = clear();
@@ -166,9 +165,9 @@ Ref Style::settingsHeaderStyle() {
     return s;
 }
 
-Ref Style::settingsInlineStyle() {
+LabelRef LabelStyle::settingsInlineStyle() {
     const Theme t;
-    auto s = make();
+    auto s = makeLabel();
     s->contentInsets = {24, t.L, 8, t.R};
     s->alignment = KLVDetailedLabelAlignment::Vertical;
     s->backgroundColor = clear();
@@ -177,9 +176,9 @@ Ref Style::settingsInlineStyle() {
     return s;
 }
 
-Ref Style::tutorialHeaderStyle() {
+LabelRef LabelStyle::tutorialHeaderStyle() {
     const Theme t;
-    auto s = make();
+    auto s = makeLabel();
     s->contentInsets = {30, 2 * t.L, 21, 2 * t.R};
     s->verticalGap = 10;
     s->horizontalGap = 0;
@@ -191,15 +190,15 @@ Ref Style::tutorialHeaderStyle() {
     return s;
 }
 
-Ref Style::tutorialHeaderStyleAdScreenshot() {
+LabelRef LabelStyle::tutorialHeaderStyleAdScreenshot() {
     auto s = tutorialHeaderStyle();
     s->contentInsets.bottom = 0;
     return s;
 }
 
-Ref Style::tutorialDescriptionHeaderStyle() {
+LabelRef LabelStyle::tutorialDescriptionHeaderStyle() {
     const Theme t;
-    auto s = make();
+    auto s = makeLabel();
     s->contentInsets = {15, t.L, 15, t.R};
     s->verticalGap = 6;
     s->horizontalGap = 0;
@@ -211,7 +210,7 @@ Ref Style::tutorialDescriptionHeaderStyle() {
     return s;
 }
 
-Ref Style::tutorialDescriptionStyle() {
+LabelRef LabelStyle::tutorialDescriptionStyle() {
     const Theme t;
     const DeviceProfile device = DeviceProfile::current();
     const double side = device.longSide();
@@ -222,7 +221,7 @@ Ref Style::tutorialDescriptionStyle() {
     const double k = small ? 3 : exactly667 ? 4 : tall ? 3.5 : 4;
     const double size = small ? 12 : (exactly667 || tall) ? 14 : 15;
 
-    auto s = make();
+    auto s = makeLabel();
     s->contentInsets = {0, k * t.L, 0, 0.7 * k * t.L};
     s->alignment = KLVDetailedLabelAlignment::Vertical;
     s->backgroundColor = clear();
@@ -234,9 +233,9 @@ Ref Style::tutorialDescriptionStyle() {
 
 // Messages and texts.
 
-Ref Style::messageStyle() {
+LabelRef LabelStyle::messageStyle() {
     const Theme t;
-    auto s = make();
+    auto s = makeLabel();
     s->dropBgShadow = t.shadow();
     s->bgContentInsets = {1.5 * t.L, t.L, t.L, t.R};
     s->contentInsets = {5 * t.L, 2 * t.L, 5 * t.L, 2 * t.L};
@@ -252,7 +251,7 @@ Ref Style::messageStyle() {
     return s;
 }
 
-Ref Style::messageOnMainStyle() {
+LabelRef LabelStyle::messageOnMainStyle() {
     const Theme t;
     auto s = mainLocationStyle();
     s->dropBgShadow = t.shadow();
@@ -264,9 +263,9 @@ Ref Style::messageOnMainStyle() {
     return s;
 }
 
-Ref Style::descriptionStyle() {
+LabelRef LabelStyle::descriptionStyle() {
     const Theme t;
-    auto s = make();
+    auto s = makeLabel();
     s->contentInsets = {1.5 * t.L, t.L, t.L + 5, t.L};
     s->alignment = KLVDetailedLabelAlignment::Vertical;
     s->bgContentCorner = t.r;
@@ -279,9 +278,9 @@ Ref Style::descriptionStyle() {
     return s;
 }
 
-Ref Style::appVersionStyle() {
+LabelRef LabelStyle::appVersionStyle() {
     const Theme t;
-    auto s = make();
+    auto s = makeLabel();
     s->contentInsets = {t.L, t.L, t.L, t.L};
     s->alignment = KLVDetailedLabelAlignment::Vertical;
     s->titleAttributes = textAttributes(ztmFontOfSize(13), colorWithAlpha(t.colors->mainTintColor, 0.9),
@@ -289,9 +288,9 @@ Ref Style::appVersionStyle() {
     return s;
 }
 
-Ref Style::gdprHeaderStyle() {
+LabelRef LabelStyle::gdprHeaderStyle() {
     const Theme t;
-    auto s = make();
+    auto s = makeLabel();
     s->contentInsets = isPhoneBelow568() ? EdgeInsets(0, 20, 10, 20) : EdgeInsets(0, 42, 30, 42);
     s->alignment = KLVDetailedLabelAlignment::Vertical;
     s->backgroundColor = clear();
@@ -301,8 +300,8 @@ Ref Style::gdprHeaderStyle() {
     return s;
 }
 
-Ref Style::gdprSmallStyle() {
-    auto s = make();
+LabelRef LabelStyle::gdprSmallStyle() {
+    auto s = makeLabel();
     s->contentInsets = {3, 42, 33, 42};
     s->alignment = KLVDetailedLabelAlignment::Vertical;
     s->backgroundColor = clear();
@@ -317,9 +316,9 @@ Ref Style::gdprSmallStyle() {
 
 // Buttons and rows with a card.
 
-Ref Style::mainLocationStyle() {
+LabelRef LabelStyle::mainLocationStyle() {
     const Theme t;
-    auto s = make();
+    auto s = makeLabel();
     s->bgContentColor = t.colors->substrateColor;
     s->bgContentInsets = {t.L, t.L, 0, t.L};
     s->contentInsets = {2 * t.L, 2 * t.L, t.L, 2 * t.L};
@@ -335,7 +334,7 @@ Ref Style::mainLocationStyle() {
     return s;
 }
 
-Ref Style::weatherWidgetSpotStyle() {
+LabelRef LabelStyle::weatherWidgetSpotStyle() {
     const Theme t;
     auto s = mainLocationStyle();
     s->bgContentInsets = {t.CT, t.L, 0, t.L};
@@ -347,9 +346,9 @@ Ref Style::weatherWidgetSpotStyle() {
     return s;
 }
 
-Ref Style::mainButtonStyle() {
+LabelRef LabelStyle::mainButtonStyle() {
     const Theme t;
-    auto s = make();
+    auto s = makeLabel();
     s->contentInsets = {11, 25, 9, 25};
     s->bgContentInsets = {0, t.L, 0, t.R};
     s->verticalGap = 0;
@@ -368,9 +367,9 @@ Ref Style::mainButtonStyle() {
     return s;
 }
 
-Ref Style::mainCommunityButtonStyle() {
+LabelRef LabelStyle::mainCommunityButtonStyle() {
     const Theme t;
-    auto s = make();
+    auto s = makeLabel();
     s->contentInsets = {t.CT, 2 * t.L + 4, t.CB, 2 * t.R + 4};
     s->bgContentInsets = {t.CT, t.L, t.CB, t.R};
     s->dropBgShadow = t.shadow();
@@ -392,7 +391,7 @@ Ref Style::mainCommunityButtonStyle() {
     return s;
 }
 
-Ref Style::onSpotCommunityButtonStyle() {
+LabelRef LabelStyle::onSpotCommunityButtonStyle() {
     const Theme t;
     auto s = mainCommunityButtonStyle();
     s->contentInsets = {t.CT, 2 * t.L, t.CB, 2 * t.R};
@@ -405,9 +404,9 @@ Ref Style::onSpotCommunityButtonStyle() {
     return s;
 }
 
-Ref Style::facebookConnectButtonStyle() {
+LabelRef LabelStyle::facebookConnectButtonStyle() {
     const Theme t;
-    auto s = make();
+    auto s = makeLabel();
     s->dropBgShadow = t.shadow();
     s->contentInsets = {t.CT + 17, 30, t.CB + 17, 30};
     s->bgContentInsets = {t.CT, t.L, t.CB, t.R};
@@ -427,9 +426,9 @@ Ref Style::facebookConnectButtonStyle() {
     return s;
 }
 
-Ref Style::profilePreviewButtonStyle() {
+LabelRef LabelStyle::profilePreviewButtonStyle() {
     const Theme t;
-    auto s = make();
+    auto s = makeLabel();
     s->dropBgShadow = t.shadow();
     s->bgContentInsets = {t.CT, t.L, t.CB, t.R};
     s->contentInsets = {t.CT + 15, t.L + 15, t.CB + 15, t.L + 15};
@@ -448,9 +447,9 @@ Ref Style::profilePreviewButtonStyle() {
     return s;
 }
 
-Ref Style::emailStyle() {
+LabelRef LabelStyle::emailStyle() {
     const Theme t;
-    auto s = make();
+    auto s = makeLabel();
     s->contentInsets = {1.25 * t.L + t.CT, 30, 2.25 * t.L - t.CT, 30};
     s->dropBgShadow = t.shadow();
     s->bgContentInsets = {t.CT, t.L, t.CB, t.L};
@@ -468,9 +467,9 @@ Ref Style::emailStyle() {
     return s;
 }
 
-Ref Style::locationInputButtonStyle() {
+LabelRef LabelStyle::locationInputButtonStyle() {
     const Theme t;
-    auto s = make();
+    auto s = makeLabel();
     s->bgContentInsets = {15, t.L, 20, t.R};
     s->contentInsets = {30, t.L + 18, 35, t.L + 15};
     s->verticalGap = 0;
@@ -489,9 +488,9 @@ Ref Style::locationInputButtonStyle() {
     return s;
 }
 
-Ref Style::settingsButtonStyle() {
+LabelRef LabelStyle::settingsButtonStyle() {
     const Theme t;
-    auto s = make();
+    auto s = makeLabel();
     s->dropBgShadow = t.shadow();
     s->contentInsets = {1.5 * t.L, 28, 1.5 * t.L, 30};
     s->bgContentInsets = {0, t.L, 0, t.L};
@@ -508,7 +507,7 @@ Ref Style::settingsButtonStyle() {
     return s;
 }
 
-Ref Style::settingsButtonWithArrowStyle() {
+LabelRef LabelStyle::settingsButtonWithArrowStyle() {
     const Theme t;
     auto s = settingsButtonStyle();
     s->fixedArrowImageWidth = 18;
@@ -516,9 +515,9 @@ Ref Style::settingsButtonWithArrowStyle() {
     return s;
 }
 
-Ref Style::settingsStyle() {
+LabelRef LabelStyle::settingsStyle() {
     const Theme t;
-    auto s = make();
+    auto s = makeLabel();
     s->contentInsets = {16, t.L, 16, t.R};
     s->alignment = KLVDetailedLabelAlignment::Horizontal;
     s->backgroundColor = clear();
@@ -531,9 +530,9 @@ Ref Style::settingsStyle() {
     return s;
 }
 
-Ref Style::gdprDetailsStyle() {
+LabelRef LabelStyle::gdprDetailsStyle() {
     const Theme t;
-    auto s = make();
+    auto s = makeLabel();
     s->contentInsets = {19, 43, 19, 43};
     s->dropBgShadow = t.shadow();
     s->bgContentInsets = {0, 23, 1, 23};
@@ -552,9 +551,9 @@ Ref Style::gdprDetailsStyle() {
     return s;
 }
 
-Ref Style::showForecastForCoordinatesButtonStyle() {
+LabelRef LabelStyle::showForecastForCoordinatesButtonStyle() {
     const Theme t;
-    auto s = make();
+    auto s = makeLabel();
     s->contentInsets = {2 * t.L, 2 * t.L, 2 * t.L - t.L / 3, 2 * t.L};
     s->bgContentInsets = {t.L, t.L, t.L - t.L / 3, t.L};
     s->dropBgShadow = t.shadow();
@@ -569,9 +568,9 @@ Ref Style::showForecastForCoordinatesButtonStyle() {
     return s;
 }
 
-Ref Style::meteostationStyle() {
+LabelRef LabelStyle::meteostationStyle() {
     const Theme t;
-    auto s = make();
+    auto s = makeLabel();
     s->horizontalGap = t.L;
     s->bgContentColor = t.colors->substrateColor;
     s->dropBgShadow = t.shadow();
@@ -585,9 +584,9 @@ Ref Style::meteostationStyle() {
     return s;
 }
 
-Ref Style::klvAppDefaultStyleClearDetails() {
+LabelRef LabelStyle::klvAppDefaultStyleClearDetails() {
     const Theme t;
-    auto s = make();
+    auto s = makeLabel();
     s->contentInsets = {t.L, t.L, 2 * t.L, t.R};
     s->verticalGap = 0;
     s->horizontalGap = 10;
@@ -604,9 +603,9 @@ Ref Style::klvAppDefaultStyleClearDetails() {
     return s;
 }
 
-Ref Style::klvAppDefaultStyleWhiteBgSmallDetails() {
+LabelRef LabelStyle::klvAppDefaultStyleWhiteBgSmallDetails() {
     const Theme t;
-    auto s = make();
+    auto s = makeLabel();
     s->contentInsets = {3, 2 * t.L, 20, 2 * t.R};
     s->bgContentInsets = {0, t.L, 10, t.R};
     s->verticalGap = 0;
@@ -624,9 +623,9 @@ Ref Style::klvAppDefaultStyleWhiteBgSmallDetails() {
 
 // Spot menu buttons.
 
-Ref Style::spotMenuButtonStyle() {
+LabelRef LabelStyle::spotMenuButtonStyle() {
     const Theme t;
-    auto s = make();
+    auto s = makeLabel();
     s->dropBgShadow = t.shadow();
     s->contentInsets = t.app->elementDoubleHorizontalInsets();
     s->bgContentInsets = {0, t.L, 0, t.R};
@@ -644,7 +643,7 @@ Ref Style::spotMenuButtonStyle() {
     return s;
 }
 
-Ref Style::spotMenuButtonWithLightBadgeStyle() {
+LabelRef LabelStyle::spotMenuButtonWithLightBadgeStyle() {
     const Theme t;
     auto s = spotMenuButtonStyle();
     s->detailsBgColor = t.isLight() ? colorWithAlpha(t.colors->mainTintColor, 0.1) : t.colors->substrateColor;
@@ -653,7 +652,7 @@ Ref Style::spotMenuButtonWithLightBadgeStyle() {
     return s;
 }
 
-Ref Style::spotMenuButtonWithNewBadgeStyle() {
+LabelRef LabelStyle::spotMenuButtonWithNewBadgeStyle() {
     const Theme t;
     auto s = spotMenuButtonStyle();
     s->detailsBgColor = t.colors->mainAccentColor;
@@ -665,9 +664,9 @@ Ref Style::spotMenuButtonWithNewBadgeStyle() {
 namespace {
 
 // A bright badge button: a card of `card`, and `ink` for the details, the arrow and the title.
-Ref brightBadgeButton(const ColorRef& card, const ColorRef& ink) {
+LabelRef brightBadgeButton(const ColorRef& card, const ColorRef& ink) {
     const Theme t;
-    auto s = Style::spotMenuButtonStyle();
+    auto s = LabelStyle::spotMenuButtonStyle();
     s->detailsBgColor = clear();
     s->detailedCornerRadius = t.r / 1.5;
     s->detailsAttributes = textAttributes(ztmMediumFontOfSize(13), ink);
@@ -679,14 +678,14 @@ Ref brightBadgeButton(const ColorRef& card, const ColorRef& ink) {
 
 }  // namespace
 
-Ref Style::spotMenuButtonWithBrightBadgeStyle() {
+LabelRef LabelStyle::spotMenuButtonWithBrightBadgeStyle() {
     const Theme t;
     return brightBadgeButton(t.colors->mainAccentColor, t.colors->mainBgColor);
 }
 
-Ref Style::spotMenuButtonOrangeStyle() { return brightBadgeButton(colorRefWithHex(0xFFB843), colorRefWithHex(0x291F0F)); }
+LabelRef LabelStyle::spotMenuButtonOrangeStyle() { return brightBadgeButton(colorRefWithHex(0xFFB843), colorRefWithHex(0x291F0F)); }
 
-Ref Style::spotChatButtonStyle() {
+LabelRef LabelStyle::spotChatButtonStyle() {
     const Theme t;
     auto s = spotMenuButtonStyle();
     s->dropBgShadow = true;
@@ -706,7 +705,7 @@ Ref Style::spotChatButtonStyle() {
     return s;
 }
 
-Ref Style::spotMenuSelectedProfile() {
+LabelRef LabelStyle::spotMenuSelectedProfile() {
     const Theme t;
     auto s = spotMenuButtonStyle();
     s->bgContentInsets = {t.T, t.L, t.CB, t.R};
@@ -718,7 +717,7 @@ Ref Style::spotMenuSelectedProfile() {
     return s;
 }
 
-Ref Style::detailedArchiveButton() {
+LabelRef LabelStyle::detailedArchiveButton() {
     const Theme t;
     auto s = spotMenuButtonStyle();
     s->bgContentInsets = {t.CT, t.L, t.T, t.R};
@@ -726,9 +725,9 @@ Ref Style::detailedArchiveButton() {
     return s;
 }
 
-Ref Style::spotInfoLabelPhotoGalleryStyle() {
+LabelRef LabelStyle::spotInfoLabelPhotoGalleryStyle() {
     const Theme t;
-    auto s = make();
+    auto s = makeLabel();
     s->contentInsets = {t.T, t.L, t.T, t.R + 12};
     s->bgContentInsets = {0, t.L, 0, t.R};
     s->verticalGap = 0;
@@ -747,9 +746,9 @@ Ref Style::spotInfoLabelPhotoGalleryStyle() {
 
 // Spot information page.
 
-Ref Style::spopInfoTitleStyle() {
+LabelRef LabelStyle::spopInfoTitleStyle() {
     const Theme t;
-    auto s = make();
+    auto s = makeLabel();
     s->contentInsets = {2 * t.L, 2 * t.L, 0, 2 * t.L};
     s->verticalGap = 4;
     s->horizontalGap = 0;
@@ -760,9 +759,9 @@ Ref Style::spopInfoTitleStyle() {
     return s;
 }
 
-Ref Style::spotInfoMapButtonStyle() {
+LabelRef LabelStyle::spotInfoMapButtonStyle() {
     const Theme t;
-    auto s = make();
+    auto s = makeLabel();
     s->bgContentInsets = {2 * t.L, t.L, 2 * t.L, t.L};
     s->contentInsets = {3 * t.L, 2 * t.L, 3 * t.L, 2 * t.L};
     s->verticalGap = 3;
@@ -781,9 +780,9 @@ Ref Style::spotInfoMapButtonStyle() {
     return s;
 }
 
-Ref Style::noInfoStyle() {
+LabelRef LabelStyle::noInfoStyle() {
     const Theme t;
-    auto s = make();
+    auto s = makeLabel();
     const auto centred = paragraphStyle(3, TextAlignment::Center);
     s->contentInsets = {25, 3 * t.L, 20, 3 * t.R};
     s->verticalGap = 20;
@@ -794,8 +793,8 @@ Ref Style::noInfoStyle() {
     return s;
 }
 
-const std::vector<Style::Preset>& Style::presets() {
-#define KLV_PRESET(name) Preset{#name, &Style::name}
+const std::vector<LabelStyle::Preset>& LabelStyle::presets() {
+#define KLV_PRESET(name) Preset{#name, &LabelStyle::name}
     static const std::vector<Preset> all = {
         KLV_PRESET(horizontalStyle),
         KLV_PRESET(verticalStyle),

@@ -1,5 +1,7 @@
 #include "app/styles/images_cell_styles.h"
 
+#include "app/styles/preset_colors.h"
+
 #include "app/styles/app_theme.h"
 #include "app/styles/color_theme.h"
 #include "app/ui_foundation/images.h"
@@ -8,9 +10,7 @@
 namespace kelvra {
 namespace {
 
-ColorRef clear() { return makeColor(Color::clearColor()); }
-ColorRef white(double alpha = 1) { return makeColor(Color::whiteColor().withAlpha(alpha)); }
-ColorRef black() { return makeColor(Color::blackColor()); }
+using namespace preset_colors;
 
 // Medium 13 pt black, tightened and lowered a little: the community rows' text.
 TextAttributesRef communityAttributes() {

@@ -1,18 +1,18 @@
 #include "app/styles/line_cell_style.h"
 
+#include "app/styles/preset_colors.h"
+
 #include "app/styles/app_theme.h"
 
 namespace kelvra {
 namespace {
 
-using Ref = KLVLineCellStyle::Ref;
+using LineRef = KLVLineCellStyle::Ref;
 
-ColorRef clear() { return makeColor(Color::clearColor()); }
-ColorRef white(double alpha) { return makeColor(Color::withWhite(1, alpha)); }
-ColorRef tint(double alpha) { return colorWithAlpha(KLVAppTheme::colorTheme()->mainTintColor, alpha); }
+using namespace preset_colors;
 double leftPadding() { return KLVAppTheme::defaultTheme()->screenLeftPadding(); }
 
-Ref make(EdgeInsets insets, double lineHeight, ColorRef lineColor) {
+LineRef makeLine(EdgeInsets insets, double lineHeight, ColorRef lineColor) {
     auto s = std::make_shared<KLVLineCellStyle>();
     s->contentInsets = insets;
     s->lineHeight = lineHeight;
@@ -23,41 +23,41 @@ Ref make(EdgeInsets insets, double lineHeight, ColorRef lineColor) {
 
 }  // namespace
 
-Ref KLVLineCellStyle::defaultStyle() { return make({0, 0, 12, 0}, 1, tint(0.15)); }
-Ref KLVLineCellStyle::defaultEmptyStyle() { return make({}, 0, clear()); }
-Ref KLVLineCellStyle::reportsEmptyStyle() { return make({}, 0, clear()); }
-Ref KLVLineCellStyle::mainEmptyStyle() { return make({0, 0, 20, 0}, 1, clear()); }
-Ref KLVLineCellStyle::reportsViewOnePixelLine() { return make({5, 20, 5, 20}, 1, white(0.3)); }
+LineRef KLVLineCellStyle::defaultStyle() { return makeLine({0, 0, 12, 0}, 1, tint(0.15)); }
+LineRef KLVLineCellStyle::defaultEmptyStyle() { return makeLine({}, 0, clear()); }
+LineRef KLVLineCellStyle::reportsEmptyStyle() { return makeLine({}, 0, clear()); }
+LineRef KLVLineCellStyle::mainEmptyStyle() { return makeLine({0, 0, 20, 0}, 1, clear()); }
+LineRef KLVLineCellStyle::reportsViewOnePixelLine() { return makeLine({5, 20, 5, 20}, 1, white(0.3)); }
 
-Ref KLVLineCellStyle::themeSideInsetsStyle() {
+LineRef KLVLineCellStyle::themeSideInsetsStyle() {
     const double L = leftPadding();
-    return make({0, L, 0, L}, 1, tint(0.15));
+    return makeLine({0, L, 0, L}, 1, tint(0.15));
 }
 
-Ref KLVLineCellStyle::themeOneAndHalfSideInsetsStyle() {
+LineRef KLVLineCellStyle::themeOneAndHalfSideInsetsStyle() {
     auto s = themeSideInsetsStyle();
     const double side = 1.5 * leftPadding();
     s->contentInsets = {0, side, 0, side};
     return s;
 }
 
-Ref KLVLineCellStyle::defaultBgContentEmptyStyle() {
+LineRef KLVLineCellStyle::defaultBgContentEmptyStyle() {
     auto app = KLVAppTheme::defaultTheme();
     auto colors = app->currentColorTheme();
-    auto s = make({0, app->screenLeftPadding(), 0, app->screenRightPadding()},
+    auto s = makeLine({0, app->screenLeftPadding(), 0, app->screenRightPadding()},
                   colors->type == KLVColorThemeType::Light ? 1.5 : 1, colors->contentSeparatorColor);
     s->dropBgShadow = colors->dropSubstrateShadow;
     return s;
 }
 
-Ref KLVLineCellStyle::appSettingsStyle() {
+LineRef KLVLineCellStyle::appSettingsStyle() {
     const double side = 2.5 * leftPadding();
-    return make({-0.5, side, -0.5, side}, 1, white(0.15));
+    return makeLine({-0.5, side, -0.5, side}, 1, white(0.15));
 }
 
-Ref KLVLineCellStyle::appSettingsEmptyStyle() {
+LineRef KLVLineCellStyle::appSettingsEmptyStyle() {
     const double side = 2.5 * leftPadding();
-    return make({0, side, 0, side}, 1, white(0));
+    return makeLine({0, side, 0, side}, 1, white(0));
 }
 
 }  // namespace kelvra

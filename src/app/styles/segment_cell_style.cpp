@@ -1,5 +1,7 @@
 #include "app/styles/segment_cell_style.h"
 
+#include "app/styles/preset_colors.h"
+
 #include "app/styles/preset_theme.h"
 #include "app/ui_foundation/images.h"
 #include "platform/foundation/device_profile.h"
@@ -15,7 +17,7 @@ std::optional<Image> fill(const ColorRef& color) {
     return imageWithColor(*color);
 }
 
-ColorRef white(double alpha) { return makeColor(Color::withWhite(1, alpha)); }
+using namespace preset_colors;
 
 }  // namespace
 

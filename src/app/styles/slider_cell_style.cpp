@@ -1,5 +1,7 @@
 #include "app/styles/slider_cell_style.h"
 
+#include "app/styles/preset_colors.h"
+
 #include "app/styles/app_theme.h"
 #include "app/table/klv_wind_table_row_color_util.h"
 #include "app/ui_foundation/images.h"
@@ -7,14 +9,14 @@
 namespace kelvra {
 namespace {
 
-using Ref = KLVSliderCellStyle::Ref;
+using SliderRef = KLVSliderCellStyle::Ref;
 
 KLVColorFunctor solid(const Color& color) { return KLVWindTableRowColorUtil::solidColorFunctorForColor(color); }
 
-ColorRef white(double alpha = 1) { return makeColor(Color::withWhite(1, alpha)); }
+using namespace preset_colors;
 
 // The layout shared by the two sliders of the weather-report form.
-Ref reportsBase() {
+SliderRef reportsBase() {
     const auto app = KLVAppTheme::defaultTheme();
     const double g = app->reportsBaseVerticalGap();
     auto s = std::make_shared<KLVSliderCellStyle>();
@@ -29,7 +31,7 @@ Ref reportsBase() {
 
 }  // namespace
 
-Ref KLVSliderCellStyle::reportsWindSliderStyle() {
+SliderRef KLVSliderCellStyle::reportsWindSliderStyle() {
     auto s = reportsBase();
     TextAttributes value;
     value.font = ztmBoldFontOfSize(34);
@@ -45,7 +47,7 @@ Ref KLVSliderCellStyle::reportsWindSliderStyle() {
     return s;
 }
 
-Ref KLVSliderCellStyle::reportsKiteSizeSliderSize() {
+SliderRef KLVSliderCellStyle::reportsKiteSizeSliderSize() {
     auto s = reportsBase();
     s->valueAttributes = textAttributes(ztmSemiboldFontOfSize(17), white());
     s->unitAttributes = textAttributes(ztmMediumFontOfSize(12), white());
@@ -53,7 +55,7 @@ Ref KLVSliderCellStyle::reportsKiteSizeSliderSize() {
     return s;
 }
 
-Ref KLVSliderCellStyle::mapSettingsStyle() {
+SliderRef KLVSliderCellStyle::mapSettingsStyle() {
     const auto app = KLVAppTheme::defaultTheme();
     const auto colors = app->currentColorTheme();
     auto s = std::make_shared<KLVSliderCellStyle>();

@@ -23,6 +23,12 @@ using ColorRef = std::shared_ptr<const Color>;
 using TextAttributesRef = std::shared_ptr<const TextAttributes>;
 
 ColorRef makeColor(const Color& color);
+// The colour a reference holds, or none.
+inline std::optional<Color> colorOf(const ColorRef& color) {
+    return color ? std::optional<Color>(*color) : std::nullopt;
+}
+// The colour a reference holds, or black.
+inline Color colorOrBlack(const ColorRef& color) { return color ? *color : Color::blackColor(); }
 // The opaque colour 0xRRGGBB, as a shared colour.
 ColorRef colorRefWithHex(std::uint32_t rgb);
 // The colour with its alpha replaced by `alpha`; none for none.

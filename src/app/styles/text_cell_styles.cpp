@@ -1,5 +1,7 @@
 #include "app/styles/text_cell_styles.h"
 
+#include "app/styles/preset_colors.h"
+
 #include <cmath>
 
 #include "app/categories/localized_string.h"
@@ -26,8 +28,7 @@ struct Theme {
     bool isLight() const { return colors->type != KLVColorThemeType::Main; }
 };
 
-ColorRef white(double alpha = 1) { return makeColor(Color::withWhite(1, alpha)); }
-ColorRef black(double alpha = 1) { return makeColor(Color::blackColor().withAlpha(alpha)); }
+using namespace preset_colors;
 
 // The field background of both text input presets.
 ColorRef inputBackground(const Theme& t) { return t.isLight() ? t.colors->checkboxColor : black(0.18); }

@@ -1,21 +1,22 @@
 #include "app/styles/throbber_cell_style.h"
 
+#include "app/styles/preset_colors.h"
+
 #include "app/styles/app_theme.h"
 
 namespace kelvra {
 namespace {
 
-using Ref = KLVThrobberCellStyle::Ref;
+using ThrobberRef = KLVThrobberCellStyle::Ref;
 
-ColorRef black() { return makeColor(Color::blackColor()); }
-ColorRef clear() { return makeColor(Color::clearColor()); }
+using namespace preset_colors;
 
-Ref make() { return std::make_shared<KLVThrobberCellStyle>(); }
+ThrobberRef makeThrobber() { return std::make_shared<KLVThrobberCellStyle>(); }
 
 }  // namespace
 
-Ref KLVThrobberCellStyle::defaultStyle() {
-    auto s = make();
+ThrobberRef KLVThrobberCellStyle::defaultStyle() {
+    auto s = makeThrobber();
     s->contentInsets = {32, 16, 32, 16};
     s->verticalGap = 16;
     s->bgColor = clear();
@@ -25,16 +26,16 @@ Ref KLVThrobberCellStyle::defaultStyle() {
     return s;
 }
 
-Ref KLVThrobberCellStyle::defaultWhiteStyle() {
+ThrobberRef KLVThrobberCellStyle::defaultWhiteStyle() {
     auto s = defaultStyle();
     s->throbberColor = KLVAppTheme::colorTheme()->mainTintColor;
     return s;
 }
 
-Ref KLVThrobberCellStyle::defaultWhiteWithWhiteBgStyle() {
+ThrobberRef KLVThrobberCellStyle::defaultWhiteWithWhiteBgStyle() {
     auto app = KLVAppTheme::defaultTheme();
     auto colors = app->currentColorTheme();
-    auto s = make();
+    auto s = makeThrobber();
     s->contentInsets = {80, 30, 80, 30};
     s->verticalGap = 10;
     s->bgContentInset = {app->contentTopPadding(), app->screenLeftPadding(), app->topPadding(), app->screenRightPadding()};
@@ -49,9 +50,9 @@ Ref KLVThrobberCellStyle::defaultWhiteWithWhiteBgStyle() {
     return s;
 }
 
-Ref KLVThrobberCellStyle::spotInfoStyle() {
+ThrobberRef KLVThrobberCellStyle::spotInfoStyle() {
     auto colors = KLVAppTheme::colorTheme();
-    auto s = make();
+    auto s = makeThrobber();
     s->contentInsets = {80, 30, 32, 30};
     s->verticalGap = 10;
     s->bgColor = clear();
@@ -62,12 +63,12 @@ Ref KLVThrobberCellStyle::spotInfoStyle() {
     return s;
 }
 
-Ref KLVThrobberCellStyle::weatherOnMainStyle() {
+ThrobberRef KLVThrobberCellStyle::weatherOnMainStyle() {
     auto app = KLVAppTheme::defaultTheme();
     auto colors = app->currentColorTheme();
     const double L = app->screenLeftPadding();
     const double R = app->screenRightPadding();
-    auto s = make();
+    auto s = makeThrobber();
     s->contentInsets = {32, L, 32, R};
     s->verticalGap = 16;
     s->bgContentInset = {0, L, app->topPadding() - app->contentTopPadding(), R};

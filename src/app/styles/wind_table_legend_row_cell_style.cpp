@@ -1,18 +1,20 @@
 #include "app/styles/wind_table_legend_row_cell_style.h"
 
+#include "app/styles/preset_colors.h"
+
 #include "app/styles/app_theme.h"
 #include "app/styles/color_theme.h"
 
 namespace kelvra {
 namespace {
 
-using Ref = KLVWindTableLegendRowCellStyle::Ref;
+using LegendRef = KLVWindTableLegendRowCellStyle::Ref;
 
-ColorRef tint(double alpha) { return colorWithAlpha(KLVAppTheme::colorTheme()->mainTintColor, alpha); }
+using namespace preset_colors;
 bool isLightTheme() { return KLVAppTheme::colorTheme()->type != KLVColorThemeType::Main; }
 
 // The fields the three plain legend presets share.
-Ref plainLegend(EdgeInsets insets, double titleSize, double unitsSize) {
+LegendRef plainLegend(EdgeInsets insets, double titleSize, double unitsSize) {
     auto s = std::make_shared<KLVWindTableLegendRowCellStyle>();
     s->contentInsets = insets;
     s->horizontalGap = 2;
@@ -28,7 +30,7 @@ Ref plainLegend(EdgeInsets insets, double titleSize, double unitsSize) {
 
 }  // namespace
 
-Ref KLVWindTableLegendRowCellStyle::detailedLegend() {
+LegendRef KLVWindTableLegendRowCellStyle::detailedLegend() {
     auto s = plainLegend({3, 10, 3, 10}, 13, 14);
     const auto& theme = KLVAppTheme::colorTheme();
     const bool light = isLightTheme();
@@ -37,7 +39,7 @@ Ref KLVWindTableLegendRowCellStyle::detailedLegend() {
     return s;
 }
 
-Ref KLVWindTableLegendRowCellStyle::smallLegend() {
+LegendRef KLVWindTableLegendRowCellStyle::smallLegend() {
     auto s = plainLegend({3, 2, 3, 2}, 12, 12);
     const auto& theme = KLVAppTheme::colorTheme();
     s->modelAttributes = textAttributes(ztmNumberBoldFontOfSize(9), theme->mainBgColor);
@@ -45,7 +47,7 @@ Ref KLVWindTableLegendRowCellStyle::smallLegend() {
     return s;
 }
 
-Ref KLVWindTableLegendRowCellStyle::compareModelsLegendStyle() {
+LegendRef KLVWindTableLegendRowCellStyle::compareModelsLegendStyle() {
     auto s = plainLegend({0, 0, 2, 0}, 12, 11);
     s->modelAttributes = textAttributes(ztmNumberBoldFontOfSize(9), KLVAppTheme::colorTheme()->mainTintColor);
     s->modelBgColor = tint(0.1);
@@ -54,7 +56,7 @@ Ref KLVWindTableLegendRowCellStyle::compareModelsLegendStyle() {
     return s;
 }
 
-Ref KLVWindTableLegendRowCellStyle::compareModelsSelectionLegendStyleForModelColor(const ColorRef& modelColor) {
+LegendRef KLVWindTableLegendRowCellStyle::compareModelsSelectionLegendStyleForModelColor(const ColorRef& modelColor) {
     auto s = std::make_shared<KLVWindTableLegendRowCellStyle>();
     s->contentInsets = {0, 3, 0, 0};
     s->horizontalGap = 2;

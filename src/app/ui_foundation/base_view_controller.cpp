@@ -17,7 +17,6 @@
 namespace kelvra {
 
 namespace {
-Color colorOf(const ColorRef& ref) { return ref ? *ref : Color::blackColor(); }
 
 std::shared_ptr<const KLVColorTheme> themeFor(bool useDefaultTheme) {
     return useDefaultTheme ? KLVColorTheme::mainColorTheme() : KLVAppTheme::colorTheme();
@@ -44,9 +43,9 @@ void KLVGradientBackgroundLayer::setBgType(unsigned type) {
 void KLVGradientBackgroundLayer::applyColors() {
     auto theme = themeFor(useDefaultTheme_);
     switch (bgType_) {
-        case 0: setColors({colorOf(theme->mainBgColor2), colorOf(theme->mainBgColor)}); break;
-        case 1: setColors({colorOf(theme->mainLightBgColor), colorOf(theme->mainBgColor)}); break;
-        case 2: setColors({colorOf(theme->sideMenuBgColor), colorOf(theme->sideMenuBgColor2)}); break;
+        case 0: setColors({colorOrBlack(theme->mainBgColor2), colorOrBlack(theme->mainBgColor)}); break;
+        case 1: setColors({colorOrBlack(theme->mainLightBgColor), colorOrBlack(theme->mainBgColor)}); break;
+        case 2: setColors({colorOrBlack(theme->sideMenuBgColor), colorOrBlack(theme->sideMenuBgColor2)}); break;
         default: break;
     }
     setNeedsDisplay();
@@ -58,13 +57,13 @@ void KLVGradientBackgroundLayer::drawRect(const Rect& rect) {
     GraphicsContext* c = currentGraphicsContext();
     if (!c) return;
     auto theme = themeFor(useDefaultTheme_);
-    const Color inner = colorOf(bgType_ == 0 ? theme->mainBgColor2 : theme->mainLightBgColor);
+    const Color inner = colorOrBlack(bgType_ == 0 ? theme->mainBgColor2 : theme->mainLightBgColor);
     const Rect b = bounds();
     const Point centre(b.maxX() - 30, b.minY() + 30);
     const double radius = std::min(1.2 * b.width(), 1.2 * b.height());
     c->save();
     c->clipToRect(b);
-    c->drawRadialGradient(Gradient{{inner, colorOf(theme->mainBgColor)}, {0, 1}}, centre, 0, centre, radius,
+    c->drawRadialGradient(Gradient{{inner, colorOrBlack(theme->mainBgColor)}, {0, 1}}, centre, 0, centre, radius,
                           GradientDrawing::DrawsAfterEnd);
     c->restore();
 }
@@ -93,7 +92,7 @@ void KLVBaseViewController::ensureTitleView() {
     navBarTitleView_ = View::create<KLVNavBarTitleView>();
     Label& label = navBarTitleView_->label();
     if (auto font = ztmSemiboldFontOfSize(14)) label.setFont(*font);
-    label.setTextColor(colorOf(colorTheme()->mainTintColor));
+    label.setTextColor(colorOrBlack(colorTheme()->mainTintColor));
     label.setUserInteractionEnabled(true);
     label.setNumberOfLines(3);
     label.setMinimumScaleFactor(0.1);
@@ -149,13 +148,13 @@ void KLVBaseViewController::updateNavBarDesign() {
             break;
         case 1:
             bar.setBackgroundImage(
-                imageWithColor(colorOf(KLVColorTheme::mainColorTheme()->solidNavigationBarColor).withAlpha(0.9)));
+                imageWithColor(colorOrBlack(KLVColorTheme::mainColorTheme()->solidNavigationBarColor).withAlpha(0.9)));
             break;
-        case 2: bar.setBackgroundImage(imageWithColor(colorOf(KLVAppTheme::colorTheme()->substrateColor))); break;
+        case 2: bar.setBackgroundImage(imageWithColor(colorOrBlack(KLVAppTheme::colorTheme()->substrateColor))); break;
         case 3: bar.setBackgroundImage(imageWithColor(Color(0, 0, 0, 0.25))); break;
         default: break;
     }
-    bar.setTintColor(colorOf(colorTheme()->mainTintColor));
+    bar.setTintColor(colorOrBlack(colorTheme()->mainTintColor));
     bar.setTranslucent(true);
 }
 
@@ -176,20 +175,20 @@ void KLVBaseViewController::updateCloseButton() {
         auto item = BarButtonItem::withTitle(localizedString("cmn_button_title_not_now"),
                                              BarButtonItem::Style::Plain,
                                              [dismissAction](BarButtonItem&) { dismissAction(); });
-        item->setTintColor(colorOf(theme->mainTintColor));
+        item->setTintColor(colorOrBlack(theme->mainTintColor));
         navigationItem().setRightBarButtonItem(item);
     } else {
-        Color background = closeButtonStyle_ == 1 ? colorOf(theme->mainBlueColor).withAlpha(0.9)
+        Color background = closeButtonStyle_ == 1 ? colorOrBlack(theme->mainBlueColor).withAlpha(0.9)
                                                   : Color(0, 0, 0, 0.19);
-        if (theme->type != KLVColorThemeType::Main) background = colorOf(theme->closeButtonBgColor);
+        if (theme->type != KLVColorThemeType::Main) background = colorOrBlack(theme->closeButtonBgColor);
         auto button = Button::withType(Button::Type::Custom);
         button->layer().setCornerRadius(KLVAppTheme::defaultTheme()->contentCornerRadius());
         button->setClipsToBounds(true);
-        button->setTintColor(colorOf(theme->mainTintColor));
+        button->setTintColor(colorOrBlack(theme->mainTintColor));
         button->setContentEdgeInsets(EdgeInsets(9, 9, 9, 9));
         button->setBackgroundImage(imageWithColor(background), ControlState::Normal);
         // Drawn as a template: the icon's shape in the tint colour.
-        button->setImage(Image::namedOrPlaceholder("cmn_close").tinted(colorOf(theme->mainTintColor)),
+        button->setImage(Image::namedOrPlaceholder("cmn_close").tinted(colorOrBlack(theme->mainTintColor)),
                          ControlState::Normal);
         button->imageView().setContentMode(View::ContentMode::ScaleAspectFit);
         button->sizeToFit();
@@ -248,7 +247,7 @@ void KLVBaseViewController::viewDidLoad() {
     ViewController::viewDidLoad();
     if (auto* nav = navigationController())
         if (auto* pop = nav->interactivePopGestureRecognizer()) pop->setEnabled(false);
-    view()->setBackgroundColor(colorOf(colorTheme()->mainBgColor));
+    view()->setBackgroundColor(colorOrBlack(colorTheme()->mainBgColor));
     bgGradientLayer_ = View::create<KLVGradientBackgroundLayer>();
     bgGradientLayer_->setUseDefaultTheme(useDefaultTheme_);
     bgGradientLayer_->setNeedsDisplay();
@@ -300,7 +299,7 @@ void KLVBaseViewController::didUpdateColorTheme() {
     bgGradientLayer_->setBgType(type);
     bgGradientLayer_->setFrame(root.bounds());
     bgGradientLayer_->setNeedsDisplay();
-    if (navBarTitleView_) navBarTitleView_->label().setTextColor(colorOf(colorTheme()->mainTintColor));
+    if (navBarTitleView_) navBarTitleView_->label().setTextColor(colorOrBlack(colorTheme()->mainTintColor));
     if (canUseCloseButton()) updateCloseButton();
 }
 

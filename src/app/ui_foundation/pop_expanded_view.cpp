@@ -15,7 +15,7 @@ namespace {
 
 Color themeColor(const ColorRef& color, const Color& fallback) { return color ? *color : fallback; }
 
-Color mainTint() { return themeColor(KLVAppTheme::colorTheme()->mainTintColor, Color::whiteColor()); }
+Color expandedTint() { return themeColor(KLVAppTheme::colorTheme()->mainTintColor, Color::whiteColor()); }
 
 double themeCornerRadius() { return KLVAppTheme::defaultTheme()->contentCornerRadius(); }
 
@@ -35,12 +35,12 @@ KLVPopExpandedView::KLVPopExpandedView(const Rect& frame) : View(frame) {
 
     toggleButton_ = std::make_shared<KLVNewButton>(Button::Type::Custom);
     toggleButton_->setContentEdgeInsets(EdgeInsets(8, 8, 8, 8));
-    toggleButton_->setTitleColor(mainTint(), ControlState::Normal);
-    toggleButton_->setTintColor(mainTint());
+    toggleButton_->setTitleColor(expandedTint(), ControlState::Normal);
+    toggleButton_->setTintColor(expandedTint());
     toggleButton_->setImage(imageNamed("main_menu", std::nullopt), ControlState::Normal);
     if (auto close = imageNamed("cmn_close", std::nullopt)) {
         // Drawn as a template in the theme's tint.
-        toggleButton_->setImage(klv_tinted(*close, mainTint()), ControlState::Selected);
+        toggleButton_->setImage(klv_tinted(*close, expandedTint()), ControlState::Selected);
     }
     toggleButton_->addAction([this](Control&, unsigned) { didPressOnToggleButton(); }, ControlEvent::TouchUpInside);
     addSubview(toggleButton_);
@@ -73,8 +73,8 @@ void KLVPopExpandedView::setContentInsets(const EdgeInsets& insets) {
 
 void KLVPopExpandedView::didPressOnToggleButton() {
     setExpanded(!expanded_, true);
-    toggleButton_->setTitleColor(mainTint(), ControlState::Normal);
-    toggleButton_->setTintColor(mainTint());
+    toggleButton_->setTitleColor(expandedTint(), ControlState::Normal);
+    toggleButton_->setTintColor(expandedTint());
     setNeedsLayout();
 }
 

@@ -18,7 +18,6 @@ std::optional<std::string>& currentID() {
     static std::optional<std::string> id;
     return id;
 }
-Color colorOf(const std::shared_ptr<const Color>& ref) { return ref ? *ref : Color::blackColor(); }
 
 void breadcrumb(const char* method, int line) {
     CrashReporter::shared()->log(stringWithFormat("%s line %d $  ", {method, line}));
@@ -69,7 +68,7 @@ void ZTMViewController::updateNavBarDesign() {
     NavigationController* nav = navigationController();
     if (!nav || navBarType_ > 3) return;
     NavigationBar& bar = nav->navigationBar();
-    const Color solid = colorOf(KLVColorTheme::mainColorTheme()->solidNavigationBarColor);
+    const Color solid = colorOrBlack(KLVColorTheme::mainColorTheme()->solidNavigationBarColor);
     switch (navBarType_) {
         case 0:
             bar.setBackgroundImage(imageWithColor(Color::clearColor()));
@@ -83,7 +82,7 @@ void ZTMViewController::updateNavBarDesign() {
             bar.setTranslucent(true);
             break;
         case 2:
-            bar.setBackgroundImage(imageWithColor(colorOf(KLVAppTheme::colorTheme()->substrateColor)));
+            bar.setBackgroundImage(imageWithColor(colorOrBlack(KLVAppTheme::colorTheme()->substrateColor)));
             bar.setTintColor(Color::whiteColor());
             bar.setTranslucent(true);
             break;

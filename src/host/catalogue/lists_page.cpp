@@ -16,7 +16,7 @@ namespace kelvra {
 namespace {
 
 constexpr double kGalleryHeight = 196;
-const Color kBackground = Color::fromHex(0xEEF2F6);
+const Color kListsBackground = Color::fromHex(0xEEF2F6);
 const Color kInk = Color::fromHex(0x1B2A3A);
 const Color kMuted = Color::fromHex(0x5B6B7B);
 const Color kAccents[] = {Color::fromHex(0x1E88E5), Color::fromHex(0x43A047), Color::fromHex(0xFB8C00),
@@ -320,7 +320,7 @@ private:
 }  // namespace
 
 ListsCataloguePage::ListsCataloguePage(Size size) : View(Rect(Point(), size)) {
-    setBackgroundColor(kBackground);
+    setBackgroundColor(kListsBackground);
     auto layout = std::make_shared<CollectionViewFlowLayout>();
     layout->setMinimumLineSpacing(0);
     collectionView_ = View::create<CollectionView>(Rect(Point(), size), layout);

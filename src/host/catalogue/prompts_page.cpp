@@ -20,9 +20,9 @@ namespace kelvra {
 
 namespace {
 
-constexpr Color kBackground = Color::fromHex(0x1C3443);
+constexpr Color kPromptsBackground = Color::fromHex(0x1C3443);
 constexpr Color kCard = Color::fromHex(0x27465A);
-constexpr Color kAccent = Color::fromHex(0x00FEB5);
+constexpr Color kPromptsAccent = Color::fromHex(0x00FEB5);
 constexpr Color kText = Color::fromHex(0xFFFFFF);
 constexpr double kSide = 16;
 
@@ -37,7 +37,7 @@ std::shared_ptr<Label> heading(const std::string& text, double y, double width) 
 // A page of the catalogue's colours with a large title at the top.
 std::shared_ptr<View> titledPage(Size size, const std::string& text) {
     auto root = View::create(Rect(Point(), size));
-    root->setBackgroundColor(kBackground);
+    root->setBackgroundColor(kPromptsBackground);
     auto title = View::create<Label>(Rect(kSide, 44, size.width - 2 * kSide, 34));
     title->setText(text);
     title->setFont(Font::systemFont(26, FontWeight::Bold));
@@ -151,9 +151,9 @@ std::shared_ptr<View> containerButtonsDemo(double width) {
     auto root = card(width, 64);
     auto plain = std::make_shared<KLVButton>();
     plain->button()->setTitle("Open spot", ControlState::Normal);
-    plain->button()->setTitleColor(kBackground, ControlState::Normal);
+    plain->button()->setTitleColor(kPromptsBackground, ControlState::Normal);
     plain->button()->titleLabel().setFont(Font::systemFont(15, FontWeight::Semibold));
-    plain->button()->setBackgroundImage(Image::withColor(kAccent), ControlState::Normal);
+    plain->button()->setBackgroundImage(Image::withColor(kPromptsAccent), ControlState::Normal);
     plain->button()->layer().setCornerRadius(6);
     plain->button()->setClipsToBounds(true);
     plain->setFrame(Rect(kSide, 12, 150, 40));
@@ -162,9 +162,9 @@ std::shared_ptr<View> containerButtonsDemo(double width) {
     double x = width - kSide - 40;
     for (const bool active : {false, true}) {
         auto round = std::make_shared<KLVRoundButton>();
-        round->setActiveColor(kAccent);
+        round->setActiveColor(kPromptsAccent);
         round->setNonActiveColor(Color::fromHex(0x80ADBD));
-        round->setBackgroundColor(kBackground);
+        round->setBackgroundColor(kPromptsBackground);
         round->setImage(glyph(active));
         round->button()->imageView().setRenderingMode(ImageRenderingMode::AlwaysTemplate);
         round->setActive(active);
@@ -210,7 +210,7 @@ std::shared_ptr<View> hintDemo(double width) {
     auto target = Button::withType(Button::Type::Custom);
     target->setImage(glyph(true, 24), ControlState::Normal);
     target->imageView().setRenderingMode(ImageRenderingMode::AlwaysTemplate);
-    target->setTintColor(kAccent);
+    target->setTintColor(kPromptsAccent);
     target->setFrame(Rect(width - 64, 8, 44, 44));
     root->addSubview(target);
     auto hint = std::make_shared<YQHintView>("Favourites", "Tap the star to keep this spot on your main screen.",

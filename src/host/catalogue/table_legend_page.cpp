@@ -17,7 +17,7 @@ namespace kelvra::catalogue {
 namespace {
 
 constexpr double kStart = 1717200000;  // 2024-06-01 00:00 GMT
-constexpr double kStep = 10800;
+constexpr double kLegendStep = 10800;
 constexpr int kSteps = 40;
 constexpr double kColumn = 32;
 
@@ -124,7 +124,7 @@ GFSDataStoragePtr tableLegendFixtureForecast() {
     GFSDataStorageBuilder builder;
     builder.altitude = 1200;
     for (int i = 0; i < kSteps; ++i) {
-        const double t = kStart + kStep * i;
+        const double t = kStart + kLegendStep * i;
         const double day = i / 8.0;
         std::vector<KLVForecastParameter> p{
             {KLVForecastModelTypeGFS27, KLVForecastParameterTypeWindSpeed, 6 + 4 * std::sin(day * 1.7)},
@@ -140,7 +140,7 @@ GFSDataStoragePtr tableLegendFixtureForecast() {
         if (gfsRain > 0 && (i / 8) % 2 == 1) p.push_back({KLVForecastModelTypeGFS27, KLVForecastParameterTypeSnowfall, gfsRain});
         builder.addGFSDataItem(std::make_shared<GFSDataItem>(Date(t), std::move(p)));
     }
-    for (double t = kStart - kStep; t <= kStart + kStep * kSteps; t += 1800) {
+    for (double t = kStart - kLegendStep; t <= kStart + kLegendStep * kSteps; t += 1800) {
         const double phase = 2 * std::numbers::pi * (t - kStart) / 44712;
         builder.addTidalValue({t, -0.15 + (0.95 + 0.1 * std::sin((t - kStart) / 400000)) * std::cos(phase + 0.8)});
     }

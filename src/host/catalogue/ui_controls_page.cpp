@@ -19,9 +19,9 @@ namespace kelvra {
 
 namespace {
 
-constexpr Color kBackground = Color::fromHex(0x1C3443);
+constexpr Color kControlsBackground = Color::fromHex(0x1C3443);
 constexpr Color kCard = Color::fromHex(0x27465A);
-constexpr Color kAccent = Color::fromHex(0x00FEB5);
+constexpr Color kControlsAccent = Color::fromHex(0x00FEB5);
 constexpr Color kText = Color::fromHex(0xFFFFFF);
 
 // Icons drawn as strokes of white on clear.
@@ -116,7 +116,7 @@ public:
     using View::View;
     void drawRect(const Rect&) override {
         GraphicsContext& c = *currentGraphicsContext();
-        c.setStrokeColor(kAccent);
+        c.setStrokeColor(kControlsAccent);
         c.setLineWidth(1);
         c.setLineDash(0, {4, 3});
         c.strokePath(Path::roundedRect(bounds().insetBy(0.5, 0.5), 6));
@@ -152,7 +152,7 @@ std::shared_ptr<KLVImageAndLabelView> imageRow(Icon kind, const std::string& tex
 
 std::shared_ptr<View> uiControlsCataloguePage(Size size) {
     auto root = View::create<View>(Rect(Point(), size));
-    root->setBackgroundColor(kBackground);
+    root->setBackgroundColor(kControlsBackground);
 
     auto title = View::create<Label>(Rect(16, 44, 343, 34));
     title->setText("Controls and layout");
@@ -261,7 +261,7 @@ std::shared_ptr<View> uiControlsCataloguePage(Size size) {
             button->setTitle(model, ControlState::Normal);
             button->setTitleColor(selected ? Color::fromHex(0x0F2230) : kText, ControlState::Normal);
             button->titleLabel().setFont(Font::systemFont(13, FontWeight::Semibold));
-            button->setBackgroundImage(Image::withColor(selected ? kAccent : Color::fromHex(0x3A6178)),
+            button->setBackgroundImage(Image::withColor(selected ? kControlsAccent : Color::fromHex(0x3A6178)),
                                        ControlState::Normal);
             button->setRounded(true);
             models.push_back(button);
@@ -344,7 +344,7 @@ std::shared_ptr<View> uiControlsCataloguePage(Size size) {
     itemStyle->verticalGap = 4;
     itemStyle->horizontalGap = 4;
     itemStyle->titleImageSize = Size(12, 12);
-    itemStyle->titleImageTintColor = kAccent;
+    itemStyle->titleImageTintColor = kControlsAccent;
     itemStyle->titleAttributes.font = Font::systemFont(11);
     itemStyle->titleAttributes.foregroundColor = kText.withAlpha(0.6);
     itemStyle->descriptionAttributes.font = Font::systemFont(15, FontWeight::Semibold);

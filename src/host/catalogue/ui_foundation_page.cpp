@@ -26,7 +26,7 @@ namespace {
 constexpr double kMargin = 16;
 const Color kInk = Color::fromHex(0x1B2A3A);
 const Color kMuted = Color::fromHex(0x6B7B8C);
-const Color kAccent = Color::fromHex(0x2F80ED);
+const Color kFoundationAccent = Color::fromHex(0x2F80ED);
 const Color kPage = Color::fromHex(0xEEF2F6);
 
 std::shared_ptr<Label> label(const std::string& text, const std::optional<Font>& font, const Color& color,
@@ -88,7 +88,7 @@ public:
         const struct {
             TimingCurve curve;
             Color color;
-        } curves[] = {{klv_standardTimingFunction(), kAccent},
+        } curves[] = {{klv_standardTimingFunction(), kFoundationAccent},
                       {klv_decelerateTimingFunction(), Color::systemGreenColor()},
                       {klv_accelerateTimingFunction(), Color::systemOrangeColor()}};
         c->setLineWidth(2);
@@ -171,8 +171,8 @@ void addImages(View& page, double& y) {
         caption(page, text, x - 2, y + size + 2, size + 4);
         x += gap;
     };
-    sample(imageWithColor(kAccent, Size(28, 28)), "swatch");
-    sample(imageNamed("cmn_close", kAccent), "tint");
+    sample(imageWithColor(kFoundationAccent, Size(28, 28)), "swatch");
+    sample(imageNamed("cmn_close", kFoundationAccent), "tint");
     sample(imageNamed("3dots", Color::systemOrangeColor()), "tint");
     if (auto gear = Image::named("gear")) sample(klv_tinted(*gear, Color::systemGreenColor()), "src-in");
     const Image q = quadrants();
@@ -197,7 +197,7 @@ void addBorders(View& page, double& y) {
     page.addSubview(root);
     auto plain = View::create(Rect(kMargin + 216, y, 127, 74));
     plain->setBackgroundColor(Color::whiteColor());
-    showBorderWithColor(*plain, kAccent, 2);
+    showBorderWithColor(*plain, kFoundationAccent, 2);
     auto inside = label("2 pt border", ztmMediumFontOfSize(13), kInk, Rect(0, 0, 80, 16));
     inside->setFrame(KLVRectCenteredInRect(plain->bounds(), Size(80, 16)));
     inside->setTextAlignment(TextAlignment::Center);
@@ -221,7 +221,7 @@ void addGradients(View& page, double& y) {
     fade->setSide(KLVGradientSide::Left | KLVGradientSide::Right);
     fade->setGradientWidth(30);
     const Color strip[] = {Color::systemRedColor(), Color::systemOrangeColor(), Color::systemYellowColor(),
-                           Color::systemGreenColor(), kAccent};
+                           Color::systemGreenColor(), kFoundationAccent};
     for (int i = 0; i < 5; ++i) {
         auto block = View::create(Rect(i * 33.4, 8, 31, 48));
         block->setBackgroundColor(strip[i]);
@@ -250,7 +250,7 @@ void addCellBackgrounds(View& page, double& y) {
         y += 33;
     }
     auto single = View::create<KLVBackgroundContentView>(Rect(kMargin, y + 6, 343, 32));
-    single->setBackgroundColor(kAccent);
+    single->setBackgroundColor(kFoundationAccent);
     single->setCornerRadius(12);
     single->setCornerType(RectCorner::All);
     single->addSubview(label("A lone cell: all corners", ztmMediumFontOfSize(14), Color::whiteColor(), Rect(12, 8, 300, 18)));
@@ -269,7 +269,7 @@ void addCurvesAndArcs(View& page, double& y) {
         x += 40;
     }
     caption(page, "moon phases from elliptic arcs", kMargin + 128, y + 58, 164);
-    auto normal = imageView(buttonBackgroundImage(kAccent, Size(40, 28)), Rect(kMargin + 300, y + 8, 43, 28));
+    auto normal = imageView(buttonBackgroundImage(kFoundationAccent, Size(40, 28)), Rect(kMargin + 300, y + 8, 43, 28));
     auto pressed = imageView(buttonBackgroundImage(Color::fromHex(0x1B5FB8), Size(40, 28)), Rect(kMargin + 300, y + 42, 43, 28));
     page.addSubview(normal);
     page.addSubview(pressed);
@@ -338,7 +338,7 @@ void addButtons(View& page, double& y) {
     auto colours = place(page, Button::withType(Button::Type::Custom), kMargin + 100, y + 8, Size(76, 32));
     colours->setTitle("Colours", ControlState::Normal);
     colours->titleLabel().setFont(*ztmMediumFontOfSize(13));
-    setBackgroundColor(*colours, kAccent, ControlState::Normal);
+    setBackgroundColor(*colours, kFoundationAccent, ControlState::Normal);
     setBackgroundColor(*colours, Color::fromHex(0x1B5FB8), ControlState::Highlighted);
     auto styled = place(page, Button::withType(Button::Type::Custom), kMargin + 184, y + 8);
     styled->setTitle("Styled", ControlState::Normal);
@@ -350,7 +350,7 @@ void addButtons(View& page, double& y) {
     activity->setTitle("Activity", ControlState::Normal);
     activity->titleLabel().setFont(*ztmFontOfSize(11));
     activity->setTitleColor(kInk, ControlState::Normal);
-    activity->setImage(imageNamed("gear", kAccent), ControlState::Normal);
+    activity->setImage(imageNamed("gear", kFoundationAccent), ControlState::Normal);
     adjustSizeForActivity(*activity);
     place(page, activity, kMargin + 286, y);
     caption(page, "image buttons", kMargin - 4, y + 40, 100);

@@ -3,6 +3,7 @@
 // them: Point, Size, Rect, EdgeInsets and AffineTransform.
 
 #include <iosfwd>
+#include <limits>
 
 namespace kelvra {
 
@@ -24,6 +25,9 @@ struct Point {
     friend constexpr Point operator-(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
     friend constexpr Point operator*(Point a, double s) { return {a.x * s, a.y * s}; }
 };
+
+// A width or height with no bound, as sizeThatFits takes it.
+inline constexpr double kUnbounded = std::numeric_limits<double>::max();
 
 struct Size {
     double width = 0;

@@ -34,12 +34,13 @@ const TextMetrics& metricsOf(const LaidOutText& t);
 void paintText(QPainter& painter, const LaidOutText& t, Point origin, double deviceScale);
 QPainterPath textOutline(const LaidOutText& t, Point origin);
 
-namespace {
-
+// Components clamped to [0, 1].
 QColor qcolor(const Color& c) {
     return QColor::fromRgbF(static_cast<float>(std::clamp(c.red, 0.0, 1.0)), static_cast<float>(std::clamp(c.green, 0.0, 1.0)),
                             static_cast<float>(std::clamp(c.blue, 0.0, 1.0)), static_cast<float>(std::clamp(c.alpha, 0.0, 1.0)));
 }
+
+namespace {
 
 QTransform qtransform(const AffineTransform& t) {
     return QTransform(t.a, t.b, t.c, t.d, t.tx, t.ty);

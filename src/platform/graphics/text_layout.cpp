@@ -30,17 +30,13 @@ extern const double kTextUnitsPerPoint;
 QFont qfont(const Font& font);
 const QImage& uprightPixels(const Image& image);
 QImage shadowOf(const QImage& content, double sigma, const QColor& color);
+QColor qcolor(const Color& color);
 
 namespace {
 
 constexpr char16_t kObjectReplacement = 0xFFFC;
 constexpr char16_t kNoBreakSpace = 0x00A0;
 constexpr double kNoWrapWidth = 1e7;
-
-QColor qcolor(const Color& c) {
-    return QColor::fromRgbF(static_cast<float>(std::clamp(c.red, 0.0, 1.0)), static_cast<float>(std::clamp(c.green, 0.0, 1.0)),
-                            static_cast<float>(std::clamp(c.blue, 0.0, 1.0)), static_cast<float>(std::clamp(c.alpha, 0.0, 1.0)));
-}
 
 Size attachmentSize(const TextAttachment& a) {
     if (a.bounds.size.width > 0 || a.bounds.size.height > 0) return a.bounds.size;

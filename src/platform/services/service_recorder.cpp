@@ -6,12 +6,12 @@ namespace kelvra {
 
 namespace {
 
-std::mutex& sinkMutex() {
+std::mutex& debugSinkMutex() {
     static std::mutex m;
     return m;
 }
 
-ServiceDebugLogSink& sinkSlot() {
+ServiceDebugLogSink& debugSinkSlot() {
     static ServiceDebugLogSink sink;
     return sink;
 }
@@ -19,8 +19,8 @@ ServiceDebugLogSink& sinkSlot() {
 void writeDebugLine(const std::string& line) {
     ServiceDebugLogSink sink;
     {
-        std::lock_guard lock(sinkMutex());
-        sink = sinkSlot();
+        std::lock_guard lock(debugSinkMutex());
+        sink = debugSinkSlot();
     }
     if (sink) sink(line);
 }
@@ -32,8 +32,8 @@ std::ostream& operator<<(std::ostream& os, const ServiceCall& call) {
 }
 
 void setServiceDebugLogSink(ServiceDebugLogSink sink) {
-    std::lock_guard lock(sinkMutex());
-    sinkSlot() = std::move(sink);
+    std::lock_guard lock(debugSinkMutex());
+    debugSinkSlot() = std::move(sink);
 }
 
 std::vector<ServiceCall> RecordingService::calls() const {

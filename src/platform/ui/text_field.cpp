@@ -15,7 +15,7 @@ namespace {
 
 constexpr double kBorderPadding = 7;
 constexpr double kClearButtonSize = 19;
-constexpr double kCaretWidth = 2;
+constexpr double kFieldCaretWidth = 2;
 
 Color placeholderColor() { return Color(0.235, 0.235, 0.263, 0.3); }
 
@@ -229,9 +229,9 @@ void TextField::scrollToCaret(const Rect& r) const {
     }
     const TextRange s = editor_.selectedRange();
     const double caretX = kelvra::caretRectForPosition(shown, unlimited, {}, displayPosition(s.end())).origin.x;
-    if (caretX - scrollX_ > r.size.width - kCaretWidth) scrollX_ = caretX - r.size.width + kCaretWidth;
+    if (caretX - scrollX_ > r.size.width - kFieldCaretWidth) scrollX_ = caretX - r.size.width + kFieldCaretWidth;
     if (caretX - scrollX_ < 0) scrollX_ = caretX;
-    scrollX_ = std::clamp(scrollX_, 0.0, std::max(0.0, width - r.size.width + kCaretWidth));
+    scrollX_ = std::clamp(scrollX_, 0.0, std::max(0.0, width - r.size.width + kFieldCaretWidth));
 }
 
 Size TextField::sizeThatFits(Size) const {
@@ -326,7 +326,7 @@ void TextField::drawRect(const Rect&) {
     if (editing_ && editor_.selectedRange().length == 0) {
         const Rect caret = caretRectForPosition(editor_.selectedRange().location);
         c->setFillColor(tintColor());
-        c->fillRect(Rect(std::min(caret.origin.x, r.maxX() - kCaretWidth), caret.origin.y, kCaretWidth, caret.size.height));
+        c->fillRect(Rect(std::min(caret.origin.x, r.maxX() - kFieldCaretWidth), caret.origin.y, kFieldCaretWidth, caret.size.height));
     }
     c->restore();
 

@@ -10,7 +10,7 @@
 namespace kelvra {
 namespace {
 
-constexpr auto kGFS = KLVForecastModelTypeGFS27;
+constexpr auto kStorageGFS = KLVForecastModelTypeGFS27;
 constexpr auto kECMWF = KLVForecastModelTypeECMWF;
 constexpr auto kIconGlobal = KLVForecastModelTypeIconGlobal;
 constexpr auto kWind = KLVForecastParameterTypeWindSpeed;
@@ -18,22 +18,22 @@ constexpr auto kSwellSize = KLVForecastParameterTypeSwellSize;
 constexpr auto kSwellPeriod = KLVForecastParameterTypeSwellPeriod;
 constexpr auto kSwellDirection = KLVForecastParameterTypeSwellDirection;
 
-GFSDataItemPtr step(double time, std::vector<KLVForecastParameter> parameters = {}) {
+GFSDataItemPtr storageStep(double time, std::vector<KLVForecastParameter> parameters = {}) {
     return std::make_shared<const GFSDataItem>(Date(time), std::move(parameters));
 }
 
 TEST(GFSDataItem, LooksUpValuesByQuantityAndModel) {
-    const GFSDataItem item(Date(0), {{kGFS, kWind, 5}, {kECMWF, kWind, 7}, {kGFS, kWind, 9}});
+    const GFSDataItem item(Date(0), {{kStorageGFS, kWind, 5}, {kECMWF, kWind, 7}, {kStorageGFS, kWind, 9}});
     struct Case {
         KLVForecastParameterType type;
         KLVForecastModelType model;
         std::optional<double> value;
     };
     const Case cases[] = {
-        {kWind, kGFS, 5},    // the first of two records wins
+        {kWind, kStorageGFS, 5},    // the first of two records wins
         {kWind, kECMWF, 7},
         {kWind, kIconGlobal, std::nullopt},
-        {KLVForecastParameterTypeWindGust, kGFS, std::nullopt},
+        {KLVForecastParameterTypeWindGust, kStorageGFS, std::nullopt},
     };
     for (const Case& c : cases) {
         const KLVForecastParameter* parameter = item.parameterWithType(c.type, c.model);
@@ -50,11 +50,11 @@ TEST(GFSDataItem, SwellAndWaveEnergy) {
         double energy;
     };
     const Case cases[] = {
-        {"size 2, period 10", {{kGFS, kSwellSize, 2}, {kGFS, kSwellPeriod, 10}}, true, 800},
-        {"size without period", {{kGFS, kSwellSize, 2}}, true, 0},
-        {"direction only", {{kGFS, kSwellDirection, 270}}, true, 0},
+        {"size 2, period 10", {{kStorageGFS, kSwellSize, 2}, {kStorageGFS, kSwellPeriod, 10}}, true, 800},
+        {"size without period", {{kStorageGFS, kSwellSize, 2}}, true, 0},
+        {"direction only", {{kStorageGFS, kSwellDirection, 270}}, true, 0},
         {"swell of another model", {{kECMWF, kSwellSize, 2}, {kECMWF, kSwellPeriod, 10}}, false, 0},
-        {"no swell", {{kGFS, kWind, 3}}, false, 0},
+        {"no swell", {{kStorageGFS, kWind, 3}}, false, 0},
     };
     for (const Case& c : cases) {
         const GFSDataItem item(Date(0), c.parameters);
@@ -65,7 +65,7 @@ TEST(GFSDataItem, SwellAndWaveEnergy) {
 
 TEST(GFSDataItem, ZeroDegreeLevelOfTheGlobalIcon) {
     EXPECT_EQ(GFSDataItem(Date(0), {{kIconGlobal, KLVForecastParameterTypeHZeroC, 2100}}).hzeroc_ICOGLO(), 2100);
-    EXPECT_EQ(GFSDataItem(Date(0), {{kGFS, KLVForecastParameterTypeHZeroC, 2100}}).hzeroc_ICOGLO(), std::nullopt);
+    EXPECT_EQ(GFSDataItem(Date(0), {{kStorageGFS, KLVForecastParameterTypeHZeroC, 2100}}).hzeroc_ICOGLO(), std::nullopt);
     const GFSDataItem item(Date(0), {});
     EXPECT_TRUE(item.description().ends_with(">, Date: 1970-01-01T00:00:00.000Z")) << item.description();
 }
@@ -84,7 +84,7 @@ TEST(GFSDataStorage, StepsAndTideSpan) {
     };
     for (const Case& c : cases) {
         GFSDataStorageBuilder builder;
-        for (double t : c.times) builder.addGFSDataItem(step(t));
+        for (double t : c.times) builder.addGFSDataItem(storageStep(t));
         const GFSDataStoragePtr series = builder.build();
         std::vector<double> sorted;
         for (const auto& item : series->gfsDataItems()) sorted.push_back(item->utcts());
@@ -122,27 +122,27 @@ TEST(GFSDataStorage, TideRangeAndSentinels) {
 }
 
 TEST(GFSDataStorage, WavesAndLargestSwellInSinglePrecision) {
-    const GFSDataStorage series(std::nullopt, {step(0, {{kGFS, kSwellSize, 1.1}}),
-                                               step(3600, {{kGFS, kSwellSize, 2.3}}),
-                                               step(7200, {{kGFS, kWind, 4}})});
+    const GFSDataStorage series(std::nullopt, {storageStep(0, {{kStorageGFS, kSwellSize, 1.1}}),
+                                               storageStep(3600, {{kStorageGFS, kSwellSize, 2.3}}),
+                                               storageStep(7200, {{kStorageGFS, kWind, 4}})});
     EXPECT_TRUE(series.isWavesAvailable());
     EXPECT_EQ(series.maxSwellSize(), 2.3f);
 
-    const GFSDataStorage calm(std::nullopt, {step(0, {{kECMWF, kSwellSize, 3}})});
+    const GFSDataStorage calm(std::nullopt, {storageStep(0, {{kECMWF, kSwellSize, 3}})});
     EXPECT_FALSE(calm.isWavesAvailable());
     EXPECT_EQ(calm.maxSwellSize(), 0.0f);
 }
 
-class SeriesCaches : public testing::Test {
+class SeriesCaches : public ::testing::Test {
 protected:
     // Wind of GFS in every step but one, a NaN gap, gusts of ECMWF once.
     const GFSDataStoragePtr series = [] {
         GFSDataStorageBuilder builder;
-        builder.addGFSDataItem(step(0, {{kGFS, kWind, 3}, {kECMWF, KLVForecastParameterTypeWindGust, 11}}));
-        builder.addGFSDataItem(step(3600, {{kGFS, kWind, NAN}}));
-        builder.addGFSDataItem(step(7200, {{kGFS, kWind, 5}}));
-        builder.addGFSDataItem(step(10800, {{kGFS, KLVForecastParameterTypeTemperature, 290}}));
-        builder.availableModels = {kGFS, kECMWF, kIconGlobal};
+        builder.addGFSDataItem(storageStep(0, {{kStorageGFS, kWind, 3}, {kECMWF, KLVForecastParameterTypeWindGust, 11}}));
+        builder.addGFSDataItem(storageStep(3600, {{kStorageGFS, kWind, NAN}}));
+        builder.addGFSDataItem(storageStep(7200, {{kStorageGFS, kWind, 5}}));
+        builder.addGFSDataItem(storageStep(10800, {{kStorageGFS, KLVForecastParameterTypeTemperature, 290}}));
+        builder.availableModels = {kStorageGFS, kECMWF, kIconGlobal};
         return builder.build();
     }();
 
@@ -165,11 +165,11 @@ TEST_F(SeriesCaches, PresenceAndMaximaAgreeWithARecomputation) {
         std::optional<double> max;
     };
     const Case cases[] = {
-        {kWind, kGFS, true, 5},
+        {kWind, kStorageGFS, true, 5},
         {KLVForecastParameterTypeWindGust, kECMWF, true, 11},
-        {KLVForecastParameterTypeTemperature, kGFS, true, 290},
+        {KLVForecastParameterTypeTemperature, kStorageGFS, true, 290},
         {kWind, kECMWF, false, std::nullopt},
-        {KLVForecastParameterTypeWindGust, kGFS, false, std::nullopt},
+        {KLVForecastParameterTypeWindGust, kStorageGFS, false, std::nullopt},
     };
     for (int round = 0; round < 2; ++round) {  // first answers fill the caches, second read them
         for (const Case& c : cases) {
@@ -178,7 +178,7 @@ TEST_F(SeriesCaches, PresenceAndMaximaAgreeWithARecomputation) {
             EXPECT_EQ(series->maxValueForParameterType(c.type, c.model), recomputedMax(c.type, c.model));
         }
     }
-    EXPECT_TRUE(series->existsAnyValueForModelType(kGFS));
+    EXPECT_TRUE(series->existsAnyValueForModelType(kStorageGFS));
     EXPECT_TRUE(series->existsAnyValueForModelType(kECMWF));
     // Offered for the place but without a single value.
     EXPECT_FALSE(series->existsAnyValueForModelType(kIconGlobal));
@@ -191,7 +191,7 @@ TEST_F(SeriesCaches, FirstQuestionsFromManyThreadsAgree) {
     for (std::size_t i = 0; i < maxima.size(); ++i) {
         threads.emplace_back([&, i] {
             EXPECT_TRUE(series->existsAnyValueForModelType(kECMWF));
-            maxima[i] = series->maxValueForParameterType(kWind, kGFS);
+            maxima[i] = series->maxValueForParameterType(kWind, kStorageGFS);
         });
     }
     for (auto& t : threads) t.join();
@@ -200,14 +200,14 @@ TEST_F(SeriesCaches, FirstQuestionsFromManyThreadsAgree) {
 
 TEST(GFSDataStorage, UpdateDates) {
     GFSDataStorageBuilder builder;
-    builder.setUpdatedDate(Date(500), kGFS);
+    builder.setUpdatedDate(Date(500), kStorageGFS);
     builder.setUpdatedDate(Date(900), kECMWF);
-    builder.setUpdatedDate(Date(100), kGFS);  // replaces the earlier date
+    builder.setUpdatedDate(Date(100), kStorageGFS);  // replaces the earlier date
     builder.setUpdatedDate(Date(5000), KLVForecastModelTypeNone);  // ignored
     builder.setUpdatedDate(std::nullopt, kIconGlobal);              // ignored
     const GFSDataStoragePtr series = builder.build();
     EXPECT_EQ(series->updatedDatesByModel().size(), 2u);
-    EXPECT_EQ(series->updatedDateForModel(kGFS), Date(100));
+    EXPECT_EQ(series->updatedDateForModel(kStorageGFS), Date(100));
     EXPECT_EQ(series->updatedDateForModel(kIconGlobal), std::nullopt);
     EXPECT_EQ(series->maxUpdatedDate(), Date(900));
     EXPECT_EQ(GFSDataStorageBuilder().build()->maxUpdatedDate(), std::nullopt);
@@ -265,7 +265,7 @@ TEST(GFSDataEnumerator, WalksStepsWithTheirNeighbours) {
     };
     for (const Case& c : cases) {
         std::vector<GFSDataItemPtr> items;
-        for (double t : c.times) items.push_back(step(t));
+        for (double t : c.times) items.push_back(storageStep(t));
         std::vector<std::array<double, 3>> calls;
         GFSDataEnumerator(std::make_shared<const GFSDataStorage>(std::nullopt, items))
             .enumerate([&](const auto& previous, const auto& current, const auto& next) {

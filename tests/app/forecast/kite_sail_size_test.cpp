@@ -7,8 +7,8 @@
 namespace kelvra {
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInff = std::numeric_limits<float>::infinity();
 
 TEST(KiteAndSailSize, For75KgRider) {
     struct Case {
@@ -25,8 +25,8 @@ TEST(KiteAndSailSize, For75KgRider) {
         {4, 0, 0.0f},       // area 12.95: too weak for a sail too
         {0, 0, 0.0f},       // no wind
         {-5, 0, 0.0f},      // a negative speed is no wind, not a storm
-        {kNaN, 0, 0.0f},
-        {kInf, 100, 100.0f},
+        {kNaNf, 0, 0.0f},
+        {kInff, 100, 100.0f},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(GFSDataKiteSizeHelper::kiteSizeForWindSpeedMS(c.ms, 75), c.kite) << c.ms << " m/s";
@@ -40,7 +40,7 @@ TEST(KiteAndSailSize, KiteBoundsAreDecidedBeforeTruncating) {
     EXPECT_EQ(GFSDataKiteSizeHelper::kiteSizeForWindSpeedMS(ms, 4.99f / 2.54475f), 100);  // 4.99: too strong
     EXPECT_EQ(GFSDataKiteSizeHelper::kiteSizeForWindSpeedMS(ms, 19.9f / 2.54475f), 19);   // 19.9 stays 19
     EXPECT_EQ(GFSDataKiteSizeHelper::kiteSizeForWindSpeedMS(ms, 20.1f / 2.54475f), 0);    // 20.1: too weak
-    EXPECT_EQ(GFSDataKiteSizeHelper::kiteSizeForWindSpeedMS(10, kNaN), 0);
+    EXPECT_EQ(GFSDataKiteSizeHelper::kiteSizeForWindSpeedMS(10, kNaNf), 0);
 }
 
 }  // namespace

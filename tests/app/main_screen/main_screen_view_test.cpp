@@ -11,18 +11,14 @@
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/window.h"
 #include "virtual_clock.h"
+#include "pump.h"
 
 #include <gtest/gtest.h>
 
 namespace kelvra {
 namespace {
 
-void pump() {
-    while (RunLoop::runPending() > 0) {
-    }
-}
-
-struct Env : KLVMainEnvironment {
+struct ViewEnv : KLVMainEnvironment {
     bool searchIcon = false;
     bool abMainLiteVersionEnabled() const override { return false; }
     bool abPopularSpotFirstLaunch() const override { return false; }
@@ -65,7 +61,7 @@ protected:
         window->layoutIfNeeded();
     }
     testing::ScopedVirtualClock clock;
-    std::shared_ptr<Env> env = std::make_shared<Env>();
+    std::shared_ptr<ViewEnv> env = std::make_shared<ViewEnv>();
     KLVMainRouterScreens screens = KLVMainRouterScreens::standIns();
     std::shared_ptr<ViewController> search;
     std::shared_ptr<Window> window = View::create<Window>(Rect(0, 0, 375, 812));

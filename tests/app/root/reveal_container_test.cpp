@@ -12,16 +12,12 @@
 #include "platform/ui/screen.h"
 #include "platform/ui/window.h"
 #include "virtual_clock.h"
+#include "pump.h"
 
 #include <gtest/gtest.h>
 
 namespace kelvra {
 namespace {
-
-void pump() {
-    while (RunLoop::runPending() > 0) {
-    }
-}
 
 class Portrait0 : public ViewController {
 public:

@@ -7,6 +7,7 @@
 #include "platform/foundation/run_loop.h"
 #include "platform/ui/window.h"
 #include "virtual_clock.h"
+#include "pump.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,6 @@
 
 namespace kelvra {
 namespace {
-
-void pump() {
-    while (RunLoop::runPending() > 0) {
-    }
-}
 
 std::shared_ptr<ViewController> named(const std::string& name) {
     auto c = std::make_shared<ViewController>();

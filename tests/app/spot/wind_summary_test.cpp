@@ -24,7 +24,7 @@ using testing::namedZone;
 using testing::utcDate;
 using Value = std::optional<double>;
 
-constexpr double kHour = 3600;
+constexpr double kSummaryHour = 3600;
 
 // A step with wind speeds of the given models (none: no value of that model).
 GFSDataItemPtr step(Date date, std::vector<std::pair<KLVForecastModelType, double>> speeds) {
@@ -36,14 +36,14 @@ GFSDataItemPtr step(Date date, std::vector<std::pair<KLVForecastModelType, doubl
     return std::make_shared<GFSDataItem>(date, std::move(parameters));
 }
 
-GFSDataStoragePtr series(std::vector<GFSDataItemPtr> steps, bool isHistory = false) {
+GFSDataStoragePtr summarySeries(std::vector<GFSDataItemPtr> steps, bool isHistory = false) {
     GFSDataStorageBuilder builder;
     builder.isHistory = isHistory;
     for (auto& s : steps) builder.addGFSDataItem(std::move(s));
     return builder.build();
 }
 
-KLVForecastTableProfile::Profile profileWithRows(std::vector<KLVForecastTableRow> rows) {
+KLVForecastTableProfile::Profile summaryProfileWithRows(std::vector<KLVForecastTableRow> rows) {
     auto profile = std::make_shared<KLVForecastTableProfile>();
     profile->tableRows = std::move(rows);
     return profile;
@@ -66,9 +66,9 @@ TEST(KLVWindSummaryItemBuilder, ItemsCarryTheirNeighboursValuesOfTheProfilesMode
     constexpr auto GFS = KLVForecastModelTypeGFS27;
     constexpr auto ECMWF = KLVForecastModelTypeECMWF;
     constexpr auto ICON = KLVForecastModelTypeIconGlobal;
-    const auto threeSteps = series({step(t, {{GFS, 1}, {ECMWF, 10}}), step(t + kHour, {{GFS, 2}}),
-                                    step(t + 2 * kHour, {{GFS, 3}, {ECMWF, 30}})});
-    const auto oneStep = series({step(t, {{GFS, 4}, {ICON, 40}})});
+    const auto threeSteps = summarySeries({step(t, {{GFS, 1}, {ECMWF, 10}}), step(t + kSummaryHour, {{GFS, 2}}),
+                                    step(t + 2 * kSummaryHour, {{GFS, 3}, {ECMWF, 30}})});
+    const auto oneStep = summarySeries({step(t, {{GFS, 4}, {ICON, 40}})});
 
     struct Case {
         const char* what;
@@ -104,7 +104,7 @@ TEST(KLVWindSummaryItemBuilder, ItemsCarryTheirNeighboursValuesOfTheProfilesMode
     const KLVWindSummaryItemBuilder builder;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto profile = profileWithRows(c.rows);
+        const auto profile = summaryProfileWithRows(c.rows);
         const auto page = builder.buildSummaryPageForForecast(c.forecast, TimeZone::gmt(), profile.get(), c.defaultModel, c.parameter);
         EXPECT_EQ(valuesOf(page), c.expected);
         EXPECT_FALSE(page.isHistory());
@@ -116,7 +116,7 @@ TEST(KLVWindSummaryItemBuilder, ItemsCarryTheirNeighboursValuesOfTheProfilesMode
 
 TEST(KLVWindSummaryItemBuilder, DatesAreTheSpotsWallClockTimeInGMT) {
     testing::ScopedVirtualClock clock(utcDate(2024, 6, 10, 12).seconds);
-    const auto forecast = series({step(utcDate(2024, 6, 10, 21), {{KLVForecastModelTypeGFS27, 5}})});
+    const auto forecast = summarySeries({step(utcDate(2024, 6, 10, 21), {{KLVForecastModelTypeGFS27, 5}})});
     const KLVWindSummaryItemBuilder builder;
     struct Case {
         TimeZone zone;
@@ -185,7 +185,7 @@ TEST(KLVWindSummaryItemBuilder, AMissingForecastGivesAnEmptyPageThatIsNotHistory
                                                           KLVForecastParameterTypeWindSpeed);
     EXPECT_TRUE(none.items().empty());
     EXPECT_FALSE(none.isHistory());
-    const auto emptyHistory = builder.buildSummaryPageForForecast(series({}, true), TimeZone::gmt(), nullptr,
+    const auto emptyHistory = builder.buildSummaryPageForForecast(summarySeries({}, true), TimeZone::gmt(), nullptr,
                                                                   KLVForecastModelTypeGFS27, KLVForecastParameterTypeWindSpeed);
     EXPECT_TRUE(emptyHistory.items().empty());
     EXPECT_TRUE(emptyHistory.isHistory());

@@ -58,7 +58,7 @@ TEST_F(DetailedLabelPresets, EveryCallBuildsANewRecord) {
 }
 
 // The presets whose look depends on the screen, per screen.
-struct ScreenCase {
+struct LabelScreenCase {
     Screen screen;
     double settingsInlineTitle;
     double tutorialK;
@@ -69,9 +69,9 @@ struct ScreenCase {
     EdgeInsets mainStyleInsets;  // (2T - CB, L, 0.75 T - CT, R)
 };
 
-std::ostream& operator<<(std::ostream& os, const ScreenCase& c) { return os << c.screen; }
+std::ostream& operator<<(std::ostream& os, const LabelScreenCase& c) { return os << c.screen; }
 
-class DetailedLabelPresetsOnScreen : public StyleTest, public ::testing::WithParamInterface<ScreenCase> {};
+class DetailedLabelPresetsOnScreen : public StyleTest, public ::testing::WithParamInterface<LabelScreenCase> {};
 
 TEST_P(DetailedLabelPresetsOnScreen, ScreenDependentValues) {
     const auto& c = GetParam();
@@ -106,14 +106,14 @@ const EdgeInsets kMain12(16, 12, 5, 12);
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, DetailedLabelPresetsOnScreen,
-    ::testing::Values(ScreenCase{kPhone320x480, 20, 3, 12, TextAlignment::Left, 18, kGdprSmall, kMain8},
-                      ScreenCase{kPhone320x568, 20, 3, 12, TextAlignment::Left, 18, kGdpr, kMain12},
-                      ScreenCase{kPhone375x667, 24, 4, 14, TextAlignment::Left, 22, kGdpr, kMain12},
-                      ScreenCase{kPhone375x812, 24, 3.5, 14, TextAlignment::Left, 22, kGdpr, kMain12},
-                      ScreenCase{kPhone414x896, 24, 4, 15, TextAlignment::Left, 22, kGdpr, kMain12},
-                      ScreenCase{kTablet768x1024, 24, 4, 15, TextAlignment::Center, 22, kGdpr, kMain12},
+    ::testing::Values(LabelScreenCase{kPhone320x480, 20, 3, 12, TextAlignment::Left, 18, kGdprSmall, kMain8},
+                      LabelScreenCase{kPhone320x568, 20, 3, 12, TextAlignment::Left, 18, kGdpr, kMain12},
+                      LabelScreenCase{kPhone375x667, 24, 4, 14, TextAlignment::Left, 22, kGdpr, kMain12},
+                      LabelScreenCase{kPhone375x812, 24, 3.5, 14, TextAlignment::Left, 22, kGdpr, kMain12},
+                      LabelScreenCase{kPhone414x896, 24, 4, 15, TextAlignment::Left, 22, kGdpr, kMain12},
+                      LabelScreenCase{kTablet768x1024, 24, 4, 15, TextAlignment::Center, 22, kGdpr, kMain12},
                       // another phone size: neither 667 nor 812 to 895
-                      ScreenCase{{360, 740}, 24, 4, 15, TextAlignment::Left, 22, kGdpr, kMain12}));
+                      LabelScreenCase{{360, 740}, 24, 4, 15, TextAlignment::Left, 22, kGdpr, kMain12}));
 
 // Theme-dependent presets, in each colour theme.
 class DetailedLabelPresetsInTheme : public StyleTest, public ::testing::WithParamInterface<bool> {};

@@ -13,7 +13,6 @@ using Group = KLVGroupedSegmentCellGroupStyle;
 
 class SegmentStylePresets : public StyleTest {};
 
-std::optional<Color> colorOf(const ColorRef& c) { return c ? std::optional<Color>(*c) : std::nullopt; }
 std::optional<Color> foreground(const TextAttributesRef& a) { return a ? a->foregroundColor : std::nullopt; }
 double fontSize(const TextAttributesRef& a) { return a && a->font ? a->font->pointSize() : -1; }
 

@@ -12,7 +12,7 @@
 namespace kelvra::testing {
 namespace {
 
-double fontSize(const TextAttributesRef& attributes) {
+double rowFontSize(const TextAttributesRef& attributes) {
     return attributes && attributes->font ? attributes->font->pointSize() : -1;
 }
 std::optional<Color> textColor(const TextAttributesRef& attributes) {
@@ -89,7 +89,7 @@ TEST_F(SmallRowPresets, ThrobberPresets) {
     EXPECT_EQ(plain->verticalGap, 16);
     EXPECT_TRUE(plain->throbberInCenter && plain->canFitToScreen);
     EXPECT_FALSE(plain->throbberColor);
-    EXPECT_EQ(fontSize(plain->titleAttributes), 16);
+    EXPECT_EQ(rowFontSize(plain->titleAttributes), 16);
 
     // The white variant only colours the indicator: the text stays black.
     auto white = KLVThrobberCellStyle::defaultWhiteStyle();
@@ -102,7 +102,7 @@ TEST_F(SmallRowPresets, ThrobberPresets) {
     EXPECT_EQ(withBg->forcedHeight, 180);
     EXPECT_EQ(withBg->bgCornerType, 15u);
     EXPECT_EQ(withBg->bgContentInset, (EdgeInsets{app->contentTopPadding(), L, app->topPadding(), R}));
-    EXPECT_EQ(fontSize(withBg->titleAttributes), 13);
+    EXPECT_EQ(rowFontSize(withBg->titleAttributes), 13);
     EXPECT_EQ(textColor(withBg->titleAttributes), tint());
 
     auto onMain = KLVThrobberCellStyle::weatherOnMainStyle();
@@ -165,7 +165,7 @@ TEST_F(SmallRowPresets, PublicUserReportsWidgetStyle) {
     EXPECT_EQ(s->kiteSizeIconSize, (Size{29, 29}));
     EXPECT_EQ(*s->reportBgColor, Color::clearColor());
     EXPECT_EQ(*s->selectedBgContentColor, tint().withAlpha(0.14));
-    EXPECT_EQ(fontSize(s->speedAttributes), 26);
+    EXPECT_EQ(rowFontSize(s->speedAttributes), 26);
     ASSERT_TRUE(s->dateAttributes && s->speedUnitsAttributes && s->buttonAttributes);
     EXPECT_EQ(s->dateAttributes->baselineOffset, 1.0);
     EXPECT_EQ(s->speedUnitsAttributes->baselineOffset, 1.0);

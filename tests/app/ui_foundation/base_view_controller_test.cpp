@@ -7,6 +7,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/window.h"
 #include "virtual_clock.h"
+#include "pump.h"
 
 #include <cmath>
 
@@ -16,11 +17,6 @@
 
 namespace kelvra {
 namespace {
-
-void pump() {
-    while (RunLoop::runPending() > 0) {
-    }
-}
 
 class BaseScreenTest : public ::testing::Test {
 protected:

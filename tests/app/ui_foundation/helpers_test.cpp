@@ -12,6 +12,7 @@
 #include "platform/ui/view.h"
 #include "platform/ui/yoga_layout.h"
 #include "virtual_clock.h"
+#include "pump.h"
 
 #include <gtest/gtest.h>
 
@@ -24,11 +25,6 @@ namespace kelvra {
 namespace {
 
 using testing::ScopedVirtualClock;
-
-void pump() {
-    while (RunLoop::runPending() > 0) {
-    }
-}
 
 class CurveAnimationTest : public ::testing::Test {
 protected:

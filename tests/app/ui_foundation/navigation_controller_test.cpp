@@ -7,16 +7,12 @@
 #include "platform/foundation/run_loop.h"
 #include "platform/ui/window.h"
 #include "virtual_clock.h"
+#include "pump.h"
 
 #include <gtest/gtest.h>
 
 namespace kelvra {
 namespace {
-
-void pump() {
-    while (RunLoop::runPending() > 0) {
-    }
-}
 
 class SideMenu : public ViewController, public KLVSideMenuPanContainer {
 public:

@@ -12,14 +12,10 @@
 #include <gtest/gtest.h>
 
 #include "screens.h"
+#include "pump.h"
 
 namespace kelvra::catalogue {
 namespace {
-
-void pump() {
-    while (RunLoop::runPending() > 0) {
-    }
-}
 
 class ScreenBasesPageTest : public ::testing::Test {
 protected:

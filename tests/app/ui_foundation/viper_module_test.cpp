@@ -6,6 +6,7 @@
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
 #include "virtual_clock.h"
+#include "pump.h"
 
 #include <gtest/gtest.h>
 
@@ -94,11 +95,6 @@ struct DemoAssembly {
         return view;
     }
 };
-
-void pump() {
-    while (RunLoop::runPending() > 0) {
-    }
-}
 
 TEST(ViperModule, LivesExactlyAsLongAsItsScreen) {
     testing::ScopedVirtualClock clock;

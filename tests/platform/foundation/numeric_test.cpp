@@ -8,8 +8,8 @@
 namespace kelvra {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNumericNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kNumericInf = std::numeric_limits<double>::infinity();
 
 TEST(SaturatingCast, TruncatesInRangeAndClampsOutside) {
     using I64 = std::numeric_limits<std::int64_t>;
@@ -25,9 +25,9 @@ TEST(SaturatingCast, TruncatesInRangeAndClampsOutside) {
         {12.7, 12, 12, 12},
         {-12.7, -12, -12, 0},
         {-0.9, 0, 0, 0},
-        {kNaN, 0, 0, 0},
-        {kInf, I64::max(), I32::max(), 4294967295u},
-        {-kInf, I64::min(), I32::min(), 0},
+        {kNumericNaN, 0, 0, 0},
+        {kNumericInf, I64::max(), I32::max(), 4294967295u},
+        {-kNumericInf, I64::min(), I32::min(), 0},
         {9223372036854775808.0, I64::max(), I32::max(), 4294967295u},  // 2^63
         {-9223372036854775808.0, I64::min(), I32::min(), 0},           // -2^63 is in range
         {2147483647.9, 2147483647, I32::max(), 2147483647u},

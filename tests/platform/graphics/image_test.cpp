@@ -9,7 +9,7 @@
 namespace kelvra {
 namespace {
 
-Color at(const Image& image, int x, int y) {
+Color pixelAt(const Image& image, int x, int y) {
     return image.pixelColor(x, y).value_or(Color(-1, -1, -1, -1));
 }
 
@@ -43,8 +43,8 @@ TEST(ImageTest, PngRoundTripKeepsPixelsAndScale) {
     ASSERT_TRUE(decoded.ok()) << decoded.error();
     EXPECT_EQ(decoded->pixelWidth(), 2);
     EXPECT_EQ(decoded->size(), Size(1, 0.5));
-    EXPECT_TRUE(at(*decoded, 0, 0).nearlyEquals(Color::redColor()));
-    EXPECT_TRUE(at(*decoded, 1, 0).nearlyEquals(Color::blueColor()));
+    EXPECT_TRUE(pixelAt(*decoded, 0, 0).nearlyEquals(Color::redColor()));
+    EXPECT_TRUE(pixelAt(*decoded, 1, 0).nearlyEquals(Color::blueColor()));
     EXPECT_FALSE(decoded->pixelColor(2, 0).has_value());
     EXPECT_FALSE(decoded->pixelColor(0, -1).has_value());
     const auto rgba = decoded->rgbaPixels();
@@ -67,7 +67,7 @@ TEST(ImageTest, JpegQualityTradesSizeForFidelity) {
     auto decoded = Image::decode(high);
     ASSERT_TRUE(decoded.ok());
     EXPECT_EQ(decoded->size(), Size(64, 64));
-    EXPECT_TRUE(at(*decoded, 1, 1).nearlyEquals(at(photo, 1, 1), 0.08)) << at(*decoded, 1, 1) << " vs " << at(photo, 1, 1);
+    EXPECT_TRUE(pixelAt(*decoded, 1, 1).nearlyEquals(pixelAt(photo, 1, 1), 0.08)) << pixelAt(*decoded, 1, 1) << " vs " << pixelAt(photo, 1, 1);
 }
 
 TEST(ImageTest, ExifOrientationIsReadAndFixed) {
@@ -101,7 +101,7 @@ TEST(ImageTest, ExifOrientationIsReadAndFixed) {
         const Image upright = decoded->withFixedOrientation();
         EXPECT_EQ(upright.orientation(), ImageOrientation::Up);
         EXPECT_EQ(upright.pixelWidth(), static_cast<int>(c.shown.width));
-        const Color first = at(upright, 2, 2);
+        const Color first = pixelAt(upright, 2, 2);
         EXPECT_EQ(first.red > 0.5, c.redFirst) << first;
         EXPECT_EQ(first.blue > 0.5, !c.redFirst) << first;
     }
@@ -115,7 +115,7 @@ TEST(ImageTest, DecodesSvgAtItsScaleAndRefusesGarbage) {
     ASSERT_TRUE(image.ok()) << image.error();
     EXPECT_EQ(image->size(), Size(10, 6));
     EXPECT_EQ(image->pixelWidth(), 30);
-    EXPECT_TRUE(at(*image, 15, 9).nearlyEquals(Color::greenColor()));
+    EXPECT_TRUE(pixelAt(*image, 15, 9).nearlyEquals(Color::greenColor()));
     for (const std::string& bad : {std::string(), std::string("not an image"), std::string("\x89PNG\r\n\x1a\n\0\0\0", 11),
                                   std::string("<svg broken")}) {
         const auto r = Image::decode(std::string_view(bad));
@@ -139,8 +139,8 @@ TEST(ImageTest, NamedImagesFromSvgAndIconFont) {
     // Drawn from the icon font, black; the extension of the old file name is ignored.
     const auto close = Image::named("cmn_close.png");
     ASSERT_TRUE(close.has_value());
-    EXPECT_GT(at(*close, 24, 24).alpha, 0.9);  // the cross's centre
-    EXPECT_LT(at(*close, 1, 24).alpha, 0.1);
+    EXPECT_GT(pixelAt(*close, 24, 24).alpha, 0.9);  // the cross's centre
+    EXPECT_LT(pixelAt(*close, 1, 24).alpha, 0.1);
     // Kept: the second request gives the same image.
     EXPECT_TRUE(Image::named("cmn_close")->isSameImage(*close));
     // Missing: nothing, or a visible placeholder.
@@ -180,11 +180,11 @@ TEST(ImageTest, CropScaleRotateAndBlur) {
     });
     const Image blurred = edge.blurred(2);
     EXPECT_EQ(blurred.size(), edge.size());
-    EXPECT_NEAR(at(blurred, 19, 5).red, 0.6, 0.15);
-    EXPECT_NEAR(at(blurred, 20, 5).red, 0.4, 0.15);
-    EXPECT_GT(at(blurred, 2, 5).red, 0.98);
-    EXPECT_LT(at(blurred, 37, 5).red, 0.02);
-    EXPECT_EQ(at(blurred, 0, 0).alpha, 1);  // edges are not faded
+    EXPECT_NEAR(pixelAt(blurred, 19, 5).red, 0.6, 0.15);
+    EXPECT_NEAR(pixelAt(blurred, 20, 5).red, 0.4, 0.15);
+    EXPECT_GT(pixelAt(blurred, 2, 5).red, 0.98);
+    EXPECT_LT(pixelAt(blurred, 37, 5).red, 0.02);
+    EXPECT_EQ(pixelAt(blurred, 0, 0).alpha, 1);  // edges are not faded
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ namespace {
 using testing::DevBackendOptions;
 using testing::DevBackendProcess;
 
-constexpr double kNow = 1718000000;      // 2024-06-10 06:13 UTC
+constexpr double kFramesNow = 1718000000;      // 2024-06-10 06:13 UTC
 constexpr double kFrameTime = 1718010000 - 1718010000 % 10800;
 
 httplib::Result get(DevBackendProcess& backend, const std::string& query) {
@@ -37,7 +37,7 @@ class DevBackendMapFrames : public ::testing::Test {
 protected:
     static DevBackendOptions options() {
         DevBackendOptions o;
-        o.now = kNow;
+        o.now = kFramesNow;
         return o;
     }
     DevBackendProcess backend{options()};
@@ -76,7 +76,7 @@ TEST_F(DevBackendMapFrames, LayersResolutionsAndPeriods) {
     EXPECT_EQ(rain->width(), 720u);
     EXPECT_EQ(rain->height(), 361u);
     EXPECT_EQ(rain->layer(), KLVMapForecastLayerPrateHour);
-    EXPECT_NEAR(rain->fromDate()->seconds, std::floor(kNow / 3600) * 3600 + 3 * 3600, 128);
+    EXPECT_NEAR(rain->fromDate()->seconds, std::floor(kFramesNow / 3600) * 3600 + 3 * 3600, 128);
     bool anyRain = false;
     for (const KLVMapDataUVItem& item : rain->uvItems()) {
         EXPECT_EQ(item.u, item.v);
@@ -106,7 +106,7 @@ TEST_F(DevBackendMapFrames, TimePeriodListsFrameMoments) {
     EXPECT_TRUE(times[0].is_string());
     const double first = std::stod(times[0].get<std::string>());
     EXPECT_EQ(std::fmod(first, 10800), 0);
-    EXPECT_LT(first, kNow);
+    EXPECT_LT(first, kFramesNow);
 }
 
 TEST(DevBackendMapFrameEncoder, HighResolutionGrid) {

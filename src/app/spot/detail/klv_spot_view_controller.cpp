@@ -16,16 +16,16 @@
 namespace kelvra {
 namespace {
 
-Color colorOf(const ColorRef& ref, Color fallback) { return ref ? *ref : fallback; }
+Color colorOr(const ColorRef& ref, Color fallback) { return ref ? *ref : fallback; }
 
 Color mainTint() {
     auto theme = KLVAppTheme::colorTheme();
-    return colorOf(theme ? theme->mainTintColor : nullptr, Color::whiteColor());
+    return colorOr(theme ? theme->mainTintColor : nullptr, Color::whiteColor());
 }
 
 Color mainAccent() {
     auto theme = KLVAppTheme::colorTheme();
-    return colorOf(theme ? theme->mainAccentColor : nullptr, Color::whiteColor());
+    return colorOr(theme ? theme->mainAccentColor : nullptr, Color::whiteColor());
 }
 
 }  // namespace

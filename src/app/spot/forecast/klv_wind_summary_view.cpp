@@ -66,7 +66,6 @@ Color fromHsb(const Hsb& v, double alpha) {
 
 Size ceilSize(Size s) { return Size(std::ceil(s.width), std::ceil(s.height)); }
 
-constexpr double kUnbounded = std::numeric_limits<double>::max();
 
 }  // namespace
 

@@ -21,7 +21,6 @@ namespace kelvra {
 
 namespace {
 
-constexpr double kUnbounded = std::numeric_limits<double>::max();
 constexpr double kBoxPadding = 8;
 constexpr double kEdgeInset = 7;
 constexpr double kTargetGap = 16;

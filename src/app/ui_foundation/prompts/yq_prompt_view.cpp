@@ -19,7 +19,6 @@ namespace {
 
 constexpr double kMargin = 14;
 constexpr double kHeight = 190;
-constexpr double kUnbounded = std::numeric_limits<double>::max();
 constexpr std::uint32_t kTextColor = 0x27465A;
 constexpr std::uint32_t kDisabledColor = 0xD1D1D1;
 constexpr std::uint32_t kButtonBorderColor = 0xEAEAEA;

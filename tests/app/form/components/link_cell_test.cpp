@@ -8,7 +8,6 @@
 namespace kelvra {
 namespace {
 
-constexpr double kUnbounded = std::numeric_limits<double>::max();
 
 TEST(LinkFactoriesTest, AddressesAndTitles) {
     struct Case {

@@ -11,7 +11,6 @@
 namespace kelvra {
 namespace {
 
-constexpr double kUnbounded = std::numeric_limits<double>::max();
 
 template <class Cell>
 double heightAt(Cell& cell, double width) {

@@ -9,7 +9,6 @@
 namespace kelvra {
 namespace {
 
-constexpr double kUnbounded = std::numeric_limits<double>::max();
 
 std::shared_ptr<KLVThrobberViewModel> throbberRow(std::optional<std::string> text, KLVThrobberCellStyle::Ref style) {
     auto vm = std::make_shared<KLVThrobberViewModel>();

@@ -12,7 +12,6 @@
 namespace kelvra::labelstest {
 namespace {
 
-constexpr double kUnbounded = std::numeric_limits<double>::max();
 
 // An icon-only button has a known fitting size: the icon's.
 Image icon(double width, double height) { return Image::withColor(Color::blackColor(), Size(width, height)); }

@@ -13,7 +13,6 @@
 namespace kelvra::labelstest {
 namespace {
 
-constexpr double kUnbounded = std::numeric_limits<double>::max();
 
 // The cell with labels of given text sizes.
 class SizedDetailedLabelCell : public KLVDetailedLabelCell {

@@ -14,7 +14,6 @@
 namespace kelvra::labelstest {
 namespace {
 
-constexpr double kUnbounded = std::numeric_limits<double>::max();
 
 class SizedCheckmarkCell : public KLVCheckmarkCell {
 public:

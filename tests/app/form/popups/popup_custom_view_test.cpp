@@ -10,13 +10,13 @@
 namespace kelvra {
 namespace {
 
-constexpr double kUnbounded = std::numeric_limits<double>::infinity();
+constexpr double kNoBound = std::numeric_limits<double>::infinity();
 
 Image picture(double width, double height) { return Image::withColor(Color::fromHex(0x336699), Size(width, height)); }
 
 std::shared_ptr<KlvPopUpCustomView> laidOut(std::optional<Image> image, const std::string& text, double width) {
     auto view = View::create<KlvPopUpCustomView>(std::move(image), text);
-    const Size size = view->sizeThatFits(Size(width, kUnbounded));
+    const Size size = view->sizeThatFits(Size(width, kNoBound));
     view->setFrame(Rect(0, 0, size.width, size.height));
     view->layoutIfNeeded();
     return view;
@@ -69,8 +69,8 @@ TEST_P(PopUpCustomViewImage, HeightFollowsAspectRatioAndStacksWithText) {
     EXPECT_EQ(view->imagesCell().frame(), Rect(20, 0, inner, c.expectedImageHeight));
     EXPECT_DOUBLE_EQ(view->textLabel().frame().origin.y, c.expectedImageHeight + 20);
 
-    const double textHeight = view->textLabel().sizeThatFits(Size(inner, kUnbounded)).height;
-    const Size fit = view->sizeThatFits(Size(c.viewWidth, kUnbounded));
+    const double textHeight = view->textLabel().sizeThatFits(Size(inner, kNoBound)).height;
+    const Size fit = view->sizeThatFits(Size(c.viewWidth, kNoBound));
     EXPECT_DOUBLE_EQ(fit.width, c.viewWidth);
     EXPECT_DOUBLE_EQ(fit.height, textHeight + c.expectedImageHeight + 40);
     EXPECT_DOUBLE_EQ(view->textLabel().frame().maxY() + 20, fit.height);

@@ -19,12 +19,12 @@ using testing::forecastOf;
 using testing::p;
 using T = KLVForecastParameterType;
 
-constexpr auto GFS = KLVForecastModelTypeGFS27;
+constexpr auto kWaterGFS = KLVForecastModelTypeGFS27;
 constexpr auto ICON = KLVForecastModelTypeIconGlobal;
 
 std::shared_ptr<KlvWindTablePrecipitationWaterSnowRow> waterSnowRow(const GFSDataStoragePtr& forecast,
                                                                     std::size_t column, bool snowProfile = false,
-                                                                    KLVForecastModelType model = GFS) {
+                                                                    KLVForecastModelType model = kWaterGFS) {
     auto builder = KLVWindTableRowCompoundBuilder::builderForAllRows();
     return std::dynamic_pointer_cast<KlvWindTablePrecipitationWaterSnowRow>(builder->rowForRow(
         KLVForecastTableRow(KLVForecastTableRowTypePrecipitationWaterSnow, model, true),
@@ -32,7 +32,7 @@ std::shared_ptr<KlvWindTablePrecipitationWaterSnowRow> waterSnowRow(const GFSDat
 }
 
 std::shared_ptr<KlvWindTableCloudsRow> cloudsRow(const GFSDataStoragePtr& forecast, std::size_t column,
-                                                 KLVForecastModelType model = GFS) {
+                                                 KLVForecastModelType model = kWaterGFS) {
     auto builder = KLVWindTableRowCompoundBuilder::builderForAllRows();
     return std::dynamic_pointer_cast<KlvWindTableCloudsRow>(
         builder->rowForRow(KLVForecastTableRow(KLVForecastTableRowTypeClouds, model, true),

@@ -17,12 +17,12 @@ namespace {
 
 // Switches the colour theme of this process only (the stored choice is shared by every test
 // process).
-void useLightTheme(bool light) {
+void useLightTableTheme(bool light) {
     KLVAppTheme::defaultTheme()->setCurrentColorTheme(light ? KLVColorTheme::lightColorTheme()
                                                             : KLVColorTheme::mainColorTheme());
 }
 
-constexpr double kStart = 1'700'000'000;
+constexpr double kTableStart = 1'700'000'000;
 constexpr double kStep = 10800;
 
 using Params = std::vector<KLVForecastParameter>;
@@ -49,7 +49,7 @@ protected:
     void TearDown() override {
         LocalizedStrings::install(nullptr);
         setSpotLiftHeightsReader(nullptr);
-        useLightTheme(false);
+        useLightTableTheme(false);
         session->setHeightUnit(YQHeightUnitMeters);
         session->setPrateUnit(YQPrateUnitMM);
     }
@@ -64,7 +64,7 @@ protected:
         for (std::size_t i = 0; i < heights.size(); ++i) {
             Params p{{KLVForecastModelTypeGFS27, KLVForecastParameterTypePrecipitation, gfsRain[i]}};
             if (heights[i]) p.push_back({KLVForecastModelTypeIconGlobal, KLVForecastParameterTypeHZeroC, *heights[i]});
-            builder.addGFSDataItem(std::make_shared<GFSDataItem>(Date(kStart + kStep * double(i)), std::move(p)));
+            builder.addGFSDataItem(std::make_shared<GFSDataItem>(Date(kTableStart + kStep * double(i)), std::move(p)));
         }
         return builder.build();
     }
@@ -90,7 +90,7 @@ TEST_F(TableCharts, ZeroDegreeChartPointsAndIcons) {
     ASSERT_EQ(zero.values.size(), 3u);
     EXPECT_EQ(zero.values[0]->y(), 1500);
     EXPECT_EQ(zero.values[1]->y(), 0);  // raised to 0
-    EXPECT_EQ(zero.values[2]->x(), kStart + 3 * kStep);
+    EXPECT_EQ(zero.values[2]->x(), kTableStart + 3 * kStep);
 
     // Heavy rain: the strongest drops below, the strongest flakes above; a dry step: empty meta.
     const auto& wet = zero.values[0]->meta();
@@ -146,7 +146,7 @@ TEST_F(TableCharts, ZeroDegreeChartLiftLines) {
 }
 
 TEST_F(TableCharts, ZeroDegreeChartLightThemeDarkensColours) {
-    useLightTheme(true);
+    useLightTableTheme(true);
     const auto f = forecast({1000.0}, {0}, 300.0, nullptr);
     const auto chart = KLVForecastHeightOfZeroTempChartBuilder().viewModelsForGFSStorage(*f);
     ASSERT_EQ(chart->dataSets.size(), 2u);
@@ -160,7 +160,7 @@ TEST_F(TableCharts, PrecipitationChart) {
         Params p{{KLVForecastModelTypeECMWF, KLVForecastParameterTypePrecipitation, 1.0 + i},
                  {KLVForecastModelTypeNAM, KLVForecastParameterTypeWindSpeed, 3}};
         if (i == 1) p.push_back({KLVForecastModelTypeGFS27, KLVForecastParameterTypePrecipitation, 25.4});
-        builder.addGFSDataItem(std::make_shared<GFSDataItem>(Date(kStart + kStep * i), std::move(p)));
+        builder.addGFSDataItem(std::make_shared<GFSDataItem>(Date(kTableStart + kStep * i), std::move(p)));
     }
     const auto f = builder.build();
     session->setPrateUnit(YQPrateUnitInches);
@@ -178,7 +178,7 @@ TEST_F(TableCharts, PrecipitationChart) {
     EXPECT_EQ(ecmwf.identifier, "6");
     EXPECT_EQ(gfs.title, "GFS");
     ASSERT_EQ(gfs.values.size(), 1u);
-    EXPECT_EQ(gfs.values[0]->x(), kStart + kStep);
+    EXPECT_EQ(gfs.values[0]->x(), kTableStart + kStep);
     EXPECT_NEAR(gfs.values[0]->y(), 1.0, 1e-9);  // 25.4 mm in inches
     EXPECT_EQ(ecmwf.values.size(), 3u);
     EXPECT_EQ(*gfs.lineColor, Color::fromHex(0xFF0404));
@@ -197,7 +197,7 @@ TEST_F(TableCharts, PrecipitationChart) {
 TEST_F(TableCharts, PrecipitationChartWithoutPrecipitation) {
     GFSDataStorageBuilder builder;
     builder.addGFSDataItem(std::make_shared<GFSDataItem>(
-        Date(kStart), Params{{KLVForecastModelTypeGFS27, KLVForecastParameterTypeWindSpeed, 3}}));
+        Date(kTableStart), Params{{KLVForecastModelTypeGFS27, KLVForecastParameterTypeWindSpeed, 3}}));
     const auto chart = KLVPrecipitationChartBuilder().viewModelsForGFSStorage(*builder.build());
     EXPECT_TRUE(chart->dataSets.empty());
     EXPECT_EQ(chart->unitsTitle, *session->prateUnitsStringShort() + "/3h");

@@ -8,13 +8,9 @@
 #include "platform/graphics/engine.h"
 #include "platform/ui/window.h"
 #include "virtual_clock.h"
+#include "pump.h"
 
 namespace kelvra::testing {
-
-inline void pump() {
-    while (RunLoop::runPending() > 0) {
-    }
-}
 
 class UiTest : public ::testing::Test {
 protected:

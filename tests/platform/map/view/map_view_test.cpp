@@ -15,7 +15,7 @@ namespace {
 using testing::ColorLayer;
 using testing::runFrames;
 
-class Heard : public MapViewDelegate {
+class MapHeard : public MapViewDelegate {
 public:
     std::vector<std::string> events;
     std::vector<Coordinate> coordinates;
@@ -63,7 +63,7 @@ protected:
     kelvra::testing::ScopedVirtualClock clock;
     std::shared_ptr<Window> window = std::make_shared<Window>();
     std::shared_ptr<MapView> map;
-    std::shared_ptr<Heard> heard = std::make_shared<Heard>();
+    std::shared_ptr<MapHeard> heard = std::make_shared<MapHeard>();
 };
 
 TEST_F(MapViewTest, DraggingMovesTheMapUnderTheFinger) {

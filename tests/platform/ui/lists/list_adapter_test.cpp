@@ -75,7 +75,7 @@ struct RowController : ListSectionController {
     std::shared_ptr<Log> log;
 };
 
-struct Source : ListAdapterDataSource, ListAdapterDelegate {
+struct AdapterSource : ListAdapterDataSource, ListAdapterDelegate {
     std::vector<ListObject> objectsForListAdapter(ListAdapter&) override { return objects; }
     std::shared_ptr<ListSectionController> sectionControllerForObject(ListAdapter&, const ListObject& o) override {
         log->events.push_back("controller " + o->diffIdentifier());
@@ -124,7 +124,7 @@ protected:
 
     std::shared_ptr<CollectionView> collectionView;
     std::shared_ptr<ListAdapter> adapter = ListAdapter::create();
-    std::shared_ptr<Source> source = std::make_shared<Source>();
+    std::shared_ptr<AdapterSource> source = std::make_shared<AdapterSource>();
     std::vector<bool> completions;
 };
 

@@ -21,7 +21,7 @@ struct CountingCell : TableViewCell {
 };
 
 // One section of named rows; the names travel with moves and deletions as a real model would.
-struct Rows : TableViewDataSource, TableViewDelegate {
+struct TableRows : TableViewDataSource, TableViewDelegate {
     long numberOfRowsInSection(TableView&, long) override { return static_cast<long>(names.size()); }
     std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& tv, const IndexPath& p) override {
         auto cell = tv.dequeueReusableCell("row", p);
@@ -104,7 +104,7 @@ protected:
         window->handlePointer(PointerPhase::Up, to);
         pump();
     }
-    std::shared_ptr<Rows> rowsModel = std::make_shared<Rows>();
+    std::shared_ptr<TableRows> rowsModel = std::make_shared<TableRows>();
 };
 
 TEST_F(TableViewTest, OnlyRowsOnScreenHaveCellsReusedAndPlacedByTheirHeights) {
@@ -321,7 +321,7 @@ TEST_F(TableViewTest, FullSwipePerformsTheFirstActionAndTheDefaultActionDeletes)
     EXPECT_EQ(rowsModel->commits[0], std::make_pair(TableViewCellEditingStyle::Delete, IndexPath{0, 0}));
     EXPECT_FALSE(tv->swipedIndexPath());
 
-    // Rows whose editing style is not Delete, and rows of a data source that commits no edits,
+    // TableRows whose editing style is not Delete, and rows of a data source that commits no edits,
     // have no default action.
     rowsModel->styles = {{1, TableViewCellEditingStyle::None}};
     drag(Point(370, 66), Point(100, 66));
@@ -390,7 +390,7 @@ TEST_F(TableViewTest, TablesInsideARowOfAnotherSwipeAndReorderTheirOwnRows) {
         std::shared_ptr<TableView> inner;
     };
     struct Outer : TableViewDataSource, TableViewDelegate {
-        std::vector<std::shared_ptr<Rows>> models;
+        std::vector<std::shared_ptr<TableRows>> models;
         std::vector<std::shared_ptr<TableView>> inners;
         long numberOfRowsInSection(TableView&, long) override { return static_cast<long>(models.size()); }
         std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& tv, const IndexPath& p) override {
@@ -411,7 +411,7 @@ TEST_F(TableViewTest, TablesInsideARowOfAnotherSwipeAndReorderTheirOwnRows) {
     };
     auto outerModel = std::make_shared<Outer>();
     for (int i = 0; i < 2; ++i) {
-        auto m = std::make_shared<Rows>();
+        auto m = std::make_shared<TableRows>();
         m->names = numbered(5);
         m->commits_ = false;
         m->styles = {{0, TableViewCellEditingStyle::None}, {1, TableViewCellEditingStyle::None},

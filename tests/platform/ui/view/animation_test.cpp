@@ -7,6 +7,7 @@
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
 #include "virtual_clock.h"
+#include "pump.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +18,6 @@ namespace kelvra {
 namespace {
 
 using testing::ScopedVirtualClock;
-
-void pump() {
-    while (RunLoop::runPending() > 0) {
-    }
-}
 
 class AnimationTest : public ::testing::Test {
 protected:

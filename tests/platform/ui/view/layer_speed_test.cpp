@@ -13,7 +13,7 @@ namespace {
 
 using testing::ScopedVirtualClock;
 
-void step(ScopedVirtualClock& clock, double seconds) {
+void layerStep(ScopedVirtualClock& clock, double seconds) {
     clock.advance(seconds);
     while (RunLoop::runPending() > 0) {
     }
@@ -41,15 +41,15 @@ TEST(LayerSpeedTest, SpeedScalesDelayAndDurationOfTheSubtree) {
         },
         [&](bool done) { finished = done; });
     // The child waits 0.5 / 2.5 = 0.2 s, then runs 1 / 2.5 = 0.4 s.
-    step(clock, 0.2);
+    layerStep(clock, 0.2);
     EXPECT_DOUBLE_EQ(child->presentationAlpha(), 1);
-    step(clock, 0.2);
+    layerStep(clock, 0.2);
     EXPECT_NEAR(child->presentationAlpha(), 0.5, 1e-9);
     EXPECT_NEAR(outside->presentationAlpha(), 0.7, 1e-9) << "0.25 s delay, 0.5 s run at speed 2";
-    step(clock, 0.2);
+    layerStep(clock, 0.2);
     EXPECT_DOUBLE_EQ(child->presentationAlpha(), 0);
     EXPECT_FALSE(finished) << "the other view is still running";
-    step(clock, 0.2);
+    layerStep(clock, 0.2);
     EXPECT_DOUBLE_EQ(outside->presentationAlpha(), 0);
     EXPECT_TRUE(finished);
 }

@@ -9,6 +9,7 @@
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
 #include "virtual_clock.h"
+#include "pump.h"
 
 #include <gtest/gtest.h>
 
@@ -71,11 +72,6 @@ public:
 private:
     Log& log_;
 };
-
-void pump() {
-    while (RunLoop::runPending() > 0) {
-    }
-}
 
 class ControllerTest : public ::testing::Test {
 public:

@@ -14,7 +14,6 @@ namespace kelvra {
 
 namespace {
 
-std::optional<Color> value(const ColorRef& color) { return color ? std::optional<Color>(*color) : std::nullopt; }
 float f(double v) { return static_cast<float>(v); }
 
 }  // namespace
@@ -65,7 +64,7 @@ void KLVAttributesCollectionCell::reload() {
     const auto vm = viewModel();
 
     bgView_->setCornerType(vm ? vm->bgCornerType : 0);
-    bgView_->setBackgroundColor(value(st.bgColor));
+    bgView_->setBackgroundColor(colorOf(st.bgColor));
 
     const bool hasImage = vm && vm->image;
     imageContainerView_->setImage(hasImage ? vm->image : std::nullopt);

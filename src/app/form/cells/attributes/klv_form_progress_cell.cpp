@@ -12,8 +12,6 @@ namespace kelvra {
 
 namespace {
 
-std::optional<Color> value(const ColorRef& color) { return color ? std::optional<Color>(*color) : std::nullopt; }
-
 }  // namespace
 
 bool KLVFormProgressViewModel::isEqualToDiffableObject(const ListDiffable& other) const {
@@ -105,19 +103,19 @@ void KLVFormProgressCell::reload() {
     const KLVFormProgressCellStyle fallback;
     const KLVFormProgressCellStyle& s = style_ ? *style_ : fallback;
     const auto& vm = viewModel();
-    contentView().setBackgroundColor(value(s.backgroundColor));
-    setBackgroundColor(value(s.backgroundColor));
+    contentView().setBackgroundColor(colorOf(s.backgroundColor));
+    setBackgroundColor(colorOf(s.backgroundColor));
     titleLabel_->setAttributedText(
         klv_stringWithString(vm ? std::optional<std::string_view>(vm->title) : std::nullopt, s.titleAttributes.get()));
     detailsLabel_->setAttributedText(klv_stringWithString(
         vm ? std::optional<std::string_view>(vm->details) : std::nullopt, s.detailsAttributes.get()));
-    lineView_->setBackgroundColor(value(s.lineColor));
-    topLineView_->setBackgroundColor(value(s.lineColor));
+    lineView_->setBackgroundColor(colorOf(s.lineColor));
+    topLineView_->setBackgroundColor(colorOf(s.lineColor));
     progressView_->setHidden(!(vm && vm->showProgress));
-    progressView_->setBackgroundColor(value(s.progressExpectedColor));
-    progressView_->setStrokeColor(value(s.progressDoneColor));
+    progressView_->setBackgroundColor(colorOf(s.progressExpectedColor));
+    progressView_->setStrokeColor(colorOf(s.progressDoneColor));
     progressView_->setStrokeEnd(vm ? vm->progress : 0);
-    contentBgView_->setBackgroundColor(value(s.contentBgColor));
+    contentBgView_->setBackgroundColor(colorOf(s.contentBgColor));
     contentBgView_->setCornerType(vm ? vm->contentBGCornerType : 0);
     setNeedsLayout();
 }

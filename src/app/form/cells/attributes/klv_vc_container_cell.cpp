@@ -7,8 +7,6 @@ namespace kelvra {
 
 namespace {
 
-std::optional<Color> value(const ColorRef& color) { return color ? std::optional<Color>(*color) : std::nullopt; }
-
 }  // namespace
 
 CellClass KLVVcContainerViewModel::defaultCellClass() const {
@@ -55,14 +53,14 @@ void KLVVcContainerCell::reloadWithOld(const std::shared_ptr<KLVVcContainerViewM
         setNeedsLayout();
     }
     const auto s = style();
-    bgView_->setBackgroundColor(s ? value(s->bgContentColor) : std::nullopt);
+    bgView_->setBackgroundColor(s ? colorOf(s->bgContentColor) : std::nullopt);
     bgView_->setCornerType(s ? s->contentBGCornerType : 0);
 
     const auto vm = viewModel();
     const ColorRef tint = s ? s->topRightImageTintColor : nullptr;
     topRightImageView_->setImage(vm ? vm->topRightImage : std::nullopt);
     topRightImageView_->setRenderingMode(tint ? ImageRenderingMode::AlwaysTemplate : ImageRenderingMode::Automatic);
-    topRightImageView_->setTintColor(value(tint));
+    topRightImageView_->setTintColor(colorOf(tint));
     setNeedsLayout();
 }
 
@@ -99,7 +97,7 @@ void KLVVcContainerCell::layoutSubviews() {
     const bool drop = own && own->dropBgShadow;
     KLVCardShadow::Appearance shadow;
     if (own) shadow = {own->shadowRadius, static_cast<double>(static_cast<float>(own->shadowOpacity)),
-                       value(own->shadowColor)};
+                       colorOf(own->shadowColor)};
     KLVCardShadow::update(*shadowView_, B, card, drop, {3.5, 0}, cachedBgViewFrame_, shadow);
 }
 

@@ -10,7 +10,6 @@
 
 namespace kelvra {
 namespace {
-std::optional<Color> opt(const ColorRef& c) { return c ? std::optional<Color>(*c) : std::nullopt; }
 }  // namespace
 
 void KLVColorBarLayer::setBarColors(std::vector<Color> colors) {
@@ -80,16 +79,16 @@ void KLVColorBarCell::reload() {
     auto s = style();
     auto vm = viewModel();
     if (!s || !vm) return;
-    bgView_->setBackgroundColor(opt(s->bgColor));
+    bgView_->setBackgroundColor(colorOf(s->bgColor));
     bgView_->setCornerType(s->bgCornerType);
-    barContainerView_->setBackgroundColor(opt(s->barBackgroundColor));
+    barContainerView_->setBackgroundColor(colorOf(s->barBackgroundColor));
     barContainerView_->layer().setCornerRadius(s->barCornerRadius);
     barLayer_->borderWidth = s->borderWidth;
-    barLayer_->borderColor = opt(s->borderColor);
+    barLayer_->borderColor = colorOf(s->borderColor);
     barLayer_->cornerRadius = s->barCornerRadius;
     barLayer_->setNeedsDisplay();
     leftImageView_->setImage(vm->leftImage);
-    leftImageView_->setTintColor(opt(s->leftImageTintColor));
+    leftImageView_->setTintColor(colorOf(s->leftImageTintColor));
     if (vm->colorFunctor) {
         std::vector<Color> colors;
         for (double v : vm->values) colors.push_back(vm->colorFunctor(v));
@@ -105,7 +104,7 @@ void KLVColorBarCell::reload() {
         }
         previousStepsCount_ = vm->stepsCount;
     }
-    for (const auto& sep : separatorViews_) sep->setBackgroundColor(opt(s->borderColor));
+    for (const auto& sep : separatorViews_) sep->setBackgroundColor(colorOf(s->borderColor));
     setNeedsLayout();
 }
 

@@ -9,8 +9,6 @@
 namespace kelvra {
 namespace {
 
-std::optional<Color> opt(const ColorRef& c) { return c ? std::optional<Color>(*c) : std::nullopt; }
-
 TextAttributes attrs(const TextAttributesRef& a) { return a ? *a : TextAttributes{}; }
 
 FlexJustify justify(KLVLegendRowAlign align) {
@@ -113,12 +111,12 @@ void KLVWindTableLegendRowCell::reload() {
 
     const std::string model = vm && vm->model ? *vm->model : std::string();
     modelLabel_->setAttributedText(AttributedString(model, attrs(s->modelAttributes)));
-    modelLabel_->setBackgroundColor(opt(s->modelBgColor));
+    modelLabel_->setBackgroundColor(colorOf(s->modelBgColor));
     modelLabel_->layer().setCornerRadius(s->modelBgCornerRadius);
     modelLabel_->setHidden(model.empty());
 
-    separator_->setBackgroundColor(opt(s->separatorColor));
-    container_->setBackgroundColor(opt(s->bgColor));
+    separator_->setBackgroundColor(colorOf(s->separatorColor));
+    container_->setBackgroundColor(colorOf(s->bgColor));
     container_->layer().setCornerRadius(s->bgCornerRadius);
 
     if (s->showShadow == 0) {

@@ -8,10 +8,6 @@
 namespace kelvra {
 namespace {
 
-std::optional<Color> colorOf(const ColorRef& color) {
-    return color ? std::optional<Color>(*color) : std::nullopt;
-}
-
 }  // namespace
 
 // --- Line.

@@ -11,10 +11,6 @@ namespace {
 
 bool isUnbounded(double value) { return value >= std::numeric_limits<double>::max(); }
 
-std::optional<Color> colorOf(const ColorRef& color) {
-    return color ? std::optional<Color>(*color) : std::nullopt;
-}
-
 }  // namespace
 
 KLVThrobberCellMeasure KLVThrobberCellMeasureCalculator::measureForSize(Size size) const {

@@ -28,10 +28,6 @@ View::ContentMode contentModeOf(std::int64_t mode) {
     }
 }
 
-std::optional<Color> colorOrNone(const ColorRef& color) {
-    return color ? std::optional<Color>(*color) : std::nullopt;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -60,7 +56,7 @@ void KLVImageItemCell::setImageContentMode(std::int64_t mode) {
 
 void KLVImageItemCell::reload(bool animated) {
     imageView_->setContentMode(contentModeOf(imageContentMode_));
-    throbber_->setColor(colorOrNone(throbberColor));
+    throbber_->setColor(colorOf(throbberColor));
     KLVWebImageManager::shared()->cancelLoading(imageView_.get());
     imageView_->setImage(std::nullopt);
 
@@ -216,7 +212,7 @@ void KLVImagesCell::reload() {
     KLVImagesCellStyle none;
     const KLVImagesCellStyle& s = style ? *style : none;
 
-    contentView().setBackgroundColor(colorOrNone(s.bgColor).value_or(Color::clearColor()));
+    contentView().setBackgroundColor(colorOf(s.bgColor).value_or(Color::clearColor()));
     const bool paged = s.scrollDirection == 1 && s.needPagingForHorizontalScrollDirection;
     if (s.scrollDirection == 1) {
         flowLayout_->setScrollDirection(ScrollDirection::Horizontal);

@@ -13,9 +13,8 @@
 namespace kelvra {
 namespace {
 
-constexpr double kUnbounded = std::numeric_limits<double>::max();
 
-const KLVButtonCellStyle& emptyStyle() {
+const KLVButtonCellStyle& emptyButtonStyle() {
     static const KLVButtonCellStyle style;
     return style;
 }
@@ -79,7 +78,7 @@ std::optional<Image> KLVButtonCell::iconForState(const std::optional<Image>& ico
 
 void KLVButtonCell::reload() {
     auto styleRef = style();
-    const KLVButtonCellStyle& s = styleRef ? *styleRef : emptyStyle();
+    const KLVButtonCellStyle& s = styleRef ? *styleRef : emptyButtonStyle();
     auto vm = viewModel();
     const std::string title = vm ? vm->title : std::string();
     const std::optional<Image> icon = vm ? vm->icon : std::nullopt;
@@ -122,7 +121,7 @@ void KLVButtonCell::reload() {
 void KLVButtonCell::layoutSubviews() {
     KLVFormCell::layoutSubviews();
     auto styleRef = style();
-    const KLVButtonCellStyle& s = styleRef ? *styleRef : emptyStyle();
+    const KLVButtonCellStyle& s = styleRef ? *styleRef : emptyButtonStyle();
     const Rect bounds = this->bounds();
 
     contentBgView_->setFrame(bounds.inset(s.contentBgInsets));
@@ -143,7 +142,7 @@ void KLVButtonCell::layoutSubviews() {
 
 Size KLVButtonCell::sizeThatFits(Size size) const {
     auto styleRef = style();
-    const KLVButtonCellStyle& s = styleRef ? *styleRef : emptyStyle();
+    const KLVButtonCellStyle& s = styleRef ? *styleRef : emptyButtonStyle();
     const Size fitting = button_->sizeThatFits(size);
     double height = s.contentInsets.top + s.contentInsets.bottom + s.buttonHeight;
     if (s.buttonHeight == 0) height += fitting.height + s.buttonContentInsets.top + s.buttonContentInsets.bottom;

@@ -19,19 +19,14 @@
 namespace kelvra {
 namespace {
 
-constexpr double kUnbounded = std::numeric_limits<double>::max();
 constexpr double kGlareDuration = 2.7;
 
-const KLVDetailedLabelCellStyle& emptyStyle() {
+const KLVDetailedLabelCellStyle& emptyLabelStyle() {
     static const KLVDetailedLabelCellStyle style;
     return style;
 }
 
 Size fit(const Label& label, double width) { return label.sizeThatFits(Size(width, kUnbounded)); }
-
-std::optional<Color> colorOf(const ColorRef& color) {
-    return color ? std::optional<Color>(*color) : std::nullopt;
-}
 
 }  // namespace
 
@@ -39,7 +34,7 @@ std::optional<Color> colorOf(const ColorRef& color) {
 
 KLVDetailedLabelCellMeasure KLVDetailedLabelCellMeasureCalculator::measureForSize(Size size) const {
     auto styleRef = cell_.style();
-    const KLVDetailedLabelCellStyle& s = styleRef ? *styleRef : emptyStyle();
+    const KLVDetailedLabelCellStyle& s = styleRef ? *styleRef : emptyLabelStyle();
     const double w = size.width;
     const double h = size.height;
     const EdgeInsets& in = s.contentInsets;
@@ -242,7 +237,7 @@ Size KLVDetailedLabelCell::sizeThatFits(Size size) const {
 
 void KLVDetailedLabelCell::reload() {
     auto styleRef = style();
-    const KLVDetailedLabelCellStyle& s = styleRef ? *styleRef : emptyStyle();
+    const KLVDetailedLabelCellStyle& s = styleRef ? *styleRef : emptyLabelStyle();
     auto vm = viewModel();
     const bool highlighted = vm && vm->highlighted;
 

@@ -16,16 +16,11 @@
 namespace kelvra {
 namespace {
 
-constexpr double kUnbounded = std::numeric_limits<double>::max();
 
 template <class Style>
 const Style& orEmpty(const std::shared_ptr<Style>& style) {
     static const Style empty;
     return style ? *style : empty;
-}
-
-std::optional<Color> colorOf(const ColorRef& color) {
-    return color ? std::optional<Color>(*color) : std::nullopt;
 }
 
 double contentCornerRadius() { return KLVAppTheme::defaultTheme()->contentCornerRadius(); }

@@ -11,8 +11,6 @@
 namespace kelvra {
 namespace {
 
-std::optional<Color> colorOf(const ColorRef& color) { return color ? std::optional<Color>(*color) : std::nullopt; }
-
 }  // namespace
 
 void KLVGroupedSegmentGroup::appendItem(KLVGroupedSegmentItemPtr item) {

@@ -9,11 +9,6 @@
 namespace kelvra {
 namespace {
 
-constexpr double kUnbounded = std::numeric_limits<double>::max();
-
-std::optional<Color> colorOf(const ColorRef& color) {
-    return color ? std::optional<Color>(*color) : std::nullopt;
-}
 
 TextAttributes attributesOf(const TextAttributesRef& attributes) { return attributes ? *attributes : TextAttributes{}; }
 

@@ -17,11 +17,6 @@ namespace kelvra {
 
 namespace {
 
-std::optional<Color> colorOf(const ColorRef& ref) {
-    if (!ref) return std::nullopt;
-    return *ref;
-}
-
 bool startsWithNoCase(const std::string& s, std::string_view prefix) {
     if (s.size() < prefix.size()) return false;
     for (std::size_t i = 0; i < prefix.size(); ++i) {
