@@ -21,6 +21,9 @@ add_library(kelvra_compiler_options INTERFACE)
 target_compile_options(kelvra_compiler_options INTERFACE
   -Wall -Wextra -Wno-missing-field-initializers
   $<$<CXX_COMPILER_ID:GNU>:-Wno-psabi>
+  # In a unity batch a source is not the main file, and GCC then takes a class that holds a type of
+  # the source's anonymous namespace for a header's class.
+  $<$<AND:$<CXX_COMPILER_ID:GNU>,$<BOOL:${KELVRA_UNITY_BUILD}>>:-Wno-subobject-linkage>
   -fno-fast-math)
 target_compile_definitions(kelvra_compiler_options INTERFACE
   $<$<CONFIG:Debug>:KELVRA_DEBUG_CHECKS=1>)

@@ -64,6 +64,9 @@ function(kelvra_test)
   # Each test process keeps its user defaults, databases and caches in a data directory of its own,
   # so tests running side by side never see each other's settings (nor the user's).
   add_executable(${name} ${sources} ${PROJECT_SOURCE_DIR}/tests/temporary_home.cpp)
+  # A test program is compiled as one unit: what its sources share (GoogleTest, the subsystem's
+  # headers and their templates) is then compiled once, and nobody edits one test file alone for long.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE 0)
   target_link_libraries(${name} PRIVATE kelvra_compiler_options kelvra_test_support
     GTest::gtest_main GTest::gmock ${ARG_DEPS})
   gtest_discover_tests(${name}

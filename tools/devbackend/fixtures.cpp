@@ -1,5 +1,6 @@
 #include "devbackend/fixtures.h"
 
+#include <numbers>
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -10,8 +11,7 @@ namespace kelvra::devbackend {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDegToRad = kPi / 180.0;
+constexpr double kDegToRad = std::numbers::pi / 180.0;
 
 const char* const kSyllables[] = {"ka", "lo", "mi", "ra", "ve", "sun", "tor", "bel", "mar", "vin", "do",
                                   "sel", "an", "ri", "ko", "ta", "nel", "sa", "gu", "fen", "or", "li",

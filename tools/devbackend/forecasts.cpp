@@ -1,5 +1,6 @@
 #include "devbackend/forecasts.h"
 
+#include <numbers>
 #include <algorithm>
 #include <cmath>
 
@@ -8,7 +9,6 @@
 namespace kelvra::devbackend {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kDay = 86400;
 constexpr double kMaxSpan = 16 * kDay;  // no reply covers more
 
@@ -124,7 +124,7 @@ void addModelKeys(nlohmann::json& step, const ModelKeys& m, const Weather& w) {
     const double kelvin = w.temperature + 273.15;
     if (q & kWind) {
         // The direction the wind comes from, as the vector it blows along.
-        const double from = w.windDirection * kPi / 180;
+        const double from = w.windDirection * std::numbers::pi / 180;
         step[key("UGRD", p)] = rounded(-w.windSpeed * std::sin(from), 2);
         step[key("VGRD", p)] = rounded(-w.windSpeed * std::cos(from), 2);
     }
@@ -181,8 +181,8 @@ nlohmann::json stepsFor(const WeatherModel& weather, const ForecastRequest& requ
             const Weather w = weather.at(request.lat, request.lon, t, 1);
             const double solarHour = std::fmod(std::fmod(t / 3600 + request.lon / 15, 24) + 24, 24);
             if (uvi) {
-                const double sun = std::max(0.0, std::sin(kPi * (solarHour - 6) / 12));
-                step["UVI_UVI"] = rounded(10 * sun * std::cos(request.lat * kPi / 180) * (1 - 0.6 * w.cloudCover / 100), 1);
+                const double sun = std::max(0.0, std::sin(std::numbers::pi * (solarHour - 6) / 12));
+                step["UVI_UVI"] = rounded(10 * sun * std::cos(request.lat * std::numbers::pi / 180) * (1 - 0.6 * w.cloudCover / 100), 1);
             }
             if (waves) {
                 step["swellDirection"] = rounded(w.windDirection, 0);
@@ -191,7 +191,7 @@ nlohmann::json stepsFor(const WeatherModel& weather, const ForecastRequest& requ
                 step["water_temp"] = rounded(std::max(271.5, w.temperature + 273.15 - 2), 2);
             }
             if (currents) {
-                const double phase = 2 * kPi * t / 44714;
+                const double phase = 2 * std::numbers::pi * t / 44714;
                 step["CURRENTS_UGRD_RTOFS"] = rounded(0.3 * std::sin(phase), 3);
                 step["CURRENTS_VGRD_RTOFS"] = rounded(0.2 * std::cos(phase), 3);
             }
@@ -204,10 +204,10 @@ nlohmann::json stepsFor(const WeatherModel& weather, const ForecastRequest& requ
 nlohmann::json tides(const ForecastRequest& request, const Range& range) {
     constexpr double kPeriod = 1800;
     const double start = std::floor(range.start / kPeriod) * kPeriod;
-    const double phase = request.lon * kPi / 180;
+    const double phase = request.lon * std::numbers::pi / 180;
     nlohmann::json heights = nlohmann::json::array();
     for (double t = start; t <= range.end; t += kPeriod) {
-        const double h = 1.2 + 0.8 * std::sin(2 * kPi * t / 44714 + phase) + 0.25 * std::sin(2 * kPi * t / 43200 + 2 * phase);
+        const double h = 1.2 + 0.8 * std::sin(2 * std::numbers::pi * t / 44714 + phase) + 0.25 * std::sin(2 * std::numbers::pi * t / 43200 + 2 * phase);
         heights.push_back(rounded(h, 3));
     }
     return {{"start_ts", static_cast<long long>(start)}, {"period", static_cast<long long>(kPeriod)}, {"heights", std::move(heights)}};
@@ -216,16 +216,16 @@ nlohmann::json tides(const ForecastRequest& request, const Range& range) {
 // Sun, moon and solunar activity by simple formulas: good to some minutes, which is all a test
 // peer needs.
 nlohmann::json solunar(const ForecastRequest& request, const Range& range) {
-    const double phi = request.lat * kPi / 180;
+    const double phi = request.lat * std::numbers::pi / 180;
     nlohmann::json sunData = nlohmann::json::array(), moonData = nlohmann::json::array(),
                    activity = nlohmann::json::array();
     constexpr double kSynodic = 29.530588 * kDay;
     constexpr double kNewMoon = 947182440;  // 2000-01-06 18:14 UTC
     for (double day = std::floor(range.start / kDay) * kDay; day <= range.end; day += kDay) {
         const double dayOfYear = std::fmod(day / kDay, 365.2422);
-        const double declination = 23.44 * kPi / 180 * std::sin(2 * kPi * (dayOfYear - 81) / 365.2422);
+        const double declination = 23.44 * std::numbers::pi / 180 * std::sin(2 * std::numbers::pi * (dayOfYear - 81) / 365.2422);
         const double cosH = std::clamp(-std::tan(phi) * std::tan(declination), -1.0, 1.0);
-        const double halfDay = std::acos(cosH) / kPi * 12 * 3600;
+        const double halfDay = std::acos(cosH) / std::numbers::pi * 12 * 3600;
         const double noon = day + 12 * 3600 - request.lon / 15 * 3600;
         sunData.push_back({{"rise", static_cast<long long>(noon - halfDay)}, {"set", static_cast<long long>(noon + halfDay)}});
 
@@ -236,7 +236,7 @@ nlohmann::json solunar(const ForecastRequest& request, const Range& range) {
                             {"set", static_cast<long long>(transit + 6.2 * 3600)},
                             {"transit", static_cast<long long>(transit)},
                             {"phaseName", phaseName},
-                            {"phase", rounded((1 - std::cos(2 * kPi * age)) / 2, 3)}});
+                            {"phase", rounded((1 - std::cos(2 * std::numbers::pi * age)) / 2, 3)}});
         for (int hour = 0; hour < 24; ++hour) {
             const double t = day + hour * 3600;
             const auto near = [&](double centre, double width) {

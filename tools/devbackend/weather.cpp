@@ -1,5 +1,6 @@
 #include "devbackend/weather.h"
 
+#include <numbers>
 #include <algorithm>
 #include <cmath>
 
@@ -9,12 +10,11 @@ namespace kelvra::devbackend {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDegToRad = kPi / 180.0;
+constexpr double kDegToRad = std::numbers::pi / 180.0;
 constexpr double kReferenceTime = 1577836800.0;  // 2020-01-01 00:00 UTC
 constexpr double kHour = 3600.0;
-constexpr double kDay = 86400.0;
-constexpr double kYear = 365.2422 * kDay;
+constexpr double kSecondsPerDay = 86400.0;
+constexpr double kYear = 365.2422 * kSecondsPerDay;
 constexpr double kEarthRotation = 7.2921e-5;  // rad/s
 constexpr double kAirDensity = 1.2;           // kg/m^3
 
@@ -44,12 +44,12 @@ WeatherModel::WeatherModel(std::uint64_t seed) : seed_(seed) {
         s.lon0 = r.uniform(-180, 180);
         s.lonSpeed = speedMs / (111320.0 * std::cos(lat * kDegToRad));
         s.latSwing = r.uniform(2, 8);
-        s.latPeriod = r.uniform(3, 12) * kDay;
-        s.latPhase = r.uniform(0, 2 * kPi);
+        s.latPeriod = r.uniform(3, 12) * kSecondsPerDay;
+        s.latPhase = r.uniform(0, 2 * std::numbers::pi);
         s.amplitude = amplitude;
         s.radiusKm = radius;
-        s.lifePeriod = r.uniform(4, 10) * kDay;
-        s.lifePhase = r.uniform(0, 2 * kPi);
+        s.lifePeriod = r.uniform(4, 10) * kSecondsPerDay;
+        s.lifePhase = r.uniform(0, 2 * std::numbers::pi);
         systems_.push_back(s);
     };
     for (int hemisphere : {1, -1}) {
@@ -117,13 +117,13 @@ Weather WeatherModel::at(double lat, double lon, double time, int variant) const
     // Pressure and its gradient (hPa, hPa per km) from the systems.
     double pressure = 1013.25, gradX = 0, gradY = 0;
     for (const auto& s : systems_) {
-        const double cLat = s.lat0 + s.latSwing * std::sin(2 * kPi * elapsed / s.latPeriod + s.latPhase) + p.latOffset;
+        const double cLat = s.lat0 + s.latSwing * std::sin(2 * std::numbers::pi * elapsed / s.latPeriod + s.latPhase) + p.latOffset;
         const double cLon = s.lon0 + s.lonSpeed * elapsed + p.lonOffset;
         const double dx = wrap180(lon - cLon) * 111.32 * std::cos((lat + cLat) * 0.5 * kDegToRad);
         const double dy = (lat - cLat) * 110.57;
         const double r2 = s.radiusKm * s.radiusKm;
         if (dx * dx + dy * dy > 16 * r2) continue;
-        const double life = 0.65 + 0.35 * std::sin(2 * kPi * elapsed / s.lifePeriod + s.lifePhase);
+        const double life = 0.65 + 0.35 * std::sin(2 * std::numbers::pi * elapsed / s.lifePeriod + s.lifePhase);
         const double a = s.amplitude * p.amplitudeScale * life * std::exp(-(dx * dx + dy * dy) / r2);
         pressure += a;
         gradX += a * (-2 * dx / r2);
@@ -160,10 +160,10 @@ Weather WeatherModel::at(double lat, double lon, double time, int variant) const
     // Sea breeze: onshore in the afternoon, a weaker land breeze at night, by local solar time.
     // The coast's orientation is a smooth field over the globe, so neighbouring spots agree.
     const double solarHour = wrapPositive(t / kHour + lon / 15, 24);
-    const double day = (solarHour >= 9 && solarHour <= 19) ? std::sin(kPi * (solarHour - 9) / 10) : 0;
+    const double day = (solarHour >= 9 && solarHour <= 19) ? std::sin(std::numbers::pi * (solarHour - 9) / 10) : 0;
     const double nightHour = wrapPositive(solarHour - 22, 24);
-    const double night = nightHour <= 8 ? std::sin(kPi * nightHour / 8) : 0;
-    const double onshore = 4 * kPi * noise((lon + 180) / 4, lat / 4, 0, 0xC0A57, 90);
+    const double night = nightHour <= 8 ? std::sin(std::numbers::pi * nightHour / 8) : 0;
+    const double onshore = 4 * std::numbers::pi * noise((lon + 180) / 4, lat / 4, 0, 0xC0A57, 90);
     const double breeze = p.breezeScale * (1.5 + 3.5 * std::cos(phi) * std::cos(phi)) * (1 - 0.6 * cloud / 100);
     const double breezeNow = breeze * day - 0.35 * breeze * night;
     u += breezeNow * std::sin(onshore);
@@ -185,10 +185,10 @@ Weather WeatherModel::at(double lat, double lon, double time, int variant) const
     w.precipitation = precipitation;
 
     // Temperature: latitude, season (warmest late July in the north), the day's cycle, weather.
-    const double season = std::cos(2 * kPi * (wrapPositive(t, kYear) - 200 * kDay) / kYear);
+    const double season = std::cos(2 * std::numbers::pi * (wrapPositive(t, kYear) - 200 * kSecondsPerDay) / kYear);
     const double mean = 27 - 25 * std::sin(phi) * std::sin(phi);
     const double seasonal = 9 * std::sin(phi) * season;
-    const double diurnal = 3.5 * (1 - 0.5 * cloud / 100) * std::cos(2 * kPi * (solarHour - 15) / 24);
+    const double diurnal = 3.5 * (1 - 0.5 * cloud / 100) * std::cos(2 * std::numbers::pi * (solarHour - 15) / 24);
     const double drift = 3 * (noise((lon + 180) / 8, lat / 8, elapsed / (24 * kHour), 0x7E3, 45) - 0.5);
     w.temperature = mean + seasonal + diurnal + drift - 0.5 * precipitation + p.temperatureBias;
     return w;

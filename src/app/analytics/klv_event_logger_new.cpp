@@ -15,7 +15,7 @@ namespace kelvra {
 
 namespace {
 
-std::mutex& hooksMutex() {
+std::mutex& loggerHooksMutex() {
     static std::mutex mutex;
     return mutex;
 }
@@ -39,7 +39,7 @@ void send(const char* operation, const std::optional<std::string>& name, const s
     if (!name) return;
     KLVEventLoggerNew::IdentitySender sender;
     {
-        std::lock_guard lock(hooksMutex());
+        std::lock_guard lock(loggerHooksMutex());
         sender = identitySender();
     }
     if (!sender) {
@@ -62,17 +62,17 @@ std::shared_ptr<KLVEventLoggerNew> KLVEventLoggerNew::logger() {
 }
 
 void KLVEventLoggerNew::setIdentitySender(IdentitySender sender) {
-    std::lock_guard lock(hooksMutex());
+    std::lock_guard lock(loggerHooksMutex());
     identitySender() = std::move(sender);
 }
 
 void KLVEventLoggerNew::setIdentitiesSender(IdentitiesSender sender) {
-    std::lock_guard lock(hooksMutex());
+    std::lock_guard lock(loggerHooksMutex());
     identitiesSender() = std::move(sender);
 }
 
 void KLVEventLoggerNew::setEventSink(EventSink sink) {
-    std::lock_guard lock(hooksMutex());
+    std::lock_guard lock(loggerHooksMutex());
     eventSink() = std::move(sink);
 }
 
@@ -117,7 +117,7 @@ void KLVEventLoggerNew::setIdentities(const std::optional<nlohmann::ordered_json
     if (!userID) return;
     IdentitiesSender sender;
     {
-        std::lock_guard lock(hooksMutex());
+        std::lock_guard lock(loggerHooksMutex());
         sender = identitiesSender();
     }
     if (!sender) {
@@ -227,7 +227,7 @@ void KLVEventLoggerNew::logEvent(const std::optional<std::string>& name, const n
     KLVLogMessage(1, __func__, "", "Log event %@, params %@", eventName, params.is_null() ? "(null)" : params.dump());
     EventSink sink;
     {
-        std::lock_guard lock(hooksMutex());
+        std::lock_guard lock(loggerHooksMutex());
         sink = eventSink();
     }
     if (sink) {

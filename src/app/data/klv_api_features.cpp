@@ -16,7 +16,6 @@ namespace {
 std::mutex gTogglerMutex;
 KLVAPIFeatures::FavoriteToggler gToggler;
 
-std::string esc(std::string_view text) { return KLVEscapedString(text); }
 
 // Posts the error block to the main queue (the calls that fail before sending).
 void failOnMain(const KLVAPI::ErrorBlock& error, const Error& e) {
@@ -51,7 +50,7 @@ net::URLRequest KLVAPIFeatures::queryGETRequest(const std::string& method, const
     if (params.is_object()) {
         for (const auto& [key, value] : params.items()) {
             const std::string text = value.is_string() ? value.get<std::string>() : stringValueSafe(value);
-            request.url += "&" + esc(key) + "=" + esc(text);
+            request.url += "&" + KLVEscapedString(key) + "=" + KLVEscapedString(text);
         }
     }
     return request;
@@ -122,7 +121,7 @@ std::shared_ptr<KLVAPI2Operation> KLVAPIFeatures::p_sendQueryPOST(const std::str
 std::shared_ptr<KLVAPIOperation> KLVAPIFeatures::addNewSpotWithName(const std::string& name,
                                                                     KLVCoordinate2D coordinate, SpotBlock success,
                                                                     ErrorBlock error, ProgressBlock progress) {
-    net::URLRequest request(KLVAPI::kelvraBaseURLString() + "?method=addNewSpot&name=" + esc(name) +
+    net::URLRequest request(KLVAPI::kelvraBaseURLString() + "?method=addNewSpot&name=" + KLVEscapedString(name) +
                             "&lat=" + formatNumber("%f", coordinate.latitude) +
                             "&lon=" + formatNumber("%f", coordinate.longitude));
     auto operation = std::make_shared<KLVAPIOperation>(request);
@@ -213,7 +212,7 @@ std::shared_ptr<KLVAPIOperation> KLVAPIFeatures::uploadImageData(const std::opti
         return nullptr;
     }
     net::URLRequest request = KLVAPI::requestWithMehod("uploadImage");
-    if (!type.empty()) request.url += "&type=" + esc(type);
+    if (!type.empty()) request.url += "&type=" + KLVEscapedString(type);
     KLVAddImagePostDataToRequest(request, imageData);
     auto operation = std::make_shared<KLVAPIOperation>(request);
     operation->setCompletionBlockWithSuccess(
@@ -279,7 +278,7 @@ std::shared_ptr<KLVAPIOperation> KLVAPIFeatures::registerUser(const nlohmann::js
 
 std::shared_ptr<KLVAPIOperation> KLVAPIFeatures::remindPassword(const std::string& email, JSONBlock success,
                                                                 ErrorBlock error) {
-    net::URLRequest request(KLVAPI::kelvraBaseURLString() + "?method=remindPassword&email=" + esc(email));
+    net::URLRequest request(KLVAPI::kelvraBaseURLString() + "?method=remindPassword&email=" + KLVEscapedString(email));
     return p_runWithAdapter(std::move(request), nullptr, std::move(success), std::move(error));
 }
 
@@ -379,7 +378,7 @@ std::shared_ptr<KLVAPI2Operation> KLVAPIFeatures::analyticsSetUserIdentityAdd(co
 
 std::shared_ptr<KLVAPI2Operation> KLVAPIFeatures::sendGDPRAcceptedForUserID(const std::string& userID,
                                                                             JSONBlock success, ErrorBlock error) {
-    net::URLRequest request(KLVAPI::kelvraBaseURLString() + "?method=saveUserGDPRagreement&userID=" + esc(userID));
+    net::URLRequest request(KLVAPI::kelvraBaseURLString() + "?method=saveUserGDPRagreement&userID=" + KLVEscapedString(userID));
     return api_->sendRequest(request, std::move(success), std::move(error));
 }
 

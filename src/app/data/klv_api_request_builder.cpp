@@ -15,7 +15,6 @@ namespace kelvra {
 
 namespace {
 
-std::string esc(std::string_view text) { return KLVEscapedString(text); }
 
 std::string coordinate(double value) { return formatNumber("%lf", value); }
 
@@ -37,7 +36,7 @@ std::string escapedBox(std::string_view box) {
     std::size_t start = 0;
     while (true) {
         const auto comma = box.find(',', start);
-        out += esc(box.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        out += KLVEscapedString(box.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
         if (comma == std::string_view::npos) return out;
         out += ',';
         start = comma + 1;
@@ -78,7 +77,7 @@ Result<net::URLRequest> KLVAPIRequestBuilder::uploadWeatherReport(const nlohmann
 
 net::URLRequest KLVAPIRequestBuilder::loadReportsForSpotID(const std::string& spotID,
                                                            const KLVPagination& pagination) const {
-    return net::URLRequest(rpc("getWeatherReports&spot_id=" + esc(spotID) + "&limit=" + int32Text(pagination.limit) +
+    return net::URLRequest(rpc("getWeatherReports&spot_id=" + KLVEscapedString(spotID) + "&limit=" + int32Text(pagination.limit) +
                                "&offset=" + int32Text(pagination.offset)));
 }
 
@@ -95,11 +94,11 @@ Result<net::URLRequest> KLVAPIRequestBuilder::loadReportsForSpotIDs(const nlohma
 }
 
 net::URLRequest KLVAPIRequestBuilder::loadReportsForReportID(const std::string& reportID) const {
-    return net::URLRequest(rpc("getWeatherReport&report_id=" + esc(reportID)));
+    return net::URLRequest(rpc("getWeatherReport&report_id=" + KLVEscapedString(reportID)));
 }
 
 net::URLRequest KLVAPIRequestBuilder::getReportsForUserID(const std::string& userID) const {
-    return net::URLRequest(rpc("getUserWeatherReports&requstedUserId=" + esc(userID)));
+    return net::URLRequest(rpc("getUserWeatherReports&requstedUserId=" + KLVEscapedString(userID)));
 }
 
 // --- Spot synchronisation ------------------------------------------------------------------------
@@ -115,7 +114,7 @@ net::URLRequest KLVAPIRequestBuilder::loadPrivateSpotsForUserID(const std::optio
                                                                 const KLVPagination& pagination) const {
     std::string url = rpc("getUserSpots&timestamp=" + std::to_string(secondsSince1970(lastSyncDate)) +
                           "&page=" + longText(pagination.offset));
-    if (userID) url += "&userID=" + esc(*userID);
+    if (userID) url += "&userID=" + KLVEscapedString(*userID);
     return net::URLRequest(std::move(url));
 }
 
@@ -125,13 +124,13 @@ net::URLRequest KLVAPIRequestBuilder::loadMeteostationsForLastSyncDate(const std
 }
 
 net::URLRequest KLVAPIRequestBuilder::loadSpotWithSpotID(const std::string& spotID) const {
-    return net::URLRequest(rpc("getSpot&spotID=" + esc(spotID)));
+    return net::URLRequest(rpc("getSpot&spotID=" + KLVEscapedString(spotID)));
 }
 
 // --- Spot information and history ----------------------------------------------------------------
 
 net::URLRequest KLVAPIRequestBuilder::loadSpotInfoForSpotID(const std::string& spotID) const {
-    return net::URLRequest(rpc("getSpotAttributes&spot_id=" + esc(spotID)));
+    return net::URLRequest(rpc("getSpotAttributes&spot_id=" + KLVEscapedString(spotID)));
 }
 
 net::URLRequest KLVAPIRequestBuilder::loadSpotInfoForCoordinate(double latitude, double longitude) const {
@@ -168,16 +167,16 @@ net::URLRequest KLVAPIRequestBuilder::loadMonthHistoryForCoordinate(double latit
 // --- Users ---------------------------------------------------------------------------------------
 
 KLVExtentionURLRequest KLVAPIRequestBuilder::loadUserDataForUserID(const std::string& userID) const {
-    return KLVExtentionURLRequest(net::URLRequest(rpc("syncUserData&userID=" + esc(userID))), false);
+    return KLVExtentionURLRequest(net::URLRequest(rpc("syncUserData&userID=" + KLVEscapedString(userID))), false);
 }
 
 net::URLRequest KLVAPIRequestBuilder::getFavoriteSpotsForUserID(const std::string& userID) const {
-    return net::URLRequest(rpc("getUserFavorites&requestUserID=" + esc(userID)));
+    return net::URLRequest(rpc("getUserFavorites&requestUserID=" + KLVEscapedString(userID)));
 }
 
 Result<net::URLRequest> KLVAPIRequestBuilder::setIdentities(const std::optional<nlohmann::ordered_json>& identities,
                                                             const std::string& userID) const {
-    net::URLRequest request(rpc("analyticsSetArrayUserIdentities&userID=" + esc(userID)));
+    net::URLRequest request(rpc("analyticsSetArrayUserIdentities&userID=" + KLVEscapedString(userID)));
     request.httpMethod = "POST";
     if (identities && !identities->is_null()) {
         auto body = KLVCompactJSONString(*identities);
@@ -213,7 +212,7 @@ Result<net::URLRequest> KLVAPIRequestBuilder::worldForecastPackForDates(const st
     auto json = KLVCompactJSONString(
         nlohmann::ordered_json{{"timestamps", timestamps}, {"type", resolution}, {"parameter", "wind"}});
     if (!json) return json.error();
-    auto request = post(instanceConfig_->kelvraBaseURL() + "?method=mapBulkData&userId=" + esc(userID.value_or("")),
+    auto request = post(instanceConfig_->kelvraBaseURL() + "?method=mapBulkData&userId=" + KLVEscapedString(userID.value_or("")),
                         "request=" + *json);
     request.setValue("application/x-www-form-urlencoded", "content-type");
     return request;

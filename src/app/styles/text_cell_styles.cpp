@@ -18,7 +18,7 @@
 namespace kelvra {
 namespace {
 
-struct Theme {
+struct TextTheme {
     std::shared_ptr<KLVAppTheme> app = KLVAppTheme::defaultTheme();
     std::shared_ptr<const KLVColorTheme> colors = app->currentColorTheme();
     double L = app->screenLeftPadding();
@@ -31,7 +31,7 @@ struct Theme {
 using namespace preset_colors;
 
 // The field background of both text input presets.
-ColorRef inputBackground(const Theme& t) { return t.isLight() ? t.colors->checkboxColor : black(0.18); }
+ColorRef inputBackground(const TextTheme& t) { return t.isLight() ? t.colors->checkboxColor : black(0.18); }
 
 TextAttributes attrs(const TextAttributesRef& ref) { return ref ? *ref : TextAttributes{}; }
 
@@ -46,7 +46,7 @@ std::string trimSpaces(std::string s) {
 // Text input presets.
 
 KLVTextInputCellStyle::Ref KLVTextInputCellStyle::nameEditStyle() {
-    const Theme t;
+    const TextTheme t;
     const double x = t.L;
     auto s = std::make_shared<KLVTextInputCellStyle>();
     s->bgColor = inputBackground(t);
@@ -63,7 +63,7 @@ KLVTextInputCellStyle::Ref KLVTextInputCellStyle::nameEditStyle() {
 }
 
 KLVTextInputCellStyle::Ref KLVTextInputCellStyle::contactsUserProfileStyle() {
-    const Theme t;
+    const TextTheme t;
     const double x = t.L;
     auto s = std::make_shared<KLVTextInputCellStyle>();
     s->bgColor = inputBackground(t);
@@ -86,7 +86,7 @@ KLVTextInputCellStyle::Ref KLVTextInputCellStyle::contactsUserProfileStyle() {
 // Text view presets.
 
 KLVTextViewCellStyle::Ref KLVTextViewCellStyle::reportsStyle() {
-    const Theme t;
+    const TextTheme t;
     auto s = std::make_shared<KLVTextViewCellStyle>();
     s->contentInsets = {0, t.L, 0, t.R};
     s->maxHeight = 75;
@@ -101,7 +101,7 @@ KLVTextViewCellStyle::Ref KLVTextViewCellStyle::reportsStyle() {
 }
 
 namespace {
-KLVTextViewCellStyle::Ref kbkTextViewStyle(const Theme& t, double fontSize, bool mediumText) {
+KLVTextViewCellStyle::Ref kbkTextViewStyle(const TextTheme& t, double fontSize, bool mediumText) {
     auto s = std::make_shared<KLVTextViewCellStyle>();
     s->textContainerInset = {15, 15, 15, 15};
     s->maxCharactersCount = 750;
@@ -119,7 +119,7 @@ KLVTextViewCellStyle::Ref kbkTextViewStyle(const Theme& t, double fontSize, bool
 }  // namespace
 
 KLVTextViewCellStyle::Ref KLVTextViewCellStyle::kbk_addDescriptionStyle() {
-    const Theme t;
+    const TextTheme t;
     auto s = kbkTextViewStyle(t, 15, true);
     s->contentInsets = {t.L, t.L, t.L, t.R};
     const DeviceProfile device = DeviceProfile::current();
@@ -129,7 +129,7 @@ KLVTextViewCellStyle::Ref KLVTextViewCellStyle::kbk_addDescriptionStyle() {
 }
 
 KLVTextViewCellStyle::Ref KLVTextViewCellStyle::kbk_addPostCommentStyle() {
-    const Theme t;
+    const TextTheme t;
     auto s = kbkTextViewStyle(t, 13, false);
     s->contentInsets = {t.L, t.L, 0, t.R};
     s->maxHeight = 50;
@@ -168,7 +168,7 @@ KLVFormattedLabelCellStyle::Ref KLVFormattedLabelCellStyle::reportsSpotNameStyle
 }
 
 KLVFormattedLabelCellStyle::Ref KLVFormattedLabelCellStyle::brandSpotStyle() {
-    const Theme t;
+    const TextTheme t;
     auto s = std::make_shared<KLVFormattedLabelCellStyle>();
     s->contentInsets = {8, t.L, 8, t.R};
     const auto para = paragraphStyle(1.3);
@@ -179,7 +179,7 @@ KLVFormattedLabelCellStyle::Ref KLVFormattedLabelCellStyle::brandSpotStyle() {
 }
 
 KLVFormattedLabelCellStyle::Ref KLVFormattedLabelCellStyle::klv_defaultStyleForDetails() {
-    const Theme t;
+    const TextTheme t;
     auto s = std::make_shared<KLVFormattedLabelCellStyle>();
     s->contentInsets = t.app->elementInsets();
     const auto para = paragraphStyle(3);

@@ -20,7 +20,7 @@ std::vector<std::string> ids(const std::vector<KLVSpotViewModel>& list) {
 }
 
 template <class T>
-T await(std::future<T>& f) {
+T awaitFuture(std::future<T>& f) {
     EXPECT_EQ(f.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     return f.get();
 }
@@ -33,7 +33,7 @@ protected:
         std::promise<std::vector<KLVSpotViewModel>> p;
         auto f = p.get_future();
         source.searchPopularWithType(type, limit, [&](const auto& list) { p.set_value(list); });
-        return await(f);
+        return awaitFuture(f);
     }
     std::vector<KLVSpotViewModel> box(KLVSpotDataSource& source, KLVCoordinate2D from, KLVCoordinate2D to) {
         std::promise<std::vector<KLVSpotViewModel>> p;
@@ -43,7 +43,7 @@ protected:
             EXPECT_EQ(b, to);
             p.set_value(list);
         });
-        return await(f);
+        return awaitFuture(f);
     }
 };
 
@@ -203,14 +203,14 @@ TEST_F(KLVSpotDataSourceTest, NearestLookups) {
     source.findNearbySpot({10, 20}, [&](const auto& m) { nearest.set_value(m); });
     source.findNearbySmartSpot({10, 20}, [&](const auto& m) { smart.set_value(m); });
     source.findNearbySpot({40, 20}, [&](const auto& m) { none.set_value(m); });
-    EXPECT_EQ(await(fn)->ID, "1");
-    EXPECT_EQ(await(fs)->ID, "2");
-    EXPECT_FALSE(await(f0));
+    EXPECT_EQ(awaitFuture(fn)->ID, "1");
+    EXPECT_EQ(awaitFuture(fs)->ID, "2");
+    EXPECT_FALSE(awaitFuture(f0));
 
     std::promise<std::vector<KLVSpotViewModel>> stations;
     auto fst = stations.get_future();
     source.findNearbyMeteostationsFromCoordinate({10.5, 20}, [&](const auto& l) { stations.set_value(l); });
-    EXPECT_EQ(ids(await(fst)), (std::vector<std::string>{"st2", "st"}));
+    EXPECT_EQ(ids(awaitFuture(fst)), (std::vector<std::string>{"st2", "st"}));
 }
 
 TEST_F(KLVSpotDataSourceTest, SingleSpotFromTheBackend) {

@@ -14,7 +14,7 @@ namespace {
 using json = nlohmann::json;
 
 template <typename T>
-Promise<T> await(Promise<T> promise) {
+Promise<T> awaitQuery(Promise<T> promise) {
     EXPECT_TRUE(RunLoop::runUntil([&] { return !promise.isPending(); }, 10));
     return promise;
 }
@@ -180,15 +180,15 @@ TEST(KqsExecutors, ChainsAndCaches) {
     auto fail = std::make_shared<KqsQueryFailExecutor>();
     auto web = std::make_shared<KqsWebQueryExecutor>(fail, nullptr, globalQueue(QualityOfService::Background), nullptr);
     // A query no executor takes ends at the fail executor.
-    auto rejected = await(web->execute(std::make_shared<PlainQuery>()));
+    auto rejected = awaitQuery(web->execute(std::make_shared<PlainQuery>()));
     ASSERT_TRUE(rejected.isRejected());
     EXPECT_EQ(rejected.error()->domain, "KqsQueryFailExecutor.FailError");
 
     auto origin = std::make_shared<Origin>();
     auto memory = std::make_shared<KqsCacheableQueryExecutor>(origin, nullptr);
     auto query = std::make_shared<MemoryQuery>();
-    auto first = await(memory->execute(query));
-    auto second = await(memory->execute(query));
+    auto first = awaitQuery(memory->execute(query));
+    auto second = awaitQuery(memory->execute(query));
     ASSERT_TRUE(second.isFulfilled());
     EXPECT_EQ(origin->calls, 1);
     EXPECT_EQ(*first.value(), *second.value());
@@ -197,18 +197,18 @@ TEST(KqsExecutors, ChainsAndCaches) {
     auto smart = std::make_shared<KqsSmartCacheableExecutor>(origin, std::make_shared<KqsCacheRealm>(realm),
                                                              globalQueue(QualityOfService::Background));
     realm->data["smart"] = store::Blob(1, 'x');  // an object of the wrong type: a miss
-    auto fresh = await(smart->execute(std::make_shared<SmartQuery>()));
+    auto fresh = awaitQuery(smart->execute(std::make_shared<SmartQuery>()));
     ASSERT_TRUE(fresh.isFulfilled());
     EXPECT_EQ(origin->calls, 2);
     EXPECT_EQ(realm->data["smart"].size(), 102u);  // saved again
     EXPECT_EQ(realm->ttl, 600u);
-    auto hit = await(smart->execute(std::make_shared<SmartQuery>()));
+    auto hit = awaitQuery(smart->execute(std::make_shared<SmartQuery>()));
     EXPECT_EQ(origin->calls, 2);
     EXPECT_EQ(std::static_pointer_cast<const Reply>(*hit.value())->value, 102);
 
     origin->fail = true;
-    auto failed = await(memory->execute(std::make_shared<MemoryQuery>()));
-    EXPECT_TRUE(await(std::make_shared<KqsCacheableQueryExecutor>(origin, nullptr)->execute(query)).isRejected());
+    auto failed = awaitQuery(memory->execute(std::make_shared<MemoryQuery>()));
+    EXPECT_TRUE(awaitQuery(std::make_shared<KqsCacheableQueryExecutor>(origin, nullptr)->execute(query)).isRejected());
     EXPECT_TRUE(failed.isFulfilled());  // still cached
 }
 

@@ -42,7 +42,7 @@ std::optional<double> find(const std::vector<KLVForecastParameter>& records, KLV
     return std::nullopt;
 }
 
-constexpr auto kGFS = KLVForecastModelTypeGFS27;
+constexpr auto kParsersGFS = KLVForecastModelTypeGFS27;
 
 TEST(ForecastParameterParsers, ReadsEachQuantityByItsRule) {
     struct Case {
@@ -56,30 +56,30 @@ TEST(ForecastParameterParsers, ReadsEachQuantityByItsRule) {
     const auto kSpeed = KLVForecastParameterTypeWindSpeed;
     const auto kDir = KLVForecastParameterTypeWindDirection;
     const std::vector<Case> cases = {
-        {"prate hourly", {{"PRATE", 0.001}}, true, {{kGFS, kPrate, 0.001 * 3600}}, {}},
-        {"prate three-hourly", {{"PRATE", 0.001}}, false, {{kGFS, kPrate, 0.001 * 10800}}, {}},
+        {"prate hourly", {{"PRATE", 0.001}}, true, {{kParsersGFS, kPrate, 0.001 * 3600}}, {}},
+        {"prate three-hourly", {{"PRATE", 0.001}}, false, {{kParsersGFS, kPrate, 0.001 * 10800}}, {}},
         {"prate null or text adds nothing", {{"PRATE", nullptr}, {"SNOW_PRATE", "0.1"}}, true, {},
-         {{kGFS, kPrate}, {kGFS, KLVForecastParameterTypeSnowfall}}},
-        {"humidity null reads 0", {{"RH", nullptr}}, true, {{kGFS, KLVForecastParameterTypeHumidity, 0}}, {}},
-        {"numeric text in single mode", {{"GUST", "7.5"}}, true, {{kGFS, KLVForecastParameterTypeWindGust, 7.5}}, {}},
-        {"wind calm", {{"UGRD", 0}, {"VGRD", 0}}, true, {{kGFS, kSpeed, 0}, {kGFS, kDir, 180}}, {}},
-        {"wind east", {{"UGRD", 5}, {"VGRD", 0}}, true, {{kGFS, kSpeed, 5}, {kGFS, kDir, 90}}, {}},
-        {"wind south", {{"UGRD", 0}, {"VGRD", -5}}, true, {{kGFS, kSpeed, 5}, {kGFS, kDir, 180}}, {}},
-        {"wind north-west", {{"UGRD", -3}, {"VGRD", 3}}, true, {{kGFS, kDir, 315}}, {}},
-        {"wind without V", {{"UGRD", 5}}, true, {}, {{kGFS, kSpeed}, {kGFS, kDir}}},
-        {"TMP wins over TEMP", {{"TEMP", 280}, {"TMP", 281}}, true, {{kGFS, KLVForecastParameterTypeTemperature, 281}}, {}},
-        {"TEMP alone", {{"TEMP", 280}}, true, {{kGFS, KLVForecastParameterTypeTemperature, 280}}, {}},
+         {{kParsersGFS, kPrate}, {kParsersGFS, KLVForecastParameterTypeSnowfall}}},
+        {"humidity null reads 0", {{"RH", nullptr}}, true, {{kParsersGFS, KLVForecastParameterTypeHumidity, 0}}, {}},
+        {"numeric text in single mode", {{"GUST", "7.5"}}, true, {{kParsersGFS, KLVForecastParameterTypeWindGust, 7.5}}, {}},
+        {"wind calm", {{"UGRD", 0}, {"VGRD", 0}}, true, {{kParsersGFS, kSpeed, 0}, {kParsersGFS, kDir, 180}}, {}},
+        {"wind east", {{"UGRD", 5}, {"VGRD", 0}}, true, {{kParsersGFS, kSpeed, 5}, {kParsersGFS, kDir, 90}}, {}},
+        {"wind south", {{"UGRD", 0}, {"VGRD", -5}}, true, {{kParsersGFS, kSpeed, 5}, {kParsersGFS, kDir, 180}}, {}},
+        {"wind north-west", {{"UGRD", -3}, {"VGRD", 3}}, true, {{kParsersGFS, kDir, 315}}, {}},
+        {"wind without V", {{"UGRD", 5}}, true, {}, {{kParsersGFS, kSpeed}, {kParsersGFS, kDir}}},
+        {"TMP wins over TEMP", {{"TEMP", 280}, {"TMP", 281}}, true, {{kParsersGFS, KLVForecastParameterTypeTemperature, 281}}, {}},
+        {"TEMP alone", {{"TEMP", 280}}, true, {{kParsersGFS, KLVForecastParameterTypeTemperature, 280}}, {}},
         {"PRMSL wins over PRES", {{"PRES", 100000}, {"PRMSL", 101300}}, true,
-         {{kGFS, KLVForecastParameterTypePressure, 101300}}, {}},
+         {{kParsersGFS, KLVForecastParameterTypePressure, 101300}}, {}},
         {"freezing level sentinel", {{"HZEROC_ICOGLO", -999}}, true, {},
          {{KLVForecastModelTypeIconGlobal, KLVForecastParameterTypeHZeroC}}},
         {"freezing level below ground", {{"HZEROC_ICOGLO", -20}}, true,
          {{KLVForecastModelTypeIconGlobal, KLVForecastParameterTypeHZeroC, 0}}, {}},
         {"freezing level", {{"HZEROC_ICOGLO", 1500}}, true,
          {{KLVForecastModelTypeIconGlobal, KLVForecastParameterTypeHZeroC, 1500}}, {}},
-        {"cloud base 0", {{"CLOUD_BASE", 0}}, true, {{kGFS, KLVForecastParameterTypeCloudBase, 0}}, {}},
-        {"cloud base negative", {{"CLOUD_BASE", -1}}, true, {}, {{kGFS, KLVForecastParameterTypeCloudBase}}},
-        {"UV index key", {{"UVI_UVI", 6.5}, {"UVI", 9}}, true, {{kGFS, KLVForecastParameterTypeUVIndex, 6.5}}, {}},
+        {"cloud base 0", {{"CLOUD_BASE", 0}}, true, {{kParsersGFS, KLVForecastParameterTypeCloudBase, 0}}, {}},
+        {"cloud base negative", {{"CLOUD_BASE", -1}}, true, {}, {{kParsersGFS, KLVForecastParameterTypeCloudBase}}},
+        {"UV index key", {{"UVI_UVI", 6.5}, {"UVI", 9}}, true, {{kParsersGFS, KLVForecastParameterTypeUVIndex, 6.5}}, {}},
         {"ICON top snowfall", {{"SNOW_PRATE_TOP_ICOGLO", 0.0001}}, true,
          {{KLVForecastModelTypeIconGlobal, KLVForecastParameterTypeSnowfallTop, 0.0001 * 3600}}, {}},
         {"NAM wind", {{"UGRD_NAM", 5}, {"VGRD_NAM", 0}}, true, {{KLVForecastModelTypeNAM, kSpeed, 5}}, {}},
@@ -88,14 +88,14 @@ TEST(ForecastParameterParsers, ReadsEachQuantityByItsRule) {
         {"ensemble 50 from TEMP", {{"TEMP_ECMWF_ENS_50", 274}}, true,
          {{KLVForecastModelTypeECMWFEns50, KLVForecastParameterTypeTemperature, 274}}, {}},
         {"felt temperature of another model stays model 1", {{"FEELS_LIKE_TMP", 270.25}}, true,
-         {{kGFS, KLVForecastParameterTypeFeelsLike, 270.25}}, {}},
+         {{kParsersGFS, KLVForecastParameterTypeFeelsLike, 270.25}}, {}},
         {"currents read with the ocean postfix, stored as model 1",
          {{"CURRENTS_UGRD_RTOFS", 0}, {"CURRENTS_VGRD_RTOFS", -0.5}}, true,
-         {{kGFS, KLVForecastParameterTypeCurrentSpeed, 0.5}, {kGFS, KLVForecastParameterTypeCurrentDirection, 180}},
+         {{kParsersGFS, KLVForecastParameterTypeCurrentSpeed, 0.5}, {kParsersGFS, KLVForecastParameterTypeCurrentDirection, 180}},
          {{KLVForecastModelTypeRTOFS, KLVForecastParameterTypeCurrentSpeed}}},
         {"swell", {{"swellDirection", 270}, {"swellPeriod", 9}, {"swellSize", 1.5}}, true,
-         {{kGFS, KLVForecastParameterTypeSwellDirection, 270}, {kGFS, KLVForecastParameterTypeSwellPeriod, 9},
-          {kGFS, KLVForecastParameterTypeSwellSize, 1.5}}, {}},
+         {{kParsersGFS, KLVForecastParameterTypeSwellDirection, 270}, {kParsersGFS, KLVForecastParameterTypeSwellPeriod, 9},
+          {kParsersGFS, KLVForecastParameterTypeSwellSize, 1.5}}, {}},
     };
     for (const Case& c : cases) {
         const auto records = parseStep(c.item, c.everyHour);
@@ -112,8 +112,8 @@ TEST(ForecastParameterParsers, ReadsEachQuantityByItsRule) {
 
 TEST(ForecastParameterParsers, SingleModeStoresTheNearestFloat) {
     const auto records = parseStep({{"GUST", 0.1}, {"CLOUD_BASE", 0.1}});
-    EXPECT_EQ(*find(records, kGFS, KLVForecastParameterTypeWindGust), static_cast<double>(0.1f));
-    EXPECT_EQ(*find(records, kGFS, KLVForecastParameterTypeCloudBase), 0.1);  // double mode
+    EXPECT_EQ(*find(records, kParsersGFS, KLVForecastParameterTypeWindGust), static_cast<double>(0.1f));
+    EXPECT_EQ(*find(records, kParsersGFS, KLVForecastParameterTypeCloudBase), 0.1);  // double mode
 }
 
 TEST(ForecastParameterParsers, ValuesOfTheWrongKindReadZeroWithAWarning) {
@@ -121,9 +121,9 @@ TEST(ForecastParameterParsers, ValuesOfTheWrongKindReadZeroWithAWarning) {
     setSafeValueLogSink([&](const std::string& line) { log.push_back(line); });
     const auto records = parseStep({{"GUST", {{"a", 1}}}, {"RH", json::array({1})}, {"PRATE", {{"x", 1}}}});
     setSafeValueLogSink(nullptr);
-    EXPECT_EQ(find(records, kGFS, KLVForecastParameterTypeWindGust), 0.0);
-    EXPECT_EQ(find(records, kGFS, KLVForecastParameterTypeHumidity), 0.0);
-    EXPECT_FALSE(find(records, kGFS, KLVForecastParameterTypePrecipitation));  // number only: skipped silently
+    EXPECT_EQ(find(records, kParsersGFS, KLVForecastParameterTypeWindGust), 0.0);
+    EXPECT_EQ(find(records, kParsersGFS, KLVForecastParameterTypeHumidity), 0.0);
+    EXPECT_FALSE(find(records, kParsersGFS, KLVForecastParameterTypePrecipitation));  // number only: skipped silently
     EXPECT_EQ(log.size(), 6u);  // three lines for each of the two
 }
 
@@ -153,10 +153,10 @@ TEST(ForecastParameterParsers, StandaloneParserBuildsItsKeys) {
         KLVForecastModelTypeNAM, "NAM");
     EXPECT_EQ(wind->ugrd, "UGRD_NAM");
     EXPECT_EQ(wind->keyForParam("VGRD"), "VGRD_NAM");
-    auto plain = KLVForecastBaseParameterParser::parserWithModel<KLVForecastUVIParameterParser>(kGFS);
+    auto plain = KLVForecastBaseParameterParser::parserWithModel<KLVForecastUVIParameterParser>(kParsersGFS);
     EXPECT_EQ(plain->keyForParam("UGRD"), "UGRD");
 
-    std::vector<KLVForecastParameter> out{{kGFS, KLVForecastParameterTypeHumidity, 50}};
+    std::vector<KLVForecastParameter> out{{kParsersGFS, KLVForecastParameterTypeHumidity, 50}};
     EXPECT_TRUE(wind->extractParametersFromBackendObject({{"UGRD_NAM", 3}, {"VGRD_NAM", 4}}, out, true));
     ASSERT_EQ(out.size(), 3u);  // the record already there is kept
     EXPECT_DOUBLE_EQ(out[1].value(), 5);

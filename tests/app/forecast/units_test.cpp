@@ -10,8 +10,8 @@
 namespace kelvra {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kUnitsNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kUnitsInf = std::numeric_limits<double>::infinity();
 
 TEST(ZTMUnit, BeaufortFromMS) {
     struct Case {
@@ -20,7 +20,7 @@ TEST(ZTMUnit, BeaufortFromMS) {
     };
     const Case cases[] = {
         {0, 0},     {0.29, 0},  {0.3, 1},   {1.6, 2},   {8.0, 5},   {32.69, 11}, {32.7, 12},
-        {40, 12},   {40.01, 12}, {1500, 12}, {-3, 0},   {kNaN, 0},  {kInf, 12},
+        {40, 12},   {40.01, 12}, {1500, 12}, {-3, 0},   {kUnitsNaN, 0},  {kUnitsInf, 12},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ZTMUnit::bftFromMS(c.ms), c.bft) << "ms " << c.ms;
@@ -67,8 +67,8 @@ TEST(ZTMUnit, OppositeDirection) {
         EXPECT_DOUBLE_EQ(ZTMUnit::directionToFromDirectionFrom(c.from), c.to) << c.from;
     }
     // Values that would never leave a subtract-360 loop.
-    EXPECT_TRUE(std::isnan(ZTMUnit::directionToFromDirectionFrom(kInf)));
-    EXPECT_TRUE(std::isnan(ZTMUnit::directionToFromDirectionFrom(kNaN)));
+    EXPECT_TRUE(std::isnan(ZTMUnit::directionToFromDirectionFrom(kUnitsInf)));
+    EXPECT_TRUE(std::isnan(ZTMUnit::directionToFromDirectionFrom(kUnitsNaN)));
     const double huge = ZTMUnit::directionToFromDirectionFrom(1e300);
     EXPECT_TRUE(huge >= 0 && huge < 360);
 }

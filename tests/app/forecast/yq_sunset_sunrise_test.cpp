@@ -9,11 +9,11 @@
 namespace kelvra {
 namespace {
 
-Date utc(int year, int month, int day, int hour, int minute = 0, int second = 0) {
+Date sunUtc(int year, int month, int day, int hour, int minute = 0, int second = 0) {
     return testing::utcDate(year, month, day, hour, minute, second);
 }
 
-TimeZone zone(const char* name) { return testing::namedZone(name); }
+TimeZone sunZone(const char* name) { return testing::namedZone(name); }
 
 struct Place {
     const char* zone;
@@ -33,21 +33,21 @@ TEST(YQSunsetSunrise, NightAroundPublishedSunriseAndSunset) {
     };
     const Case cases[] = {
         // Sydney, 21 December 2024: sunrise 05:41, sunset 20:06 (UTC+11).
-        {"Sydney before sunrise", kSydney, utc(2024, 12, 20, 18, 39), true},
-        {"Sydney after sunrise", kSydney, utc(2024, 12, 20, 18, 43), false},
-        {"Sydney before sunset", kSydney, utc(2024, 12, 21, 9, 4), false},
-        {"Sydney after sunset", kSydney, utc(2024, 12, 21, 9, 8), true},
+        {"Sydney before sunrise", kSydney, sunUtc(2024, 12, 20, 18, 39), true},
+        {"Sydney after sunrise", kSydney, sunUtc(2024, 12, 20, 18, 43), false},
+        {"Sydney before sunset", kSydney, sunUtc(2024, 12, 21, 9, 4), false},
+        {"Sydney after sunset", kSydney, sunUtc(2024, 12, 21, 9, 8), true},
         // Berlin on the day the clocks go forward: sunrise 06:42 CEST, sunset 19:40 CEST.
-        {"Berlin before sunrise", kBerlin, utc(2024, 3, 31, 4, 40), true},
-        {"Berlin after sunrise", kBerlin, utc(2024, 3, 31, 4, 44), false},
-        {"Berlin after sunset", kBerlin, utc(2024, 3, 31, 17, 41), true},
-        {"Berlin just before midnight", kBerlin, utc(2024, 3, 31, 21, 59), true},
+        {"Berlin before sunrise", kBerlin, sunUtc(2024, 3, 31, 4, 40), true},
+        {"Berlin after sunrise", kBerlin, sunUtc(2024, 3, 31, 4, 44), false},
+        {"Berlin after sunset", kBerlin, sunUtc(2024, 3, 31, 17, 41), true},
+        {"Berlin just before midnight", kBerlin, sunUtc(2024, 3, 31, 21, 59), true},
         // Polar day and polar night.
-        {"Tromsø at midnight in June", kTromso, utc(2024, 6, 20, 22, 30), false},
-        {"Tromsø at noon in December", kTromso, utc(2024, 12, 21, 11), true},
+        {"Tromsø at midnight in June", kTromso, sunUtc(2024, 6, 20, 22, 30), false},
+        {"Tromsø at noon in December", kTromso, sunUtc(2024, 12, 21, 11), true},
     };
     for (const Case& c : cases) {
-        const TimeZone z = zone(c.place.zone);
+        const TimeZone z = sunZone(c.place.zone);
         EXPECT_EQ(YQSunsetSunrise::isNightForDate(c.date, c.place.latitude, c.place.longitude, z), c.night)
             << c.name;
         EXPECT_EQ(YQSunsetSunrise::isDayForDate(c.date, c.place.latitude, c.place.longitude, z), !c.night)
@@ -56,8 +56,8 @@ TEST(YQSunsetSunrise, NightAroundPublishedSunriseAndSunset) {
 }
 
 TEST(YQSunsetSunrise, SunriseAndSunsetThemselvesAreDay) {
-    const TimeZone london = zone(kLondon.zone);
-    const Date day = utc(2024, 12, 21, 12);
+    const TimeZone london = sunZone(kLondon.zone);
+    const Date day = sunUtc(2024, 12, 21, 12);
     const auto rise = YQSunsetSunrise::sunriseGMTDateForGMTDate(day, kLondon.latitude, kLondon.longitude, london);
     const auto set = YQSunsetSunrise::sunsetGMTDateForGMTDate(day, kLondon.latitude, kLondon.longitude, london);
     ASSERT_TRUE(rise && set);
@@ -81,13 +81,13 @@ TEST(YQSunsetSunrise, SunriseAndSunsetOfTheGMTDay) {
     };
     const Case cases[] = {
         // 10:00 GMT on 21 December is that day's evening in Sydney: its sunrise was the evening before.
-        {"Sydney", kSydney, utc(2024, 12, 21, 10), utc(2024, 12, 20, 18, 41), utc(2024, 12, 21, 9, 6)},
-        {"Sydney, late GMT", kSydney, utc(2024, 12, 21, 23, 59), utc(2024, 12, 20, 18, 41), utc(2024, 12, 21, 9, 6)},
-        {"London", kLondon, utc(2024, 6, 20, 0, 5), utc(2024, 6, 20, 3, 43), utc(2024, 6, 20, 20, 21)},
-        {"Tromsø, polar day", kTromso, utc(2024, 6, 21, 12), std::nullopt, std::nullopt},
+        {"Sydney", kSydney, sunUtc(2024, 12, 21, 10), sunUtc(2024, 12, 20, 18, 41), sunUtc(2024, 12, 21, 9, 6)},
+        {"Sydney, late GMT", kSydney, sunUtc(2024, 12, 21, 23, 59), sunUtc(2024, 12, 20, 18, 41), sunUtc(2024, 12, 21, 9, 6)},
+        {"London", kLondon, sunUtc(2024, 6, 20, 0, 5), sunUtc(2024, 6, 20, 3, 43), sunUtc(2024, 6, 20, 20, 21)},
+        {"Tromsø, polar day", kTromso, sunUtc(2024, 6, 21, 12), std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
-        const TimeZone z = zone(c.place.zone);
+        const TimeZone z = sunZone(c.place.zone);
         const auto rise = YQSunsetSunrise::sunriseGMTDateForGMTDate(c.date, c.place.latitude, c.place.longitude, z);
         const auto set = YQSunsetSunrise::sunsetGMTDateForGMTDate(c.date, c.place.latitude, c.place.longitude, z);
         ASSERT_EQ(rise.has_value(), c.rise.has_value()) << c.name;
@@ -111,34 +111,34 @@ TEST(YQSunsetSunrise, BetweenIncludesBothEnds) {
 }
 
 TEST(YQSunsetSunrise, DateWithoutTimeIsMidnightGMTWhateverTheSystemZone) {
-    TimeZone::installSystem(zone("Pacific/Auckland"));
+    TimeZone::installSystem(sunZone("Pacific/Auckland"));
     const std::shared_ptr<void> restoreZone(nullptr, [](void*) { TimeZone::installSystem(std::nullopt); });
-    EXPECT_EQ(YQSunsetSunrise::dateWithOutTime(utc(2024, 3, 1, 23, 30)), utc(2024, 3, 1, 0));
-    EXPECT_EQ(YQSunsetSunrise::dateWithOutTime(utc(2024, 3, 1, 0)), utc(2024, 3, 1, 0));
-    EXPECT_EQ(YQSunsetSunrise::dateWithOutTime(utc(1969, 12, 31, 12)), utc(1969, 12, 31, 0));
+    EXPECT_EQ(YQSunsetSunrise::dateWithOutTime(sunUtc(2024, 3, 1, 23, 30)), sunUtc(2024, 3, 1, 0));
+    EXPECT_EQ(YQSunsetSunrise::dateWithOutTime(sunUtc(2024, 3, 1, 0)), sunUtc(2024, 3, 1, 0));
+    EXPECT_EQ(YQSunsetSunrise::dateWithOutTime(sunUtc(1969, 12, 31, 12)), sunUtc(1969, 12, 31, 0));
 }
 
 TEST(GFSDataStorage, SunItemOfTheLocalDay) {
     // Sun records of 31 March and 1 April in Berlin; the day of 31 March ends at 21:59:59 GMT.
-    const KLVGFSSunDataItem march31(utc(2024, 3, 31, 4, 42), utc(2024, 3, 31, 17, 40));
-    const KLVGFSSunDataItem april1(utc(2024, 4, 1, 4, 40), utc(2024, 4, 1, 17, 42));
-    const KLVGFSSunDataItem atDayEnd(utc(2024, 4, 2, 21, 59, 59), utc(2024, 4, 2, 22));
+    const KLVGFSSunDataItem march31(sunUtc(2024, 3, 31, 4, 42), sunUtc(2024, 3, 31, 17, 40));
+    const KLVGFSSunDataItem april1(sunUtc(2024, 4, 1, 4, 40), sunUtc(2024, 4, 1, 17, 42));
+    const KLVGFSSunDataItem atDayEnd(sunUtc(2024, 4, 2, 21, 59, 59), sunUtc(2024, 4, 2, 22));
     GFSDataStorageBuilder builder;
     builder.addSunDataItem(april1);
     builder.addSunDataItem(march31);
     builder.addSunDataItem(atDayEnd);
     const GFSDataStoragePtr series = builder.build();
-    const TimeZone berlin = zone("Europe/Berlin");
+    const TimeZone berlin = sunZone("Europe/Berlin");
 
     struct Case {
         Date date;
         std::optional<KLVGFSSunDataItem> item;
     };
     const Case cases[] = {
-        {utc(2024, 3, 31, 21, 30), march31},  // 23:30 CEST
-        {utc(2024, 3, 31, 22, 30), april1},   // 00:30 CEST, the next day
-        {utc(2024, 4, 2, 12), atDayEnd},      // a rise at 23:59:59 belongs to the day
-        {utc(2024, 3, 30, 12), std::nullopt},
+        {sunUtc(2024, 3, 31, 21, 30), march31},  // 23:30 CEST
+        {sunUtc(2024, 3, 31, 22, 30), april1},   // 00:30 CEST, the next day
+        {sunUtc(2024, 4, 2, 12), atDayEnd},      // a rise at 23:59:59 belongs to the day
+        {sunUtc(2024, 3, 30, 12), std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(series->sunItemForDate(c.date, berlin), c.item) << c.date;

@@ -1,4 +1,4 @@
-// The wind bar's summary pages: one item per step with its neighbours' values, the model chosen by
+// The wind bar's summary pages: one item per summaryStep with its neighbours' values, the model chosen by
 // the profile, and dates in the spot's wall-clock time.
 
 #include <gtest/gtest.h>
@@ -26,8 +26,8 @@ using Value = std::optional<double>;
 
 constexpr double kSummaryHour = 3600;
 
-// A step with wind speeds of the given models (none: no value of that model).
-GFSDataItemPtr step(Date date, std::vector<std::pair<KLVForecastModelType, double>> speeds) {
+// A summaryStep with wind speeds of the given models (none: no value of that model).
+GFSDataItemPtr summaryStep(Date date, std::vector<std::pair<KLVForecastModelType, double>> speeds) {
     std::vector<KLVForecastParameter> parameters;
     for (const auto& [model, speed] : speeds) {
         parameters.emplace_back(model, KLVForecastParameterTypeWindSpeed, speed);
@@ -66,9 +66,9 @@ TEST(KLVWindSummaryItemBuilder, ItemsCarryTheirNeighboursValuesOfTheProfilesMode
     constexpr auto GFS = KLVForecastModelTypeGFS27;
     constexpr auto ECMWF = KLVForecastModelTypeECMWF;
     constexpr auto ICON = KLVForecastModelTypeIconGlobal;
-    const auto threeSteps = summarySeries({step(t, {{GFS, 1}, {ECMWF, 10}}), step(t + kSummaryHour, {{GFS, 2}}),
-                                    step(t + 2 * kSummaryHour, {{GFS, 3}, {ECMWF, 30}})});
-    const auto oneStep = summarySeries({step(t, {{GFS, 4}, {ICON, 40}})});
+    const auto threeSteps = summarySeries({summaryStep(t, {{GFS, 1}, {ECMWF, 10}}), summaryStep(t + kSummaryHour, {{GFS, 2}}),
+                                    summaryStep(t + 2 * kSummaryHour, {{GFS, 3}, {ECMWF, 30}})});
+    const auto oneStep = summarySeries({summaryStep(t, {{GFS, 4}, {ICON, 40}})});
 
     struct Case {
         const char* what;
@@ -83,7 +83,7 @@ TEST(KLVWindSummaryItemBuilder, ItemsCarryTheirNeighboursValuesOfTheProfilesMode
          {KLVForecastTableRow(KLVForecastTableRowTypeWindSpeed, GFS, false), KLVForecastTableRow(KLVForecastTableRowTypeWindSpeed, GFS, true)},
          ECMWF, KLVForecastParameterTypeWindSpeed,
          {{1, 1, 2}, {1, 2, 3}, {2, 3, 3}}},
-        {"a step without the value", threeSteps, {KLVForecastTableRow(KLVForecastTableRowTypeWindSpeed, ECMWF, true)},
+        {"a summaryStep without the value", threeSteps, {KLVForecastTableRow(KLVForecastTableRowTypeWindSpeed, ECMWF, true)},
          GFS, KLVForecastParameterTypeWindSpeed,
          {{10, 10, std::nullopt}, {10, std::nullopt, 30}, {std::nullopt, 30, 30}}},
         {"ensemble reads as ECMWF", threeSteps, {KLVForecastTableRow(KLVForecastTableRowTypeWindSpeed, KLVForecastModelTypeECMWFEns, true)},
@@ -116,7 +116,7 @@ TEST(KLVWindSummaryItemBuilder, ItemsCarryTheirNeighboursValuesOfTheProfilesMode
 
 TEST(KLVWindSummaryItemBuilder, DatesAreTheSpotsWallClockTimeInGMT) {
     testing::ScopedVirtualClock clock(utcDate(2024, 6, 10, 12).seconds);
-    const auto forecast = summarySeries({step(utcDate(2024, 6, 10, 21), {{KLVForecastModelTypeGFS27, 5}})});
+    const auto forecast = summarySeries({summaryStep(utcDate(2024, 6, 10, 21), {{KLVForecastModelTypeGFS27, 5}})});
     const KLVWindSummaryItemBuilder builder;
     struct Case {
         TimeZone zone;
@@ -163,7 +163,7 @@ TEST(KLVWindSummaryItemBuilder, PagesOfATenDayForecastCarrySpotTimeDates) {
         ASSERT_EQ(page.items().size(), forecast->gfsDataItems().size());
         for (std::size_t i = 0; i < page.items().size(); ++i) {
             const Date stepDate = forecast->gfsDataItems()[i]->date();
-            // Read in GMT, an item's date is the step's wall-clock time at the spot.
+            // Read in GMT, an item's date is the summaryStep's wall-clock time at the spot.
             EXPECT_EQ(gmt.components(page.items()[i].date()), spotCalendar.components(stepDate)) << stepDate;
             EXPECT_EQ(page.items()[i].value(),
                       forecast->gfsDataItems()[i]->doubleValueForType(KLVForecastParameterTypeWindSpeed, KLVForecastModelTypeGFS27));

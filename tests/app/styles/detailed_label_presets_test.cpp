@@ -14,7 +14,7 @@ namespace {
 
 using Style = KLVDetailedLabelCellStyle;
 
-double fontSize(const TextAttributesRef& attributes) {
+double labelFontSize(const TextAttributesRef& attributes) {
     return attributes && attributes->font ? attributes->font->pointSize() : -1;
 }
 
@@ -78,18 +78,18 @@ TEST_P(DetailedLabelPresetsOnScreen, ScreenDependentValues) {
     startOnScreen(c.screen);
     const double L = KLVAppTheme::defaultTheme()->screenLeftPadding();
 
-    EXPECT_EQ(fontSize(Style::settingsInlineStyle()->titleAttributes), c.settingsInlineTitle);
+    EXPECT_EQ(labelFontSize(Style::settingsInlineStyle()->titleAttributes), c.settingsInlineTitle);
     EXPECT_EQ(Style::settingsInlineStyle()->titleAttributes->font->name(), "GraphikLCG-Semibold");
 
     const auto tutorial = Style::tutorialDescriptionStyle();
     EXPECT_EQ(tutorial->contentInsets.left, c.tutorialK * L);
     EXPECT_NEAR(tutorial->contentInsets.right, 0.7 * c.tutorialK * L, 1e-9);
-    EXPECT_EQ(fontSize(tutorial->titleAttributes), c.tutorialFont);
-    EXPECT_EQ(fontSize(tutorial->detailsAttributes), c.tutorialFont);
+    EXPECT_EQ(labelFontSize(tutorial->titleAttributes), c.tutorialFont);
+    EXPECT_EQ(labelFontSize(tutorial->detailsAttributes), c.tutorialFont);
     EXPECT_EQ(tutorial->titleAttributes->paragraphStyle->alignment, c.tutorialAlignment);
     EXPECT_EQ(tutorial->titleAttributes->paragraphStyle->lineSpacing, 5);
 
-    EXPECT_EQ(fontSize(Style::tutorialDescriptionHeaderStyle()->titleAttributes), c.tutorialHeaderTitle);
+    EXPECT_EQ(labelFontSize(Style::tutorialDescriptionHeaderStyle()->titleAttributes), c.tutorialHeaderTitle);
     EXPECT_EQ(Style::gdprHeaderStyle()->contentInsets, c.gdprHeaderInsets);
 
     const auto main = Style::mainStyle()->contentInsets;

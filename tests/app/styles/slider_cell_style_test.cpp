@@ -9,12 +9,12 @@
 namespace kelvra::testing {
 namespace {
 
-using Style = KLVSliderCellStyle;
+using SliderStyle = KLVSliderCellStyle;
 
 class SliderStylePresets : public StyleTest {};
 
 TEST_F(SliderStylePresets, NewRecordIsEmpty) {
-    const Style s;
+    const SliderStyle s;
     EXPECT_EQ(s.contentInsets, EdgeInsets());
     EXPECT_EQ(s.sliderHeight, 0);
     EXPECT_FALSE(s.valueAttributes);
@@ -27,8 +27,8 @@ TEST_F(SliderStylePresets, ReportSlidersTrackSides) {
     startOnScreen(kPhone375x812);
     // A wind scale whose colours fade in with the speed: the slider draws them at full opacity.
     setWindSpeedColorSource([](double ms) { return KLVColorStruct{static_cast<float>(ms / 40), 0, 0, 0.5f}; });
-    const auto wind = Style::reportsWindSliderStyle();
-    const auto kite = Style::reportsKiteSizeSliderSize();
+    const auto wind = SliderStyle::reportsWindSliderStyle();
+    const auto kite = SliderStyle::reportsKiteSizeSliderSize();
     for (const auto& s : {wind, kite}) {
         ASSERT_TRUE(s->trackMinColorFunctor && s->trackMaxColorFunctor);
         EXPECT_EQ(s->sliderHeight, 22);
@@ -51,14 +51,14 @@ TEST_F(SliderStylePresets, ReportSlidersTrackSides) {
 
 TEST_F(SliderStylePresets, MapSettingsFollowsThemeAtBuildTime) {
     startOnScreen(kPhone375x812);
-    const auto dark = Style::mapSettingsStyle();
+    const auto dark = SliderStyle::mapSettingsStyle();
     EXPECT_FALSE(dark->valueAttributes);
     ASSERT_TRUE(dark->unitAttributes && dark->unitAttributes->font);
     EXPECT_EQ(dark->unitAttributes->font->pointSize(), 15);
     const Color darkTint = *KLVAppTheme::colorTheme()->mainTintColor;
 
     KLVAppTheme::setLightColorThemeEnabled(true);
-    const auto light = Style::mapSettingsStyle();
+    const auto light = SliderStyle::mapSettingsStyle();
     const Color lightTint = *KLVAppTheme::colorTheme()->mainTintColor;
     EXPECT_EQ(light->unitAttributes->foregroundColor, lightTint);
     EXPECT_EQ(light->trackMinColorFunctor(0), lightTint.withAlpha(0.25));

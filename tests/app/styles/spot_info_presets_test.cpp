@@ -18,7 +18,7 @@ using Style = KLVDetailedLabelCellStyle;
 
 class SpotInfoPresets : public testing::StyleTest {};
 
-double fontSize(const TextAttributesRef& attributes) {
+double infoFontSize(const TextAttributesRef& attributes) {
     return attributes && attributes->font ? attributes->font->pointSize() : -1;
 }
 
@@ -50,7 +50,7 @@ TEST_F(SpotInfoPresets, TextsAndCardsComeFromTheCurrentTheme) {
         const Color tint = *theme->mainTintColor;
 
         const auto title = Style::spopInfoTitleStyle();
-        EXPECT_EQ(fontSize(title->titleAttributes), 22);
+        EXPECT_EQ(infoFontSize(title->titleAttributes), 22);
         EXPECT_EQ(colorOf(title->detailsAttributes), tint.withAlpha(0.7));
         EXPECT_EQ(*title->backgroundColor, Color::clearColor());
 

@@ -17,7 +17,7 @@ std::shared_ptr<KLVColorBarViewModel> bar(std::vector<double> values, unsigned s
     return vm;
 }
 
-std::shared_ptr<KLVColorBarCell> cellWith(const std::shared_ptr<KLVColorBarViewModel>& vm,
+std::shared_ptr<KLVColorBarCell> colorBarCellWith(const std::shared_ptr<KLVColorBarViewModel>& vm,
                                           KLVColorBarCellStyle::Ref style = KLVColorBarCellStyle::favoritesOnMainStyle()) {
     auto cell = std::make_shared<KLVColorBarCell>(Rect(0, 0, 320, 40));
     cell->setStyle(style);
@@ -27,7 +27,7 @@ std::shared_ptr<KLVColorBarCell> cellWith(const std::shared_ptr<KLVColorBarViewM
 }
 
 TEST(ColorBarCell, GradientStopsFollowTheValues) {
-    auto cell = cellWith(bar({0, 15, 30}, 0));
+    auto cell = colorBarCellWith(bar({0, 15, 30}, 0));
     const auto three = cell->barLayer()->gradient();
     ASSERT_EQ(three.colors.size(), 3u);
     EXPECT_EQ(three.locations, (std::vector<double>{0, 1.0 / 3, 2.0 / 3}));
@@ -43,7 +43,7 @@ TEST(ColorBarCell, GradientStopsFollowTheValues) {
 TEST(ColorBarCell, SeparatorsDivideTheBarIntoEqualParts) {
     auto style = KLVColorBarCellStyle::favoritesOnMainStyle();
     for (const auto& [steps, separators] : {std::pair{7u, 6u}, {1u, 0u}, {0u, 0u}, {2u, 1u}}) {
-        auto cell = cellWith(bar({1, 2}, steps), style);
+        auto cell = colorBarCellWith(bar({1, 2}, steps), style);
         ASSERT_EQ(cell->separatorViews().size(), separators) << steps;
         if (separators == 0) continue;
         const double width = cell->barContainerView()->bounds().width();
@@ -57,7 +57,7 @@ TEST(ColorBarCell, SeparatorsDivideTheBarIntoEqualParts) {
 
 TEST(ColorBarCell, SizeBarHeightAndShadow) {
     auto style = KLVColorBarCellStyle::favoritesOnMainStyle();
-    auto cell = cellWith(bar({1, 2}, 0), style);
+    auto cell = colorBarCellWith(bar({1, 2}, 0), style);
     EXPECT_EQ(cell->sizeThatFits({320, 1e9}), Size(320, 15 + 8));  // the icon's height wins over 12
 
     auto tall = std::make_shared<KLVColorBarCellStyle>(*style);

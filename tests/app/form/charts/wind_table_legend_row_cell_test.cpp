@@ -18,7 +18,7 @@ std::shared_ptr<KLVWindTableLegendRowViewModel> row(std::optional<std::string> t
     return vm;
 }
 
-std::shared_ptr<KLVWindTableLegendRowCell> cellWith(const std::shared_ptr<KLVWindTableLegendRowViewModel>& vm,
+std::shared_ptr<KLVWindTableLegendRowCell> legendCellWith(const std::shared_ptr<KLVWindTableLegendRowViewModel>& vm,
                                                     Style::Ref style = Style::detailedLegend(),
                                                     Rect frame = Rect(0, 0, 320, 30)) {
     auto cell = std::make_shared<KLVWindTableLegendRowCell>(frame);
@@ -37,13 +37,13 @@ TEST(WindTableLegendRowCell, TextJoinsTitleAndUnitOnlyWhenBothAreThere) {
         {"", "kts", "kts"},           {std::nullopt, std::nullopt, ""},
     };
     for (const auto& c : cases) {
-        auto cell = cellWith(row(c.title, c.units));
+        auto cell = legendCellWith(row(c.title, c.units));
         EXPECT_EQ(cell->titleLabel()->text(), c.text);
     }
 }
 
 TEST(WindTableLegendRowCell, ChipShownOnlyWithModelTextAndLaidOutAtTheEnd) {
-    auto cell = cellWith(row("Wind", "kts", "GFS"));
+    auto cell = legendCellWith(row("Wind", "kts", "GFS"));
     EXPECT_FALSE(cell->modelLabel()->isHidden());
     // Default justification is to the end: the chip ends at the right inset.
     EXPECT_NEAR(cell->modelLabel()->frame().maxX(), 320 - 10, 0.5);
@@ -59,7 +59,7 @@ TEST(WindTableLegendRowCell, ChipShownOnlyWithModelTextAndLaidOutAtTheEnd) {
 TEST(WindTableLegendRowCell, RightToLeftMirrorsTheLine) {
     auto vm = row("Wind", "kts", "GFS");
     vm->icon = Image::withColor(Color::blackColor(), Size(10, 10), 1);
-    auto cell = cellWith(vm);
+    auto cell = legendCellWith(vm);
     EXPECT_LT(cell->iconView()->frame().maxX(), cell->titleLabel()->frame().minX());
     EXPECT_LT(cell->titleLabel()->frame().maxX(), cell->modelLabel()->frame().minX());
 
@@ -73,7 +73,7 @@ TEST(WindTableLegendRowCell, RightToLeftMirrorsTheLine) {
 TEST(WindTableLegendRowCell, IconWidthDependsOnText) {
     auto vm = row(std::nullopt, std::nullopt);
     vm->icon = Image::withColor(Color::blackColor(), Size(30, 30), 1);
-    auto cell = cellWith(vm);
+    auto cell = legendCellWith(vm);
     EXPECT_NEAR(cell->iconView()->frame().width(), 18, 0.5);
     vm = row("Wind", std::nullopt);
     vm->icon = Image::withColor(Color::blackColor(), Size(30, 30), 1);
@@ -89,7 +89,7 @@ TEST(WindTableLegendRowCell, IconWidthDependsOnText) {
 
 TEST(WindTableLegendRowCell, RowHeightOverridesMeasuredHeight) {
     auto vm = row("Wind", "kts");
-    auto cell = cellWith(vm);
+    auto cell = legendCellWith(vm);
     const double natural = cell->sizeThatFits(Size(320, 1e9)).height;
     EXPECT_GT(natural, 6);  // content plus 3 + 3 insets
     vm = row("Wind\nGusts\nMore", "kts");
@@ -107,7 +107,7 @@ TEST(WindTableLegendRowCell, LegendViewReplacesContentAndLeavesOnReload) {
     auto vm = row("Wind", "kts", "GFS");
     vm->legendView = legend;
     vm->rowHeight = 22;
-    auto cell = cellWith(vm);
+    auto cell = legendCellWith(vm);
     EXPECT_EQ(cell->customContainer(), legend);
     EXPECT_TRUE(cell->contentContainer()->isHidden());
     EXPECT_EQ(legend->frame(), cell->bounds());
@@ -127,7 +127,7 @@ TEST(WindTableLegendRowCell, LegendViewReplacesContentAndLeavesOnReload) {
 
 TEST(WindTableLegendRowCell, ViewModelStyleOverridesCellStyleAndSeparatorFollowsIt) {
     auto vm = row("Wind", "kts");
-    auto cell = cellWith(vm, Style::detailedLegend());
+    auto cell = legendCellWith(vm, Style::detailedLegend());
     EXPECT_EQ(cell->separatorView()->frame(), Rect(0, 29, 320, 1));
     vm = row("Wind", "kts");
     vm->style = Style::compareModelsLegendStyle();

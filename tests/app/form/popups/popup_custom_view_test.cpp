@@ -14,7 +14,7 @@ constexpr double kNoBound = std::numeric_limits<double>::infinity();
 
 Image picture(double width, double height) { return Image::withColor(Color::fromHex(0x336699), Size(width, height)); }
 
-std::shared_ptr<KlvPopUpCustomView> laidOut(std::optional<Image> image, const std::string& text, double width) {
+std::shared_ptr<KlvPopUpCustomView> laidOutPopup(std::optional<Image> image, const std::string& text, double width) {
     auto view = View::create<KlvPopUpCustomView>(std::move(image), text);
     const Size size = view->sizeThatFits(Size(width, kNoBound));
     view->setFrame(Rect(0, 0, size.width, size.height));
@@ -45,7 +45,7 @@ TEST(PopUpCustomView, SingleAsteriskHeadingIsBoldSemiboldWithoutMarkers) {
 }
 
 TEST(PopUpCustomView, WithoutImageTextStartsTwentyPointsFromTop) {
-    auto view = laidOut(std::nullopt, "*Hello*\nSome words", 300);
+    auto view = laidOutPopup(std::nullopt, "*Hello*\nSome words", 300);
     EXPECT_EQ(view->imageHeightForWidth(260), std::numeric_limits<float>::epsilon());
     EXPECT_NEAR(view->textLabel().frame().origin.y, 20, 1e-6);
     EXPECT_DOUBLE_EQ(view->textLabel().frame().origin.x, 20);
@@ -62,7 +62,7 @@ class PopUpCustomViewImage : public ::testing::TestWithParam<ImageCase> {};
 TEST_P(PopUpCustomViewImage, HeightFollowsAspectRatioAndStacksWithText) {
     const ImageCase& c = GetParam();
     const std::string text = "*Heading*\nA body line long enough to wrap over more than one line in a narrow popup.";
-    auto view = laidOut(picture(c.imageWidth, c.imageHeight), text, c.viewWidth);
+    auto view = laidOutPopup(picture(c.imageWidth, c.imageHeight), text, c.viewWidth);
     const double inner = c.viewWidth - 40;
 
     EXPECT_DOUBLE_EQ(view->imageHeightForWidth(inner), c.expectedImageHeight);

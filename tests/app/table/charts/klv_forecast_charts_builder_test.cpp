@@ -26,7 +26,7 @@ using Params = std::vector<KLVForecastParameter>;
 
 // Four three-hour steps: GFS has wind speed and direction at every step, ECMWF wind speed only
 // in the steps 0 and 2, NAM nothing of wind, every model no temperature but GFS.
-GFSDataStoragePtr fixtureForecast() {
+GFSDataStoragePtr chartsFixtureForecast() {
     GFSDataStorageBuilder builder;
     for (int i = 0; i < 4; ++i) {
         Params p{{KLVForecastModelTypeGFS27, KLVForecastParameterTypeWindSpeed, 5.0 + i},
@@ -61,7 +61,7 @@ protected:
 };
 
 TEST_F(ForecastChartsBuilder, OneLinePerModelWithValuesAndOnePointPerStep) {
-    const auto forecast = fixtureForecast();
+    const auto forecast = chartsFixtureForecast();
     const auto chart = builder(std::nullopt).chartFromForecast(*forecast, KLVForecastParameterTypeWindSpeed);
 
     // NAM has no wind speed: no line. Order follows the builder's models.
@@ -101,7 +101,7 @@ TEST_F(ForecastChartsBuilder, OneLinePerModelWithValuesAndOnePointPerStep) {
 }
 
 TEST_F(ForecastChartsBuilder, ForcedMinimumOnlyForWindSpeedAndGust) {
-    const auto forecast = fixtureForecast();
+    const auto forecast = chartsFixtureForecast();
     const auto b = builder(std::nullopt);
     EXPECT_EQ(b.chartFromForecast(*forecast, KLVForecastParameterTypeWindGust)->forcedMinY, 0);
     const auto temperature = b.chartFromForecast(*forecast, KLVForecastParameterTypeTemperature);
@@ -110,7 +110,7 @@ TEST_F(ForecastChartsBuilder, ForcedMinimumOnlyForWindSpeedAndGust) {
 }
 
 TEST_F(ForecastChartsBuilder, FilledModels) {
-    const auto forecast = fixtureForecast();
+    const auto forecast = chartsFixtureForecast();
     struct Case {
         std::optional<std::vector<KLVForecastModelType>> filled;
         bool ecmwfFilled, gfsFilled;
@@ -127,7 +127,7 @@ TEST_F(ForecastChartsBuilder, FilledModels) {
 }
 
 TEST_F(ForecastChartsBuilder, GivenTablesAndTitles) {
-    const auto forecast = fixtureForecast();
+    const auto forecast = chartsFixtureForecast();
     // GFS lacks a legend colour: it takes its line colour. ECMWF's empty title falls back to the
     // model title; GFS keeps its own.
     const auto chart = builder(std::nullopt,

@@ -14,14 +14,14 @@
 namespace kelvra {
 namespace {
 
-constexpr double kStart = 1'700'000'000;
+constexpr double kTideStart = 1'700'000'000;
 constexpr double kTidePeriod = 44712;  // 12 h 25 min
 
 // Half-hourly heights from 0.8 m (high water at the start) to -1.2 m.
 std::vector<KLVTideValue> tideCurve(double duration) {
     std::vector<KLVTideValue> values;
     for (double t = 0; t <= duration; t += 1800)
-        values.push_back({kStart + t, -0.2 + std::cos(2 * std::numbers::pi * t / kTidePeriod)});
+        values.push_back({kTideStart + t, -0.2 + std::cos(2 * std::numbers::pi * t / kTidePeriod)});
     return values;
 }
 
@@ -39,8 +39,8 @@ protected:
         tide->setTideValues(tideCurve(duration));
         tide->minTideValue = -1.2;
         tide->maxTideValue = 0.8;
-        tide->startTimestamp = static_cast<std::int64_t>(kStart);
-        tide->endTimestamp = static_cast<std::int64_t>(kStart + duration);
+        tide->startTimestamp = static_cast<std::int64_t>(kTideStart);
+        tide->endTimestamp = static_cast<std::int64_t>(kTideStart + duration);
         return tide;
     }
 
@@ -62,8 +62,8 @@ TEST_F(TideStrip, WideStripIsCutIntoTilesWithoutOverlappingLabels) {
     for (std::size_t i = 0; i < 3; ++i) {
         const auto& tile = *tide->tileViews[i];
         EXPECT_EQ(tile.frame(), Rect(left, 100, widths[i], 120)) << i;
-        EXPECT_EQ(tile.startTimestamp, static_cast<std::int64_t>(kStart + (left - 60) / 10000 * duration)) << i;
-        EXPECT_EQ(tile.endTimestamp, static_cast<std::int64_t>(kStart + (left - 60 + widths[i]) / 10000 * duration));
+        EXPECT_EQ(tile.startTimestamp, static_cast<std::int64_t>(kTideStart + (left - 60) / 10000 * duration)) << i;
+        EXPECT_EQ(tile.endTimestamp, static_cast<std::int64_t>(kTideStart + (left - 60 + widths[i]) / 10000 * duration));
         EXPECT_EQ(tile.superview(), &host);
         left += widths[i];
     }
@@ -186,7 +186,7 @@ TEST_F(TideStrip, LabelPlacementRules) {
 
     // A low water above mean sea level: the label just below the middle.
     const std::size_t before = first.drawnLabels().size();
-    first.drawMinAtX(c, 1000, 30, {kStart, 0.3});
+    first.drawMinAtX(c, 1000, 30, {kTideStart, 0.3});
     ASSERT_GT(first.drawnLabels().size(), before);
     EXPECT_EQ(first.drawnLabels()[before].fontSize, 10);
     EXPECT_EQ(first.drawnLabels()[before].rect.minY(), 63);

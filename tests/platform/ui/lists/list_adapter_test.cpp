@@ -48,12 +48,12 @@ struct TextCell : CollectionViewCell {
     int configured = 0;
 };
 
-struct Log {
+struct AdapterLog {
     std::vector<std::string> events;
 };
 
 struct RowController : ListSectionController {
-    explicit RowController(std::shared_ptr<Log> log_) : log(std::move(log_)) {}
+    explicit RowController(std::shared_ptr<AdapterLog> log_) : log(std::move(log_)) {}
     Size sizeForItemAtIndex(long) override {
         if (!prototype) prototype = std::make_shared<TextCell>();
         prototype->configure(*object);
@@ -72,7 +72,7 @@ struct RowController : ListSectionController {
     void didSelectItemAtIndex(long) override { log->events.push_back("select " + object->id); }
     std::shared_ptr<Row> object;
     std::shared_ptr<TextCell> prototype;
-    std::shared_ptr<Log> log;
+    std::shared_ptr<AdapterLog> log;
 };
 
 struct AdapterSource : ListAdapterDataSource, ListAdapterDelegate {
@@ -88,10 +88,10 @@ struct AdapterSource : ListAdapterDataSource, ListAdapterDelegate {
         log->events.push_back("gone " + o->diffIdentifier() + "@" + std::to_string(index));
     }
     std::vector<ListObject> objects;
-    std::shared_ptr<Log> log = std::make_shared<Log>();
+    std::shared_ptr<AdapterLog> log = std::make_shared<AdapterLog>();
 };
 
-struct Screen : CollectionViewDelegate {
+struct AdapterScreen : CollectionViewDelegate {
     void didSelectItemAtIndexPath(CollectionView&, const IndexPath& p) override { selected.push_back(p); }
     void scrollViewDidScroll(ScrollView&) override { ++scrolled; }
     std::vector<IndexPath> selected;
@@ -209,7 +209,7 @@ TEST_F(ListAdapterTest, RowsAreMeasuredAtTheListWidthAgainWhenItChanges) {
 }
 
 TEST_F(ListAdapterTest, DisplayEventsSelectionAndDelegatePassThrough) {
-    auto screen = std::make_shared<Screen>();
+    auto screen = std::make_shared<AdapterScreen>();
     adapter->setCollectionViewDelegate(screen);
     adapter->setScrollViewDelegate(screen);
     std::vector<ListObject> rows;
@@ -218,7 +218,7 @@ TEST_F(ListAdapterTest, DisplayEventsSelectionAndDelegatePassThrough) {
     const auto shown = takeEvents();
     EXPECT_NE(std::find(shown.begin(), shown.end(), "shown 0@0"), shown.end());
     EXPECT_EQ(adapter->visibleObjects().front(), rows[0]);
-    EXPECT_EQ(collectionView->delegateAs<Screen>(), screen.get());
+    EXPECT_EQ(collectionView->delegateAs<AdapterScreen>(), screen.get());
 
     collectionView->setContentOffset(Point(0, 1000));
     window->layoutIfNeeded();

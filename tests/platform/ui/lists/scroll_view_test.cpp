@@ -12,7 +12,7 @@
 namespace kelvra {
 namespace {
 
-struct RecordingDelegate : ScrollViewDelegate {
+struct RecordingScrollDelegate : ScrollViewDelegate {
     void scrollViewDidScroll(ScrollView& s) override { offsets.push_back(s.contentOffset()); }
     void scrollViewWillEndDragging(ScrollView&, Point v, Point& target) override {
         velocity = v;
@@ -39,7 +39,7 @@ protected:
         window->addSubview(s);
         return s;
     }
-    std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
+    std::shared_ptr<RecordingScrollDelegate> delegate = std::make_shared<RecordingScrollDelegate>();
 };
 
 // A drag that comes to rest at 40 % or 60 % of a page, or is flicked, and lands on the page that

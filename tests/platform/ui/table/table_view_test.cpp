@@ -12,7 +12,7 @@
 namespace kelvra {
 namespace {
 
-struct CountingCell : TableViewCell {
+struct CountingTableCell : TableViewCell {
     void prepareForReuse() override {
         TableViewCell::prepareForReuse();
         ++reuses;
@@ -65,7 +65,7 @@ struct TableRows : TableViewDataSource, TableViewDelegate {
     int made = 0;
 };
 
-std::vector<std::string> numbered(int n) {
+std::vector<std::string> numberedRows(int n) {
     std::vector<std::string> v;
     for (int i = 0; i < n; ++i) v.push_back("row" + std::to_string(i));
     return v;
@@ -74,9 +74,9 @@ std::vector<std::string> numbered(int n) {
 class TableViewTest : public ListsFixture {
 protected:
     std::shared_ptr<TableView> make(int rows, double height = 440) {
-        rowsModel->names = numbered(rows);
+        rowsModel->names = numberedRows(rows);
         auto tv = View::create<TableView>(Rect(0, 0, 375, height));
-        tv->registerClass<CountingCell>("row");
+        tv->registerClass<CountingTableCell>("row");
         tv->setDataSource(rowsModel);
         tv->setDelegate(rowsModel);
         window->addSubview(tv);
@@ -126,7 +126,7 @@ TEST_F(TableViewTest, OnlyRowsOnScreenHaveCellsReusedAndPlacedByTheirHeights) {
     EXPECT_EQ(tv->cellForRowAtIndexPath({0, 50})->frame(), tv->rectForRowAtIndexPath({0, 50}));
     EXPECT_FALSE(tv->cellForRowAtIndexPath({0, 0}));
     int reuses = 0;
-    for (const auto& cell : tv->visibleCells()) reuses += static_cast<CountingCell&>(*cell).reuses;
+    for (const auto& cell : tv->visibleCells()) reuses += static_cast<CountingTableCell&>(*cell).reuses;
     EXPECT_EQ(reuses, 10);  // every new cell came from the pool
     EXPECT_EQ(rowsModel->made - made, static_cast<int>(tv->visibleCells().size()));
 
@@ -412,7 +412,7 @@ TEST_F(TableViewTest, TablesInsideARowOfAnotherSwipeAndReorderTheirOwnRows) {
     auto outerModel = std::make_shared<Outer>();
     for (int i = 0; i < 2; ++i) {
         auto m = std::make_shared<TableRows>();
-        m->names = numbered(5);
+        m->names = numberedRows(5);
         m->commits_ = false;
         m->styles = {{0, TableViewCellEditingStyle::None}, {1, TableViewCellEditingStyle::None},
                      {2, TableViewCellEditingStyle::None}, {3, TableViewCellEditingStyle::None},

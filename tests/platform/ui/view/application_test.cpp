@@ -12,7 +12,7 @@
 namespace kelvra {
 namespace {
 
-class RecordingDelegate : public ApplicationDelegate {
+class RecordingAppDelegate : public ApplicationDelegate {
 public:
     bool didFinishLaunchingWithOptions(Application&, const std::optional<nlohmann::json>& options) override {
         log.push_back(options ? "launch with options" : "launch");
@@ -33,7 +33,7 @@ public:
 TEST(ApplicationTest, LifeCycleInThePhonesOrder) {
     auto& app = Application::shared();
     app.reset();
-    auto delegate = std::make_shared<RecordingDelegate>();
+    auto delegate = std::make_shared<RecordingAppDelegate>();
     app.setDelegate(delegate);
     int becameActive = 0;
     int token = 0;

@@ -29,12 +29,12 @@ TEST(YogaLengthTest, LargestDoubleMeansUndefined) {
 }
 
 // An image beside a label in a row, as the image-and-label rows of the screens are built.
-struct Row {
+struct YogaRow {
     std::shared_ptr<View> container = View::create();
     std::shared_ptr<Label> label = View::create<Label>();
     std::shared_ptr<ImageView> image = View::create<ImageView>(Image::withColor(Color::redColor(), Size(16, 16), 2));
 
-    Row() {
+    YogaRow() {
         container->setFrame(Rect(10, 20, 0, 0));
         container->addSubview(label);
         container->addSubview(image);
@@ -55,7 +55,7 @@ struct Row {
 };
 
 TEST(YogaViewTest, RowOfImageAndLabel) {
-    Row row;
+    YogaRow row;
     const Size text = row.label->sizeThatFits(Size(FLT_MAX, FLT_MAX));
     const Size fitted = row.container->yoga().calculateLayoutWithSize(
         Size(std::numeric_limits<double>::max(), std::numeric_limits<double>::max()));
