@@ -512,7 +512,7 @@ void paintText(QPainter& painter, const LaidOutText& t, Point origin, double dev
         }
         painter.save();
         drawShadowed(painter, painter.transform().mapRect(bounds), shadow, deviceScale,
-                     [&](QPainter& p) {
+                     [&, &items = items](QPainter& p) {
                          const QTransform base = p.transform();
                          p.setPen(Qt::black);
                          for (const GlyphItem& item : items) {

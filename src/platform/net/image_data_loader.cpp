@@ -90,7 +90,7 @@ struct ImageDataLoader::State : std::enable_shared_from_this<ImageDataLoader::St
         }
         auto self = shared_from_this();
         for (auto& [token, waiter] : waiters) {
-            waiter.queue->async([self, token, completion = std::move(waiter.completion), result] {
+            waiter.queue->async([self, token = token, completion = std::move(waiter.completion), result] {
                 {
                     std::lock_guard lock(self->mutex);
                     if (self->live.erase(token) == 0) return;  // cancelled meanwhile

@@ -739,7 +739,7 @@ void CollectionView::performBatchUpdates(const std::function<void()>& updates, s
             auto& cv = static_cast<CollectionView&>(*self);
             auto d = cv.collectionDelegate();
             for (auto& [cell, path] : leaving) {
-                ViewAnimation::performWithoutAnimation([&] { cell->setAlpha(1); });
+                ViewAnimation::performWithoutAnimation([&cell = cell] { cell->setAlpha(1); });
                 cv.enqueue(cell);
                 if (d) d->didEndDisplayingCell(cv, *cell, path);
             }

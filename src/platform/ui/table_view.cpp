@@ -966,7 +966,7 @@ void TableView::performBatchUpdates(const std::function<void()>& updates, std::f
             auto self = std::static_pointer_cast<TableView>(weak.lock());
             if (!self) return finish(finished);
             for (auto& [cell, path] : leaving) {
-                ViewAnimation::performWithoutAnimation([&] { cell->setAlpha(1); });
+                ViewAnimation::performWithoutAnimation([&cell = cell] { cell->setAlpha(1); });
                 self->endDisplaying(cell, path);
             }
             --self->updateAnimations_;
