@@ -65,10 +65,18 @@ TEST(KLVABTestingServiceOnTheConfiguration, EveryFlagFollowsItsConfigurationKey)
     testing::TempDir dir;
     UserDefaults defaults(dir / "defaults.json");
     KLVABTestingService ab(defaults, nullptr, nullptr);
-    for (std::size_t i = 0; i < std::size(kConfigFlags); ++i) EXPECT_TRUE((ab.*kConfigFlags[i])()) << "flag " << i;
+    // Each flag is read through a copy of its member pointer: GCC's bounds check misreads a call
+    // through an element of the array itself.
+    for (std::size_t i = 0; i < std::size(kConfigFlags); ++i) {
+        const auto flag = kConfigFlags[i];
+        EXPECT_TRUE((ab.*flag)()) << "flag " << i;
+    }
     EXPECT_EQ(ab.abTips(), 2);
     current = &off;
-    for (std::size_t i = 0; i < std::size(kConfigFlags); ++i) EXPECT_FALSE((ab.*kConfigFlags[i])()) << "flag " << i;
+    for (std::size_t i = 0; i < std::size(kConfigFlags); ++i) {
+        const auto flag = kConfigFlags[i];
+        EXPECT_FALSE((ab.*flag)()) << "flag " << i;
+    }
     EXPECT_EQ(KLVAppConfigValueForKey(on, "no_such_key"), 0);
     KLVABTestingService::setConfigValueReader({});
 }
