@@ -530,7 +530,8 @@ bool Engine::start(const std::shared_ptr<URLSessionTask>& task) {
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
-    static const std::string noProxy = noProxyList();
+    // Never destroyed: the engine thread may still start a transfer while the process exits.
+    static const std::string& noProxy = *new std::string(noProxyList());
     curl_easy_setopt(easy, CURLOPT_NOPROXY, noProxy.c_str());
     curl_easy_setopt(easy, CURLOPT_USERAGENT, "KelvraPRO");
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Engine::onHeader);

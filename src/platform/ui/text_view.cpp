@@ -190,11 +190,13 @@ void TextView::drawRect(const Rect&) {
     const AttributedString shown = shownText();
     if (shown.empty()) {
         if (placeholder_ && !placeholder_->empty()) {
+            // The runs are read from the placeholder and written into its copy: changing
+            // attributes while enumerating the same string would free the runs being read.
             AttributedString p = *placeholder_;
             TextAttributes filled;
             filled.font = font();
             filled.foregroundColor = Color(0.235, 0.235, 0.263, 0.3);
-            p.enumerateRuns([&](TextRange range, const TextAttributes& attributes) {
+            placeholder_->enumerateRuns([&](TextRange range, const TextAttributes& attributes) {
                 TextAttributes merged = filled;
                 merged.merge(attributes);
                 p.setAttributes(merged, range);

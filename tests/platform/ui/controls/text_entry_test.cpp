@@ -4,6 +4,7 @@
 
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/graphics/graphics_context.h"
 #include "platform/ui/keyboard.h"
 #include "platform/ui/responder.h"
 #include "platform/ui/text_field.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -274,6 +276,34 @@ TEST(KeyboardHeightTest, PhoneAndTabletHeights) {
     EXPECT_EQ(Keyboard::heightForScreen(Size(768, 1024)), 264);
     EXPECT_EQ(rectFromJson(rectToJson(Rect(0, 521, 375, 291))), Rect(0, 521, 375, 291));
     EXPECT_EQ(rectFromJson(nlohmann::json{{"x", 1}}), std::nullopt);
+}
+
+
+// A placeholder of several differently styled runs is drawn greyed: each run keeps its own font,
+// and colouring the runs must not disturb the runs being read.
+TEST_F(TextEntryTest, AStyledPlaceholderOfSeveralRunsIsDrawnGreyed) {
+    auto view = View::create<TextView>(Rect(0, 0, 300, 60));
+    view->setBackgroundColor(Color::whiteColor());
+    TextAttributes plain, bold, large;
+    bold.font = Font::boldSystemFont(15);
+    large.font = Font::systemFont(22);
+    AttributedString placeholder("Wind ", plain);
+    placeholder.append("and ", bold);
+    placeholder.append("waves", large);
+    view->setAttributedPlaceholder(placeholder);
+    window->addSubview(view);
+    ImageContext canvas(Size(375, 812), false, 1);
+    window->render(canvas.context());
+    EXPECT_EQ(view->attributedPlaceholder()->string(), "Wind and waves");
+    bool greyInk = false;
+    const Image image = canvas.image();
+    for (int x = 0; x < 300 && !greyInk; ++x) {
+        for (int y = 0; y < 60 && !greyInk; ++y) {
+            const auto c = image.pixelColor(x, y);
+            greyInk = c && c->red < 0.95 && std::abs(c->red - c->blue) < 0.1;
+        }
+    }
+    EXPECT_TRUE(greyInk) << "the placeholder was not drawn";
 }
 
 }  // namespace
