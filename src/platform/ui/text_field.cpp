@@ -294,7 +294,8 @@ void TextField::drawRect(const Rect&) {
             TextAttributes filled;
             filled.font = font();
             filled.foregroundColor = placeholderColor();
-            p.enumerateRuns([&](TextRange range, const TextAttributes& attributes) {
+            // Read from the placeholder, written into its copy (see TextView::drawRect).
+            placeholder_->enumerateRuns([&](TextRange range, const TextAttributes& attributes) {
                 TextAttributes merged = filled;
                 merged.merge(a);
                 merged.merge(attributes);

@@ -190,8 +190,8 @@ void TextView::drawRect(const Rect&) {
     const AttributedString shown = shownText();
     if (shown.empty()) {
         if (placeholder_ && !placeholder_->empty()) {
-            // The runs are read from the placeholder and written into its copy: changing
-            // attributes while enumerating the same string would free the runs being read.
+            // Read from the placeholder, written into its copy: changing attributes while
+            // enumerating the same string would free the runs being read.
             AttributedString p = *placeholder_;
             TextAttributes filled;
             filled.font = font();

@@ -279,31 +279,36 @@ TEST(KeyboardHeightTest, PhoneAndTabletHeights) {
 }
 
 
-// A placeholder of several differently styled runs is drawn greyed: each run keeps its own font,
-// and colouring the runs must not disturb the runs being read.
+// A placeholder of several differently styled runs is drawn greyed, in a text view and in a text
+// field: each run keeps its own font, and colouring the runs must not disturb the runs being read.
 TEST_F(TextEntryTest, AStyledPlaceholderOfSeveralRunsIsDrawnGreyed) {
-    auto view = View::create<TextView>(Rect(0, 0, 300, 60));
-    view->setBackgroundColor(Color::whiteColor());
     TextAttributes plain, bold, large;
     bold.font = Font::boldSystemFont(15);
     large.font = Font::systemFont(22);
     AttributedString placeholder("Wind ", plain);
     placeholder.append("and ", bold);
     placeholder.append("waves", large);
+
+    auto view = View::create<TextView>(Rect(0, 0, 300, 60));
     view->setAttributedPlaceholder(placeholder);
+    field->setAttributedPlaceholder(placeholder);
+    window->setBackgroundColor(Color::whiteColor());
     window->addSubview(view);
     ImageContext canvas(Size(375, 812), false, 1);
     window->render(canvas.context());
-    EXPECT_EQ(view->attributedPlaceholder()->string(), "Wind and waves");
-    bool greyInk = false;
     const Image image = canvas.image();
-    for (int x = 0; x < 300 && !greyInk; ++x) {
-        for (int y = 0; y < 60 && !greyInk; ++y) {
-            const auto c = image.pixelColor(x, y);
-            greyInk = c && c->red < 0.95 && std::abs(c->red - c->blue) < 0.1;
+    const auto greyInkIn = [&](const Rect& r) {
+        for (int x = static_cast<int>(r.origin.x); x < static_cast<int>(r.maxX()); ++x) {
+            for (int y = static_cast<int>(r.origin.y); y < static_cast<int>(r.maxY()); ++y) {
+                const auto c = image.pixelColor(x, y);
+                if (c && c->red < 0.95 && std::abs(c->red - c->blue) < 0.1) return true;
+            }
         }
-    }
-    EXPECT_TRUE(greyInk) << "the placeholder was not drawn";
+        return false;
+    };
+    EXPECT_TRUE(greyInkIn(view->frame())) << "the text view's placeholder was not drawn";
+    EXPECT_TRUE(greyInkIn(field->frame())) << "the text field's placeholder was not drawn";
+    EXPECT_EQ(placeholder.string(), "Wind and waves");
 }
 
 }  // namespace
