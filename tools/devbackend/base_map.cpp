@@ -38,8 +38,14 @@ bool decodeArcs(const nlohmann::json& topology, Arcs& out, std::string& error) {
     double sx = 1, sy = 1, tx = 0, ty = 0;
     bool quantised = false;
     if (auto t = topology.find("transform"); t != topology.end() && t->is_object()) {
-        const auto& scale = (*t)["scale"];
-        const auto& translate = (*t)["translate"];
+        // A missing member reads as null (the const subscript of a missing key is undefined).
+        static const nlohmann::json kNone;
+        const auto member = [&](const char* key) -> const nlohmann::json& {
+            const auto it = t->find(key);
+            return it == t->end() ? kNone : *it;
+        };
+        const auto& scale = member("scale");
+        const auto& translate = member("translate");
         if (!scale.is_array() || scale.size() != 2 || !translate.is_array() || translate.size() != 2 ||
             !scale[0].is_number() || !scale[1].is_number() || !translate[0].is_number() || !translate[1].is_number()) {
             error = "malformed transform";

@@ -62,9 +62,10 @@ TEST_F(PopupPanelTest, StacksTheBodyWithoutGaps) {
 }
 
 TEST_F(PopupPanelTest, SlidesUpAndBothWaysOfClosingHideIt) {
+    int hides = 0;  // outlives the loop: the last hide below calls the block too
     for (const bool byOk : {true, false}) {
         SCOPED_TRACE(byOk ? "OK" : "dimming view");
-        int hides = 0;
+        hides = 0;
         panel->setDidHideBlock([&] { ++hides; });
         panel->showInView(window, true, 0.3);
         EXPECT_EQ(panel->frame(), Rect(8, 700 - 238, 359, 230));
