@@ -1,13 +1,24 @@
 #pragma once
-// Runs the main queue's waiting tasks, and those they post, until none is left.
+// Driving the main queue from a test: running what waits on it, and waiting for a promise.
 
+#include "platform/foundation/promise.h"
 #include "platform/foundation/run_loop.h"
+
+#include <gtest/gtest.h>
 
 namespace kelvra {
 
+// Runs the main queue's waiting tasks, and those they post, until none is left.
 inline void pump() {
     while (RunLoop::runPending() > 0) {
     }
+}
+
+// Runs the main queue until `promise` is settled (a failure after 10 s) and hands it back.
+template <typename T>
+Promise<T> awaitSettled(Promise<T> promise) {
+    EXPECT_TRUE(RunLoop::runUntil([&] { return !promise.isPending(); }, 10));
+    return promise;
 }
 
 }  // namespace kelvra

@@ -10,18 +10,13 @@
 #include "app/forecast/forecast_model.h"
 #include "platform/foundation/run_loop.h"
 #include "virtual_clock.h"
+#include "pump.h"
 
 namespace kelvra {
 namespace {
 
 using json = nlohmann::json;
 using testing::ScopedVirtualClock;
-
-template <typename T>
-Promise<T> awaitChain(Promise<T> promise) {
-    EXPECT_TRUE(RunLoop::runUntil([&] { return !promise.isPending(); }, 10));
-    return promise;
-}
 
 json forecastReply(double firstTs, double step, int count = 3) {
     json steps = json::array();
@@ -116,10 +111,10 @@ TEST(ForecastByCoordinateQuery, BodyAndCacheKey) {
 
 TEST(ForecastByCoordinateQuery, RepliesTheParserRejectsFail) {
     const auto query = coordinateQuery({1}, 0);
-    auto bad = awaitChain(query->parseBackendResponse(json::array({1, 2})));
+    auto bad = awaitSettled(query->parseBackendResponse(json::array({1, 2})));
     ASSERT_TRUE(bad.isRejected());
     EXPECT_EQ(bad.error()->code, 2147483647L);
-    auto good = awaitChain(query->parseBackendResponse(forecastReply(0, 3600)));
+    auto good = awaitSettled(query->parseBackendResponse(forecastReply(0, 3600)));
     ASSERT_TRUE(good.isFulfilled());
     EXPECT_EQ((*good.value())->forecast()->gfsDataItems().size(), 3u);
     EXPECT_FALSE(query->responseFromCacheData("not json"));
@@ -145,10 +140,10 @@ TEST(ForecastCacheableExecutor, StoresFreshRepliesAndAnswersRepeats) {
     auto executor = std::make_shared<KLVForecastCacheableQueryExecutor>(origin, cache);
 
     const auto query = coordinateQuery({1}, 0);
-    ASSERT_TRUE(awaitChain(executor->executeQuery(query)).isFulfilled());
+    ASSERT_TRUE(awaitSettled(executor->executeQuery(query)).isFulfilled());
     ASSERT_EQ(cache->entries.count(query->cacheKey()), 1u);
     EXPECT_EQ(cache->entries[query->cacheKey()].second, 3600u);
-    auto repeat = awaitChain(executor->executeQuery(query));
+    auto repeat = awaitSettled(executor->executeQuery(query));
     ASSERT_TRUE(repeat.isFulfilled());
     EXPECT_EQ(origin->calls, 1);
     EXPECT_EQ((*repeat.value())->backendObject(), origin->reply);
@@ -156,20 +151,20 @@ TEST(ForecastCacheableExecutor, StoresFreshRepliesAndAnswersRepeats) {
     // A query that may not read the cache goes to the origin and still refreshes the entry.
     origin->reply = forecastReply(1'700'000'000, 3600, 5);
     const auto fresh = coordinateQuery({1}, 0, 3600, false);
-    ASSERT_TRUE(awaitChain(executor->executeQuery(fresh)).isFulfilled());
+    ASSERT_TRUE(awaitSettled(executor->executeQuery(fresh)).isFulfilled());
     EXPECT_EQ(origin->calls, 2);
     EXPECT_EQ(json::parse(cache->entries[query->cacheKey()].first), origin->reply);
 
     // Time to live: 0 stores for 3600 s, fractions are dropped.
     for (const auto& [ttl, stored] : std::vector<std::pair<double, std::uint64_t>>{{0, 3600}, {600.9, 600}}) {
-        ASSERT_TRUE(awaitChain(executor->executeQuery(std::make_shared<TtlQuery>(ttl))).isFulfilled());
+        ASSERT_TRUE(awaitSettled(executor->executeQuery(std::make_shared<TtlQuery>(ttl))).isFulfilled());
         EXPECT_EQ(cache->entries["ttl-key"].second, stored) << ttl;
     }
 
     // Failures pass through and store nothing.
     origin->error = Error::make("test", 7, "down");
     cache->entries.clear();
-    auto failed = awaitChain(executor->executeQuery(query));
+    auto failed = awaitSettled(executor->executeQuery(query));
     ASSERT_TRUE(failed.isRejected());
     EXPECT_EQ(failed.error()->code, 7);
     EXPECT_TRUE(cache->entries.empty() || cache->entries.count(query->cacheKey()) == 0);
@@ -205,7 +200,7 @@ TEST(ForecastOfflineExecutor, SavedForecastRules) {
         offline->saved = KLVOfflineSpotForecast{{36.5, -4.25}, c.savedHourly, savedDict,
                                                 Date(1'700'100'000 - c.ageHours * 3600)};
         auto executor = std::make_shared<KLVForecastOfflineExecutor>(origin, offline);
-        auto result = awaitChain(executor->executeQuery(coordinateQuery({1}, 0, c.step, c.canUseCache)));
+        auto result = awaitSettled(executor->executeQuery(coordinateQuery({1}, 0, c.step, c.canUseCache)));
         EXPECT_EQ(origin->calls > 0, c.expectOrigin);
         if (c.expectSaved) {
             ASSERT_TRUE(result.isFulfilled());
@@ -226,12 +221,12 @@ TEST(ForecastExecutors, PassingOnAndTheEndOfTheChain) {
     auto online = std::make_shared<KLVForecastOnlineExecutor>(nullptr, nullptr);
     auto cacheable = std::make_shared<KLVForecastCacheableQueryExecutor>(online, std::make_shared<MemoryPersistentCache>());
     auto offline = std::make_shared<KLVForecastOfflineExecutor>(cacheable, std::make_shared<FakeOfflineService>());
-    auto none = awaitChain(offline->executeQuery(query));
+    auto none = awaitSettled(offline->executeQuery(query));
     ASSERT_TRUE(none.isFulfilled());
     EXPECT_EQ(*none.value(), nullptr);
     // A web executor with nothing behind it rejects what it cannot send.
     auto web = std::make_shared<KLVForecastWebQueryExecutor>(nullptr, nullptr, "http://backend.test");
-    auto rejected = awaitChain(web->executeQuery(query));
+    auto rejected = awaitSettled(web->executeQuery(query));
     ASSERT_TRUE(rejected.isRejected());
     EXPECT_EQ(rejected.error()->domain, KLVForecastExecutorUnhandledQueryError().domain);
 }
@@ -276,7 +271,7 @@ TEST(ForecastOnlineService, MultispotCacheAndMerge) {
                                                       "-fields:2-ts:1000-2000");
     EXPECT_EQ(persistent->entries.begin()->second.second, 3660u);
 
-    auto merged = awaitChain(service->forecastsForMultispots(query, true));
+    auto merged = awaitSettled(service->forecastsForMultispots(query, true));
     ASSERT_TRUE(merged.isFulfilled());
     EXPECT_EQ(api->calls, 1);
     EXPECT_EQ(api->requested, ids);  // all five, not only the missing one
@@ -290,19 +285,19 @@ TEST(ForecastOnlineService, MultispotCacheAndMerge) {
     }));
 
     // All cached: nothing is sent.
-    ASSERT_TRUE(awaitChain(service->forecastsForMultispots(query, true)).isFulfilled());
+    ASSERT_TRUE(awaitSettled(service->forecastsForMultispots(query, true)).isFulfilled());
     EXPECT_EQ(api->calls, 1);
 
     // No cache: the cache is not read, a null forecast leaves its spot out.
     api->nullSpot = "3";
-    auto fresh = awaitChain(service->forecastsForMultispots(query, false));
+    auto fresh = awaitSettled(service->forecastsForMultispots(query, false));
     ASSERT_TRUE(fresh.isFulfilled());
     EXPECT_TRUE(api->lastNoCache);
     EXPECT_EQ((*fresh.value())->size(), 4u);
     EXPECT_FALSE((*fresh.value())->contains("3"));
 
     // No spots: nothing sent, no value.
-    auto empty = awaitChain(service->forecastsForMultispots(
+    auto empty = awaitSettled(service->forecastsForMultispots(
         std::make_shared<KLVForecastMultispotQuery>(std::vector<std::string>{}, 2, 1, Date(0), Date(1)), true));
     ASSERT_TRUE(empty.isFulfilled());
     EXPECT_FALSE(empty.value()->has_value());

@@ -7,17 +7,12 @@
 #include "app/data/kws_request.h"
 #include "app/data/kws_web_service.h"
 #include "platform/foundation/run_loop.h"
+#include "pump.h"
 
 namespace kelvra {
 namespace {
 
 using json = nlohmann::json;
-
-template <typename T>
-Promise<T> awaitQuery(Promise<T> promise) {
-    EXPECT_TRUE(RunLoop::runUntil([&] { return !promise.isPending(); }, 10));
-    return promise;
-}
 
 std::string text(const net::Data& data) { return std::string(data.begin(), data.end()); }
 
@@ -180,15 +175,15 @@ TEST(KqsExecutors, ChainsAndCaches) {
     auto fail = std::make_shared<KqsQueryFailExecutor>();
     auto web = std::make_shared<KqsWebQueryExecutor>(fail, nullptr, globalQueue(QualityOfService::Background), nullptr);
     // A query no executor takes ends at the fail executor.
-    auto rejected = awaitQuery(web->execute(std::make_shared<PlainQuery>()));
+    auto rejected = awaitSettled(web->execute(std::make_shared<PlainQuery>()));
     ASSERT_TRUE(rejected.isRejected());
     EXPECT_EQ(rejected.error()->domain, "KqsQueryFailExecutor.FailError");
 
     auto origin = std::make_shared<Origin>();
     auto memory = std::make_shared<KqsCacheableQueryExecutor>(origin, nullptr);
     auto query = std::make_shared<MemoryQuery>();
-    auto first = awaitQuery(memory->execute(query));
-    auto second = awaitQuery(memory->execute(query));
+    auto first = awaitSettled(memory->execute(query));
+    auto second = awaitSettled(memory->execute(query));
     ASSERT_TRUE(second.isFulfilled());
     EXPECT_EQ(origin->calls, 1);
     EXPECT_EQ(*first.value(), *second.value());
@@ -197,18 +192,18 @@ TEST(KqsExecutors, ChainsAndCaches) {
     auto smart = std::make_shared<KqsSmartCacheableExecutor>(origin, std::make_shared<KqsCacheRealm>(realm),
                                                              globalQueue(QualityOfService::Background));
     realm->data["smart"] = store::Blob(1, 'x');  // an object of the wrong type: a miss
-    auto fresh = awaitQuery(smart->execute(std::make_shared<SmartQuery>()));
+    auto fresh = awaitSettled(smart->execute(std::make_shared<SmartQuery>()));
     ASSERT_TRUE(fresh.isFulfilled());
     EXPECT_EQ(origin->calls, 2);
     EXPECT_EQ(realm->data["smart"].size(), 102u);  // saved again
     EXPECT_EQ(realm->ttl, 600u);
-    auto hit = awaitQuery(smart->execute(std::make_shared<SmartQuery>()));
+    auto hit = awaitSettled(smart->execute(std::make_shared<SmartQuery>()));
     EXPECT_EQ(origin->calls, 2);
     EXPECT_EQ(std::static_pointer_cast<const Reply>(*hit.value())->value, 102);
 
     origin->fail = true;
-    auto failed = awaitQuery(memory->execute(std::make_shared<MemoryQuery>()));
-    EXPECT_TRUE(awaitQuery(std::make_shared<KqsCacheableQueryExecutor>(origin, nullptr)->execute(query)).isRejected());
+    auto failed = awaitSettled(memory->execute(std::make_shared<MemoryQuery>()));
+    EXPECT_TRUE(awaitSettled(std::make_shared<KqsCacheableQueryExecutor>(origin, nullptr)->execute(query)).isRejected());
     EXPECT_TRUE(failed.isFulfilled());  // still cached
 }
 

@@ -6,6 +6,7 @@
 #include "app/spot/detail/menu/klv_spot_title_view_model.h"
 #include "app/spot/forecast/klv_button_hint_animator.h"
 #include "app/styles/app_theme.h"
+#include "app/styles/style_values.h"
 #include "app/ui_foundation/images.h"
 #include "app/ui_foundation/new_button.h"
 #include "platform/foundation/notification_center.h"
@@ -16,16 +17,14 @@
 namespace kelvra {
 namespace {
 
-Color colorOr(const ColorRef& ref, Color fallback) { return ref ? *ref : fallback; }
-
 Color mainTint() {
     auto theme = KLVAppTheme::colorTheme();
-    return colorOr(theme ? theme->mainTintColor : nullptr, Color::whiteColor());
+    return colorOf(theme ? theme->mainTintColor : nullptr).value_or(Color::whiteColor());
 }
 
 Color mainAccent() {
     auto theme = KLVAppTheme::colorTheme();
-    return colorOr(theme ? theme->mainAccentColor : nullptr, Color::whiteColor());
+    return colorOf(theme ? theme->mainAccentColor : nullptr).value_or(Color::whiteColor());
 }
 
 }  // namespace
