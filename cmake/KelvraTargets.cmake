@@ -1,10 +1,15 @@
 # Helpers that every folder uses to declare its targets.
 #
-#   kelvra_library(<target> [QT] [DEPS <libs>...] [PRIVATE_DEPS <libs>...] [SOURCES <files>...])
+#   kelvra_library(<target> TIER <tier> [QT] [DEPS <libs>...] [PRIVATE_DEPS <libs>...]
+#                  [SOURCES <files>...])
 #       A static library of every .cpp below the calling folder (or the SOURCES given), but for
 #       sub-folders that have a CMakeLists.txt of their own. Headers
 #       are included from src/ ("platform/foundation/date.h"). Only libraries marked QT may
-#       see Qt: platform/graphics and the hosts.
+#       see Qt: platform/graphics and the hosts. TIER is one of KELVRA_TIERS below: a library
+#       links libraries of its own tier or lower ones only, and no two libraries link each other,
+#       however far round (kelvra_check_layering).
+#   kelvra_tier(<target> <tier>)
+#       Puts a library made by other means (the development backend's) under the same rules.
 #   kelvra_test([LABELS <labels>...] [DEPS <libs>...])
 #       One GoogleTest executable of every .cpp below the calling tests folder, registered with
 #       CTest and labelled (unit when no label is given).
@@ -13,8 +18,40 @@
 
 set_property(GLOBAL PROPERTY KELVRA_LIBRARIES "")
 
+# The tiers, bottom to top.
+#   platform-base   plain values and services of the system: foundation, geometry, flex layout
+#   platform        storage, network, the drawing engine, third-party service stand-ins
+#   platform-kits   the view tree, the chart package, the map kit
+#   app-model       the application's model and services: categories, forecast, accounts,
+#                   analytics, core, data, search and table models, settings
+#   app-look        the style catalogue: themes, fonts, named images, row styles
+#   app-kit         the UI kit, the form kit and the chart kit
+#   app-features    one feature each: table, widgets, offers, alerts, chat, map, search, ...
+#   app-screens     screens that assemble features: home, root, side menu, spot
+#   app-entry       the application delegate
+#   host            the desktop host and its catalogue
+#   tests           the shared test doubles
+# The development backend's libraries link nothing of the program and stand at platform-base.
+set(KELVRA_TIERS platform-base platform platform-kits app-model app-look app-kit app-features app-screens
+    app-entry host tests)
+
+define_property(TARGET PROPERTY KELVRA_TIER
+  BRIEF_DOCS "The library's tier (an index into KELVRA_TIERS)" FULL_DOCS "Set by kelvra_library(TIER)")
+
+function(kelvra_tier target tier)
+  list(FIND KELVRA_TIERS "${tier}" index)
+  if(index LESS 0)
+    message(FATAL_ERROR "${target}: unknown tier \"${tier}\" (one of: ${KELVRA_TIERS})")
+  endif()
+  set_target_properties(${target} PROPERTIES KELVRA_TIER ${index})
+  set_property(GLOBAL APPEND PROPERTY KELVRA_LIBRARIES ${target})
+endfunction()
+
 function(kelvra_library target)
-  cmake_parse_arguments(ARG "QT" "" "DEPS;PRIVATE_DEPS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "TIER" "DEPS;PRIVATE_DEPS;SOURCES" ${ARGN})
+  if(NOT ARG_TIER)
+    message(FATAL_ERROR "kelvra_library(${target}) needs a TIER (one of: ${KELVRA_TIERS})")
+  endif()
   if(ARG_SOURCES)
     set(sources ${ARG_SOURCES})
   else()
@@ -38,7 +75,7 @@ function(kelvra_library target)
     target_link_libraries(${target} INTERFACE ${ARG_DEPS})
   endif()
   set_target_properties(${target} PROPERTIES KELVRA_QT "${ARG_QT}")
-  set_property(GLOBAL APPEND PROPERTY KELVRA_LIBRARIES ${target})
+  kelvra_tier(${target} ${ARG_TIER})
 endfunction()
 
 define_property(TARGET PROPERTY KELVRA_QT
@@ -93,7 +130,9 @@ function(kelvra_add_subfolders)
   endforeach()
 endfunction()
 
-# Layering: no library but those marked QT may see Qt, directly or through what it links publicly.
+# Layering: no library but those marked QT may see Qt, directly or through what it links publicly;
+# a library links only libraries of its own tier or lower ones; the links between the project's
+# libraries (private ones included) form no cycle.
 function(_kelvra_public_closure target out)
   set(seen "")
   set(queue ${target})
@@ -115,8 +154,122 @@ function(_kelvra_public_closure target out)
   set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
+# The project's libraries that a library links directly, privately or publicly.
+function(_kelvra_project_links target libraries out)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    get_target_property(links ${target} INTERFACE_LINK_LIBRARIES)
+  else()
+    get_target_property(links ${target} LINK_LIBRARIES)
+  endif()
+  set(result "")
+  if(links)
+    foreach(l ${links})
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" l "${l}")
+      if(TARGET ${l})
+        get_target_property(aliased ${l} ALIASED_TARGET)
+        if(aliased)
+          set(l ${aliased})
+        endif()
+      endif()
+      if(l IN_LIST libraries AND NOT l IN_LIST result)
+        list(APPEND result ${l})
+      endif()
+    endforeach()
+  endif()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+function(_kelvra_check_tiers_and_cycles libraries)
+  foreach(t ${libraries})
+    _kelvra_project_links(${t} "${libraries}" links)
+    set(links_${t} ${links})
+    get_target_property(tier ${t} KELVRA_TIER)
+    foreach(l ${links})
+      get_target_property(ltier ${l} KELVRA_TIER)
+      if(ltier GREATER tier)
+        list(GET KELVRA_TIERS ${tier} name)
+        list(GET KELVRA_TIERS ${ltier} lname)
+        message(FATAL_ERROR "Layering: ${t} (tier ${name}) links ${l} (tier ${lname}), a higher tier. "
+                            "Move what ${t} needs of ${l} down, or hand it in from above.")
+      endif()
+    endforeach()
+  endforeach()
+
+  # Take away, again and again, the libraries that link none of the remaining ones; what remains
+  # lies on a cycle or leads into one.
+  set(remaining ${libraries})
+  while(TRUE)
+    set(removable "")
+    foreach(t ${remaining})
+      set(leaf TRUE)
+      foreach(l ${links_${t}})
+        if(l IN_LIST remaining)
+          set(leaf FALSE)
+          break()
+        endif()
+      endforeach()
+      if(leaf)
+        list(APPEND removable ${t})
+      endif()
+    endforeach()
+    if(NOT removable)
+      break()
+    endif()
+    list(REMOVE_ITEM remaining ${removable})
+  endwhile()
+  if(remaining)
+    # Walk remaining links until a library comes round again: that stretch is a cycle.
+    list(GET remaining 0 t)
+    set(path "")
+    while(NOT t IN_LIST path)
+      list(APPEND path ${t})
+      foreach(l ${links_${t}})
+        if(l IN_LIST remaining)
+          set(t ${l})
+          break()
+        endif()
+      endforeach()
+    endwhile()
+    list(FIND path ${t} start)
+    list(SUBLIST path ${start} -1 cycle)
+    list(APPEND cycle ${t})
+    string(REPLACE ";" " -> " cycle "${cycle}")
+    message(FATAL_ERROR "Layering: the libraries link each other round: ${cycle}")
+  endif()
+endfunction()
+
+# For the include check (tests/build/check_includes.cmake): each library of src/ with its folder
+# and every library it reaches through its links, itself included.
+function(_kelvra_write_link_closures libraries file)
+  set(content "")
+  foreach(t ${libraries})
+    get_target_property(dir ${t} SOURCE_DIR)
+    if(NOT dir MATCHES "^${PROJECT_SOURCE_DIR}/src/")
+      continue()
+    endif()
+    set(seen "")
+    set(queue ${t})
+    while(queue)
+      list(POP_FRONT queue q)
+      if(q IN_LIST seen)
+        continue()
+      endif()
+      list(APPEND seen ${q})
+      _kelvra_project_links(${q} "${libraries}" links)
+      list(APPEND queue ${links})
+    endwhile()
+    string(APPEND content "list(APPEND KELVRA_LIBRARY_NAMES ${t})\n"
+                          "set(KELVRA_LIBRARY_DIR_${t} \"${dir}\")\n"
+                          "set(KELVRA_LIBRARY_REACHES_${t} ${seen})\n")
+  endforeach()
+  file(WRITE ${file} "${content}")
+endfunction()
+
 function(kelvra_check_layering)
   get_property(targets GLOBAL PROPERTY KELVRA_LIBRARIES)
+  _kelvra_check_tiers_and_cycles("${targets}")
+  _kelvra_write_link_closures("${targets}" ${PROJECT_BINARY_DIR}/layering/libraries.cmake)
   foreach(t ${targets})
     get_target_property(qt ${t} KELVRA_QT)
     if(qt)

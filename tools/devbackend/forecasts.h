@@ -2,7 +2,8 @@
 // Forecast replies of the development backend, made from its synthetic weather: the object that
 // "forecastConstructor" answers under "response" (time steps with the keys of every model asked
 // for, tides, sun, moon and solunar data, spot attributes, snow report, model update times and the
-// models available at the place), and the bare step arrays of "forecastForSpots".
+// models available at the place), and the bare step arrays of "forecastForSpots". It knows
+// nothing of the server: the methods that answer with it are in forecast_methods.cpp.
 
 #include <cstdint>
 #include <optional>

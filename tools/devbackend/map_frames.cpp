@@ -9,13 +9,8 @@
 
 #include <spng.h>
 
-#include "devbackend/backend.h"
-#include "devbackend/forecasts.h"
-
 namespace kelvra::devbackend {
 namespace {
-
-constexpr double kFrameStep = 3 * 3600;
 
 struct Sample {
     double magnitude = 0;
@@ -147,55 +142,16 @@ std::string mapFrame(const WeatherModel& weather, const MapFrameRequest& request
         static_cast<float>(grid.lat2), static_cast<float>(grid.dx),   static_cast<float>(grid.dy),
         static_cast<float>(rmax),      360.0f,                         0.0f,
         1.0f,                          static_cast<float>(request.layer), static_cast<float>(request.time),
-        static_cast<float>(request.time + kFrameStep), static_cast<float>(request.generatedAt),
+        static_cast<float>(request.time + kMapFrameStep), static_cast<float>(request.generatedAt),
     };
     return appendMapTrailer(encodePng(grid.width, grid.height, rgba), header);
 }
 
 std::vector<double> mapFrameTimes(double now) {
-    const double first = std::floor(now / kFrameStep) * kFrameStep - 86400;
+    const double first = std::floor(now / kMapFrameStep) * kMapFrameStep - 86400;
     std::vector<double> times;
-    for (double t = first; t <= first + 8 * 86400; t += kFrameStep) times.push_back(t);
+    for (double t = first; t <= first + 8 * 86400; t += kMapFrameStep) times.push_back(t);
     return times;
 }
 
-namespace {
-
-const Family kMapFrames("map_frames", [](Registry& r) {
-    r.method("getTimePeriod", [](const RpcCall& call) {
-        if (!modelVariant(call.param("model"))) return RpcReply::failure("Unknown model");
-        nlohmann::json list = nlohmann::json::array();
-        for (double t : mapFrameTimes(call.backend().now())) list.push_back(std::to_string(static_cast<long long>(t)));
-        return RpcReply::success({{"timePeriod", list}});
-    });
-    r.method("mapDataPng", [](const RpcCall& call) {
-        const auto variant = modelVariant(call.param("model"));
-        if (!variant) return RpcReply::failure("Unknown model");
-        const auto layer = mapLayerCode(call.param("parameter"));
-        if (!layer) return RpcReply::failure("Unknown parameter");
-        const auto grid = mapGridForResolution(call.has("type") ? call.param("type") : "low");
-        if (!grid) return RpcReply::failure("Unknown type");
-        const double now = call.backend().now();
-        MapFrameRequest request;
-        request.layer = *layer;
-        request.variant = *variant;
-        request.grid = *grid;
-        request.generatedAt = std::floor(now / 21600) * 21600;  // the model run of the last six hours
-        if (call.has("ts")) {
-            const auto ts = call.integer("ts");
-            if (!ts || *ts < 0) return RpcReply::failure("Invalid ts");
-            request.time = static_cast<double>(*ts);
-        } else if (call.has("period")) {
-            // Hours after the current hour.
-            const auto period = call.integer("period");
-            if (!period || *period < -240 || *period > 240) return RpcReply::failure("Invalid period");
-            request.time = std::floor(now / 3600) * 3600 + 3600.0 * static_cast<double>(*period);
-        } else {
-            request.time = std::floor(now / kFrameStep) * kFrameStep;
-        }
-        return RpcReply::raw(mapFrame(call.backend().weather(), request), "image/png");
-    });
-});
-
-}  // namespace
 }  // namespace kelvra::devbackend

@@ -1,7 +1,8 @@
 #pragma once
 // Map forecast frames of the development backend, made from its synthetic weather: the frame dates
 // of "getTimePeriod" and the frames of "mapDataPng", a PNG whose pixels carry the field followed by
-// the header floats and their count, as the application decodes them.
+// the header floats and their count, as the application decodes them. It knows nothing of
+// the server: the methods that answer with it are in map_frame_methods.cpp.
 //
 // Grids cover the globe: "low" 1°, "mid" 0.5°, "high" 0.25° (1440 x 721 pixels); longitudes run
 // from −180 + step to 180, latitudes from −90 to 90, row 0 at the north. Red is the magnitude
@@ -17,6 +18,9 @@
 #include "devbackend/weather.h"
 
 namespace kelvra::devbackend {
+
+// Seconds between two frame moments of a model; a frame stands for that long after its moment.
+inline constexpr double kMapFrameStep = 3 * 3600;
 
 struct MapGrid {
     double lon1 = 0, lon2 = 0, lat1 = 0, lat2 = 0, dx = 0, dy = 0;

@@ -66,7 +66,8 @@ void BM_PanFrameZoom10Cached(benchmark::State& state) {
     map.handlePanBegan();
     for (double dx : {0.0, kSweep}) {
         map.handlePanChanged(Point(dx, 0));
-        map.draw(image.context());
+        map.prepareFrame();
+        MapRenderer::draw(image.context(), map);
         RunLoop::runPending();
     }
     double dx = 0, direction = 1;
@@ -74,10 +75,11 @@ void BM_PanFrameZoom10Cached(benchmark::State& state) {
         dx += direction * kStep;
         if (dx >= kSweep || dx <= 0) direction = -direction;
         map.handlePanChanged(Point(dx, 0));
-        map.draw(image.context());
+        map.prepareFrame();
+        MapRenderer::draw(image.context(), map);
     }
     map.handlePanEnded(Point());
-    const int level = MapRenderer::tileZoomForLayer(*layer, map.camera().zoom, map.screenScale());
+    const int level = tileZoomForLayer(*layer, map.camera().zoom, map.screenScale());
     state.counters["tilesPerFrame"] = static_cast<double>(tilesCoveringRect(map.projection(), level, Rect(Point(), screen)).size());
 }
 BENCHMARK(BM_PanFrameZoom10Cached)->Unit(benchmark::kMillisecond);
@@ -116,7 +118,8 @@ void BM_PanFrameZoom10Markers(benchmark::State& state) {
     map.handlePanBegan();
     for (double dx : {-kSweep, kSweep}) {
         map.handlePanChanged(Point(dx, 0));
-        map.draw(image.context());
+        map.prepareFrame();
+        MapRenderer::draw(image.context(), map);
         RunLoop::runPending();
     }
     double dx = 0, direction = 1;
@@ -126,7 +129,8 @@ void BM_PanFrameZoom10Markers(benchmark::State& state) {
         dx += direction * kStep;
         if (dx >= kSweep || dx <= -kSweep) direction = -direction;
         map.handlePanChanged(Point(dx, 0));
-        map.draw(image.context());
+        map.prepareFrame();
+        MapRenderer::draw(image.context(), map);
         state.PauseTiming();
         int inView = 0;
         for (const auto& m : map.markers()) inView += m->iconRect(map.projection()).intersects(view);

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <ostream>
 
-#include "app/forecast/color_utils.h"
-
 namespace kelvra {
 
 std::ostream& operator<<(std::ostream& os, const ccColor4F& c) {

@@ -6,7 +6,7 @@
 #include "app/styles/app_theme.h"
 #include "app/styles/color_theme.h"
 #include "app/ui_foundation/attributed_strings.h"
-#include "app/ui_foundation/fonts.h"
+#include "app/styles/fonts.h"
 #include "platform/graphics/text_layout.h"
 
 namespace kelvra {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/ui_foundation/fonts.h"
-#include "app/ui_foundation/images.h"
+#include "app/styles/fonts.h"
+#include "app/styles/images.h"
 #include "platform/graphics/graphics_context.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"

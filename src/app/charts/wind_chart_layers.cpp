@@ -10,7 +10,7 @@
 #include "app/forecast/color_utils.h"
 #include "app/styles/app_theme.h"
 #include "app/styles/color_theme.h"
-#include "app/ui_foundation/images.h"
+#include "app/styles/images.h"
 #include "platform/graphics/engine.h"
 #include "platform/graphics/text_layout.h"
 

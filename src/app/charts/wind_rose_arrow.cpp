@@ -1,6 +1,6 @@
 #include "app/charts/wind_rose_arrow.h"
 
-#include "app/ui_foundation/fonts.h"
+#include "app/styles/fonts.h"
 
 namespace kelvra {
 

@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "app/forecast/color_utils.h"
-#include "app/ui_foundation/fonts.h"
+#include "app/styles/fonts.h"
 #include "platform/graphics/graphics_context.h"
 #include "platform/graphics/text_layout.h"
 #include "platform/ui/animation.h"

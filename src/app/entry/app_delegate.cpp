@@ -31,7 +31,7 @@
 #include "app/styles/app_theme.h"
 #include "app/table/view/klv_forecast_table_cell.h"
 #include "app/ui_foundation/navigation_controller.h"
-#include "app/widgets/klv_info_banner_cell.h"
+#include "app/form/cells/components/klv_info_banner_cell.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/device_profile.h"

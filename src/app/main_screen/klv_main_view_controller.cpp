@@ -8,7 +8,7 @@
 #include "app/onboarding/klv_tips_queue.h"
 #include "app/styles/app_theme.h"
 #include "app/styles/color_theme.h"
-#include "app/ui_foundation/images.h"
+#include "app/styles/images.h"
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/timer.h"

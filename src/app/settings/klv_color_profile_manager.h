@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/search/model/klv_spot_view_model.h"
-#include "app/table/klv_forecast_table_profile.h"
+#include "app/table/model/klv_forecast_table_profile.h"
 
 namespace kelvra {
 

@@ -5,8 +5,7 @@
 #include "app/categories/safe_values.h"
 #include "app/styles/favorite_spot_compact_cell_style.h"
 #include "app/styles/spot_compact_cell_style.h"
-#include "app/table/gfs_wind_view_helper.h"
-#include "app/ui_foundation/gradient_views.h"
+#include "app/styles/gfs_wind_view_helper.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/user_defaults.h"
 
@@ -37,9 +36,6 @@ std::shared_ptr<KLVAppTheme> KLVAppTheme::defaultTheme() {
     auto& slot = defaultThemeSlot();
     if (!slot) {
         slot = std::make_shared<KLVAppTheme>(DeviceProfile::current(), UserDefaults::standard());
-        // Cell backgrounds without a radius of their own round with the theme's.
-        KLVBackgroundContentView::setThemeContentCornerRadiusProvider(
-            [] { return KLVAppTheme::defaultTheme()->contentCornerRadius(); });
     }
     return slot;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The looks of the attribute rows: presets of the attribute item (one icon-title-details item,
-// record defined beside its view), the attributes collection cell (items laid out in columns),
+// The looks of the attribute rows: the attribute item (one icon-title-details item; its view is in
+// app/ui_foundation) with its presets, the attributes collection cell (items laid out in columns),
 // the view-controller container cell (another screen's view on a card) and the progress cell
 // (title, details and a progress bar on a card).
 //
@@ -12,10 +12,26 @@
 #include <optional>
 
 #include "app/styles/style_values.h"
-#include "app/ui_foundation/attribute_item_view.h"
+#include "platform/graphics/attributed_string.h"
 #include "platform/geometry/geometry.h"
 
 namespace kelvra {
+
+// The look of an attribute item.
+struct KLVAttributeItemStyle {
+    std::optional<Color> bgColor;
+    TextAttributes titleAttributes;
+    TextAttributes descriptionAttributes;
+    double contentPadding = 0;
+    double contentCornerRadius = 0;
+    double verticalGap = 0;    // between title and details
+    double horizontalGap = 0;  // between icon and text
+    // 0: icon before the text, anything else: after it.
+    unsigned titleImagePosition = 0;
+    unsigned detailsImagePosition = 0;
+    std::optional<Color> titleImageTintColor;
+    Size titleImageSize;  // of both icons
+};
 
 // Presets of the attribute item's look.
 namespace KLVAttributeItemStylePresets {

@@ -3,8 +3,7 @@
 #include "app/styles/preset_colors.h"
 
 #include "app/styles/preset_theme.h"
-#include "app/ui_foundation/images.h"
-#include "app/ui_foundation/standard_buttons.h"
+#include "app/styles/images.h"
 #include "platform/foundation/device_profile.h"
 
 namespace kelvra {
@@ -296,11 +295,6 @@ KLVButtonStyle::Ref KLVButtonStyle::klv_weatherMapWidgetStyle() {
     s->tintColor = t.colors->mainTintColor;
     s->bgImage = solid(colorWithAlpha(t.colors->mainBgColor, t.isLight() ? 1.0 : 0.9));
     return s;
-}
-
-void klv_applyStyle(Button& button, const KLVButtonStyle& style) {
-    klv_applyStyle(button, style.contentEdgeInsets, style.font,
-                   style.tintColor ? std::optional<Color>(*style.tintColor) : std::nullopt, style.bgImage);
 }
 
 }  // namespace kelvra

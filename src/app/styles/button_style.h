@@ -121,8 +121,4 @@ public:
     static Ref klv_weatherMapWidgetStyle();
 };
 
-// The style's values put on the button through klv_applyStyle of app/ui_foundation/
-// standard_buttons.h: content insets, font, tint colours, then the normal background image.
-void klv_applyStyle(Button& button, const KLVButtonStyle& style);
-
 }  // namespace kelvra

@@ -4,7 +4,7 @@
 
 #include "app/styles/app_theme.h"
 #include "app/styles/color_theme.h"
-#include "app/ui_foundation/images.h"
+#include "app/styles/images.h"
 #include "platform/foundation/device_profile.h"
 
 namespace kelvra {

@@ -1,7 +1,7 @@
 #include "app/styles/report_compact_cell_style.h"
 
 #include "app/styles/app_theme.h"
-#include "app/ui_foundation/images.h"
+#include "app/styles/images.h"
 
 namespace kelvra {
 

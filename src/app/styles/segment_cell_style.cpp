@@ -3,7 +3,7 @@
 #include "app/styles/preset_colors.h"
 
 #include "app/styles/preset_theme.h"
-#include "app/ui_foundation/images.h"
+#include "app/styles/images.h"
 #include "platform/foundation/device_profile.h"
 
 namespace kelvra {

@@ -3,8 +3,8 @@
 #include "app/styles/preset_colors.h"
 
 #include "app/styles/app_theme.h"
-#include "app/table/klv_wind_table_row_color_util.h"
-#include "app/ui_foundation/images.h"
+#include "app/table/model/klv_wind_table_row_color_util.h"
+#include "app/styles/images.h"
 
 namespace kelvra {
 namespace {

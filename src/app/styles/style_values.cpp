@@ -1,7 +1,7 @@
 #include "app/styles/style_values.h"
 
 #include "app/categories/color_shades.h"
-#include "app/ui_foundation/images.h"
+#include "app/styles/images.h"
 
 #include <algorithm>
 #include <cmath>

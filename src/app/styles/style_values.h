@@ -10,7 +10,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/ui_foundation/fonts.h"
+#include "app/styles/fonts.h"
 #include "platform/geometry/color.h"
 #include "platform/geometry/geometry.h"
 #include "platform/graphics/attributed_string.h"

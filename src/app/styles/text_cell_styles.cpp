@@ -8,7 +8,7 @@
 #include "app/core/yq_session.h"
 #include "app/forecast/color_utils.h"
 #include "app/styles/app_theme.h"
-#include "app/table/gfs_wind_view_helper.h"
+#include "app/styles/gfs_wind_view_helper.h"
 #include "platform/graphics/graphics_context.h"
 #include "platform/graphics/text_layout.h"
 #include "platform/foundation/device_profile.h"

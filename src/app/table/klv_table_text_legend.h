@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/styles/color_theme.h"
-#include "app/table/klv_forecast_table_row.h"
+#include "app/table/model/klv_forecast_table_row.h"
 #include "platform/geometry/color.h"
 #include "platform/geometry/geometry.h"
 #include "platform/graphics/attributed_string.h"

@@ -7,9 +7,9 @@
 
 #include "app/categories/localized_string.h"
 #include "app/table/klv_wind_table_row_drawing.h"
-#include "app/table/klv_wind_table_row_values.h"
+#include "app/table/model/klv_wind_table_row_values.h"
 #include "app/ui_foundation/attributed_strings.h"
-#include "app/ui_foundation/images.h"
+#include "app/styles/images.h"
 #include "app/ui_foundation/view_helpers.h"
 #include "platform/graphics/graphics_context.h"
 #include "platform/graphics/text_layout.h"

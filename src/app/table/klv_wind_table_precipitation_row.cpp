@@ -8,7 +8,7 @@
 #include "app/core/yq_session.h"
 #include "app/forecast/forecast_condition.h"
 #include "app/table/klv_wind_table_row_drawing.h"
-#include "app/table/klv_wind_table_row_values.h"
+#include "app/table/model/klv_wind_table_row_values.h"
 #include "platform/foundation/format.h"
 #include "platform/graphics/graphics_context.h"
 #include "platform/graphics/path.h"

@@ -6,9 +6,9 @@
 #include "app/core/yq_session.h"
 #include "app/forecast/color_utils.h"
 #include "app/table/klv_wind_table_row_drawing.h"
-#include "app/table/klv_wind_table_row_values.h"
+#include "app/table/model/klv_wind_table_row_values.h"
 #include "app/ui_foundation/attributed_strings.h"
-#include "app/ui_foundation/images.h"
+#include "app/styles/images.h"
 #include "platform/graphics/graphics_context.h"
 #include "platform/graphics/text_layout.h"
 

@@ -7,9 +7,9 @@
 #include "app/categories/localized_string.h"
 #include "app/core/yq_session.h"
 #include "app/forecast/color_utils.h"
-#include "app/table/klv_wind_table_row_color_util.h"
+#include "app/table/model/klv_wind_table_row_color_util.h"
 #include "app/table/klv_wind_table_row_drawing.h"
-#include "app/table/klv_wind_table_row_values.h"
+#include "app/table/model/klv_wind_table_row_values.h"
 #include "platform/graphics/graphics_context.h"
 #include "platform/graphics/path.h"
 

@@ -1,7 +1,7 @@
 #include "app/ui_foundation/attribute_item_view.h"
 
 #include "app/ui_foundation/attributed_strings.h"
-#include "app/ui_foundation/images.h"
+#include "app/styles/images.h"
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/yoga_layout.h"
 

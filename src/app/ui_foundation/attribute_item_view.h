@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "app/styles/attributes_cell_styles.h"
 #include "app/ui_foundation/image_and_label_view.h"
 #include "platform/graphics/attributed_string.h"
 #include "platform/graphics/image.h"
@@ -15,22 +16,6 @@
 namespace kelvra {
 
 class GestureRecognizer;
-
-// The look of an attribute item.
-struct KLVAttributeItemStyle {
-    std::optional<Color> bgColor;
-    TextAttributes titleAttributes;
-    TextAttributes descriptionAttributes;
-    double contentPadding = 0;
-    double contentCornerRadius = 0;
-    double verticalGap = 0;    // between title and details
-    double horizontalGap = 0;  // between icon and text
-    // 0: icon before the text, anything else: after it.
-    unsigned titleImagePosition = 0;
-    unsigned detailsImagePosition = 0;
-    std::optional<Color> titleImageTintColor;
-    Size titleImageSize;  // of both icons
-};
 
 // The content of an attribute item.
 struct KLVAttributeItemViewModel {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/ui_foundation/fonts.h"
+#include "app/styles/fonts.h"
 
 namespace kelvra {
 

@@ -1,8 +1,8 @@
 #include "app/ui_foundation/base_view_controller.h"
 
 #include "app/styles/app_theme.h"
-#include "app/ui_foundation/fonts.h"
-#include "app/ui_foundation/images.h"
+#include "app/styles/fonts.h"
+#include "app/styles/images.h"
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/localized_strings.h"
 #include "platform/foundation/notification_center.h"

@@ -1,8 +1,8 @@
 #include "app/ui_foundation/control_design.h"
 
 #include "app/styles/app_theme.h"
-#include "app/ui_foundation/fonts.h"
-#include "app/ui_foundation/images.h"
+#include "app/styles/fonts.h"
+#include "app/styles/images.h"
 #include "platform/ui/button.h"
 #include "platform/ui/search_bar.h"
 #include "platform/ui/segmented_control.h"

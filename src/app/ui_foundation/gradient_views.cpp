@@ -1,7 +1,6 @@
 #include "app/ui_foundation/gradient_views.h"
 
-#include <mutex>
-
+#include "app/styles/app_theme.h"
 #include "platform/graphics/graphics_context.h"
 #include "platform/ui/animation.h"
 
@@ -162,32 +161,8 @@ LayerMask KLVCornerMaskLayer::asLayerMask() const {
 
 // --- KLVBackgroundContentView
 
-namespace {
-
-std::mutex& providerMutex() {
-    static std::mutex m;
-    return m;
-}
-
-std::function<double()>& providerSlot() {
-    static std::function<double()> provider;
-    return provider;
-}
-
-}  // namespace
-
-void KLVBackgroundContentView::setThemeContentCornerRadiusProvider(std::function<double()> provider) {
-    std::lock_guard lock(providerMutex());
-    providerSlot() = std::move(provider);
-}
-
 double KLVBackgroundContentView::themeContentCornerRadius() {
-    std::function<double()> provider;
-    {
-        std::lock_guard lock(providerMutex());
-        provider = providerSlot();
-    }
-    return provider ? provider() : 0;
+    return KLVAppTheme::defaultTheme()->contentCornerRadius();
 }
 
 KLVBackgroundContentView::KLVBackgroundContentView() = default;

@@ -4,7 +4,6 @@
 // background of list cells. Main thread only.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -158,9 +157,7 @@ public:
     void layoutSubviews() override;
     std::string debugName() const override { return "KLVBackgroundContentView"; }
 
-    // Where the theme's content corner radius comes from (the style catalogue installs it);
-    // without one it is 0.
-    static void setThemeContentCornerRadiusProvider(std::function<double()> provider);
+    // The application theme's content corner radius.
     static double themeContentCornerRadius();
 
 private:

@@ -4,8 +4,8 @@
 
 #include "app/styles/app_theme.h"
 #include "app/styles/color_theme.h"
-#include "app/ui_foundation/fonts.h"
-#include "app/ui_foundation/images.h"
+#include "app/styles/fonts.h"
+#include "app/styles/images.h"
 #include "platform/foundation/text.h"
 #include "platform/ui/animation.h"
 

@@ -3,7 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "app/ui_foundation/images.h"
+#include "app/styles/images.h"
 #include "platform/ui/animation.h"
 
 namespace kelvra {

@@ -6,7 +6,7 @@
 
 #include "app/styles/app_theme.h"
 #include "app/styles/color_theme.h"
-#include "app/ui_foundation/images.h"
+#include "app/styles/images.h"
 #include "platform/ui/animation.h"
 
 namespace kelvra {

@@ -2,7 +2,7 @@
 
 #include "app/styles/app_theme.h"
 #include "app/ui_foundation/control_design.h"
-#include "app/ui_foundation/fonts.h"
+#include "app/styles/fonts.h"
 #include "platform/ui/label.h"
 
 namespace kelvra {

@@ -4,7 +4,7 @@
 
 #include "app/ui_foundation/attributed_strings.h"
 #include "app/ui_foundation/button_images.h"
-#include "app/ui_foundation/fonts.h"
+#include "app/styles/fonts.h"
 #include "platform/foundation/localized_strings.h"
 #include "platform/graphics/text_layout.h"
 
@@ -115,6 +115,11 @@ void klv_applyStyle(Button& button, const EdgeInsets& contentEdgeInsets, const s
     button.imageView().setTintColor(tintColor);
     button.setTintColor(tintColor);
     button.setBackgroundImage(bgImage, ControlState::Normal);
+}
+
+void klv_applyStyle(Button& button, const KLVButtonStyle& style) {
+    klv_applyStyle(button, style.contentEdgeInsets, style.font,
+                   style.tintColor ? std::optional<Color>(*style.tintColor) : std::nullopt, style.bgImage);
 }
 
 void adjustSizeForActivity(Button& button) {

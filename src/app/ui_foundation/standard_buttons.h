@@ -11,6 +11,7 @@
 #include <optional>
 #include <string_view>
 
+#include "app/styles/button_style.h"
 #include "platform/geometry/color.h"
 #include "platform/geometry/geometry.h"
 #include "platform/graphics/font.h"
@@ -34,6 +35,8 @@ void setBackgroundColor(Button& button, const Color& color, Size size, unsigned 
 // passes its four values here.
 void klv_applyStyle(Button& button, const EdgeInsets& contentEdgeInsets, const std::optional<Font>& font,
                     const std::optional<Color>& tintColor, const std::optional<Image>& bgImage);
+// A style record's values put on the button the same way.
+void klv_applyStyle(Button& button, const KLVButtonStyle& style);
 
 // Puts the image above the title: the button sizes itself to fit, then takes the insets of
 // activityInsets (button_images.h) for its current image's size and its title's size in the title

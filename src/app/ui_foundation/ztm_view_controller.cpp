@@ -2,8 +2,8 @@
 
 #include "app/styles/app_theme.h"
 #include "app/styles/color_theme.h"
-#include "app/ui_foundation/fonts.h"
-#include "app/ui_foundation/images.h"
+#include "app/styles/fonts.h"
+#include "app/styles/images.h"
 #include "platform/foundation/format.h"
 #include "platform/services/crash_reporter.h"
 #include "platform/ui/navigation_bar.h"

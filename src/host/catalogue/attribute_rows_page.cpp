@@ -12,7 +12,7 @@
 #include "app/styles/app_theme.h"
 #include "app/styles/attributes_cell_styles.h"
 #include "app/styles/color_theme.h"
-#include "app/ui_foundation/fonts.h"
+#include "app/styles/fonts.h"
 #include "host/catalogue/catalogue.h"
 #include "platform/ui/label.h"
 

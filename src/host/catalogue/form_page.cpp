@@ -5,7 +5,7 @@
 
 #include "app/form/klv_form_cell.h"
 #include "app/styles/app_theme.h"
-#include "app/ui_foundation/fonts.h"
+#include "app/styles/fonts.h"
 #include "host/catalogue/catalogue.h"
 #include "platform/foundation/format.h"
 #include "platform/ui/label.h"

@@ -13,7 +13,7 @@
 #include "app/form/klv_form_ddm.h"
 #include "app/styles/app_theme.h"
 #include "app/styles/detailed_label_cell_style.h"
-#include "app/ui_foundation/images.h"
+#include "app/styles/images.h"
 #include "host/catalogue/catalogue.h"
 #include "platform/ui/collection_view.h"
 

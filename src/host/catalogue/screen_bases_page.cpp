@@ -12,7 +12,7 @@
 #include "app/ui_foundation/base_view_controller.h"
 #include "app/ui_foundation/control_design.h"
 #include "app/ui_foundation/delegate_proxies.h"
-#include "app/ui_foundation/fonts.h"
+#include "app/styles/fonts.h"
 #include "app/ui_foundation/navigation_controller.h"
 #include "app/ui_foundation/search_bar.h"
 #include "platform/foundation/dispatch.h"

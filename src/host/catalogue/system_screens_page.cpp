@@ -6,7 +6,7 @@
 #include <functional>
 #include <map>
 
-#include "app/ui_foundation/fonts.h"
+#include "app/styles/fonts.h"
 #include "app/ui_foundation/screens/klv_image_ref.h"
 #include "app/ui_foundation/screens/klv_map_pins_details_view_controller.h"
 #include "app/ui_foundation/screens/klv_photos_viewer_view_controller.h"

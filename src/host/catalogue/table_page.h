@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "app/forecast/gfs_data_storage.h"
-#include "app/table/klv_forecast_table_profile.h"
+#include "app/table/model/klv_forecast_table_profile.h"
 #include "platform/foundation/time_zone.h"
 #include "platform/geometry/geometry.h"
 #include "platform/services/location_source.h"

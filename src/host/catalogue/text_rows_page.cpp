@@ -5,7 +5,7 @@
 #include "app/form/klv_form_action.h"
 #include "app/styles/app_theme.h"
 #include "app/styles/style_values.h"
-#include "app/ui_foundation/fonts.h"
+#include "app/styles/fonts.h"
 #include "platform/ui/label.h"
 #include "platform/ui/scroll_view.h"
 #include "host/catalogue/form_rows_page_kit.h"

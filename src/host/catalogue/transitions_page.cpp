@@ -4,7 +4,7 @@
 
 #include "app/ui_foundation/cards/action_sheet.h"
 #include "app/ui_foundation/cards/card_view_controller.h"
-#include "app/ui_foundation/fonts.h"
+#include "app/styles/fonts.h"
 #include "app/ui_foundation/transitions/overlay_presentation.h"
 #include "app/ui_foundation/transitions/pan_dismiss_animator.h"
 #include "app/ui_foundation/transitions/slideup_animator.h"

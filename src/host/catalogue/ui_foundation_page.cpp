@@ -8,9 +8,9 @@
 
 #include "app/ui_foundation/attributed_strings.h"
 #include "app/ui_foundation/button_images.h"
-#include "app/ui_foundation/fonts.h"
+#include "app/styles/fonts.h"
 #include "app/ui_foundation/gradient_views.h"
-#include "app/ui_foundation/images.h"
+#include "app/styles/images.h"
 #include "app/ui_foundation/standard_buttons.h"
 #include "app/ui_foundation/view_borders.h"
 #include "app/ui_foundation/view_helpers.h"

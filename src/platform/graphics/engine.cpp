@@ -75,11 +75,19 @@ void prepareRuntimeDirectory() {
     }
 }
 
+namespace {
+// The environment is written before main, while the process has one thread: a variable set later
+// (when the engine first draws, with worker threads reading the environment) races their getenv.
+const bool runtimeDirectoryPrepared = [] {
+    prepareRuntimeDirectory();
+    return true;
+}();
+}  // namespace
+
 void ensureInitialized() {
     static std::once_flag once;
     std::call_once(once, [] {
         if (!QCoreApplication::instance()) {
-            prepareRuntimeDirectory();
             static int argc = 3;
             static char arg0[] = "kelvra";
             static char arg1[] = "-platform";

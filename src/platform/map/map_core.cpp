@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/foundation/clock.h"
-#include "platform/map/map_renderer.h"
+#include "platform/map/info_window.h"
 #include "platform/map/tile_coverage.h"
 #include "platform/services/location_source.h"
 
@@ -416,7 +416,7 @@ bool MapCore::showsInfoWindow() const {
 
 std::optional<Rect> MapCore::infoWindowFrame() const {
     if (!showsInfoWindow()) return std::nullopt;
-    return MapRenderer::infoWindowRect(*selectedMarker_, projection(), customInfoWindowSize_);
+    return infoWindowRect(*selectedMarker_, projection(), customInfoWindowSize_);
 }
 
 void MapCore::setSelectedMarker(std::shared_ptr<Marker> marker) {
@@ -581,7 +581,7 @@ void MapCore::updateTileRequests() {
     const Projection p = projection();
     const Rect view(0, 0, size_.width, size_.height);
     for (const auto& layer : tileLayersInDrawingOrder()) {
-        const int z = MapRenderer::tileZoomForLayer(*layer, camera_.zoom, screenScale_);
+        const int z = tileZoomForLayer(*layer, camera_.zoom, screenScale_);
         if (z < 0) {
             layer->updateWantedTiles({});
             continue;
@@ -590,9 +590,8 @@ void MapCore::updateTileRequests() {
     }
 }
 
-void MapCore::draw(GraphicsContext& context) {
+void MapCore::prepareFrame() {
     if (tilesDirty_) updateTileRequests();
-    MapRenderer::draw(context, *this);
 }
 
 }  // namespace kelvra::map

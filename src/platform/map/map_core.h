@@ -2,7 +2,11 @@
 // The map view's state and behaviour without the view: camera and projection, zoom limits, base
 // map and tile layers, markers, overlays drawn by the application, gestures turned into camera
 // moves, animations on the foundation's clock, and the delegate's camera and tap reports. The map
-// view draws it with `draw` and feeds it its size and its gestures.
+// view feeds it its size and its gestures, and draws it.
+//
+// The core does not draw. A frame is drawn by readying it with `prepareFrame` (which asks the
+// tile layers for the tiles of the view when the view changed) and then drawing the core with
+// `MapRenderer::draw` (map_renderer.h), which only reads it.
 //
 // Camera reports: before the camera first changes after being idle, `mapViewWillMove` (gesture
 // true when a user gesture moves it); after every change, `mapViewDidChangeCameraPosition`; and,
@@ -208,8 +212,10 @@ public:
     void advanceAnimations();
     // Asks the tile layers for the tiles of the current view.
     void updateTileRequests();
-    // Draws the map into a context whose origin is the map's top left corner.
-    void draw(GraphicsContext& context);
+    // Readies the map for drawing a frame: asks for the tiles of the view when the camera, the
+    // frame, the screen scale or the tile layers changed since the last request. Call before
+    // `MapRenderer::draw`.
+    void prepareFrame();
     const std::vector<std::pair<OverlayID, std::pair<int, OverlayDrawer>>>& overlays() const { return overlays_; }
 
 private:

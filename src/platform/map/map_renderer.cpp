@@ -6,34 +6,16 @@
 
 #include "platform/foundation/clock.h"
 #include "platform/graphics/attributed_string.h"
-#include "platform/graphics/font.h"
 #include "platform/graphics/graphics_context.h"
 #include "platform/graphics/path.h"
 #include "platform/graphics/text_layout.h"
+#include "platform/map/info_window.h"
 #include "platform/map/map_core.h"
 #include "platform/map/tile_coverage.h"
 
 namespace kelvra::map {
 
 namespace {
-
-constexpr double kInfoMaxWidth = 240;
-constexpr double kInfoPadding = 10;
-constexpr double kInfoTip = 10;
-
-AttributedString infoTitle(const Marker& m) {
-    TextAttributes a;
-    a.font = Font::boldSystemFont(15);
-    a.foregroundColor = Color::blackColor();
-    return AttributedString(m.title(), a);
-}
-
-AttributedString infoSnippet(const Marker& m) {
-    TextAttributes a;
-    a.font = Font::systemFont(13);
-    a.foregroundColor = Color::darkGrayColor();
-    return AttributedString(m.snippet(), a);
-}
 
 // Edges on whole device pixels, so that neighbouring tiles meet without a seam.
 Rect snapped(const Rect& r, double scale) {
@@ -43,13 +25,13 @@ Rect snapped(const Rect& r, double scale) {
 }
 
 void drawInfoWindow(GraphicsContext& ctx, const Marker& marker, const Projection& projection) {
-    const Rect box = MapRenderer::infoWindowRect(marker, projection);
+    const Rect box = infoWindowRect(marker, projection);
     const double tipX = std::clamp(box.midX(), box.minX() + 12, box.maxX() - 12);
     Path bubble = Path::roundedRect(box, 8);
     Path tip;
-    tip.moveTo({tipX - kInfoTip, box.maxY()});
-    tip.lineTo({tipX, box.maxY() + kInfoTip});
-    tip.lineTo({tipX + kInfoTip, box.maxY()});
+    tip.moveTo({tipX - kInfoWindowTip, box.maxY()});
+    tip.lineTo({tipX, box.maxY() + kInfoWindowTip});
+    tip.lineTo({tipX + kInfoWindowTip, box.maxY()});
     tip.close();
     ctx.save();
     ctx.setShadow(Size(0, 1), 4, Color(0, 0, 0, 0.3));
@@ -57,28 +39,22 @@ void drawInfoWindow(GraphicsContext& ctx, const Marker& marker, const Projection
     ctx.fillPath(bubble);
     ctx.fillPath(tip);
     ctx.restore();
-    const double width = box.width() - 2 * kInfoPadding;
-    double y = box.minY() + kInfoPadding;
+    const double width = box.width() - 2 * kInfoWindowPadding;
+    double y = box.minY() + kInfoWindowPadding;
     if (!marker.title().empty()) {
-        const AttributedString title = infoTitle(marker);
+        const AttributedString title = infoWindowTitle(marker);
         const Size s = boundingSizeForWidth(title, width);
-        ctx.drawText(title, Rect(box.minX() + kInfoPadding, y, width, s.height));
+        ctx.drawText(title, Rect(box.minX() + kInfoWindowPadding, y, width, s.height));
         y += s.height;
     }
     if (!marker.snippet().empty()) {
-        const AttributedString snippet = infoSnippet(marker);
+        const AttributedString snippet = infoWindowSnippet(marker);
         const Size s = boundingSizeForWidth(snippet, width);
-        ctx.drawText(snippet, Rect(box.minX() + kInfoPadding, y, width, s.height));
+        ctx.drawText(snippet, Rect(box.minX() + kInfoWindowPadding, y, width, s.height));
     }
 }
 
 }  // namespace
-
-int MapRenderer::tileZoomForLayer(const TileLayer& layer, double cameraZoom, double screenScale) {
-    const int unclamped = tileZoomFor(cameraZoom, screenScale, layer.tileSize(), 0, 30);
-    if (unclamped < layer.minimumZoom()) return -1;
-    return std::min(unclamped, layer.maximumZoom());
-}
 
 void MapRenderer::drawTileLayer(GraphicsContext& ctx, const Projection& projection, double screenScale,
                                 const TileLayer& layer) {
@@ -163,28 +139,6 @@ private:
 IconCache& iconCache() {
     static IconCache cache;  // main thread only, as the map
     return cache;
-}
-
-Rect MapRenderer::infoWindowRect(const Marker& marker, const Projection& projection, std::optional<Size> contentSize) {
-    const Rect icon = marker.iconRect(projection);
-    const Point tip{icon.minX() + marker.infoWindowAnchor().x * icon.width(),
-                    icon.minY() + marker.infoWindowAnchor().y * icon.height()};
-    if (contentSize) return {tip.x - contentSize->width / 2, tip.y - contentSize->height, contentSize->width, contentSize->height};
-    const double inner = kInfoMaxWidth - 2 * kInfoPadding;
-    double width = 0, height = 0;
-    if (!marker.title().empty()) {
-        const Size s = boundingSizeForWidth(infoTitle(marker), inner);
-        width = std::max(width, s.width);
-        height += s.height;
-    }
-    if (!marker.snippet().empty()) {
-        const Size s = boundingSizeForWidth(infoSnippet(marker), inner);
-        width = std::max(width, s.width);
-        height += s.height;
-    }
-    width = std::ceil(std::min(inner, width)) + 2 * kInfoPadding;
-    height = std::ceil(height) + 2 * kInfoPadding;
-    return {tip.x - width / 2, tip.y - kInfoTip - height, width, height};
 }
 
 void MapRenderer::drawMarkers(GraphicsContext& ctx, const MapCore& map, const Projection& projection) {

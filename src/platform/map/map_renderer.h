@@ -3,10 +3,14 @@
 // drawn from a cached tile of a lower level, enlarged), the application's overlays, the
 // my-location dot, the markers and the selected marker's information window.
 //
+// The renderer reads the map core and changes nothing in it; the core knows nothing of the
+// renderer. Whoever draws a map (the map view, a headless drawing) readies the frame first with
+// `MapCore::prepareFrame`, which asks the tile layers for the tiles of the view, and then calls
+// `draw`. The tile level of a layer is `tileZoomForLayer` (tile_coverage.h) and the information
+// window's place `infoWindowRect` (info_window.h), which the core uses as well.
+//
 // Markers outside the view cost a projection each. Icons are drawn pixel for pixel: each icon is
 // kept redrawn at the context's scale, and placed on whole device pixels.
-
-#include <optional>
 
 #include "platform/geometry/geometry.h"
 #include "platform/map/camera.h"
@@ -18,7 +22,6 @@ class GraphicsContext;
 namespace kelvra::map {
 
 class MapCore;
-class Marker;
 class TileLayer;
 
 class MapRenderer {
@@ -26,16 +29,10 @@ public:
     // Levels above a missing tile searched for a stand-in.
     static constexpr int kFallbackLevels = 5;
 
+    // Draws the map into a context whose origin is the map's top left corner.
     static void draw(GraphicsContext& context, const MapCore& map);
     static void drawTileLayer(GraphicsContext& context, const Projection& projection, double screenScale,
                               const TileLayer& layer);
-    // The tile level a layer is drawn from at a camera zoom; −1 when the camera is below the
-    // layer's lowest level.
-    static int tileZoomForLayer(const TileLayer& layer, double cameraZoom, double screenScale);
-    // Where the information window of a marker stands (above its icon's info-window anchor): as
-    // large as its title and snippet need, or as the content size given.
-    static Rect infoWindowRect(const Marker& marker, const Projection& projection,
-                               std::optional<Size> contentSize = std::nullopt);
     static void drawMarkers(GraphicsContext& context, const MapCore& map, const Projection& projection);
 };
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/map/tile_layer.h"
+
 namespace kelvra::map {
 
 int tileZoomFor(double cameraZoom, double screenScale, int tileSizePixels, int minZoom, int maxZoom) {
@@ -14,6 +16,12 @@ int tileZoomFor(double cameraZoom, double screenScale, int tileSizePixels, int m
     const int lo = std::max(minZoom, 0);
     const int hi = std::max(lo, std::min(maxZoom, 30));
     return std::clamp(level, lo, hi);
+}
+
+int tileZoomForLayer(const TileLayer& layer, double cameraZoom, double screenScale) {
+    const int unclamped = tileZoomFor(cameraZoom, screenScale, layer.tileSize(), 0, 30);
+    if (unclamped < layer.minimumZoom()) return -1;
+    return std::min(unclamped, layer.maximumZoom());
 }
 
 std::vector<TileID> tilesCoveringRect(const Projection& projection, int z, const Rect& rect) {

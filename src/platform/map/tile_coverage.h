@@ -1,5 +1,5 @@
 #pragma once
-// Which tiles cover a view.
+// Which tiles cover a view, and at which level.
 
 #include <vector>
 
@@ -9,9 +9,15 @@
 
 namespace kelvra::map {
 
+class TileLayer;
+
 // The tile zoom level that draws a camera zoom sharpest on a screen of `screenScale` pixels per
 // point with tiles of `tileSizePixels` pixels (the nearest level), limited to minZoom … maxZoom.
 int tileZoomFor(double cameraZoom, double screenScale, int tileSizePixels, int minZoom, int maxZoom);
+
+// The tile level a layer is drawn from at a camera zoom (its tiles asked for and drawn); −1 when
+// the camera is below the layer's lowest level.
+int tileZoomForLayer(const TileLayer& layer, double cameraZoom, double screenScale);
 
 // Every tile of level `z` that shares some area with `rect` (view points) under the projection,
 // nearest the projection's anchor first. Rows beyond the poles are left out; columns continue

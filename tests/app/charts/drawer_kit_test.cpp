@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ui_foundation/images.h"
+#include "app/styles/images.h"
 
 namespace kelvra {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "app/charts/chart_legends.h"
 #include "app/charts/wind_chart_layers.h"
-#include "app/ui_foundation/images.h"
+#include "app/styles/images.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "app/forecast/color_utils.h"
 #include "app/styles/app_theme.h"
 #include "app/styles/color_theme.h"
-#include "app/ui_foundation/images.h"
+#include "app/styles/images.h"
 #include "app/settings/klv_color_profile_manager.h"
 #include "platform/graphics/engine.h"
 #include "platform/ui/window.h"

@@ -7,7 +7,7 @@
 
 #include "app/settings/klv_color_profile_manager.h"
 #include "app/spot/forecast/klv_spot_forecast_state.h"
-#include "app/table/klv_forecast_table_row.h"
+#include "app/table/model/klv_forecast_table_row.h"
 
 namespace kelvra {
 namespace {

@@ -16,7 +16,7 @@
 #include "app/forecast/units.h"
 #include "app/spot/forecast/klv_spot_forecast_state.h"
 #include "app/spot/forecast/klv_spot_forecast_wind_rose_builder.h"
-#include "app/table/klv_forecast_table_row.h"
+#include "app/table/model/klv_forecast_table_row.h"
 #include "dates.h"
 #include "platform/foundation/user_defaults.h"
 #include "temp_dir.h"

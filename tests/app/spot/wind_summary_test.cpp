@@ -10,7 +10,7 @@
 #include "app/forecast/gfs_data_storage.h"
 #include "app/spot/forecast/klv_wind_gfs_history_builder.h"
 #include "app/spot/forecast/klv_wind_summary.h"
-#include "app/table/klv_forecast_table_row.h"
+#include "app/table/model/klv_forecast_table_row.h"
 #include "dates.h"
 #include "devbackend/forecasts.h"
 #include "devbackend/weather.h"

@@ -7,7 +7,7 @@
 
 #include "app/styles/favorite_spot_compact_cell_style.h"
 #include "app/styles/spot_compact_cell_style.h"
-#include "app/table/gfs_wind_view_helper.h"
+#include "app/styles/gfs_wind_view_helper.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/user_defaults.h"
 #include "style_test_support.h"

@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/analytics/klv_log.h"
-#include "app/table/klv_forecast_table_profile.h"
+#include "app/table/model/klv_forecast_table_profile.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/localized_strings.h"
 

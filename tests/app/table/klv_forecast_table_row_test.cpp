@@ -5,9 +5,9 @@
 #include <string>
 #include <unordered_set>
 
-#include "app/table/klv_forecast_table_profile.h"
-#include "app/table/klv_forecast_table_row.h"
-#include "app/table/klv_forecast_table_row_parser.h"
+#include "app/table/model/klv_forecast_table_profile.h"
+#include "app/table/model/klv_forecast_table_row.h"
+#include "app/table/model/klv_forecast_table_row_parser.h"
 
 namespace kelvra {
 namespace {

@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/styles/color_theme.h"
-#include "app/table/klv_forecast_table_row.h"
-#include "app/table/klv_forecast_table_row_helper.h"
+#include "app/table/model/klv_forecast_table_row.h"
+#include "app/table/model/klv_forecast_table_row_helper.h"
 #include "app/table/klv_table_text_legend.h"
 #include "platform/foundation/localized_strings.h"
 

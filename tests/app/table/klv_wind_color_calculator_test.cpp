@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/table/klv_forecast_table_profile.h"
-#include "app/table/klv_wind_color_calculator.h"
+#include "app/table/model/klv_forecast_table_profile.h"
+#include "app/table/model/klv_wind_color_calculator.h"
 
 namespace kelvra {
 namespace {

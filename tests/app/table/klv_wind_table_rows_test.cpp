@@ -9,8 +9,8 @@
 #include "app/forecast/color_utils.h"
 #include "app/forecast/units.h"
 #include "app/table/klv_wind_table_day_view_layout.h"
-#include "app/table/klv_wind_table_row_color_util.h"
-#include "app/table/klv_wind_table_row_values.h"
+#include "app/table/model/klv_wind_table_row_color_util.h"
+#include "app/table/model/klv_wind_table_row_values.h"
 
 namespace kelvra {
 namespace {

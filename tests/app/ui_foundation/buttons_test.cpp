@@ -2,7 +2,7 @@
 // title, the factory buttons, and the walk over all items of a collection view.
 
 #include "app/styles/button_style.h"
-#include "app/ui_foundation/fonts.h"
+#include "app/styles/fonts.h"
 #include "app/ui_foundation/standard_buttons.h"
 #include "app/ui_foundation/view_helpers.h"
 #include "platform/foundation/localized_strings.h"

@@ -2,7 +2,7 @@
 // accent colour; the colours are those of the theme at the moment of styling.
 #include "app/styles/app_theme.h"
 #include "app/ui_foundation/control_design.h"
-#include "app/ui_foundation/fonts.h"
+#include "app/styles/fonts.h"
 #include "platform/ui/button.h"
 #include "platform/ui/segmented_control.h"
 #include "platform/ui/window.h"

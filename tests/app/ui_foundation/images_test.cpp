@@ -1,7 +1,7 @@
 // Image operations checked pixel by pixel on small images, and the tinted-icon cache.
 
 #include "app/styles/style_values.h"
-#include "app/ui_foundation/images.h"
+#include "app/styles/images.h"
 #include "platform/graphics/engine.h"
 #include "platform/graphics/graphics_context.h"
 

@@ -3,7 +3,7 @@
 // look's label and field settings reach search bars made later, and only those.
 #include "app/styles/app_theme.h"
 #include "app/ui_foundation/control_design.h"
-#include "app/ui_foundation/fonts.h"
+#include "app/styles/fonts.h"
 #include "app/ui_foundation/search_bar.h"
 
 #include <gtest/gtest.h>

@@ -73,7 +73,6 @@ TEST(GradientOpacityContainerTest, ResizingMovesTheFadeAtOnceAndTheContentFades)
 }
 
 TEST(BackgroundContentViewTest, RoundsOnlyTheChosenCorners) {
-    KLVBackgroundContentView::setThemeContentCornerRadiusProvider([] { return 6.0; });
     auto view = View::create<KLVBackgroundContentView>(Rect(0, 0, 100, 40));
     EXPECT_FALSE(view->hasMask());
     view->setCornerType(RectCorner::TopLeft | RectCorner::TopRight);
@@ -101,7 +100,6 @@ TEST(BackgroundContentViewTest, RoundsOnlyTheChosenCorners) {
     view->layoutIfNeeded();
     EXPECT_TRUE(view->layer().mask().path.contains(Point(150, 10)));
     EXPECT_FALSE(view->layer().mask().path.contains(Point(199, 79)));
-    KLVBackgroundContentView::setThemeContentCornerRadiusProvider(nullptr);
 }
 
 TEST(GradientViewTest, KeepsItsGradientSizedAndInFront) {

@@ -6,7 +6,7 @@
 #include "app/form/markdown_formatter.h"
 #include "app/styles/app_theme.h"
 #include "app/styles/images_cell_styles.h"
-#include "app/ui_foundation/fonts.h"
+#include "app/styles/fonts.h"
 #include "app/ui_foundation/popups/image_ref_deprecated.h"
 
 namespace kelvra {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/search/model/klv_spot_view_model.h"
-#include "app/table/klv_forecast_table_profile.h"
+#include "app/table/model/klv_forecast_table_profile.h"
 
 namespace kelvra {
 

@@ -7,7 +7,7 @@
 #include "app/spot/forecast/klv_button_hint_animator.h"
 #include "app/styles/app_theme.h"
 #include "app/styles/style_values.h"
-#include "app/ui_foundation/images.h"
+#include "app/styles/images.h"
 #include "app/ui_foundation/new_button.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/user_defaults.h"

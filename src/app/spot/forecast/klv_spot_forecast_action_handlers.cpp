@@ -13,7 +13,7 @@
 #include "app/spot/forecast/klv_spot_forecast_identifiers.h"
 #include "app/table/klv_wind_table_value_rows.h"
 #include "app/table/view/klv_forecast_table_cell.h"
-#include "app/widgets/klv_info_banner_view_model.h"
+#include "app/form/cells/components/klv_info_banner_view_model.h"
 
 namespace kelvra {
 

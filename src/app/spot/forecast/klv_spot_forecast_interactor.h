@@ -27,7 +27,7 @@
 #include "app/search/model/klv_spot_view_model.h"
 #include "app/spot/forecast/klv_spot_forecast_state.h"
 #include "app/spot/forecast/klv_wind_gfs_history_builder.h"
-#include "app/table/klv_forecast_table_profile.h"
+#include "app/table/model/klv_forecast_table_profile.h"
 #include "platform/foundation/error.h"
 #include "platform/foundation/time_zone.h"
 

@@ -15,7 +15,7 @@
 #include "app/search/klv_search_history_service.h"
 #include "app/ui_foundation/popups/popup_router.h"
 #include "app/spot/forecast/klv_spot_forecast_identifiers.h"
-#include "app/table/klv_forecast_table_row_parser.h"
+#include "app/table/model/klv_forecast_table_row_parser.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/ui/view_controller.h"

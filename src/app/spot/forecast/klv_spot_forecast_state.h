@@ -24,7 +24,7 @@
 #include "app/forecast/forecast_model.h"
 #include "app/forecast/gfs_data_storage.h"
 #include "app/search/model/klv_spot_view_model.h"
-#include "app/table/klv_forecast_table_profile.h"
+#include "app/table/model/klv_forecast_table_profile.h"
 #include "platform/foundation/error.h"
 #include "platform/foundation/time_zone.h"
 

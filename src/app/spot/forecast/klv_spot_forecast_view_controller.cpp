@@ -6,7 +6,7 @@
 #include "app/core/yq_session.h"
 #include "app/spot/forecast/klv_spot_forecast_identifiers.h"
 #include "app/styles/app_theme.h"
-#include "app/ui_foundation/images.h"
+#include "app/styles/images.h"
 #include "platform/ui/application.h"
 #include "platform/ui/collection_view.h"
 #include "platform/ui/navigation_controller.h"

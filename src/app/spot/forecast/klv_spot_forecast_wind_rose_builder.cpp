@@ -10,7 +10,7 @@
 #include "app/core/yq_session.h"
 #include "app/forecast/color_utils.h"
 #include "app/spot/forecast/klv_spot_forecast_state.h"
-#include "app/table/klv_forecast_table_row.h"
+#include "app/table/model/klv_forecast_table_row.h"
 
 namespace kelvra {
 namespace {

@@ -23,7 +23,7 @@
 #include "app/forecast/forecast_model.h"
 #include "app/forecast/gfs_data_storage.h"
 #include "app/spot/forecast/cells/klv_map_rose_cell.h"
-#include "app/table/klv_forecast_table_profile.h"
+#include "app/table/model/klv_forecast_table_profile.h"
 
 namespace kelvra {
 

@@ -1,7 +1,7 @@
 #include "app/spot/forecast/klv_wind_gfs_history_builder.h"
 
 #include "app/forecast/date_utils.h"
-#include "app/table/klv_forecast_table_profile.h"
+#include "app/table/model/klv_forecast_table_profile.h"
 #include "platform/foundation/numeric.h"
 
 #include <optional>

@@ -1,6 +1,6 @@
 #include "app/spot/forecast/klv_wind_summary.h"
 
-#include "app/table/klv_forecast_table_row.h"
+#include "app/table/model/klv_forecast_table_row.h"
 
 #include <ostream>
 #include <sstream>

@@ -13,10 +13,10 @@
 #include "app/table/builders/klv_wind_table_row_builders.h"
 #include "app/table/charts/klv_spot_lift_heights.h"
 #include "app/table/klv_wind_table_precipitation_row.h"
-#include "app/table/klv_wind_table_row_color_util.h"
+#include "app/table/model/klv_wind_table_row_color_util.h"
 #include "app/table/klv_wind_table_row_drawing.h"
 #include "app/table/klv_wind_table_wind_rows.h"
-#include "app/ui_foundation/fonts.h"
+#include "app/styles/fonts.h"
 #include "platform/foundation/format.h"
 
 namespace kelvra {

@@ -7,7 +7,7 @@
 #include "app/table/builders/klv_wind_table_row_builder_values.h"
 #include "app/table/charts/klv_forecast_charts_builder.h"
 #include "app/table/charts/klv_table_charts.h"
-#include "app/table/klv_wind_table_row_color_util.h"
+#include "app/table/model/klv_wind_table_row_color_util.h"
 
 namespace kelvra {
 

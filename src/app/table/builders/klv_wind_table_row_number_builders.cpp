@@ -6,9 +6,9 @@
 #include "app/forecast/color_utils.h"
 #include "app/table/builders/klv_wind_table_row_builder_values.h"
 #include "app/table/builders/klv_wind_table_row_builders.h"
-#include "app/table/klv_wind_table_row_color_util.h"
+#include "app/table/model/klv_wind_table_row_color_util.h"
 #include "app/table/klv_wind_table_row_drawing.h"
-#include "app/ui_foundation/fonts.h"
+#include "app/styles/fonts.h"
 
 namespace kelvra {
 

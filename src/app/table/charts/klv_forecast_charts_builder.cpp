@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "app/styles/app_theme.h"
-#include "app/table/klv_forecast_table_row_helper.h"
+#include "app/table/model/klv_forecast_table_row_helper.h"
 #include "platform/foundation/format.h"
 
 namespace kelvra {

@@ -8,8 +8,9 @@
 #include "app/styles/line_chart_cell_style.h"
 #include "app/table/charts/klv_forecast_charts_builder.h"
 #include "app/table/charts/klv_spot_lift_heights.h"
-#include "app/table/klv_forecast_table_row_helper.h"
-#include "app/table/klv_wind_table_row_color_util.h"
+#include "app/table/model/klv_forecast_table_row_helper.h"
+#include "app/table/klv_wind_table_row_drawing.h"
+#include "app/table/model/klv_wind_table_row_color_util.h"
 #include "app/categories/localized_string.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/localized_strings.h"
@@ -17,8 +18,6 @@
 namespace kelvra {
 
 namespace {
-
-bool isLightTheme() { return KLVAppTheme::colorTheme()->type == KLVColorThemeType::Light; }
 
 // A dashed line at one height over every step.
 KLVLineChartDataSet::Ref levelLine(const GFSDataStorage& forecast, double height, const char* identifier,
@@ -45,7 +44,7 @@ KLVLineChartDataSet::Ref levelLine(const GFSDataStorage& forecast, double height
 KLVLineChartViewModelPtr KLVForecastHeightOfZeroTempChartBuilder::viewModelsForGFSStorage(const GFSDataStorage& forecast) {
     values.clear();
     auto session = YQSession::session();
-    const bool light = isLightTheme();
+    const bool light = table_drawing::isLightTheme();
     const ColorRef tint = light ? KLVAppTheme::colorTheme()->mainTintColor : nullptr;
     const double period = session->isEveryHourForecastEnabled() ? KLVForecastStepHourly : KLVForecastStepThreeHourly;
     const KLVForecastConditionCalculator conditions;

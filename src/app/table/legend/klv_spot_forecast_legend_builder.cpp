@@ -4,7 +4,7 @@
 
 #include "app/core/yq_session.h"
 #include "app/styles/style_values.h"
-#include "app/table/klv_forecast_table_row_helper.h"
+#include "app/table/model/klv_forecast_table_row_helper.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/localized_strings.h"
 #include "platform/foundation/text.h"

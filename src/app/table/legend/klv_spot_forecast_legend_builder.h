@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/table/klv_forecast_table_row.h"
+#include "app/table/model/klv_forecast_table_row.h"
 #include "app/table/legend/klv_wind_table_legend_view_model.h"
 
 namespace kelvra {

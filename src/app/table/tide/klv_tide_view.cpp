@@ -5,7 +5,7 @@
 
 #include "app/core/yq_session.h"
 #include "app/styles/app_theme.h"
-#include "app/ui_foundation/fonts.h"
+#include "app/styles/fonts.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/localized_strings.h"
 #include "platform/graphics/graphics_context.h"

@@ -10,7 +10,7 @@
 
 #include "app/forecast/forecast_model.h"
 #include "app/forecast/gfs_data_storage.h"
-#include "app/table/klv_forecast_table_profile.h"
+#include "app/table/model/klv_forecast_table_profile.h"
 #include "app/table/view/klv_forecast_table_cell.h"
 #include "platform/foundation/time_zone.h"
 #include "platform/services/location_source.h"

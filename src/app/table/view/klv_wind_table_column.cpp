@@ -5,7 +5,7 @@
 
 #include "app/styles/app_theme.h"
 #include "app/styles/color_theme.h"
-#include "app/ui_foundation/fonts.h"
+#include "app/styles/fonts.h"
 #include "platform/foundation/format.h"
 #include "platform/graphics/graphics_context.h"
 

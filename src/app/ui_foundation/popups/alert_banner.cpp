@@ -1,6 +1,6 @@
 #include "app/ui_foundation/popups/alert_banner.h"
 
-#include "app/ui_foundation/fonts.h"
+#include "app/styles/fonts.h"
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/timer.h"
 #include "platform/ui/animation.h"

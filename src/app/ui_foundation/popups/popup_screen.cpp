@@ -4,9 +4,9 @@
 #include <limits>
 
 #include "app/styles/app_theme.h"
-#include "app/ui_foundation/fonts.h"
+#include "app/styles/fonts.h"
 #include "app/ui_foundation/gradient_views.h"
-#include "app/ui_foundation/images.h"
+#include "app/styles/images.h"
 #include "platform/foundation/device_profile.h"
 #include "platform/foundation/text.h"
 #include "platform/ui/image_view.h"

@@ -1,6 +1,6 @@
 #include "app/ui_foundation/popups/yq_hud.h"
 
-#include "app/ui_foundation/images.h"
+#include "app/styles/images.h"
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/timer.h"
 #include "platform/ui/application.h"

@@ -8,7 +8,7 @@
 #include "app/analytics/klv_analytics_session.h"
 #include "app/categories/color_shades.h"
 #include "app/styles/app_theme.h"
-#include "app/ui_foundation/fonts.h"
+#include "app/styles/fonts.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/timer.h"

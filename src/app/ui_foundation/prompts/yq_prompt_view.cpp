@@ -6,7 +6,7 @@
 #include "app/categories/color_shades.h"
 #include "app/categories/localized_string.h"
 #include "app/ui_foundation/attributed_strings.h"
-#include "app/ui_foundation/fonts.h"
+#include "app/styles/fonts.h"
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/localized_strings.h"
 #include "platform/foundation/text.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/ui_foundation/fonts.h"
+#include "app/styles/fonts.h"
 #include "platform/foundation/device_profile.h"
 #include "platform/ui/application.h"
 #include "platform/ui/gesture_recognizer.h"

@@ -8,7 +8,7 @@
 #include "app/data/klv_api_instance_config.h"
 #include "app/data/klv_services_config.h"
 #include "app/styles/app_theme.h"
-#include "app/ui_foundation/fonts.h"
+#include "app/styles/fonts.h"
 #include "platform/foundation/locale.h"
 #include "platform/foundation/localized_strings.h"
 #include "platform/foundation/text.h"

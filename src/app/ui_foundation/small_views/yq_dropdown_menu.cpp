@@ -1,6 +1,6 @@
 #include "app/ui_foundation/small_views/yq_dropdown_menu.h"
 
-#include "app/ui_foundation/images.h"
+#include "app/styles/images.h"
 #include "platform/ui/animation.h"
 
 namespace kelvra {

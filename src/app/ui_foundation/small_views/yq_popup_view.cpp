@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "app/categories/color_shades.h"
-#include "app/ui_foundation/fonts.h"
+#include "app/styles/fonts.h"
 #include "platform/foundation/localized_strings.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/gesture_recognizer.h"

@@ -1,7 +1,7 @@
 #include "app/ui_foundation/small_views/yq_segment_selector.h"
 
 #include "app/categories/color_shades.h"
-#include "app/ui_foundation/fonts.h"
+#include "app/styles/fonts.h"
 #include "platform/ui/animation.h"
 
 #include <optional>

@@ -1,5 +1,7 @@
 #include "platform/map/view/map_view.h"
 
+#include "platform/map/map_renderer.h"
+
 namespace kelvra::map {
 
 MapView::MapView(const Rect& frame, const CameraPosition& camera) : View(frame), MapCore(camera) {
@@ -132,7 +134,8 @@ void MapView::drawRect(const Rect&) {
     setScreenScale(context->scale());
     context->save();
     context->translate(bounds().origin.x, bounds().origin.y);
-    MapCore::draw(*context);
+    prepareFrame();
+    MapRenderer::draw(*context, *this);
     context->restore();
 }
 

@@ -3,7 +3,7 @@
 
 #include "../form_fixture.h"
 #include "app/form/cells/components/klv_form_components.h"
-#include "app/widgets/klv_info_banner_cell.h"
+#include "app/form/cells/components/klv_info_banner_cell.h"
 
 namespace kelvra {
 namespace {

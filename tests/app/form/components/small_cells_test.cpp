@@ -4,9 +4,9 @@
 
 #include "../form_fixture.h"
 #include "app/form/cells/components/klv_small_cells.h"
-#include "app/form/cells/components/klv_tags_cell.h"
+#include "app/offers/klv_tags_cell.h"
 #include "app/styles/app_theme.h"
-#include "app/ui_foundation/images.h"
+#include "app/styles/images.h"
 
 namespace kelvra {
 namespace {

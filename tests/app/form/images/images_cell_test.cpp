@@ -10,7 +10,7 @@
 #include "app/analytics/klv_log.h"
 #include "app/form/cells/images/klv_images_cell.h"
 #include "app/ui_foundation/gradient_views.h"
-#include "app/ui_foundation/images.h"
+#include "app/styles/images.h"
 
 namespace kelvra {
 namespace {

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "app/form/popups/klv_popup_custom_view.h"
-#include "app/ui_foundation/fonts.h"
+#include "app/styles/fonts.h"
 
 namespace kelvra {
 namespace {

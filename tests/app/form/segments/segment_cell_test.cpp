@@ -6,7 +6,7 @@
 #include <set>
 
 #include "../form_fixture.h"
-#include "app/ui_foundation/images.h"
+#include "app/styles/images.h"
 #include "platform/ui/yoga_layout.h"
 #include "segment_fixture.h"
 

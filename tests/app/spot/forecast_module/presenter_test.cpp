@@ -11,7 +11,7 @@
 #include "app/analytics/klv_log.h"
 #include "app/core/klv_chat_room_ref.h"
 #include "app/core/yq_session.h"
-#include "app/widgets/klv_info_banner_view_model.h"
+#include "app/form/cells/components/klv_info_banner_view_model.h"
 #include "app/form/klv_form_action.h"
 #include "app/form/klv_form_ddm.h"
 #include "app/search/klv_search_history_service.h"

@@ -16,7 +16,7 @@
 #include "app/table/klv_wind_table_drawn_row.h"
 #include "app/table/klv_wind_table_moon_rows.h"
 #include "app/table/klv_wind_table_precipitation_row.h"
-#include "app/table/klv_wind_table_row_color_util.h"
+#include "app/table/model/klv_wind_table_row_color_util.h"
 #include "app/table/klv_wind_table_value_rows.h"
 #include "app/table/klv_wind_table_wind_rows.h"
 #include "platform/foundation/notification_center.h"

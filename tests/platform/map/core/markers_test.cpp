@@ -12,7 +12,6 @@
 #include "../map_test_layers.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/map/map_core.h"
-#include "platform/map/map_renderer.h"
 #include "platform/services/location_source.h"
 #include "virtual_clock.h"
 

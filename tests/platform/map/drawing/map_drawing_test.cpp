@@ -5,6 +5,7 @@
 #include "../map_test_layers.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/graphics/graphics_context.h"
+#include "platform/map/info_window.h"
 #include "platform/map/map_core.h"
 #include "platform/map/map_renderer.h"
 #include "virtual_clock.h"
@@ -16,7 +17,10 @@ using testing::ColorLayer;
 using testing::RecordingLayer;
 
 Image render(MapCore& map) {
-    return renderImage(map.mapSize(), 1, true, [&](GraphicsContext& ctx) { map.draw(ctx); });
+    return renderImage(map.mapSize(), 1, true, [&](GraphicsContext& ctx) {
+        map.prepareFrame();
+        MapRenderer::draw(ctx, map);
+    });
 }
 
 // Draws, lets the answers in, and draws again.
@@ -142,7 +146,7 @@ TEST_F(MapDrawingTest, OverlaysMarkersAndTheInfoWindowDrawOverTheTiles) {
     marker->setSnippet("36.0, -5.6");
     map.setSelectedMarker(marker);
     image = render(map);
-    const Rect window = MapRenderer::infoWindowRect(*marker, map.projection());
+    const Rect window = infoWindowRect(*marker, map.projection());
     EXPECT_LT(window.maxY(), 118);
     expectColor(image, static_cast<int>(window.minX()) + 3, static_cast<int>(window.midY()), Color::whiteColor());
 }

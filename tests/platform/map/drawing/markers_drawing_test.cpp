@@ -28,7 +28,12 @@ protected:
         layer->setMap(&map);
     }
     Image render() {
-        auto draw = [&] { return renderImage(map.mapSize(), 2, true, [&](GraphicsContext& ctx) { map.draw(ctx); }); };
+        auto draw = [&] {
+            return renderImage(map.mapSize(), 2, true, [&](GraphicsContext& ctx) {
+                map.prepareFrame();
+                MapRenderer::draw(ctx, map);
+            });
+        };
         draw();
         RunLoop::runPending();
         return draw();

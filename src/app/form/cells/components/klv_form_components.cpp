@@ -1,6 +1,6 @@
 #include "app/form/cells/components/klv_form_components.h"
 
-#include "app/widgets/klv_info_banner_view_model.h"
+#include "app/form/cells/components/klv_info_banner_view_model.h"
 #include "platform/foundation/localized_strings.h"
 #include "platform/foundation/text.h"
 

@@ -5,7 +5,7 @@
 
 #include "app/analytics/klv_log.h"
 #include "app/ui_foundation/gradient_views.h"
-#include "app/ui_foundation/images.h"
+#include "app/styles/images.h"
 #include "app/ui_foundation/web_image.h"
 #include "platform/foundation/dispatch.h"
 #include "platform/graphics/path.h"

@@ -6,7 +6,7 @@
 #include "app/form/cells/klv_card_shadow.h"
 #include "app/ui_foundation/attributed_strings.h"
 #include "app/ui_foundation/gradient_views.h"
-#include "app/ui_foundation/images.h"
+#include "app/styles/images.h"
 #include "app/ui_foundation/new_button.h"
 #include "platform/ui/yoga_layout.h"
 

@@ -5,7 +5,7 @@
 
 #include "app/ui_foundation/attributed_strings.h"
 #include "platform/ui/yoga_layout.h"
-#include "app/ui_foundation/images.h"
+#include "app/styles/images.h"
 #include "app/ui_foundation/view_helpers.h"
 #include "platform/foundation/text.h"
 

@@ -5,7 +5,7 @@
 #include "app/analytics/klv_ab_testing_service.h"
 #include "app/analytics/klv_analytic_events.h"
 #include "app/spot/detail/menu/klv_spot_title_view_model.h"
-#include "app/ui_foundation/images.h"
+#include "app/styles/images.h"
 #include "app/ui_foundation/screens/klv_image_ref.h"
 #include "platform/foundation/localized_strings.h"
 

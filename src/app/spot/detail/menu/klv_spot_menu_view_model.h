@@ -14,7 +14,7 @@
 
 #include "app/alerts/klv_wind_alerts_manager.h"
 #include "app/search/model/klv_spot_view_model.h"
-#include "app/table/klv_forecast_table_profile.h"
+#include "app/table/model/klv_forecast_table_profile.h"
 #include "app/ui_foundation/cards/action_sheet.h"
 
 namespace kelvra {

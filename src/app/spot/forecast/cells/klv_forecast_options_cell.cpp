@@ -7,7 +7,7 @@
 #include "app/onboarding/klv_tips_queue.h"
 #include "app/styles/app_theme.h"
 #include "app/styles/color_theme.h"
-#include "app/ui_foundation/fonts.h"
+#include "app/styles/fonts.h"
 #include "app/ui_foundation/view_helpers.h"
 #include "platform/graphics/path.h"
 #include "platform/ui/yoga_layout.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/forecast/color_utils.h"
-#include "app/table/klv_wind_table_preferences_color_item.h"
+#include "app/table/model/klv_wind_table_preferences_color_item.h"
 #include "platform/geometry/color.h"
 
 namespace kelvra {

@@ -1,4 +1,4 @@
-#include "app/table/klv_wind_table_row_color_util.h"
+#include "app/table/model/klv_wind_table_row_color_util.h"
 
 #include <cmath>
 #include <mutex>

@@ -2,6 +2,7 @@
 // The image operations that all screens share, the tinted-icon loader with its in-memory cache,
 // and the source-in tint of the newer screens. Everything draws through the platform's image
 // contexts; apart from built-in images nothing here reads files, and nothing uses the network.
+// Pictures of views are in app/ui_foundation/view_images.h.
 
 #include <memory>
 #include <optional>
@@ -15,9 +16,6 @@
 #include "platform/store/memory_cache.h"
 
 namespace kelvra {
-
-class View;
-class Window;
 
 // Built-in icons, tinted on request, kept in an in-memory cache by name and colour.
 // Thread-safe: the cache locks, and built-in images are loaded under the graphics engine's lock.
@@ -57,11 +55,6 @@ std::optional<Image> imageNamed(std::string_view name, const std::optional<Color
 Image imageWithColor(const Color& color);
 // An image of the size, not opaque, at the screen's scale, filled with the colour.
 Image imageWithColor(const Color& color, Size size);
-// The view rendered into an image of its bounds size at the screen's scale; opaque (black behind
-// what the view leaves transparent) when the view says it is opaque.
-Image imageWithView(View& view);
-// The whole window at the screen's scale.
-Image imageWithIphoneScreenshot(Window& keyWindow);
 // Draws the image upright into the context at the size, makes an image of it and releases the
 // context.
 Image drawImageWithFixedOrientation(const Image& image, std::unique_ptr<ImageContext> context, Size size);

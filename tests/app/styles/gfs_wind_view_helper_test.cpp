@@ -1,7 +1,7 @@
 // The wind arrow pictures: ring keys, what is cached, the white and tinted arrows, the cache
 // cleared on a profile change, and pictures asked for off the main thread.
 
-#include "app/table/gfs_wind_view_helper.h"
+#include "app/styles/gfs_wind_view_helper.h"
 
 #include "app/forecast/color_utils.h"
 #include "app/settings/klv_color_profile_manager.h"
@@ -27,6 +27,8 @@ class GFSWindViewHelperTest : public ::testing::Test {
 protected:
     void SetUp() override {
         graphics::setScreenScale(2);
+        // The rings take the profile's colours through the forecast model's colour source.
+        KLVColorProfileManager::installForecastColorSources();
         helper.clearRingCache();
     }
     KLVGFSWindViewHelper helper;

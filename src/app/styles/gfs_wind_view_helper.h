@@ -1,7 +1,8 @@
 #pragma once
 // Small pictures of the wind at one moment: an arrow pointing where the wind blows to, inside a
-// ring in the colour of the wind speed in the current colour profile (45 × 45 points at the
-// screen's scale), and a plain white arrow without ring.
+// ring in the colour of the wind speed in the current colour profile, through the forecast
+// model's wind colour source (45 × 45 points at the screen's scale), and a plain white arrow
+// without ring.
 //
 // Any thread: the pictures are drawn on the calling thread, the arrow, the ring template and the
 // ring cache kept under a mutex. Tinted rings are kept per whole speed (rounded half away from

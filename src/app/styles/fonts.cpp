@@ -1,4 +1,4 @@
-#include "app/ui_foundation/fonts.h"
+#include "app/styles/fonts.h"
 
 namespace kelvra {
 

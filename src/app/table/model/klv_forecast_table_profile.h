@@ -25,9 +25,9 @@
 
 #include "app/forecast/color_utils.h"
 #include "app/forecast/forecast_model.h"
-#include "app/table/klv_forecast_table_row.h"
-#include "app/table/klv_wind_color_calculator.h"
-#include "app/table/klv_wind_table_preferences_color_item.h"
+#include "app/table/model/klv_forecast_table_row.h"
+#include "app/table/model/klv_wind_color_calculator.h"
+#include "app/table/model/klv_wind_table_preferences_color_item.h"
 
 namespace kelvra {
 

@@ -1,4 +1,4 @@
-#include "app/form/cells/components/klv_tags_cell.h"
+#include "app/offers/klv_tags_cell.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,12 +1,10 @@
-#include "app/ui_foundation/images.h"
+#include "app/styles/images.h"
 
 #include <algorithm>
 #include <cmath>
 #include <mutex>
 
 #include "platform/foundation/numeric.h"
-#include "platform/ui/view.h"
-#include "platform/ui/window.h"
 
 namespace kelvra {
 
@@ -70,15 +68,6 @@ Image imageWithColor(const Color& color, Size size) {
         c.fillRect(Rect(Point(), size));
     });
 }
-
-Image imageWithView(View& view) {
-    Image snapshot = view.snapshotImage(0);
-    if (!view.isOpaque()) return snapshot;
-    const Size size = view.bounds().size;
-    return renderImage(size, 0, true, [&](GraphicsContext& c) { c.drawImage(snapshot, Rect(Point(), size)); });
-}
-
-Image imageWithIphoneScreenshot(Window& keyWindow) { return keyWindow.renderImage(0); }
 
 Image drawImageWithFixedOrientation(const Image& image, std::unique_ptr<ImageContext> context, Size size) {
     if (!context) return Image();

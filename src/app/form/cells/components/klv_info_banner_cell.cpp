@@ -1,4 +1,4 @@
-#include "app/widgets/klv_info_banner_cell.h"
+#include "app/form/cells/components/klv_info_banner_cell.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "app/table/klv_forecast_table_row_helper.h"
+#include "app/table/model/klv_forecast_table_row_helper.h"
 
 #include <array>
 #include <utility>

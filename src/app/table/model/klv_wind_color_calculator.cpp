@@ -1,4 +1,4 @@
-#include "app/table/klv_wind_color_calculator.h"
+#include "app/table/model/klv_wind_color_calculator.h"
 
 #include <cmath>
 

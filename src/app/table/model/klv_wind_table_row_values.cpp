@@ -1,4 +1,4 @@
-#include "app/table/klv_wind_table_row_values.h"
+#include "app/table/model/klv_wind_table_row_values.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/table/klv_forecast_table_row.h"
+#include "app/table/model/klv_forecast_table_row.h"
 
 namespace kelvra {
 

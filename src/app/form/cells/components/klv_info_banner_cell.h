@@ -7,7 +7,7 @@
 
 #include "app/form/klv_form_cell.h"
 #include "app/form/klv_form_section_controller_builder.h"
-#include "app/widgets/klv_info_banner_view_model.h"
+#include "app/form/cells/components/klv_info_banner_view_model.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 

@@ -1,4 +1,4 @@
-#include "app/table/klv_wind_table_preferences_color_item.h"
+#include "app/table/model/klv_wind_table_preferences_color_item.h"
 
 #include "app/core/yq_session.h"
 #include "platform/foundation/format.h"

@@ -1,13 +1,12 @@
-#include "app/table/gfs_wind_view_helper.h"
+#include "app/styles/gfs_wind_view_helper.h"
 
 #include <cmath>
 #include <numbers>
 
 #include "app/forecast/color_utils.h"
-#include "app/settings/klv_color_profile_manager.h"
 #include "app/styles/app_theme.h"
 #include "app/styles/color_theme.h"
-#include "app/ui_foundation/images.h"
+#include "app/styles/images.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/graphics/graphics_context.h"
 
@@ -99,8 +98,7 @@ Image KLVGFSWindViewHelper::imageInCircle(float speedMS, float directionTo, bool
     const long key = ringKeyForSpeed(speed);
     auto ring = circleImageCache_.find(key);
     if (ring == circleImageCache_.end()) {
-        const auto profile = KLVColorProfileManager::sharedManager().currentColorProfile();
-        const Color color = colorWithColorStruct(profile->colorStructForWindSpeedMS(speed)).withAlpha(1);
+        const Color color = colorForWindSpeed(speed).withAlpha(1);
         ring = circleImageCache_.emplace(key, imageWithColor(ringTemplate(), color)).first;
     }
     const Image tintedRing = ring->second;

@@ -1,9 +1,9 @@
-#include "app/table/klv_forecast_table_row.h"
+#include "app/table/model/klv_forecast_table_row.h"
 
 #include <ostream>
 
 #include "app/forecast/forecast_model.h"
-#include "app/table/klv_forecast_table_row_helper.h"
+#include "app/table/model/klv_forecast_table_row_helper.h"
 #include "platform/foundation/format.h"
 
 namespace kelvra {

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "app/forecast/entity_id.h"
-#include "app/table/klv_forecast_table_row.h"
+#include "app/table/model/klv_forecast_table_row.h"
 
 namespace kelvra {
 

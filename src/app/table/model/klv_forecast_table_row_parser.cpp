@@ -1,4 +1,4 @@
-#include "app/table/klv_forecast_table_row_parser.h"
+#include "app/table/model/klv_forecast_table_row_parser.h"
 
 namespace kelvra {
 

@@ -1,4 +1,4 @@
-#include "app/table/klv_forecast_table_profile.h"
+#include "app/table/model/klv_forecast_table_profile.h"
 
 #include <algorithm>
 #include <fstream>
@@ -7,8 +7,8 @@
 #include "app/analytics/klv_log.h"
 #include "app/categories/safe_values.h"
 #include "app/core/yq_session.h"
-#include "app/table/klv_forecast_table_row_helper.h"
-#include "app/table/klv_forecast_table_row_parser.h"
+#include "app/table/model/klv_forecast_table_row_helper.h"
+#include "app/table/model/klv_forecast_table_row_parser.h"
 #include "platform/foundation/digest.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/format.h"

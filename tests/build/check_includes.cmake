@@ -1,0 +1,53 @@
+# Every project header that a library's sources include belongs to the library itself or to one
+# that it reaches through its links: a header of a library it does not link, above it or beside
+# it, is a stray include. -DLIBRARIES=<layering/libraries.cmake written by the configure>
+#   -DSOURCE_DIR=<the project's sources>
+cmake_minimum_required(VERSION 3.25)
+include(${LIBRARIES})
+
+# The folder of each library, longest first, so that a nested library (app/table/model) wins over
+# the one around it (app/table).
+set(folders "")
+foreach(lib ${KELVRA_LIBRARY_NAMES})
+  string(LENGTH "${KELVRA_LIBRARY_DIR_${lib}}" length)
+  math(EXPR key "10000 - ${length}")
+  list(APPEND folders "${key}|${lib}")
+endforeach()
+list(SORT folders)
+
+function(owner_of path out)
+  foreach(entry ${folders})
+    string(REGEX REPLACE "^[0-9]+\\|" "" lib "${entry}")
+    if(path MATCHES "^${KELVRA_LIBRARY_DIR_${lib}}/")
+      set(${out} ${lib} PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${out} "" PARENT_SCOPE)
+endfunction()
+
+set(stray "")
+file(GLOB_RECURSE files ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp)
+foreach(f ${files})
+  owner_of(${f} lib)
+  if(NOT lib)
+    continue()  # the hosts' entry (src/main.cpp)
+  endif()
+  file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"(app|platform|host)/")
+  foreach(line ${lines})
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" header "${line}")
+    if(NOT EXISTS ${SOURCE_DIR}/src/${header})
+      continue()  # generated (platform/foundation/build_info.h)
+    endif()
+    owner_of(${SOURCE_DIR}/src/${header} owner)
+    if(owner AND NOT owner IN_LIST KELVRA_LIBRARY_REACHES_${lib})
+      file(RELATIVE_PATH rel ${SOURCE_DIR} ${f})
+      list(APPEND stray "${rel} (${lib}) includes ${header} of ${owner}, which ${lib} does not link")
+    endif()
+  endforeach()
+endforeach()
+if(stray)
+  list(LENGTH stray count)
+  string(REPLACE ";" "\n" stray "${stray}")
+  message(FATAL_ERROR "${count} include(s) outside the library's links:\n${stray}")
+endif()

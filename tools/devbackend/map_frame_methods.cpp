@@ -1,0 +1,52 @@
+// The map frame methods, answered from the synthetic weather (map_frames.h): "getTimePeriod"
+// ("model"; the frame moments as texts of seconds) and "mapDataPng" ("model", "parameter", "type",
+// and "ts" in seconds or "period" in hours after the current hour; the raw frame as "image/png").
+
+#include <cmath>
+#include <string>
+
+#include "devbackend/backend.h"
+#include "devbackend/forecasts.h"
+#include "devbackend/map_frames.h"
+
+namespace kelvra::devbackend {
+namespace {
+
+const Family kMapFrames("map_frames", [](Registry& r) {
+    r.method("getTimePeriod", [](const RpcCall& call) {
+        if (!modelVariant(call.param("model"))) return RpcReply::failure("Unknown model");
+        nlohmann::json list = nlohmann::json::array();
+        for (double t : mapFrameTimes(call.backend().now())) list.push_back(std::to_string(static_cast<long long>(t)));
+        return RpcReply::success({{"timePeriod", list}});
+    });
+    r.method("mapDataPng", [](const RpcCall& call) {
+        const auto variant = modelVariant(call.param("model"));
+        if (!variant) return RpcReply::failure("Unknown model");
+        const auto layer = mapLayerCode(call.param("parameter"));
+        if (!layer) return RpcReply::failure("Unknown parameter");
+        const auto grid = mapGridForResolution(call.has("type") ? call.param("type") : "low");
+        if (!grid) return RpcReply::failure("Unknown type");
+        const double now = call.backend().now();
+        MapFrameRequest request;
+        request.layer = *layer;
+        request.variant = *variant;
+        request.grid = *grid;
+        request.generatedAt = std::floor(now / 21600) * 21600;  // the model run of the last six hours
+        if (call.has("ts")) {
+            const auto ts = call.integer("ts");
+            if (!ts || *ts < 0) return RpcReply::failure("Invalid ts");
+            request.time = static_cast<double>(*ts);
+        } else if (call.has("period")) {
+            // Hours after the current hour.
+            const auto period = call.integer("period");
+            if (!period || *period < -240 || *period > 240) return RpcReply::failure("Invalid period");
+            request.time = std::floor(now / 3600) * 3600 + 3600.0 * static_cast<double>(*period);
+        } else {
+            request.time = std::floor(now / kMapFrameStep) * kMapFrameStep;
+        }
+        return RpcReply::raw(mapFrame(call.backend().weather(), request), "image/png");
+    });
+});
+
+}  // namespace
+}  // namespace kelvra::devbackend
