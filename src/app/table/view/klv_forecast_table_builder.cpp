@@ -151,6 +151,8 @@ std::shared_ptr<KLVForecastTableViewModel> KLVForecastTableBuilder::forecastTabl
     if (predefined) textLegendBuilder.emplace();
 
     const int offset = spotTimeZone.secondsFromGMT();
+    // The columns' local days, at the one offset all columns use.
+    const TimeZone dayZone = TimeZone::forSecondsFromGMT(offset);
     const auto session = YQSession::session();
 
     // C. Columns.
@@ -210,10 +212,13 @@ std::shared_ptr<KLVForecastTableViewModel> KLVForecastTableBuilder::forecastTabl
         hourRow->startTime = start;
         hourRow->endTime = end;
         if (!sunComputed) {
-            const TimeZone gmt = TimeZone::forSecondsFromGMT(0);
+            // The sun of the column's local day: the shifted date's calendar day, taken in a zone
+            // with the table's offset. Asked at offset 0, a place whose clock runs ahead of its
+            // longitude by half a day or more (UTC+13 near the date line) would get the next
+            // day's sun, and every hour of the day would be shaded as night.
             const auto& c = spotLocation.coordinate();
-            sunrise = YQSunsetSunrise::sunriseGMTDateForGMTDate(shifted, c.latitude, c.longitude, gmt);
-            sunset = YQSunsetSunrise::sunsetGMTDateForGMTDate(shifted, c.latitude, c.longitude, gmt);
+            sunrise = YQSunsetSunrise::sunriseGMTDateForGMTDate(shifted, c.latitude, c.longitude, dayZone);
+            sunset = YQSunsetSunrise::sunsetGMTDateForGMTDate(shifted, c.latitude, c.longitude, dayZone);
             sunComputed = true;
         }
         hourRow->sunriseTime = sunrise ? sunrise->timeIntervalSince1970() : 0;

@@ -1,5 +1,6 @@
 // The table builder on the development backend's forecasts: columns and day headers, the hour
-// rows' time spans, which rows a profile gives, the snow profile and the contrast-format ids.
+// rows' time spans and night shading, which rows a profile gives, the snow profile and the
+// contrast-format ids.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "app/table/view/klv_forecast_table_builder.h"
 #include "devbackend/forecasts.h"
 #include "platform/foundation/bundle.h"
+#include "virtual_clock.h"
 
 namespace kelvra {
 namespace {
@@ -95,6 +97,76 @@ TEST(KLVForecastTableBuilder, ColumnsDaysAndTimeSpansOfATenDayForecast) {
     EXPECT_EQ(vm->legendViewModel->detailedRows.size(), first.size() - 1);
     // The text on weather blocks is off by default: no text legend, even for a predefined profile.
     EXPECT_TRUE(vm->legendViewModel->textLegendRows.empty());
+}
+
+// The hour rows of one local day, 2026-06-21, at a place: hourly steps from local midnight, with
+// the clock at that day so the zone's current offset is its June offset.
+struct SunDayTable {
+    int offset = 0;
+    std::shared_ptr<KLVForecastTableViewModel> table;
+    const KLVWindTableWindHourRow& hourRow(int hour) const {
+        return static_cast<const KLVWindTableWindHourRow&>(*table->columns.at(hour)->rows()[1]);
+    }
+};
+
+SunDayTable sunDayTable(const TimeZone& zone, const Location& place) {
+    constexpr double kDayGMT = 1782000000;  // 2026-06-21 00:00 UTC
+    testing::ScopedVirtualClock clock(kDayGMT + 43200);
+    SunDayTable day;
+    day.offset = zone.secondsFromGMT();
+    std::vector<GFSDataItemPtr> steps;
+    for (int h = 0; h < 24; ++h) {
+        steps.push_back(std::make_shared<const GFSDataItem>(Date(kDayGMT - day.offset + h * 3600.0),
+                                                            std::vector<KLVForecastParameter>{}));
+    }
+    const auto forecast = std::make_shared<const GFSDataStorage>(std::nullopt, steps);
+    day.table = KLVForecastTableBuilder().forecastTableViewModelForForecast(
+        forecast, place, zone, *profileWithRows({"row_windSpeed"}), KLVForecastModelTypeGFS27);
+    return day;
+}
+
+// The night shading follows the sun of the spot's own local day, also where the clock runs a day
+// ahead of the longitude (UTC+13 and more near the date line): daylight hours are not shaded and
+// the hours around midnight are. Elsewhere the sun times are the ones the table always had.
+TEST(KLVForecastTableBuilder, HourRowsShadeTheNightsOfTheSpotsLocalDay) {
+    struct Case {
+        const char* zone;
+        Location place;
+        std::optional<std::pair<double, double>> sunriseSunset;  // fixed where the result must not move
+    };
+    const Case cases[] = {
+        {"Pacific/Apia", Location(-13.83, -171.76), std::nullopt},
+        {"Pacific/Tongatapu", Location(-21.14, -175.20), std::nullopt},
+        {"Pacific/Kiritimati", Location(1.87, -157.43), std::nullopt},
+        {"Pacific/Chatham", Location(-43.95, -176.56), std::nullopt},
+        {"Pacific/Honolulu", Location(21.31, -157.86), std::pair(1782057023.617, 1782105379.300)},  // 05:50, 19:16
+        {"Australia/Sydney", Location(-33.87, 151.21), std::pair(1781989197.398, 1782024829.631)},  // 07:00, 16:53
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zone);
+        const auto zone = TimeZone::named(c.zone);
+        ASSERT_TRUE(zone.has_value());
+        const SunDayTable day = sunDayTable(*zone, c.place);
+        ASSERT_EQ(day.table->columns.size(), 24u);
+        ASSERT_EQ(day.table->dayViews.size(), 1u);
+        const double localNoon = 1782000000 + 43200 - day.offset;
+        for (int h = 0; h < 24; ++h) {
+            // One sunrise and sunset for the whole day, around its noon.
+            EXPECT_LT(day.hourRow(h).sunriseTime, localNoon) << h;
+            EXPECT_GT(day.hourRow(h).sunsetTime, localNoon) << h;
+            EXPECT_EQ(day.hourRow(h).sunriseTime, day.hourRow(0).sunriseTime) << h;
+            EXPECT_EQ(day.hourRow(h).sunsetTime, day.hourRow(0).sunsetTime) << h;
+        }
+        for (int h = 10; h <= 16; ++h) EXPECT_EQ(day.hourRow(h).nightRect(), std::nullopt) << h << ":00";
+        for (int h : {23, 0, 1, 2, 3}) {
+            const auto& row = day.hourRow(h);
+            EXPECT_EQ(row.nightRect(), std::optional<Rect>(row.frame)) << h << ":00";
+        }
+        if (c.sunriseSunset) {
+            EXPECT_NEAR(day.hourRow(0).sunriseTime, c.sunriseSunset->first, 1);
+            EXPECT_NEAR(day.hourRow(0).sunsetTime, c.sunriseSunset->second, 1);
+        }
+    }
 }
 
 TEST(KLVForecastTableBuilder, OneStepMirrorsItsSpanAndNoStepsMakeNoColumns) {
