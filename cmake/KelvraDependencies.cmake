@@ -20,6 +20,15 @@ add_library(kelvra_httplib INTERFACE)
 target_link_libraries(kelvra_httplib INTERFACE PkgConfig::HTTPLIB Threads::Threads)
 add_library(kelvra::httplib ALIAS kelvra_httplib)
 
+# libnova, the sun and moon ephemerides of the development backend. Debian ships it without a
+# pkg-config file or a CMake package, so it is found by its header and library.
+find_path(LIBNOVA_INCLUDE_DIR libnova/libnova.h REQUIRED)
+find_library(LIBNOVA_LIBRARY nova REQUIRED)
+add_library(kelvra_nova INTERFACE)
+target_include_directories(kelvra_nova SYSTEM INTERFACE ${LIBNOVA_INCLUDE_DIR})
+target_link_libraries(kelvra_nova INTERFACE ${LIBNOVA_LIBRARY})
+add_library(kelvra::nova ALIAS kelvra_nova)
+
 # Qt Gui and Svg are the engine under platform/graphics; Widgets serves the desktop host only.
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Svg)
 if(KELVRA_BUILD_HOST)

@@ -1,5 +1,7 @@
 #include "devbackend/forecasts.h"
 
+#include "devbackend/sky.h"
+
 #include <numbers>
 #include <algorithm>
 #include <cmath>
@@ -211,37 +213,65 @@ nlohmann::json tides(const ForecastRequest& request, const Range& range) {
     return {{"start_ts", static_cast<long long>(start)}, {"period", static_cast<long long>(kPeriod)}, {"heights", std::move(heights)}};
 }
 
-// Sun, moon and solunar activity by simple formulas: good to some minutes, which is all a test
-// peer needs.
+// The first moment of a list within [from, to).
+std::optional<double> firstWithin(const std::vector<double>& moments, double from, double to) {
+    for (const double t : moments) {
+        if (t >= from && t < to) return t;
+    }
+    return std::nullopt;
+}
+
+// Closeness of a moment to the nearest of some moments, 1 on one of them, falling off over `width`.
+double nearness(double t, const std::vector<double>& moments, double width) {
+    double best = 0;
+    for (const double m : moments) {
+        const double d = (t - m) / width;
+        best = std::max(best, std::exp(-d * d));
+    }
+    return best;
+}
+
+// Sun, moon and solunar activity, from the ephemerides. A sun and a moon record for each day of
+// the reply, each the place's mean solar day of that date (from the local mean midnight, which is
+// the longitude's hours off midnight UTC), with the moments the sun and moon rise and set and the
+// moon crosses the meridian within it; a moment the day does not have (the moon rises about 50
+// minutes later each day and skips one day a month, and high up the sun and moon may stay up or
+// down all day) is left out. The phase is the moon's at the local noon. The activity is hourly:
+// high around the moon's upper and lower meridian passages (the solunar major periods), raised
+// around its rise and set (the minor ones).
 nlohmann::json solunar(const ForecastRequest& request, const Range& range) {
-    const double phi = request.lat * std::numbers::pi / 180;
+    const double firstDay = std::floor(range.start / kDay) * kDay;
+    const double lastDay = firstDay + std::floor((range.end - firstDay) / kDay) * kDay;
+    const double midnight = -request.lon / 15 * 3600;  // local mean midnight after midnight UTC
+    // The search spans the local days (up to half a day off the UTC dates) and a margin, so that
+    // the activity at the ends also sees the moon's moments beyond them.
+    const double from = firstDay - 18 * 3600, to = lastDay + kDay + 18 * 3600;
+    const SkyCrossings sun = skyCrossings(SkyBody::sun, request.lat, request.lon, from, to);
+    const SkyCrossings moon = skyCrossings(SkyBody::moon, request.lat, request.lon, from, to);
+    std::vector<double> majors = moon.transits, minors = moon.rises;
+    majors.insert(majors.end(), moon.lowerTransits.begin(), moon.lowerTransits.end());
+    minors.insert(minors.end(), moon.sets.begin(), moon.sets.end());
+    const auto seconds = [](double t) { return static_cast<long long>(std::llround(t)); };
+
     nlohmann::json sunData = nlohmann::json::array(), moonData = nlohmann::json::array(),
                    activity = nlohmann::json::array();
-    constexpr double kSynodic = 29.530588 * kDay;
-    constexpr double kNewMoon = 947182440;  // 2000-01-06 18:14 UTC
-    for (double day = std::floor(range.start / kDay) * kDay; day <= range.end; day += kDay) {
-        const double dayOfYear = std::fmod(day / kDay, 365.2422);
-        const double declination = 23.44 * std::numbers::pi / 180 * std::sin(2 * std::numbers::pi * (dayOfYear - 81) / 365.2422);
-        const double cosH = std::clamp(-std::tan(phi) * std::tan(declination), -1.0, 1.0);
-        const double halfDay = std::acos(cosH) / std::numbers::pi * 12 * 3600;
-        const double noon = day + 12 * 3600 - request.lon / 15 * 3600;
-        sunData.push_back({{"rise", static_cast<long long>(noon - halfDay)}, {"set", static_cast<long long>(noon + halfDay)}});
+    for (double day = firstDay; day <= lastDay; day += kDay) {
+        const double dayStart = day + midnight, dayEnd = dayStart + kDay;
+        nlohmann::json sunRecord = nlohmann::json::object();
+        if (const auto t = firstWithin(sun.rises, dayStart, dayEnd)) sunRecord["rise"] = seconds(*t);
+        if (const auto t = firstWithin(sun.sets, dayStart, dayEnd)) sunRecord["set"] = seconds(*t);
+        sunData.push_back(std::move(sunRecord));
 
-        const double age = std::fmod(noon - kNewMoon, kSynodic) / kSynodic;  // 0 new, 0.5 full
-        const double transit = noon + age * kDay;
-        const int phaseName = static_cast<int>(std::floor(age * 8 + 0.5)) % 8;
-        moonData.push_back({{"rise", static_cast<long long>(transit - 6.2 * 3600)},
-                            {"set", static_cast<long long>(transit + 6.2 * 3600)},
-                            {"transit", static_cast<long long>(transit)},
-                            {"phaseName", phaseName},
-                            {"phase", rounded((1 - std::cos(2 * std::numbers::pi * age)) / 2, 3)}});
+        const MoonPhase phase = moonPhaseAt(dayStart + kDay / 2);
+        nlohmann::json moonRecord = {{"phaseName", phase.index}, {"phase", rounded(phase.percent, 1)}};
+        if (const auto t = firstWithin(moon.rises, dayStart, dayEnd)) moonRecord["rise"] = seconds(*t);
+        if (const auto t = firstWithin(moon.sets, dayStart, dayEnd)) moonRecord["set"] = seconds(*t);
+        if (const auto t = firstWithin(moon.transits, dayStart, dayEnd)) moonRecord["transit"] = seconds(*t);
+        moonData.push_back(std::move(moonRecord));
+
         for (int hour = 0; hour < 24; ++hour) {
             const double t = day + hour * 3600;
-            const auto near = [&](double centre, double width) {
-                const double d = std::remainder(t - centre, 12.42 * 3600) / width;
-                return std::exp(-d * d);
-            };
-            const double a = 0.1 + 0.9 * std::max(near(transit, 3600), 0.6 * near(transit - 6.2 * 3600, 2400));
+            const double a = 0.1 + 0.9 * std::max(nearness(t, majors, 3600), 0.6 * nearness(t, minors, 2400));
             activity.push_back({{"timestamp", static_cast<long long>(t)}, {"activity", rounded(a, 2)}});
         }
     }
