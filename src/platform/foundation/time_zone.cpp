@@ -1,6 +1,7 @@
 #include "platform/foundation/time_zone.h"
 
 #include <unicode/basictz.h>
+#include <unicode/smpdtfmt.h>
 #include <unicode/simpletz.h>
 #include <unicode/strenum.h>
 #include <unicode/tzrule.h>
@@ -9,17 +10,26 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <ostream>
+#include <set>
+#include <unordered_map>
 
 #include "platform/foundation/locale.h"
 #include "platform/foundation/locale_icu.h"
+#include "platform/foundation/system_time_zone.h"
 
 namespace kelvra {
 
 struct TimeZone::Impl {
     std::string name;
     std::unique_ptr<icu::TimeZone> zone;
+    // the database's daylight saving time where it differs from the zone's (see SystemTimeZone)
+    std::unique_ptr<icu::TimeZone> daylight;
+
+    const icu::TimeZone& daylightZone() const { return daylight ? *daylight : *zone; }
 };
 
 namespace {
@@ -47,6 +57,42 @@ std::optional<TimeZone>& installedSystem() {
 
 UDate udate(Date d) { return d.seconds * 1000.0; }
 
+std::mutex& zoneCacheMutex() {
+    static std::mutex m;
+    return m;
+}
+std::unordered_map<std::string, std::shared_ptr<const TimeZone::Impl>>& zoneCache() {
+    static std::unordered_map<std::string, std::shared_ptr<const TimeZone::Impl>> cache;
+    return cache;
+}
+
+std::shared_ptr<const TimeZone::Impl> systemImpl(std::string_view name, SystemTimeZone zones) {
+    auto impl = std::make_shared<TimeZone::Impl>();
+    impl->name = std::string(name);
+    impl->zone = std::move(zones.zone);
+    impl->daylight = std::move(zones.daylightFlags);
+    return impl;
+}
+
+// A name that the system's database lacks keeps ICU's built-in rules (ICU's custom "GMT+03:00"),
+// unless it is an old ICU id ("PST") of a zone that the database has, whose rules it then takes.
+// None when ICU does not know the name either.
+std::shared_ptr<const TimeZone::Impl> icuImpl(std::string_view name) {
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(toIcu(name)));
+    if (!zone) return nullptr;
+    icu::UnicodeString id;
+    zone->getID(id);
+    if (id == icu::UnicodeString(UCAL_UNKNOWN_ZONE_ID, -1, US_INV)) return nullptr;
+    icu::UnicodeString canonical;
+    UBool isSystemID = false;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::TimeZone::getCanonicalID(id, canonical, isSystemID, status);
+    if (U_SUCCESS(status) && isSystemID && canonical != id) {
+        if (auto system = systemTimeZone(fromIcu(canonical), name)) return systemImpl(name, std::move(*system));
+    }
+    return makeImpl(std::string(name), zone.release());
+}
+
 }  // namespace
 
 TimeZone::TimeZone() : impl_(gmtImpl()) {}
@@ -54,12 +100,21 @@ TimeZone::TimeZone() : impl_(gmtImpl()) {}
 std::optional<TimeZone> TimeZone::named(std::string_view name) {
     if (name.empty()) return std::nullopt;
     if (name == "GMT") return TimeZone();
-    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(toIcu(name)));
-    if (!zone) return std::nullopt;
-    icu::UnicodeString id;
-    zone->getID(id);
-    if (id == icu::UnicodeString(UCAL_UNKNOWN_ZONE_ID, -1, US_INV)) return std::nullopt;
-    return TimeZone(makeImpl(std::string(name), zone.release()));
+    // The system's database first, since it is kept current. Its zones are read once for each name
+    // (and database folder) and then shared; there are only as many as the database has files.
+    std::string key = systemTimeZoneDirectory();
+    key.append(1, '\n').append(name);
+    {
+        std::lock_guard lock(zoneCacheMutex());
+        if (auto it = zoneCache().find(key); it != zoneCache().end()) return TimeZone(it->second);
+    }
+    if (std::optional<SystemTimeZone> system = systemTimeZone(name, name)) {
+        auto impl = systemImpl(name, std::move(*system));
+        std::lock_guard lock(zoneCacheMutex());
+        return TimeZone(zoneCache().try_emplace(std::move(key), std::move(impl)).first->second);
+    }
+    if (auto impl = icuImpl(name)) return TimeZone(std::move(impl));
+    return std::nullopt;
 }
 
 bool TimeZone::isKnown(std::string_view name) { return named(name).has_value(); }
@@ -84,6 +139,12 @@ TimeZone TimeZone::system() {
         if (auto zone = named(name)) return *zone;
     }
     static const std::optional<TimeZone> host = []() -> std::optional<TimeZone> {
+        // /etc/localtime links into the database, and its path names the zone
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink("/etc/localtime", error).string();
+        if (const size_t at = target.rfind("zoneinfo/"); !error && at != std::string::npos) {
+            if (auto zone = named(std::string_view(target).substr(at + 9))) return zone;
+        }
         std::unique_ptr<icu::TimeZone> detected(icu::TimeZone::detectHostTimeZone());
         if (!detected) return std::nullopt;
         icu::UnicodeString id;
@@ -99,18 +160,29 @@ void TimeZone::installSystem(std::optional<TimeZone> zone) {
 }
 
 std::vector<std::string> TimeZone::knownTimeZoneNames() {
-    std::vector<std::string> names;
+    std::set<std::string> names;
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::StringEnumeration> ids(
         icu::TimeZone::createTimeZoneIDEnumeration(UCAL_ZONE_TYPE_ANY, nullptr, nullptr, status));
-    if (U_FAILURE(status) || !ids) return names;
-    while (const char* id = ids->next(nullptr, status)) {
-        if (U_FAILURE(status)) break;
+    while (U_SUCCESS(status) && ids) {
+        const char* id = ids->next(nullptr, status);
+        if (!id || U_FAILURE(status)) break;
         // IANA names only: "Area/Place", and "UTC"
         const std::string_view name(id);
-        if (name.find('/') != std::string_view::npos || name == "UTC") names.emplace_back(name);
+        if (name.find('/') != std::string_view::npos || name == "UTC") names.emplace(name);
     }
-    return names;
+    // zones and links of the system's database that ICU does not know yet ("Z name ..." and
+    // "L target name" lines of its text form)
+    std::ifstream database(systemTimeZoneDirectory() + "/tzdata.zi");
+    for (std::string line; std::getline(database, line);) {
+        if (line.size() < 3 || (line[0] != 'Z' && line[0] != 'L') || line[1] != ' ') continue;
+        std::string_view rest = std::string_view(line).substr(2);
+        if (line[0] == 'L') rest = rest.substr(std::min(rest.find(' '), rest.size()));
+        rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
+        const std::string_view name = rest.substr(0, rest.find(' '));
+        if (name.find('/') != std::string_view::npos) names.emplace(name);
+    }
+    return {names.begin(), names.end()};
 }
 
 const std::string& TimeZone::name() const { return impl_->name; }
@@ -132,7 +204,7 @@ double TimeZone::daylightSavingTimeOffset(Date at) const {
     if (!std::isfinite(at.seconds)) return 0;
     int32_t raw = 0, dst = 0;
     UErrorCode status = U_ZERO_ERROR;
-    impl_->zone->getOffset(udate(at), false, raw, dst, status);
+    impl_->daylightZone().getOffset(udate(at), false, raw, dst, status);
     return U_FAILURE(status) ? 0 : dst / 1000.0;
 }
 
@@ -145,9 +217,13 @@ std::optional<Date> TimeZone::nextDaylightSavingTimeTransition(Date after) const
 }
 
 std::string TimeZone::abbreviation(Date at) const {
-    const bool dst = isDaylightSavingTime(at);
+    // ICU's short specific name by the offset at the date (not by the offsets of today)
+    UErrorCode status = U_ZERO_ERROR;
+    icu::SimpleDateFormat format(u"z", icu::Locale("en_US"), status);
+    if (U_FAILURE(status)) return {};
+    format.setTimeZone(*impl_->zone);
     icu::UnicodeString name;
-    impl_->zone->getDisplayName(dst, icu::TimeZone::SHORT, icu::Locale("en_US"), name);
+    format.format(std::isfinite(at.seconds) ? udate(at) : 0.0, name);
     return fromIcu(name);
 }
 

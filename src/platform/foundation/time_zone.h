@@ -1,6 +1,9 @@
 #pragma once
-// Time zones by IANA name ("Europe/Berlin"), or fixed offsets from GMT, with their rules from ICU.
-// A TimeZone is an immutable value; copies share one ICU object and may be used from any thread.
+// Time zones by IANA name ("Europe/Berlin"), or fixed offsets from GMT. Offsets, daylight saving
+// time and transitions come from the system's time zone database (tzdata's files under $TZDIR, else
+// /usr/share/zoneinfo), which is kept current, rather than from ICU's built-in rules, which age with
+// the library; calendars and date formatters use the same rules. Names of zones in words come from
+// ICU. A TimeZone is an immutable value; copies share one ICU object and may be used from any thread.
 
 #include <iosfwd>
 #include <memory>
@@ -30,7 +33,8 @@ public:
     TimeZone();
 
     // The zone of an IANA name (or an alias ICU knows, such as "UTC" or "GMT+03:00"); none when
-    // the name is unknown.
+    // the name is unknown. A name that only ICU knows keeps ICU's rules, unless it stands for a
+    // zone of the system's database ("PST" for "America/Los_Angeles"), whose rules it then takes.
     static std::optional<TimeZone> named(std::string_view name);
     static bool isKnown(std::string_view name);
     static TimeZone gmt() { return TimeZone(); }
@@ -40,7 +44,8 @@ public:
     // the host's zone (/etc/localtime), else GMT.
     static TimeZone system();
     static void installSystem(std::optional<TimeZone> zone);
-    // Every IANA name ICU knows, old aliases included ("Asia/Calcutta" and "Asia/Kolkata").
+    // Every IANA name ICU or the system's database knows, old aliases included ("Asia/Calcutta"
+    // and "Asia/Kolkata"), sorted.
     static std::vector<std::string> knownTimeZoneNames();
 
     const std::string& name() const;

@@ -100,8 +100,8 @@ TEST_F(ZonaraTest, KnownCitiesWithTheBuiltInTable) {
         {"Nairobi", -1.29, 36.82, "Africa/Nairobi"},
         {"Kolkata", 22.57, 88.36, "Asia/Kolkata"},
         {"Honolulu", 21.31, -157.86, "Pacific/Honolulu"},
-        // Zones newer than ICU 72 answer with a zone of the same clocks.
-        {"Ciudad Juarez", 31.73, -106.48, "America/Denver"},
+        // a zone newer than ICU 72's data, known from the system's time zone database
+        {"Ciudad Juarez", 31.73, -106.48, "America/Ciudad_Juarez"},
     };
     for (const auto& city : cities) {
         EXPECT_EQ(timeZone(Location(city.lat, city.lon)).name(), city.zone) << city.name;
