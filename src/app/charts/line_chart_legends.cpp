@@ -2,16 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "app/categories/text_format_helper.h"
 #include "app/styles/app_theme.h"
 #include "app/styles/color_theme.h"
 #include "platform/foundation/text.h"
+#include "platform/ui/yoga_layout.h"
 
 namespace kelvra {
 namespace {
 
 constexpr double kSwatch = 10;
+constexpr double kUnboundedLength = std::numeric_limits<double>::infinity();
 
 double heightFor(double value, double minValue, double maxValue, double height) {
     const double span = std::fabs(maxValue - minValue);
@@ -22,11 +25,17 @@ double heightFor(double value, double minValue, double maxValue, double height) 
 
 // --- Models legend.
 
+KLVLineChartCellModelsLegendView::KLVLineChartCellModelsLegendView() : contentView_(std::make_shared<View>()) {
+    addSubview(contentView_);
+    setupLayout();
+}
+
 void KLVLineChartCellModelsLegendView::setDataSets(std::vector<KLVLineChartDataSet::Ref> dataSets) {
     if (dataSets == dataSets_) return;
     dataSets_ = std::move(dataSets);
     for (const auto& v : views_) v->removeFromSuperview();
     views_.clear();
+    swatches_.clear();
     labels_.clear();
     const auto theme = KLVAppTheme::colorTheme();
     for (const auto& set : dataSets_) {
@@ -39,63 +48,61 @@ void KLVLineChartCellModelsLegendView::setDataSets(std::vector<KLVLineChartDataS
         label->setText(text::uppercase(set->title));
         entry->addSubview(swatch);
         entry->addSubview(label);
-        addSubview(entry);
+        contentView_->addSubview(entry);
         views_.push_back(entry);
+        swatches_.push_back(swatch);
         labels_.push_back(label);
     }
+    setupLayout();
     setNeedsLayout();
 }
 
-double KLVLineChartCellModelsLegendView::place(double width, std::vector<Rect>* frames) const {
-    const double inner = width - contentInsets.left - contentInsets.right;
-    std::vector<Size> sizes;
-    for (const auto& label : labels_) {
-        const Size l = label->sizeThatFits({inner, 1e9});
-        sizes.push_back({kSwatch + imageGap + l.width, std::max(kSwatch, l.height)});
+// The settings only mark nodes dirty when a value changes, so every pass may apply them.
+void KLVLineChartCellModelsLegendView::setupLayout() const {
+    YogaLayout& content = contentView_->yoga();
+    content.setIsEnabled(true);
+    content.setFlexDirection(FlexDirection::Row);
+    content.setFlexWrap(FlexWrap::Wrap);
+    content.setJustifyContent(FlexJustify::FlexStart);
+    content.setAlignItems(FlexAlign::Center);
+    content.setAlignContent(FlexAlignContent::Center);
+    content.setFlexGrow(0);
+    content.setFlexShrink(1);
+    content.setPaddingTop(static_cast<float>(contentInsets.top));
+    content.setPaddingLeft(static_cast<float>(contentInsets.left));
+    content.setPaddingBottom(static_cast<float>(contentInsets.bottom));
+    content.setPaddingRight(static_cast<float>(contentInsets.right));
+    for (std::size_t i = 0; i < views_.size(); ++i) {
+        YogaLayout& entry = views_[i]->yoga();
+        entry.setIsEnabled(true);
+        entry.setFlexDirection(FlexDirection::Row);
+        entry.setAlignItems(FlexAlign::Center);
+        entry.setMarginRight(static_cast<float>(entryGap));
+        YogaLayout& swatch = swatches_[i]->yoga();
+        swatch.setIsEnabled(true);
+        swatch.setWidth(static_cast<float>(kSwatch));
+        swatch.setHeight(static_cast<float>(kSwatch));
+        swatch.setMarginRight(static_cast<float>(imageGap));
+        YogaLayout& label = labels_[i]->yoga();
+        label.setIsEnabled(true);
+        label.setFlexShrink(1);
+        label.setFlexGrow(1);
     }
-    // Rows of entries packed from the left, each entry followed by its gap.
-    double y = contentInsets.top;
-    std::size_t i = 0;
-    while (i < sizes.size()) {
-        double x = 0;
-        double rowHeight = 0;
-        const std::size_t start = i;
-        while (i < sizes.size() && (i == start || x + sizes[i].width <= inner)) {
-            x += sizes[i].width + entryGap;
-            rowHeight = std::max(rowHeight, sizes[i].height);
-            ++i;
-        }
-        if (frames) {
-            double ex = contentInsets.left;
-            for (std::size_t j = start; j < i; ++j) {
-                frames->push_back(Rect(ex, y + (rowHeight - sizes[j].height) / 2, sizes[j].width, sizes[j].height));
-                ex += sizes[j].width + entryGap;
-            }
-        }
-        y += rowHeight;
-    }
-    return sizes.empty() ? 0 : y + contentInsets.bottom;
 }
 
 Size KLVLineChartCellModelsLegendView::sizeThatFits(Size size) const {
-    const double height = place(size.width, nullptr);
-    double widest = 0;
-    std::vector<Rect> frames;
-    place(size.width, &frames);
-    for (const auto& f : frames) widest = std::max(widest, f.maxX() + entryGap);
-    return {std::min(size.width, widest + contentInsets.right), height};
+    if (views_.empty()) return {0, 0};
+    setupLayout();
+    // The engine takes a given length as exact: the height is measured unbounded, then capped.
+    const Size fit = contentView_->yoga().calculateLayoutWithSize(Size(size.width, kUnboundedLength));
+    return {fit.width, std::min(fit.height, size.height)};
 }
 
 void KLVLineChartCellModelsLegendView::layoutSubviews() {
     View::layoutSubviews();
-    std::vector<Rect> frames;
-    place(bounds().width(), &frames);
-    for (std::size_t i = 0; i < frames.size() && i < views_.size(); ++i) {
-        views_[i]->setFrame(frames[i]);
-        const double h = frames[i].height();
-        views_[i]->subviews()[0]->setFrame(Rect(0, (h - kSwatch) / 2, kSwatch, kSwatch));
-        labels_[i]->setFrame(Rect(kSwatch + imageGap, 0, frames[i].width() - kSwatch - imageGap, h));
-    }
+    setupLayout();
+    contentView_->setFrame(bounds());
+    contentView_->yoga().applyLayoutPreservingOrigin(true);
 }
 
 // --- Dots legend.

@@ -16,27 +16,38 @@
 
 namespace kelvra {
 
-// One entry per line: a 10 × 10 colour swatch and the upper-cased title, packed from the left and
-// wrapping onto further rows, each row centred across.
+// One entry per line: a 10 × 10 colour swatch and the upper-cased title, laid out by the flexbox
+// engine in a row packed from the left that wraps onto further rows, each row's entries centred
+// across and the rows centred in the legend. An entry wider than the legend takes a row of its
+// own and its title gives way (truncated).
 class KLVLineChartCellModelsLegendView : public View {
 public:
+    KLVLineChartCellModelsLegendView();
+
     const std::vector<KLVLineChartDataSet::Ref>& dataSets() const { return dataSets_; }
     void setDataSets(std::vector<KLVLineChartDataSet::Ref> dataSets);
+    // Gap after each entry, gap between swatch and title, and the padding around the entries;
+    // the next measuring or layout pass applies them.
     double entryGap = 0;
     double imageGap = 0;
     EdgeInsets contentInsets;
+    // Holds the entries and fills the view.
+    const std::shared_ptr<View>& contentView() const { return contentView_; }
     const std::vector<std::shared_ptr<View>>& views() const { return views_; }
 
+    // The given width (the natural one when unbounded) and the height the entries' rows take,
+    // at most the given height; no room at all without entries.
     Size sizeThatFits(Size size) const override;
     void layoutSubviews() override;
     std::string debugName() const override { return "KLVLineChartCellModelsLegendView"; }
 
 private:
-    // Entry frames for a width; returns the total height.
-    double place(double width, std::vector<Rect>* frames) const;
+    void setupLayout() const;
 
     std::vector<KLVLineChartDataSet::Ref> dataSets_;
+    std::shared_ptr<View> contentView_;
     std::vector<std::shared_ptr<View>> views_;
+    std::vector<std::shared_ptr<View>> swatches_;
     std::vector<std::shared_ptr<Label>> labels_;
 };
 

@@ -60,6 +60,10 @@ void KLVAttributeItemView::setupLayout() {
     container.setAlignItems(FlexAlign::FlexStart);
     container.setPadding(static_cast<float>(padding));
     title_->yoga().setIsEnabled(true);
+    // A text wider than the item gives way, the icon keeping its size, and wraps onto further
+    // lines at the width left to it.
+    title_->label().yoga().setFlexShrink(1);
+    details_->label().yoga().setFlexShrink(1);
     YogaLayout& details = details_->yoga();
     details.setIsEnabled(true);
     const bool hasTitle = viewModel_ && viewModel_->title && !viewModel_->title->empty();

@@ -1,7 +1,8 @@
 #pragma once
 // One attribute of a place: a title line (optional icon and text) above a details line (optional
 // icon and text), on an optional rounded background, reporting taps. Laid out by the flexbox
-// engine through two image-and-label rows in a column.
+// engine through two image-and-label rows in a column; a text wider than the item wraps onto
+// further lines at its font size.
 
 #include <functional>
 #include <memory>

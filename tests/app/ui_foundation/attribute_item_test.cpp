@@ -48,6 +48,50 @@ TEST(AttributeItemViewTest, DetailsSitUnderTheTitleWithTheGap) {
     }
 }
 
+// The lines a label draws in its frame, and whether it drew them at its font size.
+TextMetrics drawnText(Label& label) {
+    return measureText(label.effectiveText(), label.bounds().size, label.layoutOptions());
+}
+
+TEST(AttributeItemViewTest, ALongTitleWrapsAtTheColumnWidthAtItsFontSize) {
+    constexpr double kColumn = 150;
+    for (const bool withIcon : {false, true}) {
+        SCOPED_TRACE(withIcon ? "icon before the title" : "no icon");
+        auto view = View::create<KLVAttributeItemView>();
+        auto style = paddedStyle();
+        style->titleImageSize = Size(14, 14);
+        style->horizontalGap = 4;
+        view->setStyle(style);
+        auto vm = std::make_shared<KLVAttributeItemViewModel>();
+        vm->title = "Northwest swell and gusty wind";
+        vm->details = "Sand";
+        if (withIcon) vm->titleImage = Image::withColor(Color::redColor(), Size(20, 20));
+        view->setViewModel(vm);
+
+        const Size natural = view->sizeThatFits(Size(DBL_MAX, DBL_MAX));
+        ASSERT_GT(natural.width, kColumn) << "the title must not fit the column on one line";
+        const Size fit = view->sizeThatFits(Size(kColumn, DBL_MAX));
+        view->setFrame(Rect(Point(), fit));
+        view->layoutIfNeeded();
+
+        Label& title = view->titleImageAndLabelView()->label();
+        const Rect titleRow = view->titleImageAndLabelView()->frame();
+        const Rect label = title.convertRectToView(title.bounds(), view.get());
+        EXPECT_EQ(fit.width, kColumn);
+        EXPECT_LE(titleRow.maxX(), kColumn - 10) << "the title row keeps inside the padding";
+        EXPECT_LE(label.maxX(), kColumn - 10);
+        EXPECT_NEAR(label.minX(), withIcon ? 10 + 14 + 4 : 10, 0.01) << "the icon keeps its size";
+        const TextMetrics drawn = drawnText(title);
+        EXPECT_EQ(drawn.lineCount, 2);
+        EXPECT_EQ(drawn.scaleFactor, 1) << "wrapped, not shrunk";
+        EXPECT_FALSE(drawn.truncated);
+        // The details follow under both lines.
+        const Rect details = view->detailsImageAndLabelView()->frame();
+        EXPECT_NEAR(details.minY(), titleRow.maxY() + 6, 0.01);
+        EXPECT_NEAR(fit.height, details.maxY() + 10, 0.01);
+    }
+}
+
 TEST(AttributeItemViewTest, StyleOfTheViewModelWinsAndNoBackgroundKeepsAnEmptyFrame) {
     auto view = View::create<KLVAttributeItemView>(Rect(0, 0, 100, 60));
     auto own = paddedStyle();

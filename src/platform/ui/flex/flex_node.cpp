@@ -8,6 +8,10 @@ namespace kelvra {
 namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+// How far the items of a line may pass its limit before the last one wraps: float noise from
+// adding up fractional lengths, not a length anyone would lay out.
+constexpr float kLineSlack = 1e-3f;
 
 float sanitizedFactor(float f) { return (std::isnan(f) || f < 0) ? 0.0f : f; }
 
@@ -169,6 +173,20 @@ void FlexNode::setAlignItems(FlexAlign align) {
 void FlexNode::setAlignSelf(FlexAlign align) {
     if (style_.alignSelf != align) {
         style_.alignSelf = align;
+        markDirty();
+    }
+}
+
+void FlexNode::setFlexWrap(FlexWrap wrap) {
+    if (style_.wrap != wrap) {
+        style_.wrap = wrap;
+        markDirty();
+    }
+}
+
+void FlexNode::setAlignContent(FlexAlignContent align) {
+    if (style_.alignContent != align) {
+        style_.alignContent = align;
         markDirty();
     }
 }
@@ -392,6 +410,7 @@ FlexSize FlexNode::layoutChildren(Constraint c[2], bool perform) {
         innerAvail[a] = c[a].mode == FlexMeasureMode::Undefined ? kNaN : std::max(0.0f, c[a].value - pad[a]);
     }
     const FlexMeasureMode crossMode = c[x].mode;
+    const bool wraps = style_.wrap == FlexWrap::Wrap;
 
     auto alignOf = [this](const FlexNode* child) {
         return child->style_.alignSelf == FlexAlign::Auto ? style_.alignItems : child->style_.alignSelf;
@@ -400,13 +419,30 @@ FlexSize FlexNode::layoutChildren(Constraint c[2], bool perform) {
     auto stretches = [&](const FlexNode* child) {
         return alignOf(child) == FlexAlign::Stretch && !child->style_.size[x].isDefined();
     };
+    // Whether that line's cross size is known before the items are measured: the one line of a
+    // single-line container with an exact cross size is as thick as the container.
+    auto takesContainerCross = [&](const FlexNode* child) {
+        return !wraps && stretches(child) && crossMode == FlexMeasureMode::Exactly;
+    };
+
+    // The longest a line may be: the inner main size when exact, else the largest the container
+    // may become. Only a wrapping container breaks its items into lines.
+    float lineLimit = kInfinity;
+    if (wraps) {
+        lineLimit = c[m].mode == FlexMeasureMode::Exactly
+                        ? innerAvail[m]
+                        : std::max(0.0f, bounded(m, c[m].mode == FlexMeasureMode::AtMost ? c[m].value : kInfinity) -
+                                             pad[m]);
+    }
 
     // 1. Flex base sizes and hypothetical main sizes.
-    float sumHypotheticalOuter = 0;
+    std::vector<FlexNode*>& items = passItems_;
+    items.clear();
     for (FlexNode* child : children_) {
         if (!child->participates()) {
             continue;
         }
+        items.push_back(child);
         const Style& cs = child->style_;
         const float marginCross = sum(cs.margin, x);
         float base;
@@ -415,12 +451,15 @@ FlexSize FlexNode::layoutChildren(Constraint c[2], bool perform) {
         } else if (cs.size[m].isDefined()) {
             base = cs.size[m].value;
         } else {
-            // The content's size along the main axis, unconstrained there.
+            // The content's size along the main axis: unconstrained there, or at most a line long
+            // in a wrapping container.
             Constraint cc[2];
-            cc[m] = {kNaN, FlexMeasureMode::Undefined};
+            cc[m] = std::isfinite(lineLimit)
+                        ? Constraint{std::max(0.0f, lineLimit - sum(cs.margin, m)), FlexMeasureMode::AtMost}
+                        : Constraint{kNaN, FlexMeasureMode::Undefined};
             if (cs.size[x].isDefined()) {
                 cc[x] = {child->bounded(x, cs.size[x].value), FlexMeasureMode::Exactly};
-            } else if (stretches(child) && crossMode == FlexMeasureMode::Exactly) {
+            } else if (takesContainerCross(child)) {
                 cc[x] = {child->bounded(x, std::max(0.0f, innerAvail[x] - marginCross)),
                          FlexMeasureMode::Exactly};
             } else if (crossMode != FlexMeasureMode::Undefined) {
@@ -432,205 +471,272 @@ FlexSize FlexNode::layoutChildren(Constraint c[2], bool perform) {
         }
         child->itemBase_ = std::max(base, sum(cs.padding, m));
         child->itemHypothetical_ = child->bounded(m, child->itemBase_);
-        sumHypotheticalOuter += child->itemHypothetical_ + sum(cs.margin, m);
     }
 
-    // 2. The inner main size of the container.
+    // 2. Lines: every item on one, or as many as fit in a line before the next starts.
+    std::vector<Line>& lines = passLines_;
+    lines.clear();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const float outer = items[i]->itemHypothetical_ + sum(items[i]->style_.margin, m);
+        if (lines.empty() || (wraps && lines.back().hypotheticalOuter + outer > lineLimit + kLineSlack)) {
+            lines.push_back({i, i, 0, 0});
+        }
+        lines.back().end = i + 1;
+        lines.back().hypotheticalOuter += outer;
+    }
+
+    // 3. The inner main size of the container: the longest line's, unless given.
     float innerMain;
     if (c[m].mode == FlexMeasureMode::Exactly) {
         innerMain = innerAvail[m];
     } else {
-        float content = sumHypotheticalOuter;
+        float content = lines.empty() ? 0.0f : lines.front().hypotheticalOuter;
+        for (const Line& line : lines) {
+            content = std::max(content, line.hypotheticalOuter);
+        }
         if (c[m].mode == FlexMeasureMode::AtMost) {
             content = std::min(content, innerAvail[m]);
         }
         innerMain = bounded(m, content + pad[m]) - pad[m];
     }
 
-    // 3. Resolving the flexible lengths.
-    const bool growing = sumHypotheticalOuter < innerMain;
-    auto factorOf = [growing](const FlexNode* child) {
-        return growing ? child->style_.grow : child->style_.shrink;
-    };
-    float initialFree = innerMain;
-    int unfrozen = 0;
-    for (FlexNode* child : children_) {
-        if (!child->participates()) {
-            continue;
-        }
-        const float base = child->itemBase_;
-        const float hypothetical = child->itemHypothetical_;
-        child->itemFrozen_ = factorOf(child) == 0 || (growing && base > hypothetical) ||
-                             (!growing && base < hypothetical);
-        child->itemTarget_ = child->itemFrozen_ ? hypothetical : base;
-        initialFree -= child->itemTarget_ + sum(child->style_.margin, m);
-        if (!child->itemFrozen_) {
-            ++unfrozen;
-        }
-    }
-    while (unfrozen > 0) {
-        float used = 0;
-        float sumFactors = 0;
-        float sumScaledShrink = 0;
-        for (FlexNode* child : children_) {
-            if (!child->participates()) {
-                continue;
-            }
-            used += sum(child->style_.margin, m) + (child->itemFrozen_ ? child->itemTarget_ : child->itemBase_);
+    // 4. Resolving the flexible lengths, line by line.
+    for (const Line& line : lines) {
+        const auto first = items.begin() + static_cast<std::ptrdiff_t>(line.begin);
+        const auto last = items.begin() + static_cast<std::ptrdiff_t>(line.end);
+        const bool growing = line.hypotheticalOuter < innerMain;
+        auto factorOf = [growing](const FlexNode* child) {
+            return growing ? child->style_.grow : child->style_.shrink;
+        };
+        float initialFree = innerMain;
+        int unfrozen = 0;
+        for (auto it = first; it != last; ++it) {
+            FlexNode* child = *it;
+            const float base = child->itemBase_;
+            const float hypothetical = child->itemHypothetical_;
+            child->itemFrozen_ = factorOf(child) == 0 || (growing && base > hypothetical) ||
+                                 (!growing && base < hypothetical);
+            child->itemTarget_ = child->itemFrozen_ ? hypothetical : base;
+            initialFree -= child->itemTarget_ + sum(child->style_.margin, m);
             if (!child->itemFrozen_) {
-                sumFactors += factorOf(child);
-                sumScaledShrink += child->style_.shrink * (child->itemBase_ - sum(child->style_.padding, m));
+                ++unfrozen;
             }
         }
-        float remaining = innerMain - used;
-        if (sumFactors < 1) {
-            const float limited = initialFree * sumFactors;
-            if (std::abs(limited) < std::abs(remaining)) {
-                remaining = limited;
-            }
-        }
-        float totalViolation = 0;
-        for (FlexNode* child : children_) {
-            if (!child->participates() || child->itemFrozen_) {
-                continue;
-            }
-            const Style& cs = child->style_;
-            float target = child->itemBase_;
-            if (remaining != 0) {
-                if (growing) {
-                    target += remaining * cs.grow / sumFactors;
-                } else if (sumScaledShrink > 0) {
-                    target += remaining * cs.shrink * (child->itemBase_ - sum(cs.padding, m)) / sumScaledShrink;
+        while (unfrozen > 0) {
+            float used = 0;
+            float sumFactors = 0;
+            float sumScaledShrink = 0;
+            for (auto it = first; it != last; ++it) {
+                const FlexNode* child = *it;
+                used += sum(child->style_.margin, m) + (child->itemFrozen_ ? child->itemTarget_ : child->itemBase_);
+                if (!child->itemFrozen_) {
+                    sumFactors += factorOf(child);
+                    sumScaledShrink += child->style_.shrink * (child->itemBase_ - sum(child->style_.padding, m));
                 }
             }
-            const float clamped = child->bounded(m, target);
-            child->itemCross_ = clamped - target;  // the violation, until the cross sizes are known
-            child->itemTarget_ = clamped;
-            totalViolation += clamped - target;
-        }
-        for (FlexNode* child : children_) {
-            if (!child->participates() || child->itemFrozen_) {
-                continue;
+            float remaining = innerMain - used;
+            if (sumFactors < 1) {
+                const float limited = initialFree * sumFactors;
+                if (std::abs(limited) < std::abs(remaining)) {
+                    remaining = limited;
+                }
             }
-            const float violation = child->itemCross_;
-            if (totalViolation == 0 || (totalViolation > 0 && violation > 0) || (totalViolation < 0 && violation < 0)) {
-                child->itemFrozen_ = true;
-                --unfrozen;
+            float totalViolation = 0;
+            for (auto it = first; it != last; ++it) {
+                FlexNode* child = *it;
+                if (child->itemFrozen_) {
+                    continue;
+                }
+                const Style& cs = child->style_;
+                float target = child->itemBase_;
+                if (remaining != 0) {
+                    if (growing) {
+                        target += remaining * cs.grow / sumFactors;
+                    } else if (sumScaledShrink > 0) {
+                        target += remaining * cs.shrink * (child->itemBase_ - sum(cs.padding, m)) / sumScaledShrink;
+                    }
+                }
+                const float clamped = child->bounded(m, target);
+                child->itemCross_ = clamped - target;  // the violation, until the cross sizes are known
+                child->itemTarget_ = clamped;
+                totalViolation += clamped - target;
+            }
+            for (auto it = first; it != last; ++it) {
+                FlexNode* child = *it;
+                if (child->itemFrozen_) {
+                    continue;
+                }
+                const float violation = child->itemCross_;
+                if (totalViolation == 0 || (totalViolation > 0 && violation > 0) ||
+                    (totalViolation < 0 && violation < 0)) {
+                    child->itemFrozen_ = true;
+                    --unfrozen;
+                }
             }
         }
     }
 
-    // 4. Cross sizes: hypothetical, then the line's, then stretched items take the line's.
-    float maxCrossOuter = 0;
-    for (FlexNode* child : children_) {
-        if (!child->participates()) {
-            continue;
+    // 5. Cross sizes: hypothetical ones, then each line's, then the container's; a single line
+    // is as thick as the container.
+    for (Line& line : lines) {
+        float maxCrossOuter = 0;
+        for (std::size_t i = line.begin; i < line.end; ++i) {
+            FlexNode* child = items[i];
+            const Style& cs = child->style_;
+            const float marginCross = sum(cs.margin, x);
+            float cross;
+            if (cs.size[x].isDefined()) {
+                cross = child->bounded(x, cs.size[x].value);
+            } else if (takesContainerCross(child)) {
+                cross = child->bounded(x, std::max(0.0f, innerAvail[x] - marginCross));
+            } else {
+                Constraint cc[2];
+                cc[m] = {child->itemTarget_, FlexMeasureMode::Exactly};
+                cc[x] = crossMode == FlexMeasureMode::Undefined
+                            ? Constraint{kNaN, FlexMeasureMode::Undefined}
+                            : Constraint{std::max(0.0f, innerAvail[x] - marginCross), FlexMeasureMode::AtMost};
+                cross = component(child->layoutInternal(cc[0], cc[1], false), x);
+            }
+            child->itemCross_ = cross;
+            maxCrossOuter = std::max(maxCrossOuter, cross + marginCross);
         }
-        const Style& cs = child->style_;
-        const float marginCross = sum(cs.margin, x);
-        float cross;
-        if (cs.size[x].isDefined()) {
-            cross = child->bounded(x, cs.size[x].value);
-        } else if (stretches(child) && crossMode == FlexMeasureMode::Exactly) {
-            cross = child->bounded(x, std::max(0.0f, innerAvail[x] - marginCross));
-        } else {
-            Constraint cc[2];
-            cc[m] = {child->itemTarget_, FlexMeasureMode::Exactly};
-            cc[x] = crossMode == FlexMeasureMode::Undefined
-                        ? Constraint{kNaN, FlexMeasureMode::Undefined}
-                        : Constraint{std::max(0.0f, innerAvail[x] - marginCross), FlexMeasureMode::AtMost};
-            cross = component(child->layoutInternal(cc[0], cc[1], false), x);
-        }
-        child->itemCross_ = cross;
-        maxCrossOuter = std::max(maxCrossOuter, cross + marginCross);
+        line.cross = maxCrossOuter;
     }
-    float lineCross;
+    float innerCross;
     if (crossMode == FlexMeasureMode::Exactly) {
-        lineCross = innerAvail[x];
+        innerCross = innerAvail[x];
     } else {
-        float content = maxCrossOuter;
+        float content = lines.empty() ? 0.0f : lines.front().cross;
+        for (std::size_t l = 1; l < lines.size(); ++l) {
+            content += lines[l].cross;
+        }
         if (crossMode == FlexMeasureMode::AtMost) {
             content = std::min(content, innerAvail[x]);
         }
-        lineCross = bounded(x, content + pad[x]) - pad[x];
+        innerCross = bounded(x, content + pad[x]) - pad[x];
+    }
+    if (!wraps && !lines.empty()) {
+        lines.front().cross = innerCross;
     }
 
     float out[2];
     out[m] = c[m].mode == FlexMeasureMode::Exactly ? c[m].value : innerMain + pad[m];
-    out[x] = crossMode == FlexMeasureMode::Exactly ? c[x].value : lineCross + pad[x];
+    out[x] = crossMode == FlexMeasureMode::Exactly ? c[x].value : innerCross + pad[x];
     if (!perform) {
         return {out[0], out[1]};
     }
 
-    // 5. Main-axis alignment, cross-axis alignment, and the items' own layouts.
-    int count = 0;
-    float usedMain = 0;
-    for (FlexNode* child : children_) {
-        if (child->participates()) {
-            ++count;
-            usedMain += child->itemTarget_ + sum(child->style_.margin, m);
+    // 6. The lines along the cross axis (align-content; the single line fills its container).
+    float lineStart = leading(style_.padding, x);
+    float lineBetween = 0;
+    if (wraps && !lines.empty()) {
+        float usedCross = 0;
+        for (const Line& line : lines) {
+            usedCross += line.cross;
+        }
+        const float freeCross = innerCross - usedCross;
+        const auto count = static_cast<float>(lines.size());
+        switch (style_.alignContent) {
+        case FlexAlignContent::FlexStart:
+            break;
+        case FlexAlignContent::Center:
+            lineStart += freeCross / 2;
+            break;
+        case FlexAlignContent::FlexEnd:
+            lineStart += freeCross;
+            break;
+        case FlexAlignContent::Stretch:
+            if (freeCross > 0) {
+                for (Line& line : lines) {
+                    line.cross += freeCross / count;
+                }
+            }
+            break;
+        case FlexAlignContent::SpaceBetween:
+            // Negative space or a single line: as flex-start.
+            if (freeCross > 0 && lines.size() > 1) {
+                lineBetween = freeCross / (count - 1);
+            }
+            break;
+        case FlexAlignContent::SpaceAround:
+            // Negative space: as centre.
+            if (freeCross > 0) {
+                lineBetween = freeCross / count;
+                lineStart += lineBetween / 2;
+            } else {
+                lineStart += freeCross / 2;
+            }
+            break;
         }
     }
-    const float freeMain = innerMain - usedMain;
-    float lead = 0;
-    float between = 0;
-    switch (style_.justify) {
-    case FlexJustify::FlexStart:
-        break;
-    case FlexJustify::Center:
-        lead = freeMain / 2;
-        break;
-    case FlexJustify::FlexEnd:
-        lead = freeMain;
-        break;
-    case FlexJustify::SpaceBetween:
-        // Negative space or a single item: as flex-start.
-        if (freeMain > 0 && count > 1) {
-            between = freeMain / static_cast<float>(count - 1);
+
+    // 7. In each line: main-axis alignment, cross-axis alignment, and the items' own layouts.
+    for (const Line& line : lines) {
+        const auto count = static_cast<int>(line.end - line.begin);
+        float usedMain = 0;
+        for (std::size_t i = line.begin; i < line.end; ++i) {
+            usedMain += items[i]->itemTarget_ + sum(items[i]->style_.margin, m);
         }
-        break;
-    case FlexJustify::SpaceAround:
-        // Negative space: as centre.
-        if (freeMain > 0) {
-            between = freeMain / static_cast<float>(count);
-            lead = between / 2;
-        } else {
+        const float freeMain = innerMain - usedMain;
+        float lead = 0;
+        float between = 0;
+        switch (style_.justify) {
+        case FlexJustify::FlexStart:
+            break;
+        case FlexJustify::Center:
             lead = freeMain / 2;
-        }
-        break;
-    }
-
-    float cursor = leading(style_.padding, m) + lead;
-    for (FlexNode* child : children_) {
-        if (!child->participates()) {
-            continue;
-        }
-        const Style& cs = child->style_;
-        if (stretches(child)) {
-            child->itemCross_ = child->bounded(x, std::max(0.0f, lineCross - sum(cs.margin, x)));
-        }
-        cursor += leading(cs.margin, m);
-        child->position_[m] = cursor;
-        cursor += child->itemTarget_ + trailing(cs.margin, m) + between;
-
-        const float crossFree = lineCross - child->itemCross_ - sum(cs.margin, x);
-        float offset = 0;
-        switch (alignOf(child)) {
-        case FlexAlign::Center:
-            offset = crossFree / 2;
             break;
-        case FlexAlign::FlexEnd:
-            offset = crossFree;
+        case FlexJustify::FlexEnd:
+            lead = freeMain;
             break;
-        default:
+        case FlexJustify::SpaceBetween:
+            // Negative space or a single item: as flex-start.
+            if (freeMain > 0 && count > 1) {
+                between = freeMain / static_cast<float>(count - 1);
+            }
+            break;
+        case FlexJustify::SpaceAround:
+            // Negative space: as centre.
+            if (freeMain > 0) {
+                between = freeMain / static_cast<float>(count);
+                lead = between / 2;
+            } else {
+                lead = freeMain / 2;
+            }
             break;
         }
-        child->position_[x] = leading(style_.padding, x) + leading(cs.margin, x) + offset;
 
-        Constraint cc[2];
-        cc[m] = {child->itemTarget_, FlexMeasureMode::Exactly};
-        cc[x] = {child->itemCross_, FlexMeasureMode::Exactly};
-        child->layoutInternal(cc[0], cc[1], true);
+        float cursor = leading(style_.padding, m) + lead;
+        for (std::size_t i = line.begin; i < line.end; ++i) {
+            FlexNode* child = items[i];
+            const Style& cs = child->style_;
+            if (stretches(child)) {
+                child->itemCross_ = child->bounded(x, std::max(0.0f, line.cross - sum(cs.margin, x)));
+            }
+            cursor += leading(cs.margin, m);
+            child->position_[m] = cursor;
+            cursor += child->itemTarget_ + trailing(cs.margin, m) + between;
+
+            const float crossFree = line.cross - child->itemCross_ - sum(cs.margin, x);
+            float offset = 0;
+            switch (alignOf(child)) {
+            case FlexAlign::Center:
+                offset = crossFree / 2;
+                break;
+            case FlexAlign::FlexEnd:
+                offset = crossFree;
+                break;
+            default:
+                break;
+            }
+            child->position_[x] = lineStart + leading(cs.margin, x) + offset;
+
+            Constraint cc[2];
+            cc[m] = {child->itemTarget_, FlexMeasureMode::Exactly};
+            cc[x] = {child->itemCross_, FlexMeasureMode::Exactly};
+            child->layoutInternal(cc[0], cc[1], true);
+        }
+        lineStart += line.cross + lineBetween;
     }
     return {out[0], out[1]};
 }

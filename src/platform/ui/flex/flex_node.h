@@ -8,16 +8,26 @@
 // answers with its size-that-fits). `applyLayout` hands every computed frame to the node's apply
 // function, which is where a view takes its frame.
 //
-// The algorithm is the single-line flexbox layout of CSS (no wrapping, no reversed directions,
-// no baseline alignment, no percentages), with these choices:
-// - Defaults are those of the phone's layout engine, not of CSS: direction column, flex shrink 0,
-//   align-items stretch, justify-content flex-start. Set every property you rely on.
+// The algorithm is the flexbox layout of CSS, single-line or wrapping onto several lines (no
+// reversed directions, no wrap-reverse, no baseline alignment, no percentages), with these
+// choices:
+// - Defaults are those of the phone's layout engine, not of CSS: direction column, no wrapping,
+//   flex shrink 0, align-items stretch, justify-content flex-start, align-content flex-start.
+//   Set every property you rely on.
 // - Widths, heights, minimums and maximums measure the border box (padding included), as CSS
 //   does with `box-sizing: border-box`. A box is never smaller than its padding.
 // - The automatic minimum size of an item is 0 (as with `min-width: 0; min-height: 0` in CSS):
 //   a measure function knows no min-content size, so items may shrink below their content.
 // - Shrinking is weighted by the item's inner flex base size (its base size less its padding
 //   on the main axis), as CSS prescribes.
+// - Wrapping: items go into lines by their hypothetical main size plus margins, a new line
+//   starting when the next item would pass the longest a line may be (the container's inner main
+//   size when exact, else the largest it may become); every line holds at least one item.
+//   Flexible lengths and justification are resolved per line, a line is as thick as its thickest
+//   item, and align-content places the lines in the container's cross size (also a single line).
+//   In a wrapping container an item whose main size comes from its content is measured at most a
+//   line long, so an item wider than a line takes a line of its own at the line's length and a
+//   label in it wraps its text there, as the phone's engine measures.
 // - The root: an explicit width (height) of its own wins; otherwise a defined available width
 //   (height) given to `calculateLayoutWithSize`, less the root's margins, is its exact width;
 //   an undefined one (NaN or infinite) lets the root take its content's size, up to its maximum.
@@ -51,6 +61,12 @@ enum class FlexDirection { Column, Row };
 enum class FlexJustify { FlexStart, Center, FlexEnd, SpaceBetween, SpaceAround };
 // `Auto` is only meaningful for align-self: it takes the parent's align-items.
 enum class FlexAlign { Auto, FlexStart, Center, FlexEnd, Stretch };
+// Whether the items stay on one line or wrap onto further lines.
+enum class FlexWrap { NoWrap, Wrap };
+// How a wrapping container places its lines along the cross axis. Stretch shares the free space
+// out among the lines; with too little space space-between acts as flex-start and space-around
+// as centre.
+enum class FlexAlignContent { FlexStart, Center, FlexEnd, Stretch, SpaceBetween, SpaceAround };
 // How a measure function must read an available length: no limit, exactly this length, or at
 // most this length.
 enum class FlexMeasureMode { Undefined, Exactly, AtMost };
@@ -159,6 +175,11 @@ public:
     void setAlignItems(FlexAlign align);
     FlexAlign alignSelf() const { return style_.alignSelf; }
     void setAlignSelf(FlexAlign align);
+    FlexWrap flexWrap() const { return style_.wrap; }
+    void setFlexWrap(FlexWrap wrap);
+    // Only a wrapping container has lines to place; a single-line one ignores it.
+    FlexAlignContent alignContent() const { return style_.alignContent; }
+    void setAlignContent(FlexAlignContent align);
     // Negative or NaN factors count as 0.
     float flexGrow() const { return style_.grow; }
     void setFlexGrow(float grow);
@@ -237,6 +258,8 @@ private:
         FlexJustify justify = FlexJustify::FlexStart;
         FlexAlign alignItems = FlexAlign::Stretch;
         FlexAlign alignSelf = FlexAlign::Auto;
+        FlexWrap wrap = FlexWrap::NoWrap;
+        FlexAlignContent alignContent = FlexAlignContent::FlexStart;
         float grow = 0;
         float shrink = 0;
         FlexValue basis = FlexValue::automatic();
@@ -291,6 +314,17 @@ private:
     CacheEntry measureCache_[kMeasureCacheSize]{};
     int measureCacheCount_ = 0;
     int measureCacheNext_ = 0;
+
+    // Scratch of this node's layout pass over its children (its participating children and its
+    // lines, as ranges of them), kept so that the storage is reused.
+    struct Line {
+        std::size_t begin = 0;
+        std::size_t end = 0;
+        float hypotheticalOuter = 0;  // the items' hypothetical main sizes with their margins
+        float cross = 0;              // the line's cross size
+    };
+    std::vector<FlexNode*> passItems_;
+    std::vector<Line> passLines_;
 
     // Scratch of the parent's layout pass over this node as one of its items.
     float itemBase_ = 0;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+
 #include "app/styles/app_theme.h"
 
 namespace kelvra {
@@ -85,6 +87,65 @@ TEST(WindTableLegendRowCell, IconWidthDependsOnText) {
     cell->setStyle(selection);
     cell->layoutIfNeeded();
     EXPECT_NEAR(cell->iconView()->frame().width(), 12, 0.5);
+}
+
+// The lines a label draws in its frame, and whether it drew them at its font size.
+TextMetrics drawnText(const Label& label) {
+    return measureText(label.effectiveText(), label.bounds().size, label.layoutOptions());
+}
+
+// The compact legend's line (small preset, centred, natural height) at 320 points, with content
+// too wide for one line.
+TEST(WindTableLegendRowCell, CanWrapPutsWhatDoesNotFitOnFurtherLinesAtItsFontSize) {
+    const std::string longTitle = "Precipitation, rain and snowfall accumulated over the last three hours";
+    const struct {
+        const char* name;
+        std::string title;
+        std::optional<std::string> model;
+        bool canWrap;
+    } cases[] = {
+        {"one line: the chip squeezes the text beside it", longTitle, "ICON-EU", false},
+        {"may wrap: the text keeps its width, the chip takes the second line", longTitle, "ICON-EU", true},
+        {"may wrap: a text wider than the line breaks inside the label",
+         "Precipitation, rain, sleet and snowfall accumulated over the last three hours at the spot", std::nullopt,
+         true},
+    };
+    constexpr double kWidth = 320;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto cell = std::make_shared<KLVWindTableLegendRowCell>();
+        cell->setStyle(Style::smallLegend());
+        cell->setAlign(KLVLegendRowAlign::Center);
+        cell->setCanWrap(c.canWrap);
+        cell->setViewModel(row(c.title, "mm", c.model));
+        ASSERT_GT(cell->sizeThatFits(Size(DBL_MAX, DBL_MAX)).width, kWidth) << "the content must not fit on one line";
+        const Size fit = cell->sizeThatFits(Size(kWidth, DBL_MAX));
+        cell->setFrame(Rect(0, 0, kWidth, fit.height));
+        cell->layoutIfNeeded();
+
+        const Label& title = *cell->titleLabel();
+        const Rect text = title.frame();
+        const Rect chip = cell->modelLabel()->frame();
+        const double naturalTextWidth = title.sizeThatFits(Size(DBL_MAX, DBL_MAX)).width;
+        const TextMetrics drawn = drawnText(title);
+        EXPECT_EQ(fit.width, kWidth);
+        EXPECT_LE(text.maxX(), kWidth - 2);
+        EXPECT_EQ(drawn.scaleFactor, 1) << "at its font size";
+        EXPECT_FALSE(drawn.truncated);
+        if (!c.canWrap) {
+            EXPECT_NEAR(chip.midY(), text.midY(), 0.5) << "one line";
+            EXPECT_LT(text.width(), naturalTextWidth);
+        } else if (c.model) {
+            EXPECT_EQ(text.width(), naturalTextWidth);
+            EXPECT_EQ(drawn.lineCount, 1);
+            EXPECT_GE(chip.minY(), text.maxY()) << "the chip on the second line";
+            EXPECT_NEAR(chip.midX(), kWidth / 2, 0.5) << "each line centred";
+            EXPECT_NEAR(fit.height, 3 + text.height() + chip.height() + 3, 0.5);
+        } else {
+            EXPECT_EQ(drawn.lineCount, 2);
+            EXPECT_NEAR(fit.height, 3 + text.height() + 3, 0.5);
+        }
+    }
 }
 
 TEST(WindTableLegendRowCell, RowHeightOverridesMeasuredHeight) {

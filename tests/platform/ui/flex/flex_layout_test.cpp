@@ -509,6 +509,204 @@ TEST(FlexLayout, FramesMatchTheCssAlgorithm) {
     }
 }
 
+// A wrapping row of the given width (undefined: as wide as its content allows).
+Style wrappingRow(float width = kFlexUndefined) {
+    return [=](FlexNode& n) {
+        row(width)(n);
+        n.setFlexWrap(FlexWrap::Wrap);
+        n.setAlignItems(FlexAlign::FlexStart);
+    };
+}
+
+// Three 40 x 20 items in a wrapping row 100 wide: two on the first line, one on the second.
+void threeBoxes(Tree& t, FlexNode& parent, const Style& extra = {}) {
+    for (const char* name : {"a", "b", "c"}) {
+        t.add(name, &parent, [&](FlexNode& n) {
+            fixed(40, 20)(n);
+            if (extra) {
+                extra(n);
+            }
+        });
+    }
+}
+
+std::vector<LayoutCase> wrapCases() {
+    using AC = FlexAlignContent;
+    std::vector<LayoutCase> cases = {
+        {"three 40-pt items in 100 pt: two on the first line, one on the second",
+         [](Tree& t) { threeBoxes(t, t.root(wrappingRow())); },
+         availableWidth(100),
+         {{"root", {0, 0, 100, 40}}, {"a", {0, 0, 40, 20}}, {"b", {40, 0, 40, 20}}, {"c", {0, 20, 40, 20}}}},
+        {"margins count; a line may fill exactly; justify per line",
+         [](Tree& t) {
+             auto& r = t.root([](FlexNode& n) {
+                 wrappingRow()(n);
+                 n.setJustifyContent(FlexJustify::Center);
+             });
+             threeBoxes(t, r, [](FlexNode& n) { n.setMarginRight(10); });
+         },
+         availableWidth(100),
+         {{"a", {0, 0, 40, 20}}, {"b", {50, 0, 40, 20}}, {"c", {25, 20, 40, 20}}}},
+        {"a growing item grows in its own line only",
+         [](Tree& t) {
+             auto& r = t.root(wrappingRow());
+             t.add("a", &r, fixed(40, 20));
+             t.add("b", &r, fixed(40, 20));
+             t.add("c", &r, [](FlexNode& n) {
+                 fixed(40, 20)(n);
+                 n.setFlexGrow(1);
+             });
+         },
+         availableWidth(100),
+         {{"a", {0, 0, 40, 20}}, {"b", {40, 0, 40, 20}}, {"c", {0, 20, 100, 20}}}},
+        {"an item wider than the line takes one alone: a label wraps at the line, a box shrinks to it",
+         [](Tree& t) {
+             auto& r = t.root(wrappingRow());
+             t.add("a", &r, fixed(30, 20));
+             makeLabel(t.add("label", &r), "hello world foo");  // 150 wide on one line
+             t.add("big", &r, [](FlexNode& n) {
+                 fixed(150, 10)(n);
+                 n.setFlexShrink(1);
+             });
+         },
+         availableWidth(100),
+         {{"root", {0, 0, 100, 70}}, {"a", {0, 0, 30, 20}}, {"label", {0, 20, 90, 40}}, {"big", {0, 60, 100, 10}}}},
+        {"lines stretch their items to the thickest; align-items centre within each line",
+         [](Tree& t) {
+             auto& r = t.root([](FlexNode& n) {
+                 wrappingRow(100)(n);
+                 n.setAlignItems(FlexAlign::Stretch);
+             });
+             t.add("a", &r, [](FlexNode& n) { n.setWidth(60); });
+             t.add("b", &r, fixed(40, 30));
+             t.add("c", &r, [](FlexNode& n) {
+                 fixed(40, 10)(n);
+                 n.setAlignSelf(FlexAlign::Center);
+             });
+             t.add("d", &r, fixed(40, 20));
+         },
+         availableWidth(200),
+         {{"root", {0, 0, 100, 50}},
+          {"a", {0, 0, 60, 30}},
+          {"b", {60, 0, 40, 30}},
+          {"c", {0, 35, 40, 10}},
+          {"d", {40, 30, 40, 20}}}},
+        {"a wrapping row not given its width hugs its longest line",
+         [](Tree& t) {
+             auto& r = t.root([](FlexNode& n) { n.setAlignItems(FlexAlign::FlexStart); });
+             threeBoxes(t, t.add("wrap", &r, wrappingRow()));
+         },
+         availableWidth(100),
+         {{"wrap", {0, 0, 80, 40}}, {"a", {0, 0, 40, 20}}, {"b", {40, 0, 40, 20}}, {"c", {0, 20, 40, 20}}}},
+        {"a wrapping column breaks at its height; its width is the lines' sum",
+         [](Tree& t) {
+             auto& r = t.root([](FlexNode& n) {
+                 n.setFlexWrap(FlexWrap::Wrap);
+                 n.setAlignItems(FlexAlign::FlexStart);
+             });
+             for (const char* name : {"a", "b", "c"}) {
+                 t.add(name, &r, fixed(30, 40));
+             }
+         },
+         {kFlexUndefined, 100},
+         {{"root", {0, 0, 60, 100}}, {"a", {0, 0, 30, 40}}, {"b", {0, 40, 30, 40}}, {"c", {30, 0, 30, 40}}}},
+        {"without a width limit every item stays on one line",
+         [](Tree& t) { threeBoxes(t, t.root(wrappingRow())); },
+         {kFlexUndefined, kFlexUndefined},
+         {{"root", {0, 0, 120, 20}}, {"c", {80, 0, 40, 20}}}},
+    };
+
+    // align-content: the two lines (20 high each) in a 100-high container with 60 to spare.
+    const struct {
+        const char* name;
+        AC align;
+        float firstY, secondY, lineHeight;
+    } placements[] = {
+        {"align-content flex-start", AC::FlexStart, 0, 20, 20},
+        {"align-content centre", AC::Center, 30, 50, 20},
+        {"align-content flex-end", AC::FlexEnd, 60, 80, 20},
+        {"align-content space-between", AC::SpaceBetween, 0, 80, 20},
+        {"align-content space-around", AC::SpaceAround, 15, 65, 20},
+        {"align-content stretch: lines share the space, items stretch with them", AC::Stretch, 0, 50, 50},
+    };
+    for (const auto& p : placements) {
+        cases.push_back({p.name,
+                         [align = p.align](Tree& t) {
+                             auto& r = t.root([&](FlexNode& n) {
+                                 wrappingRow()(n);
+                                 n.setAlignItems(FlexAlign::Stretch);
+                                 n.setAlignContent(align);
+                             });
+                             for (const char* name : {"a", "b", "c"}) {
+                                 t.add(name, &r, [](FlexNode& n) {
+                                     n.setWidth(40);
+                                     n.setMinHeight(20);
+                                 });
+                             }
+                         },
+                         {100, 100},
+                         {{"a", {0, p.firstY, 40, p.lineHeight}},
+                          {"b", {40, p.firstY, 40, p.lineHeight}},
+                          {"c", {0, p.secondY, 40, p.lineHeight}}}});
+    }
+    cases.push_back({"one line is placed by align-content too; lines overflowing centre on the container",
+                     [](Tree& t) {
+                         auto& r = t.root(row());
+                         auto& one = t.add("one", &r, [](FlexNode& n) {
+                             wrappingRow(100)(n);
+                             n.setHeight(60);
+                             n.setAlignContent(AC::Center);
+                         });
+                         t.add("single", &one, fixed(40, 20));
+                         auto& over = t.add("over", &r, [](FlexNode& n) {
+                             wrappingRow(100)(n);
+                             n.setHeight(20);
+                             n.setAlignContent(AC::Center);
+                         });
+                         threeBoxes(t, over);
+                     },
+                     availableWidth(200),
+                     {{"single", {0, 20, 40, 20}}, {"a", {0, -10, 40, 20}}, {"c", {0, 10, 40, 20}}}});
+    return cases;
+}
+
+// Wrapping follows CSS with two engine choices: align-content defaults to flex-start, and an item
+// sized by its content is measured at most a line long (a browser would let a label with
+// flex-shrink 0 overflow the line at its full width).
+TEST(FlexLayout, WrappedLinesMatchTheCssAlgorithm) {
+    for (const LayoutCase& c : wrapCases()) {
+        SCOPED_TRACE(c.name);
+        Tree tree;
+        c.build(tree);
+        tree["root"].calculateLayoutWithSize(c.available);
+        for (const auto& [name, frame] : c.frames) {
+            EXPECT_EQ(tree[name].layoutFrame(), frame) << name;
+        }
+    }
+}
+
+TEST(FlexLayout, WrappingIsAStylePropertyAndASingleLineIgnoresAlignContent) {
+    Tree t;
+    auto& root = t.root([](FlexNode& n) {
+        row()(n);
+        n.setAlignItems(FlexAlign::FlexStart);
+        n.setAlignContent(FlexAlignContent::FlexEnd);
+    });
+    threeBoxes(t, root);
+    EXPECT_EQ(root.calculateLayoutWithSize({100, 100}), (FlexSize{100, 100}));
+    EXPECT_EQ(t["c"].layoutFrame(), (FlexRect{80, 0, 40, 20})) << "one line, overflowing";
+
+    root.setFlexWrap(FlexWrap::Wrap);
+    EXPECT_TRUE(root.isDirty());
+    root.calculateLayoutWithSize({100, 100});
+    EXPECT_EQ(t["a"].layoutFrame(), (FlexRect{0, 60, 40, 20}));
+    EXPECT_EQ(t["c"].layoutFrame(), (FlexRect{0, 80, 40, 20}));
+
+    root.setFlexWrap(FlexWrap::NoWrap);
+    root.calculateLayoutWithSize({100, 100});
+    EXPECT_EQ(t["c"].layoutFrame(), (FlexRect{80, 0, 40, 20}));
+}
+
 TEST(FlexLayout, RootTakesADefinedAvailableSizeAndItsContentOtherwise) {
     Tree t;
     auto& root = t.root([](FlexNode& n) {

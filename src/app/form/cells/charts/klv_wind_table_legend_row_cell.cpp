@@ -144,6 +144,8 @@ void KLVWindTableLegendRowCell::applyLayoutSettings() {
     c.setFlexDirection(FlexDirection::Row);
     c.setJustifyContent(justify(align_));
     c.setAlignItems(FlexAlign::Center);
+    c.setAlignContent(FlexAlignContent::Center);
+    c.setFlexWrap(canWrap_ ? FlexWrap::Wrap : FlexWrap::NoWrap);
     c.setFlexShrink(1);
     c.setFlexGrow(0);
     c.setHeight(vm && vm->rowHeight > 0 ? FlexValue(static_cast<float>(vm->rowHeight)) : FlexValue::automatic());

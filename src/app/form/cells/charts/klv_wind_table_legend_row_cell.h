@@ -6,10 +6,13 @@
 //
 // Used by the forecast table's legend and by the line charts' model legends.
 //
-// The flexbox engine lays out a single line: `canWrap` is kept but content never wraps; the
-// title-and-unit label shrinks its font instead. Right-to-left lines are laid out left to right
-// and then mirrored, which puts the icon at the right, the chip at the left and every gap on the
-// leading side.
+// Without `canWrap` the content stays on one line: the title-and-unit label narrows to leave room
+// for the chip, breaking its text or, when the row's height holds no further line, shrinking its
+// font (down to 0.8). With it, content that does not fit wraps onto further lines at its font
+// size: the chip moves under the text, a text wider than the whole line breaks inside the label,
+// and the lines stand centred in the row. Right-to-left lines are laid out left to right and then
+// mirrored, which puts the icon at the right, the chip at the left and every gap on the leading
+// side.
 
 #include <memory>
 #include <optional>
