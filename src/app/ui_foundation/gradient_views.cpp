@@ -37,7 +37,13 @@ void GradientLayer::drawRect(const Rect& /*rect*/) {
     GraphicsContext* c = currentGraphicsContext();
     if (!c || colors_.empty()) return;
     const Rect b = bounds();
-    Gradient gradient{colors_, locations_.size() == colors_.size() ? locations_ : std::vector<double>{}};
+    std::vector<double> locations = locations_;
+    // The model locations are not kept as an animatable value: only an animation gives one.
+    const AnimValue shown = presentationValue(kLocationsKey);
+    if (shown.count > 0 && shown.count == locations.size()) {
+        for (std::size_t i = 0; i < shown.count; ++i) locations[i] = shown.v[i];
+    }
+    Gradient gradient{colors_, locations.size() == colors_.size() ? locations : std::vector<double>{}};
     auto at = [&](Point unit) { return Point(b.minX() + unit.x * b.width(), b.minY() + unit.y * b.height()); };
     c->save();
     c->clipToRect(b);

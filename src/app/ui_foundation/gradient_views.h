@@ -26,12 +26,16 @@ public:
     void setColors(std::vector<Color> colors);
     const std::vector<double>& locations() const { return locations_; }
     void setLocations(std::vector<double> locations);
+    // An explicit animation of "locations" (up to six of them; View::addAnimation) shows its values
+    // instead while it runs; the model locations stay.
+    static constexpr const char* kLocationsKey = "locations";
     Point startPoint() const { return startPoint_; }
     void setStartPoint(Point point);
     Point endPoint() const { return endPoint_; }
     void setEndPoint(Point point);
 
     void drawRect(const Rect& rect) override;
+    bool needsDisplayForKey(const std::string& key) const override { return key == kLocationsKey; }
     std::string debugName() const override { return "GradientLayer"; }
 
 private:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/foundation/clock.h"
 #include "platform/foundation/dispatch.h"
@@ -109,11 +110,81 @@ TimingCurve timingCurveFor(AnimationCurve curve) {
 
 // --- Property animations and groups
 
+AnimValue cubicKeyframeValue(const std::vector<double>& keyTimes, const std::vector<AnimValue>& values, double t) {
+    const std::size_t n = std::min(keyTimes.size(), values.size());
+    if (n == 0) return {};
+    if (n == 1 || t <= keyTimes[0]) return values[0];
+    if (t >= keyTimes[n - 1]) return values[n - 1];
+    std::size_t i = 0;
+    while (i + 2 < n && t >= keyTimes[i + 1]) ++i;
+    const double t0 = keyTimes[i], t1 = keyTimes[i + 1];
+    const double h = t1 - t0;
+    if (h <= 0) return values[i + 1];
+    // Slopes (value per unit of time) at both ends of the span.
+    auto slope = [&](std::size_t k, std::size_t c) {
+        if (k == 0) return (values[1].v[c] - values[0].v[c]) / (keyTimes[1] - keyTimes[0]) / 2;
+        if (k == n - 1) return (values[k].v[c] - values[k - 1].v[c]) / (keyTimes[k] - keyTimes[k - 1]) / 2;
+        return (values[k + 1].v[c] - values[k - 1].v[c]) / (keyTimes[k + 1] - keyTimes[k - 1]);
+    };
+    const double s = (t - t0) / h, s2 = s * s, s3 = s2 * s;
+    const double h00 = 2 * s3 - 3 * s2 + 1, h10 = s3 - 2 * s2 + s, h01 = -2 * s3 + 3 * s2, h11 = s3 - s2;
+    AnimValue r = values[i + 1];
+    std::size_t components = r.count;
+    for (std::size_t k = 0; k < n; ++k) components = std::min(components, values[k].count);
+    for (std::size_t c = 0; c < components; ++c) {
+        r.v[c] = h00 * values[i].v[c] + h10 * h * slope(i, c) + h01 * values[i + 1].v[c] + h11 * h * slope(i + 1, c);
+    }
+    return r;
+}
+
+namespace {
+
+// The keys of a cubic keyframe animation (see animation.h) from its parts, sorted by start.
+void cubicKeys(const std::vector<PropertyAnimation::Segment>& segments, std::vector<double>& times,
+               std::vector<AnimValue>& values) {
+    constexpr double kSameTime = 1e-12;
+    auto add = [&](double time, const AnimValue& value) {
+        if (!times.empty() && time <= times.back() + kSameTime) {
+            values.back() = value;  // a part that ends where the value already is
+            return;
+        }
+        times.push_back(time);
+        values.push_back(value);
+    };
+    times.push_back(0);
+    values.push_back(segments.front().from);
+    for (const auto& s : segments) {
+        if (s.start > times.back() + kSameTime) add(s.start, s.from);
+        add(s.start + s.duration, s.to);
+    }
+    if (times.back() < 1) add(1, values.back());
+}
+
+}  // namespace
+
+double PropertyAnimation::activeDuration() const {
+    if (isEndless()) return std::numeric_limits<double>::infinity();
+    return repeatCount > 1 ? duration * repeatCount : duration;
+}
+
+bool PropertyAnimation::isEndless() const { return std::isinf(repeatCount) && repeatCount > 0 && duration > 0; }
+
 AnimValue PropertyAnimation::valueAt(double now) const {
-    const double t = curve.progress(std::max(0.0, localTime(now)), duration);
+    double local = std::max(0.0, localTime(now));
+    if (repeatCount > 1 && duration > 0 && local < activeDuration()) {
+        // Each pass starts again from the start value.
+        local = std::fmod(local, duration);
+    }
+    const double t = curve.progress(local, duration);
     if (segments.empty()) return {};
     if (segments.size() == 1 && segments[0].start == 0 && segments[0].duration == 1) {
         return AnimValue::interpolate(segments[0].from, segments[0].to, t);
+    }
+    if (cubic) {
+        std::vector<double> times;
+        std::vector<AnimValue> values;
+        cubicKeys(segments, times, values);
+        return cubicKeyframeValue(times, values, t);
     }
     AnimValue value = segments.front().from;
     for (const auto& s : segments) {
@@ -134,10 +205,10 @@ double PropertyAnimation::localTime(double now) const {
 }
 
 bool PropertyAnimation::isFinishedAt(double now) const {
-    if (!timeline) return now >= endTime() - 1e-9;
+    if (!timeline) return !isEndless() && now >= endTime() - 1e-9;
     if (timeline->isPaused()) return false;
     if (timeline->isReversed()) return timeline->elapsed(now) <= 1e-9;
-    return localTime(now) >= duration - 1e-9;
+    return !isEndless() && localTime(now) >= activeDuration() - 1e-9;
 }
 
 // --- Time lines
@@ -222,7 +293,9 @@ struct AnimContext {
     TimingCurve curve = TimingCurve::easeInEaseOut();
     bool curveSet = false;
     bool allowUserInteraction = false;
+    double repeatCount = 0;
     bool keyframes = false;
+    bool cubicKeyframes = false;
     double keyframeStart = 0;
     double keyframeDuration = 1;
     bool disableActions = false;
@@ -279,6 +352,7 @@ void ViewAnimation::animate(double duration, double delay, AnimationOptions opti
     c.delay = delay;
     c.curve = timingCurveFor(options.curve);
     c.allowUserInteraction = options.allowUserInteraction;
+    c.repeatCount = options.repeatCount;
     runBlock(std::move(c), animations, std::move(completion));
 }
 
@@ -291,6 +365,7 @@ void ViewAnimation::animateWithSpring(double duration, double delay, double damp
     c.curve = TimingCurve::spring(dampingRatio, initialVelocity);
     c.curveSet = true;
     c.allowUserInteraction = options.allowUserInteraction;
+    c.repeatCount = options.repeatCount;
     runBlock(std::move(c), animations, std::move(completion));
 }
 
@@ -311,7 +386,9 @@ void ViewAnimation::animateKeyframes(double duration, double delay, AnimationOpt
     c.delay = delay;
     c.curve = timingCurveFor(options.curve);
     c.allowUserInteraction = options.allowUserInteraction;
+    c.repeatCount = options.repeatCount;
     c.keyframes = true;
+    c.cubicKeyframes = options.calculationMode == KeyframeCalculationMode::Cubic;
     runBlock(std::move(c), animations, std::move(completion));
 }
 
@@ -505,6 +582,8 @@ void AnimationEngine::propertyChanged(View& view, const std::string& key, const 
     }
     a->curve = transactionCurve && !block->curveSet ? *transactionCurve : block->curve;
     a->allowUserInteraction = block->allowUserInteraction;
+    a->repeatCount = block->repeatCount;
+    a->cubic = block->keyframes && block->cubicKeyframes;
     a->timeline = currentTimeline();
     if (block->keyframes) {
         a->segments.push_back({start, length, shownBefore, after});
@@ -515,9 +594,42 @@ void AnimationEngine::propertyChanged(View& view, const std::string& key, const 
     for (auto& g : transactionGroups) a->groups.push_back(g);
     for (auto& g : a->groups) ++g->pending;
     list.push_back(std::move(a));
+    track(view);
+}
 
+void AnimationEngine::addExplicitAnimation(View& view, const BasicAnimation& animation) {
+    checkMainThread("View::addAnimation");
+    if (animation.keyPath.empty()) return;
+    auto& list = view.animations_;
+    auto existing = std::find_if(list.begin(), list.end(), [&](auto& a) { return a->key == animation.keyPath; });
+    if (existing != list.end()) removeAnimation(view, static_cast<std::size_t>(existing - list.begin()), false);
+
+    double speed = 1;
+    for (const View* v = &view; v; v = v->superview()) speed *= v->layer().speed();
+    auto a = std::make_shared<PropertyAnimation>();
+    a->key = animation.keyPath;
+    a->beginTime = Clock::current().monotonic() + std::max(0.0, animation.delay) / speed;
+    a->duration = std::max(0.0, animation.duration) / speed;
+    a->repeatCount = std::isnan(animation.repeatCount) ? 0 : std::max(0.0, animation.repeatCount);
+    a->curve = animation.timingFunction;
+    a->segments.push_back({0, 1, animation.fromValue, animation.toValue});
+    a->timeline = currentTimeline();
+    list.push_back(std::move(a));
+    if (view.needsDisplayForKey(animation.keyPath)) view.setNeedsDisplay();
+    view.invalidateOnScreen();
+    track(view);
+}
+
+void AnimationEngine::track(View& view) {
     if (std::find(views_.begin(), views_.end(), &view) == views_.end()) views_.push_back(&view);
     ensureTimer();
+}
+
+std::size_t AnimationEngine::animatingViewCount() const {
+    return static_cast<std::size_t>(std::count_if(views_.begin(), views_.end(), [](const View* view) {
+        return std::any_of(view->animations_.begin(), view->animations_.end(),
+                           [](const auto& a) { return !a->isEndless(); });
+    }));
 }
 
 void AnimationEngine::removeAnimation(View& view, std::size_t index, bool finished) {
@@ -526,6 +638,8 @@ void AnimationEngine::removeAnimation(View& view, std::size_t index, bool finish
     auto a = list[index];
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
     view.invalidateOnScreen();
+    // What the view draws from the value shows the model value again.
+    if (view.needsDisplayForKey(a->key)) view.setNeedsDisplay();
     if (list.empty()) {
         views_.erase(std::remove(views_.begin(), views_.end(), &view), views_.end());
     }

@@ -26,6 +26,20 @@
 // and for ζ = 1
 //     x(t) = e^(−ω0 t) · (1 + (ω0 − v0) t).
 // At the end of the duration the value jumps to the target (the residue is below 0.001).
+//
+// Repeats: an animation with a repeat count runs its duration that many times (a fraction runs
+// part of the last pass), each pass from its start value again; infinity repeats for ever, so it
+// never ends by itself and its completion runs (with false) only when it is removed. A count up
+// to 1 runs it once.
+//
+// Keyframes: in the linear calculation mode each keyframe runs linearly within its part and the
+// value holds between parts. In the cubic mode the value follows one smooth curve through all key
+// values, as the phone's cubic mode (a Catmull-Rom spline) does: the keys are the start value at
+// 0, the start and the end of every keyframe's part (the start only where the value held before
+// it) and the last value at 1; the curve passes through each key value at its key time, and its
+// slope at an inner key is the slope between the neighbouring keys, (v[i+1] − v[i−1]) /
+// (t[i+1] − t[i−1]), the same on both sides. At the first and last key the slope is half the
+// slope to the neighbour (the end key counted twice).
 
 #include <functional>
 #include <memory>
@@ -80,10 +94,17 @@ double springProgress(double duration, double dampingRatio, double initialVeloci
 
 enum class AnimationCurve { EaseInOut, EaseIn, EaseOut, Linear };
 
+// How a keyframe animation runs between its key values (see above).
+enum class KeyframeCalculationMode { Linear, Cubic };
+
 struct AnimationOptions {
     AnimationCurve curve = AnimationCurve::EaseInOut;
     // Animating views take touches meanwhile (otherwise hit-testing skips them).
     bool allowUserInteraction = false;
+    // Passes of the duration (see above); infinity: for ever.
+    double repeatCount = 0;
+    // Keyframe animations only.
+    KeyframeCalculationMode calculationMode = KeyframeCalculationMode::Linear;
     static AnimationOptions withCurve(AnimationCurve c) {
         AnimationOptions o;
         o.curve = c;
@@ -109,8 +130,8 @@ public:
     static void animateWithCurve(double duration, double delay, const TimingCurve& curve,
                                  const AnimationBlock& animations, AnimationCompletion completion = {});
     // Keyframes: inside `animations`, addKeyframe blocks change properties during a part of the
-    // duration (relative start and duration, 0..1). The options' curve maps the overall time;
-    // each keyframe runs linearly within its part, holding its end value afterwards.
+    // duration (relative start and duration, 0..1). The options' curve maps the overall time and
+    // their calculation mode says how the value runs between the keys (see above).
     static void animateKeyframes(double duration, double delay, AnimationOptions options,
                                  const AnimationBlock& animations, AnimationCompletion completion = {});
     static void addKeyframe(double relativeStartTime, double relativeDuration, const AnimationBlock& animations);
@@ -141,6 +162,26 @@ public:
     static void setAnimationTimingFunction(const TimingCurve& curve);
     static void setCompletionBlock(std::function<void()> completion);
 };
+
+// An explicit animation of one animatable property ("position", "bounds", "opacity",
+// "transform", "backgroundColor", the layer's keys, custom keys), as the layers' basic animation:
+// it shows `fromValue` to `toValue` over `duration` and leaves the model value as it is, so the
+// property shows its model value again once the animation is removed (an animation that ends by
+// itself is removed at its end). It replaces a running animation of the same property.
+struct BasicAnimation {
+    std::string keyPath;
+    AnimValue fromValue, toValue;
+    double duration = 0.25;
+    TimingCurve timingFunction = TimingCurve::linear();
+    // Passes (see above); infinity: for ever.
+    double repeatCount = 0;
+    // Seconds from now before it starts (the start value shows meanwhile).
+    double delay = 0;
+};
+
+// The value of a cubic keyframe curve (see above) at `t` through the key values at their key
+// times (increasing); before the first key the first value, after the last key the last value.
+AnimValue cubicKeyframeValue(const std::vector<double>& keyTimes, const std::vector<AnimValue>& values, double t);
 
 struct AnimationGroup;
 
@@ -197,15 +238,22 @@ struct PropertyAnimation {
     };
     std::string key;
     double beginTime = 0;  // monotonic seconds, delay included
-    double duration = 0;
+    double duration = 0;   // of one pass
+    // Passes of the duration; 0 and 1: once; infinity: for ever.
+    double repeatCount = 0;
     TimingCurve curve;
     std::vector<Segment> segments;
+    // Keyframes of the cubic calculation mode: one smooth curve through the segments' keys.
+    bool cubic = false;
     bool allowUserInteraction = false;
     std::vector<std::shared_ptr<AnimationGroup>> groups;
     // The time line it follows instead of the clock (nothing: the clock).
     std::shared_ptr<AnimationTimeline> timeline;
 
-    double endTime() const { return beginTime + duration; }
+    // The time of all passes (infinity for an endless one).
+    double activeDuration() const;
+    bool isEndless() const;
+    double endTime() const { return beginTime + activeDuration(); }
     // Seconds since it began (its delay included) at monotonic time `now`.
     double localTime(double now) const;
     // Ended, allowing for the rounding of clock sums (a nanosecond).
@@ -234,12 +282,14 @@ public:
     // Runs one frame: removes finished animations (their completions are posted), redraws views
     // whose custom keys animate, then calls the display links.
     void tick();
-    // The views that have animations now.
-    std::size_t animatingViewCount() const { return views_.size(); }
+    // The views with an animation that is still to end by itself. Endless repeats do not count: a
+    // screen whose only motion loops for ever has settled.
+    std::size_t animatingViewCount() const;
     double frameInterval() const { return 1.0 / 60.0; }
 
     // Internal: a view's property changed.
     void propertyChanged(View& view, const std::string& key, const AnimValue& shownBefore, const AnimValue& after);
+    void addExplicitAnimation(View& view, const BasicAnimation& animation);
     void removeAnimation(View& view, std::size_t index, bool finished);
     void viewDestroyed(View& view);
     void addDisplayLink(const std::shared_ptr<class DisplayLink>& link);
@@ -249,6 +299,7 @@ private:
     AnimationEngine() = default;
     void ensureTimer();
     void stopTimerIfIdle();
+    void track(View& view);
 
     std::vector<View*> views_;
     std::vector<std::shared_ptr<class DisplayLink>> displayLinks_;

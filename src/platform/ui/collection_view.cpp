@@ -87,7 +87,7 @@ void CollectionView::setUpCollectionView() {
     tap->setDelaysTouchesEnded(false);
     tap_ = tap;
     addGestureRecognizer(tap_);
-    registry_[kEmptyCell] = CellClass::of<CollectionViewCell>("CollectionViewCell");
+    cells_.registerFactory(kEmptyCell, CellClass::of<CollectionViewCell>("CollectionViewCell").make);
 }
 
 void CollectionView::setCollectionViewLayout(std::shared_ptr<CollectionViewLayout> layout) {
@@ -121,28 +121,17 @@ void CollectionView::setBackgroundView(std::shared_ptr<View> view) {
 }
 
 void CollectionView::registerClass(const CellClass& cellClass, const std::string& reuseIdentifier) {
-    registry_[reuseIdentifier] = cellClass;
+    cells_.registerFactory(reuseIdentifier, cellClass.make);
 }
 
 std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(const std::string& reuseIdentifier,
                                                                         const IndexPath& indexPath) {
-    auto& pool = reusePool_[reuseIdentifier];
-    std::shared_ptr<CollectionViewCell> cell;
-    if (!pool.empty()) {
-        cell = std::move(pool.back());
-        pool.pop_back();
-        cell->prepareForReuse();
-    } else {
-        auto it = registry_.find(reuseIdentifier);
-        if (it != registry_.end() && it->second) {
-            cell = it->second.make();
-        }
-        if (!cell) {
-            listLog("CollectionView: no cell class registered for \"" + reuseIdentifier + "\" (item " +
-                    std::to_string(indexPath.item) + " of section " + std::to_string(indexPath.section) +
-                    "); showing an empty cell");
-            cell = View::create<CollectionViewCell>();
-        }
+    std::shared_ptr<CollectionViewCell> cell = cells_.dequeue(reuseIdentifier);
+    if (!cell) {
+        listLog("CollectionView: no cell class registered for \"" + reuseIdentifier + "\" (item " +
+                std::to_string(indexPath.item) + " of section " + std::to_string(indexPath.section) +
+                "); showing an empty cell");
+        cell = View::create<CollectionViewCell>();
         cell->reuseIdentifier_ = reuseIdentifier;
     }
     // Where it will appear, so that it is measured at the right size before the layout places it.
@@ -152,11 +141,7 @@ std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(const st
     return cell;
 }
 
-void CollectionView::enqueue(const std::shared_ptr<CollectionViewCell>& cell) {
-    cell->removeFromSuperview();
-    cell->removeAllAnimations();
-    reusePool_[cell->reuseIdentifier()].push_back(cell);
-}
+void CollectionView::enqueue(const std::shared_ptr<CollectionViewCell>& cell) { cells_.enqueue(cell); }
 
 // --- Data
 

@@ -32,6 +32,7 @@
 
 #include "platform/ui/collection_view_layout.h"
 #include "platform/ui/index_path.h"
+#include "platform/ui/reuse_pool.h"
 #include "platform/ui/scroll_view.h"
 
 namespace kelvra {
@@ -51,6 +52,8 @@ public:
 
 private:
     friend class CollectionView;
+    template <class>
+    friend class ReusePool;
     std::string reuseIdentifier_;
 };
 
@@ -189,7 +192,7 @@ public:
 
     // --- Cells.
     void registerClass(const CellClass& cellClass, const std::string& reuseIdentifier);
-    bool isRegistered(const std::string& reuseIdentifier) const { return registry_.count(reuseIdentifier) > 0; }
+    bool isRegistered(const std::string& reuseIdentifier) const { return cells_.isRegistered(reuseIdentifier); }
     // A cell from the reuse pool (prepared for reuse) or a new one of the registered class; an
     // unregistered identifier gets a plain cell and a log line.
     std::shared_ptr<CollectionViewCell> dequeueReusableCell(const std::string& reuseIdentifier, const IndexPath& indexPath);
@@ -272,8 +275,7 @@ private:
     std::weak_ptr<CollectionViewDataSource> dataSource_;
     std::weak_ptr<CollectionViewDelegate> collectionDelegate_;
     std::shared_ptr<View> backgroundView_;
-    std::unordered_map<std::string, CellClass> registry_;
-    std::unordered_map<std::string, std::vector<std::shared_ptr<CollectionViewCell>>> reusePool_;
+    ReusePool<CollectionViewCell> cells_;
     std::map<IndexPath, std::shared_ptr<CollectionViewCell>> visible_;
     std::vector<IndexPath> selected_;
     std::vector<long> counts_;

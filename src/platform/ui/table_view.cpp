@@ -55,7 +55,7 @@ TableView::TableView(const Rect& frame) : ScrollView(frame) {
     addGestureRecognizer(reorderPan_);
     reorderPress_ = std::make_shared<LongPressGestureRecognizer>([this](GestureRecognizer& g) { handleReorderPress(g); });
     addGestureRecognizer(reorderPress_);
-    registry_[kEmptyCell] = [] { return std::make_shared<TableViewCell>(); };
+    cells_.registerFactory(kEmptyCell, [] { return std::make_shared<TableViewCell>(); });
 }
 
 TableView::~TableView() = default;
@@ -85,22 +85,11 @@ void TableView::setSeparatorStyle(TableViewSeparatorStyle style) {
 // --- Cells
 
 void TableView::registerFactory(CellFactory factory, const std::string& reuseIdentifier) {
-    registry_[reuseIdentifier] = std::move(factory);
+    cells_.registerFactory(reuseIdentifier, std::move(factory));
 }
 
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string& reuseIdentifier) {
-    auto& pool = reusePool_[reuseIdentifier];
-    if (!pool.empty()) {
-        auto cell = std::move(pool.back());
-        pool.pop_back();
-        cell->prepareForReuse();
-        return cell;
-    }
-    auto it = registry_.find(reuseIdentifier);
-    if (it == registry_.end() || !it->second) return nullptr;
-    auto cell = it->second();
-    if (cell) cell->reuseIdentifier_ = reuseIdentifier;
-    return cell;
+    return cells_.dequeue(reuseIdentifier);
 }
 
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string& reuseIdentifier, const IndexPath& indexPath) {
@@ -117,11 +106,8 @@ std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string&
 }
 
 void TableView::enqueue(const std::shared_ptr<TableViewCell>& cell) {
-    cell->removeFromSuperview();
-    cell->removeAllAnimations();
     if (swipe_ && swipe_->cell == cell) swipe_.reset();
-    if (cell->reuseIdentifier().empty()) return;  // made by hand without an identifier: not reusable
-    reusePool_[cell->reuseIdentifier()].push_back(cell);
+    cells_.enqueue(cell);
 }
 
 void TableView::endDisplaying(const std::shared_ptr<TableViewCell>& cell, const IndexPath& path) {

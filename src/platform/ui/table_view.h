@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "platform/ui/index_path.h"
+#include "platform/ui/reuse_pool.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/table_view_cell.h"
 
@@ -257,8 +258,7 @@ private:
 
     std::weak_ptr<TableViewDataSource> dataSource_;
     std::weak_ptr<TableViewDelegate> tableDelegate_;
-    std::unordered_map<std::string, CellFactory> registry_;
-    std::unordered_map<std::string, std::vector<std::shared_ptr<TableViewCell>>> reusePool_;
+    ReusePool<TableViewCell> cells_;
     std::map<IndexPath, std::shared_ptr<TableViewCell>> visible_;
     // Row heights and the y of every section's first row.
     std::vector<std::vector<double>> heights_;

@@ -71,6 +71,8 @@ public:
 
 private:
     friend class TableView;
+    template <class>
+    friend class ReusePool;
     void setUpCell();
     void updateSelectionLook();
     void setEditingValues(TableViewCellEditingStyle style, bool showsReorder, bool indent);

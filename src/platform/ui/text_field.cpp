@@ -17,37 +17,23 @@ constexpr double kBorderPadding = 7;
 constexpr double kClearButtonSize = 19;
 constexpr double kFieldCaretWidth = 2;
 
-Color placeholderColor() { return Color(0.235, 0.235, 0.263, 0.3); }
-
 }  // namespace
 
-TextField::TextField() { setUp(); }
+TextField::TextField() : TextContentHolder(Font::systemFont(17)) { setUp(); }
 
-TextField::TextField(const Rect& frame) : Control(frame) { setUp(); }
+TextField::TextField(const Rect& frame) : Control(frame), TextContentHolder(Font::systemFont(17)) { setUp(); }
 
 TextField::~TextField() = default;
 
 void TextField::setUp() {
     setOpaque(false);
-    defaults_.font = Font::systemFont(17);
-    defaults_.foregroundColor = Color::blackColor();
-    typing_ = defaults_;
     editor_.shouldChange = [this](TextRange range, const std::string& replacement) {
         auto d = delegate();
         return !d || d->shouldChangeCharactersInRange(*this, range, replacement);
     };
-    editor_.willReplace = [this](TextRange range, std::u16string_view replacement) {
-        content_ = text_input::replacingCharacters(content_, range, replacement, typing_);
-    };
     editor_.didChange = [this] { userChanged(); };
     editor_.didChangeSelection = [this] {
-        const TextRange s = editor_.selectedRange();
-        if (!content_.empty() && s.location > 0) {
-            typing_ = content_.attributesAt(s.location - 1);
-            typing_.attachment.reset();
-        } else if (content_.empty()) {
-            // Keep what the field or its owner chose for the first character.
-        }
+        typingFollowsSelection();
         setNeedsDisplay();
     };
     editor_.didPressReturn = [this] { pressReturn(); };
@@ -55,28 +41,12 @@ void TextField::setUp() {
 
 // --- Content.
 
-std::string TextField::text() const { return content_.string(); }
-
-void TextField::setText(std::string_view text) { setAttributedText(AttributedString(text, defaults_)); }
-
-void TextField::setAttributedText(const AttributedString& text) {
-    content_ = text;
-    editor_.setText(content_.utf16());
-    contentChanged();
-}
-
-std::string TextField::placeholder() const { return placeholder_ ? placeholder_->string() : std::string(); }
-
-void TextField::setPlaceholder(std::string_view placeholder) {
-    TextAttributes a;
-    a.font = font();
-    a.foregroundColor = placeholderColor();
-    setAttributedPlaceholder(AttributedString(placeholder, a));
-}
-
-void TextField::setAttributedPlaceholder(std::optional<AttributedString> placeholder) {
-    placeholder_ = std::move(placeholder);
-    setNeedsDisplay();
+void TextField::textContentDidChange(TextChange change) {
+    if (change == TextChange::Layout) {
+        contentChanged();
+    } else {
+        setNeedsDisplay();
+    }
 }
 
 void TextField::contentChanged() {
@@ -93,37 +63,10 @@ void TextField::userChanged() {
 
 // --- Look.
 
-Font TextField::font() const { return defaults_.effectiveFont(); }
-
-void TextField::setFont(const Font& font) {
-    defaults_.font = font;
-    typing_.font = font;
-    TextAttributes a;
-    a.font = font;
-    content_.addAttributes(a, {0, content_.length()});
-    contentChanged();
-}
-
-Color TextField::textColor() const { return defaults_.effectiveForegroundColor(); }
-
-void TextField::setTextColor(const Color& color) {
-    defaults_.foregroundColor = color;
-    typing_.foregroundColor = color;
-    TextAttributes a;
-    a.foregroundColor = color;
-    content_.addAttributes(a, {0, content_.length()});
-    setNeedsDisplay();
-}
-
-void TextField::setTextAlignment(TextAlignment alignment) {
-    alignment_ = alignment;
-    setNeedsDisplay();
-}
-
 void TextField::setDefaultTextAttributes(const TextAttributes& attributes) {
     defaults_ = attributes;
-    if (!content_.empty()) content_.setAttributes(attributes, {0, content_.length()});
-    if (!editing_ || content_.empty()) typing_ = attributes;
+    if (!attributed_.empty()) attributed_.setAttributes(attributes, {0, attributed_.length()});
+    if (!editing_ || attributed_.empty()) typing_ = attributes;
     contentChanged();
 }
 
@@ -169,7 +112,7 @@ Rect TextField::clearButtonRectForBounds(const Rect& bounds) const {
 }
 
 bool TextField::clearButtonShown() const {
-    if (content_.empty()) return false;
+    if (attributed_.empty()) return false;
     switch (clearButtonMode_) {
         case TextFieldViewMode::Never: return false;
         case TextFieldViewMode::WhileEditing: return editing_;
@@ -180,12 +123,12 @@ bool TextField::clearButtonShown() const {
 }
 
 AttributedString TextField::displayText() const {
-    if (!traits_.secureTextEntry) return content_;
+    if (!traits_.secureTextEntry) return attributed_;
     // One bullet per character the user sees.
     AttributedString bullets;
-    const std::u16string& s = content_.utf16();
+    const std::u16string& s = attributed_.utf16();
     for (std::size_t i = 0; i < s.size(); i = text_input::nextGraphemeBoundary(s, i)) {
-        TextAttributes a = content_.attributesAt(i);
+        TextAttributes a = attributed_.attributesAt(i);
         a.attachment.reset();
         bullets.append("\u2022", a);
     }
@@ -194,7 +137,7 @@ AttributedString TextField::displayText() const {
 
 std::size_t TextField::displayPosition(std::size_t position) const {
     if (!traits_.secureTextEntry) return position;
-    const std::u16string& s = content_.utf16();
+    const std::u16string& s = attributed_.utf16();
     std::size_t count = 0;
     for (std::size_t i = 0; i < s.size() && i < position; i = text_input::nextGraphemeBoundary(s, i)) ++count;
     return count;
@@ -286,21 +229,7 @@ void TextField::drawRect(const Rect&) {
     if (shown.empty()) {
         if (placeholder_ && !placeholder_->empty()) {
             const Rect pr = placeholderRectForBounds(b);
-            AttributedString p = *placeholder_;
-            ParagraphStyle ps;
-            ps.alignment = alignment_;
-            TextAttributes a;
-            a.paragraphStyle = ps;
-            TextAttributes filled;
-            filled.font = font();
-            filled.foregroundColor = placeholderColor();
-            // Read from the placeholder, written into its copy (see TextView::drawRect).
-            placeholder_->enumerateRuns([&](TextRange range, const TextAttributes& attributes) {
-                TextAttributes merged = filled;
-                merged.merge(a);
-                merged.merge(attributes);
-                p.setAttributes(merged, range);
-            });
+            const AttributedString p = styledPlaceholder(alignment_);
             const TextLayoutOptions one{1, LineBreakMode::TruncatingTail, 0};
             const double h = measureText(p, Size(pr.size.width, kUnlimitedTextExtent), one).size.height;
             c->drawText(p, Rect(pr.origin.x, pr.origin.y + (pr.size.height - h) / 2, pr.size.width, h), one);
@@ -368,11 +297,11 @@ void TextField::didBecomeFirstResponder() {
     auto keep = std::static_pointer_cast<TextField>(sharedFromThis());
     editing_ = true;
     typing_ = defaults_;
-    if (clearsOnBeginEditing_ && !content_.empty()) {
-        content_ = AttributedString();
+    if (clearsOnBeginEditing_ && !attributed_.empty()) {
+        attributed_ = AttributedString();
         editor_.setText(u"");
     } else {
-        editor_.setSelectedRange({content_.length(), 0});
+        editor_.setSelectedRange({attributed_.length(), 0});
     }
     typing_ = defaults_;
     setNeedsDisplay();
@@ -434,7 +363,7 @@ void TextField::endTracking(const Touch* touch, const Event*) {
     // Back from bullets to the text's own positions.
     std::size_t position = display;
     if (traits_.secureTextEntry) {
-        const std::u16string& s = content_.utf16();
+        const std::u16string& s = attributed_.utf16();
         position = 0;
         for (std::size_t n = 0; n < display && position < s.size(); ++n) position = text_input::nextGraphemeBoundary(s, position);
     }

@@ -53,37 +53,19 @@ inline const std::string DidEndEditing = "UITextFieldTextDidEndEditingNotificati
 enum class TextBorderStyle { None, Line, Bezel, RoundedRect };
 enum class TextFieldViewMode { Never, WhileEditing, UnlessEditing, Always };
 
-class TextField : public Control, public KeyResponder, public TextInputTraitsHolder {
+// Content (text, attributed text, placeholder, font, colour, alignment, typing attributes) and the
+// editing calls come from TextContentHolder (text_input.h); the default font is the system font of
+// 17 points. The typing attributes become the defaults when editing begins.
+class TextField : public Control, public KeyResponder, public TextInputTraitsHolder, public TextContentHolder {
 public:
     TextField();
     explicit TextField(const Rect& frame);
     ~TextField() override;
 
-    // --- Content.
-    std::string text() const;
-    void setText(std::string_view text);
-    // The text with its attributes (plain text carries the default text attributes).
-    const AttributedString& attributedText() const { return content_; }
-    void setAttributedText(const AttributedString& text);
-    std::string placeholder() const;
-    void setPlaceholder(std::string_view placeholder);
-    const std::optional<AttributedString>& attributedPlaceholder() const { return placeholder_; }
-    void setAttributedPlaceholder(std::optional<AttributedString> placeholder);
-
-    // --- Look. Font, colour and alignment apply to the whole text and to the defaults.
-    Font font() const;
-    void setFont(const Font& font);
-    Color textColor() const;
-    void setTextColor(const Color& color);
-    TextAlignment textAlignment() const { return alignment_; }
-    void setTextAlignment(TextAlignment alignment);
+    // --- Look.
     const TextAttributes& defaultTextAttributes() const { return defaults_; }
     // Replaces the defaults and applies them to the whole text.
     void setDefaultTextAttributes(const TextAttributes& attributes);
-    // What the next typed text gets; set to the defaults when editing begins and to the attributes
-    // before the caret when the selection moves.
-    const TextAttributes& typingAttributes() const { return typing_; }
-    void setTypingAttributes(const TextAttributes& attributes) { typing_ = attributes; }
     TextBorderStyle borderStyle() const { return borderStyle_; }
     void setBorderStyle(TextBorderStyle style);
     TextFieldViewMode clearButtonMode() const { return clearButtonMode_; }
@@ -101,14 +83,6 @@ public:
     // --- Editing.
     void setDelegate(std::weak_ptr<TextFieldDelegate> delegate) { delegate_ = std::move(delegate); }
     std::shared_ptr<TextFieldDelegate> delegate() const { return delegate_.lock(); }
-    bool isEditing() const { return editing_; }
-    // In UTF-16 units; a caret when empty.
-    TextRange selectedRange() const { return editor_.selectedRange(); }
-    void setSelectedRange(TextRange range) { editor_.setSelectedRange(range); }
-    // The user's insertion at the selection, as typed (goes through the delegate).
-    bool insertText(std::string_view text) { return editor_.insertText(text); }
-    bool deleteBackward() { return editor_.deleteBackward(); }
-    TextEditor& editor() { return editor_; }
 
     // --- Geometry (override to inset the text).
     virtual Rect borderRectForBounds(const Rect& bounds) const;
@@ -137,6 +111,7 @@ public:
 protected:
     void didBecomeFirstResponder() override;
     void didResignFirstResponder() override;
+    void textContentDidChange(TextChange change) override;
 
 private:
     void setUp();
@@ -149,18 +124,11 @@ private:
     double lineHeight() const;
     void scrollToCaret(const Rect& textRect) const;
 
-    AttributedString content_;
-    std::optional<AttributedString> placeholder_;
-    TextAttributes defaults_;
-    TextAttributes typing_;
-    TextAlignment alignment_ = TextAlignment::Natural;
     TextBorderStyle borderStyle_ = TextBorderStyle::None;
     TextFieldViewMode clearButtonMode_ = TextFieldViewMode::Never;
     std::optional<Image> clearButtonImage_;
     bool clearsOnBeginEditing_ = false;
     std::weak_ptr<TextFieldDelegate> delegate_;
-    TextEditor editor_;
-    bool editing_ = false;
     mutable double scrollX_ = 0;
 };
 

@@ -313,4 +313,89 @@ bool TextEditor::handleKey(const KeyPress& event) {
     return false;
 }
 
+// --- Content
+
+TextContentHolder::TextContentHolder(const Font& font) {
+    defaults_.font = font;
+    defaults_.foregroundColor = Color::blackColor();
+    typing_ = defaults_;
+    editor_.willReplace = [this](TextRange range, std::u16string_view replacement) {
+        attributed_ = text_input::replacingCharacters(attributed_, range, replacement, typing_);
+    };
+}
+
+void TextContentHolder::setText(std::string_view text) { setAttributedText(AttributedString(text, defaults_)); }
+
+void TextContentHolder::setAttributedText(const AttributedString& text) {
+    attributed_ = text;
+    editor_.setText(attributed_.utf16());
+    textContentDidChange(TextChange::Layout);
+}
+
+void TextContentHolder::setPlaceholder(std::string_view placeholder) {
+    TextAttributes a;
+    a.font = font();
+    a.foregroundColor = placeholderColor();
+    setAttributedPlaceholder(AttributedString(placeholder, a));
+}
+
+void TextContentHolder::setAttributedPlaceholder(std::optional<AttributedString> placeholder) {
+    placeholder_ = std::move(placeholder);
+    textContentDidChange(TextChange::Look);
+}
+
+void TextContentHolder::setFont(const Font& font) {
+    defaults_.font = font;
+    typing_.font = font;
+    TextAttributes a;
+    a.font = font;
+    attributed_.addAttributes(a, {0, attributed_.length()});
+    textContentDidChange(TextChange::Layout);
+}
+
+void TextContentHolder::setTextColor(const Color& color) {
+    defaults_.foregroundColor = color;
+    typing_.foregroundColor = color;
+    TextAttributes a;
+    a.foregroundColor = color;
+    attributed_.addAttributes(a, {0, attributed_.length()});
+    textContentDidChange(TextChange::Look);
+}
+
+void TextContentHolder::setTextAlignment(TextAlignment alignment) {
+    alignment_ = alignment;
+    textContentDidChange(TextChange::Look);
+}
+
+void TextContentHolder::typingFollowsSelection() {
+    const TextRange s = editor_.selectedRange();
+    // At the start of the text, what the control or its owner chose for the first character stays.
+    if (attributed_.empty() || s.location == 0) return;
+    typing_ = attributed_.attributesAt(s.location - 1);
+    typing_.attachment.reset();
+}
+
+AttributedString TextContentHolder::styledPlaceholder(std::optional<TextAlignment> alignment) const {
+    if (!placeholder_) return {};
+    TextAttributes filled;
+    filled.font = font();
+    filled.foregroundColor = placeholderColor();
+    if (alignment) {
+        ParagraphStyle paragraph;
+        paragraph.alignment = *alignment;
+        TextAttributes a;
+        a.paragraphStyle = paragraph;
+        filled.merge(a);
+    }
+    // Read from the placeholder, written into its copy: changing attributes while enumerating the
+    // same string would free the runs being read.
+    AttributedString styled = *placeholder_;
+    placeholder_->enumerateRuns([&](TextRange range, const TextAttributes& attributes) {
+        TextAttributes merged = filled;
+        merged.merge(attributes);
+        styled.setAttributes(merged, range);
+    });
+    return styled;
+}
+
 }  // namespace kelvra

@@ -1,7 +1,8 @@
 #pragma once
 // What the text controls share: the editing model behind TextField and TextView (text, selection,
-// the user's edits through a should-change hook, keys, copy and paste, undo), grapheme boundaries,
-// and the pasteboard.
+// the user's edits through a should-change hook, keys, copy and paste, undo), the content with its
+// setters (text, attributed text, placeholder, font, colour, alignment), grapheme boundaries, and
+// the pasteboard.
 //
 // Positions and ranges are UTF-16 code units throughout, as the phone's text system counts them: an
 // emoji outside the basic plane is 2 units, a flag 4, a family of four joined emoji 11. Deleting,
@@ -153,6 +154,75 @@ private:
     std::size_t anchor_ = 0;
     std::vector<UndoStep> undo_;
     bool undoing_ = false;
+};
+
+// The content of a text control and the setters both controls offer: the text with its attributes
+// (mirrored by the editing model, whose user edits go into it with the typing attributes), the
+// placeholder, the default attributes (font and colour) that plain text gets, the typing
+// attributes (those of the character before the caret once the caret moves) and the alignment.
+// The control hears of every change through textContentDidChange. Main thread only.
+class TextContentHolder {
+public:
+    TextContentHolder(const TextContentHolder&) = delete;
+    TextContentHolder& operator=(const TextContentHolder&) = delete;
+
+    std::string text() const { return attributed_.string(); }
+    // Plain text in the default attributes.
+    void setText(std::string_view text);
+    const AttributedString& attributedText() const { return attributed_; }
+    // Replaces the text (a program's change: no delegate is asked); the caret goes to the end.
+    void setAttributedText(const AttributedString& text);
+    std::string placeholder() const { return placeholder_ ? placeholder_->string() : std::string(); }
+    // A plain placeholder in the font of the text and the placeholder grey.
+    void setPlaceholder(std::string_view placeholder);
+    const std::optional<AttributedString>& attributedPlaceholder() const { return placeholder_; }
+    void setAttributedPlaceholder(std::optional<AttributedString> placeholder);
+
+    // Font and colour apply to the whole text, the defaults and the typing attributes.
+    Font font() const { return defaults_.effectiveFont(); }
+    void setFont(const Font& font);
+    Color textColor() const { return defaults_.effectiveForegroundColor(); }
+    void setTextColor(const Color& color);
+    TextAlignment textAlignment() const { return alignment_; }
+    void setTextAlignment(TextAlignment alignment);
+    const TextAttributes& typingAttributes() const { return typing_; }
+    void setTypingAttributes(const TextAttributes& attributes) { typing_ = attributes; }
+
+    bool isEditing() const { return editing_; }
+    // In UTF-16 units; a caret when empty.
+    TextRange selectedRange() const { return editor_.selectedRange(); }
+    void setSelectedRange(TextRange range) { editor_.setSelectedRange(range); }
+    // The user's insertion at the selection, as typed (goes through the delegate).
+    bool insertText(std::string_view text) { return editor_.insertText(text); }
+    bool deleteBackward() { return editor_.deleteBackward(); }
+    TextEditor& editor() { return editor_; }
+
+    // The grey of a placeholder's characters that have no colour of their own.
+    static Color placeholderColor() { return Color(0.235, 0.235, 0.263, 0.3); }
+
+protected:
+    enum class TextChange {
+        Layout,  // the text or its measure changed
+        Look,    // only what it looks like (colour, alignment, placeholder)
+    };
+    // `font`: the default font (the default colour is black).
+    explicit TextContentHolder(const Font& font);
+    virtual ~TextContentHolder() = default;
+    virtual void textContentDidChange(TextChange change) = 0;
+    // Called by the control from its editor's selection hook: the typing attributes become those
+    // of the character before the caret.
+    void typingFollowsSelection();
+    // The placeholder as drawn: the text's font and the placeholder grey, under an alignment when
+    // one is given, under the placeholder's own attributes.
+    AttributedString styledPlaceholder(std::optional<TextAlignment> alignment = std::nullopt) const;
+
+    AttributedString attributed_;
+    std::optional<AttributedString> placeholder_;
+    TextAttributes defaults_;
+    TextAttributes typing_;
+    TextAlignment alignment_ = TextAlignment::Natural;
+    TextEditor editor_;
+    bool editing_ = false;
 };
 
 }  // namespace kelvra

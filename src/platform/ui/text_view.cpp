@@ -14,25 +14,19 @@ namespace {
 constexpr double kCaretWidth = 2;
 }
 
-TextView::TextView() { setUp(); }
+TextView::TextView() : TextContentHolder(Font::systemFont(12)) { setUp(); }
 
-TextView::TextView(const Rect& frame) : View(frame) { setUp(); }
+TextView::TextView(const Rect& frame) : View(frame), TextContentHolder(Font::systemFont(12)) { setUp(); }
 
 TextView::~TextView() = default;
 
 void TextView::setUp() {
     setBackgroundColor(Color::whiteColor());
     setClipsToBounds(true);
-    defaults_.font = Font::systemFont(12);
-    defaults_.foregroundColor = Color::blackColor();
-    typing_ = defaults_;
     editor_.multiline = true;
     editor_.shouldChange = [this](TextRange range, const std::string& replacement) {
         auto d = delegate();
         return !d || d->shouldChangeTextInRange(*this, range, replacement);
-    };
-    editor_.willReplace = [this](TextRange range, std::u16string_view replacement) {
-        content_ = text_input::replacingCharacters(content_, range, replacement, typing_);
     };
     editor_.didChange = [this] {
         contentChanged();
@@ -41,12 +35,9 @@ void TextView::setUp() {
         NotificationCenter::defaultCenter().post(TextViewNotification::DidChange, keep);
     };
     editor_.didChangeSelection = [this] {
-        const TextRange s = editor_.selectedRange();
-        if (!content_.empty() && s.location > 0) {
-            typing_ = content_.attributesAt(s.location - 1);
-            typing_.attachment.reset();
-        }
-        scrollRangeToVisible(s);
+        typingFollowsSelection();
+        // At rest the selection moves without scrolling (a program's change of the text).
+        if (editing_) scrollRangeToVisible(editor_.selectedRange());
         setNeedsDisplay();
         if (auto d = delegate()) d->textViewDidChangeSelection(*this);
     };
@@ -61,12 +52,13 @@ void TextView::setUp() {
     };
 }
 
-void TextView::setText(std::string_view text) { setAttributedText(AttributedString(text, defaults_)); }
-
-void TextView::setAttributedText(const AttributedString& text) {
-    content_ = text;
-    editor_.setText(content_.utf16());
+void TextView::textContentDidChange(TextChange change) {
+    if (change == TextChange::Look) {
+        setNeedsDisplay();
+        return;
+    }
     contentChanged();
+    settleOffset();
 }
 
 void TextView::contentChanged() {
@@ -74,27 +66,22 @@ void TextView::contentChanged() {
     if (YogaLayout* node = existingYoga()) node->markDirty();
 }
 
-void TextView::setFont(const Font& font) {
-    defaults_.font = font;
-    typing_.font = font;
-    TextAttributes a;
-    a.font = font;
-    content_.addAttributes(a, {0, content_.length()});
-    contentChanged();
+void TextView::settleOffset() {
+    if (editing_) {
+        // Within the text as it is now, with the caret in view.
+        setContentOffsetY(offsetY_);
+        scrollRangeToVisible(editor_.selectedRange());
+    } else {
+        setContentOffsetY(0);
+    }
 }
 
-void TextView::setTextColor(const Color& color) {
-    defaults_.foregroundColor = color;
-    typing_.foregroundColor = color;
-    TextAttributes a;
-    a.foregroundColor = color;
-    content_.addAttributes(a, {0, content_.length()});
-    setNeedsDisplay();
-}
-
-void TextView::setTextAlignment(TextAlignment alignment) {
-    alignment_ = alignment;
-    setNeedsDisplay();
+void TextView::layoutSubviews() {
+    View::layoutSubviews();
+    const Size size = bounds().size;
+    if (size == laidOutSize_) return;
+    laidOutSize_ = size;
+    settleOffset();
 }
 
 void TextView::setTextContainerInset(const EdgeInsets& inset) {
@@ -107,11 +94,6 @@ void TextView::setLineFragmentPadding(double padding) {
     contentChanged();
 }
 
-void TextView::setAttributedPlaceholder(std::optional<AttributedString> placeholder) {
-    placeholder_ = std::move(placeholder);
-    setNeedsDisplay();
-}
-
 void TextView::setEditable(bool editable) {
     editable_ = editable;
     if (!editable) resignFirstResponder();
@@ -122,7 +104,7 @@ double TextView::layoutWidth() const {
 }
 
 AttributedString TextView::shownText() const {
-    AttributedString s = content_;
+    AttributedString s = attributed_;
     if (alignment_ != TextAlignment::Natural) {
         ParagraphStyle p;
         p.alignment = alignment_;
@@ -190,17 +172,7 @@ void TextView::drawRect(const Rect&) {
     const AttributedString shown = shownText();
     if (shown.empty()) {
         if (placeholder_ && !placeholder_->empty()) {
-            // Read from the placeholder, written into its copy: changing attributes while
-            // enumerating the same string would free the runs being read.
-            AttributedString p = *placeholder_;
-            TextAttributes filled;
-            filled.font = font();
-            filled.foregroundColor = Color(0.235, 0.235, 0.263, 0.3);
-            placeholder_->enumerateRuns([&](TextRange range, const TextAttributes& attributes) {
-                TextAttributes merged = filled;
-                merged.merge(attributes);
-                p.setAttributes(merged, range);
-            });
+            const AttributedString p = styledPlaceholder();
             const double h = measureText(p, Size(width, kUnlimitedTextExtent)).size.height;
             c->drawText(p, Rect(origin.x, origin.y, width, h));
         }
@@ -243,7 +215,8 @@ bool TextView::canResignFirstResponder() {
 void TextView::didBecomeFirstResponder() {
     auto keep = std::static_pointer_cast<TextView>(sharedFromThis());
     editing_ = true;
-    typing_ = content_.empty() ? defaults_ : typing_;
+    typing_ = attributed_.empty() ? defaults_ : typing_;
+    scrollRangeToVisible(editor_.selectedRange());
     setNeedsDisplay();
     if (auto d = delegate()) d->textViewDidBeginEditing(*this);
     NotificationCenter::defaultCenter().post(TextViewNotification::DidBeginEditing, keep);
@@ -267,10 +240,11 @@ void TextView::touchesEnded(const TouchSet& touches, const Event* event) {
     const Point p = touches.front()->locationInView(this);
     if (!bounds().contains(p)) return;
     auto keep = sharedFromThis();
+    // Where the finger lifted in the text as shown now, before editing may scroll it.
+    const Point inText(p.x - inset_.left - padding_, p.y - inset_.top + offsetY_);
     if (!editing_ && !becomeFirstResponder()) return;
     const AttributedString shown = shownText();
     if (shown.empty()) return;
-    const Point inText(p.x - inset_.left - padding_, p.y - inset_.top + offsetY_);
     editor_.setSelectedRange({positionForPoint(shown, Size(layoutWidth(), kUnlimitedTextExtent), {}, inText), 0});
 }
 

@@ -9,6 +9,14 @@
 // Beyond the phone's view it has a placeholder: an attributed text drawn in the text area while
 // the text is empty.
 //
+// Content (text, attributed text, placeholder, font, colour, alignment, typing attributes) and the
+// editing calls come from TextContentHolder (text_input.h); the default font is the system font of
+// 12 points.
+//
+// Scrolling: when editing begins and while it goes on, the text scrolls to keep the caret in view,
+// and a change of size keeps it there. At rest (not editing) the text shows from its top: a
+// program's change of the text, its font or the view's size puts the offset back to 0.
+//
 // Editing, in order: becomeFirstResponder (also a tap) asks textViewShouldBeginEditing; then
 // textViewDidBeginEditing and "UITextViewTextDidBeginEditingNotification". Each edit:
 // shouldChangeTextInRange, the change, textViewDidChange and "UITextViewTextDidChangeNotification".
@@ -47,33 +55,16 @@ inline const std::string DidChange = "UITextViewTextDidChangeNotification";
 inline const std::string DidEndEditing = "UITextViewTextDidEndEditingNotification";
 }  // namespace TextViewNotification
 
-class TextView : public View, public KeyResponder, public TextInputTraitsHolder {
+class TextView : public View, public KeyResponder, public TextInputTraitsHolder, public TextContentHolder {
 public:
     TextView();
     explicit TextView(const Rect& frame);
     ~TextView() override;
 
-    std::string text() const { return content_.string(); }
-    void setText(std::string_view text);
-    const AttributedString& attributedText() const { return content_; }
-    void setAttributedText(const AttributedString& text);
-
-    // The font and colour of the whole text (the system font of 12 points, black, by default).
-    Font font() const { return defaults_.effectiveFont(); }
-    void setFont(const Font& font);
-    Color textColor() const { return defaults_.effectiveForegroundColor(); }
-    void setTextColor(const Color& color);
-    TextAlignment textAlignment() const { return alignment_; }
-    void setTextAlignment(TextAlignment alignment);
-    const TextAttributes& typingAttributes() const { return typing_; }
-    void setTypingAttributes(const TextAttributes& attributes) { typing_ = attributes; }
     EdgeInsets textContainerInset() const { return inset_; }
     void setTextContainerInset(const EdgeInsets& inset);
     double lineFragmentPadding() const { return padding_; }
     void setLineFragmentPadding(double padding);
-
-    const std::optional<AttributedString>& attributedPlaceholder() const { return placeholder_; }
-    void setAttributedPlaceholder(std::optional<AttributedString> placeholder);
 
     bool isEditable() const { return editable_; }
     void setEditable(bool editable);
@@ -83,12 +74,6 @@ public:
 
     void setDelegate(std::weak_ptr<TextViewDelegate> delegate) { delegate_ = std::move(delegate); }
     std::shared_ptr<TextViewDelegate> delegate() const { return delegate_.lock(); }
-    bool isEditing() const { return editing_; }
-    TextRange selectedRange() const { return editor_.selectedRange(); }
-    void setSelectedRange(TextRange range) { editor_.setSelectedRange(range); }
-    bool insertText(std::string_view text) { return editor_.insertText(text); }
-    bool deleteBackward() { return editor_.deleteBackward(); }
-    TextEditor& editor() { return editor_; }
 
     // Vertical scrolling of the text inside the view.
     double contentOffsetY() const { return offsetY_; }
@@ -100,6 +85,7 @@ public:
     void scrollRangeToVisible(TextRange range);
 
     Size sizeThatFits(Size size) const override;
+    void layoutSubviews() override;
     void drawRect(const Rect& rect) override;
     std::string debugName() const override { return "TextView"; }
 
@@ -115,26 +101,24 @@ public:
 protected:
     void didBecomeFirstResponder() override;
     void didResignFirstResponder() override;
+    void textContentDidChange(TextChange change) override;
 
 private:
     void setUp();
     void contentChanged();
+    // The offset for a change of the text or the size: the caret in view while editing, else the top.
+    void settleOffset();
     double layoutWidth() const;
     AttributedString shownText() const;
 
-    AttributedString content_;
-    std::optional<AttributedString> placeholder_;
-    TextAttributes defaults_;
-    TextAttributes typing_;
-    TextAlignment alignment_ = TextAlignment::Natural;
     EdgeInsets inset_{8, 0, 8, 0};
     double padding_ = 5;
     bool editable_ = true;
     bool selectable_ = true;
     std::weak_ptr<TextViewDelegate> delegate_;
-    TextEditor editor_;
-    bool editing_ = false;
     double offsetY_ = 0;
+    // The size the offset was last settled for.
+    Size laidOutSize_;
 };
 
 }  // namespace kelvra

@@ -219,7 +219,9 @@ void View::setBackgroundColor(std::optional<Color> color) {
     invalidateOnScreen();
 }
 
-Color View::tintColor() const {
+Color View::tintColor() const { return inheritedTintColor(); }
+
+Color View::inheritedTintColor() const {
     for (const View* v = this; v; v = v->superview_) {
         if (v->tintColor_) return *v->tintColor_;
     }
@@ -228,9 +230,9 @@ Color View::tintColor() const {
 
 void View::setTintColor(std::optional<Color> color) {
     if (color == tintColor_) return;
-    const Color before = tintColor();
+    const Color before = inheritedTintColor();
     tintColor_ = color;
-    if (tintColor() != before || color) tintChangedRecursive();
+    if (inheritedTintColor() != before || color) tintChangedRecursive();
 }
 
 void View::tintChangedRecursive() {
@@ -347,6 +349,11 @@ AnimValue View::presentationValue(const std::string& key) const {
     return presentationOf(key.c_str(), animatableValue(key));
 }
 
+void View::addAnimation(const BasicAnimation& animation) {
+    affinity_.check("View::addAnimation");
+    AnimationEngine::shared().addExplicitAnimation(*this, animation);
+}
+
 void View::removeAllAnimations() {
     while (!animations_.empty()) AnimationEngine::shared().removeAnimation(*this, 0, false);
 }
@@ -413,7 +420,7 @@ void View::attach(std::shared_ptr<View> view, std::size_t index) {
         view->invalidateOnScreen();
         return;
     }
-    const Color tintBefore = view->tintColor();
+    const Color tintBefore = view->inheritedTintColor();
     Window* newWindow = window_;
     const bool windowChanges = view->window_ != newWindow;
     view->willMoveToSuperview(this);
@@ -429,7 +436,7 @@ void View::attach(std::shared_ptr<View> view, std::size_t index) {
     didAddSubview(view.get());
     setNeedsLayout();
     view->setNeedsLayout();
-    if (!view->tintColor_ && view->tintColor() != tintBefore) view->tintChangedRecursive();
+    if (!view->tintColor_ && view->inheritedTintColor() != tintBefore) view->tintChangedRecursive();
     view->invalidateOnScreen();
 }
 

@@ -35,6 +35,7 @@ class Event;
 class GestureRecognizer;
 class YogaLayout;
 struct PropertyAnimation;
+struct BasicAnimation;
 
 using TouchSet = std::vector<Touch*>;
 
@@ -195,18 +196,22 @@ public:
     void setTransform(const AffineTransform& transform);
 
     // --- Look.
+    // The alpha, background and tint setters, the tint getter and addSubview are virtual: a view
+    // that wraps another may pass them on (its own values then stay as they are; View::setAlpha and
+    // the like reach them). Everything else here is the view's own.
     double alpha() const { return alpha_; }
-    void setAlpha(double alpha);
+    virtual void setAlpha(double alpha);
     bool isHidden() const { return hidden_; }
     void setHidden(bool hidden);
     bool clipsToBounds() const { return clipsToBounds_; }
     void setClipsToBounds(bool clips);
     // Nothing: no background (clear).
     const std::optional<Color>& backgroundColor() const { return backgroundColor_; }
-    void setBackgroundColor(std::optional<Color> color);
-    // The own tint colour when set, else the superview's, else the system blue.
-    Color tintColor() const;
-    void setTintColor(std::optional<Color> color);
+    virtual void setBackgroundColor(std::optional<Color> color);
+    // The own tint colour when set, else the superview's, else the system blue. Subviews inherit
+    // the view's own (or inherited) tint, whatever an override answers here.
+    virtual Color tintColor() const;
+    virtual void setTintColor(std::optional<Color> color);
     // Called on the view and its subtree whenever the tint it inherits or sets changes.
     virtual void tintColorDidChange() {}
     enum class ContentMode { ScaleToFill, ScaleAspectFit, ScaleAspectFill, Redraw, Center, Top, Bottom, Left, Right,
@@ -236,7 +241,7 @@ public:
     View* superview() const { return superview_; }
     const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
     Window* window() const { return window_; }
-    void addSubview(std::shared_ptr<View> view);
+    virtual void addSubview(std::shared_ptr<View> view);
     void insertSubview(std::shared_ptr<View> view, std::size_t index);
     void insertSubviewAbove(std::shared_ptr<View> view, const View* sibling);
     void insertSubviewBelow(std::shared_ptr<View> view, const View* sibling);
@@ -323,6 +328,8 @@ public:
     void setModelValue(const std::string& key, const AnimValue& value);
     // Keys whose animation redraws the view on every frame.
     virtual bool needsDisplayForKey(const std::string& /*key*/) const { return false; }
+    // Adds an explicit animation of one property (animation.h); the model value stays as it is.
+    void addAnimation(const BasicAnimation& animation);
     // Whether any animation runs on the view, and removing them all (their completions get false).
     bool hasAnimations() const { return !animations_.empty(); }
     void removeAllAnimations();
@@ -362,6 +369,8 @@ private:
     friend struct PropertyAnimation;
 
     AnimValue presentationOf(const char* key, const AnimValue& model) const;
+    // The tint the view shows and hands down (its own, else its superview's, else the system blue).
+    Color inheritedTintColor() const;
     void animatableChanged(const char* key, const AnimValue& before, const AnimValue& after);
     void boundsSizeChanged();
     void setWindowRecursive(Window* window);

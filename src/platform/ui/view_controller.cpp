@@ -306,6 +306,39 @@ std::shared_ptr<View> ViewController::presentationOwnerView() {
     return view_;
 }
 
+void ViewController::takePresenterView(const std::shared_ptr<View>& view) {
+    View* parent = view ? view->superview() : nullptr;
+    if (!parent) return;
+    const auto& siblings = parent->subviews();
+    removedPresenterView_ = view;
+    removedPresenterSuperview_ = parent->weak_from_this();
+    removedPresenterIndex_ = static_cast<std::size_t>(std::find(siblings.begin(), siblings.end(), view) - siblings.begin());
+    removedPresenterFrame_ = view->frame();
+    view->removeFromSuperview();
+}
+
+void ViewController::putBackPresenterView(View* container) {
+    const auto view = removedPresenterView_;
+    if (!view) return;
+    auto parent = removedPresenterSuperview_.lock();
+    if (parent && container && (parent.get() == container || parent->isDescendantOf(container))) parent = nullptr;
+    if (!parent && container) parent = container->superview() ? container->superview()->sharedFromThis() : nullptr;
+    if (!parent || view->superview() == parent.get()) return;
+    if (parent == removedPresenterSuperview_.lock()) {
+        parent->insertSubview(view, std::min(removedPresenterIndex_, parent->subviews().size()));
+    } else {
+        parent->insertSubviewBelow(view, container);
+    }
+    ViewAnimation::performWithoutAnimation([&] { view->setFrame(removedPresenterFrame_); });
+}
+
+void ViewController::forgetPresenterView() {
+    removedPresenterView_ = nullptr;
+    removedPresenterSuperview_.reset();
+    removedPresenterIndex_ = 0;
+    removedPresenterFrame_ = Rect();
+}
+
 void ViewController::presentViewController(std::shared_ptr<ViewController> controller, bool animated,
                                            std::function<void()> completion) {
     affinity_.check("ViewController::presentViewController");
@@ -395,10 +428,7 @@ void ViewController::performPresent(std::shared_ptr<ViewController> controller, 
                         completion = std::move(completion)](bool completed) mutable {
         pc->presentationTransitionDidEnd(completed);
         if (completed) {
-            if (removes && ownerView && ownerView->superview()) {
-                controller->removedPresenterView_ = ownerView;
-                ownerView->removeFromSuperview();
-            }
+            if (removes && ownerView) controller->takePresenterView(ownerView);
             if (removes) presenter->endAppearanceTransition();
             controller->beingPresented_ = false;
             controller->endAppearanceTransition();
@@ -470,14 +500,12 @@ void ViewController::performDismiss(bool animated, std::function<void()> complet
         if (auto pc = top->presentationController_) {
             pc->dismissalTransitionWillBegin();
             if (auto c = pc->sharedContainerView()) {
-                if (top->removedPresenterView_ && c->superview()) {
-                    c->superview()->insertSubviewBelow(top->removedPresenterView_, c.get());
-                }
+                top->putBackPresenterView(c.get());
                 c->removeFromSuperview();
             }
             pc->dismissalTransitionDidEnd(true);
         }
-        top->removedPresenterView_ = nullptr;
+        top->forgetPresenterView();
         top->endAppearanceTransition();
         if (under) under->presented_ = nullptr;
         top->presenting_.reset();
@@ -489,12 +517,12 @@ void ViewController::performDismiss(bool animated, std::function<void()> complet
     Window* window = container ? container->window() : nullptr;
     auto token = beginTransitionToken();
     const bool removes = pc && pc->shouldRemovePresentersView();
-    auto presenterView = dismissed->removedPresenterView_;
-    if (removes && presenterView && window && container) {
-        window->insertSubviewBelow(presenterView, container.get());
+    auto presenterView = removes ? dismissed->removedPresenterView_ : nullptr;
+    // The presenter's view comes back at its place under the container for the transition.
+    if (presenterView && window && container) {
+        dismissed->putBackPresenterView(container.get());
         presenterView->layoutIfNeeded();
     }
-    dismissed->removedPresenterView_ = nullptr;
 
     dismissed->beingDismissed_ = true;
     dismissed->beginAppearanceTransition(false, animated);
@@ -521,7 +549,8 @@ void ViewController::performDismiss(bool animated, std::function<void()> complet
     setup.toView = removes ? presenterView : nullptr;
     setup.fromInitialFrame = setup.fromView ? setup.fromView->frame() : Rect();
     if (presenterView && container) {
-        setup.toInitialFrame = setup.toFinalFrame = container->convertRectFromView(presenterView->frame(), nullptr);
+        setup.toInitialFrame = setup.toFinalFrame =
+            container->convertRectFromView(presenterView->frame(), presenterView->superview());
     }
     setup.animated = animated;
     setup.presentationStyle = pc ? pc->presentationStyle() : ModalPresentationStyle::FullScreen;
@@ -531,6 +560,11 @@ void ViewController::performDismiss(bool animated, std::function<void()> complet
                         completion = std::move(completion)](bool completed) mutable {
         if (pc) pc->dismissalTransitionDidEnd(completed);
         if (completed) {
+            // Whoever ran the transition may have moved the presenter's view into the container
+            // (a dismissal without animation does, as animators may): it stays on screen at its
+            // place when the container goes.
+            if (presenterView) dismissed->putBackPresenterView(container.get());
+            dismissed->forgetPresenterView();
             if (container) container->removeFromSuperview();
             dismissed->beingDismissed_ = false;
             dismissed->endAppearanceTransition();
@@ -542,10 +576,8 @@ void ViewController::performDismiss(bool animated, std::function<void()> complet
             dismissed->beingDismissed_ = false;
             dismissed->beginAppearanceTransition(true, true);
             if (removes) presenter->beginAppearanceTransition(false, true);
-            if (removes && presenterView) {
-                presenterView->removeFromSuperview();
-                dismissed->removedPresenterView_ = presenterView;
-            }
+            // Cancelled: the presenter's view goes off screen again, its place still recorded.
+            if (presenterView) presenterView->removeFromSuperview();
             dismissed->endAppearanceTransition();
             if (removes) presenter->endAppearanceTransition();
         }

@@ -225,6 +225,12 @@ private:
     void performDismiss(bool animated, std::function<void()> completion);
     // The view that stands for this controller on the window (its container when presented).
     std::shared_ptr<View> presentationOwnerView();
+    // Takes the presenter's view off screen for this (full-screen) presentation, keeping its place.
+    void takePresenterView(const std::shared_ptr<View>& view);
+    // Puts the presenter's view taken off screen back at its place and frame (below `container`
+    // when that place is gone); it stays recorded until the caller forgets it.
+    void putBackPresenterView(View* container);
+    void forgetPresenterView();
 
     std::shared_ptr<View> view_;
     bool loadingView_ = false;
@@ -245,6 +251,9 @@ private:
     std::shared_ptr<PresentationController> presentationController_;
     // The presenter's view taken off screen by this (full-screen) presentation, and where it was.
     std::shared_ptr<View> removedPresenterView_;
+    std::weak_ptr<View> removedPresenterSuperview_;
+    std::size_t removedPresenterIndex_ = 0;
+    Rect removedPresenterFrame_;
     ModalPresentationStyle modalPresentationStyle_ = ModalPresentationStyle::FullScreen;
     ModalTransitionStyle modalTransitionStyle_ = ModalTransitionStyle::CoverVertical;
     std::weak_ptr<ViewControllerTransitioningDelegate> transitioningDelegate_;

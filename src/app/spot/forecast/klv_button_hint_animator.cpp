@@ -26,9 +26,11 @@ void KlvButtonHintAnimator::showHint(View& button, std::string_view buttonClassN
 
     auto weakButton = button.weak_from_this();
     constexpr double pi = std::numbers::pi;
-    // Keyframes run linearly within their parts (the platform has no cubic keyframe mode).
+    // One smooth curve through the three poses (the cubic calculation mode), on linear time.
+    AnimationOptions options = AnimationOptions::withCurve(AnimationCurve::Linear);
+    options.calculationMode = KeyframeCalculationMode::Cubic;
     ViewAnimation::animateKeyframes(
-        kDuration, 0, AnimationOptions::withCurve(AnimationCurve::Linear),
+        kDuration, 0, options,
         [weakButton] {
             auto target = weakButton.lock();
             if (!target) return;

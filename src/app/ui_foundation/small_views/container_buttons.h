@@ -24,8 +24,9 @@ private:
     std::shared_ptr<Button> button_;
 };
 
-// Tint, background, alpha, image and image insets set on the round button go to its inner button;
-// the wrapping view's own values stay untouched.
+// Tint, background, alpha, image and image insets set on the round button go to its inner button,
+// also when set through a View& (the platform's setters are virtual for this); the wrapping view's
+// own values stay untouched (View::setAlpha and the like reach them).
 class KLVRoundButton : public View {
 public:
     KLVRoundButton();
@@ -44,10 +45,10 @@ public:
     const std::optional<Color>& borderColor() const { return borderColor_; }
     void setBorderColor(std::optional<Color> color) { borderColor_ = std::move(color); }
 
-    Color tintColor() const { return button_->tintColor(); }
-    void setTintColor(std::optional<Color> color) { button_->setTintColor(std::move(color)); }
-    void setBackgroundColor(std::optional<Color> color) { button_->setBackgroundColor(std::move(color)); }
-    void setAlpha(double alpha) { button_->setAlpha(alpha); }
+    Color tintColor() const override { return button_->tintColor(); }
+    void setTintColor(std::optional<Color> color) override { button_->setTintColor(std::move(color)); }
+    void setBackgroundColor(std::optional<Color> color) override { button_->setBackgroundColor(std::move(color)); }
+    void setAlpha(double alpha) override { button_->setAlpha(alpha); }
     std::optional<Image> image() const { return button_->imageForState(ControlState::Normal); }
     void setImage(std::optional<Image> image) { button_->setImage(std::move(image), ControlState::Normal); }
     EdgeInsets imageEdgeInsets() const { return button_->imageEdgeInsets(); }

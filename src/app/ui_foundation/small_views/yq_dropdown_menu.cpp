@@ -39,9 +39,9 @@ void YQDropdownMenuItemView::setIcon(std::optional<Image> icon) {
     setNeedsLayout();
 }
 
-void YQDropdownMenuItemView::setBackgroundColor(const Color& color) {
-    backgroundColor_ = color;
-    button_->setBackgroundImage(imageWithColor(color), ControlState::Normal);
+void YQDropdownMenuItemView::setBackgroundColor(std::optional<Color> color) {
+    backgroundColor_ = color.value_or(Color::clearColor());
+    button_->setBackgroundImage(imageWithColor(backgroundColor_), ControlState::Normal);
     setNeedsLayout();
 }
 

@@ -28,10 +28,11 @@ public:
     void setTitleColor(std::optional<Color> color);
     const std::optional<Image>& icon() const { return icon_; }
     void setIcon(std::optional<Image> icon);
-    // Go to the button as one-colour background images for the normal and highlighted states; the
-    // item view's own background stays clear.
+    // Go to the button as one-colour background images for the normal and highlighted states (no
+    // colour: clear), also when set through a View&; the item view's own background stays clear
+    // (View::backgroundColor() reads it).
     const Color& backgroundColor() const { return backgroundColor_; }
-    void setBackgroundColor(const Color& color);
+    void setBackgroundColor(std::optional<Color> color) override;
     const Color& highlightedBackgroundColor() const { return highlightedBackgroundColor_; }
     void setHighlightedBackgroundColor(const Color& color);
     // Kept; the layout does not use it.

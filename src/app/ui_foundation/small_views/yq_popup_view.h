@@ -30,9 +30,9 @@ public:
     void addBoldText(std::string_view text);
     void addSpacer(double height);
     void addImage(const std::optional<Image>& image);
-    // The panel's own parts go into the panel; any other view is appended to the body. (Views added
-    // through View::addSubview go into the panel itself.)
-    void addSubview(std::shared_ptr<View> view);
+    // The panel's own parts go into the panel; any other view is appended to the body, also when
+    // added through a View&. (View::addSubview puts a view into the panel itself.)
+    void addSubview(std::shared_ptr<View> view) override;
     // The body views in order (the scroll view's subviews but its scroll indicators).
     const std::vector<std::shared_ptr<View>>& bodyViews() const { return bodyViews_; }
 

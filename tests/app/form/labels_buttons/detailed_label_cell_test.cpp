@@ -8,6 +8,7 @@
 #include "app/ui_foundation/new_button.h"
 #include "cells_fixture.h"
 #include "app/form/cells/klv_card_shadow.h"
+#include "platform/ui/animation.h"
 #include "platform/ui/image_view.h"
 
 namespace kelvra::labelstest {
@@ -330,12 +331,33 @@ TEST(DetailedLabelCell, TitleGlareMasksTheGradientWithTheTitle) {
     EXPECT_EQ(gradient->frame(), Rect(16, 8, 100, 20));
     EXPECT_EQ(row.cell->titleLabel()->frame(), Rect(0, 0, 100, 20));
 
+    // The glare sweeps the locations from (0, 0, 0.25) to (0.75, 1, 1), linearly, every 2.7 s for
+    // ever; the gradient's own locations stay, and a row that only glares has settled.
+    EXPECT_EQ(gradient->locations(), (std::vector<double>{0.25, 0.5, 0.75}));
+    EXPECT_EQ(AnimationEngine::shared().animatingViewCount(), 0u);
+    double phase = 0;
+    for (const double t : {0.27, 1.35, 2.43}) {
+        clock.advance(t - phase);
+        phase = t;
+        const double f = t / 2.7;
+        for (int pass = 0; pass < 3; ++pass) {
+            const AnimValue shown = gradient->presentationValue(GradientLayer::kLocationsKey);
+            ASSERT_EQ(shown.count, 3u);
+            EXPECT_NEAR(shown.v[0], 0.75 * f, 1e-9) << t << " + " << pass << " passes";
+            EXPECT_NEAR(shown.v[1], f, 1e-9) << t << " + " << pass << " passes";
+            EXPECT_NEAR(shown.v[2], 0.25 + 0.75 * f, 1e-9) << t << " + " << pass << " passes";
+            clock.advance(2.7);
+        }
+    }
+    EXPECT_EQ(gradient->locations(), (std::vector<double>{0.25, 0.5, 0.75}));
+
     row.cell->setStyle(style);  // the view model's style still wins: no change
     auto plain = rowStyle(KLVDetailedLabelAlignment::Horizontal);
     auto vm = std::make_shared<KLVDetailedLabelViewModel>(*row.vm);
     vm->style = plain;
     row.cell->setViewModel(vm);
     EXPECT_TRUE(gradient->isHidden());
+    EXPECT_FALSE(gradient->hasAnimations());
     EXPECT_EQ(row.cell->titleLabel()->superview(), &row.cell->contentView());
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "app/spot/forecast/klv_button_hint_animator.h"
 #include "app/spot/forecast/klv_models_helper_view_controller.h"
@@ -83,6 +84,21 @@ TEST_F(HintTest, FifthRunIsTheLastAndEachScreenClassCountsApart) {
 TEST_F(HintTest, AnInterruptedRunDoesNotCount) {
     run("KLVNewButton", "Screen", /*interrupt=*/true);
     EXPECT_EQ(animator.completedRuns("KLVNewButton", "Screen"), 0);
+}
+
+// Cubic calculation mode: the button moves along one smooth curve through the poses, so it does
+// not change direction abruptly at a pose as straight segments would.
+TEST_F(HintTest, PassesThePosesOnOneSmoothCurve) {
+    animator.showHint(*button, "KLVNewButton", "Screen");
+    constexpr double h = 1e-5;
+    clock.advance(0.18 - h);
+    const double before = button->presentationTransform().a;
+    clock.advance(h);
+    const double at = button->presentationTransform().a;
+    clock.advance(h);
+    const double after = button->presentationTransform().a;
+    EXPECT_NEAR(at, 1.15 * std::cos(std::numbers::pi / 15), 1e-9);
+    EXPECT_NEAR((at - before) / h, (after - at) / h, 0.01);
 }
 
 TEST_F(HintTest, WobblesThroughBothTiltsBeforeComingToRest) {

@@ -30,6 +30,19 @@ protected:
     std::shared_ptr<YQPopupView> panel = std::make_shared<YQPopupView>();
 };
 
+TEST_F(PopupPanelTest, ViewsAddedThroughAPlainViewGoToTheBody) {
+    View& asView = *panel;
+    auto note = View::create(Rect(0, 0, 10, 30));
+    asView.addSubview(note);
+    ASSERT_EQ(panel->bodyViews().size(), 1u);
+    EXPECT_EQ(panel->bodyViews().front(), note);
+    EXPECT_EQ(note->superview(), panel->scrollView().get());
+    // The panel's own parts stay in the panel.
+    asView.addSubview(panel->okButton());
+    EXPECT_EQ(panel->okButton()->superview(), panel.get());
+    EXPECT_EQ(panel->bodyViews().size(), 1u);
+}
+
 TEST_F(PopupPanelTest, StacksTheBodyWithoutGaps) {
     panel->setFrame(Rect(0, 0, 359, 230));
     panel->layoutIfNeeded();
@@ -266,12 +279,19 @@ TEST(ContainerButtonsTest, TintFollowsTheStateAndTheLookGoesToTheInnerButton) {
     button.setActive(false);
     EXPECT_EQ(button.button()->tintColor(), Color::grayColor());
 
-    button.setAlpha(0.5);
-    button.setBackgroundColor(Color::blueColor());
+    // Through a plain View& as well: the look goes to the inner button, the wrapper keeps its own.
+    View& asView = button;
+    const Color ownTint = button.View::tintColor();
+    asView.setAlpha(0.5);
+    asView.setBackgroundColor(Color::blueColor());
+    asView.setTintColor(Color::greenColor());
     EXPECT_EQ(button.button()->alpha(), 0.5);
     EXPECT_EQ(button.View::alpha(), 1);
     EXPECT_EQ(button.button()->backgroundColor(), Color::blueColor());
     EXPECT_FALSE(button.View::backgroundColor());
+    EXPECT_EQ(button.button()->tintColor(), Color::greenColor());
+    EXPECT_EQ(asView.tintColor(), Color::greenColor());
+    EXPECT_EQ(button.View::tintColor(), ownTint);
 
     int taps = 0;
     button.didTap();
@@ -334,7 +354,14 @@ TEST_F(DropdownMenuTest, AnItemPassesItsLookToItsButtonAndRunsItsBlock) {
     YQDropdownMenuItemView item;
     EXPECT_FALSE(item.View::backgroundColor());
     ASSERT_TRUE(item.button()->backgroundImageForState(ControlState::Normal));
-    item.setBackgroundColor(Color::fromHex(0x2A4758));
+    View& asView = item;  // through a plain View& as well
+    asView.setBackgroundColor(Color::fromHex(0x2A4758));
+    EXPECT_EQ(item.backgroundColor(), Color::fromHex(0x2A4758));
+    const auto normal = item.button()->backgroundImageForState(ControlState::Normal);
+    ASSERT_TRUE(normal);
+    const auto pixel = normal->pixelColor(0, 0);
+    ASSERT_TRUE(pixel);
+    EXPECT_TRUE(pixel->nearlyEquals(Color::fromHex(0x2A4758), 0.01)) << *pixel;
     item.setTitleColor(Color::whiteColor());
     EXPECT_EQ(item.button()->titleColorForState(ControlState::Normal), Color::whiteColor());
     EXPECT_FALSE(item.View::backgroundColor());

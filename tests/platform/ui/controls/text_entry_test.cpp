@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,57 @@ TEST_F(TextEntryTest, TextViewInsertsLineBreaksAndMovesBetweenLines) {
     EXPECT_EQ(view->text(), "gusty\n");
     type("abcd");
     EXPECT_EQ(view->text(), "gusty\nabcd");
+}
+
+// A text view 40 points high with five lines of text, grown to 200 points: at rest it shows its
+// first line, however the text came to be scrolled; while editing the caret stays in view.
+TEST_F(TextEntryTest, AResizedTextViewShowsItsFirstLineAtRestAndTheCaretWhileEditing) {
+    const std::string fiveLines = "Tarifa\nLevante 25 kn\ngusts 32\nwaves 1.5 m\nwater 18 °C";
+    struct Case {
+        const char* name;
+        std::function<void(TextView&)> fill;  // at 40 points
+    } cases[] = {
+        {"text set by the program", [&](TextView& v) { v.setText(fiveLines); }},
+        {"text typed, then editing ended",
+         [&](TextView& v) {
+             ASSERT_TRUE(v.becomeFirstResponder());
+             v.insertText(fiveLines);
+             v.layoutIfNeeded();
+             EXPECT_GT(v.contentOffsetY(), 0) << "typing scrolls to the caret";
+             ASSERT_TRUE(v.resignFirstResponder());
+         }},
+    };
+    for (const auto& c : cases) {
+        auto view = View::create<TextView>(Rect(20, 200, 335, 40));
+        view->setFont(Font::systemFont(15));
+        window->addSubview(view);
+        view->layoutIfNeeded();
+        c.fill(*view);
+        view->layoutIfNeeded();
+        ASSERT_GT(view->contentHeight(), 40) << c.name;
+        ASSERT_LT(view->contentHeight(), 200) << c.name;
+
+        view->setFrame(Rect(20, 200, 335, 200));
+        window->layoutIfNeeded();
+        EXPECT_EQ(view->contentOffsetY(), 0) << c.name;
+        EXPECT_EQ(view->caretRectForPosition(0).origin.y, view->textContainerInset().top)
+            << c.name << ": the first line stands at the top of the text area";
+        view->removeFromSuperview();
+    }
+
+    // Editing: shrinking the view keeps the caret (at the end) in view.
+    auto view = View::create<TextView>(Rect(20, 200, 335, 200));
+    view->setFont(Font::systemFont(15));
+    window->addSubview(view);
+    ASSERT_TRUE(view->becomeFirstResponder());
+    view->insertText(fiveLines);
+    window->layoutIfNeeded();
+    EXPECT_EQ(view->contentOffsetY(), 0);
+    view->setFrame(Rect(20, 200, 335, 40));
+    window->layoutIfNeeded();
+    const Rect caret = view->caretRectForPosition(view->selectedRange().location);
+    EXPECT_GE(caret.minY(), 0);
+    EXPECT_LE(caret.maxY(), 40);
 }
 
 TEST_F(TextEntryTest, KeyboardNotificationsCarryPhoneFrames) {

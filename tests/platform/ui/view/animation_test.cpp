@@ -1,5 +1,6 @@
 // View animations on the virtual clock: presentation values of curves and springs, completions,
-// keyframes, custom properties, transactions and display links.
+// repeats, linear and cubic keyframes, explicit animations, custom properties, transactions and
+// display links.
 
 #include "platform/foundation/run_loop.h"
 #include "platform/ui/animation.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace kelvra {
@@ -219,6 +221,162 @@ TEST_F(AnimationTest, KeyframesRunInTheirParts) {
     EXPECT_EQ(v->alpha(), 0.2);
     pump();
     EXPECT_TRUE(done);
+}
+
+TEST_F(AnimationTest, EndlessRepeatsShowTheSameValueEveryPassAndNeverComplete) {
+    constexpr double kPass = 2.7;
+    const double endless = std::numeric_limits<double>::infinity();
+    AnimValue from, to;
+    from.count = to.count = 3;
+    from.v = {0, 0, 0.25};
+    to.v = {0.75, 1, 1};
+    struct Case {
+        const char* name;
+        // Starts the endless animation of "sweep" on the view; the completion is recorded.
+        std::function<void(View&, const AnimationCompletion&)> start;
+        AnimValue modelAfterwards;
+    } cases[] = {
+        {"explicit animation: the model stays",
+         [&](View& v, const AnimationCompletion&) {
+             BasicAnimation sweep;
+             sweep.keyPath = "sweep";
+             sweep.fromValue = from;
+             sweep.toValue = to;
+             sweep.duration = kPass;
+             sweep.repeatCount = endless;
+             v.addAnimation(sweep);
+         },
+         AnimValue(0.5)},
+        {"animation block: the model takes the end value",
+         [&](View& v, const AnimationCompletion& completion) {
+             ViewAnimation::performWithoutAnimation([&] { v.setAnimatableValue("sweep", from); });
+             AnimationOptions options = AnimationOptions::withCurve(AnimationCurve::Linear);
+             options.repeatCount = endless;
+             ViewAnimation::animate(kPass, 0, options, [&] { v.setAnimatableValue("sweep", to); }, completion);
+         },
+         to},
+    };
+    for (const auto& c : cases) {
+        auto v = View::create(Rect(0, 0, 10, 10));
+        v->setAnimatableValue("sweep", 0.5);
+        std::vector<bool> calls;
+        c.start(*v, [&](bool finished) { calls.push_back(finished); });
+        EXPECT_EQ(v->animatableValue("sweep"), c.modelAfterwards) << c.name;
+        EXPECT_EQ(AnimationEngine::shared().animatingViewCount(), 0u) << c.name << ": an endless loop counts as settled";
+        double phase = 0;
+        for (double t : {0.3, 0.675, 1.35, 2.0}) {  // away from the seam between passes
+            step(t - phase);
+            phase = t;
+            const AnimValue first = v->presentationValue("sweep");
+            // Linear: a quarter of the way at a quarter of the pass, and so on.
+            EXPECT_NEAR(first.v[1], t / kPass, 1e-9) << c.name << " at " << t;
+            EXPECT_NEAR(first.v[0], 0.75 * t / kPass, 1e-9) << c.name << " at " << t;
+            for (int pass = 1; pass <= 3; ++pass) {
+                step(kPass);
+                const AnimValue again = v->presentationValue("sweep");
+                for (std::size_t i = 0; i < 3; ++i) {
+                    EXPECT_NEAR(again.v[i], first.v[i], 1e-9) << c.name << " at " << t << " + " << pass << " passes";
+                }
+            }
+        }
+        step(1000 * kPass);
+        EXPECT_TRUE(v->hasAnimations()) << c.name;
+        EXPECT_TRUE(calls.empty()) << c.name << ": an endless animation never completes by itself";
+        v->removeAllAnimations();
+        pump();
+        EXPECT_EQ(v->presentationValue("sweep"), c.modelAfterwards) << c.name;
+        if (c.modelAfterwards == to) {
+            EXPECT_EQ(calls, std::vector<bool>{false}) << c.name;
+        }
+    }
+}
+
+TEST_F(AnimationTest, ARepeatCountRunsThatManyPassesThenCompletes) {
+    auto v = View::create(Rect(0, 0, 10, 10));
+    v->setAlpha(0);
+    std::vector<bool> calls;
+    AnimationOptions options = AnimationOptions::withCurve(AnimationCurve::Linear);
+    options.repeatCount = 2.5;
+    ViewAnimation::animate(1, 0, options, [&] { v->setAlpha(1); }, [&](bool f) { calls.push_back(f); });
+    step(0.25);
+    EXPECT_NEAR(v->presentationAlpha(), 0.25, 1e-9);
+    step(1);
+    EXPECT_NEAR(v->presentationAlpha(), 0.25, 1e-9) << "the second pass starts again from 0";
+    EXPECT_EQ(AnimationEngine::shared().animatingViewCount(), 1u);
+    step(1);
+    EXPECT_NEAR(v->presentationAlpha(), 0.25, 1e-9);
+    EXPECT_TRUE(calls.empty());
+    step(0.25);  // half of the third pass: the end
+    EXPECT_EQ(v->presentationAlpha(), 1);
+    EXPECT_EQ(calls, std::vector<bool>{true});
+    EXPECT_FALSE(v->hasAnimations());
+}
+
+// The centre's x along a cubic keyframe animation at the poses of the button hint: keys at 0,
+// 0.18, 0.66 and 1.
+TEST_F(AnimationTest, CubicKeyframesPassThroughEachKeyWithAContinuousSlope) {
+    const std::vector<double> times{0, 0.18, 0.66, 1};
+    const std::vector<double> xs{0, 115, 65, 100};
+    auto v = View::create(Rect(-5, 0, 10, 10));
+    AnimationOptions options = AnimationOptions::withCurve(AnimationCurve::Linear);
+    options.calculationMode = KeyframeCalculationMode::Cubic;
+    bool done = false;
+    ViewAnimation::animateKeyframes(1, 0, options, [&] {
+        ViewAnimation::addKeyframe(0, 0.18, [&] { v->setCenter(Point(115, 5)); });
+        ViewAnimation::addKeyframe(0.18, 0.48, [&] { v->setCenter(Point(65, 5)); });
+        ViewAnimation::addKeyframe(0.66, 0.34, [&] { v->setCenter(Point(100, 5)); });
+    }, [&](bool f) { done = f; });
+
+    double now = 0;
+    auto xAt = [&](double t) {
+        clock.advance(t - now);
+        now = t;
+        return v->presentationCenter().x;
+    };
+    constexpr double h = 1e-7;
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        const double t = times[i];
+        if (i > 0 && i + 1 < times.size()) {
+            const double before = xAt(t - h);
+            const double at = xAt(t);
+            const double after = xAt(t + h);
+            EXPECT_NEAR(at, xs[i], 1e-9) << "key " << i;
+            // The slope from the left and from the right agree, and it is the slope between the
+            // neighbouring keys.
+            const double expected = (xs[i + 1] - xs[i - 1]) / (times[i + 1] - times[i - 1]);
+            EXPECT_NEAR((at - before) / h, expected, 1e-2) << "key " << i;
+            EXPECT_NEAR((after - at) / h, expected, 1e-2) << "key " << i;
+        } else {
+            EXPECT_NEAR(xAt(t), xs[i], 1e-9) << "key " << i;
+        }
+        if (i + 1 < times.size()) {
+            // One curve, not straight lines: half way between keys it leaves the chord.
+            const double mid = (t + times[i + 1]) / 2;
+            EXPECT_GT(std::abs(xAt(mid) - (xs[i] + xs[i + 1]) / 2), 1) << "between keys " << i << " and " << i + 1;
+        }
+    }
+    pump();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(v->presentationCenter().x, 100);
+
+    // The same curve straight from the keys; a hold before a later keyframe is a key of its own.
+    std::vector<AnimValue> values;
+    for (double x : xs) values.emplace_back(x);
+    EXPECT_NEAR(cubicKeyframeValue(times, values, 0.18).toDouble(), 115, 1e-12);
+    EXPECT_EQ(cubicKeyframeValue(times, values, -1).toDouble(), 0);
+    EXPECT_EQ(cubicKeyframeValue(times, values, 2).toDouble(), 100);
+    auto held = View::create(Rect(0, 0, 10, 10));
+    held->setAlpha(0);
+    ViewAnimation::animateKeyframes(1, 0, options, [&] {
+        ViewAnimation::addKeyframe(0, 0.25, [&] { held->setAlpha(1); });
+        ViewAnimation::addKeyframe(0.75, 0.25, [&] { held->setAlpha(0.5); });
+    });
+    clock.advance(0.25);
+    EXPECT_NEAR(held->presentationAlpha(), 1, 1e-9);
+    clock.advance(0.5);
+    EXPECT_NEAR(held->presentationAlpha(), 1, 1e-9) << "the value holds until the later keyframe starts";
+    clock.advance(0.25);
+    EXPECT_NEAR(held->presentationAlpha(), 0.5, 1e-9);
 }
 
 class ProgressView : public View {

@@ -291,6 +291,56 @@ TEST_F(ControllerTest, DismissingAStackOfPresentations) {
     EXPECT_EQ(log, (Log{"N.viewWillDisappear", "N.viewDidDisappear", "A.viewWillAppear", "A.viewDidAppear"}));
 }
 
+// Whatever the runner or the animator did with it during the transition, the presenter's view ends
+// where it was before the presentation: the outermost container's view in the window for a
+// full-screen presentation, the context's view inside its container for a current-context one.
+TEST_F(ControllerTest, DismissalPutsThePresentersViewBackWhereItWas) {
+    struct Case {
+        const char* name;
+        ModalPresentationStyle style;
+        bool animated;
+        bool stack;  // the presented screen presents another one
+    } cases[] = {
+        {"full screen, not animated", ModalPresentationStyle::FullScreen, false, false},
+        {"full screen, animated", ModalPresentationStyle::FullScreen, true, false},
+        {"a stack, not animated", ModalPresentationStyle::FullScreen, false, true},
+        {"current context, not animated", ModalPresentationStyle::CurrentContext, false, false},
+        {"current context, animated", ModalPresentationStyle::CurrentContext, true, false},
+    };
+    for (const auto& c : cases) {
+        window = View::create<Window>(Rect(0, 0, 375, 812));
+        showNavigation();
+        a->setDefinesPresentationContext(c.style == ModalPresentationStyle::CurrentContext);
+        const std::shared_ptr<View> presenterView = c.style == ModalPresentationStyle::FullScreen ? nav->view() : a->view();
+        View* place = presenterView->superview();
+        ASSERT_TRUE(place) << c.name;
+        const Rect frame = presenterView->frame();
+
+        auto m = make("M");
+        m->setModalPresentationStyle(c.style);
+        a->presentViewController(m, c.animated);
+        step(1);
+        if (c.stack) {
+            m->presentViewController(make("N"), c.animated);
+            step(1);
+        }
+        EXPECT_FALSE(presenterView->window()) << c.name << ": covered, the presenter's view is off screen";
+
+        int done = 0;
+        a->dismissViewControllerAnimated(c.animated, [&] { ++done; });
+        step(1);
+        EXPECT_EQ(done, 1) << c.name;
+        EXPECT_EQ(presenterView->superview(), place) << c.name;
+        EXPECT_EQ(presenterView->window(), window.get()) << c.name;
+        EXPECT_EQ(presenterView->frame(), frame) << c.name;
+        EXPECT_FALSE(m->viewIfLoaded()->window()) << c.name;
+        EXPECT_EQ(window->subviews().size(), 1u) << c.name << ": only the root's view is left";
+        View* hit = window->hitTest(Point(187, 400), nullptr);
+        EXPECT_TRUE(hit && (hit == presenterView.get() || hit->isDescendantOf(presenterView.get())))
+            << c.name << ": the screen under the finger is the presenter's";
+    }
+}
+
 TEST_F(ControllerTest, ChildContainmentAndAppearance) {
     showNavigation();
     a->recordLayout = false;

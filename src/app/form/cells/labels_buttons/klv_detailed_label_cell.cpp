@@ -10,9 +10,8 @@
 #include "app/ui_foundation/attributed_strings.h"
 #include "app/ui_foundation/gradient_views.h"
 #include "app/ui_foundation/new_button.h"
-#include "app/ui_foundation/view_helpers.h"
 #include "app/ui_foundation/web_image.h"
-#include "platform/foundation/clock.h"
+#include "platform/ui/animation.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 
@@ -204,7 +203,6 @@ KLVDetailedLabelCell::KLVDetailedLabelCell() {
 
 KLVDetailedLabelCell::~KLVDetailedLabelCell() {
     if (imageView_) klv_cancelImageLoad(*imageView_);
-    if (titleAnimating_ && titleGradientLayer_) klv_stopTickBlock(*titleGradientLayer_);
 }
 
 void KLVDetailedLabelCell::replaceLabel(std::shared_ptr<Label>& slot, std::shared_ptr<Label> label) {
@@ -351,23 +349,22 @@ void KLVDetailedLabelCell::startTitleAnimation() {
     titleGradientLayer_->layer().setMask(LayerMask::ofView(titleLabel_));
     titleGradientLayer_->setHidden(false);
     // The locations sweep from (0, 0, 0.25) to (0.75, 1, 1) every 2.7 s, for ever.
-    titleAnimating_ = true;
-    titleAnimationStart_ = Clock::current().monotonic();
-    std::weak_ptr<GradientLayer> weakGradient = titleGradientLayer_;
-    const double start = titleAnimationStart_;
-    klv_startTickBlock(*titleGradientLayer_, [weakGradient, start] {
-        auto gradient = weakGradient.lock();
-        if (!gradient) return;
-        const double t = std::fmod(Clock::current().monotonic() - start, kGlareDuration) / kGlareDuration;
-        gradient->setLocations({0.75 * t, t, 0.25 + 0.75 * t});
-    });
+    BasicAnimation sweep;
+    sweep.keyPath = GradientLayer::kLocationsKey;
+    sweep.fromValue.count = 3;
+    sweep.fromValue.v = {0, 0, 0.25};
+    sweep.toValue.count = 3;
+    sweep.toValue.v = {0.75, 1, 1};
+    sweep.duration = kGlareDuration;
+    sweep.timingFunction = TimingCurve::linear();
+    sweep.repeatCount = std::numeric_limits<double>::infinity();
+    titleGradientLayer_->addAnimation(sweep);
 }
 
 void KLVDetailedLabelCell::stopTitleAnimation() {
     if (!titleLabel_->superview()) contentView().addSubview(titleLabel_);
     titleGradientLayer_->setHidden(true);
-    if (titleAnimating_) klv_stopTickBlock(*titleGradientLayer_);
-    titleAnimating_ = false;
+    titleGradientLayer_->removeAllAnimations();
     titleGradientLayer_->layer().setMask(LayerMask());
 }
 

@@ -138,8 +138,6 @@ private:
     void layoutShadow();
 
     Rect cachedBgViewFrame_;
-    bool titleAnimating_ = false;
-    double titleAnimationStart_ = 0;
 };
 
 // The row with a one-time tip at its title.

@@ -216,9 +216,6 @@ void KLVTextViewCell::layoutSubviews() {
     const double innerHeight = std::max(0.0, b.size.height - in.top - in.bottom);
     textView_->setFrame(Rect(in.left, in.top + (innerHeight - st.maxHeight) / 2,
                              std::max(0.0, b.size.width - in.left - in.right), st.maxHeight));
-    // Text set while the view had no height scrolled it to its end; shown at rest, it starts at
-    // the top.
-    if (!textView_->isFirstResponder()) textView_->setContentOffsetY(0);
 }
 
 bool KLVTextViewCell::shouldChangeTextInRange(TextRange range, const std::string& replacement) const {
