@@ -1,5 +1,6 @@
 #include "app/analytics/klv_analytic_events.h"
 
+#include "app/forecast/gfs_map_data.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/text.h"
 
@@ -12,16 +13,10 @@ std::string modelBackendString(KLVForecastModelType model) {
     return KLVForecastModelBackendString(model).value_or(std::string());
 }
 
-// The backend string of a map layer code; the empty text for an unknown code.
+// The backend string of a map layer code; the empty text for a code outside the layers.
 std::string mapLayerBackendString(std::int64_t layer) {
-    switch (layer) {
-        case 0: return "wind";
-        case 1: return "prate";
-        case 2: return "prate-hour";
-        case 3: return "current";
-        case 4: return "gust";
-        default: return {};
-    }
+    if (layer < KLVMapForecastLayerWind || layer > KLVMapForecastLayerGust) return {};
+    return KLVMapForecastLayerBackendString(static_cast<KLVMapForecastLayer>(layer));
 }
 
 std::string replacingAll(std::string text, char from, char to) {

@@ -15,6 +15,8 @@ namespace {
 
 std::mutex gTogglerMutex;
 KLVAPIFeatures::FavoriteToggler gToggler;
+std::mutex gPictureEncoderMutex;
+KLVAPIFeatures::PictureEncoder gPictureEncoder;
 
 
 // Posts the error block to the main queue (the calls that fail before sending).
@@ -245,6 +247,24 @@ std::shared_ptr<KLVAPIOperation> KLVAPIFeatures::uploadImageData(const std::opti
                                                                  ProgressBlock uploadProgress, JSONBlock success,
                                                                  ErrorBlock error) {
     return uploadImageData(imageData, std::string(), std::move(uploadProgress), std::move(success), std::move(error));
+}
+
+void KLVAPIFeatures::setPictureEncoder(PictureEncoder encoder) {
+    std::lock_guard lock(gPictureEncoderMutex);
+    gPictureEncoder = std::move(encoder);
+}
+
+std::shared_ptr<KLVAPIOperation> KLVAPIFeatures::uploadImage(const std::any& picture, ProgressBlock uploadProgress,
+                                                             JSONBlock success, ErrorBlock error) {
+    PictureEncoder encoder;
+    {
+        std::lock_guard lock(gPictureEncoderMutex);
+        encoder = gPictureEncoder;
+    }
+    std::optional<net::Data> png;
+    if (encoder && picture.has_value()) png = encoder(picture);
+    if (png && png->empty()) png.reset();
+    return uploadImageData(png, std::move(uploadProgress), std::move(success), std::move(error));
 }
 
 std::shared_ptr<KLVAPIOperation> KLVAPIFeatures::registerPushTokenForUserID(

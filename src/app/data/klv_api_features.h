@@ -17,6 +17,7 @@
 // error (klvAPIUnknownError). Cancelled requests call no block. Every value put into a URL is
 // percent-encoded once; a body that cannot be written as JSON is an error and nothing is sent.
 
+#include <any>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -85,6 +86,16 @@ public:
     std::shared_ptr<KLVAPIOperation> uploadImageData(const std::optional<net::Data>& imageData,
                                                      ProgressBlock uploadProgress, JSONBlock success,
                                                      ErrorBlock error);
+    // What turns a picture into PNG bytes: pictures belong to the drawing layer, which this layer
+    // does not see, so the encoder is installed from above (the application's entry). None for a
+    // picture it cannot encode. Thread-safe.
+    using PictureEncoder = std::function<std::optional<net::Data>(const std::any& picture)>;
+    static void setPictureEncoder(PictureEncoder encoder);
+    // "uploadImage" with the picture's PNG encoding, as `uploadImageData` without a type. A picture
+    // that cannot be encoded (or no encoder installed) calls the error block at once and sends
+    // nothing.
+    std::shared_ptr<KLVAPIOperation> uploadImage(const std::any& picture, ProgressBlock uploadProgress,
+                                                 JSONBlock success, ErrorBlock error);
     // "registerPushToken", fields "userID", "userDisplayName", "pushToken" (empty texts when
     // absent), "pushTokenType", "locale"; the outcome is not reported.
     std::shared_ptr<KLVAPIOperation> registerPushTokenForUserID(const std::optional<std::string>& userID,

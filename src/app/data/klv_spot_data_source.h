@@ -68,6 +68,8 @@ public:
 
     // Replaces the dependencies for operations queued from now on.
     void setDependencies(Dependencies dependencies);
+    // The dependencies now (a copy), to change some and set them again.
+    Dependencies dependencies() const;
 
     OperationQueue& searchSpotQueue() { return searchSpotQueue_; }
     OperationQueue& popularSpotQueue() { return popularSpotQueue_; }
@@ -125,8 +127,6 @@ public:
     static std::optional<KLVSpotViewModel> spotViewModelFromReply(const nlohmann::json& reply);
 
 private:
-    Dependencies dependencies() const;
-
     mutable std::mutex mutex_;
     Dependencies dependencies_;
     OperationQueue searchSpotQueue_;

@@ -206,6 +206,24 @@ void KLVSpotSyncService::p_didSucceed() {
     failures_.store(0);
     loadingInProgress_.store(false);
     if (auto engine = KLVSearchSpotEngineInterface::shared()) engine->indexingInNeeded();
+    std::vector<std::pair<std::uint64_t, RunObserver>> observers;
+    {
+        std::lock_guard lock(observersMutex_);
+        observers = observers_;
+    }
+    for (const auto& [token, observer] : observers) observer();
+}
+
+std::uint64_t KLVSpotSyncService::addSucceededRunObserver(RunObserver observer) {
+    std::lock_guard lock(observersMutex_);
+    const std::uint64_t token = nextObserverToken_++;
+    if (observer) observers_.emplace_back(token, std::move(observer));
+    return token;
+}
+
+void KLVSpotSyncService::removeSucceededRunObserver(std::uint64_t token) {
+    std::lock_guard lock(observersMutex_);
+    std::erase_if(observers_, [token](const auto& entry) { return entry.first == token; });
 }
 
 }  // namespace kelvra

@@ -19,11 +19,14 @@
 // The retry is scheduled on the main queue with the foundation's clock (a virtual clock in tests).
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/data/klv_spot_sync_api.h"
 #include "app/data/klv_spot_sync_db.h"
@@ -90,6 +93,12 @@ public:
     // Starts a run unless one is under way.
     void syncAllNewSpotsAndMeteostations();
 
+    // Called after every run that succeeded, on the thread the run ended on (a background
+    // thread), after the run is marked finished. The token removes it again.
+    using RunObserver = std::function<void()>;
+    std::uint64_t addSucceededRunObserver(RunObserver observer);
+    void removeSucceededRunObserver(std::uint64_t token);
+
     struct Key {};
     KLVSpotSyncService(Key, std::shared_ptr<KLVSpotSyncAPIServiceInterface> apiService,
                        std::shared_ptr<KLVSpotSyncDBServiceInterface> dbService,
@@ -107,6 +116,9 @@ private:
     std::atomic<int> failures_{0};
     std::mutex retryMutex_;
     std::shared_ptr<Timer> retryTimer_;
+    std::mutex observersMutex_;
+    std::uint64_t nextObserverToken_ = 1;
+    std::vector<std::pair<std::uint64_t, RunObserver>> observers_;
 };
 
 }  // namespace kelvra

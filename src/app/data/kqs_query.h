@@ -5,6 +5,7 @@
 // cache, persistent cache) and otherwise hands the query on unchanged. Every stack ends in the
 // fail executor.
 
+#include <concepts>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -17,6 +18,10 @@
 #include "platform/net/url_request.h"
 
 namespace kelvra {
+
+// The layer's errors: domain "KqsError", code = case position.
+enum class KqsError { invalidData = 0, cantSendRequest = 1 };
+Error KqsMakeError(KqsError error);
 
 // The base of reply objects.
 class KqsObject {
@@ -76,15 +81,45 @@ public:
     virtual Result<void> save(const KqsObjectRef& response, KqsCache& cache) const = 0;
 };
 
+// Reply objects that smart-cacheable queries keep in the persistent cache: their bytes.
 class KqsDataEncodable {
 public:
     virtual ~KqsDataEncodable() = default;
     virtual net::Data encode() const = 0;
 };
 
-// The layer's errors: domain "KqsError", code = case position.
-enum class KqsError { invalidData = 0, cantSendRequest = 1 };
-Error KqsMakeError(KqsError error);
+// The reverse of KqsDataEncodable, adopted by the same reply objects: `T::initWithData(bytes)`
+// builds the object again from the bytes `encode` gave (in this process or an earlier one), or
+// gives nothing when the bytes do not read as one.
+template <typename T>
+concept KqsDataDecodable = requires(const net::Data& data) {
+    { T::initWithData(data) } -> std::convertible_to<std::shared_ptr<const T>>;
+};
+
+// A smart-cacheable query whose reply type is encodable and decodable keeps its reply under one
+// key of the persistent cache: `load` reads the bytes under `cacheKey()` back through
+// `TResponse::initWithData` (bytes that do not read are a miss); `save` stores `encode()` of a
+// reply of its type under that key for `cacheTTL()` seconds. The web part is the query's own.
+template <typename TResponse>
+    requires KqsDataDecodable<TResponse> && std::derived_from<TResponse, KqsDataEncodable> &&
+             std::derived_from<TResponse, KqsObject>
+class KqsDataCodableCacheableQuery : public KqsQuery<TResponse>, public KqsSmartCacheableQuery {
+public:
+    virtual std::string cacheKey() const = 0;
+    virtual double cacheTTL() const = 0;
+
+    KqsObjectRef load(KqsCache& cache) const override {
+        auto data = cache.dataForKey(cacheKey());
+        if (!data) return nullptr;
+        return TResponse::initWithData(*data);
+    }
+    Result<void> save(const KqsObjectRef& response, KqsCache& cache) const override {
+        auto reply = std::dynamic_pointer_cast<const TResponse>(response);
+        if (!reply) return KqsMakeError(KqsError::invalidData);
+        cache.save(reply->encode(), cacheKey(), cacheTTL());
+        return {};
+    }
+};
 
 class KqsQueryExecutorI {
 public:

@@ -23,6 +23,7 @@
 #include "app/data/klv_spot_sync.h"
 #include "app/data/yq_pilot.h"
 #include "app/entry/klv_app_delegate_commands.h"
+#include "app/entry/klv_start_up_seams.h"
 #include "app/main_screen/klv_main_assembly.h"
 #include "app/offline/klv_offline_spot_service.h"
 #include "app/search/klv_favorite_manager.h"
@@ -52,11 +53,6 @@ namespace kelvra {
 
 namespace {
 
-}  // namespace
-
-
-namespace {
-
 // The breadcrumb of a life-cycle callback in the crash reporter's log.
 void breadcrumb(const char* method) { CrashReporter::shared()->log(method); }
 
@@ -78,6 +74,9 @@ std::shared_ptr<View> makeLaunchCover(const Rect& frame) {
 AppDelegate::AppDelegate(AppDelegateEnvironment environment) : environment_(std::move(environment)) {}
 
 AppDelegate::~AppDelegate() {
+    if (auto sync = spotSyncService_.lock(); sync && spotSyncObserver_) {
+        sync->removeSucceededRunObserver(*spotSyncObserver_);
+    }
     NotificationCenter::defaultCenter().removeObserver(this);
     if (backgroundFetchTimer_) backgroundFetchTimer_->invalidate();
     if (deferredTimer_) deferredTimer_->invalidate();
@@ -106,6 +105,8 @@ void AppDelegate::startApplication(Application& application, const std::optional
     // layer, before any logger is used.
     (void)KLVAPI::sharedApi();
     KLVInstallBackendHooks();
+    KLVConnectStartUpSeams();
+    p_indexContentAfterFirstSpotSync();
     KLVColorProfileManager::installForecastColorSources();
     KLVColorProfileManager::sharedManager().adoptBuiltInProfilesIfEmpty();
     KLVInfoBannerCell::registerDefaultRow();
@@ -217,6 +218,23 @@ void AppDelegate::startApplication(Application& application, const std::optional
     auto push = PushServiceClient::shared();
     push->start(options.value_or(nlohmann::json()), KLVServicesConfig::value("pushServiceAppId"), false);
     push->setInFocusDisplayType(2);
+}
+
+// The search index is filled (at most weekly) once the launch's first spot synchronisation has
+// finished, so that it holds what the synchronisation brought.
+void AppDelegate::p_indexContentAfterFirstSpotSync() {
+    if (spotSyncObserver_) return;
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    auto& sync = KLVSpotSyncService::sharedInstance();
+    spotSyncService_ = sync.weak_from_this();
+    spotSyncObserver_ = sync.addSucceededRunObserver([weak] {
+        MainQueue::shared().async([weak] {
+            auto self = weak.lock();
+            if (!self || self->indexedAfterSpotSync_) return;
+            self->indexedAfterSpotSync_ = true;
+            KLVContentIndexator::indexContent();
+        });
+    });
 }
 
 void AppDelegate::deferredSynchronisation() {

@@ -2,7 +2,9 @@
 // The application delegate: runs the start-up sequence in its fixed order (start-up commands,
 // remote configuration, storage, user interface, notifications, synchronisations) and answers the
 // life-cycle callbacks by handing each to the subsystem that owns it. It owns the window, the
-// side-menu container, the property injector and the two routers the link handlers use.
+// side-menu container, the property injector and the two routers the link handlers use. The
+// search index is filled (at most weekly) after the launch's first spot synchronisation that
+// finished.
 //
 // Subsystems that are not built yet are reached through `AppDelegateEnvironment::unbuilt`, which
 // names the call the sequence makes at that point (and logs it at debug level by default).
@@ -31,6 +33,7 @@ class KLVAuthenticationManager;
 class KLVAPITimeInfoHandlerDelegate;
 class KLVMainWidgetFactory;
 class KLVProfileRouter;
+class KLVSpotSyncService;
 class Timer;
 class View;
 class Window;
@@ -126,6 +129,7 @@ private:
     void showTutorialIfNeeded();
     void publishInstallationIdentifiers();
     void showPendingAlert();
+    void p_indexContentAfterFirstSpotSync();
     void unbuilt(const std::string& call, const nlohmann::json& argument = nullptr);
     KLVUserActivityContext userActivityContext();
 
@@ -144,6 +148,9 @@ private:
     std::shared_ptr<Timer> deferredTimer_;
     std::shared_ptr<View> launchCover_;
     bool pendingLowDiskAlert_ = false;
+    std::weak_ptr<KLVSpotSyncService> spotSyncService_;
+    std::optional<std::uint64_t> spotSyncObserver_;
+    bool indexedAfterSpotSync_ = false;
 };
 
 }  // namespace kelvra

@@ -9,11 +9,6 @@
 #include "platform/graphics/text_layout.h"
 
 namespace kelvra {
-namespace {
-
-Color colorOr(const ColorRef& color, const Color& fallback) { return color ? *color : fallback; }
-
-}  // namespace
 
 KlvTableTextLabelRowType KlvTableTextLabelRowTypeForRowType(std::int64_t rowType) {
     switch (rowType) {
@@ -59,7 +54,7 @@ void KlvTableTextLegendBuilder::addRow(const KLVForecastTableRow& row, const Rec
 void KlvTableTextLegendBuilder::closeBlock() {
     if (lastLegendRowType_ && lastLegendRowHeight_ > 0) {
         const auto current = theme();
-        Color background = colorOr(current->mainBgColor, Color::clearColor());
+        Color background = colorOf(current->mainBgColor).value_or(Color::clearColor());
         if (legendRows_.size() % 2 == 1) {
             background = current->type == KLVColorThemeType::Main ? Color::fromHex(0x1C3341) : Color::fromHex(0xE1E5E8);
         }
@@ -91,7 +86,7 @@ void KlvTableTextLegendView::build(const KLVColorTheme& theme) {
     ParagraphStyle paragraph;
     paragraph.alignment = TextAlignment::Center;
     labelAttributes_.font = ztmMediumFontOfSize(13);
-    labelAttributes_.foregroundColor = colorOr(theme.mainTintColor, Color::whiteColor()).withAlpha(0.9);
+    labelAttributes_.foregroundColor = colorOf(theme.mainTintColor).value_or(Color::whiteColor()).withAlpha(0.9);
     labelAttributes_.paragraphStyle = paragraph;
     setBackgroundColor(theme.mainBgColor ? std::optional<Color>(*theme.mainBgColor) : std::nullopt);
     for (auto row = rows_.rbegin(); row != rows_.rend(); ++row) {

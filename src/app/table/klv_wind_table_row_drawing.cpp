@@ -11,15 +11,14 @@
 
 namespace kelvra::table_drawing {
 
-namespace {
-
-Color themeColor(ColorRef KLVColorTheme::*field, const Color& fallback) {
+ColorRef themeColorRef(ColorRef KLVColorTheme::*field) {
     const auto theme = KLVAppTheme::colorTheme();
-    if (theme && (*theme).*field) return *((*theme).*field);
-    return fallback;
+    return theme ? (*theme).*field : nullptr;
 }
 
-}  // namespace
+Color themeColor(ColorRef KLVColorTheme::*field, const Color& fallback) {
+    return colorOf(themeColorRef(field)).value_or(fallback);
+}
 
 bool isLightTheme() {
     const auto theme = KLVAppTheme::colorTheme();

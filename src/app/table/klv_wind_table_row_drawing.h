@@ -1,5 +1,5 @@
 #pragma once
-// What the drawn rows of the forecast table share while they draw: the colour theme's values,
+// What the table's views and drawn rows share while they draw: the colour theme's values,
 // the application's faces with the platform font as fallback, and one-line text placed by its
 // top left corner.
 
@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/styles/style_values.h"
 #include "platform/geometry/color.h"
 #include "platform/geometry/geometry.h"
 #include "platform/graphics/attributed_string.h"
@@ -15,8 +16,15 @@
 namespace kelvra {
 
 class GraphicsContext;
+class KLVColorTheme;
 
 namespace table_drawing {
+
+// The current colour theme's colour at `field` (for example &KLVColorTheme::mainTintColor), as the
+// theme holds it: none without a theme or without that colour.
+ColorRef themeColorRef(ColorRef KLVColorTheme::*field);
+// The same as a colour, `fallback` for none.
+Color themeColor(ColorRef KLVColorTheme::*field, const Color& fallback);
 
 // The current colour theme is the light one.
 bool isLightTheme();

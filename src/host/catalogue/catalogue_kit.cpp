@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/analytics/klv_ab_testing_service.h"
+#include "app/data/klv_analytics_backend.h"
+#include "app/data/klv_app_config_service.h"
 #include "platform/graphics/graphics_context.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/navigation_controller.h"
@@ -206,6 +209,17 @@ void ViewPageController::viewWillAppear(bool animated) {
 void ViewPageController::viewDidAppear(bool animated) {
     ViewController::viewDidAppear(animated);
     if (onAppear_) onAppear_();
+}
+
+void usePackagedAppConfiguration() {
+    static const bool installed = [] {
+        KLVABTestingService::setConfigValueReader([](std::string_view key) -> std::int64_t {
+            static const auto config = KLVAppConfigService::p_loadDefaultAppConfig();
+            return config ? KLVAppConfigValueForKey(*config, key) : 0;
+        });
+        return true;
+    }();
+    (void)installed;
 }
 
 }  // namespace kelvra::catalogue

@@ -1,11 +1,13 @@
 #include "host/catalogue/home_page.h"
 
 #include "app/form/cells/labels_buttons/klv_detailed_label_cell.h"
+#include "app/data/klv_app_config_service.h"
 #include "app/main_screen/klv_main_assembly.h"
 #include "app/side_menu/klv_side_menu_assembly.h"
 #include "app/styles/detailed_label_cell_style.h"
 #include "app/ui_foundation/base_view_controller.h"
 #include "host/catalogue/catalogue.h"
+#include "host/catalogue/catalogue_kit.h"
 
 namespace kelvra::catalogue {
 
@@ -52,10 +54,40 @@ public:
     }
 };
 
+// The application's environment of the home screen without its backend: the switch of the map
+// from the packaged configuration, identities and events dropped.
+class OfflineEnvironment final : public KLVMainEnvironment {
+public:
+    bool abMainLiteVersionEnabled() const override { return services_->abMainLiteVersionEnabled(); }
+    bool abPopularSpotFirstLaunch() const override { return services_->abPopularSpotFirstLaunch(); }
+    bool abSearchIconMain() const override { return services_->abSearchIconMain(); }
+    bool abBannerOnMain() const override { return services_->abBannerOnMain(); }
+    bool abMapUnderWeatherWidgetEnabled() const override { return services_->abMapUnderWeatherWidgetEnabled(); }
+    bool abPopularFirstLaunch() const override { return services_->abPopularFirstLaunch(); }
+    bool kelvraCommunityDisabled() const override { return services_->kelvraCommunityDisabled(); }
+    bool abPopularFirstLaunchForced() const override { return services_->abPopularFirstLaunchForced(); }
+    std::int64_t numberOfLaunches() const override { return services_->numberOfLaunches(); }
+    bool showWeatherWidgetOnMain() const override { return services_->showWeatherWidgetOnMain(); }
+    int locationStatus() const override { return services_->locationStatus(); }
+    std::int64_t favoritedSpotsCount() const override { return services_->favoritedSpotsCount(); }
+    bool mapOnMainDisabled() const override {
+        static const auto config = KLVAppConfigService::p_loadDefaultAppConfig();
+        return config && config->mapOnMainDisabled();
+    }
+    bool isPad() const override { return services_->isPad(); }
+    void setIdentity(const std::string&, const std::string&) override {}
+    void logEvent(const std::string&) override {}
+    std::string whatIsGuideURL() const override { return services_->whatIsGuideURL(); }
+
+private:
+    const std::shared_ptr<KLVMainEnvironment> services_ = makeKLVMainServicesEnvironment();
+};
+
 }  // namespace
 
 std::shared_ptr<ZTMRevealViewController> makeHomeDemo() {
-    auto home = KLVMainAssembly::viewMain(nullptr, std::make_shared<SampleFactory>());
+    usePackagedAppConfiguration();
+    auto home = KLVMainAssembly::viewMain(std::make_shared<OfflineEnvironment>(), std::make_shared<SampleFactory>());
     auto nav = YQNavigationController::create(home);
     auto reveal = std::make_shared<ZTMRevealViewController>(KLVSideMenuAssembly::build(), nav);
     reveal->setYqNavigationController(nav);

@@ -14,6 +14,7 @@
 #include "devbackend/forecasts.h"
 #include "devbackend/weather.h"
 #include "host/catalogue/catalogue.h"
+#include "host/catalogue/catalogue_kit.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/clock.h"
 
@@ -67,13 +68,17 @@ Page spotForecastPage() {
     page.title = "Spot forecast";
     page.description = "the spot forecast screen of a fixture spot (fixture spot and weather made in-process, no backend)";
     page.make = []() -> std::shared_ptr<ViewController> {
+        usePackagedAppConfiguration();
         KLVColorProfileManager::installForecastColorSources();
         KLVColorProfileManager::sharedManager().adoptBuiltInProfilesIfEmpty();
-        auto screen = KLVSpotForecastAssembly().viewSpotForecast();
-        if (auto interactor = std::dynamic_pointer_cast<KLVSpotForecastInteractor>(screen->output->interactor)) {
-            interactor->spotsService = &fixtureSpots();
-            interactor->forecastService = std::make_shared<FixtureForecastExecutor>();
-        }
+        // Fixture spots and weather, and events that go nowhere: the page sends no backend request
+        // (the shared forecast pipeline and event loggers are not made).
+        KLVSpotForecastAssembly::Services services;
+        services.spotsService = &fixtureSpots();
+        services.forecastService = std::make_shared<FixtureForecastExecutor>();
+        services.logEvent = [](const std::string&, const nlohmann::json&) {};
+        services.setIdentity = [](const std::string&, const std::string&) {};
+        auto screen = KLVSpotForecastAssembly(std::move(services)).viewSpotForecast();
         if (auto module = screen->moduleInput.lock()) module->configureWithSpotID(std::to_string(kSpotID));
         return screen;
     };

@@ -55,8 +55,8 @@ std::shared_ptr<KLVSpotForecastViewController> KLVSpotForecastAssembly::viewSpot
     presenter->makeRouteToLocation = [makeRouteRouter](KLVCoordinate2D location) {
         makeRouteRouter->makeRouteToLocation(location);
     };
-    presenter->logEvent = KLVLogEventOnBothLoggers;
-    presenter->setIdentity = KLVSetIdentityOnBothLoggers;
+    presenter->logEvent = services_.logEvent ? services_.logEvent : KLVLogEventOnBothLoggers;
+    presenter->setIdentity = services_.setIdentity ? services_.setIdentity : KLVSetIdentityOnBothLoggers;
     presenter->abCompareUnderTable = [] { return KLVABTestingService::sharedInstance().abCompareUnderTable(); };
     presenter->hideMenuUnderTable = [] { return KLVABTestingService::sharedInstance().hideMenuUnderTable(); };
     presenter->searchHistory = KLVSearchHistoryService::sharedInstance();
@@ -76,9 +76,10 @@ std::shared_ptr<KLVSpotForecastViewController> KLVSpotForecastAssembly::viewSpot
 
     interactor->profileManager = &KLVColorProfileManager::sharedManager();
     interactor->windAlertsManager = &KLVWindAlertsManager::sharedInstance();
-    interactor->spotsService = &KLVSpotDataSource::sharedDataSource();
+    interactor->spotsService = services_.spotsService ? services_.spotsService : &KLVSpotDataSource::sharedDataSource();
     interactor->abTestingService = &KLVABTestingService::sharedInstance();
-    interactor->forecastService = KLVForecastExecutor::fullPipelineInstance();
+    interactor->forecastService =
+        services_.forecastService ? services_.forecastService : KLVForecastExecutor::fullPipelineInstance();
     interactor->toggleFavoriteHandler = [](const KLVSpotViewModel& spot) { KLVFavoriteManager::toggleFavorite(spot); };
 
     view->output = presenter;

@@ -87,14 +87,6 @@ std::shared_ptr<KLVWindTableNumberValueRow> numberRow(const Neighbours& values, 
     return row;
 }
 
-// Degrees brought into [0, 360).
-double normalizedDegrees(double degrees) {
-    if (!std::isfinite(degrees)) return degrees;
-    while (degrees >= 360) degrees -= 360;
-    while (degrees < 0) degrees += 360;
-    return degrees;
-}
-
 std::optional<Image> conditionImage(std::int64_t condition, bool isNight) {
     const auto name = KLVForecastConditionHelper::imageNameForCondition(condition, isNight, table_drawing::isLightTheme());
     return name ? Image::named(*name) : std::nullopt;
@@ -178,7 +170,8 @@ std::shared_ptr<KLVWindTableRow> KLVWindTableRowWindBuilder::p_directionRowWithM
 std::shared_ptr<KLVWindTableRow> KLVWindTableRowWindBuilder::p_directionDegRowWithModel(
     KLVForecastModelType model, const GFSDataItemPtr& currItem) const {
     auto row = std::make_shared<KLVWindTableNumberValueRow>();
-    row->value = normalizedDegrees(valueOrZero(currItem, KLVForecastParameterTypeWindDirection, model) + 180);
+    row->value =
+        ZTMUnit::directionToFromDirectionFrom(valueOrZero(currItem, KLVForecastParameterTypeWindDirection, model));
     row->font = table_drawing::regularFont(12);
     row->valueToStringTransformer = klv_emptyForNaN(KLVTextFormatHelper::ceilShortFormatter());
     row->paddingTop = 0.5;

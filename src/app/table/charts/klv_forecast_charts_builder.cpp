@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "app/styles/app_theme.h"
+#include "app/styles/color_theme.h"
+#include "app/table/klv_wind_table_row_drawing.h"
 #include "app/table/model/klv_forecast_table_row_helper.h"
 #include "platform/foundation/format.h"
 
@@ -27,8 +28,8 @@ struct ThemeColors {
 };
 
 ThemeColors themeColorsNow() {
-    const auto theme = KLVAppTheme::colorTheme();
-    return {theme->mainTintColor, theme->darkBlueTextColor, theme->type == KLVColorThemeType::Light};
+    return {table_drawing::themeColorRef(&KLVColorTheme::mainTintColor),
+            table_drawing::themeColorRef(&KLVColorTheme::darkBlueTextColor), table_drawing::isLightTheme()};
 }
 
 // The hexadecimal entries shared by a table; models 0, 15 and 19 (theme colours) are added by

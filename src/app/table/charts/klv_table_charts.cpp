@@ -4,7 +4,7 @@
 
 #include "app/core/yq_session.h"
 #include "app/forecast/forecast_condition.h"
-#include "app/styles/app_theme.h"
+#include "app/styles/color_theme.h"
 #include "app/styles/line_chart_cell_style.h"
 #include "app/table/charts/klv_forecast_charts_builder.h"
 #include "app/table/charts/klv_spot_lift_heights.h"
@@ -45,7 +45,7 @@ KLVLineChartViewModelPtr KLVForecastHeightOfZeroTempChartBuilder::viewModelsForG
     values.clear();
     auto session = YQSession::session();
     const bool light = table_drawing::isLightTheme();
-    const ColorRef tint = light ? KLVAppTheme::colorTheme()->mainTintColor : nullptr;
+    const ColorRef tint = light ? table_drawing::themeColorRef(&KLVColorTheme::mainTintColor) : nullptr;
     const double period = session->isEveryHourForecastEnabled() ? KLVForecastStepHourly : KLVForecastStepThreeHourly;
     const KLVForecastConditionCalculator conditions;
 
@@ -107,7 +107,8 @@ KLVLineChartViewModelPtr KLVForecastHeightOfZeroTempChartBuilder::viewModelsForG
     viewModel->unitsTitle = session->heightUnitStringShort();
     auto style = KLVLineChartCellStyle::heightOfZeroStyle();
     style->chartBgImage =
-        imageNamed("forcast_hzeroc_moutain_1", light ? darkerBy(KLVAppTheme::colorTheme()->mainTintColor, 100) : nullptr);
+        imageNamed("forcast_hzeroc_moutain_1",
+                   light ? darkerBy(table_drawing::themeColorRef(&KLVColorTheme::mainTintColor), 100) : nullptr);
     viewModel->style = style;
     viewModel->useNotCutTitle = true;
     return viewModel;

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "app/core/yq_session.h"
-#include "app/styles/app_theme.h"
 #include "app/styles/fonts.h"
+#include "app/table/klv_wind_table_row_drawing.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/localized_strings.h"
 #include "platform/graphics/graphics_context.h"
@@ -30,8 +30,7 @@ struct TideColors {
 // Made once, from the colour theme of the first use.
 const TideColors& tideColors() {
     static const TideColors colors = [] {
-        const auto tint = KLVAppTheme::colorTheme()->mainTintColor;
-        const Color t = tint ? *tint : Color::whiteColor();
+        const Color t = table_drawing::mainTintColor();
         return TideColors{Color::fromHex(0x309D24, 0.9), Color::fromHex(0x2F6E96, 0.9), Color::fromHex(0x118DE9),
                           t.withAlpha(0.6), t.withAlpha(0.3)};
     }();

@@ -20,29 +20,12 @@
 #include "app/table/klv_wind_table_value_rows.h"
 #include "app/table/klv_wind_table_wind_rows.h"
 #include "app/table/legend/klv_spot_forecast_legend_builder.h"
+#include "platform/foundation/calendar.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/text.h"
 
 namespace kelvra {
 namespace {
-
-// Row types of the profile (the drawn rows the builder makes itself, and the ones it looks at).
-enum : std::int64_t {
-    kRowPrecipitationClouds = 5,
-    kRowPrecipitationWaterSnow = 6,
-    kRowClouds = 7,
-    kRowAirTemperature = 4,
-    kRowTide = 12,
-    kRowSolunarFish = 20,
-    kRowSolunarSun = 21,
-    kRowSolunarMoon = 22,
-    kRowHeightOfZero = 25,
-    kRowHeightOfZeroChart = 26,
-    kRowPrecipitationCompare = 27,
-    kRowSnowDepth = 32,
-    kRowTemperatureTop = 35,
-    kRowTemperatureBottom = 36,
-};
 
 bool isSnowNamed(const KLVForecastTableProfile& profile) {
     return profile.type == 1 && profile.name && text::lowercase(*profile.name) == "snow";
@@ -50,19 +33,6 @@ bool isSnowNamed(const KLVForecastTableProfile& profile) {
 
 bool containsEnabledRow(const KLVForecastTableProfile::Rows& rows, std::int64_t type) {
     return std::any_of(rows.begin(), rows.end(), [type](const auto& r) { return r.isEnabled() && r.type() == type; });
-}
-
-// The day of month of a time in GMT.
-int gmtDayOfMonth(double seconds) {
-    const long long days = static_cast<long long>(std::floor(seconds / 86400));
-    // Days since 1970-01-01 to a civil date (proleptic Gregorian).
-    const long long z = days + 719468;
-    const long long era = (z >= 0 ? z : z - 146096) / 146097;
-    const long long doe = z - era * 146097;
-    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const long long mp = (5 * doy + 2) / 153;
-    return static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
 }
 
 // The row height the builder gave it, else its class height.
@@ -88,15 +58,15 @@ KLVForecastTableProfile::Rows KLVForecastTableBuilder::p_mutateSnowProfile(const
             continue;
         }
         switch (row.type()) {
-            case kRowPrecipitationClouds:
-                rows.emplace_back(kRowClouds, row.model(), true);
-                rows.emplace_back(kRowPrecipitationWaterSnow, row.model() == 0 ? KLVForecastModelTypeIconGlobal : row.model(),
-                                  true);
+            case KLVForecastTableRowTypeCloudsAndPrecipitation:
+                rows.emplace_back(KLVForecastTableRowTypeClouds, row.model(), true);
+                rows.emplace_back(KLVForecastTableRowTypePrecipitationWaterSnow,
+                                  row.model() == 0 ? KLVForecastModelTypeIconGlobal : row.model(), true);
                 break;
-            case kRowHeightOfZero:
-            case kRowHeightOfZeroChart:
-            case kRowTemperatureTop:
-            case kRowTemperatureBottom:
+            case KLVForecastTableRowTypeHzeroc:
+            case KLVForecastTableRowTypeHzerocChart:
+            case KLVForecastTableRowTypeAirTemperatureTop:
+            case KLVForecastTableRowTypeAirTemperatureBottom:
                 rows.push_back(row.copyWithModel(KLVForecastModelTypeIconGlobal));
                 break;
             default:
@@ -140,7 +110,7 @@ std::shared_ptr<KLVForecastTableViewModel> KLVForecastTableBuilder::forecastTabl
         stringWithFormat("%@, %@", {YQLocalizedString::stringForKey("hint_time"), zoneTitle}));
 
     std::optional<KLVGFSMoonStateItemCollection> moonStates;
-    if (containsEnabledRow(activeRows, kRowSolunarMoon) && !forecast.moonItems().empty()) {
+    if (containsEnabledRow(activeRows, KLVForecastTableRowTypeSolunarMoon) && !forecast.moonItems().empty()) {
         moonStates.emplace(forecast.moonItems());
     }
     const bool isSnowProfile = isSnowNamed(profile) && spotHasLifts &&
@@ -153,6 +123,7 @@ std::shared_ptr<KLVForecastTableViewModel> KLVForecastTableBuilder::forecastTabl
     const int offset = spotTimeZone.secondsFromGMT();
     // The columns' local days, at the one offset all columns use.
     const TimeZone dayZone = TimeZone::forSecondsFromGMT(offset);
+    const Calendar dayCalendar(dayZone);
     const auto session = YQSession::session();
 
     // C. Columns.
@@ -164,7 +135,7 @@ std::shared_ptr<KLVForecastTableViewModel> KLVForecastTableBuilder::forecastTabl
     std::optional<Date> sunrise;
     std::optional<Date> sunset;
     bool sunComputed = false;
-    const bool wantsSunHeader = containsEnabledRow(activeRows, kRowSolunarSun);
+    const bool wantsSunHeader = containsEnabledRow(activeRows, KLVForecastTableRowTypeSolunarSun);
     const bool hasModel5 = forecast.existsAnyValueForModelType(KLVForecastModelTypeIconGlobal);
 
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -175,7 +146,7 @@ std::shared_ptr<KLVForecastTableViewModel> KLVForecastTableBuilder::forecastTabl
         const bool firstColumn = i == 0;
 
         const Date shifted = current->date() + static_cast<double>(offset);
-        const int dayKey = gmtDayOfMonth(shifted.timeIntervalSince1970());
+        const int dayKey = dayCalendar.components(current->date()).day;
 
         const double previousHeight = viewModel->columns.empty() ? 0 : viewModel->columns.back()->frame().height();
         auto column = View::create<KLVWindTableColumn>(Rect(x, 0, kColumnWidth, previousHeight));
@@ -234,7 +205,7 @@ std::shared_ptr<KLVForecastTableViewModel> KLVForecastTableBuilder::forecastTabl
 
         for (const KLVForecastTableRow& row : activeRows) {
             const KLVWindTableRow* lastBefore = column->rows().empty() ? nullptr : column->rows().back().get();
-            if (isSnowProfile && row.type() == kRowAirTemperature) continue;
+            if (isSnowProfile && row.type() == KLVForecastTableRowTypeAirTemperature) continue;
 
             if (compoundBuilder->isSupportsRow(row)) {
                 const KLVWindTableRowBuilderContext context(forecastRef, spotLocation, previous, current, next,
@@ -257,10 +228,10 @@ std::shared_ptr<KLVForecastTableViewModel> KLVForecastTableBuilder::forecastTabl
                 std::shared_ptr<KLVWindTableRow> made;
                 std::shared_ptr<KLVLineChartCell> chartCell;
                 switch (row.type()) {
-                    case kRowTide:
+                    case KLVForecastTableRowTypeTideChart:
                         if (forecast.isTideAvailable()) made = std::make_shared<KLVWindTableTideRow>();
                         break;
-                    case kRowSolunarFish:
+                    case KLVForecastTableRowTypeSolunarForecast:
                         if (!forecast.solunarItems().empty()) {
                             auto fish = std::make_shared<KLVWindTableSolunarFishRow>();
                             const auto item = forecast.firstSolunarItemFromTime(start, end);
@@ -268,7 +239,7 @@ std::shared_ptr<KLVForecastTableViewModel> KLVForecastTableBuilder::forecastTabl
                             made = fish;
                         }
                         break;
-                    case kRowSolunarMoon:
+                    case KLVForecastTableRowTypeSolunarMoon:
                         if (moonStates) {
                             auto moon = std::make_shared<KLVWindTableMoonRow>();
                             const auto states = moonStates->stateItemFromTime(start, end);
@@ -283,7 +254,7 @@ std::shared_ptr<KLVForecastTableViewModel> KLVForecastTableBuilder::forecastTabl
                             made = moon;
                         }
                         break;
-                    case kRowHeightOfZero:
+                    case KLVForecastTableRowTypeHzeroc:
                         if (hasModel5) {
                             auto value = std::make_shared<KLVWindTableNumberValueRow>();
                             const auto currentValue = current->hzeroc_ICOGLO();
@@ -299,7 +270,7 @@ std::shared_ptr<KLVForecastTableViewModel> KLVForecastTableBuilder::forecastTabl
                             made = value;
                         }
                         break;
-                    case kRowHeightOfZeroChart:
+                    case KLVForecastTableRowTypeHzerocChart:
                         if (hasModel5 && forecast.isHZEROCIconGloAvailable()) {
                             auto chartRow = std::make_shared<KLVWindTableChartHeightOfZeroTempChartRow>();
                             chartRow->isDataAvailable = true;
@@ -313,7 +284,7 @@ std::shared_ptr<KLVForecastTableViewModel> KLVForecastTableBuilder::forecastTabl
                             made = chartRow;
                         }
                         break;
-                    case kRowPrecipitationCompare: {
+                    case KLVForecastTableRowTypeComparePrecipitation: {
                         auto chartRow = std::make_shared<KLVWindTableChartPrecipitationRow>();
                         chartRow->isDataAvailable = true;
                         if (firstColumn) {
@@ -326,7 +297,7 @@ std::shared_ptr<KLVForecastTableViewModel> KLVForecastTableBuilder::forecastTabl
                         made = chartRow;
                         break;
                     }
-                    case kRowSnowDepth: {
+                    case KLVForecastTableRowTypeSnowDepth: {
                         auto value = std::make_shared<KLVWindTableNumberValueRow>();
                         const auto model = static_cast<KLVForecastModelType>(row.model());
                         value->prevValue = previous->doubleValueForType(KLVForecastParameterTypeSnowDepth, model);
@@ -347,9 +318,9 @@ std::shared_ptr<KLVForecastTableViewModel> KLVForecastTableBuilder::forecastTabl
                     column->addRow(made);
                     if (firstColumn) {
                         legendBuilder.addRow(row, made->frame.height());
-                        if (row.type() == kRowHeightOfZeroChart && chartCell) {
+                        if (row.type() == KLVForecastTableRowTypeHzerocChart && chartCell) {
                             legendBuilder.replaceHeightOfZeroChartRowWithSmallView(chartCell->smallLegendView(), nullptr);
-                        } else if (row.type() == kRowPrecipitationCompare && chartCell) {
+                        } else if (row.type() == KLVForecastTableRowTypeComparePrecipitation && chartCell) {
                             legendBuilder.replacePrecipitationCompareRowWithSmallView(chartCell->smallLegendView(), nullptr);
                         }
                     }

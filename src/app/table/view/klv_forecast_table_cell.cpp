@@ -1,8 +1,7 @@
 #include "app/table/view/klv_forecast_table_cell.h"
 
 #include "app/form/klv_form_section_controller_builder.h"
-#include "app/styles/app_theme.h"
-#include "app/styles/color_theme.h"
+#include "app/table/klv_wind_table_row_drawing.h"
 
 namespace kelvra {
 
@@ -19,8 +18,7 @@ std::shared_ptr<KLVFormActionHandler> KLVForecastTableActions::actionScroll(KLVF
 }
 
 KLVForecastTableCell::KLVForecastTableCell(const Rect& frame) : KLVFormCell(frame) {
-    const auto theme = KLVAppTheme::colorTheme();
-    const Color line = (theme && theme->mainTintColor ? *theme->mainTintColor : Color::whiteColor()).withAlpha(0.14);
+    const Color line = table_drawing::mainTintColor().withAlpha(0.14);
     bottomLine_ = View::create();
     bottomLine_->setBackgroundColor(line);
     topLine_ = View::create();

@@ -6,19 +6,11 @@
 #include "app/styles/app_theme.h"
 #include "app/styles/color_theme.h"
 #include "app/styles/fonts.h"
+#include "app/table/klv_wind_table_row_drawing.h"
 #include "platform/foundation/format.h"
 #include "platform/graphics/graphics_context.h"
 
 namespace kelvra {
-namespace {
-
-Color themeTint(double alpha) {
-    const auto theme = KLVAppTheme::colorTheme();
-    const Color tint = theme && theme->mainTintColor ? *theme->mainTintColor : Color::whiteColor();
-    return tint.withAlpha(alpha);
-}
-
-}  // namespace
 
 KLVWindTableColumn::KLVWindTableColumn(const Rect& frame) : View(frame) {
     setBackgroundColor(std::nullopt);
@@ -57,16 +49,15 @@ void KLVWindTableColumn::drawRect(const Rect& /*rect*/) {
 
 void KLVWindTableColumn::drawLines(GraphicsContext& context) {
     if (!isFirstColumnInDay) return;
-    context.setStrokeColor(themeTint(0.3));
+    context.setStrokeColor(table_drawing::mainTintColor().withAlpha(0.3));
     context.strokeLine(Point(0, 0), Point(0, bounds().height()));
 }
 
 KLVWindTableColumnSelectionView::KLVWindTableColumnSelectionView() {
-    const auto theme = KLVAppTheme::colorTheme();
-    if (theme && theme->type == KLVColorThemeType::Light) {
+    if (table_drawing::isLightTheme()) {
         setBackgroundColor(Color::blackColor().withAlpha(0.09));
     } else {
-        setBackgroundColor(themeTint(0.3));
+        setBackgroundColor(table_drawing::mainTintColor().withAlpha(0.3));
     }
     layer().setCornerRadius(KLVAppTheme::defaultTheme()->contentCornerRadius());
     setClipsToBounds(true);
@@ -101,7 +92,7 @@ void KLVWindTableOverlayView::addLegendForSeaRow(const KLVWindTableSeaRow& row, 
     for (long value = step; static_cast<double>(value) <= maxValue; value += step) {
         auto label = labelForSwellLegend();
         label->setText(stringWithFormat("%ld", {value}));
-        label->setTextColor(themeTint(1));
+        label->setTextColor(table_drawing::mainTintColor().withAlpha(1));
         label->setFrame(Rect(3, bottom - perUnit * static_cast<double>(value) - 6, 24, 12));
         addSubview(label);
         swellLabels_.push_back(std::move(label));

@@ -9,6 +9,7 @@
 #include "app/styles/color_theme.h"
 #include "app/styles/style_values.h"
 #include "app/styles/wind_table_legend_row_cell_style.h"
+#include "app/table/klv_wind_table_row_drawing.h"
 #include "app/ui_foundation/view_helpers.h"
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/user_defaults.h"
@@ -19,11 +20,6 @@ namespace {
 
 constexpr double kPeriodHour = 3600;
 constexpr double kPeriodThreeHours = 10800;
-
-Color themeColor(ColorRef KLVColorTheme::*field, const Color& fallback) {
-    const auto theme = KLVAppTheme::colorTheme();
-    return theme && (*theme).*field ? *((*theme).*field) : fallback;
-}
 
 BlurView::Style blurStyleOfTheme() {
     const auto theme = KLVAppTheme::colorTheme();
@@ -212,7 +208,7 @@ void KLVWindTableView::setLegendViewModel(std::shared_ptr<KLVWindTableLegendView
 std::shared_ptr<KLVWindTableLegendOverlayView> KLVWindTableView::makeLegendOverlay(bool small) {
     auto legend = View::create<KLVWindTableLegendOverlayView>();
     legend->setStyle(small ? KLVWindTableLegendRowCellStyle::smallLegend() : KLVWindTableLegendRowCellStyle::detailedLegend());
-    legend->setBackgroundColor(themeColor(&KLVColorTheme::mainBgColor, Color::blackColor()));
+    legend->setBackgroundColor(table_drawing::themeColor(&KLVColorTheme::mainBgColor, Color::blackColor()));
     legend->setIsSmall(small);
     legend->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([this](GestureRecognizer& recognizer) {
         didTapOnLegend(recognizer.state() == GestureRecognizerState::Ended);
@@ -235,7 +231,7 @@ void KLVWindTableView::setAvailableChangePeriod(bool available) {
 }
 
 void KLVWindTableView::updateButtonIcon() {
-    const auto tint = KLVAppTheme::colorTheme() ? KLVAppTheme::colorTheme()->mainTintColor : nullptr;
+    const auto tint = table_drawing::themeColorRef(&KLVColorTheme::mainTintColor);
     std::optional<Image> image;
     if (period_ == kPeriodThreeHours) {
         image = imageNamed("spot_details_period_3h", tint);
@@ -365,7 +361,7 @@ void KLVWindTableView::scrollViewDidScroll() {
     }
     leftLegendVisible_ = xo <= m;
 
-    const Color bg = themeColor(&KLVColorTheme::mainBgColor, Color::blackColor());
+    const Color bg = table_drawing::themeColor(&KLVColorTheme::mainBgColor, Color::blackColor());
     if (xo > m + wl) {
         if (legendOverlayBlurView_) legendOverlayBlurView_->setHidden(false);
         const double fade = m > 0 ? std::min((xo - m - wl) / m, 1.0) : 1.0;

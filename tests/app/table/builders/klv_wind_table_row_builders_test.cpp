@@ -47,7 +47,8 @@ GFSDataStoragePtr fixtureForecast() {
          p(T::KLVForecastParameterTypePrecipitation, 2), p(T::KLVForecastParameterTypeCloudLow, 10),
          p(T::KLVForecastParameterTypeCloudMiddle, 20), p(T::KLVForecastParameterTypeCloudHigh, 30),
          p(T::KLVForecastParameterTypeCloudTotal, 90), p(T::KLVForecastParameterTypeSwellSize, 2.5),
-         p(T::KLVForecastParameterTypeTemperature, kNaN, ECMWF)},
+         p(T::KLVForecastParameterTypeTemperature, kNaN, ECMWF),
+         p(T::KLVForecastParameterTypeWindDirection, 1e20, ECMWF)},
         {p(T::KLVForecastParameterTypeWindSpeed, 40), p(T::KLVForecastParameterTypeWindDirection, 0),
          p(T::KLVForecastParameterTypeTemperature, 274.15), p(T::KLVForecastParameterTypeSwellDirection, 10)},
         {p(T::KLVForecastParameterTypeWindSpeed, 0.5), p(T::KLVForecastParameterTypeWindDirection, 0)},
@@ -118,6 +119,7 @@ TEST_F(RowBuilders, RowPerTypeAndColumn) {
         {15, GFS, 1, false, "number \"0\""},
         {15, GFS, 2, false, "number \"180\""},
         {15, ECMWF, 0, false, "number \"\""},  // not a number: an empty cell
+        {15, ECMWF, 1, false, "number \"280\""},  // far out of range: brought into 0...360 at once
         {3, ECMWF, 0, false, "arrow nan -"},
         // Temperatures in the user's unit; NaN leaves the cell empty.
         {4, GFS, 0, false, "number \"-1°\""},
