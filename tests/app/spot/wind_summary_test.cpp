@@ -138,6 +138,30 @@ TEST(KLVWindSummaryItemBuilder, DatesAreTheSpotsWallClockTimeInGMT) {
     }
 }
 
+TEST(KLVWindSummaryItemBuilder, EachDateTakesTheOffsetAtItsOwnTimeAcrossADaylightSavingChange) {
+    // Berlin leaves summer time (+2) for winter time (+1) on Sunday 25 October 2026 at 01:00 GMT.
+    // One step at each local midnight from the 20th to the 30th.
+    std::vector<GFSDataItemPtr> steps;
+    for (int day = 20; day <= 30; ++day) {
+        const double offset = (day <= 25 ? 2 : 1) * kSummaryHour;
+        steps.push_back(summaryStep(utcDate(2026, 10, day) - offset, {{KLVForecastModelTypeGFS27, 5}}));
+    }
+    const auto forecast = summarySeries(std::move(steps));
+    const auto berlin = namedZone("Europe/Berlin");
+    const KLVWindSummaryItemBuilder builder;
+    // Whether the clock reads summer or winter time must not matter.
+    for (const Date now : {utcDate(2026, 10, 20, 12), utcDate(2026, 10, 28, 12)}) {
+        SCOPED_TRACE(now);
+        testing::ScopedVirtualClock clock(now.seconds);
+        const auto page = builder.buildSummaryPageForForecast(forecast, berlin, nullptr, KLVForecastModelTypeGFS27,
+                                                              KLVForecastParameterTypeWindSpeed);
+        ASSERT_EQ(page.items().size(), 11u);
+        for (int day = 20; day <= 30; ++day) {
+            EXPECT_EQ(page.items()[static_cast<std::size_t>(day - 20)].date(), utcDate(2026, 10, day)) << day;
+        }
+    }
+}
+
 TEST(KLVWindSummaryItemBuilder, PagesOfATenDayForecastCarrySpotTimeDates) {
     const Date now = utcDate(2024, 6, 10, 15);
     testing::ScopedVirtualClock clock(now.seconds);

@@ -49,7 +49,6 @@ KLVWindSummaryPage KLVWindSummaryItemBuilder::buildSummaryPageForForecast(const 
                                                                           KLVForecastParameterType parameterType) const {
     if (!forecast) return KLVWindSummaryPage({}, false);
     const KLVForecastModelType model = summaryModel(profile, defaultModel);
-    const double offset = timeZone.secondsFromGMT();
     const auto valueOf = [&](const GFSDataItemPtr& step) -> std::optional<double> {
         if (const KLVForecastParameter* parameter = step->parameterWithType(parameterType, model)) {
             return parameter->value();
@@ -61,7 +60,11 @@ KLVWindSummaryPage KLVWindSummaryItemBuilder::buildSummaryPageForForecast(const 
     items.reserve(forecast->gfsDataItems().size());
     GFSDataEnumerator(forecast).enumerate(
         [&](const GFSDataItemPtr& previous, const GFSDataItemPtr& current, const GFSDataItemPtr& next) {
-            items.emplace_back(current->date() + offset, valueOf(previous), valueOf(current), valueOf(next));
+            // Each step takes the zone's offset at its own date: ten days may span a change of
+            // daylight-saving time.
+            const Date date = current->date();
+            items.emplace_back(date + static_cast<double>(timeZone.secondsFromGMT(date)), valueOf(previous),
+                               valueOf(current), valueOf(next));
         });
     return KLVWindSummaryPage(std::move(items), forecast->isHistory());
 }

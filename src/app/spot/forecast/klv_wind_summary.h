@@ -62,8 +62,8 @@ class KLVWindSummaryItemBuilder {
 public:
     // One item per time step of the forecast, with the values of `parameterType` of the model of
     // the profile's first enabled wind-speed row (the default model when it has none, or a row
-    // without model; the ensemble 14 reads as ECMWF 6). Dates are shifted by the zone's current
-    // offset from GMT. A missing forecast gives an empty page that is not a history page; otherwise
+    // without model; the ensemble 14 reads as ECMWF 6). Each date is shifted by the zone's offset
+    // from GMT at that date. A missing forecast gives an empty page that is not a history page; otherwise
     // the page is a history page when the forecast is.
     KLVWindSummaryPage buildSummaryPageForForecast(const GFSDataStoragePtr& forecast, const TimeZone& timeZone,
                                                    const KLVForecastTableProfile* profile,

@@ -404,6 +404,7 @@ void KLVWindSummaryView::setUp() {
 void KLVWindSummaryView::setPages(std::vector<KLVWindSummaryPage> pages, std::int64_t selectedIndex,
                                   std::int64_t animationType) {
     pages_ = std::move(pages);
+    if (pages_.empty()) return p_clearPages();
     const auto count = static_cast<std::int64_t>(pages_.size());
     const std::int64_t index = std::clamp<std::int64_t>(selectedIndex, 0, count);
     setSelectedPageIndex(static_cast<std::uint64_t>(index), animationType);
@@ -411,8 +412,18 @@ void KLVWindSummaryView::setPages(std::vector<KLVWindSummaryPage> pages, std::in
 
 void KLVWindSummaryView::setPages(std::vector<KLVWindSummaryPage> pages, std::int64_t selectedIndex) {
     pages_ = std::move(pages);
+    if (pages_.empty()) return p_clearPages();
     const auto count = static_cast<std::int64_t>(pages_.size());
     setSelectedPageIndex(static_cast<std::uint64_t>(std::clamp<std::int64_t>(selectedIndex, 0, count)), false);
+}
+
+void KLVWindSummaryView::p_clearPages() {
+    // Without pages nothing is left to show: the band, previews, day labels and arrows empty out
+    // rather than keep the last page's.
+    selectedPageIndex_ = 0;
+    p_reloadData();
+    setNeedsLayout();
+    layoutIfNeeded();
 }
 
 void KLVWindSummaryView::setSelectedPageIndex(std::uint64_t index, bool animated) {

@@ -176,7 +176,8 @@ public:
     const std::vector<KLVWindSummaryPage>& pages() const { return pages_; }
     std::uint64_t selectedPageIndex() const { return selectedPageIndex_; }
     // Stores the pages, clamps the index to 0 … count and selects it (type 0 at once, 1 sliding to
-    // an earlier page, 2 to a later one). An index not below the count changes nothing shown.
+    // an earlier page, 2 to a later one). An index not below the count changes nothing shown; an
+    // empty list clears the strip.
     void setPages(std::vector<KLVWindSummaryPage> pages, std::int64_t selectedIndex, std::int64_t animationType);
     void setPages(std::vector<KLVWindSummaryPage> pages, std::int64_t selectedIndex);
     void setSelectedPageIndex(std::uint64_t index, bool animated);
@@ -218,6 +219,7 @@ public:
 private:
     void setUp();
     void p_reloadData();
+    void p_clearPages();
     void p_layoutSelectionMarker();
     void p_handleTouch(GestureRecognizer& recognizer);
 

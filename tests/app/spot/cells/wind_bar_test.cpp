@@ -107,12 +107,27 @@ TEST_F(WindSummaryViewTest, TheNeighbourPagesPreviewTheirNearestTenth) {
     EXPECT_FALSE(strip->barView()->colorModifyBlock());
     EXPECT_EQ(strip->barView()->frame().size.width, 362 - 22 - 80);
 
-    // Selecting past the end changes nothing shown; an empty list keeps what is shown.
+    // Selecting past the end changes nothing shown.
     strip->setSelectedPageIndex(3u, std::int64_t{0});
     EXPECT_EQ(strip->selectedPageIndex(), 1u);
     EXPECT_EQ(strip->barView()->items().size(), 30u);
-    strip->setPages({}, 0);
-    EXPECT_EQ(strip->barView()->items().size(), 30u);
+}
+
+TEST_F(WindSummaryViewTest, AnEmptyPageListClearsTheStrip) {
+    strip->setPages({page(56, true), page(30)}, 1);
+    window->layoutIfNeeded();
+    ASSERT_EQ(strip->barView()->views().size(), 30u);
+    ASSERT_FALSE(strip->datesView()->labels().empty());
+
+    strip->setPages({}, 0, 2);
+    window->layoutIfNeeded();
+    EXPECT_TRUE(strip->barView()->views().empty());
+    EXPECT_TRUE(strip->barView()->subviews().empty());
+    EXPECT_TRUE(strip->prevBarView()->views().empty());
+    EXPECT_TRUE(strip->datesView()->labels().empty());
+    EXPECT_TRUE(strip->prevButton()->isHidden());
+    EXPECT_TRUE(strip->nextButton()->isHidden());
+    EXPECT_EQ(strip->selectedPageIndex(), 0u);
 }
 
 TEST_F(WindSummaryViewTest, TheFirstPartialDayGetsNoLabelAndDaysAreLabelledAtTheirFirstItem) {
