@@ -121,6 +121,8 @@ void KLVWindTableView::setColumns(const std::vector<std::shared_ptr<KLVWindTable
     }
 
     addSubview(legendViewLeft_);
+    placedLegendWidth_ = legendRight;
+    placedMargin_ = leftMargin_;
     layoutContentAndLegend();
 
     const double shift = legendWidth();
@@ -134,6 +136,8 @@ void KLVWindTableView::setColumns(const std::vector<std::shared_ptr<KLVWindTable
     // The legend's width, not its right edge: a legend already scrolled partly away would otherwise
     // open a reloaded table fully expanded.
     scrollView_->setContentOffset(Point(shift - leftMargin_, 0), false);
+    programmaticPosition_ = ProgrammaticPosition{std::nullopt, shift, leftMargin_, scrollView_->contentSize().width,
+                                                 scrollView_->bounds().width()};
 
     if (pendingScrollHandling_) pendingScrollHandling_->invalidate();
     std::weak_ptr<View> weakSelf = sharedFromThis();
@@ -264,25 +268,37 @@ void KLVWindTableView::didPressOnPeriodButton() {
 
 Point KLVWindTableView::contentOffset() const { return scrollView_->contentOffset(); }
 
-void KLVWindTableView::setContentOffset(Point offset) { scrollView_->setContentOffset(offset, false); }
+void KLVWindTableView::setContentOffset(Point offset) {
+    programmaticPosition_.reset();
+    scrollView_->setContentOffset(offset, false);
+}
 
 void KLVWindTableView::setIsScollEnabled(bool enabled) {
     isScollEnabled_ = enabled;
     scrollView_->setScrollEnabled(enabled);
 }
 
-void KLVWindTableView::scrollToPositionPercent(double percent, bool animated) {
+double KLVWindTableView::offsetForPercent(double percent) const {
     const double c = columnWidth_;
     const double wl = legendWidth();
     const double wc = scrollView_->contentSize().width;
-    double x = c * std::round((wc - wl) * percent / c) + wl - leftMargin_;
-    x = std::min(x, wc - scrollView_->bounds().width());
+    const double x = c * std::round((wc - wl) * percent / c) + wl - leftMargin_;
+    return std::min(x, wc - scrollView_->bounds().width());
+}
+
+void KLVWindTableView::scrollToPositionPercent(double percent, bool animated) {
+    const double x = offsetForPercent(percent);
     scrollView_->setContentOffset(Point(x, scrollView_->contentOffset().y), animated);
+    programmaticPosition_ = ProgrammaticPosition{percent, legendWidth(), leftMargin_, scrollView_->contentSize().width,
+                                                 scrollView_->bounds().width()};
     notifyAboutScrollAfterLayout_ = true;
     notifyAboutScroll();
 }
 
-void KLVWindTableView::scrollViewWillBeginDragging() { scrollBeganDraggingContentOffset_ = scrollView_->contentOffset(); }
+void KLVWindTableView::scrollViewWillBeginDragging() {
+    scrollBeganDraggingContentOffset_ = scrollView_->contentOffset();
+    programmaticPosition_.reset();
+}
 
 void KLVWindTableView::scrollViewWillEndDragging(Point /*velocity*/, Point& target) {
     const double wl = legendWidth();
@@ -518,9 +534,61 @@ void KLVWindTableView::layoutContentAndLegend() {
     }
     legendViewLeft_->setFrame(Rect(x, 0, wl, height));
     scrollView_->setContentSize(Size(columnWidth_ * static_cast<double>(columns_.size()) + wl, height));
+    if (!columns_.empty() && (wl != placedLegendWidth_ || leftMargin_ != placedMargin_)) placeContentBesideLegend();
     if (legendOverlayView_) legendOverlayView_->setHidden(true);
     if (legendTextBlocksView_) legendTextBlocksView_->applyRotation();
     if (legendOverlayView_ && !legendTextBlocksView_) legendOverlayView_->setHidden(false);
+}
+
+// Columns, day headers, full-width cells and the tide strip start at the detailed legend's right
+// edge in the scroll content; the legend's width is only known for the view's size.
+void KLVWindTableView::placeContentBesideLegend() {
+    const double wl = legendWidth();
+    placedLegendWidth_ = wl;
+    placedMargin_ = leftMargin_;
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+        Rect frame = columns_[i]->frame();
+        frame.origin.x = columnWidth_ * static_cast<double>(i) + wl;
+        columns_[i]->setFrame(frame);
+    }
+    for (const auto& day : dayViews_) {
+        if (!day->builtOriginX) continue;
+        Rect frame = day->frame();
+        frame.origin.x = *day->builtOriginX + wl;
+        day->setFrame(frame);
+    }
+    const double contentWidth = scrollView_->contentSize().width;
+    for (const auto& cell : fullWidthCells_) {
+        cell->superviewLeftMargin = leftMargin_;
+        Rect frame = cell->frame();
+        cell->setFrame(Rect(wl, frame.minY(), contentWidth - wl, frame.height()));
+    }
+    if (tideView_) {
+        for (const auto& row : columns_.front()->rows()) {
+            if (!dynamic_cast<KLVWindTableTideRow*>(row.get())) continue;
+            const Rect frame(wl, row->frame.minY(), contentWidth - wl, row->frame.height());
+            tideView_->setFrame(frame);
+            tideView_->showTideViewInView(*scrollView_, frame);
+        }
+    }
+}
+
+// After a layout changed what a programmatic position was computed from, puts the content there
+// again; a position given as a fraction is reported once more.
+void KLVWindTableView::restoreProgrammaticPosition() {
+    if (!programmaticPosition_ || columns_.empty()) return;
+    auto& at = *programmaticPosition_;
+    const double wl = legendWidth();
+    const double wc = scrollView_->contentSize().width;
+    const double ws = scrollView_->bounds().width();
+    if (at.legendWidth == wl && at.margin == leftMargin_ && at.contentWidth == wc && at.boundsWidth == ws) return;
+    at.legendWidth = wl;
+    at.margin = leftMargin_;
+    at.contentWidth = wc;
+    at.boundsWidth = ws;
+    const double x = at.percent ? offsetForPercent(*at.percent) : wl - leftMargin_;
+    scrollView_->setContentOffset(Point(x, scrollView_->contentOffset().y), false);
+    if (at.percent) notifyAboutScrollAfterLayout_ = true;
 }
 
 void KLVWindTableView::layoutCompactLegend() {
@@ -544,6 +612,7 @@ void KLVWindTableView::layoutSubviews() {
                                      : std::max(32.0, legendOverlayView_ ? legendOverlayView_->sizeThatFits(bounds().size).width : 0.0);
     scrollView_->setFrame(bounds());
     layoutContentAndLegend();
+    restoreProgrammaticPosition();
     drawVisibleCells();
     scrollViewDidScroll();
     if (notifyAboutScrollAfterLayout_) {

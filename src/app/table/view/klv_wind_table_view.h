@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "app/charts/line_chart_cell.h"
@@ -132,6 +133,9 @@ private:
 
     double legendWidth() const;
     void layoutContentAndLegend();
+    void placeContentBesideLegend();
+    double offsetForPercent(double percent) const;
+    void restoreProgrammaticPosition();
     void layoutCompactLegend();
     void drawVisibleCells();
     void notifyAboutScroll();
@@ -173,6 +177,21 @@ private:
     bool notifyAboutScrollAfterLayout_ = false;
     Point lastTouchedPoint_;
     Point scrollBeganDraggingContentOffset_;
+    // The legend width and margin the scroll content was placed for; a layout that measures the
+    // legend otherwise (a table loaded before the view had its size) places the content again.
+    double placedLegendWidth_ = 0;
+    double placedMargin_ = 0;
+    // Where the program last put the content (a load or a scroll to a position) and the geometry it
+    // was computed for. Until the user drags, a layout that changes that geometry puts the content
+    // there again, so that a column edge still meets the margin.
+    struct ProgrammaticPosition {
+        std::optional<double> percent;  // none: where a load leaves it, the legend collapsed to the margin
+        double legendWidth = 0;
+        double margin = 0;
+        double contentWidth = 0;
+        double boundsWidth = 0;
+    };
+    std::optional<ProgrammaticPosition> programmaticPosition_;
 };
 
 }  // namespace kelvra

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/foundation/user_defaults.h"
+#include "platform/ui/window.h"
 #include "table_view_fixture.h"
 #include "temp_dir.h"
 
@@ -101,6 +102,53 @@ TEST(KLVWindTableView, ProgrammaticScrollSnapsCapsAndReportsTheVisibleRange) {
     t.view->setNeedsLayout();
     t.view->layoutIfNeeded();
     EXPECT_EQ(t.delegate->scrolls.size(), before + 1);
+}
+
+// The cell loads its table and scrolls it to the current time before the table has its size; the
+// legend measured then is narrower than at the first layout.
+TEST(KLVWindTableView, ScrollBeforeTheFirstLayoutStillPutsAColumnEdgeAtTheMargin) {
+    testing::ScopedVirtualClock clock;
+    auto window = std::make_shared<Window>(Rect(0, 0, 320, 480));
+    auto view = View::create<KLVWindTableView>(Rect(0, 0, 0, 0));
+    window->addSubview(view);
+    auto delegate = std::make_shared<tabletest::RecordingDelegate>();
+    view->setDelegate(delegate);
+    std::vector<std::shared_ptr<KLVWindTableColumn>> columns;
+    for (int i = 0; i < 24; ++i) columns.push_back(tabletest::makeColumn(i, i % 8 == 0));
+    auto day = View::create<KLVWindTableDayView>(Rect(8 * 32.0, 0, 8 * 32.0, 30));
+    view->setDayViews({day});
+    view->setColumns(columns, tabletest::makeLegend());
+    const double unsized = view->legendViewLeft()->bounds().width();
+    view->scrollToPositionPercent(0.3);
+
+    view->setFrame(Rect(0, 0, 320, 200));
+    view->layoutIfNeeded();
+    const double wl = view->legendViewLeft()->bounds().width();
+    const double m = view->leftMargin();
+    const double c = 32;
+    ASSERT_NE(wl, unsized);
+    // The content is placed beside the legend as now measured.
+    EXPECT_DOUBLE_EQ(columns[0]->frame().minX(), wl);
+    EXPECT_DOUBLE_EQ(columns[5]->frame().minX(), wl + 5 * c);
+    EXPECT_DOUBLE_EQ(day->frame().minX(), wl + 8 * c);
+    // 0.3 of the 24 columns is 7.2: the left edge of column 7 lies on the margin, no part of
+    // column 6 is on screen.
+    const double xo = view->contentOffset().x;
+    EXPECT_DOUBLE_EQ(xo, wl + 7 * c - m);
+    EXPECT_DOUBLE_EQ(columns[7]->frame().minX() - xo, m);
+    ASSERT_FALSE(delegate->scrolls.empty());
+    EXPECT_DOUBLE_EQ(delegate->scrolls.back().first, 7 * c / (24 * c));
+
+    // The same holds from a load alone, and once the user drags, layouts leave the content alone.
+    view->setFrame(Rect(0, 0, 0, 0));
+    view->setColumns(columns, tabletest::makeLegend());
+    view->setFrame(Rect(0, 0, 320, 200));
+    view->layoutIfNeeded();
+    EXPECT_DOUBLE_EQ(view->contentOffset().x, wl - m);
+    view->scrollViewWillBeginDragging();
+    view->setFrame(Rect(0, 0, 300, 200));
+    view->layoutIfNeeded();
+    EXPECT_DOUBLE_EQ(view->contentOffset().x, wl - m);
 }
 
 TEST(KLVWindTableView, TapsSelectAndDeselectButNeverInTheMargin) {
