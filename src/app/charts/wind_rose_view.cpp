@@ -163,7 +163,8 @@ void YQWindRoseView::layoutSubviews() {
     View::layoutSubviews();
     const Rect b = bounds();
     centerPoint_ = Point(b.midX(), b.midY());
-    if (b != lastRect_) {
+    const bool resized = b != lastRect_;
+    if (resized) {
         setNeedsDisplay();
         lastRect_ = b;
     }
@@ -182,18 +183,26 @@ void YQWindRoseView::layoutSubviews() {
             windAnchor = Point(windAnchor.x - shift.x, windAnchor.y - shift.y);
         }
     }
-    placeArrow(*windArrow_, windAnchor, windAngle_, -90, previousWindTransformRadians_);
-    placeArrow(*waveArrow_, waveAnchor, waveAngle_, 90, previousWaveTransformRadians_);
+    placeArrow(*windArrow_, windAnchor, windAngle_, -90, previousWindTransformRadians_, !resized);
+    placeArrow(*waveArrow_, waveAnchor, waveAngle_, 90, previousWaveTransformRadians_, !resized);
 }
 
 void YQWindRoseView::placeArrow(YQWindRoseArrow& arrow, Point anchor, const std::optional<double>& angle, double turn,
-                                std::optional<double>& previousRotation) {
+                                std::optional<double>& previousRotation, bool mayAnimate) {
+    // Only an arrow already shown on a rose of the same size glides to its new place. One that
+    // appears (a step was just selected) or a rose that changed size is placed at once: a glide
+    // from the arrow's old frame (nothing, at the rose's corner, the first time) would draw it
+    // far off the rose, beyond the row it sits in.
+    const bool animated = mayAnimate && previousRotation && !arrow.isHidden();
     arrow.setTransform(AffineTransform::identity());
     const double proposed = radius() * 1.2;
     const Size size = arrow.sizeThatFits(Size(proposed, proposed));
-    ViewAnimation::animate(0.4, [&] {
-        arrow.setFrame(Rect(anchor.x - size.width, anchor.y - size.height / 2, size.width, size.height));
-    });
+    const Rect frame(anchor.x - size.width, anchor.y - size.height / 2, size.width, size.height);
+    if (animated) {
+        ViewAnimation::animate(0.4, [&] { arrow.setFrame(frame); });
+    } else {
+        arrow.setFrame(frame);
+    }
     if (!angle) {
         arrow.setHidden(true);
         return;
@@ -201,7 +210,7 @@ void YQWindRoseView::placeArrow(YQWindRoseArrow& arrow, Point anchor, const std:
     double r = radians(*angle + turn);
     if (r > kPi) r -= 2 * kPi;
     arrow.setHidden(false);
-    if (previousRotation) {
+    if (animated) {
         arrow.setTransform(arrow.rotationAboutPivot(*previousRotation));
         ViewAnimation::animate(0.4, [&] { arrow.setTransform(arrow.rotationAboutPivot(r)); });
     } else {

@@ -67,7 +67,7 @@ private:
     void startAnimation();
     void stopAnimation();
     void placeArrow(YQWindRoseArrow& arrow, Point anchor, const std::optional<double>& angle, double turn,
-                    std::optional<double>& previousRotation);
+                    std::optional<double>& previousRotation, bool mayAnimate);
     void drawCompass(GraphicsContext& context);
     void drawSectors(GraphicsContext& context);
     void drawSubSector(GraphicsContext& context, double fromPower, double toPower, double fromAngle, double toAngle,

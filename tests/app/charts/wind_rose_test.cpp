@@ -131,6 +131,13 @@ TEST_F(WindRoseTest, ArrowsPointFromTheCentreAndMoveApartWhenTheyWouldMeet) {
     const Point waveTip = rose->waveArrow()->convertPointToView(Point(0, rose->waveArrow()->bounds().midY()), rose.get());
     EXPECT_GT(windTip.y, centre.y + 50);
     EXPECT_LT(waveTip.y, centre.y - 50);
+    // A new step on the shown rose glides the arrows there over 0.4 s.
+    clock.advance(0.41);
+    rose->setData(moment(90, 0));
+    rose->layoutIfNeeded();
+    EXPECT_NE(rose->windArrow()->presentationTransform(), rose->windArrow()->transform());
+    clock.advance(0.41);
+    EXPECT_EQ(rose->windArrow()->presentationTransform(), rose->windArrow()->transform());
     // Captions read upright: the wind's from the stern between 0 and 180, the wave's outside.
     const struct {
         double angle;

@@ -2,9 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <any>
+#include <string>
+#include <vector>
+
+#include "app/form/klv_form_action.h"
 #include "app/styles/app_theme.h"
+#include "platform/foundation/run_loop.h"
 #include "platform/graphics/engine.h"
+#include "platform/ui/window.h"
 #include "screens.h"
+#include "virtual_clock.h"
 
 namespace kelvra {
 namespace {
@@ -78,6 +86,64 @@ TEST(ColorBarCell, SizeBarHeightAndShadow) {
     cell->layoutIfNeeded();
     EXPECT_EQ(cell->cachedBgViewFrame(), Rect());
     EXPECT_FALSE(cell->shadowView()->layer().shadowPath().has_value());
+}
+
+struct ColorBarPressLog : KLVFormCellActionsDelegate {
+    struct Sent {
+        std::string action;
+        std::shared_ptr<CollectionViewCell> cell;
+        KLVBaseViewModelPtr viewModel;
+        std::any userData;
+    };
+    void sendAction(const std::string& action, const std::shared_ptr<CollectionViewCell>& cell,
+                    const KLVBaseViewModelPtr& viewModel, std::any userData) override {
+        sent.push_back({action, cell, viewModel, std::move(userData)});
+    }
+    std::vector<Sent> sent;
+};
+
+// A finger held on the bar, through the window's touch handling and the cell's recogniser.
+TEST(ColorBarCell, ALongPressSendsItsActionOnceWhenRecognised) {
+    testing::ScopedVirtualClock clock;
+    auto wait = [&](double seconds) {
+        clock.advance(seconds);
+        while (RunLoop::runPending() > 0) {
+        }
+    };
+    auto window = std::make_shared<Window>(Rect(0, 0, 375, 200));
+    auto vm = bar({0, 15, 30}, 3);
+    auto cell = colorBarCellWith(vm);
+    cell->setFrame(Rect(0, 50, 320, 40));
+    window->addSubview(cell);
+    window->layoutIfNeeded();
+    auto log = std::make_shared<ColorBarPressLog>();
+    cell->setActionsDelegate(log);
+    const Rect barRect = cell->barContainerView()->convertRectToView(cell->barContainerView()->bounds(), window.get());
+    const Point onBar(barRect.midX(), barRect.midY());
+
+    // Lifted too soon: nothing.
+    window->handlePointer(PointerPhase::Down, onBar);
+    wait(0.2);
+    window->handlePointer(PointerPhase::Up, onBar);
+    wait(0.1);
+    EXPECT_TRUE(log->sent.empty());
+
+    // Held: sent once as the press is recognised, still under the finger; moving and lifting add
+    // nothing.
+    window->handlePointer(PointerPhase::Down, onBar);
+    wait(0.45);
+    EXPECT_TRUE(log->sent.empty());
+    wait(0.1);
+    ASSERT_EQ(log->sent.size(), 1u);
+    EXPECT_EQ(log->sent[0].action, KLVFormActionEnum::longPress());
+    EXPECT_EQ(log->sent[0].cell, cell);
+    EXPECT_EQ(log->sent[0].viewModel, vm);
+    EXPECT_FALSE(log->sent[0].userData.has_value());
+    window->handlePointer(PointerPhase::Moved, Point(onBar.x + 40, onBar.y));
+    wait(0.3);
+    window->handlePointer(PointerPhase::Up, Point(onBar.x + 40, onBar.y));
+    wait(0.1);
+    EXPECT_EQ(log->sent.size(), 1u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -192,6 +193,83 @@ TEST_F(MapRoseCellTest, TheSameViewModelRefreshesTheRoseAndButtonsButNotTheCamer
     EXPECT_EQ(view.buttonsStackView()->views()->size(), 1u);
     EXPECT_FALSE(view.chatButton()->badge());
     EXPECT_NEAR(view.mapView()->camera().target.latitude, 11, 1e-9);
+}
+
+// Where an arrow is shown now (animations in flight included), in the row's coordinates: a point
+// given in the arrow's bounds.
+Point shownInRow(const View& arrow, Point inArrow, const View& row) {
+    const Rect b = arrow.presentationBounds();
+    const Point c = arrow.presentationCenter();
+    const Point p = Point(inArrow.x - b.midX(), inArrow.y - b.midY()).applying(arrow.presentationTransform());
+    return arrow.superview()->convertPointToView(Point(p.x + c.x, p.y + c.y), &row);
+}
+
+// A step selected shows the wind and wave arrows from the rose's centre at once, whether the row
+// gets the step before it is first laid out or while it shows the distribution: neither arrow
+// glides in from the rose's corner across the top of the row. Each arrow's point stays in the row.
+TEST_F(MapRoseCellTest, ArrowsOfASelectedStepAreShownFromTheCentreInsideTheRow) {
+    const struct {
+        double wind, swell, bottomInset;
+    } cases[] = {
+        {180, 0, 0},   // both arrows point up, to the row's top
+        {0, 180, 0},   // both down
+        {90, 270, 0},  // sideways
+        {225, 45, 0},  // diagonals
+        {10, 190, 0},  // they would lie on each other and are moved apart
+        {180, 0, 20},  // a bottom map inset lifts the rose
+    };
+    auto moment = [](double wind, double swell) {
+        auto data = std::make_shared<YQWindRoseData>();
+        YQWindRoseDataSelectedData selected;
+        selected.windDirection = wind;
+        selected.windDescMarkdown = "**28** kts";
+        selected.swellDirection = swell;
+        selected.swellDescrMarkdown = "**5.2** ft 8.0";
+        data->selectedData = selected;
+        return data;
+    };
+    for (const bool laidOutBefore : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.wind << "/" << c.swell << " inset " << c.bottomInset
+                                              << (laidOutBefore ? " on a shown row" : " on a new row"));
+            auto vm = std::make_shared<KLVMapRoseViewModel>();
+            vm->style = std::make_shared<KLVMapRoseCellStyle>();
+            vm->style->bottomMapInset = c.bottomInset;
+            auto cell = View::create<KLVMapRoseCell>();
+            cell->setFrame(Rect(0, 0, 375, 180));
+            if (laidOutBefore) {
+                vm->roseData = std::make_shared<YQWindRoseData>();
+                cell->setViewModel(vm);
+                window->addSubview(cell);
+                window->layoutIfNeeded();
+                auto next = std::make_shared<KLVMapRoseViewModel>(*vm);
+                next->roseData = moment(c.wind, c.swell);
+                cell->setViewModel(next);
+            } else {
+                // As the screen builds it: the data comes before the row is on screen.
+                vm->roseData = moment(c.wind, c.swell);
+                cell->setViewModel(vm);
+                window->addSubview(cell);
+            }
+            window->layoutIfNeeded();  // drawn right after this layout: nothing has moved yet
+
+            const auto& rose = *cell->mapRoseView()->windRoseView();
+            const Point centre = rose.convertPointToView(rose.centerPoint(), cell.get());
+            const double apart = rose.bounds().size.width / 230 * 15;
+            for (const YQWindRoseArrow* arrow : {static_cast<const YQWindRoseArrow*>(rose.windArrow().get()),
+                                                 static_cast<const YQWindRoseArrow*>(rose.waveArrow().get())}) {
+                ASSERT_FALSE(arrow->isHidden());
+                const Rect b = arrow->bounds();
+                const Point pivot = shownInRow(*arrow, Point(b.maxX(), b.midY()), *cell);
+                EXPECT_LE(std::hypot(pivot.x - centre.x, pivot.y - centre.y), apart + 1e-6);
+                // The picture fills the height and leaves centerOffset blank, half at each end.
+                const Point tip = shownInRow(*arrow, Point(arrow->centerOffset / 2, b.midY()), *cell);
+                // Within half a point (a pixel on a 2× screen) of the row's edges.
+                EXPECT_TRUE(cell->bounds().insetBy(-0.5, -0.5).contains(tip)) << tip.x << ", " << tip.y;
+            }
+            cell->removeFromSuperview();
+        }
+    }
 }
 
 TEST_F(MapRoseCellTest, TheMapOpensAtTheZoomLastLeft) {
