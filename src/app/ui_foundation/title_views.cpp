@@ -62,12 +62,23 @@ Size KLVNavBarTitleView::imageSizeFor(Size size) const {
     return fitting;
 }
 
+bool KLVNavBarTitleView::isLeftAligned() const {
+    const auto& attributed = label_->attributedText();
+    if (attributed && !attributed->empty()) {
+        const auto& paragraph = attributed->attributesAt(0).paragraphStyle;
+        return paragraph && paragraph->alignment == TextAlignment::Left;
+    }
+    return label_->textAlignment() == TextAlignment::Left;
+}
+
 Size KLVNavBarTitleView::sizeThatFits(Size size) const {
     double h = size.height == 0 ? kDefaultBarHeight : size.height;
     Size image = imageSizeFor(Size{size.width, h});
     double gap = effectiveGap();
     Size text = label_->sizeThatFits(Size{std::max(0.0, size.width - image.width - gap), h});
-    return Size{text.width + image.width + gap, std::max({h, text.height, image.height})};
+    double width = text.width + image.width + gap;
+    if (isLeftAligned() && std::isfinite(size.width)) width = std::max(width, size.width);
+    return Size{width, std::max({h, text.height, image.height})};
 }
 
 void KLVNavBarTitleView::layoutSubviews() {
@@ -78,7 +89,7 @@ void KLVNavBarTitleView::layoutSubviews() {
     double labelWidth =
         std::min(label_->sizeThatFits(Size{std::max(0.0, bounds.width - image.width - gap), bounds.height}).width,
                  std::max(0.0, bounds.width - image.width - gap));
-    double x0 = std::max(0.0, (bounds.width - (image.width + labelWidth + gap)) / 2);
+    double x0 = isLeftAligned() ? 0.0 : std::max(0.0, (bounds.width - (image.width + labelWidth + gap)) / 2);
     imageView_->setFrame(Rect(x0, (bounds.height - image.height) / 2, image.width, image.height));
     label_->setFrame(Rect(x0 + image.width + gap, 0, labelWidth, bounds.height));
     if (showRedDotOnImage_ && imageView_->image()) {

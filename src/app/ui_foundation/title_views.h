@@ -1,6 +1,6 @@
 #pragma once
 // Small views of navigation bars: the title view of the base screens (an optional image and a
-// label centred as one group, with an optional red dot on the image), the two-line title and the
+// label centred as one group, or at the left when the title is left-aligned, with an optional red dot on the image), the two-line title and the
 // red news marker.
 
 #include "platform/ui/image_view.h"
@@ -46,6 +46,11 @@ public:
     Size sizeThatFits(Size size) const override;
     void layoutSubviews() override;
     std::string debugName() const override { return "KLVNavBarTitleView"; }
+
+    // A title whose text is left-aligned (the paragraph style of an attributed title, else the
+    // label's alignment) takes the whole width it is offered and starts the image and the label at
+    // its left edge, one line or several; any other title is centred as one group.
+    bool isLeftAligned() const;
 
 private:
     double effectiveGap() const;

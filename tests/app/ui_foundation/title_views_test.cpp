@@ -2,6 +2,7 @@
 // its largest size, the red dot on the image's right edge only when asked for and an image shows.
 #include "app/ui_foundation/title_views.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/graphics/attributed_string.h"
 #include "platform/graphics/image.h"
 #include "virtual_clock.h"
 
@@ -35,6 +36,40 @@ TEST(NavBarTitleView, CentresTheLabelOrTheImageAndLabelTogether) {
     EXPECT_NEAR(image.origin.y, 12, 0.01);
     EXPECT_NEAR(label.origin.x, image.origin.x + 20 + 8, 0.01);
     EXPECT_NEAR(image.origin.x, (300 - (20 + 8 + label.size.width)) / 2, 0.01);
+}
+
+// A left-aligned title (a spot with a sport icon) starts at the left edge and takes the offered
+// width, whether it fits on one line or wraps.
+TEST(NavBarTitleView, LeftAlignedTitleStartsAtTheLeftOnOneLineAndWrapped) {
+    struct Case {
+        const char* name;
+        const char* text;
+        bool wraps;
+    };
+    for (const Case c : {Case{"short", "TARIFA", false},
+                         Case{"long", "PLAYA DE LOS LANCES NORTE, TARIFA, CADIZ, ANDALUCIA, SPAIN", true}}) {
+        auto view = View::create<KLVNavBarTitleView>();
+        view->label().setNumberOfLines(3);
+        view->label().setTextAlignment(TextAlignment::Center);
+        TextAttributes attributes;
+        attributes.font = Font::systemFont(14);
+        ParagraphStyle paragraph;
+        paragraph.alignment = TextAlignment::Left;
+        attributes.paragraphStyle = paragraph;
+        view->label().setAttributedText(AttributedString(c.text, attributes));
+        view->imageView().setImage(solidImage(20, 20));
+        view->setImageMaxSize(Size(23, 23));
+        view->setImageToLabelGap(8);
+        ASSERT_TRUE(view->isLeftAligned()) << c.name;
+
+        EXPECT_DOUBLE_EQ(view->sizeThatFits(Size(240, 44)).width, 240) << c.name;
+        view->setFrame(Rect(0, 0, 240, 44));
+        view->layoutIfNeeded();
+        EXPECT_DOUBLE_EQ(view->imageView().frame().origin.x, 0) << c.name;
+        EXPECT_DOUBLE_EQ(view->label().frame().origin.x, 28) << c.name;
+        const double oneLine = view->label().sizeThatFits(Size(1000, 44)).width;
+        EXPECT_EQ(oneLine > 240 - 28, c.wraps) << c.name;
+    }
 }
 
 TEST(NavBarTitleView, ImageCappedAtItsLargestSizeAndDotOnItsRightEdge) {

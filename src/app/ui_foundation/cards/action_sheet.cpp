@@ -1,5 +1,7 @@
 #include "app/ui_foundation/cards/action_sheet.h"
 
+#include <algorithm>
+
 #include "app/styles/app_theme.h"
 #include "app/styles/color_theme.h"
 #include "app/ui_foundation/cards/card_view_controller.h"
@@ -83,6 +85,16 @@ void KlvActionSheetButton::applyLoadedImage(const std::optional<Image>& image) {
     const Size size = style_ ? style_->iconSize : image->size();
     imageView().setRenderingMode(ImageRenderingMode::AlwaysTemplate);
     setImage(resize(*image, size), ControlState::Normal);
+}
+
+Rect KlvActionSheetButton::titleRectForContentRect(const Rect& contentRect) const {
+    Rect rect = Button::titleRectForContentRect(contentRect);
+    const double iconWidth = style_ ? style_->iconSize.width : 0;
+    if (currentImage() || iconWidth <= 0 || rect.size.width <= 0) return rect;
+    const double maxX = contentRect.maxX() - titleEdgeInsets().right;
+    rect.origin.x += iconWidth;
+    rect.size.width = std::max(0.0, std::min(rect.size.width, maxX - rect.origin.x));
+    return rect;
 }
 
 void KlvActionSheetButton::layoutSubviews() {

@@ -71,6 +71,9 @@ public:
     // Scales the image to the style's icon size and shows it as a template in the tint.
     void applyLoadedImage(const std::optional<Image>& image);
 
+    // Without an icon (none given, or it failed to load) the title keeps the place it has beside
+    // an icon, so the titles of all rows line up.
+    Rect titleRectForContentRect(const Rect& contentRect) const override;
     void layoutSubviews() override;
     std::string debugName() const override { return "KlvActionSheetButton"; }
 

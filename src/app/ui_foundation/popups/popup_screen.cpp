@@ -164,8 +164,9 @@ void PopUpViewController::viewWillLayoutSubviews() {
     const Rect screen = Screen::mainScreen().bounds();
     const bool portrait = screen.size.height > screen.size.width;
     fitted_ = false;
-    if (needToFitToContentSize && (portrait || pad) && f < card.size.height - kFittedExtraHeight) {
-        card.size.height = f + kFittedExtraHeight;
+    const double extra = fittedExtraHeight();
+    if (needToFitToContentSize && (portrait || pad) && f < card.size.height - extra) {
+        card.size.height = f + extra;
         fitted_ = true;
     }
     containerView_->setFrame(card);
@@ -178,12 +179,12 @@ void PopUpViewController::viewWillLayoutSubviews() {
     const std::size_t n = buttons_.size();
     for (std::size_t i = 0; i < n; ++i) {
         const double width = (CW - 16) / static_cast<double>(n);
-        buttons_[i]->setFrame(Rect(static_cast<double>(i) * width, CH - 42, width, 40));
+        buttons_[i]->setFrame(Rect(static_cast<double>(i) * width, CH - 42, width, kButtonHeight));
     }
-    if (actionsView) actionsView->setFrame(Rect(20, CH - 92, CW - 40, 90));
+    if (actionsView) actionsView->setFrame(Rect(20, CH - 92, CW - 40, kActionsHeight));
     const double buttonHeight = buttons_.empty() ? 0 : buttons_.back()->frame().size.height;
     const double actionsHeight = actionsView ? actionsView->frame().size.height : 0;
-    separatorOkView_->setFrame(Rect(0, CH - buttonHeight - actionsHeight - 4, CW, 1));
+    separatorOkView_->setFrame(Rect(0, CH - buttonHeight - actionsHeight - kSeparatorGap, CW, 1));
     closeButton_->setFrame(Rect(20, 20, 20, 20));
 
     const double w = titleLabel_->sizeThatFits(Size(W - 16, kTitleHeight)).width;
@@ -198,6 +199,12 @@ void PopUpViewController::viewWillLayoutSubviews() {
         contentView->setFrame(Rect(0, 0, fit.width, fit.height));
         scrollView_->setContentSize(fit);
     }
+}
+
+double PopUpViewController::fittedExtraHeight() const {
+    const double buttons = buttons_.empty() ? 0 : kButtonHeight;
+    const double actions = actionsView ? kActionsHeight : 0;
+    return kTitleHeight + buttons + actions + kSeparatorGap;
 }
 
 void PopUpViewController::ditButtonTapped(Button& sender) {

@@ -78,8 +78,12 @@ public:
     void viewDidDisappear(bool animated) override;
     std::string debugName() const override { return "PopUpViewController"; }
 
-    // What a fitted card adds to its content: title, separator and button bar.
-    static constexpr double kFittedExtraHeight = 151;
+    // A fitted card is its content plus the title above and the hairline with the button row or
+    // actions view below, so the content's own bottom margin is all the room under its text.
+    double fittedExtraHeight() const;
+    static constexpr double kButtonHeight = 40;
+    static constexpr double kActionsHeight = 90;
+    static constexpr double kSeparatorGap = 4;
     static constexpr double kTabletWidth = 475;
     static constexpr double kTitleHeight = 60;
 

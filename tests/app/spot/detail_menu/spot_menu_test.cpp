@@ -236,6 +236,40 @@ TEST(SpotTitle, SportTagsChooseTheImageAndTheAlignment) {
     }
 }
 
+// In the bar, a sport spot's title starts at the left edge on one line as well as wrapped; a spot
+// without a sport icon stays centred.
+TEST(SpotTitle, SportSpotTitleStartsAtTheLeftShortOrLong) {
+    ScopedFlags flags({});
+    struct Case {
+        std::int32_t tags;
+        const char* name;
+        bool left;
+    };
+    for (const Case c : {Case{0x08, "Tarifa", true},
+                         Case{0x08, "Playa de los Lances Norte, Tarifa, Cadiz, Andalucia", true},
+                         Case{0x01, "Tarifa", false}}) {
+        SCOPED_TRACE(c.name);
+        auto titleView = View::create<KLVNavBarTitleView>();
+        titleView->label().setNumberOfLines(3);
+        titleView->setImageMaxSize(Size(23, 23));
+        KlvSpotTitleViewModelFromSpot model(spotWith("", false, c.tags, c.name));
+        KlvSpotTitleViewApply(*titleView, model);
+        const Size fit = titleView->sizeThatFits(Size(240, 44));
+        titleView->setFrame(Rect(0, 0, 240, 44));
+        titleView->layoutIfNeeded();
+        const Rect label = titleView->label().frame();
+        const Rect image = titleView->imageView().frame();
+        if (c.left) {
+            EXPECT_DOUBLE_EQ(fit.width, 240);
+            EXPECT_DOUBLE_EQ(image.origin.x, 0);
+            EXPECT_DOUBLE_EQ(label.origin.x, image.size.width + 8);
+        } else {
+            EXPECT_LT(fit.width, 240);
+            EXPECT_NEAR(label.origin.x, (240 - label.size.width) / 2, 0.01);
+        }
+    }
+}
+
 TEST(SpotTitle, TextIsTheUpperCaseNameWithAnInfoIconForKnownSpots) {
     ScopedFlags flags({});
     KlvSpotTitleViewModelFromSpot known(spotWith("7", false, 0, "Praia da Rocha"));

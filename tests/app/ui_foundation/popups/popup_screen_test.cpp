@@ -1,5 +1,5 @@
-// The newer popup screen: the card on phones and tablets, the fitted card (content plus 151 points,
-// centred, not scrolling; never on a phone in landscape), buttons, separator and content layout,
+// The newer popup screen: the card on phones and tablets, the fitted card (content plus title,
+// hairline and button bar; centred, not scrolling; never on a phone in landscape), buttons, separator and content layout,
 // the tap block after dismissal, and the presenter's appearance call.
 #include "app/ui_foundation/popups/popup_screen.h"
 #include "app/ui_foundation/gradient_views.h"
@@ -51,19 +51,25 @@ protected:
 };
 
 // Phone 375 x 812 with 34 points of bottom safe area: card (16, 66, 343, 679).
-TEST_F(PopupScreenTest, FittedCardIsItsContentPlus151AndCentred) {
+// Fitted: 60 title + content + 4 + 40 buttons, so the content ends right at the hairline.
+TEST_F(PopupScreenTest, FittedCardIsItsContentPlusTitleAndButtonBarAndCentred) {
     auto p = popup(200, true, {"Later", "OK"});
     ASSERT_TRUE(p->isFitted());
-    EXPECT_EQ(p->containerView()->frame(), Rect(16, 406 - 351.0 / 2, 343, 351));
+    EXPECT_EQ(p->containerView()->frame(), Rect(16, 406 - 304.0 / 2, 343, 304));
     EXPECT_FALSE(p->scrollView()->isScrollEnabled());
     EXPECT_EQ(p->titleLabel()->text(), "WELCOME ABOARD");
-    EXPECT_EQ(p->buttons().at(1)->frame(), Rect(163.5, 309, 163.5, 40));
-    EXPECT_EQ(p->separatorOkView()->frame(), Rect(0, 307, 343, 1));
-    EXPECT_EQ(p->scrollView()->frame(), Rect(0, 60, 343, 247));
-    // A content view shorter than the scroll view is stretched to it.
-    EXPECT_EQ(p->contentView->frame(), Rect(0, 0, 343, 247));
-    EXPECT_EQ(p->scrollView()->contentSize(), Size(343, 247));
-    EXPECT_EQ(p->bgView()->frame(), Rect(0, 0, 343, 351));
+    EXPECT_EQ(p->buttons().at(1)->frame(), Rect(163.5, 262, 163.5, 40));
+    EXPECT_EQ(p->separatorOkView()->frame(), Rect(0, 260, 343, 1));
+    EXPECT_EQ(p->scrollView()->frame(), Rect(0, 60, 343, 200));
+    EXPECT_EQ(p->contentView->frame(), Rect(0, 0, 343, 200));
+    EXPECT_EQ(p->scrollView()->contentSize(), Size(343, 200));
+    EXPECT_EQ(p->bgView()->frame(), Rect(0, 0, 343, 304));
+}
+
+TEST_F(PopupScreenTest, ShortContentIsStretchedToTheScrollView) {
+    auto p = popup(100, false);
+    EXPECT_EQ(p->contentView->frame(), Rect(0, 0, 343, 615));
+    EXPECT_EQ(p->scrollView()->contentSize(), Size(343, 615));
 }
 
 TEST_F(PopupScreenTest, CardKeepsItsFullHeightWhenNotFitted) {
@@ -72,7 +78,7 @@ TEST_F(PopupScreenTest, CardKeepsItsFullHeightWhenNotFitted) {
         double content;
         bool fit;
     };
-    for (const Case c : {Case{"no fit flag", 200, false}, Case{"content too tall", 529, true}}) {
+    for (const Case c : {Case{"no fit flag", 200, false}, Case{"content too tall", 615, true}}) {
         root.reset();
         auto p = popup(c.content, c.fit);
         EXPECT_FALSE(p->isFitted()) << c.name;
@@ -97,7 +103,7 @@ TEST_F(PopupScreenTest, TabletCardIsCentredAndFitted) {
     window->setFrame(Rect(0, 0, 1024, 768));
     auto p = popup(100, true);
     ASSERT_TRUE(p->isFitted());  // tablets fit in landscape too
-    EXPECT_EQ(p->containerView()->frame(), Rect((1024 - 475) / 2.0, 384 - 125.5, 475, 251));
+    EXPECT_EQ(p->containerView()->frame(), Rect((1024 - 475) / 2.0, 384 - 82, 475, 164));
 }
 
 TEST_F(PopupScreenTest, ButtonColoursRunOutToBlack) {

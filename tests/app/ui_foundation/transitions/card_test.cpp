@@ -71,6 +71,12 @@ TEST(ActionSheetViewTest, RowsSeparatorsIconsAndHeight) {
     EXPECT_FALSE(rows[1]->currentImage()) << "a failed icon leaves the title alone";
     EXPECT_EQ(rows[1]->titleEdgeInsets(), EdgeInsets(5, 35, 6, 20));
     EXPECT_EQ(rows[1]->imageEdgeInsets(), EdgeInsets(5, 20, 6, 20));
+    // Rows without an icon (failed or none) keep their titles in line with a row whose icon loaded.
+    const double titleX = rows[0]->titleLabel().frame().origin.x;
+    EXPECT_DOUBLE_EQ(titleX, 20 + 15 + 24);
+    EXPECT_DOUBLE_EQ(rows[1]->titleLabel().frame().origin.x, titleX);
+    EXPECT_DOUBLE_EQ(rows[2]->titleLabel().frame().origin.x, titleX);
+    EXPECT_GT(rows[1]->titleLabel().frame().size.width, 0);
     EXPECT_DOUBLE_EQ(rows[2]->titleLabel().minimumScaleFactor(), 0.3);
 
     auto empty = KlvActionSheetView::create(std::nullopt, KlvActionSheetViewStyle::defaultStyle());
