@@ -100,21 +100,24 @@ TimeZone::TimeZone() : impl_(gmtImpl()) {}
 std::optional<TimeZone> TimeZone::named(std::string_view name) {
     if (name.empty()) return std::nullopt;
     if (name == "GMT") return TimeZone();
-    // The system's database first, since it is kept current. Its zones are read once for each name
-    // (and database folder) and then shared; there are only as many as the database has files.
+    // The system's database first, since it is kept current. A known zone is read once for each
+    // name (and database folder) and then shared.
     std::string key = systemTimeZoneDirectory();
     key.append(1, '\n').append(name);
     {
         std::lock_guard lock(zoneCacheMutex());
         if (auto it = zoneCache().find(key); it != zoneCache().end()) return TimeZone(it->second);
     }
+    std::shared_ptr<const TimeZone::Impl> impl;
     if (std::optional<SystemTimeZone> system = systemTimeZone(name, name)) {
-        auto impl = systemImpl(name, std::move(*system));
-        std::lock_guard lock(zoneCacheMutex());
-        return TimeZone(zoneCache().try_emplace(std::move(key), std::move(impl)).first->second);
+        impl = systemImpl(name, std::move(*system));
+    } else {
+        impl = icuImpl(name);
     }
-    if (auto impl = icuImpl(name)) return TimeZone(std::move(impl));
-    return std::nullopt;
+    // Zones only ICU knows are kept too, so that a later request opens no file for them again.
+    if (!impl) return std::nullopt;
+    std::lock_guard lock(zoneCacheMutex());
+    return TimeZone(zoneCache().try_emplace(std::move(key), std::move(impl)).first->second);
 }
 
 bool TimeZone::isKnown(std::string_view name) { return named(name).has_value(); }
