@@ -41,6 +41,7 @@ nlohmann::json defaultConfiguration() {
     config["ab_stories_on_main"] = true;
     config["ab_new_search_icon"] = true;
     config["ab_colored_pins_on_map"] = true;
+    config["ab_sport_profiles_on_spot"] = true;
     return config;
 }
 

@@ -112,6 +112,7 @@ std::shared_ptr<View> spotCellsCataloguePage(Size size) {
     auto optionsVm = std::make_shared<KLVForecastOptionsViewModel>(
         "forecast-options", true, selector, KLVForecastOptionsCellStyle::klv_spotStandaloneStyle());
     optionsVm->showSelectProfileButton = true;
+    optionsVm->imageName = "spot_details_select_profile_kite";
     auto options = View::create<KLVForecastOptionsCell>();
     options->setViewModel(optionsVm);
     const double optionsHeight = options->sizeThatFits(Size(size.width, 1e9)).height;

@@ -150,14 +150,15 @@ Rect Label::textRect() const {
     const AttributedString text = effectiveText();
     const TextLayoutOptions options = layoutOptions();
     const TextMetrics m = measureText(text, Size(b.size.width, b.size.height), options);
-    // Centred vertically, as the phone's label draws.
-    double y = b.origin.y + std::max(0.0, (b.size.height - m.size.height) / 2);
+    // Centred vertically, as the phone's label draws; a line taller than the
+    // frame overflows it evenly above and below rather than hanging from the top.
+    double y = b.origin.y + (b.size.height - m.size.height) / 2;
     if (m.scaleFactor < 1 && baselineAdjustment_ != BaselineAdjustment::AlignCenters) {
         // A shrunk text keeps the full-size text's baseline (or top) in its place.
         TextLayoutOptions full = options;
         full.minimumScaleFactor = 0;
         const TextMetrics f = measureText(text, Size(b.size.width, b.size.height), full);
-        const double fullTop = b.origin.y + std::max(0.0, (b.size.height - f.size.height) / 2);
+        const double fullTop = b.origin.y + (b.size.height - f.size.height) / 2;
         y = baselineAdjustment_ == BaselineAdjustment::AlignBaselines ? fullTop + f.firstBaseline - m.firstBaseline : fullTop;
     }
     return Rect(b.origin.x, y, b.size.width, m.size.height);

@@ -159,6 +159,20 @@ TEST(WindTableLegendRowCell, RowHeightOverridesMeasuredHeight) {
     EXPECT_EQ(cell->sizeThatFits(Size(320, 1e9)).height, 26);
 }
 
+TEST(WindTableLegendRowCell, AShortRowDrawsItsWholeTitleInsideItself) {
+    // The gust row of the compact table is 18 pt high: 12 pt of content between the insets, less
+    // than one line of the detailed title.
+    auto vm = row("Wind gusts", "knots", "GFS 27 km");
+    vm->rowHeight = 18;
+    auto cell = legendCellWith(vm, Style::detailedLegend(), Rect(0, 0, 200, 18));
+    const auto& label = *cell->titleLabel();
+    const Rect drawn = label.convertRectToView(label.textRect(), cell.get());
+    // The line box (leading included) may pass the row by a hair; the glyphs stay inside.
+    EXPECT_GE(drawn.minY(), -0.25);
+    EXPECT_LE(drawn.maxY(), 18.25);
+    EXPECT_NEAR(drawn.midY(), 9, 0.5);
+}
+
 TEST(WindTableLegendRowCell, LegendViewReplacesContentAndLeavesOnReload) {
     class Fixed : public View {
     public:

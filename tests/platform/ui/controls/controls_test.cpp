@@ -208,7 +208,7 @@ TEST_F(ControlsTest, SwitchSegmentsAndPagesFollowTaps) {
     EXPECT_EQ(PageControl::sizeForNumberOfPages(3), Size(39, 37));
 }
 
-TEST_F(ControlsTest, TemplateImagesTakeTheTintAndShrunkLabelsKeepTheirBaseline) {
+TEST_F(ControlsTest, TemplateImagesTakeTheTintAndLabelsPlaceTheirTextAsThePhoneDoes) {
     auto view = View::create<ImageView>(solid(Color::blackColor(), Size(10, 10)));
     view->setRenderingMode(ImageRenderingMode::AlwaysTemplate);
     view->setTintColor(Color::fromHex(0xFF9500));
@@ -234,6 +234,14 @@ TEST_F(ControlsTest, TemplateImagesTakeTheTintAndShrunkLabelsKeepTheirBaseline) 
     EXPECT_NEAR(centred.midY(), 20, 0.5);
     EXPECT_GT(baseline.origin.y, centred.origin.y);  // dropped to the full-size baseline
     EXPECT_LT(top.origin.y, centred.origin.y);       // at the full-size text's top
+
+    // A line taller than a short label overflows it evenly, not downwards only.
+    auto shortLabel = View::create<Label>(Rect(0, 30, 120, 12));
+    shortLabel->setFont(Font::systemFont(17));
+    shortLabel->setText("Wind gusts, knots");
+    const Rect line = shortLabel->textRect();
+    EXPECT_GT(line.size.height, 12);
+    EXPECT_NEAR(line.midY(), 6, 0.01);
 }
 
 }  // namespace
