@@ -1,6 +1,5 @@
 #include "app/data/klv_realm_manager.h"
 
-#include <ctime>
 #include <mutex>
 #include <system_error>
 
@@ -10,8 +9,8 @@
 #include "app/search/model/klv_favorite.h"
 #include "app/search/model/klv_search_spot_engine_interface.h"
 #include "platform/foundation/bundle.h"
-#include "platform/foundation/clock.h"
 #include "platform/foundation/paths.h"
+#include "platform/store/set_aside.h"
 #include "platform/services/crash_reporter.h"
 
 #ifndef KELVRA_SEED_DATABASE_PATH
@@ -70,18 +69,6 @@ fs::path folder(const char* sub) {
     fs::create_directories(dir, ec);
     if (fs::exists(dir, ec)) KLVRealmManager::addSkipBackupAttributeToItemAtURL(dir);
     return dir;
-}
-
-// The file and the companion files SQLite keeps beside it.
-const char* const kCompanionSuffixes[] = {"", "-wal", "-shm", "-journal"};
-
-std::string dateStamp() {
-    const auto now = static_cast<std::time_t>(Clock::current().now());
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
-    return buf;
 }
 
 void reportError(const Error& failure) {
@@ -275,21 +262,7 @@ void KLVRealmManager::removeFavoritesDirectoryContents() {
 }
 
 std::optional<fs::path> KLVRealmManager::moveFavoritesFileAside() {
-    const fs::path file = realmPathForFavorites();
-    std::string suffix = ".unreadable-" + dateStamp();
-    std::error_code ec;
-    for (int n = 2; fs::exists(file.string() + suffix, ec); ++n) {
-        suffix = ".unreadable-" + dateStamp() + "-" + std::to_string(n);
-    }
-    std::optional<fs::path> moved;
-    for (const char* companion : kCompanionSuffixes) {
-        const fs::path from = file.string() + companion;
-        if (!fs::exists(from, ec)) continue;
-        const fs::path to = file.string() + suffix + companion;
-        fs::rename(from, to, ec);
-        if (!ec && *companion == '\0') moved = to;
-    }
-    return moved;
+    return store::setDatabaseAside(realmPathForFavorites());
 }
 
 void KLVRealmManager::addSkipBackupAttributeToItemAtURL(const fs::path& item) {

@@ -8,6 +8,8 @@
 #include "platform/foundation/digest.h"
 #include "platform/foundation/paths.h"
 #include "platform/store/object_database.h"
+#include "platform/store/set_aside.h"
+#include "platform/store/store_error.h"
 
 namespace kelvra {
 
@@ -22,9 +24,16 @@ store::Configuration configurationAt(const std::filesystem::path& file) {
     return c;
 }
 
+// A damaged file is set aside once and a fresh history begins in its place.
 Result<store::ObjectDatabase> openAt(const std::filesystem::path& file) {
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
+    auto db = store::ObjectDatabase::open(configurationAt(file));
+    if (db || !store::isCorruptOrUnmigratable(db.error())) return db;
+    const auto moved = store::setDatabaseAside(file);
+    KLVLogMessage(2, __func__, nullptr, "Search history: the file is unreadable (%@); kept as %@", db.error().description,
+                  moved ? moved->filename().string() : std::string("(not moved)"));
+    if (!moved) return db;
     return store::ObjectDatabase::open(configurationAt(file));
 }
 

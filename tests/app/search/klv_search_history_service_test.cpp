@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "app/analytics/klv_log.h"
 #include "app/search/klv_search_history_service.h"
 #include "temp_dir.h"
 #include "virtual_clock.h"
@@ -33,6 +36,33 @@ TEST(KLVSearchHistoryService, NewestFirstOnePerPlaceUpToTheLimit) {
 
     history.clearHistory();
     EXPECT_TRUE(history.getLastSearchWithLimit(10).empty());
+}
+
+TEST(KLVSearchHistoryService, ADamagedFileIsSetAsideOnceAndANewHistoryBegins) {
+    kelvra::testing::ScopedVirtualClock clock{1'700'000'000.0};  // 2023-11-14 22:13:20 UTC
+    kelvra::testing::TempDir dir{"kelvra-search-history"};
+    const auto file = dir / "kelvra.search_history.realm";
+    std::ofstream(file) << "not a database, but the bytes of something else entirely";
+    auto memory = std::make_shared<KlgMemoryLog>();
+    KlvLog::setDefault(std::make_shared<KlvLog>(memory));
+
+    KLVSearchHistoryService history(file);
+    EXPECT_TRUE(history.getLastSearchWithLimit(5).empty());
+    history.addShowingSpotID("42");
+    ASSERT_EQ(history.getLastSearchWithLimit(5).size(), 1u);
+    KLVSearchHistoryService nextRun(file);
+    EXPECT_EQ(nextRun.getLastSearchWithLimit(5).size(), 1u);
+    KlvLog::setDefault(nullptr);
+
+    const auto records = memory->records();
+    ASSERT_EQ(records.size(), 1u);  // once, not on every open
+    EXPECT_EQ(records[0].level, KlgLogLevel::error);
+    EXPECT_NE(records[0].message.find("kept as kelvra.search_history.realm.unreadable-20231114-221320"), std::string::npos)
+        << records[0].message;
+    std::ifstream aside(dir / "kelvra.search_history.realm.unreadable-20231114-221320");
+    std::string kept;
+    std::getline(aside, kept);
+    EXPECT_EQ(kept, "not a database, but the bytes of something else entirely");
 }
 
 }  // namespace

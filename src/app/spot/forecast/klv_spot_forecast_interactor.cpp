@@ -138,6 +138,11 @@ void KLVSpotForecastInteractor::configureWithCoordinate(KLVCoordinate2D coordina
 void KLVSpotForecastInteractor::p_loadSpot() {
     if (spot_ || isSpotLoading_ || !spotsService) return;
     isSpotLoading_ = true;
+    if (loadingError_) {
+        // A retry: the page shows the throbber again until the spot comes or fails anew.
+        loadingError_.reset();
+        p_reloadState();
+    }
     std::weak_ptr<KLVSpotForecastInteractor> weak = weak_from_this();
     // The data source answers on the backend client's thread: both blocks hop to the main queue.
     spotsService->loadSpotWithSpotID(
@@ -156,6 +161,9 @@ void KLVSpotForecastInteractor::p_loadSpot() {
                 auto self = weak.lock();
                 if (!self) return;
                 self->isSpotLoading_ = false;
+                // Kept in the state, so that a rebuild after this (a profile change, say) shows the
+                // failure with its retry button rather than the throbber.
+                self->loadingError_ = error;
                 if (auto out = self->output.lock()) out->didFailWithError(error);
             });
         });

@@ -181,6 +181,7 @@ void KLVSpotForecastPresenter::didLoadSpot() {
 }
 
 void KLVSpotForecastPresenter::didFailWithError(const Error& error) {
+    spotFailure_ = error;
     KLVFormErrorComponentBuilder errorBuilder;
     errorBuilder.setDefaultWithRetryFromError(error);
     std::weak_ptr<KLVSpotForecastPresenter> weakSelf = weak_from_this();
@@ -268,6 +269,7 @@ void KLVSpotForecastPresenter::p_reloadWithState(const std::shared_ptr<KLVSpotFo
         p_updateCompareRow(*state, compareUnderTable);
         const double started = Clock::current().monotonic();
         if (state_) state->isHistoryPageSelected = state_->isHistoryPageSelected;
+        if (spotFailure_ && !state->forecast && !state->loadingError) state->loadingError = spotFailure_;
         state->detailedForecastUpdatedDate = detailedForecastUpdatedDate_;
         {
             std::lock_guard guard(lock_);
@@ -386,6 +388,7 @@ void KLVSpotForecastPresenter::p_didChangeDetailedUpdatedTime() {
 }
 
 void KLVSpotForecastPresenter::p_loadForecast() {
+    spotFailure_.reset();
     if (interactor) interactor->loadForecast(false);
     std::weak_ptr<KLVSpotForecastPresenter> weakSelf = weak_from_this();
     KLVRunOnMainThread([weakSelf] {

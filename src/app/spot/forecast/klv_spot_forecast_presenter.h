@@ -197,6 +197,9 @@ private:
     bool isReadyForEvents_ = false;
     bool didScrollToCurrentTime_ = false;
     bool detailedForecastUpdatedDate_ = false;
+    // The spot's loading failure until the next attempt: a rebuild from a state made before the
+    // failure arrived still shows it.
+    std::optional<Error> spotFailure_;
     bool didTappedToTable_ = false;
     std::shared_ptr<KLVFormWidgetManager> widgetManager_;
     std::shared_ptr<KLVBrandInfoWidgetModuleInput> brandInfoWidget_;

@@ -18,6 +18,7 @@
 #include "app/spot/forecast/klv_spot_forecast_presenter.h"
 #include "app/ui_foundation/popups/popup_router.h"
 #include "platform/foundation/dispatch.h"
+#include "platform/foundation/localized_strings.h"
 #include "platform/foundation/user_defaults.h"
 #include "temp_dir.h"
 #include "virtual_clock.h"
@@ -569,6 +570,34 @@ TEST_F(SpotForecastPresenterTest, SpotErrorShowsARetryThatLoadsAgainWhileThePres
     presenter.reset();  // the retry holds the presenter weakly
     view->send("infoBannerButtonDidPress", banner->identifier());
     EXPECT_EQ(interactor->calls.size(), 1u);
+}
+
+TEST_F(SpotForecastPresenterTest, ASpotFailureOutlivesARebuildQueuedBeforeIt) {
+    ready();
+    auto loading = stateWith(10);
+    loading->forecast = nullptr;  // the state of the first rebuild: still loading
+    std::thread([&] { presenter->didLoadState(loading); }).join();
+    // The reader's own text quotes the reply: the card shows a user message instead.
+    presenter->didFailWithError(Error::make("kelvra.json", 101, "[json.exception.parse_error.101] syntax error '<html>'"));
+    MainQueue::shared().drain();
+
+    const auto rows = presenter->forecastWidget()->viewModels();
+    std::shared_ptr<KLVInfoBannerViewModel> banner;
+    for (const auto& row : *rows)
+        if (auto b = std::dynamic_pointer_cast<KLVInfoBannerViewModel>(row)) banner = b;
+    ASSERT_TRUE(banner) << "the rebuild replaced the failure by the throbber";
+    EXPECT_EQ(banner->identifier(), "forecast-loading-error");
+    EXPECT_EQ(banner->details, std::optional<std::string>(localizedString("cant_parse_server_response")));
+    EXPECT_TRUE(banner->actionTitle);
+
+    // Retrying forgets the failure: the next rebuild without a forecast shows the throbber.
+    view->send("infoBannerButtonDidPress", banner->identifier());
+    auto again = stateWith(10);
+    again->forecast = nullptr;
+    presenter->didLoadState(again);
+    MainQueue::shared().drain();
+    for (const auto& row : *presenter->forecastWidget()->viewModels())
+        EXPECT_FALSE(std::dynamic_pointer_cast<KLVInfoBannerViewModel>(row));
 }
 
 TEST_F(SpotForecastPresenterTest, OffersCountRebuildsOnlyTheActionButtons) {

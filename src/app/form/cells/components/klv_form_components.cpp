@@ -1,14 +1,26 @@
 #include "app/form/cells/components/klv_form_components.h"
 
+#include "app/analytics/klv_log.h"
 #include "app/form/cells/components/klv_info_banner_view_model.h"
 #include "platform/foundation/localized_strings.h"
 #include "platform/foundation/text.h"
 
 namespace kelvra {
 
+std::string KLVFormUserTextForError(const Error& error) {
+    if (const auto key = error.userInfo.find("descriptionForUser"); key != error.userInfo.end() && key->is_string())
+        return localizedString(key->get<std::string>());
+    // The JSON library's own text quotes bytes of the reply: it goes to the log, not on screen.
+    if (error.domain == "kelvra.json") {
+        KLVLogMessage(2, __func__, nullptr, "Shown as a user message: %@", error.description);
+        return localizedString(error.code == 2 ? "unknown_error" : "cant_parse_server_response");
+    }
+    return error.description;
+}
+
 void KLVFormErrorComponentBuilder::setTitleAndDetailsFromError(const std::optional<Error>& error) {
     title_.reset();
-    details_ = error ? std::optional<std::string>(error->description) : std::nullopt;
+    details_ = error ? std::optional<std::string>(KLVFormUserTextForError(*error)) : std::nullopt;
 }
 
 void KLVFormErrorComponentBuilder::setDefaultWithRetryFromError(const std::optional<Error>& error) {

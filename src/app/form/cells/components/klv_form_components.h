@@ -21,9 +21,14 @@ public:
     virtual KLVViewModelArray build() = 0;
 };
 
+// The text an error card shows: the localised "descriptionForUser" key when the error carries
+// one, a localised message for errors of the JSON reader (whose own text is logged instead, since
+// it quotes the reply), else the error's description.
+std::string KLVFormUserTextForError(const Error& error);
+
 class KLVFormErrorComponentBuilderInterface : public KLVFormBaseComponentBuilderInterface {
 public:
-    // Title none, details the error's description (none for no error).
+    // Title none, details the error's user text (none for no error; see KLVFormUserTextForError).
     virtual void setTitleAndDetailsFromError(const std::optional<Error>& error) = 0;
     // As above, and the button titled with the upper-cased "title_retry" text; the handler is
     // the caller's to set.
