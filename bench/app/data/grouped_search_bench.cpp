@@ -1,7 +1,9 @@
-// Grouped text search over 100,000 stored spots, one query per keystroke (as a search field sends
-// them while the user types), beside an SQLite FTS5 prefix query over the same names in the same
-// run. Each benchmark reports the latency percentiles of its queries (p50_ms, p95_ms, max_ms) and
-// the mean number of results.
+// Text search over 100,000 stored spots and 10,000 stations, one query per keystroke (as a search
+// field sends them while the user types): the engine's index, the scan of the spots database that
+// it replaced, and an SQLite FTS5 prefix query over the same names, in the same run. Each query
+// benchmark reports the latency percentiles of its queries (p50_ms, p95_ms, max_ms) and the mean
+// number of results. The build benchmarks set the index beside an FTS5 bulk insert of the same
+// names in one transaction; the load reports the index's size (index_MB).
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -17,7 +19,9 @@
 #include "app/data/klv_spot.h"
 #include "app/data/klv_spot_data_source.h"
 #include "app/search/klv_search_spot_engine.h"
+#include "app/search/klv_search_spot_index.h"
 #include "platform/store/database.h"
+#include "search_scan_reference.h"
 
 namespace {
 
@@ -25,6 +29,7 @@ using namespace kelvra;
 namespace fs = std::filesystem;
 
 constexpr int kSpotCount = 100000;
+constexpr int kStationCount = 10000;
 
 const char* const kSyllables[] = {"ka", "lo", "mi", "ra", "ve", "sun", "tor", "bel", "mar", "vin", "do",
                                   "sel", "an", "ri", "ko", "ta", "nel", "sa", "gu", "fen", "or", "li",
@@ -32,22 +37,20 @@ const char* const kSyllables[] = {"ka", "lo", "mi", "ra", "ve", "sun", "tor", "b
 const char* const kKinds[] = {"Bay", "Point", "Beach", "Reef", "Cove", "Lagoon", "Flats", "Kite Spot",
                               "Sands", "Head", "Harbour", "Snowkite Park", "Surf Break"};
 
-struct Rng {
-    std::uint64_t s;
-    std::uint64_t next() {
-        std::uint64_t z = (s += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    int below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
-};
+using testing::Rng;
 
 std::string makeName(Rng& r) {
     std::string w;
     for (int i = 0, n = 2 + r.below(2); i < n; ++i) w += kSyllables[r.below(std::size(kSyllables))];
     w[0] = static_cast<char>(w[0] - 'a' + 'A');
     return w + " " + kKinds[r.below(std::size(kKinds))];
+}
+
+// One spot in twenty has an alias: another spelling, or the region it lies in.
+std::optional<std::string> makeAliases(Rng& r) {
+    const char* const aliases[] = {"mallorca", "costa brava", "kitesurf", "lago di garda", "tarifa", "bretagne"};
+    if (r.below(20) != 0) return std::nullopt;
+    return std::string(" ") + aliases[r.below(std::size(aliases))];
 }
 
 // Each prefix of each phrase is one keystroke.
@@ -62,10 +65,13 @@ std::vector<std::string> keystrokes() {
     return out;
 }
 
+const std::int64_t kKeystrokes = static_cast<std::int64_t>(keystrokes().size());
+
 struct World {
     fs::path dir;
     UserDefaults* defaults = nullptr;
-    std::vector<std::string> names;
+    std::vector<std::string> names;  // spots, then stations
+    std::vector<KLVSearchSpotIndex::Entry> entries;
     sqlite3* fts = nullptr;
 
     World() {
@@ -73,6 +79,7 @@ struct World {
         fs::remove_all(dir);
         fs::create_directories(dir);
         defaults = new UserDefaults(dir / "ud.json");
+        KLVSearchIndexFlag::markBuilt(defaults);
         KLVRealmManager::setEnvironment({dir / "documents", "bench", "/nonexistent", defaults});
         Rng r{7};
         auto db = KLVRealmManager::realm();
@@ -83,30 +90,57 @@ struct World {
                 s.spotID = i;
                 s.name = makeName(r);
                 s.searchName = KLVSpot::getNameForSearchFromName(s.name);
+                s.searchAliases = makeAliases(r);
                 s.lat = static_cast<float>(r.below(18000) / 100.0 - 90);
                 s.lon = static_cast<float>(r.below(36000) / 100.0 - 180);
                 const double u = static_cast<double>(r.below(1000)) / 1000.0;
                 s.favoriteCount = static_cast<std::int32_t>(u * u * u * 3000);
                 names.push_back(*s.name);
+                entries.push_back({KLVSearchSpotIndex::Kind::spot, s.spotID, {}, s.favoriteCount, s.searchName,
+                                   s.searchAliases});
                 if (auto w = tx.add(s); !w) return w;
+            }
+            for (int i = 1; i <= kStationCount; ++i) {
+                KLVMeteostation m;
+                m.meteostationID = "m" + std::to_string(i);
+                m.name = makeName(r);
+                m.searchName = KLVSpot::getNameForSearchFromName(m.name);
+                m.latitude = static_cast<float>(r.below(18000) / 100.0 - 90);
+                m.longitude = static_cast<float>(r.below(36000) / 100.0 - 180);
+                m.favoriteCount = r.below(10);
+                names.push_back(*m.name);
+                entries.push_back({KLVSearchSpotIndex::Kind::station, 0, *m.meteostationID, m.favoriteCount,
+                                   m.searchName, std::nullopt});
+                if (auto w = tx.add(m); !w) return w;
             }
             return {};
         });
-        // The same names in an FTS5 table, folded as ours are.
-        sqlite3_open((dir / "fts.sqlite").c_str(), &fts);
-        sqlite3_exec(fts, "CREATE VIRTUAL TABLE names USING fts5(name, tokenize = 'unicode61 remove_diacritics 2')",
+        fts = openFts(dir / "fts.sqlite");
+        insertNames(fts, names);
+    }
+
+    // An FTS5 table of names, folded as ours are, without a prefix index.
+    static sqlite3* openFts(const fs::path& file) {
+        sqlite3* db = nullptr;
+        sqlite3_open(file.c_str(), &db);
+        sqlite3_exec(db, "CREATE VIRTUAL TABLE names USING fts5(name, tokenize = 'unicode61 remove_diacritics 2')",
                      nullptr, nullptr, nullptr);
-        sqlite3_exec(fts, "BEGIN", nullptr, nullptr, nullptr);
+        return db;
+    }
+
+    // Every name, in one transaction.
+    static void insertNames(sqlite3* db, const std::vector<std::string>& names) {
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(fts, "INSERT INTO names(rowid, name) VALUES (?, ?)", -1, &st, nullptr);
+        sqlite3_prepare_v2(db, "INSERT INTO names(rowid, name) VALUES (?, ?)", -1, &st, nullptr);
         for (std::size_t i = 0; i < names.size(); ++i) {
             sqlite3_bind_int64(st, 1, static_cast<sqlite3_int64>(i + 1));
-            sqlite3_bind_text(st, 2, names[i].c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 2, names[i].c_str(), -1, SQLITE_STATIC);
             sqlite3_step(st);
             sqlite3_reset(st);
         }
         sqlite3_finalize(st);
-        sqlite3_exec(fts, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     }
 };
 
@@ -125,48 +159,50 @@ void report(benchmark::State& state, std::vector<double> ms, double results) {
     state.counters["results"] = results / static_cast<double>(ms.size());
 }
 
+// Runs `hits` for every keystroke in turn, timing each.
+template <class Hits>
+void timeKeystrokes(benchmark::State& state, Hits&& hits) {
+    world();
+    const auto queries = keystrokes();
+    std::vector<double> ms;
+    double results = 0;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const auto& q = queries[i++ % queries.size()];
+        const auto start = std::chrono::steady_clock::now();
+        auto found = hits(q);
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        results += static_cast<double>(found.size());
+        benchmark::DoNotOptimize(found);
+    }
+    report(state, std::move(ms), results);
+}
+
 // What one search operation of the data source does: the engine's hits, grouped by weight.
 void BM_GroupedTextSearchPerKeystroke(benchmark::State& state) {
-    world();
-    const auto queries = keystrokes();
     KLVSearchSpotEngine engine(world().defaults);
+    engine.search("warm up");  // loads the index
     const KLVSpotDataSource::BatchLookup spot = KLVSpotDataSource::storedSpots;
     const KLVSpotDataSource::BatchLookup station = KLVSpotDataSource::storedStations;
-    std::vector<double> ms;
-    double results = 0;
-    std::size_t i = 0;
-    for (auto _ : state) {
-        const auto& q = queries[i++ % queries.size()];
-        const auto start = std::chrono::steady_clock::now();
-        auto hits = engine.search(q);
-        auto list = KLVSpotDataSource::groupedSearchResults(hits.items, {}, 0, spot, station);
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-        results += static_cast<double>(list.size());
-        benchmark::DoNotOptimize(list);
-    }
-    report(state, std::move(ms), results);
+    timeKeystrokes(state, [&](const std::string& q) {
+        return KLVSpotDataSource::groupedSearchResults(engine.search(q).items, {}, 0, spot, station);
+    });
 }
-BENCHMARK(BM_GroupedTextSearchPerKeystroke)->Unit(benchmark::kMillisecond)->Iterations(5 * 80);
+BENCHMARK(BM_GroupedTextSearchPerKeystroke)->Unit(benchmark::kMillisecond)->Iterations(10 * kKeystrokes);
 
-// The engine alone: its hits for every keystroke, before any grouping.
+// The engine alone (its index): its hits for every keystroke, before any grouping.
 void BM_EngineHitsPerKeystroke(benchmark::State& state) {
-    world();
-    const auto queries = keystrokes();
     KLVSearchSpotEngine engine(world().defaults);
-    std::vector<double> ms;
-    double results = 0;
-    std::size_t i = 0;
-    for (auto _ : state) {
-        const auto& q = queries[i++ % queries.size()];
-        const auto start = std::chrono::steady_clock::now();
-        auto hits = engine.search(q);
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-        results += static_cast<double>(hits.items.size());
-        benchmark::DoNotOptimize(hits);
-    }
-    report(state, std::move(ms), results);
+    engine.search("warm up");  // loads the index
+    timeKeystrokes(state, [&](const std::string& q) { return engine.search(q).items; });
 }
-BENCHMARK(BM_EngineHitsPerKeystroke)->Unit(benchmark::kMillisecond)->Iterations(80);
+BENCHMARK(BM_EngineHitsPerKeystroke)->Unit(benchmark::kMillisecond)->Iterations(10 * kKeystrokes);
+
+// The scan of the spots database that the index replaced, with the same hits.
+void BM_ScanHitsPerKeystroke(benchmark::State& state) {
+    timeKeystrokes(state, [](const std::string& q) { return testing::scanSearch(q); });
+}
+BENCHMARK(BM_ScanHitsPerKeystroke)->Unit(benchmark::kMillisecond)->Iterations(kKeystrokes);
 
 // The same keystrokes as FTS5 prefix queries over the same names, best 300 by rank.
 void BM_Fts5PrefixQueryPerKeystroke(benchmark::State& state) {
@@ -199,6 +235,48 @@ void BM_Fts5PrefixQueryPerKeystroke(benchmark::State& state) {
     sqlite3_finalize(st);
     report(state, std::move(ms), results);
 }
-BENCHMARK(BM_Fts5PrefixQueryPerKeystroke)->Unit(benchmark::kMillisecond)->Iterations(5 * 80);
+BENCHMARK(BM_Fts5PrefixQueryPerKeystroke)->Unit(benchmark::kMillisecond)->Iterations(10 * kKeystrokes);
+
+// Building the index from the stored search texts of every spot and station.
+void BM_IndexBuild(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto entries = world().entries;
+        state.ResumeTiming();
+        auto index = KLVSearchSpotIndex::build(std::move(entries));
+        benchmark::DoNotOptimize(index);
+        state.counters["index_MB"] = static_cast<double>(index.memoryUsage()) / (1024.0 * 1024.0);
+    }
+}
+BENCHMARK(BM_IndexBuild)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// What the engine does when it indexes with the search texts already stored: read every spot
+// and station from the spots database and build the index.
+void BM_IndexLoadFromStore(benchmark::State& state) {
+    world();
+    for (auto _ : state) {
+        KLVSearchSpotEngine engine(world().defaults);
+        engine.indexingInNeeded();
+        state.counters["index_MB"] = static_cast<double>(engine.indexMemoryUsage()) / (1024.0 * 1024.0);
+    }
+}
+BENCHMARK(BM_IndexLoadFromStore)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same names into a new FTS5 table, in one transaction.
+void BM_Fts5BulkInsert(benchmark::State& state) {
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto file = world().dir / ("fts-build-" + std::to_string(n++) + ".sqlite");
+        auto* db = World::openFts(file);
+        state.ResumeTiming();
+        World::insertNames(db, world().names);
+        state.PauseTiming();
+        sqlite3_close(db);
+        fs::remove(file);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Fts5BulkInsert)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "app/data/klv_realm_manager.h"
 #include "app/data/klv_spot.h"
 #include "app/data/klv_web_request.h"
+#include "app/search/model/klv_search_spot_engine_interface.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/locale.h"
 
@@ -149,6 +150,7 @@ std::shared_ptr<KLVAPIOperation> KLVAPIFeatures::addNewSpotWithName(const std::s
                 if (error) error(stored.error());
                 return;
             }
+            KLVSearchSpotEngineInterface::noteStoredSpotsChanged({spot.spotID}, {});
             KLVSpotViewModel viewModel = spot.spotViewModel();
             FavoriteToggler toggler;
             {

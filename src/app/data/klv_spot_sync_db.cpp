@@ -4,6 +4,7 @@
 #include "app/categories/safe_values.h"
 #include "app/data/klv_realm_manager.h"
 #include "app/data/klv_spot.h"
+#include "app/search/model/klv_search_spot_engine_interface.h"
 #include "platform/foundation/numeric.h"
 
 namespace kelvra {
@@ -61,7 +62,9 @@ Result<void> KLVSpotSyncDBService::p_addOrUpdateFromBackendSpots(const std::vect
     KLVLogMessage(0, __func__, nullptr, "Start updating %lu spots", backendSpots.size());
     auto db = KLVRealmManager::realm();
     if (!db) return db.error();
-    return db->write([&](store::WriteTransaction& tx) -> Result<void> {
+    std::vector<std::int32_t> changedIDs;
+    auto written = db->write([&](store::WriteTransaction& tx) -> Result<void> {
+        changedIDs.clear();
         std::vector<std::int32_t> deletedIDs;
         for (const auto& object : backendSpots) {
             if (!object.is_object()) {
@@ -78,7 +81,9 @@ Result<void> KLVSpotSyncDBService::p_addOrUpdateFromBackendSpots(const std::vect
                 continue;
             }
             if (auto r = tx.addOrUpdate(spot); !r) return r;
+            changedIDs.push_back(spot.spotID);
         }
+        changedIDs.insert(changedIDs.end(), deletedIDs.begin(), deletedIDs.end());
         if (deletedIDs.empty()) return {};
         const auto stored = db->objects<KLVSpot>().filter(store::field("spotID").in(deletedIDs));
         auto count = stored.count();
@@ -88,6 +93,8 @@ Result<void> KLVSpotSyncDBService::p_addOrUpdateFromBackendSpots(const std::vect
         if (auto removed = tx.remove(stored); !removed) return removed.error();
         return {};
     });
+    if (written) KLVSearchSpotEngineInterface::noteStoredSpotsChanged(changedIDs, {});
+    return written;
 }
 
 Result<void> KLVSpotSyncDBService::p_addOrUpdateMeteostationsFromBackendSpots(
@@ -95,7 +102,9 @@ Result<void> KLVSpotSyncDBService::p_addOrUpdateMeteostationsFromBackendSpots(
     KLVLogMessage(0, __func__, nullptr, "Start updating %lu meteostations", backendSpots.size());
     auto db = KLVRealmManager::realm();
     if (!db) return db.error();
-    return db->write([&](store::WriteTransaction& tx) -> Result<void> {
+    std::vector<std::string> changedIDs;
+    auto written = db->write([&](store::WriteTransaction& tx) -> Result<void> {
+        changedIDs.clear();
         for (const auto& object : backendSpots) {
             if (!object.is_object()) {
                 KLVLogMessage(2, __func__, nullptr, "Skipping a meteostation that is not an object");
@@ -108,9 +117,12 @@ Result<void> KLVSpotSyncDBService::p_addOrUpdateMeteostationsFromBackendSpots(
                 continue;
             }
             if (auto r = tx.addOrUpdate(station); !r) return r;
+            changedIDs.push_back(*station.meteostationID);
         }
         return {};
     });
+    if (written) KLVSearchSpotEngineInterface::noteStoredSpotsChanged({}, changedIDs);
+    return written;
 }
 
 std::optional<Date> KLVSpotSyncDBService::lastSyncSpotDate() {

@@ -29,6 +29,12 @@ void KLVSearchSpotEngineInterface::setShared(std::shared_ptr<KLVSearchSpotEngine
     slot() = std::move(engine);
 }
 
+void KLVSearchSpotEngineInterface::noteStoredSpotsChanged(const std::vector<std::int32_t>& spotIDs,
+                                                          const std::vector<std::string>& meteostationIDs) {
+    if (spotIDs.empty() && meteostationIDs.empty()) return;
+    if (auto engine = shared()) engine->spotsDidChange(spotIDs, meteostationIDs);
+}
+
 void KLVSearchIndexFlag::markCleared(UserDefaults* defaults) {
     (defaults ? *defaults : UserDefaults::standard()).setBool(kKey, true);
 }

@@ -40,6 +40,16 @@ public:
     // Rebuilds the search texts of every stored spot and station when the index is marked as
     // not built.
     virtual void indexingInNeeded() = 0;
+    // Stored spots and stations were written or deleted (called once their transaction has
+    // committed): the next search finds them as they are stored now.
+    virtual void spotsDidChange(const std::vector<std::int32_t>& spotIDs,
+                                const std::vector<std::string>& meteostationIDs) {
+        (void)spotIDs;
+        (void)meteostationIDs;
+    }
+    // Tells the shared engine, when one is installed.
+    static void noteStoredSpotsChanged(const std::vector<std::int32_t>& spotIDs,
+                                       const std::vector<std::string>& meteostationIDs);
 
     // The shared engine, or nullptr before one is installed. Thread-safe.
     static std::shared_ptr<KLVSearchSpotEngineInterface> shared();

@@ -1,0 +1,197 @@
+// The index-backed engine against a scan of the spots database (how the engine answered before it
+// had an index): for every query, the same identifiers with the same weights in the same order,
+// while typing, after rows changed, and for texts that are not plain words.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/data/klv_realm_manager.h"
+#include "app/data/klv_spot.h"
+#include "app/search/klv_search_spot_engine.h"
+#include "search_scan_reference.h"
+#include "temp_dir.h"
+
+namespace kelvra {
+namespace {
+
+// ---- A catalogue with the shapes that matter: accents, "snowkite", aliases (also empty, upper
+// case and of several words), names in other scripts, names with empty tokens, rows without a
+// search name, many equal favourite counts, stations stored out of id order.
+
+const char* const kSyllables[] = {"ka", "lo", "mi", "ra", "ve", "sun", "tor", "bel", "mar", "vin", "do", "sel",
+                                  "an", "ri", "ko", "ta", "nel", "sa", "gu", "fen", "or", "li", "bra", "zo",
+                                  "pe", "wen", "cal", "dru", "hal", "ny", "qui", "es", "lé", "mü", "æ", "kite"};
+const char* const kKinds[] = {"Bay", "Point", "Beach", "Reef", "Cove", "Lagoon", "Flats", "Kite Spot", "Sands",
+                              "Head", "Harbour", "Snowkite Park", "Surf Break", "-- Rock", "Lère"};
+const char* const kAliases[] = {"mallorca", "kitesville", "Sóller bay", "", "la kite-beach", "harbour of ka", "lère"};
+const char* const kOtherScripts[] = {"Москва Река", "北京 Kite", "Ελλάδα Beach", "Lac d'Été"};
+
+using testing::Rng;
+
+std::string catalogueName(Rng& r) {
+    if (r.below(40) == 0) return kOtherScripts[r.below(std::size(kOtherScripts))];
+    std::string w;
+    for (int i = 0, n = 1 + r.below(3); i < n; ++i) w += kSyllables[r.below(std::size(kSyllables))];
+    return w + " " + kKinds[r.below(std::size(kKinds))];
+}
+
+std::optional<std::string> catalogueAliases(Rng& r) {
+    if (r.below(8) != 0) return std::nullopt;
+    return " " + std::string(kAliases[r.below(std::size(kAliases))]);
+}
+
+// Each prefix of each phrase, as a search field sends them while the user types.
+std::vector<std::string> keystrokes(const std::vector<std::string>& phrases) {
+    std::vector<std::string> out;
+    for (const auto& p : phrases) {
+        for (std::size_t n = 1; n <= p.size(); ++n) out.push_back(p.substr(0, n));
+    }
+    return out;
+}
+
+const std::vector<std::string> kBenchPhrases = {"kite beach", "malo", "snowkite", "torvin cove",
+                                                "lé", "sunbel", "quiet", "harbour ka"};
+
+const std::vector<std::string> kQueryTable = {
+    // accents, both ways, and folded letters
+    "lé", "le", "lère", "lere", "Lère", "ÉTÉ", "ete", "mü", "mu", "æ", "ae", "sóller",
+    // aliases: anywhere in them, never lower-cased
+    "mal", "llor", "ma", "kitesv", "ville", "soller", "Sóller", "bay", "of ka", "kite-beach", "a k",
+    // several words, repeated words, word order, case
+    "kite beach", "beach kite", "kite kite", "snow kite", "KITE SPOT", "harbour ka", "kalo bay", "  kite   ",
+    // other scripts and transliterations, texts that are no plain word
+    "Москва", "moskva", "мос", "北京", "bei", "Ελλάδα", "ellada", "\xcc\x81", "-- rock", "rock", "d'été", "",
+    "   ", "zzzz", "k", "i", "e"};
+
+class KLVSearchSpotIndexTest : public ::testing::Test {
+protected:
+    testing::TempDir tmp;
+    UserDefaults defaults{tmp / "ud.json"};
+    Rng rng{11};
+
+    void SetUp() override {
+        KLVRealmManager::setEnvironment({tmp / "documents", "1.0", "/nonexistent", &defaults});
+        auto db = KLVRealmManager::realm();
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(db->write([&](store::WriteTransaction& tx) -> Result<void> {
+            for (int i = 0; i < 2500; ++i) {
+                KLVSpot s;
+                s.spotID = 1 + (i * 7919) % 5000;  // stored out of id order
+                s.name = catalogueName(rng);
+                if (rng.below(50) != 0) s.searchName = KLVSpot::getNameForSearchFromName(s.name);
+                s.searchAliases = catalogueAliases(rng);
+                s.favoriteCount = rng.below(4);
+                if (auto r = tx.addOrUpdate(s); !r) return r;
+            }
+            for (int i = 0; i < 300; ++i) {
+                KLVMeteostation m;
+                m.meteostationID = "st" + std::to_string((i * 37) % 300);
+                m.name = catalogueName(rng);
+                m.searchName = KLVSpot::getNameForSearchFromName(m.name);
+                m.searchAliases = catalogueAliases(rng);
+                m.favoriteCount = rng.below(4);
+                if (auto r = tx.addOrUpdate(m); !r) return r;
+            }
+            return {};
+        }));
+    }
+    void TearDown() override { KLVRealmManager::setEnvironment({}); }
+
+    // Every query in turn through one engine (so that typing narrows earlier hits).
+    void expectSameAsScan(KLVSearchSpotEngine& engine, const std::vector<std::string>& queries) {
+        for (const auto& q : queries) {
+            const auto expected = testing::scanSearch(q);
+            const auto got = engine.search(q).items;
+            ASSERT_EQ(got.size(), expected.size()) << "query '" << q << "'";
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                ASSERT_EQ(got[i], expected[i]) << "query '" << q << "', hit " << i;
+            }
+        }
+    }
+
+    std::vector<std::string> allQueries() const {
+        auto queries = keystrokes(kBenchPhrases);
+        queries.insert(queries.end(), kQueryTable.begin(), kQueryTable.end());
+        return queries;
+    }
+};
+
+TEST_F(KLVSearchSpotIndexTest, EveryKeystrokeAndEveryTableQueryAnswersAsTheScan) {
+    KLVSearchSpotEngine engine(&defaults);
+    auto queries = allQueries();
+    expectSameAsScan(engine, queries);
+    // Backwards (deleting letters) and shuffled: nothing carried over from an unrelated query.
+    std::reverse(queries.begin(), queries.end());
+    expectSameAsScan(engine, queries);
+    for (std::size_t i = queries.size(); i > 1; --i) std::swap(queries[i - 1], queries[rng.below(static_cast<int>(i))]);
+    expectSameAsScan(engine, queries);
+    // Typing on after a space, and a word typed into the middle of the query.
+    expectSameAsScan(engine, keystrokes({"kite beach kite b", "snow k", "harbour ka bay"}));
+    expectSameAsScan(engine, {"kite beach", "kite b beach", "kite be beach"});
+}
+
+TEST_F(KLVSearchSpotIndexTest, ReportedChangesAreFoundByTheNextQueryAsTheScanFindsThem) {
+    KLVSearchSpotEngine engine(&defaults);
+    const auto queries = allQueries();
+    expectSameAsScan(engine, queries);
+
+    std::vector<std::int32_t> spotIDs;
+    std::vector<std::string> stationIDs;
+    auto db = KLVRealmManager::realm();
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->write([&](store::WriteTransaction& tx) -> Result<void> {
+        auto stored = [&](std::int32_t id) { return **db->object<KLVSpot>(id); };
+        auto put = [&](KLVSpot s) {
+            s.searchName = KLVSpot::getNameForSearchFromName(s.name);
+            spotIDs.push_back(s.spotID);
+            return tx.addOrUpdate(s);
+        };
+        KLVSpot added;
+        added.spotID = 7000;
+        added.name = "Kite Beach Malo";
+        added.searchAliases = " mallorca";
+        if (auto r = put(added); !r) return r;
+        KLVSpot renamed = stored(1);
+        renamed.name = "Quiet Torvin Cove";
+        if (auto r = put(renamed); !r) return r;
+        KLVSpot favoured = stored(7920 % 5000);
+        favoured.favoriteCount = 1000;  // moves to the front of its weight
+        if (auto r = put(favoured); !r) return r;
+        KLVSpot unaliased = stored(2 * 7919 % 5000 + 1);
+        unaliased.searchAliases = std::nullopt;
+        if (auto r = put(unaliased); !r) return r;
+        for (std::int32_t gone : {3 * 7919 % 5000 + 1, 4 * 7919 % 5000 + 1}) {
+            if (auto r = tx.removeObject<KLVSpot>(gone); !r) return r.error();
+            spotIDs.push_back(gone);
+        }
+        spotIDs.push_back(99999);  // reported, never stored
+        KLVMeteostation station;
+        station.meteostationID = "new-station";
+        station.name = "Harbour Kite";
+        station.searchName = KLVSpot::getNameForSearchFromName(station.name);
+        stationIDs.push_back(*station.meteostationID);
+        if (auto r = tx.addOrUpdate(station); !r) return r;
+        auto first = **db->object<KLVMeteostation>(std::string("st0"));
+        first.searchName = " lère snow kite ";
+        stationIDs.push_back("st0");
+        return tx.addOrUpdate(first);
+    }));
+    engine.spotsDidChange(spotIDs, stationIDs);
+    expectSameAsScan(engine, queries);
+
+    // Rows written without a report are seen once the engine indexes again.
+    ASSERT_TRUE(db->write([&](store::WriteTransaction& tx) -> Result<void> {
+        if (auto r = tx.removeObject<KLVSpot>(7000); !r) return r.error();
+        return {};
+    }));
+    engine.markClearedIndex();
+    engine.indexingInNeeded();
+    EXPECT_FALSE(KLVSearchIndexFlag::isCleared(&defaults));
+    expectSameAsScan(engine, queries);
+}
+
+}  // namespace
+}  // namespace kelvra
