@@ -9,9 +9,6 @@
 #include "platform/ui/animation.h"
 
 namespace kelvra {
-namespace {
-
-}  // namespace
 
 // --- KLVMenuViewModel
 
@@ -33,6 +30,7 @@ KLVSideMenuItemView::~KLVSideMenuItemView() { klv_cancelImageLoad(*iconImageView
 
 void KLVSideMenuItemView::p_setupSubviews() {
     containerView_ = View::create<View>();
+    containerView_->setClipsToBounds(true);
     addSubview(containerView_);
 
     iconImageView_ = View::create<ImageView>();
@@ -66,7 +64,17 @@ void KLVSideMenuItemView::setStyle(std::shared_ptr<KLVMenuCellStyle> style) {
     style_ = std::move(style);
     setSelected(selected_);
     p_updateImageColor();
+    p_applyContentStyle();
     setNeedsLayout();
+}
+
+void KLVSideMenuItemView::p_applyContentStyle() {
+    ++contentStyleApplications_;
+    containerView_->setBackgroundColor(style_ ? colorOf(style_->contentBackgroundColor) : std::nullopt);
+    containerView_->layer().setBorderColor(style_ && style_->contentBorderColor ? *style_->contentBorderColor
+                                                                              : Color::clearColor());
+    containerView_->layer().setBorderWidth(style_ ? style_->contentBorderWidth : 0);
+    containerView_->layer().setCornerRadius(style_ ? style_->contentCornerRadius : 0);
 }
 
 void KLVSideMenuItemView::setTitle(std::optional<std::string> title) {
@@ -145,12 +153,6 @@ void KLVSideMenuItemView::layoutSubviews() {
 
     Rect content(b.origin.x + in.left, b.origin.y + in.top, b.size.width - in.left - in.right,
                  b.size.height - in.top - in.bottom);
-    containerView_->setBackgroundColor(style_ ? colorOf(style_->contentBackgroundColor) : std::nullopt);
-    containerView_->layer().setBorderColor(style_ && style_->contentBorderColor ? *style_->contentBorderColor
-                                                                              : Color::clearColor());
-    containerView_->layer().setBorderWidth(style_ ? style_->contentBorderWidth : 0);
-    containerView_->layer().setCornerRadius(style_ ? style_->contentCornerRadius : 0);
-    containerView_->setClipsToBounds(true);
     if (style_ && style_->contentSizedToFit) {
         const Size fit = label_->sizeThatFits(content.size);
         content.size.width = fit.width + kIconInset + kIconSize + kTitleGap + kRightMargin;
@@ -213,7 +215,9 @@ std::shared_ptr<CollectionViewCell> KLVMenuSectionController::cellForItemAtIndex
     auto cell = collectionContext()->dequeueReusableCellOfClass(CellClass::of<KLVMenuCell>("KLVMenuCell"), *this, index);
     if (auto menuCell = std::dynamic_pointer_cast<KLVMenuCell>(cell)) {
         menuCell->setViewModel(viewModel());
-        menuCell->setStyle(KLVMenuCellStyle::defaultStyle());
+        // The row's own style only stands in for a view model without one: made (and the row
+        // reloaded for it) only then.
+        if (!(menuCell->viewModel() && menuCell->viewModel()->style)) menuCell->setStyle(KLVMenuCellStyle::defaultStyle());
     }
     return cell;
 }

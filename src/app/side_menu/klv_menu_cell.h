@@ -82,6 +82,10 @@ public:
     const std::shared_ptr<KLVRedDotView>& badge() const { return badge_; }
     KLVBadgeCoordinator& badgeCoordinator() { return badgeCoordinator_; }
 
+    // How many times the content's look (background, border, corners) was applied: once per new
+    // style, never by a layout.
+    int contentStyleApplications() const { return contentStyleApplications_; }
+
     // Skips downloads (sizing copies of the row).
     void setDownloadsIcons(bool downloads) { downloadsIcons_ = downloads; }
 
@@ -93,6 +97,7 @@ public:
 
 private:
     void p_updateImageColor();
+    void p_applyContentStyle();
     void p_setupSubviews();
 
     std::shared_ptr<KLVMenuCellStyle> style_;
@@ -103,6 +108,7 @@ private:
     bool showBadge_ = false;
     bool selected_ = false;
     bool downloadsIcons_ = true;
+    int contentStyleApplications_ = 0;
     std::shared_ptr<View> containerView_;
     std::shared_ptr<ImageView> iconImageView_;
     std::shared_ptr<Label> label_;
@@ -132,7 +138,8 @@ private:
     std::shared_ptr<KLVSideMenuItemView> view_;
 };
 
-// One 60-point row per section at the list's width, with the default style on the cell.
+// One 60-point row per section at the list's width; a view model without a style of its own gets the
+// default style on the cell.
 class KLVMenuSectionController : public KLVBaseSectionController {
 public:
     using KLVBaseSectionController::KLVBaseSectionController;

@@ -48,18 +48,19 @@ void KLVMenuInteractor::sendNotificationWithBadgesCount(unsigned long count) {
 }
 
 void KLVMenuInteractor::reload() {
-    std::weak_ptr<KLVMenuInteractor> weak = weak_from_this();
-    KLVRunOnMainThread([weak] {
-        if (auto self = weak.lock())
-            if (auto out = self->output.lock()) out->didChangeConfigurations();
-    });
+    p_onMainThread([](KLVMenuInteractor&, KLVMenuInteractorOutput& out) { out.didChangeConfigurations(); });
 }
 
 void KLVMenuInteractor::loadUser() {
+    p_onMainThread([](KLVMenuInteractor& self, KLVMenuInteractorOutput& out) { out.didLoadUser(self.user()); });
+}
+
+// The one hop of an event: the presenter rebuilds the list right there, on the main thread.
+void KLVMenuInteractor::p_onMainThread(std::function<void(KLVMenuInteractor&, KLVMenuInteractorOutput&)> body) {
     std::weak_ptr<KLVMenuInteractor> weak = weak_from_this();
-    KLVRunOnMainThread([weak] {
+    KLVRunOnMainThread([weak, body = std::move(body)] {
         if (auto self = weak.lock())
-            if (auto out = self->output.lock()) out->didLoadUser(self->user());
+            if (auto out = self->output.lock()) body(*self, *out);
     });
 }
 

@@ -2,7 +2,8 @@
 // The side menu's interactor: the current user, the badge memory and the badge-state event, and
 // the events that rebuild the menu ("didLogout", "KLVAppConfigServiceDidUpdateAppConfigNotification",
 // "KLVProfileManagerDidUpdateUserNotification" rebuild it; "auth_state_changed" hands the user over
-// again). Events may arrive on any thread; the presenter is reached on the main thread.
+// again). Events may arrive on any thread; each reaches the presenter with one hop to the main
+// thread (none when it arrives there).
 
 #include <functional>
 #include <memory>
@@ -36,6 +37,7 @@ public:
 
 private:
     void reload();
+    void p_onMainThread(std::function<void(KLVMenuInteractor&, KLVMenuInteractorOutput&)> body);
 
     std::shared_ptr<KLVAuthenticationManager> authManager_;
     UserDefaults& defaults_;

@@ -1,7 +1,6 @@
 #include "app/side_menu/klv_menu_presenter.h"
 
 #include "app/analytics/klv_event_logger.h"
-#include "app/core/klv_run_on_main_thread.h"
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/timer.h"
 
@@ -19,22 +18,14 @@ void KLVMenuPresenter::didLoadRemoteItems(const nlohmann::json& items) {
     p_reloadData();
 }
 
-void KLVMenuPresenter::didChangeConfigurations() {
-    std::weak_ptr<KLVMenuPresenter> weak = weak_from_this();
-    KLVRunOnMainThread([weak] {
-        if (auto self = weak.lock()) self->p_reloadData();
-    });
-}
+void KLVMenuPresenter::didChangeConfigurations() { p_reloadData(); }
 
 void KLVMenuPresenter::p_reloadData() {
     if (!menuBuiler_) menuBuiler_ = std::make_shared<KLVMenuBuilder>();
     auto items = menuBuiler_->viewModelsForRemoteMenuItems(remoteItems_, interactor ? interactor->user() : nullptr);
     p_updateBadges(items);
     p_injectHandlers(items);
-    std::weak_ptr<KLVMenuViewInput> weakView = view;
-    KLVRunOnMainThread([weakView, items] {
-        if (auto v = weakView.lock()) v->setViewModels(items);
-    });
+    if (auto v = view.lock()) v->setViewModels(items);
 }
 
 void KLVMenuPresenter::p_updateBadges(const KLVViewModelArray& items) {

@@ -2,7 +2,8 @@
 // The side menu's presenter: rebuilds the list from scratch on every trigger (the view is ready,
 // the user or the configuration changed, remote items arrived), marks badges, binds the press
 // handlers, and routes a pressed item. 0.3 s after any press the list is rebuilt, which hides a
-// badge just marked and posts the new badge state. Main thread only.
+// badge just marked and posts the new badge state. Main thread only: every entry rebuilds and hands
+// the list to the view at once (the interactor brings its events to the main thread).
 
 #include <memory>
 

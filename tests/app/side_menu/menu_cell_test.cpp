@@ -3,6 +3,7 @@
 // and remote icons (placeholder first, tinted image later, a reused row drops the stale download).
 #include "app/side_menu/klv_menu_cell.h"
 #include "app/styles/app_theme.h"
+#include "app/styles/style_values.h"
 #include "app/ui_foundation/web_image.h"
 #include "platform/foundation/run_loop.h"
 #include "virtual_clock.h"
@@ -93,6 +94,35 @@ TEST_F(MenuCell, HairlineAndBadgeFollowTheStyleAndTheViewModel) {
     c->setViewModel(plain);
     c->layoutIfNeeded();
     EXPECT_FALSE(v.badge()->superview());
+}
+
+TEST_F(MenuCell, TheContentLookIsAppliedForEachNewStyleAndNeverByALayout) {
+    auto vm = item();
+    vm->style->contentBackgroundColor = makeColor(Color::redColor());
+    vm->style->contentBorderColor = makeColor(Color::blueColor());
+    vm->style->contentBorderWidth = 2;
+    vm->style->contentCornerRadius = 6;
+    auto c = cellWith(vm);
+    auto& v = *c->itemView();
+    EXPECT_EQ(v.contentStyleApplications(), 1);
+    for (double width : {300.0, 250.0, 325.0}) {
+        c->setFrame(Rect(0, 0, width, 60));
+        c->layoutIfNeeded();
+    }
+    c->setViewModel(vm);  // the same row again
+    c->layoutIfNeeded();
+    EXPECT_EQ(v.contentStyleApplications(), 1);
+    EXPECT_EQ(v.containerView()->backgroundColor(), Color::redColor());
+    EXPECT_EQ(v.containerView()->layer().borderColor(), Color::blueColor());
+    EXPECT_DOUBLE_EQ(v.containerView()->layer().borderWidth(), 2);
+    EXPECT_DOUBLE_EQ(v.containerView()->layer().cornerRadius(), 6);
+    EXPECT_TRUE(v.containerView()->clipsToBounds());
+
+    c->setViewModel(item("Offline"));  // a rebuilt list: a new default style
+    c->layoutIfNeeded();
+    EXPECT_EQ(v.contentStyleApplications(), 2);
+    EXPECT_DOUBLE_EQ(v.containerView()->layer().borderWidth(), 0);
+    EXPECT_EQ(v.containerView()->layer().borderColor(), Color::clearColor());
 }
 
 TEST_F(MenuCell, PressedLookChangesOnlyTheBackgroundAndDragOffRestores) {

@@ -11,6 +11,7 @@
 #include "app/side_menu/klv_side_menu_assembly.h"
 #include "app/ui_foundation/base_view_controller.h"
 #include "app/ui_foundation/navigation_controller.h"
+#include "platform/foundation/dispatch.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/ui/application.h"
@@ -19,6 +20,8 @@
 #include "virtual_clock.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace kelvra {
 namespace {
@@ -253,6 +256,30 @@ TEST_F(MenuModule, AccountEventsRebuildTheListAndTheProfileRowOpensTheProfileRou
     profile = std::dynamic_pointer_cast<KLVProfileCompactViewModel>(rows().front());
     EXPECT_EQ(profile->fullname, "Bo");
     EXPECT_FALSE(profile->canLogin);
+}
+
+// An event from a worker thread reaches the main thread once: the one task waiting after it rebuilds
+// the list and hands it over (the list's own update pass follows). An event on the main thread
+// rebuilds the list at once.
+TEST_F(MenuModule, AReloadTakesOneHopToTheMainThread) {
+    auto& queue = MainQueue::shared();
+    for (const char* event : {"didLogout", "KLVAppConfigServiceDidUpdateAppConfigNotification",
+                              "KLVProfileManagerDidUpdateUserNotification", "auth_state_changed"}) {
+        SCOPED_TRACE(event);
+        const auto shown = menu->viewModels();
+        const std::size_t waiting = queue.pendingCount();
+        std::thread([event] { NotificationCenter::defaultCenter().post(event); }).join();
+        ASSERT_EQ(queue.pendingCount(), waiting + 1);
+        EXPECT_EQ(menu->viewModels(), shown);
+        queue.drain();  // only what waits now; anything it posts waits for the next drain
+        EXPECT_NE(menu->viewModels(), shown);
+        settle(0.1);
+
+        const auto rebuilt = menu->viewModels();
+        NotificationCenter::defaultCenter().post(event);
+        EXPECT_NE(menu->viewModels(), rebuilt);
+        settle(0.1);
+    }
 }
 
 TEST(MenuInteractor, BadgeKeysLiveUnderTheirOwnPrefix) {

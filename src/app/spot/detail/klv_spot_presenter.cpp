@@ -91,19 +91,21 @@ void KlvSpotPresenter::observeFavorites() {
 void KlvSpotPresenter::favoriteDidChange(const std::string& itemID) {
     const auto spot = currentSpot();
     if (spot.ID.empty() || itemID != spot.ID) return;
+    p_showFavorited(environment.favorited(spot));
+}
+
+void KlvSpotPresenter::p_showFavorited(bool favorited) {
     auto v = view.lock();
-    if (!v) return;
-    v->setIsFavorited(environment.favorited(spot));
+    if (!v || v->isFavorited() == favorited) return;
+    v->setIsFavorited(favorited);
     v->updateFavoriteButton();
 }
 
 void KlvSpotPresenter::toggleFavorite() {
     const auto spot = currentSpot();
+    // The store announces the change as it makes it, and that already moved the star.
     const bool favorited = environment.toggle(spot);
-    if (auto v = view.lock()) {
-        v->setIsFavorited(favorited);
-        v->updateFavoriteButton();
-    }
+    p_showFavorited(favorited);
     environment.log(favorited ? KLVAnalyticEventsSpotDetails::tapAddToFavorites()
                               : KLVAnalyticEventsSpotDetails::tapRemoveFromFavorites());
 }

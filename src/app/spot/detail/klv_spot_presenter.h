@@ -55,6 +55,8 @@ private:
     KLVSpotViewModel currentSpot() const;
     void observeFavorites();
     void favoriteDidChange(const std::string& itemID);
+    // Moves the star when it shows another state than `favorited`.
+    void p_showFavorited(bool favorited);
 
     bool observing_ = false;
 };

@@ -53,6 +53,8 @@ public:
     const std::vector<KLVWindSummaryItem>& items() const { return items_; }  // in time order
     bool isHistory() const { return isHistory_; }                           // the page shows past days
 
+    friend bool operator==(const KLVWindSummaryPage&, const KLVWindSummaryPage&) = default;
+
 private:
     std::vector<KLVWindSummaryItem> items_;
     bool isHistory_;

@@ -401,20 +401,27 @@ void KLVWindSummaryView::setUp() {
     nextButton_->setHidden(true);
 }
 
-void KLVWindSummaryView::setPages(std::vector<KLVWindSummaryPage> pages, std::int64_t selectedIndex,
+void KLVWindSummaryView::setPages(const std::vector<KLVWindSummaryPage>& pages, std::int64_t selectedIndex,
                                   std::int64_t animationType) {
-    pages_ = std::move(pages);
-    if (pages_.empty()) return p_clearPages();
+    const bool samePages = pageShown_ && !colorSourceChanged_ && pages == pages_;
+    if (!samePages) pages_ = pages;
+    if (pages_.empty()) {
+        if (!samePages) p_clearPages();
+        return;
+    }
     const auto count = static_cast<std::int64_t>(pages_.size());
     const std::int64_t index = std::clamp<std::int64_t>(selectedIndex, 0, count);
+    if (samePages && static_cast<std::uint64_t>(index) == selectedPageIndex_) return;
     setSelectedPageIndex(static_cast<std::uint64_t>(index), animationType);
 }
 
-void KLVWindSummaryView::setPages(std::vector<KLVWindSummaryPage> pages, std::int64_t selectedIndex) {
-    pages_ = std::move(pages);
-    if (pages_.empty()) return p_clearPages();
-    const auto count = static_cast<std::int64_t>(pages_.size());
-    setSelectedPageIndex(static_cast<std::uint64_t>(std::clamp<std::int64_t>(selectedIndex, 0, count)), false);
+void KLVWindSummaryView::setPages(const std::vector<KLVWindSummaryPage>& pages, std::int64_t selectedIndex) {
+    setPages(pages, selectedIndex, std::int64_t{0});
+}
+
+void KLVWindSummaryView::setColorSource(KLVWindSummaryColorSource source) {
+    colorSource_ = std::move(source);
+    colorSourceChanged_ = true;
 }
 
 void KLVWindSummaryView::p_clearPages() {
@@ -486,6 +493,9 @@ Color KLVWindSummaryView::p_historyColor(const Color& color) {
 }
 
 void KLVWindSummaryView::p_reloadData() {
+    ++pageReloadCount_;
+    pageShown_ = true;
+    colorSourceChanged_ = false;
     const KLVWindSummaryPage* page = selectedPageIndex_ < pages_.size() ? &pages_[selectedPageIndex_] : nullptr;
     const KLVWindSummaryColorModifyBlock history = &KLVWindSummaryView::p_historyColor;
 

@@ -177,15 +177,20 @@ public:
     std::uint64_t selectedPageIndex() const { return selectedPageIndex_; }
     // Stores the pages, clamps the index to 0 … count and selects it (type 0 at once, 1 sliding to
     // an earlier page, 2 to a later one). An index not below the count changes nothing shown; an
-    // empty list clears the strip.
-    void setPages(std::vector<KLVWindSummaryPage> pages, std::int64_t selectedIndex, std::int64_t animationType);
-    void setPages(std::vector<KLVWindSummaryPage> pages, std::int64_t selectedIndex);
+    // empty list clears the strip. The pages and page already shown, with no new colour source
+    // since, rebuild nothing (and slide nothing): the owner may hand them again on every move of
+    // the marker.
+    void setPages(const std::vector<KLVWindSummaryPage>& pages, std::int64_t selectedIndex, std::int64_t animationType);
+    void setPages(const std::vector<KLVWindSummaryPage>& pages, std::int64_t selectedIndex);
+    // Rebuilds the page at the index (when it is below the count), also when it is the one shown.
     void setSelectedPageIndex(std::uint64_t index, bool animated);
     void setSelectedPageIndex(std::uint64_t index, std::int64_t animationType);
 
     const KLVWindSummaryColorSource& colorSource() const { return colorSource_; }
-    // Applied at the next reload.
-    void setColorSource(KLVWindSummaryColorSource source) { colorSource_ = std::move(source); }
+    // Applied at the next page rebuild; the next setPages rebuilds.
+    void setColorSource(KLVWindSummaryColorSource source);
+    // How many times the shown page (band, previews, day labels, arrows) was built.
+    int pageReloadCount() const { return pageReloadCount_; }
     const std::shared_ptr<KLVWindBarCellStyle>& style() const { return style_; }
     void setStyle(std::shared_ptr<KLVWindBarCellStyle> style);
 
@@ -233,6 +238,9 @@ private:
     double selectionFrom_ = 0;
     double selectionTo_ = 0;
     double bandWidth_ = 0;
+    bool pageShown_ = false;        // the selected page (or the empty strip) was built
+    bool colorSourceChanged_ = false;
+    int pageReloadCount_ = 0;
 
     std::shared_ptr<View> barContainerView_;
     std::shared_ptr<KLVWindSummaryBarView> prevBarView_, barView_, nextBarView_;

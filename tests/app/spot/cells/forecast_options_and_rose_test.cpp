@@ -110,6 +110,12 @@ protected:
         s.lon = lon;
         return s;
     }
+    static std::shared_ptr<KLVMapRoseViewModel> spotWithTwoStations() {
+        auto vm = std::make_shared<KLVMapRoseViewModel>();
+        vm->location = {43.5, 16.4};
+        vm->nearbyMeteostations = {station("a", 43.51, 16.41), station("b", 43.49, 16.39)};
+        return vm;
+    }
     std::shared_ptr<KLVMapRoseCell> show(const std::shared_ptr<KLVMapRoseViewModel>& vm) {
         auto cell = View::create<KLVMapRoseCell>();
         cell->setFrame(Rect(0, 0, 375, 180));
@@ -122,9 +128,7 @@ protected:
 };
 
 TEST_F(MapRoseCellTest, StationMarkersAreReplacedAndTappable) {
-    auto vm = std::make_shared<KLVMapRoseViewModel>();
-    vm->location = {43.5, 16.4};
-    vm->nearbyMeteostations = {station("a", 43.51, 16.41), station("b", 43.49, 16.39)};
+    auto vm = spotWithTwoStations();
     auto cell = show(vm);
     auto& view = *cell->mapRoseView();
     ASSERT_EQ(view.stationMarkers().size(), 2u);
@@ -193,6 +197,41 @@ TEST_F(MapRoseCellTest, TheSameViewModelRefreshesTheRoseAndButtonsButNotTheCamer
     EXPECT_EQ(view.buttonsStackView()->views()->size(), 1u);
     EXPECT_FALSE(view.chatButton()->badge());
     EXPECT_NEAR(view.mapView()->camera().target.latitude, 11, 1e-9);
+}
+
+// The screen rebuilds its list with new view models on every change of its state.
+TEST_F(MapRoseCellTest, ARebuiltListKeepsTheUsersCameraAndMarkersAndAnotherSpotReplacesThem) {
+    auto vm = spotWithTwoStations();
+    auto cell = show(vm);
+    auto& view = *cell->mapRoseView();
+    const auto markers = view.stationMarkers();
+    ASSERT_EQ(markers.size(), 2u);
+    view.mapView()->setCamera(map::CameraPosition::cameraWithLatitude(43.52, 16.38, 9));  // the user zoomed out
+
+    auto rebuilt = std::make_shared<KLVMapRoseViewModel>(*vm);
+    rebuilt->roseData = std::make_shared<YQWindRoseData>();
+    rebuilt->showMapButton = true;
+    cell->setViewModel(rebuilt);
+    window->layoutIfNeeded();
+    EXPECT_FLOAT_EQ(view.mapView()->camera().zoom, 9);
+    EXPECT_NEAR(view.mapView()->camera().target.latitude, 43.52, 1e-9);
+    EXPECT_EQ(view.stationMarkers(), markers);
+    EXPECT_EQ(view.windRoseView()->data(), rebuilt->roseData);
+    EXPECT_EQ(view.buttonsStackView()->views()->size(), 1u);
+
+    auto other = std::make_shared<KLVMapRoseViewModel>(*rebuilt);
+    other->location = {36.01, -5.6};
+    other->nearbyMeteostations = {station("c", 36.02, -5.61)};
+    cell->setViewModel(other);
+    window->layoutIfNeeded();
+    EXPECT_NEAR(view.mapView()->camera().target.latitude, 36.01, 1e-9);
+    EXPECT_NEAR(view.mapView()->camera().target.longitude, -5.6, 1e-9);
+    EXPECT_FLOAT_EQ(view.mapView()->camera().zoom, static_cast<float>(view.initialZoom()));
+    ASSERT_EQ(view.stationMarkers().size(), 1u);
+    for (const auto& old : markers) {
+        EXPECT_NE(view.stationMarkers()[0], old);
+        EXPECT_EQ(old->map(), nullptr);
+    }
 }
 
 // Where an arrow is shown now (animations in flight included), in the row's coordinates: a point

@@ -207,6 +207,42 @@ TEST_F(WindBarCellTest, AnEmptyRangeLeavesTheMarkerWhereItIs) {
     EXPECT_DOUBLE_EQ(cell->windSummaryView()->selectionFrom(), 0.5);
 }
 
+// The screen answers each step of a drag by handing the same view model again with the range moved;
+// a move of the table onto the next page also changes the page index.
+TEST_F(WindBarCellTest, DraggingOverAPageRebuildsNoPageAndTheNextPageIsBuiltOnce) {
+    vm->pages = {page(24, true), page(24, false, 1)};
+    vm->selectedPageIndex = 0;
+    cell->setViewModel(vm);
+    window->layoutIfNeeded();
+    const auto& strip = *cell->windSummaryView();
+    const int built = strip.pageReloadCount();
+    auto drag = [&](int steps) {
+        for (int i = 1; i <= steps; ++i) {
+            vm->selectionRange = {0.05 * i, 0.05 * i + 0.2};
+            cell->setViewModel(vm);
+            window->layoutIfNeeded();
+        }
+    };
+    drag(10);
+    EXPECT_EQ(strip.pageReloadCount(), built);
+    EXPECT_DOUBLE_EQ(strip.selectionFrom(), 0.5);
+    EXPECT_NEAR(strip.selectionView()->frame().origin.x, 0.5 * strip.selectionContainerView()->bounds().size.width, 1e-9);
+
+    vm->selectedPageIndex = 1;
+    vm->animationType = 2;  // kept on the view model for the steps that follow
+    cell->setViewModel(vm);
+    EXPECT_EQ(strip.pageReloadCount(), built + 1);
+    EXPECT_EQ(strip.barView()->items(), vm->pages[1].items());
+    drag(10);
+    EXPECT_EQ(strip.pageReloadCount(), built + 1);
+
+    // A rebuilt list brings a new view model with a colour scale of its own: that is built again.
+    auto rebuilt = std::make_shared<KLVWindBarViewModel>(*vm);
+    rebuilt->colorSource = [](double) { return std::optional<Color>(Color::redColor()); };
+    cell->setViewModel(rebuilt);
+    EXPECT_EQ(strip.pageReloadCount(), built + 2);
+}
+
 TEST(KLVWindBarCellPrototype, MeasuresSixtyPointsWithoutAStrip) {
     auto cell = View::create<KLVWindBarCell>();
     cell->setIsPrototypeCell(true);

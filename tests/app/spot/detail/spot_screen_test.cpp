@@ -94,6 +94,67 @@ TEST_F(SpotScreen, TwoPressesOfTheStarFollowTheStoreAndLogBothEvents) {
     EXPECT_EQ(KlvSpotViewController::favoriteTappedKey(), KlvButtonHintAnimator::kSpotFavoriteHintTappedKey);
 }
 
+// Passes the presenter's calls on to the screen, counting those that set the star.
+class StarSettings final : public KlvSpotViewInput {
+public:
+    explicit StarSettings(std::shared_ptr<KlvSpotViewController> screen) : screen_(std::move(screen)) {}
+    int count = 0;
+
+    void setTitleViewModel(std::shared_ptr<KlvSpotTitleViewModel> model) override {
+        screen_->setTitleViewModel(std::move(model));
+    }
+    void setIsShowFavoriteButton(bool show) override { screen_->setIsShowFavoriteButton(show); }
+    bool isFavorited() const override { return screen_->isFavorited(); }
+    void setIsFavorited(bool favorited) override { screen_->setIsFavorited(favorited); }
+    void setFavoriteTip(std::shared_ptr<KLVTip> tip) override { screen_->setFavoriteTip(std::move(tip)); }
+    void setFullsizeSubmodule(std::shared_ptr<ViewController> submodule) override {
+        screen_->setFullsizeSubmodule(std::move(submodule));
+    }
+    void setupNavigationBar() override { screen_->setupNavigationBar(); }
+    void updateFavoriteButton() override {
+        ++count;
+        screen_->updateFavoriteButton();
+    }
+    void showFavoriteTipIfNeeded() override { screen_->showFavoriteTipIfNeeded(); }
+
+private:
+    std::shared_ptr<KlvSpotViewController> screen_;
+};
+
+// The store announces each toggle as it makes it; the star still changes once per press.
+TEST_F(SpotScreen, OnePressSetsTheStarOnce) {
+    const struct {
+        bool faveToSharing, favouriteBefore, fromMenu;
+    } cases[] = {
+        {false, false, false},  // the star adds
+        {false, true, false},   // and removes
+        {true, false, false},   // the sharing variant's star adds
+        {true, true, true},     // its menu removes
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.faveToSharing << c.favouriteBefore << c.fromMenu);
+        ab.flags["abFaveToSharing"] = c.faveToSharing ? 1 : 0;
+        favorites.clear();
+        if (c.favouriteBefore) favorites.insert("42");
+        stored[42] = makeSpot("42");
+        open(KlvSpotModuleConfig::initWithSpotId("42"));
+        auto star = std::make_shared<StarSettings>(screen);
+        presenter()->view = star;
+        const auto before = screen->favButton()->currentImage();
+
+        if (c.fromMenu) {
+            presenter()->didSelectMenuOption("unFavorite");
+        } else {
+            press();
+        }
+        EXPECT_EQ(star->count, 1);
+        EXPECT_EQ(favorites.count("42") > 0, !c.favouriteBefore);
+        EXPECT_EQ(screen->favButton()->isSelected(), !c.favouriteBefore);
+        ASSERT_TRUE(screen->favButton()->currentImage());
+        EXPECT_FALSE(before && screen->favButton()->currentImage()->isSameImage(*before));
+    }
+}
+
 TEST_F(SpotScreen, AFavouriteChangedElsewhereMovesTheStarSoTheNextPressAgrees) {
     stored[42] = makeSpot("42");
     open(KlvSpotModuleConfig::initWithSpotId("42"));

@@ -1,6 +1,7 @@
 #include "app/spot/forecast/cells/klv_map_rose_cell.h"
 
 #include <algorithm>
+#include <any>
 
 #include "app/analytics/klv_event_logger.h"
 #include "app/analytics/klv_event_logger_new.h"
@@ -185,6 +186,17 @@ void SpotDetailWindRoseCell::setMeteostations(const std::vector<KLVSpotViewModel
     }
 }
 
+bool SpotDetailWindRoseCell::showsMeteostations(const std::vector<KLVSpotViewModel>& stations) const {
+    if (stations.size() != stationMarkers_.size()) return false;
+    for (std::size_t i = 0; i < stations.size(); ++i) {
+        const auto* shown = std::any_cast<KLVSpotViewModel>(&stationMarkers_[i]->userData());
+        if (!shown || shown->ID != stations[i].ID || shown->lat != stations[i].lat || shown->lon != stations[i].lon) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void SpotDetailWindRoseCell::setWindRoseView(const std::shared_ptr<YQWindRoseView>& view) {
     if (view == windRoseView_) return;
     if (windRoseView_) windRoseView_->removeFromSuperview();
@@ -266,8 +278,18 @@ void KLVMapRoseCell::reload() {
     }
     if (!mapRoseView_) return;
     const auto vm = viewModel();
-    mapRoseView_->setCenterCoordinate(vm ? vm->location : KLVCoordinate2D{});
-    mapRoseView_->setMeteostations(vm ? vm->nearbyMeteostations : std::vector<KLVSpotViewModel>{});
+    const KLVCoordinate2D location = vm ? vm->location : KLVCoordinate2D{};
+    const std::vector<KLVSpotViewModel> noStations;
+    const auto& stations = vm ? vm->nearbyMeteostations : noStations;
+    // A list rebuilt for the same spot keeps the camera where the user zoomed it and the markers
+    // already on the map; another spot re-centres the map and puts down its own markers.
+    if (!centredOn_ || !(*centredOn_ == location)) {
+        centredOn_ = location;
+        mapRoseView_->setCenterCoordinate(location);
+        mapRoseView_->setMeteostations(stations);
+    } else if (!mapRoseView_->showsMeteostations(stations)) {
+        mapRoseView_->setMeteostations(stations);
+    }
     p_reloadButtonsVisible();
     p_reloadRoseData();
     setNeedsLayout();

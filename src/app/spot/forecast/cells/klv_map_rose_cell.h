@@ -9,13 +9,14 @@
 //   tap on a station marker -> "selectMeteostation" (user data: the station's ID, std::string)
 //   chat / map / wind-alert button -> "pressOnChat" / "pressOnMap" / "pressOnAlert" (no user data)
 //
-// The stations' markers are replaced on every new station list (never piled up). The map opens
-// at the zoom the user last left a spot map at (12 the first time) and stores the zoom whenever
-// the map comes to rest. Main thread only.
+// The stations' markers are replaced on every new station list (never piled up) and kept while a
+// rebuilt list names the same stations. The map opens at the zoom the user last left a spot map at
+// (12 the first time) and stores the zoom whenever the map comes to rest. Main thread only.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,8 @@ public:
     // Replaces the station markers by one marker per station (the station as the marker's user
     // data).
     void setMeteostations(const std::vector<KLVSpotViewModel>& stations);
+    // Whether the markers stand for exactly these stations (same IDs and places, in order).
+    bool showsMeteostations(const std::vector<KLVSpotViewModel>& stations) const;
     const std::vector<std::shared_ptr<map::Marker>>& stationMarkers() const { return stationMarkers_; }
 
     const std::shared_ptr<YQWindRoseView>& windRoseView() const { return windRoseView_; }
@@ -170,7 +173,9 @@ public:
     KLVMapRoseCell();
     ~KLVMapRoseCell() override;
 
-    // The same object again refreshes only the rose and the buttons (the camera stays).
+    // The same object again refreshes only the rose and the buttons (the camera stays). Another
+    // object for the same spot (a rebuilt list) keeps the camera where the user left it and keeps
+    // the markers while the stations are the same; another spot re-centres and re-marks the map.
     void setViewModel(const KLVBaseViewModelPtr& viewModel) override;
     void reloadWithViewModel(const KLVBaseViewModelPtr& viewModel) override;
 
@@ -196,6 +201,7 @@ private:
     void p_reloadRoseData();
 
     std::shared_ptr<SpotDetailWindRoseCell> mapRoseView_;
+    std::optional<KLVCoordinate2D> centredOn_;  // the spot the map was last centred on
 };
 
 }  // namespace kelvra

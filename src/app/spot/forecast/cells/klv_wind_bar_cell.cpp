@@ -31,9 +31,15 @@ void KLVWindBarCell::reload() {
     const auto vm = viewModel();
     if (windSummaryView_) {
         windSummaryView_->setStyle(s);
-        windSummaryView_->setColorSource(vm ? vm->colorSource : nullptr);
+        // A colour scale cannot be compared: the strip takes it once per view model. The screen
+        // hands the same view model again on every move of the marker, with only the range moved.
+        if (!vm || colorSourceFrom_.lock() != vm) {
+            windSummaryView_->setColorSource(vm ? vm->colorSource : nullptr);
+            colorSourceFrom_ = vm;
+        }
         if (!isPrototypeCell()) {
-            windSummaryView_->setPages(vm ? vm->pages : std::vector<KLVWindSummaryPage>{},
+            static const std::vector<KLVWindSummaryPage> kNoPages;
+            windSummaryView_->setPages(vm ? vm->pages : kNoPages,
                                        vm ? static_cast<std::int64_t>(vm->selectedPageIndex) : 0,
                                        vm ? vm->animationType : 0);
         }

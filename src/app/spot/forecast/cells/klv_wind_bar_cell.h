@@ -7,7 +7,8 @@
 //   a touch or drag on the band -> "scroll" with a KLVDoubleRangeValue: the marker keeps its
 //   width and is placed around the touched position, held inside 0 … 1.
 // The row never moves the marker itself: the screen answers with a new selection range. A range
-// of 0 to 0 leaves the marker where it is. Main thread only.
+// of 0 to 0 leaves the marker where it is. Moving the marker over the page shown rebuilds no page.
+// Main thread only.
 
 #include <cstdint>
 #include <functional>
@@ -83,6 +84,7 @@ protected:
 
 private:
     std::shared_ptr<KLVWindSummaryView> windSummaryView_;
+    std::weak_ptr<KLVWindBarViewModel> colorSourceFrom_;  // whose colour scale the strip has
 };
 
 }  // namespace kelvra
