@@ -1,6 +1,7 @@
 // The map frame methods, answered from the synthetic weather (map_frames.h): "getTimePeriod"
 // ("model"; the frame moments as texts of seconds) and "mapDataPng" ("model", "parameter", "type",
-// and "ts" in seconds or "period" in hours after the current hour; the raw frame as "image/png").
+// and "ts", one of the frame moments, or "period" in hours from the current hour, summed for
+// "prate"; the raw frame as "image/png").
 
 #include <cmath>
 #include <string>
@@ -35,12 +36,13 @@ const Family kMapFrames("map_frames", [](Registry& r) {
         if (call.has("ts")) {
             const auto ts = call.integer("ts");
             if (!ts || *ts < 0) return RpcReply::failure("Invalid ts");
+            if (!isMapFrameTime(now, static_cast<double>(*ts))) return RpcReply::failure("No map data for ts");
             request.time = static_cast<double>(*ts);
         } else if (call.has("period")) {
-            // Hours after the current hour.
+            // Hours from the current hour; a "prate" frame sums them.
             const auto period = call.integer("period");
             if (!period || *period < -240 || *period > 240) return RpcReply::failure("Invalid period");
-            request.time = std::floor(now / 3600) * 3600 + 3600.0 * static_cast<double>(*period);
+            applyMapFramePeriod(request, now, *period);
         } else {
             request.time = std::floor(now / kMapFrameStep) * kMapFrameStep;
         }

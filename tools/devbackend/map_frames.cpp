@@ -17,11 +17,15 @@ struct Sample {
     double direction = 0;  // degrees the field comes from
 };
 
-Sample sampleAt(const WeatherModel& weather, int layer, int variant, double lat, double lon, double time) {
-    switch (layer) {
-    case 1: {  // precipitation of the three hours up to the moment
+Sample sampleAt(const WeatherModel& weather, const MapFrameRequest& request, double lat, double lon) {
+    const int variant = request.variant;
+    const double time = request.time;
+    switch (request.layer) {
+    case 1: {  // precipitation of the hours up to the moment
         double sum = 0;
-        for (int h = 0; h < 3; ++h) sum += weather.at(lat, lon, time - 3600 * h, variant).precipitation;
+        for (int h = 0; h < request.accumulatedHours; ++h) {
+            sum += weather.at(lat, lon, time - 3600.0 * h, variant).precipitation;
+        }
         return {sum, 0};
     }
     case 2: return {weather.at(lat, lon, time, variant).precipitation, 0};
@@ -116,8 +120,7 @@ std::string mapFrame(const WeatherModel& weather, const MapFrameRequest& request
                 const double lat = grid.lat2 - row * grid.dy;
                 for (std::uint32_t col = 0; col < grid.width; ++col) {
                     const double lon = grid.lon1 + col * grid.dx;
-                    samples[std::size_t(row) * grid.width + col] =
-                        sampleAt(weather, request.layer, request.variant, lat, lon, request.time);
+                    samples[std::size_t(row) * grid.width + col] = sampleAt(weather, request, lat, lon);
                 }
             }
         });
@@ -152,6 +155,22 @@ std::vector<double> mapFrameTimes(double now) {
     std::vector<double> times;
     for (double t = first; t <= first + 8 * 86400; t += kMapFrameStep) times.push_back(t);
     return times;
+}
+
+bool isMapFrameTime(double now, double time) {
+    const auto times = mapFrameTimes(now);
+    return std::find(times.begin(), times.end(), time) != times.end();
+}
+
+void applyMapFramePeriod(MapFrameRequest& request, double now, long long period) {
+    const double hour = std::floor(now / 3600) * 3600;
+    const double moment = hour + 3600.0 * static_cast<double>(period);
+    if (request.layer == 1) {
+        request.time = std::max(hour, moment);
+        request.accumulatedHours = static_cast<int>(std::llabs(period));
+    } else {
+        request.time = moment;
+    }
 }
 
 }  // namespace kelvra::devbackend

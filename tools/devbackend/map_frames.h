@@ -39,6 +39,8 @@ struct MapFrameRequest {
     MapGrid grid;
     double time = 0;     // the forecast moment, seconds since 1970
     double generatedAt = 0;
+    // "prate" (layer 1): the hours of precipitation summed, those ending at `time`.
+    int accumulatedHours = 3;
 };
 
 // PNG bytes (RGBA, 8 bits) of W × H pixels, rows from the top.
@@ -51,5 +53,12 @@ std::string mapFrame(const WeatherModel& weather, const MapFrameRequest& request
 
 // The frame moments of a model around `now`: every 3 hours from a day before to a week after.
 std::vector<double> mapFrameTimes(double now);
+// Whether `time` is one of mapFrameTimes(now).
+bool isMapFrameTime(double now, double time);
+
+// The moment and the summed hours of a frame asked for by period: `period` hours from the current
+// hour (negative: back into the past). A "prate" frame sums the hours between the current hour
+// and that moment and stands at the later of the two; other layers show the moment itself.
+void applyMapFramePeriod(MapFrameRequest& request, double now, long long period);
 
 }  // namespace kelvra::devbackend

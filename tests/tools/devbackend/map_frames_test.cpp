@@ -109,6 +109,38 @@ TEST_F(DevBackendMapFrames, TimePeriodListsFrameMoments) {
     EXPECT_LT(first, kFramesNow);
 }
 
+TEST_F(DevBackendMapFrames, TimestampMustBeAFrameMoment) {
+    const auto reply = [&](long long ts) {
+        const auto result =
+            get(backend, "method=mapDataPng&model=gfs27&parameter=wind&type=low&ts=" + std::to_string(ts));
+        return result ? result->body : std::string();
+    };
+    const auto offGrid = nlohmann::json::parse(reply(static_cast<long long>(kFramesNow)), nullptr, false);
+    EXPECT_EQ(offGrid.value("status", ""), "error");
+    EXPECT_EQ(offGrid.value("description", ""), "No map data for ts");
+    EXPECT_FALSE(nlohmann::json::accept(reply(static_cast<long long>(kFrameTime))));
+}
+
+TEST_F(DevBackendMapFrames, PrateByPeriodSumsThoseHours) {
+    const double hour = std::floor(kFramesNow / 3600) * 3600;
+    struct Case {
+        int period;
+        double end;  // the last hour summed, where the frame stands
+    };
+    for (const Case& c : {Case{6, hour + 6 * 3600}, Case{-6, hour}, Case{1, hour + 3600}}) {
+        const auto frame = frameOf(
+            get(backend, "method=mapDataPng&model=gfs27&parameter=prate&type=low&period=" + std::to_string(c.period)));
+        ASSERT_TRUE(frame) << c.period;
+        EXPECT_NEAR(frame->fromDate()->seconds, c.end, 128) << c.period;
+        for (const auto& [lat, lon] : {std::pair{43.0, 5.0}, {10.0, 100.0}, {-5.0, -60.0}, {55.0, -20.0}}) {
+            double sum = 0;
+            for (int h = 0; h < std::abs(c.period); ++h) sum += weather.at(lat, lon, c.end - 3600.0 * h, 1).precipitation;
+            EXPECT_NEAR(frame->prateMMForCoordinate({lat, lon}), sum, frame->speedMax() / 255.0 + 1e-6)
+                << c.period << " at " << lat << "," << lon;
+        }
+    }
+}
+
 TEST(DevBackendMapFrameEncoder, HighResolutionGrid) {
     const auto grid = devbackend::mapGridForResolution("high");
     ASSERT_TRUE(grid);

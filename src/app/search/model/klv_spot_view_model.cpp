@@ -5,6 +5,9 @@
 #include <mutex>
 #include <ostream>
 
+#include "platform/foundation/time_zone.h"
+#include "platform/services/location_source.h"
+
 namespace kelvra {
 namespace {
 
@@ -32,6 +35,14 @@ KLVSpotViewModel::FavoriteLookup& favoriteLookupSlot() {
 }
 
 }  // namespace
+
+Location KLVSpotViewModel::location() const { return Location(lat, lon); }
+
+int KLVSpotViewModel::timezoneOffset() const {
+    if (timeZoneName.empty()) return 0;
+    auto zone = TimeZone::named(timeZoneName);
+    return zone ? zone->secondsFromGMT() : 0;
+}
 
 bool KLVSpotViewModel::isFavorited() const {
     FavoriteLookup lookup;

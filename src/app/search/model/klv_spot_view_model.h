@@ -13,6 +13,8 @@
 
 namespace kelvra {
 
+class Location;  // platform/services/location_source.h
+
 // A position on the earth, in degrees.
 struct KLVCoordinate2D {
     double latitude = 0;
@@ -44,6 +46,10 @@ public:
     bool isBrandSpot = false;  // a spot of a business partner
 
     KLVCoordinate2D coordinate() const { return {lat, lon}; }
+    // A location of `lat` and `lon` (no accuracy, stamped now).
+    Location location() const;
+    // Seconds from GMT of the place's time zone now; 0 when the zone is unknown.
+    int timezoneOffset() const;
 
     // Whether the favourites hold this spot or station, asked of the favourite store installed
     // with `setFavoriteLookup`; without one, the `favorited` field.

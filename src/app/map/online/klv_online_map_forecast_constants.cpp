@@ -1,4 +1,4 @@
-#include "app/map/klv_online_map_forecast_constants.h"
+#include "app/map/online/klv_online_map_forecast_constants.h"
 
 #include <mutex>
 
