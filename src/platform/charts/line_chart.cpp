@@ -59,8 +59,9 @@ Point CombinedChartView::pixelForValues(double x, double y) const {
     return {px, py};
 }
 
-std::vector<std::pair<std::size_t, std::size_t>> CombinedChartView::finiteRuns(const LineChartDataSet& set) {
-    std::vector<std::pair<std::size_t, std::size_t>> runs;
+std::vector<CombinedChartView::Run> CombinedChartView::finiteRuns(const LineChartDataSet& set) const {
+    ++gapRunScans_;
+    std::vector<Run> runs;
     const auto& e = set.entries();
     std::size_t i = 0;
     while (i < e.size()) {
@@ -94,21 +95,22 @@ Path CombinedChartView::linePath(const LineChartDataSet& set, std::size_t first,
     return path;
 }
 
-Path CombinedChartView::linePath(const LineChartDataSet& set) const {
-    Path path;
-    for (const auto& [first, end] : finiteRuns(set)) path.append(linePath(set, first, end));
-    return path;
-}
-
 void CombinedChartView::drawDataSet(GraphicsContext& context, const LineChartDataSet& set) const {
-    if (set.entries().empty()) return;
-    const Path line = linePath(set);
-    if (set.drawFilledEnabled && set.fill) {
+    const bool fills = set.drawFilledEnabled && set.fill;
+    const bool strokes = set.lineWidth > 0 && !set.colors.empty();
+    if (set.entries().empty() || (!fills && !strokes)) return;
+    // The runs between the gaps and their lines, worked out once for the fill and the stroke.
+    const std::vector<Run> runs = finiteRuns(set);
+    std::vector<Path> runLines;
+    runLines.reserve(runs.size());
+    for (const auto& [first, end] : runs) runLines.push_back(linePath(set, first, end));
+    if (fills) {
         // Each run of values closed down to the bottom of the value axis.
         Path area;
         const double bottom = pixelForValues(0, yMin()).y;
-        for (const auto& [first, end] : finiteRuns(set)) {
-            Path run = linePath(set, first, end);
+        for (std::size_t k = 0; k < runs.size(); ++k) {
+            const auto& [first, end] = runs[k];
+            Path run = runLines[k];
             run.lineTo(Point(pixelForValues(set.entries()[end - 1].x, 0).x, bottom));
             run.lineTo(Point(pixelForValues(set.entries()[first].x, 0).x, bottom));
             run.close();
@@ -133,7 +135,9 @@ void CombinedChartView::drawDataSet(GraphicsContext& context, const LineChartDat
                                    GradientDrawing::DrawsBeforeStart | GradientDrawing::DrawsAfterEnd);
         context.restore();
     }
-    if (set.lineWidth <= 0 || set.colors.empty()) return;
+    if (!strokes) return;
+    Path line;
+    for (const Path& run : runLines) line.append(run);
     context.save();
     context.setStrokeColor(set.colors.front());
     context.setLineWidth(set.lineWidth);

@@ -157,13 +157,19 @@ public:
     void drawRect(const Rect& rect) override;
     std::string debugName() const override { return "CombinedChartView"; }
 
+    // How many times the runs between the gaps of a data set were worked out (for the drawing
+    // economy: once per drawn set and drawing).
+    int gapRunScans() const { return gapRunScans_; }
+
 private:
+    using Run = std::pair<std::size_t, std::size_t>;
+
     void drawDataSet(GraphicsContext& context, const LineChartDataSet& set) const;
-    // Entries whose y is not finite (NaN) are gaps: the line stops there and starts again after.
-    Path linePath(const LineChartDataSet& set) const;
+    // The line through the entries [first, end).
     Path linePath(const LineChartDataSet& set, std::size_t first, std::size_t end) const;
-    // The [first, end) index ranges of consecutive entries with a finite y.
-    static std::vector<std::pair<std::size_t, std::size_t>> finiteRuns(const LineChartDataSet& set);
+    // The [first, end) index ranges of consecutive entries with a finite y: entries whose y is not
+    // finite (NaN) are gaps, where the line stops and starts again after.
+    std::vector<Run> finiteRuns(const LineChartDataSet& set) const;
     double yMin() const;
     double yMax() const;
 
@@ -171,6 +177,7 @@ private:
     YAxis rightAxis_;
     XAxis xAxis_;
     CombinedChartDataPtr data_;
+    mutable int gapRunScans_ = 0;
 };
 
 }  // namespace kelvra::charts

@@ -151,28 +151,58 @@ TEST(LineChartMarkersView, PlacesImagesBesideTheFirstLineAndHidesThoseOutside) {
 namespace kelvra {
 namespace {
 
-// A value that is not a number is a gap: the line stops before it and starts again after it.
-TEST(CombinedChartViewGaps, LineBreaksAtMissingValues) {
+// A line of five values at 5 with a gap at x 2, straight, red and 4 points wide.
+std::shared_ptr<charts::LineChartDataSet> lineWithAGap() {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     auto set = std::make_shared<charts::LineChartDataSet>(
         std::vector<charts::ChartDataEntry>{{0, 5}, {1, 5}, {2, nan}, {3, 5}, {4, 5}}, "");
     set->mode = charts::LineChartMode::Linear;
     set->lineWidth = 4;
     set->colors = {Color::fromHex(0xFF0000)};
+    return set;
+}
+
+// The set alone on a chart 420 x 100 whose values run from 0 to 10: x = 10 + k × 100, the value 5
+// at y 50 and the axis at y 90.
+std::shared_ptr<charts::CombinedChartView> chartOf(const charts::LineChartDataSetPtr& set) {
     auto data = std::make_shared<charts::CombinedChartData>();
     data->lineData = std::make_shared<charts::LineChartData>(std::vector<charts::LineChartDataSetPtr>{set});
-    charts::CombinedChartView view;
-    view.setFrame(Rect(0, 0, 420, 100));
-    view.leftAxis().axisMinimum = 0;
-    view.leftAxis().axisMaximum = 10;
-    view.setData(data);
-    const Image image = renderViewToImage(view, 1);
-    // x: 10 + k × 100; y of 5: the middle.
+    auto view = View::create<charts::CombinedChartView>();
+    view->setFrame(Rect(0, 0, 420, 100));
+    view->leftAxis().axisMinimum = 0;
+    view->leftAxis().axisMaximum = 10;
+    view->setData(data);
+    return view;
+}
+
+// A value that is not a number is a gap: the line stops before it and starts again after it.
+TEST(CombinedChartViewGaps, LineBreaksAtMissingValues) {
+    const auto view = chartOf(lineWithAGap());
+    const Image image = renderViewToImage(*view, 1);
     const auto red = [&](int x) { return image.pixelColor(x, 50)->red > 0.5 && image.pixelColor(x, 50)->alpha > 0.5; };
     EXPECT_TRUE(red(60));
     EXPECT_TRUE(red(360));
     EXPECT_FALSE(red(210));
     EXPECT_FALSE(red(160));
+}
+
+// A filled line with a gap is filled under each run of values down to the axis and stroked along
+// them, and one drawing works out its runs once.
+TEST(CombinedChartViewGaps, FilledLineWorksOutItsRunsOncePerDrawing) {
+    const auto set = lineWithAGap();
+    set->drawFilledEnabled = true;
+    set->fill = charts::LinearGradientFill{Gradient{{Color::fromHex(0x0000FF), Color::fromHex(0x0000FF)}, {}}, 90, std::nullopt};
+    set->fillAlpha = 1;
+    const auto view = chartOf(set);
+    const int scansBefore = view->gapRunScans();
+    const Image image = renderViewToImage(*view, 1);
+    EXPECT_EQ(view->gapRunScans() - scansBefore, 1);
+    const auto colour = [&](int x, int y) { return image.pixelColor(x, y).value_or(Color()); };
+    for (int x : {60, 360}) {
+        EXPECT_GT(colour(x, 50).red, 0.5) << x;   // the line
+        EXPECT_GT(colour(x, 75).blue, 0.5) << x;  // the fill under it
+    }
+    for (int x : {160, 210, 260}) EXPECT_LT(colour(x, 75).alpha, 0.1) << x;  // nothing under the gap
 }
 
 }  // namespace

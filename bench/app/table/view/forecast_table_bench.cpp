@@ -1,14 +1,25 @@
 // The forecast table: building it for ten days of hourly steps in the default profile (target
-// under 10 ms), and one frame of scrolling it (target under 8 ms): the offset moves by a few points,
-// the scroll handling runs and the window is drawn.
+// under 10 ms), one frame of scrolling it sideways (target under 8 ms): the offset moves by a few
+// points, the scroll handling runs and the window is drawn; and one frame of scrolling a spot-screen
+// list over it (target under 8 ms): spot cards above and below the table cell in a form list, the
+// list moved a few points down or up, laid out and drawn.
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/table/view/klv_forecast_table_builder.h"
+#include "app/table/view/klv_forecast_table_cell.h"
 #include "app/table/view/klv_wind_table_view.h"
+#include "host/catalogue/form_page.h"
 #include "host/catalogue/table_page.h"
+#include "platform/foundation/clock.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/graphics/engine.h"
+#include "platform/ui/collection_view.h"
 #include "platform/ui/window.h"
 
 namespace kelvra {
@@ -49,6 +60,80 @@ void BM_ScrollFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ScrollFrame)->Unit(benchmark::kMillisecond);
+
+void runPendingWork() {
+    while (RunLoop::runPending() > 0) {
+    }
+}
+
+void BM_SpotListScrollFrameOverTable(benchmark::State& state) {
+    graphics::ensureInitialized();
+    auto clock = std::make_shared<VirtualClock>(1'700'000'000.0);
+    Clock::install(clock);
+    KLVForecastTableCell::registerDefaultRow();
+    auto window = std::make_shared<Window>(Rect(0, 0, 375, 812));
+    auto screen = std::make_shared<catalogue::FormDemoViewController>();
+    window->setRootViewController(screen);
+    window->makeKeyAndVisible();
+
+    // As on the spot screen: a few cards over the table, the table, more cards under it.
+    auto table = KLVForecastTableBuilder().forecastTableViewModelForForecast(
+        catalogue::tableCatalogueForecast(), catalogue::tableCatalogueLocation(), catalogue::tableCatalogueTimeZone(),
+        *catalogue::tableCatalogueProfile(), KLVForecastModelTypeGFS27);
+    table->setIdentifier("forecastTable");
+    table->period = 3600;
+    table->availableChangePeriod = true;
+    std::vector<KLVBaseViewModelPtr> rows;
+    auto card = [](int i) {
+        return std::make_shared<catalogue::FormDemoRowViewModel>("Spot " + std::to_string(i), "Wind " + std::to_string(12 + i) + " kn",
+                                                                 12 + i);
+    };
+    for (int i = 0; i < 3; ++i) rows.push_back(card(i));
+    rows.push_back(table);
+    for (int i = 3; i < 8; ++i) rows.push_back(card(i));
+    screen->ddm()->setViewModels(KLVMakeViewModelArray(rows));
+    runPendingWork();
+    for (int i = 0; i < 40; ++i) {
+        clock->advance(1.0 / 60);
+        runPendingWork();
+    }
+    window->layoutIfNeeded();
+    (void)window->snapshotImage(2);
+
+    // Down and back over the table, 12 points a frame, as a finger drag would move the list.
+    auto& list = *screen->collectionView();
+    const double bottom = std::max(0.0, list.contentSize().height - list.bounds().height());
+    const auto columnWork = [&] {
+        std::pair<int, int> drawsAndRequests;
+        for (const auto& column : table->columns) {
+            drawsAndRequests.first += column->drawCount();
+            drawsAndRequests.second += column->drawRequestCount();
+        }
+        return drawsAndRequests;
+    };
+    const auto workBefore = columnWork();
+    double y = 0;
+    double step = 12;
+    for (auto _ : state) {
+        y += step;
+        if (y > bottom || y < 0) {
+            step = -step;
+            y += 2 * step;
+        }
+        list.setContentOffset(Point(0, y));
+        window->layoutIfNeeded();
+        auto image = window->snapshotImage(2);
+        benchmark::DoNotOptimize(image);
+    }
+    const auto workAfter = columnWork();
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["scrollable"] = bottom;
+    state.counters["columnsShown"] = workBefore.first;  // drawn by the first frame
+    state.counters["columnDraws/frame"] = (workAfter.first - workBefore.first) / frames;
+    state.counters["drawRequests/frame"] = (workAfter.second - workBefore.second) / frames;
+    Clock::install(nullptr);
+}
+BENCHMARK(BM_SpotListScrollFrameOverTable)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kelvra

@@ -1,5 +1,6 @@
 #include "app/table/builders/klv_wind_table_row_builder.h"
 
+#include <atomic>
 #include <utility>
 
 #include "app/table/builders/klv_wind_table_row_builders.h"
@@ -7,6 +8,13 @@
 #include "app/table/builders/klv_wind_table_row_water_snow_clouds_builders.h"
 
 namespace kelvra {
+namespace {
+
+std::atomic<std::uint64_t> contextsMade{0};
+
+}  // namespace
+
+std::uint64_t KLVWindTableRowBuilderContext::instancesMade() { return contextsMade.load(std::memory_order_relaxed); }
 
 KLVWindTableRowBuilderContext::KLVWindTableRowBuilderContext(GFSDataStoragePtr forecast, Location location,
                                                              GFSDataItemPtr prevItem, GFSDataItemPtr currItem,
@@ -19,7 +27,9 @@ KLVWindTableRowBuilderContext::KLVWindTableRowBuilderContext(GFSDataStoragePtr f
       nextItem_(std::move(nextItem)),
       useContrastFormatForWind_(useContrastFormatForWind),
       timeZone_(std::move(timeZone)),
-      isSnowProfile_(isSnowProfile) {}
+      isSnowProfile_(isSnowProfile) {
+    contextsMade.fetch_add(1, std::memory_order_relaxed);
+}
 
 KLVWindTableRowCompoundBuilder::KLVWindTableRowCompoundBuilder(std::vector<KLVWindTableRowBuilderPtr> builders)
     : builders_(std::move(builders)) {}

@@ -28,6 +28,12 @@ public:
     KLVWindTableRowBuilderContext(GFSDataStoragePtr forecast, Location location, GFSDataItemPtr prevItem,
                                   GFSDataItemPtr currItem, GFSDataItemPtr nextItem, bool useContrastFormatForWind,
                                   TimeZone timeZone, bool isSnowProfile);
+    // One context serves every row of its column; it is not copied.
+    KLVWindTableRowBuilderContext(const KLVWindTableRowBuilderContext&) = delete;
+    KLVWindTableRowBuilderContext& operator=(const KLVWindTableRowBuilderContext&) = delete;
+
+    // How many contexts this process has made (for the table builder's economy: one per column).
+    static std::uint64_t instancesMade();
 
     const GFSDataStoragePtr& forecast() const { return forecast_; }
     const Location& location() const { return location_; }

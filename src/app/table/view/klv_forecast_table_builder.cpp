@@ -203,13 +203,19 @@ std::shared_ptr<KLVForecastTableViewModel> KLVForecastTableBuilder::forecastTabl
             }
         }
 
+        // The forecast around this column, the same for every row of it: made at the first row a
+        // row builder serves.
+        std::optional<KLVWindTableRowBuilderContext> columnContext;
         for (const KLVForecastTableRow& row : activeRows) {
             const KLVWindTableRow* lastBefore = column->rows().empty() ? nullptr : column->rows().back().get();
             if (isSnowProfile && row.type() == KLVForecastTableRowTypeAirTemperature) continue;
 
             if (compoundBuilder->isSupportsRow(row)) {
-                const KLVWindTableRowBuilderContext context(forecastRef, spotLocation, previous, current, next,
-                                                            useContrastFormatForWind, spotTimeZone, isSnowProfile);
+                if (!columnContext) {
+                    columnContext.emplace(forecastRef, spotLocation, previous, current, next, useContrastFormatForWind,
+                                          spotTimeZone, isSnowProfile);
+                }
+                const KLVWindTableRowBuilderContext& context = *columnContext;
                 KLVForecastTableRow asked = predefined && row.model() == 0 ? row.copyWithModel(defaultModel) : row;
                 auto drawn = compoundBuilder->rowForRow(asked, context);
                 if (!drawn && predefined && asked.model() != KLVForecastModelTypeGFS27) {

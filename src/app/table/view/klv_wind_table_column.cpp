@@ -24,6 +24,12 @@ void KLVWindTableColumn::addRow(std::shared_ptr<KLVWindTableRow> row) {
     rows_.push_back(std::move(row));
 }
 
+void KLVWindTableColumn::requestDraw() {
+    canDraw = true;
+    ++drawRequestCount_;
+    setNeedsDisplay();
+}
+
 void KLVWindTableColumn::layoutSubviews() {
     View::layoutSubviews();
     double y = 0;

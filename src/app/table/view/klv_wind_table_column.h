@@ -33,6 +33,9 @@ public:
     bool drawn = false;
     // How many times the rows were drawn (for the table's drawing economy).
     int drawCount() const { return drawCount_; }
+    // Allows drawing and marks the column for redisplay; how many times the table asked for that.
+    void requestDraw();
+    int drawRequestCount() const { return drawRequestCount_; }
 
     // Restacks the rows: row i at the bottom of row i - 1, the first at 0.
     void layoutSubviews() override;
@@ -45,6 +48,7 @@ public:
 private:
     std::vector<std::shared_ptr<KLVWindTableRow>> rows_;
     int drawCount_ = 0;
+    int drawRequestCount_ = 0;
 };
 
 // The marker over the selected column. Taps fall through it to the table.

@@ -389,6 +389,7 @@ void KLVWindTableView::scrollViewDidScroll() {
 }
 
 void KLVWindTableView::drawVisibleCells() {
+    if (drawingDeferred_) return;
     const double xo = scrollView_->contentOffset().x;
     const double ws = scrollView_->bounds().width();
     for (const auto& column : columnsToDraw_) {
@@ -397,8 +398,7 @@ void KLVWindTableView::drawVisibleCells() {
         if (frame.minX() > xo + ws || frame.maxX() < xo) {
             column->canDraw = false;
         } else {
-            column->canDraw = true;
-            column->setNeedsDisplay();
+            column->requestDraw();
         }
     }
 }
@@ -612,9 +612,14 @@ void KLVWindTableView::layoutSubviews() {
                                      : std::max(32.0, legendOverlayView_ ? legendOverlayView_->sizeThatFits(bounds().size).width : 0.0);
     scrollView_->setFrame(bounds());
     layoutContentAndLegend();
+    // The content may move on the way (a restored position, the scroll handling): the visible
+    // columns are drawn once, where it comes to rest.
+    const bool insideOuterLayout = drawingDeferred_;
+    drawingDeferred_ = true;
     restoreProgrammaticPosition();
-    drawVisibleCells();
     scrollViewDidScroll();
+    drawingDeferred_ = insideOuterLayout;
+    drawVisibleCells();
     if (notifyAboutScrollAfterLayout_) {
         notifyAboutScrollAfterLayout_ = false;
         notifyAboutScroll();

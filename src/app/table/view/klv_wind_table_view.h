@@ -175,6 +175,8 @@ private:
     bool leftLegendVisible_ = false;
     bool smallLegendHidden_ = false;
     bool notifyAboutScrollAfterLayout_ = false;
+    // Inside a layout pass: the scroll events it causes leave the drawing to its end.
+    bool drawingDeferred_ = false;
     Point lastTouchedPoint_;
     Point scrollBeganDraggingContentOffset_;
     // The legend width and margin the scroll content was placed for; a layout that measures the

@@ -1,19 +1,23 @@
 // The table builder on the development backend's forecasts: columns and day headers, the hour
-// rows' time spans and night shading, which rows a profile gives, the snow profile and the
-// contrast-format ids.
+// rows' time spans and night shading, which rows a profile gives, one row-builder context per
+// column, the snow profile and the contrast-format ids.
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <typeinfo>
 
+#include "app/table/builders/klv_wind_table_row_builder.h"
 #include "app/table/klv_wind_table_value_rows.h"
 #include "app/table/klv_wind_table_wind_rows.h"
 #include "app/table/charts/klv_table_charts.h"
 #include "app/table/view/klv_forecast_table_builder.h"
 #include "devbackend/forecasts.h"
 #include "platform/foundation/bundle.h"
+#include "platform/graphics/graphics_context.h"
+#include "platform/graphics/image.h"
 #include "virtual_clock.h"
 
 namespace kelvra {
@@ -189,6 +193,79 @@ TEST(KLVForecastTableBuilder, OneStepMirrorsItsSpanAndNoStepsMakeNoColumns) {
     EXPECT_TRUE(empty->dayViews.empty());
     EXPECT_NE(empty->legendViewModel, nullptr);
     EXPECT_EQ(empty->tideView, nullptr);
+}
+
+// The pixels of a row drawn alone, cut to its frame.
+std::vector<std::uint8_t> rowPixels(KLVWindTableRow& row) {
+    return renderImage(row.frame.size, 2, false, [&](GraphicsContext& context) {
+               context.translate(-row.frame.minX(), -row.frame.minY());
+               row.drawInContext(context);
+           }).rgbaPixels();
+}
+
+// Every row-builder row of a column is asked for with one context, made once for the column, and
+// comes out as a context of its own gives it: the same class, height and picture. Rows the table
+// builder makes itself need no context.
+TEST(KLVForecastTableBuilder, OneRowBuilderContextPerColumnGivesTheSameRows) {
+    struct Case {
+        std::int64_t type;
+        std::uint64_t model;  // 0: the default model
+    };
+    // Every row type a row builder serves, some with a model of their own; the NAM has no data
+    // here, so its wind row falls back to the GFS.
+    const Case cases[] = {
+        {1, 0},  {1, KLVForecastModelTypeECMWF}, {1, KLVForecastModelTypeNAM}, {2, 0},  {3, 0},  {4, 0},
+        {4, KLVForecastModelTypeIconGlobal},     {5, 0},  {6, 0},  {7, 0},  {8, 0},  {9, 0},  {10, 0}, {11, 0},
+        {13, 0}, {14, 0}, {15, 0}, {16, 0}, {17, 0}, {18, 0}, {19, 0}, {23, 0}, {24, 0}, {28, 0}, {33, 0},
+        {34, 0}, {35, 0}, {36, 0}, {37, 0}, {38, 0}, {39, 0}, {40, 0}, {41, 0}, {42, 0}, {43, 0}, {44, 0},
+        {45, 0},
+    };
+    const auto forecast = fixtureForecast(10800, kNow - 86400 + 6 * 10800);
+    const auto& items = forecast->gfsDataItems();
+    ASSERT_GE(items.size(), 4u);
+    const Location place(43.3, 5.4);
+    const auto zone = *TimeZone::named("Europe/Paris");
+    auto profile = profileWithRows({});
+    for (const Case& c : cases) profile->tableRows.emplace_back(c.type, c.model, true);
+
+    const auto contextsBefore = KLVWindTableRowBuilderContext::instancesMade();
+    const auto vm =
+        KLVForecastTableBuilder().forecastTableViewModelForForecast(forecast, place, zone, *profile, KLVForecastModelTypeGFS27);
+    EXPECT_EQ(KLVWindTableRowBuilderContext::instancesMade() - contextsBefore, items.size());
+    ASSERT_EQ(vm->columns.size(), items.size());
+
+    const auto builders = KLVWindTableRowCompoundBuilder::builderForAllRows();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const auto& rows = vm->columns[i]->rows();
+        std::size_t next = 2;  // under the day and hour rows
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << "column " << i << ", row type " << c.type << ", model " << c.model);
+            const KLVWindTableRowBuilderContext own(forecast, place, items[i > 0 ? i - 1 : 0], items[i],
+                                                    items[std::min(i + 1, items.size() - 1)], true, zone, false);
+            const KLVForecastTableRow asked(c.type, c.model == 0 ? static_cast<std::uint64_t>(KLVForecastModelTypeGFS27) : c.model,
+                                           true);
+            auto expected = builders->rowForRow(asked, own);
+            if (!expected) expected = builders->rowForRow(asked.copyWithModel(KLVForecastModelTypeGFS27), own);
+            if (!expected) continue;
+            ASSERT_LT(next, rows.size());
+            KLVWindTableRow& got = *rows[next++];
+            const KLVWindTableRow& gotRef = got;
+            const KLVWindTableRow& expectedRef = *expected;
+            ASSERT_EQ(typeid(gotRef), typeid(expectedRef));
+            EXPECT_EQ(got.frame.height(), expected->frame.height() > 0 ? expected->frame.height() : expected->rowHeight());
+            expected->frame = got.frame;
+            EXPECT_EQ(rowPixels(got), rowPixels(*expected));
+        }
+        EXPECT_EQ(next, rows.size()) << "column " << i;
+    }
+
+    // The rows the table builder makes itself.
+    const auto own = profileWithRows({"row_tideChart", "row_solunarForecast", "row_solunarMoon", "row_compare_precipitation"});
+    const auto ownBefore = KLVWindTableRowBuilderContext::instancesMade();
+    const auto ownVm =
+        KLVForecastTableBuilder().forecastTableViewModelForForecast(forecast, place, zone, *own, KLVForecastModelTypeGFS27);
+    EXPECT_GT(ownVm->columns.front()->rows().size(), 2u);
+    EXPECT_EQ(KLVWindTableRowBuilderContext::instancesMade(), ownBefore);
 }
 
 TEST(KLVForecastTableBuilder, ContrastFormatForTheListedIdsAndForNoId) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -223,6 +224,49 @@ TEST(KLVWindTableView, OnlyVisibleColumnsDrawAndScrollingNeverRedrawsThem) {
         } else if (outside(*c, moved) && outside(*c, xo)) {
             EXPECT_EQ(c->drawCount(), 0) << c->tag();
         }
+    }
+}
+
+// One layout asks every column it finds on screen to draw once, and no other column, also when the
+// content moves during the layout (a widened view at the right end is put back against the end)
+// and while scrolling is turned off.
+TEST(KLVWindTableView, OneLayoutAsksEachVisibleColumnToDrawOnce) {
+    struct Case {
+        const char* what;
+        std::function<void(TableFixture&)> change;
+        bool contentMoves = false;
+    };
+    const Case cases[] = {
+        {"a layout asked for", [](TableFixture&) {}},
+        {"the view widened at the right end",
+         [](TableFixture& t) {
+             t.view->scrollToPositionPercent(1);
+             t.view->layoutIfNeeded();
+             t.view->setFrame(Rect(0, 0, 360, 200));
+         },
+         true},
+        {"scrolling turned off", [](TableFixture& t) { t.view->setIsScollEnabled(false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TableFixture t;
+        c.change(t);
+        std::vector<int> before;
+        for (const auto& column : t.columns) before.push_back(column->drawRequestCount());
+        const double offsetBefore = t.offset();
+        t.view->setNeedsLayout();
+        t.view->layoutIfNeeded();
+        EXPECT_EQ(t.offset() != offsetBefore, c.contentMoves);
+        const double xo = t.offset();
+        const double ws = t.view->scrollView()->bounds().width();
+        int visible = 0;
+        for (std::size_t i = 0; i < t.columns.size(); ++i) {
+            const Rect frame = t.columns[i]->frame();
+            const bool onScreen = frame.minX() <= xo + ws && frame.maxX() >= xo;
+            visible += onScreen ? 1 : 0;
+            EXPECT_EQ(t.columns[i]->drawRequestCount() - before[i], onScreen ? 1 : 0) << i;
+        }
+        EXPECT_GE(visible, 9);
     }
 }
 
