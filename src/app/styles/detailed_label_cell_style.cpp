@@ -515,6 +515,25 @@ LabelRef LabelStyle::settingsButtonWithArrowStyle() {
     return s;
 }
 
+LabelRef LabelStyle::mapSettingsStyle() {
+    const Theme t;
+    auto s = makeLabel();
+    s->contentInsets = t.app->elementDoubleHorizontalInsets();
+    s->bgContentInsets = {0, t.L, 1, t.R};
+    s->verticalGap = 6;
+    s->horizontalGap = 8;
+    s->alignment = KLVDetailedLabelAlignment::Vertical;
+    s->imageTintColor = t.tint();
+    s->fixedArrowImageWidth = 20;
+    s->arrowImage = imageNamed("cmn_arrow_right", t.tint());
+    s->highlightedBackgroundColor = t.tint(0.07);
+    s->bgContentColor = clear();
+    s->backgroundColor = clear();
+    s->titleAttributes = textAttributes(ztmFontOfSize(15), t.tint());
+    s->detailsAttributes = textAttributes(ztmFontOfSize(12), t.tint(0.7));
+    return s;
+}
+
 LabelRef LabelStyle::settingsStyle() {
     const Theme t;
     auto s = makeLabel();

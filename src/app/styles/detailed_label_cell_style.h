@@ -148,6 +148,8 @@ public:
     static Ref spopInfoTitleStyle();       // heading rows
     static Ref spotInfoMapButtonStyle();   // the row that opens the map: a card with an arrow
     static Ref noInfoStyle();              // the message of a spot without information, centred
+    // The map settings sheet's rows: stacked title and details, an arrow (not in presets()).
+    static Ref mapSettingsStyle();
 
     struct Preset {
         const char* name;

@@ -34,6 +34,7 @@ Page sideMenuPage();
 Page formImagesPage();
 Page spotMenuPage();
 Page spotForecastPage();
+Page mapViewsPage();
 
 namespace {
 
@@ -152,6 +153,7 @@ const std::vector<Page>& pages() {
         viewPage("table", "Forecast table", "ten days of hourly forecast of a coastal spot in the default profile",
                  [](Size size) { return makeTableCataloguePage(size).root; }),
         spotForecastPage(),
+        mapViewsPage(),
     };
     return list;
 }

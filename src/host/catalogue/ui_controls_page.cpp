@@ -20,14 +20,14 @@ namespace kelvra {
 namespace {
 
 constexpr Color kControlsBackground = Color::fromHex(0x1C3443);
-constexpr Color kCard = Color::fromHex(0x27465A);
+constexpr Color kControlsCard = Color::fromHex(0x27465A);
 constexpr Color kControlsAccent = Color::fromHex(0x00FEB5);
-constexpr Color kText = Color::fromHex(0xFFFFFF);
+constexpr Color kControlsText = Color::fromHex(0xFFFFFF);
 
 // Icons drawn as strokes of white on clear.
 enum class Icon { Menu, Close, Prev, Next, Wind, Pin };
 
-Image icon(Icon kind, double size = 20, Color color = kText) {
+Image icon(Icon kind, double size = 20, Color color = kControlsText) {
     ImageContext ctx(Size(size, size), false, 2);
     GraphicsContext& c = ctx.context();
     c.setStrokeColor(color);
@@ -84,7 +84,7 @@ std::shared_ptr<Label> sectionLabel(const std::string& text, double y) {
     auto label = View::create<Label>(Rect(16, y, 343, 16));
     label->setText(text);
     label->setFont(Font::systemFont(12, FontWeight::Semibold));
-    label->setTextColor(kText.withAlpha(0.55));
+    label->setTextColor(kControlsText.withAlpha(0.55));
     return label;
 }
 
@@ -92,7 +92,7 @@ std::shared_ptr<Label> caption(const std::string& text, const Rect& frame) {
     auto label = View::create<Label>(frame);
     label->setText(text);
     label->setFont(Font::systemFont(10));
-    label->setTextColor(kText.withAlpha(0.6));
+    label->setTextColor(kControlsText.withAlpha(0.6));
     return label;
 }
 
@@ -126,7 +126,7 @@ public:
 std::shared_ptr<KLVNewButton> pillButton(const std::string& title, const Rect& frame) {
     auto button = std::make_shared<KLVNewButton>(frame);
     button->setTitle(title, ControlState::Normal);
-    button->setTitleColor(kText, ControlState::Normal);
+    button->setTitleColor(kControlsText, ControlState::Normal);
     button->titleLabel().setFont(Font::systemFont(14, FontWeight::Medium));
     button->setBackgroundImage(Image::withColor(Color::fromHex(0x3A6178)), ControlState::Normal);
     button->setRounded(true);
@@ -138,13 +138,13 @@ std::shared_ptr<KLVImageAndLabelView> imageRow(Icon kind, const std::string& tex
     auto row = View::create<KLVImageAndLabelView>();
     row->label().setText(text);
     row->label().setFont(Font::systemFont(14));
-    row->label().setTextColor(kText);
+    row->label().setTextColor(kControlsText);
     row->imageView().setImage(icon(kind, imageSide));
     row->setImageSize(Size(imageSide, imageSide));
     row->setHorizontalGap(6);
     row->setImageAlignment(alignment);
     row->setVerticalAlignment(vertical);
-    row->setBackgroundColor(kCard);
+    row->setBackgroundColor(kControlsCard);
     return row;
 }
 
@@ -157,7 +157,7 @@ std::shared_ptr<View> uiControlsCataloguePage(Size size) {
     auto title = View::create<Label>(Rect(16, 44, 343, 34));
     title->setText("Controls and layout");
     title->setFont(Font::systemFont(26, FontWeight::Bold));
-    title->setTextColor(kText);
+    title->setTextColor(kControlsText);
     root->addSubview(title);
 
     // --- Stacks.
@@ -172,7 +172,7 @@ std::shared_ptr<View> uiControlsCataloguePage(Size size) {
     for (const auto& s : stacks) {
         root->addSubview(caption(s.name, Rect(16, y + 6, 96, 14)));
         auto stack = View::create<KLVStackView>(Rect(112, y, 247, 26));
-        stack->setBackgroundColor(kCard);
+        stack->setBackgroundColor(kControlsCard);
         stack->layer().setCornerRadius(6);
         stack->setAlignment(s.alignment);
         stack->setGap(s.alignment == 0 ? 10 : 8);
@@ -259,7 +259,7 @@ std::shared_ptr<View> uiControlsCataloguePage(Size size) {
             auto button = std::make_shared<KLVNewButton>(Button::Type::Custom);
             const bool selected = std::string(model) == "ICON";
             button->setTitle(model, ControlState::Normal);
-            button->setTitleColor(selected ? Color::fromHex(0x0F2230) : kText, ControlState::Normal);
+            button->setTitleColor(selected ? Color::fromHex(0x0F2230) : kControlsText, ControlState::Normal);
             button->titleLabel().setFont(Font::systemFont(13, FontWeight::Semibold));
             button->setBackgroundImage(Image::withColor(selected ? kControlsAccent : Color::fromHex(0x3A6178)),
                                        ControlState::Normal);
@@ -285,9 +285,9 @@ std::shared_ptr<View> uiControlsCataloguePage(Size size) {
     root->addSubview(sectionLabel("TEXT FIELDS", y));
     auto inset = View::create<YQTextFieldWithInsets>(Rect(16, y + 20, 343, 32));
     inset->setTextInsets(EdgeInsets(0, 12, 0, 12));
-    inset->setBackgroundColor(kCard);
+    inset->setBackgroundColor(kControlsCard);
     inset->layer().setCornerRadius(6);
-    inset->setTextColor(kText);
+    inset->setTextColor(kControlsText);
     inset->setText("Tarifa, Los Lances");
     root->addSubview(inset);
     const char* states[] = {"neutral", "editing", "error"};
@@ -296,7 +296,7 @@ std::shared_ptr<View> uiControlsCataloguePage(Size size) {
         field->setTextInsets(EdgeInsets(0, 10, 0, 10));
         field->layer().setBorderWidth(1);
         field->layer().setCornerRadius(6);
-        field->setTextColor(kText);
+        field->setTextColor(kControlsText);
         field->setText(i == 2 ? "kite@" : states[i]);
         field->setState(static_cast<std::uint64_t>(i));
         root->addSubview(field);
@@ -310,7 +310,7 @@ std::shared_ptr<View> uiControlsCataloguePage(Size size) {
     selector->arrowLeftButton()->setImage(icon(Icon::Prev), ControlState::Normal);
     selector->arrowRightButton()->setImage(icon(Icon::Next), ControlState::Normal);
     selector->setFrame(Rect(16, y + 20, 343, 36));
-    selector->setBackgroundColor(kCard);
+    selector->setBackgroundColor(kControlsCard);
     selector->layer().setCornerRadius(6);
     root->addSubview(selector);
     y += 66;
@@ -338,7 +338,7 @@ std::shared_ptr<View> uiControlsCataloguePage(Size size) {
     }
 
     auto itemStyle = std::make_shared<KLVAttributeItemStyle>();
-    itemStyle->bgColor = kCard;
+    itemStyle->bgColor = kControlsCard;
     itemStyle->contentPadding = 8;
     itemStyle->contentCornerRadius = 6;
     itemStyle->verticalGap = 4;
@@ -346,9 +346,9 @@ std::shared_ptr<View> uiControlsCataloguePage(Size size) {
     itemStyle->titleImageSize = Size(12, 12);
     itemStyle->titleImageTintColor = kControlsAccent;
     itemStyle->titleAttributes.font = Font::systemFont(11);
-    itemStyle->titleAttributes.foregroundColor = kText.withAlpha(0.6);
+    itemStyle->titleAttributes.foregroundColor = kControlsText.withAlpha(0.6);
     itemStyle->descriptionAttributes.font = Font::systemFont(15, FontWeight::Semibold);
-    itemStyle->descriptionAttributes.foregroundColor = kText;
+    itemStyle->descriptionAttributes.foregroundColor = kControlsText;
     const struct {
         const char* title;
         const char* details;
