@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <list>
 #include <numbers>
@@ -78,12 +79,83 @@ void setHints(QPainter& p, bool antialias) {
     p.setRenderHint(QPainter::TextAntialiasing, true);
 }
 
+thread_local OffscreenBufferCounts tBufferCounts;
+
+// A transparent buffer of w × h pixels. The memory comes zeroed from the system (calloc), so the
+// pages nothing draws into are never touched.
 QImage newDeviceImage(int w, int h) {
-    QImage img(std::max(w, 1), std::max(h, 1), QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
+    w = std::max(w, 1);
+    h = std::max(h, 1);
+    const qsizetype bytesPerLine = qsizetype(w) * 4;
+    const std::size_t bytes = static_cast<std::size_t>(bytesPerLine) * static_cast<std::size_t>(h);
+    QImage img;
+    if (void* data = std::calloc(bytes, 1)) {
+        img = QImage(static_cast<uchar*>(data), w, h, bytesPerLine, QImage::Format_ARGB32_Premultiplied,
+                     [](void* memory) { std::free(memory); }, data);
+    } else {
+        img = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+    }
     img.setDotsPerMeterX(2835);
     img.setDotsPerMeterY(2835);
+    ++tBufferCounts.buffers;
+    tBufferCounts.bytes += bytes;
     return img;
+}
+
+// A transparent buffer for a layer or a mask: `pixels` is w × h over `storage`, which may be a
+// larger buffer kept from an earlier layer.
+struct DeviceBuffer {
+    QImage storage;
+    std::unique_ptr<QImage> pixels;  // kept at one address while painted on
+};
+
+// Layer and mask buffers given back, kept for the next layers of the thread: a frame draws the
+// same layers as the one before it.
+struct KeptBuffers {
+    static constexpr std::size_t kMaxBuffers = 4;
+    static constexpr qsizetype kMaxBytes = qsizetype(24) << 20;
+    std::vector<QImage> buffers;  // oldest first
+    qsizetype bytes = 0;
+};
+thread_local KeptBuffers tKeptBuffers;
+
+DeviceBuffer takeDeviceBuffer(int w, int h) {
+    w = std::max(w, 1);
+    h = std::max(h, 1);
+    DeviceBuffer buffer;
+    auto& kept = tKeptBuffers.buffers;
+    auto best = kept.end();
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+        if (it->width() < w || it->height() < h) continue;
+        if (best == kept.end() || it->sizeInBytes() < best->sizeInBytes()) best = it;
+    }
+    if (best != kept.end()) {
+        buffer.storage = std::move(*best);
+        kept.erase(best);
+        tKeptBuffers.bytes -= buffer.storage.sizeInBytes();
+        for (int y = 0; y < h; ++y) std::memset(buffer.storage.scanLine(y), 0, static_cast<std::size_t>(w) * 4);
+        ++tBufferCounts.buffers;
+        ++tBufferCounts.reused;
+        tBufferCounts.bytes += static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) * 4;
+    } else {
+        buffer.storage = newDeviceImage(w, h);
+    }
+    buffer.pixels = std::make_unique<QImage>(buffer.storage.bits(), w, h, buffer.storage.bytesPerLine(),
+                                             QImage::Format_ARGB32_Premultiplied);
+    return buffer;
+}
+
+void giveBackDeviceBuffer(DeviceBuffer buffer) {
+    buffer.pixels.reset();
+    if (buffer.storage.isNull() || buffer.storage.sizeInBytes() > KeptBuffers::kMaxBytes) return;
+    tKeptBuffers.bytes += buffer.storage.sizeInBytes();
+    tKeptBuffers.buffers.push_back(std::move(buffer.storage));
+    auto& kept = tKeptBuffers.buffers;
+    while (kept.size() > KeptBuffers::kMaxBuffers || tKeptBuffers.bytes > KeptBuffers::kMaxBytes) {
+        tKeptBuffers.bytes -= kept.front().sizeInBytes();
+        kept.erase(kept.begin());
+    }
 }
 
 // Shadow images of recent draws whose content is known by a key (text), per thread.
@@ -206,16 +278,31 @@ struct GState {
     bool antialias = true;
 };
 
+// Masks a layer's pixels in place (keeps them where the mask is opaque).
+using LayerMaskPainter = std::function<void(QImage&)>;
+
 struct Layer {
-    std::unique_ptr<QImage> image;  // kept at one address while painted on
+    DeviceBuffer buffer;
     std::unique_ptr<QPainter> painter;
     QPoint origin;      // of the image in the context's device pixels
     std::size_t depth;  // composited when fewer states than this are saved
     double alpha = 1;
     BlendMode blend = BlendMode::Normal;
     std::optional<Shadow> shadow;
-    QImage mask;  // alpha mask over the layer's area, or none
+    LayerMaskPainter mask;   // none: no mask
+    DeviceBuffer maskBuffer;  // the mask's pixels when it has some
+
+    const QImage& pixels() const { return *buffer.pixels; }
 };
+
+// Masks with the alpha of an image of the layer's size.
+LayerMaskPainter maskWithImage(const QImage& mask) {
+    return [&mask](QImage& pixels) {
+        QPainter mp(&pixels);
+        mp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        mp.drawImage(0, 0, mask);
+    };
+}
 
 }  // namespace graphics_detail
 
@@ -237,11 +324,28 @@ struct GraphicsContext::Impl {
     // image being painted on can only be copied whole). The painter starts again at its next use,
     // on a copy of its own while the image handed out still shares the pixels.
     bool ownImageShared = false;
+    // An image context makes its own image (ownWidth × ownHeight pixels) at the first drawing.
+    int ownWidth = 0;
+    int ownHeight = 0;
+    bool ownOpaque = false;
 
-    QPainter& active() {
-        if (!layers.empty()) return *layers.back().painter;
+    // The painter drawing goes to now; none while an image context has no pixels yet.
+    QPainter* current() {
+        if (!layers.empty()) return layers.back().painter.get();
+        if (!base) return nullptr;
         if (ownImageShared) resumeOwnPainter();
-        return *base;
+        return base;
+    }
+    QPainter& active() {
+        if (layers.empty() && !base) makeOwnImage();
+        return *current();
+    }
+    void makeOwnImage() {
+        ownImage = std::make_unique<QImage>(graphics_detail::newDeviceImage(ownWidth, ownHeight));
+        if (ownOpaque) ownImage->fill(Qt::black);
+        ownPainter = std::make_unique<QPainter>(ownImage.get());
+        base = ownPainter.get();
+        applyAll();
     }
     void resumeOwnPainter() {
         ownImageShared = false;
@@ -257,12 +361,16 @@ struct GraphicsContext::Impl {
     QTransform deviceTransform() const { return qtransform(state.ctm) * QTransform::fromScale(scale, scale); }
 
     void applyTransform() {
+        QPainter* painter = current();
+        if (!painter) return;
         const QPoint o = activeOrigin();
-        active().setTransform(deviceTransform() * QTransform::fromTranslate(-o.x(), -o.y()));
+        painter->setTransform(deviceTransform() * QTransform::fromTranslate(-o.x(), -o.y()));
     }
 
     void applyClip() {
-        QPainter& p = active();
+        QPainter* painter = current();
+        if (!painter) return;
+        QPainter& p = *painter;
         if (!state.clip) {
             p.setClipping(false);
             return;
@@ -280,7 +388,9 @@ struct GraphicsContext::Impl {
         setHints();
     }
 
-    void setHints() { graphics_detail::setHints(active(), state.antialias); }
+    void setHints() {
+        if (QPainter* painter = current()) graphics_detail::setHints(*painter, state.antialias);
+    }
 
     void intersectClip(const QPainterPath& devicePath) {
         QPainterPath path = devicePath;
@@ -309,21 +419,53 @@ struct GraphicsContext::Impl {
         paint(p);
     }
 
-    void pushLayer(std::size_t depth, const QRectF& deviceArea, double alpha, BlendMode blend, std::optional<Shadow> shadow,
-                   QImage mask) {
+    // The device area of a layer over `deviceArea`: whole pixels inside the context.
+    QRect layerArea(const QRectF& deviceArea) const {
         QRect area = deviceArea.toAlignedRect().intersected(deviceRect());
         if (area.isEmpty()) area = QRect(0, 0, 1, 1);
+        return area;
+    }
+
+    void pushLayer(std::size_t depth, const QRect& area, double alpha, BlendMode blend, std::optional<Shadow> shadow,
+                   graphics_detail::LayerMaskPainter mask = {}, graphics_detail::DeviceBuffer maskBuffer = {}) {
         Layer layer;
-        layer.image = std::make_unique<QImage>(graphics_detail::newDeviceImage(area.width(), area.height()));
-        layer.painter = std::make_unique<QPainter>(layer.image.get());
+        layer.buffer = graphics_detail::takeDeviceBuffer(area.width(), area.height());
+        layer.painter = std::make_unique<QPainter>(layer.buffer.pixels.get());
         layer.origin = area.topLeft();
         layer.depth = depth;
         layer.alpha = alpha;
         layer.blend = blend;
         layer.shadow = std::move(shadow);
         layer.mask = std::move(mask);
+        layer.maskBuffer = std::move(maskBuffer);
         layers.push_back(std::move(layer));
         applyAll();
+    }
+
+    // Intersects the clip with the rectangle (user space) and gives the device area a mask over
+    // it covers: what of the rectangle is visible.
+    QRect clipToMaskArea(const Rect& rect) {
+        const QRectF r(rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
+        const QRectF maskArea = deviceTransform().mapRect(r);
+        // Nothing outside the mask's rectangle shows.
+        intersectClip(deviceTransform().map(qpath(Path::rect(rect))));
+        return layerArea(clipDeviceBounds().intersected(maskArea));
+    }
+
+    // Starts a layer masked by what `paint` draws (with the user space of now) into a mask of
+    // the layer's area, which it is told.
+    void pushDrawnMaskLayer(const Rect& rect, const std::function<void(QPainter&, const QRect&)>& paint) {
+        const QRect area = clipToMaskArea(rect);
+        graphics_detail::DeviceBuffer mask = graphics_detail::takeDeviceBuffer(area.width(), area.height());
+        {
+            QPainter mp(mask.pixels.get());
+            graphics_detail::setHints(mp, true);
+            mp.setTransform(deviceTransform() * QTransform::fromTranslate(-area.x(), -area.y()));
+            paint(mp, area);
+        }
+        const QImage* pixels = mask.pixels.get();
+        pushLayer(stack.size(), area, 1, BlendMode::Normal, std::nullopt, graphics_detail::maskWithImage(*pixels),
+                  std::move(mask));
     }
 
     // Composites the top layer onto what lies below it, through the state now in force.
@@ -331,11 +473,7 @@ struct GraphicsContext::Impl {
         Layer layer = std::move(layers.back());
         layers.pop_back();
         layer.painter->end();
-        if (!layer.mask.isNull()) {
-            QPainter mp(layer.image.get());
-            mp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-            mp.drawImage(0, 0, layer.mask);
-        }
+        if (layer.mask) layer.mask(*layer.buffer.pixels);
         applyAll();
         QPainter& p = active();
         p.save();
@@ -343,12 +481,16 @@ struct GraphicsContext::Impl {
         p.setOpacity(std::clamp(layer.alpha, 0.0, 1.0));
         p.setCompositionMode(graphics_detail::compositionMode(layer.blend));
         const QPoint at = layer.origin - activeOrigin();
+        const QImage& pixels = layer.pixels();
         if (layer.shadow && layer.shadow->color.alpha > 0) {
-            graphics_detail::drawShadowed(p, QRectF(at, layer.image->size()), *layer.shadow, scale,
-                                          [&](QPainter& q) { q.drawImage(at, *layer.image); }, 0);
+            graphics_detail::drawShadowed(p, QRectF(at, pixels.size()), *layer.shadow, scale,
+                                          [&](QPainter& q) { q.drawImage(at, pixels); }, 0);
         }
-        p.drawImage(at, *layer.image);
+        p.drawImage(at, pixels);
         p.restore();
+        layer.painter.reset();
+        graphics_detail::giveBackDeviceBuffer(std::move(layer.buffer));
+        graphics_detail::giveBackDeviceBuffer(std::move(layer.maskBuffer));
     }
 };
 
@@ -509,9 +651,36 @@ void GraphicsContext::strokeLine(Point from, Point to) {
     strokePath(p);
 }
 
+namespace {
+
+// Clears the rectangle (user space of the painter) straight in the pixels of the image painted
+// on, when it covers whole pixels inside the clip: the painter hands a large fill to worker
+// threads, which costs far more than it saves for one memset per row (a window's first frame).
+bool clearInPlace(QPainter& p, const QRectF& rect, const std::optional<QPainterPath>& deviceClip, QPoint origin) {
+    QPaintDevice* device = p.device();
+    if (!device || device->devType() != QInternal::Image) return false;
+    auto* image = static_cast<QImage*>(device);
+    if (image->depth() != 32 || image->devicePixelRatio() != 1) return false;
+    const QTransform t = p.combinedTransform();
+    if (t.type() > QTransform::TxScale) return false;
+    const QRectF mapped = t.mapRect(rect);
+    auto whole = [](double v) { return std::fabs(v - std::round(v)) < 1e-6; };
+    if (!whole(mapped.left()) || !whole(mapped.top()) || !whole(mapped.right()) || !whole(mapped.bottom())) return false;
+    const QRect pixels = mapped.toRect().intersected(image->rect());
+    if (pixels.isEmpty()) return true;
+    if (deviceClip && !deviceClip->contains(QRectF(pixels.translated(origin)))) return false;
+    const std::size_t bytes = static_cast<std::size_t>(pixels.width()) * 4;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) std::memset(image->scanLine(y) + pixels.left() * 4, 0, bytes);
+    return true;
+}
+
+}  // namespace
+
 void GraphicsContext::clearRect(const Rect& rect) {
     if (d_->empty) return;
     QPainter& p = d_->active();
+    const QRectF r(rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
+    if (clearInPlace(p, r, d_->state.clip, d_->activeOrigin())) return;
     p.save();
     p.setCompositionMode(QPainter::CompositionMode_Clear);
     p.setOpacity(1);
@@ -529,19 +698,23 @@ void GraphicsContext::clipToRect(const Rect& rect) {
 
 void GraphicsContext::clipToMask(const Rect& rect, const Image& mask) {
     if (d_->empty) return;
-    const QRectF maskArea = d_->deviceTransform().mapRect(QRectF(rect.origin.x, rect.origin.y, rect.size.width, rect.size.height));
-    // Nothing outside the mask's rectangle shows.
-    d_->intersectClip(d_->deviceTransform().map(qpath(Path::rect(rect))));
-    QRect area = d_->clipDeviceBounds().intersected(maskArea).toAlignedRect().intersected(d_->deviceRect());
-    if (area.isEmpty()) area = QRect(0, 0, 1, 1);
-    QImage maskImage = graphics_detail::newDeviceImage(area.width(), area.height());
-    if (!mask.isNull()) {
-        QPainter mp(&maskImage);
-        graphics_detail::setHints(mp, true);
-        mp.setTransform(d_->deviceTransform() * QTransform::fromTranslate(-area.x(), -area.y()));
+    d_->pushDrawnMaskLayer(rect, [&](QPainter& mp, const QRect&) {
+        if (mask.isNull()) return;
         mp.drawImage(QRectF(rect.origin.x, rect.origin.y, rect.size.width, rect.size.height), graphics_detail::uprightPixels(mask));
-    }
-    d_->pushLayer(d_->stack.size(), area, 1, BlendMode::Normal, std::nullopt, std::move(maskImage));
+    });
+}
+
+void GraphicsContext::clipToMask(const Rect& rect, const std::function<void(GraphicsContext&)>& drawMask) {
+    if (d_->empty) return;
+    const AffineTransform ctm = d_->state.ctm;
+    const double scale = d_->scale;
+    d_->pushDrawnMaskLayer(rect, [&](QPainter& mp, const QRect& area) {
+        // The user space of now, its device pixels moved so that the area's corner is the mask's.
+        auto masked = forNativePainter(&mp, Size(area.width() / scale, area.height() / scale), scale);
+        masked->concat(ctm.concatenating(AffineTransform::translation(-area.x() / scale, -area.y() / scale)));
+        masked->clipToRect(rect);
+        drawMask(*masked);
+    });
 }
 
 void GraphicsContext::clipToText(const AttributedString& text, const Rect& rect, const TextLayoutOptions& options) {
@@ -581,21 +754,15 @@ QGradientStops stopsOf(const Gradient& g) {
     return stops;
 }
 
-}  // namespace
-
-void GraphicsContext::drawLinearGradient(const Gradient& gradient, Point start, Point end, unsigned options) {
-    if (gradient.colors.empty() || d_->empty) return;
+// The band a linear gradient paints in, covering `user`: between the lines through start and end,
+// across the gradient, widened to either side when the gradient extends there. Empty when the
+// gradient has no length.
+QPainterPath linearGradientBand(Point start, Point end, unsigned options, const QRectF& user) {
     const double dx = end.x - start.x, dy = end.y - start.y;
     const double length = std::hypot(dx, dy);
-    if (!(length > 0)) return;
-    QLinearGradient g(start.x, start.y, end.x, end.y);
-    g.setStops(stopsOf(gradient));
-    g.setSpread(QGradient::PadSpread);
-    const QRectF user = d_->deviceTransform().inverted().mapRect(d_->clipDeviceBounds());
+    if (!(length > 0)) return {};
     const double big = std::hypot(user.width(), user.height()) + std::hypot(user.center().x() - start.x, user.center().y() - start.y) +
                        length + 1;
-    // The band between the lines through start and end, across the gradient, widened to either
-    // side when the gradient extends there.
     const double ux = dx / length, uy = dy / length;
     const double from = (options & GradientDrawing::DrawsBeforeStart) ? -big : 0;
     const double to = (options & GradientDrawing::DrawsAfterEnd) ? length + big : length;
@@ -608,8 +775,54 @@ void GraphicsContext::drawLinearGradient(const Gradient& gradient, Point start, 
     band.lineTo(at(to, big));
     band.lineTo(at(from, big));
     band.closeSubpath();
-    const QBrush brush(g);
+    return band;
+}
+
+QBrush linearGradientBrush(const Gradient& gradient, Point start, Point end) {
+    QLinearGradient g(start.x, start.y, end.x, end.y);
+    g.setStops(stopsOf(gradient));
+    g.setSpread(QGradient::PadSpread);
+    return QBrush(g);
+}
+
+}  // namespace
+
+void GraphicsContext::drawLinearGradient(const Gradient& gradient, Point start, Point end, unsigned options) {
+    if (gradient.colors.empty() || d_->empty) return;
+    const QRectF user = d_->deviceTransform().inverted().mapRect(d_->clipDeviceBounds());
+    const QPainterPath band = linearGradientBand(start, end, options, user);
+    if (band.isEmpty()) return;
+    const QBrush brush = linearGradientBrush(gradient, start, end);
     d_->draw([&] { return band.boundingRect().intersected(user); }, [&](QPainter& p) { p.fillPath(band, brush); });
+}
+
+void GraphicsContext::clipToLinearGradient(const Rect& rect, const Gradient& gradient, Point start, Point end,
+                                           unsigned options) {
+    if (d_->empty) return;
+    const QRect area = d_->clipToMaskArea(rect);
+    // User space to the layer's pixels.
+    const QTransform toLayer = d_->deviceTransform() * QTransform::fromTranslate(-area.x(), -area.y());
+    const QRectF user = toLayer.inverted().mapRect(QRectF(QPointF(0, 0), QSizeF(area.size())));
+    QPainterPath band = gradient.colors.empty() ? QPainterPath() : linearGradientBand(start, end, options, user);
+    QPainterPath outside;
+    outside.addRect(user);
+    outside = band.isEmpty() ? outside : outside.subtracted(band);
+    QBrush brush = linearGradientBrush(gradient, start, end);
+    brush.setTransform(toLayer);
+    const bool everywhere = (options & GradientDrawing::DrawsBeforeStart) && (options & GradientDrawing::DrawsAfterEnd) &&
+                            !band.isEmpty();
+    d_->pushLayer(d_->stack.size(), area, 1, BlendMode::Normal, std::nullopt,
+                  [brush, toLayer, outside, everywhere](QImage& pixels) {
+                      QPainter mp(&pixels);
+                      mp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+                      mp.fillRect(pixels.rect(), brush);
+                      if (everywhere) return;
+                      // Where the gradient paints nothing, nothing shows.
+                      graphics_detail::setHints(mp, true);
+                      mp.setTransform(toLayer);
+                      mp.setCompositionMode(QPainter::CompositionMode_Clear);
+                      mp.fillPath(outside, Qt::black);
+                  });
 }
 
 void GraphicsContext::drawRadialGradient(const Gradient& gradient, Point startCenter, double startRadius, Point endCenter,
@@ -731,7 +944,7 @@ TextMetrics GraphicsContext::drawText(const AttributedString& text, Point at) {
 void GraphicsContext::beginTransparencyLayer() {
     save();
     const GState& s = d_->state;
-    d_->pushLayer(d_->stack.size(), d_->clipDeviceBounds(), s.alpha, s.blend, s.shadow, QImage());
+    d_->pushLayer(d_->stack.size(), d_->layerArea(d_->clipDeviceBounds()), s.alpha, s.blend, s.shadow);
     d_->state.alpha = 1;
     d_->state.blend = BlendMode::Normal;
     d_->state.shadow.reset();
@@ -750,18 +963,23 @@ ImageContext::ImageContext(Size size, bool opaque, double scale) {
     const int w = std::isfinite(size.width) ? static_cast<int>(std::ceil(size.width * scale - 1e-6)) : 0;
     const int h = std::isfinite(size.height) ? static_cast<int>(std::ceil(size.height * scale - 1e-6)) : 0;
     impl->empty = w <= 0 || h <= 0;
-    impl->ownImage = std::make_unique<QImage>(graphics_detail::newDeviceImage(w, h));
-    if (opaque) impl->ownImage->fill(Qt::black);
-    impl->ownPainter = std::make_unique<QPainter>(impl->ownImage.get());
-    impl->base = impl->ownPainter.get();
+    impl->ownWidth = w;
+    impl->ownHeight = h;
+    impl->ownOpaque = opaque;
     context_.reset(new GraphicsContext(std::move(impl)));
 }
 
 ImageContext::~ImageContext() = default;
 
+bool ImageContext::hasDrawn() const {
+    const GraphicsContext::Impl& d = *context_->d_;
+    return d.base != nullptr || !d.layers.empty();
+}
+
 Image ImageContext::image() const {
     GraphicsContext::Impl& d = *context_->d_;
     if (d.empty) return Image();
+    if (!d.base) d.makeOwnImage();
     if (d.layers.empty()) {
         // Shared, not copied: the context copies its pixels only if it is drawn into again.
         if (!d.ownImageShared) d.ownPainter->end();
@@ -773,12 +991,8 @@ Image ImageContext::image() const {
         // Layers still open show as if closed now.
         QPainter p(&pixels);
         for (const Layer& layer : d.layers) {
-            QImage content = layer.image->copy();
-            if (!layer.mask.isNull()) {
-                QPainter mp(&content);
-                mp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-                mp.drawImage(0, 0, layer.mask);
-            }
+            QImage content = layer.pixels().copy();
+            if (layer.mask) layer.mask(content);
             p.setOpacity(layer.alpha);
             p.drawImage(layer.origin, content);
         }
@@ -795,6 +1009,8 @@ Image renderImage(Size size, double scale, bool opaque, const std::function<void
 namespace {
 thread_local std::vector<GraphicsContext*> tContextStack;
 }
+
+OffscreenBufferCounts offscreenBufferCounts() { return graphics_detail::tBufferCounts; }
 
 GraphicsContext* currentGraphicsContext() {
     return tContextStack.empty() ? nullptr : tContextStack.back();

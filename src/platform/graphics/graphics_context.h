@@ -5,6 +5,7 @@
 // transparency layers. Coordinates are points, y down; the context maps them to pixels at its
 // scale.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -98,6 +99,12 @@ public:
     void clip(const Path& path);
     void clipToRect(const Rect& rect);
     void clipToMask(const Rect& rect, const Image& mask);
+    // The same with the alpha of what `drawMask` draws (in the current user space, its clip the
+    // rectangle): drawn straight into a mask of the part of the rectangle that is visible.
+    void clipToMask(const Rect& rect, const std::function<void(GraphicsContext&)>& drawMask);
+    // The same with the alpha of a linear gradient as drawLinearGradient draws it; the gradient is
+    // applied when the clip ends, with no mask image.
+    void clipToLinearGradient(const Rect& rect, const Gradient& gradient, Point start, Point end, unsigned options = 0);
     void clipToText(const AttributedString& text, const Rect& rect, const TextLayoutOptions& options = {});
     // The clip's bounding box in user space.
     Rect clipBoundingBox() const;
@@ -131,7 +138,8 @@ private:
 };
 
 // An off-screen bitmap of a size in points at a scale (0: the screen's scale), cleared to
-// transparent (black when opaque, as on the phone).
+// transparent (black when opaque, as on the phone). Its pixels are made when something is first
+// drawn into it (or its image is asked for): a context nothing draws into costs no bitmap.
 class ImageContext {
 public:
     ImageContext(Size size, bool opaque = false, double scale = 0);
@@ -140,6 +148,8 @@ public:
     ImageContext& operator=(const ImageContext&) = delete;
 
     GraphicsContext& context() { return *context_; }
+    // Whether anything has been drawn (or cleared) into the context so far.
+    bool hasDrawn() const;
     // What has been drawn so far, as an image at the context's scale. An empty size gives an empty
     // image.
     Image image() const;
@@ -150,6 +160,16 @@ private:
 
 // Draws with `draw` into a new image.
 Image renderImage(Size size, double scale, bool opaque, const std::function<void(GraphicsContext&)>& draw);
+
+// The off-screen pixel buffers the drawing code of the calling thread has taken so far (image
+// contexts, transparency layers, masks): how many, their bytes, and how many of them were kept
+// buffers used again rather than fresh memory.
+struct OffscreenBufferCounts {
+    std::uint64_t buffers = 0;
+    std::uint64_t bytes = 0;
+    std::uint64_t reused = 0;
+};
+OffscreenBufferCounts offscreenBufferCounts();
 
 // The current context of the calling thread, as the phone keeps it for drawing code: views push
 // the context they draw into.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <ostream>
 
@@ -627,6 +628,7 @@ void View::prepareContent(double scale, const Rect& bounds) {
         content_ = Image();
         if (bounds.size.isEmpty()) return;
         drawRectCalledBase_ = false;
+        // The context makes its pixels at the first drawing: a view that draws nothing costs none.
         ImageContext image(bounds.size, false, scale);
         image.context().translate(-bounds.origin.x, -bounds.origin.y);
         pushGraphicsContext(image.context());
@@ -637,7 +639,7 @@ void View::prepareContent(double scale, const Rect& bounds) {
             drawsNothing_ = true;
             return;
         }
-        content_ = image.image();
+        if (image.hasDrawn()) content_ = image.image();
     }
 }
 
@@ -715,22 +717,22 @@ void View::drawHierarchy(GraphicsContext& context) {
         context.translate(b.origin.x, b.origin.y);
         context.clip(mask.path);
         context.translate(-b.origin.x, -b.origin.y);
-    } else if (mask.kind == LayerMask::Kind::Gradient || mask.kind == LayerMask::Kind::View) {
-        Image maskImage;
-        if (mask.kind == LayerMask::Kind::Gradient) {
-            maskImage = kelvra::renderImage(b.size, context.scale(), false, [&](GraphicsContext& c) {
-                const Point s(mask.startPoint.x * b.size.width, mask.startPoint.y * b.size.height);
-                const Point e(mask.endPoint.x * b.size.width, mask.endPoint.y * b.size.height);
-                c.drawLinearGradient(mask.gradient, s, e,
-                                     GradientDrawing::DrawsBeforeStart | GradientDrawing::DrawsAfterEnd);
-            });
-        } else {
-            maskImage = kelvra::renderImage(b.size, context.scale(), false,
-                                            [&](GraphicsContext& c) { mask.view->drawHierarchy(c); });
-        }
-        context.clipToMask(b, maskImage);
+    } else if (mask.kind == LayerMask::Kind::View) {
+        // The mask view's frame is in the masked view's bounds, from their corner.
+        context.clipToMask(b, [&](GraphicsContext& c) {
+            c.translate(b.origin.x, b.origin.y);
+            mask.view->drawHierarchy(c);
+        });
+    } else if (mask.kind == LayerMask::Kind::Gradient) {
+        drawThroughGradientMask(context, b, alpha);
+        context.restore();
+        return;
     }
+    drawLayerWithEffects(context, b, alpha);
+    context.restore();
+}
 
+void View::drawLayerWithEffects(GraphicsContext& context, const Rect& b, double alpha) {
     const double shadowOpacity = layer_.presentationShadowOpacity();
     const Color shadowColor = layer_.presentationShadowColor();
     const bool shadow = shadowOpacity > 0 && shadowColor.alpha > 0;
@@ -762,7 +764,94 @@ void View::drawHierarchy(GraphicsContext& context) {
     }
 
     if (needsGroup) context.endTransparencyLayer();
-    context.restore();
+}
+
+namespace {
+
+// Where the alpha of a mask gradient is 1 along its line (0 at its start, 1 at its end; the end
+// colours go on beyond either end): the longest run of opaque stops. Nothing when no run of them
+// spans a part of the line.
+std::optional<std::pair<double, double>> opaqueSpanOfGradient(const Gradient& gradient) {
+    const std::size_t n = gradient.colors.size();
+    if (n == 0) return std::nullopt;
+    std::vector<std::pair<double, double>> stops;  // location, alpha
+    for (std::size_t i = 0; i < n; ++i) {
+        const double at = gradient.locations.size() == n ? std::clamp(gradient.locations[i], 0.0, 1.0)
+                                                          : (n == 1 ? 0.0 : double(i) / double(n - 1));
+        stops.emplace_back(at, gradient.colors[i].alpha);
+    }
+    std::stable_sort(stops.begin(), stops.end(), [](const auto& a, const auto& c) { return a.first < c.first; });
+    // The gradient's colour table has a step of about 1/1024 of the line: a margin of a few steps
+    // keeps every pixel counted as opaque here at alpha 1 in the table.
+    constexpr double kMargin = 3.0 / 1024;
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    std::optional<std::pair<double, double>> best;
+    for (std::size_t i = 0; i < n;) {
+        if (stops[i].second < 1) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j + 1 < n && stops[j + 1].second >= 1) ++j;
+        const double from = i == 0 ? -kInfinity : stops[i].first + kMargin;
+        const double to = j == n - 1 ? kInfinity : stops[j].first - kMargin;
+        if (from < to && (!best || to - from > best->second - best->first)) best = std::make_pair(from, to);
+        i = j + 1;
+    }
+    return best;
+}
+
+}  // namespace
+
+// A gradient along one axis is opaque over a band of the view: that part is drawn straight into
+// the context, and only the parts that fade (a strip at an edge, typically) go through a masked
+// layer. Otherwise the whole view does.
+void View::drawThroughGradientMask(GraphicsContext& context, const Rect& b, double alpha) {
+    const LayerMask& mask = layer_.mask();
+    const Point start(b.minX() + mask.startPoint.x * b.width(), b.minY() + mask.startPoint.y * b.height());
+    const Point end(b.minX() + mask.endPoint.x * b.width(), b.minY() + mask.endPoint.y * b.height());
+    const auto drawPart = [&](const Rect& part, bool masked) {
+        if (part.isEmpty()) return;
+        context.save();
+        if (masked) {
+            context.clipToLinearGradient(part, mask.gradient, start, end,
+                                         GradientDrawing::DrawsBeforeStart | GradientDrawing::DrawsAfterEnd);
+        } else {
+            context.clipToRect(part);
+        }
+        drawLayerWithEffects(context, b, alpha);
+        context.restore();
+    };
+
+    const bool vertical = start.x == end.x && start.y != end.y;
+    const bool horizontal = start.y == end.y && start.x != end.x;
+    // A shadow that follows what is drawn cannot be drawn in parts; the parts meet on whole pixels.
+    const bool followingShadow = layer_.presentationShadowOpacity() > 0 && !shadowShape(b);
+    const auto span = opaqueSpanOfGradient(mask.gradient);
+    if (!span || !(vertical || horizontal) || followingShadow || !context.isPixelAlignedTranslation()) {
+        drawPart(b, true);
+        return;
+    }
+    // The opaque band along the axis, in bounds coordinates, shrunk to whole device pixels.
+    const double from = vertical ? start.y : start.x, to = vertical ? end.y : end.x;
+    const double low = vertical ? b.minY() : b.minX(), high = vertical ? b.maxY() : b.maxX();
+    auto along = [&](double t) { return std::isinf(t) ? ((t > 0) == (to > from) ? high : low) : from + t * (to - from); };
+    double bandLow = std::clamp(std::min(along(span->first), along(span->second)), low, high);
+    double bandHigh = std::clamp(std::max(along(span->first), along(span->second)), low, high);
+    const double scale = context.scale() > 0 ? context.scale() : 1;
+    const double offset = vertical ? context.ctm().ty : context.ctm().tx;
+    if (bandLow > low) bandLow = std::ceil((bandLow + offset) * scale - 1e-9) / scale - offset;
+    if (bandHigh < high) bandHigh = std::floor((bandHigh + offset) * scale + 1e-9) / scale - offset;
+    if (!(bandHigh > bandLow)) {
+        drawPart(b, true);
+        return;
+    }
+    auto part = [&](double from, double to) {
+        return vertical ? Rect(b.minX(), from, b.width(), to - from) : Rect(from, b.minY(), to - from, b.height());
+    };
+    drawPart(part(low, bandLow), true);
+    drawPart(part(bandLow, bandHigh), false);
+    drawPart(part(bandHigh, high), true);
 }
 
 std::optional<Path> View::shadowShape(const Rect& b) const {

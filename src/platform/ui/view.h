@@ -383,6 +383,9 @@ private:
     void drawContent(GraphicsContext& context, const Rect& bounds);
     void prepareContent(double scale, const Rect& bounds);
     void drawLayerBody(GraphicsContext& context, const Rect& bounds, double alpha);
+    // The layer with its shadow and group opacity (inside its mask).
+    void drawLayerWithEffects(GraphicsContext& context, const Rect& bounds, double alpha);
+    void drawThroughGradientMask(GraphicsContext& context, const Rect& bounds, double alpha);
     std::optional<Path> shadowShape(const Rect& bounds) const;
     void drawShadowImage(GraphicsContext& context, const Path& path, double blur, const Color& color, Size offset);
 

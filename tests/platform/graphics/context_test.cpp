@@ -167,6 +167,144 @@ TEST(GraphicsContextTest, ClipsAndMasks) {
     EXPECT_LT(at(text, 55, stemY).alpha, 0.05);
 }
 
+// Largest difference of any channel between two images of the same size, in 1/255 steps.
+int largestDifference(const Image& a, const Image& b) {
+    const auto pa = a.rgbaPixels(), pb = b.rgbaPixels();
+    EXPECT_EQ(pa.size(), pb.size());
+    int largest = 0;
+    for (std::size_t i = 0; i < std::min(pa.size(), pb.size()); ++i) largest = std::max(largest, std::abs(pa[i] - pb[i]));
+    return largest;
+}
+
+OffscreenBufferCounts countsSince(const OffscreenBufferCounts& before) {
+    const OffscreenBufferCounts now = offscreenBufferCounts();
+    return {now.buffers - before.buffers, now.bytes - before.bytes, now.reused - before.reused};
+}
+
+// A gradient mask and a drawn mask give what the same mask as an image gives, at scale 2 with the
+// mask's rectangle away from the corner and partly outside the clip; they take only buffers of the
+// visible part of the rectangle (the gradient's layer, or the drawn mask and its layer).
+TEST(GraphicsContextTest, GradientAndDrawnMasksMatchTheImageMask) {
+    const Rect rect(10, 6, 40, 30);
+    const Rect clip(0, 0, 60, 26);  // the rectangle's last 10 rows lie outside
+    // Opaque from 30% of the line on; the line stops 5 points short of the rectangle's right edge.
+    const Gradient fade{{Color::clearColor(), Color::whiteColor()}, {0, 0.3}};
+    const Point start(rect.minX(), rect.midY()), end(rect.maxX() - 5, rect.midY());
+    const auto drawMask = [&](GraphicsContext& c) {
+        c.setFillColor(Color::blackColor());
+        c.fillEllipse(rect.insetBy(5, 3));
+    };
+    struct Case {
+        const char* name;
+        unsigned options;
+        bool drawn;
+    };
+    for (const Case& k : {Case{"gradient beyond both ends", GradientDrawing::DrawsBeforeStart | GradientDrawing::DrawsAfterEnd, false},
+                          Case{"gradient between its ends only", 0, false}, Case{"drawn mask", 0, true}}) {
+        SCOPED_TRACE(k.name);
+        const auto maskDrawing = [&](GraphicsContext& c) {
+            c.translate(-rect.minX(), -rect.minY());
+            if (k.drawn) {
+                drawMask(c);
+            } else {
+                c.drawLinearGradient(fade, start, end, k.options);
+            }
+        };
+        const Image maskImage = renderImage(rect.size, 2, false, maskDrawing);
+        auto scene = [&](const std::function<void(GraphicsContext&)>& mask) {
+            return draw(Size(60, 40), [&](GraphicsContext& c) {
+                c.clipToRect(clip);
+                c.save();
+                mask(c);
+                c.setFillColor(Color::redColor());
+                c.fillRect(Rect(0, 0, 60, 40));
+                c.restore();
+            }, 2);
+        };
+        const Image expected = scene([&](GraphicsContext& c) { c.clipToMask(rect, maskImage); });
+        const OffscreenBufferCounts before = offscreenBufferCounts();
+        OffscreenBufferCounts during;
+        const Image actual = scene([&](GraphicsContext& c) {
+            const OffscreenBufferCounts start0 = offscreenBufferCounts();
+            if (k.drawn) {
+                c.clipToMask(rect, drawMask);
+            } else {
+                c.clipToLinearGradient(rect, fade, start, end, k.options);
+            }
+            during = countsSince(start0);
+        });
+        EXPECT_LE(largestDifference(actual, expected), 1);
+        EXPECT_GT(at(actual, 60, 40).alpha, 0.95);  // the middle of the rectangle shows
+        EXPECT_LT(at(actual, 5, 5).alpha, 0.01);    // outside it nothing does
+        // The visible part of the rectangle: 80 × 40 pixels.
+        const std::uint64_t visibleBytes = 80 * 40 * 4;
+        EXPECT_EQ(during.buffers, k.drawn ? 2u : 1u);
+        EXPECT_LE(during.bytes, during.buffers * visibleBytes);
+        EXPECT_GE(countsSince(before).buffers, during.buffers);
+    }
+}
+
+// An image context takes no pixels until something is drawn into it; asked for its image, it gives
+// a transparent one of its size all the same. Layers of a size seen before reuse the buffer given
+// back, cleared.
+TEST(GraphicsContextTest, BuffersAreTakenWhenDrawnIntoAndReused) {
+    OffscreenBufferCounts before = offscreenBufferCounts();
+    {
+        ImageContext idle(Size(300, 200), false, 2);
+        idle.context().translate(5, 5);
+        idle.context().clipToRect(Rect(0, 0, 10, 10));
+        idle.context().setFillColor(Color::redColor());
+        EXPECT_FALSE(idle.hasDrawn());
+    }
+    EXPECT_EQ(countsSince(before).buffers, 0u);
+
+    ImageContext asked(Size(3, 2), false, 1);
+    const Image empty = asked.image();
+    EXPECT_EQ(empty.pixelWidth(), 3);
+    EXPECT_LT(at(empty, 2, 1).alpha, 0.01);
+
+    const auto layered = [](const Color& color) {
+        return draw(Size(20, 20), [&](GraphicsContext& c) {
+            c.setAlpha(0.5);
+            c.beginTransparencyLayer();
+            c.setFillColor(color);
+            c.fillRect(color == Color::redColor() ? Rect(0, 0, 20, 20) : Rect(0, 0, 5, 5));
+            c.endTransparencyLayer();
+        });
+    };
+    (void)layered(Color::redColor());
+    before = offscreenBufferCounts();
+    const Image second = layered(Color::blueColor());
+    EXPECT_EQ(countsSince(before).reused, 1u);
+    // Nothing of the first layer's red is left in the reused buffer.
+    EXPECT_LT(at(second, 15, 15).alpha, 0.01);
+    EXPECT_NEAR(at(second, 2, 2).alpha, 0.5, 0.02);
+}
+
+// Clearing a rectangle clears exactly it, inside the clip, whether or not it lies on whole pixels.
+TEST(GraphicsContextTest, ClearRectStaysInsideRectangleAndClip) {
+    struct Case {
+        const char* name;
+        Rect clip;
+        Rect cleared;
+        Point clearedPixel, keptPixel;
+    };
+    for (const Case& k : {Case{"inside the clip", Rect(0, 0, 20, 20), Rect(2, 2, 6, 6), Point(3, 3), Point(9, 9)},
+                          Case{"across the clip", Rect(0, 0, 5, 20), Rect(2, 2, 6, 6), Point(3, 3), Point(6, 3)},
+                          Case{"on parts of pixels", Rect(0, 0, 20, 20), Rect(2.25, 2, 6, 6), Point(4, 3), Point(1, 3)}}) {
+        SCOPED_TRACE(k.name);
+        const Image image = draw(Size(20, 20), [&](GraphicsContext& c) {
+            c.setFillColor(Color::greenColor());
+            c.fillRect(Rect(0, 0, 20, 20));
+            c.clipToRect(k.clip);
+            c.translate(0.5, 0);  // whole pixels at scale 2
+            c.clearRect(k.cleared.offsetBy(-0.5, 0));
+        }, 2);
+        EXPECT_LT(at(image, int(k.clearedPixel.x * 2), int(k.clearedPixel.y * 2)).alpha, 0.01);
+        EXPECT_TRUE(at(image, int(k.keptPixel.x * 2), int(k.keptPixel.y * 2)).nearlyEquals(Color::greenColor(), kTolerance));
+    }
+}
+
 TEST(GraphicsContextTest, ShadowIsOffsetAndBlurred) {
     const Image image = draw(Size(60, 60), [](GraphicsContext& c) {
         c.setShadow(Size(10, 10), 6, Color(0, 0, 0, 1));

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -365,6 +366,95 @@ TEST(ViewDrawingTest, DrawRectRunsOnlyWhenContentIsInvalid) {
     const Image image = window->renderImage(1);
     EXPECT_EQ(v->draws, 2);
     EXPECT_TRUE(image.pixelColor(30, 30)->nearlyEquals(Color::blueColor()));
+}
+
+OffscreenBufferCounts buffersSince(const OffscreenBufferCounts& before) {
+    const OffscreenBufferCounts now = offscreenBufferCounts();
+    return {now.buffers - before.buffers, now.bytes - before.bytes, now.reused - before.reused};
+}
+
+// Draws nothing, though it has its own drawing.
+class SilentDrawView : public View {
+public:
+    int draws = 0;
+    void drawRect(const Rect& /*rect*/) override { ++draws; }
+};
+
+// Containers and views whose drawing draws nothing take no pixels of their own: a full-screen
+// tree of them costs the frame's pixels only.
+TEST(ViewDrawingTest, ViewsThatDrawNothingTakeNoPixels) {
+    const Rect screen(0, 0, 375, 812);
+    auto window = std::make_shared<Window>(screen);
+    auto container = View::create(screen);
+    auto filled = View::create(screen);
+    filled->setBackgroundColor(Color::redColor());
+    auto silent = View::create<SilentDrawView>();
+    silent->setFrame(screen);
+    auto drawing = View::create<CountingDrawView>();
+    drawing->setFrame(Rect(0, 0, 10, 10));
+    window->addSubview(container);
+    container->addSubview(filled);
+    filled->addSubview(silent);
+
+    ImageContext frame(screen.size, false, 2);
+    OffscreenBufferCounts before = offscreenBufferCounts();
+    window->render(frame.context());
+    EXPECT_EQ(buffersSince(before).buffers, 1u);  // the frame's own pixels
+    EXPECT_EQ(silent->draws, 1);
+    EXPECT_TRUE(frame.image().pixelColor(20, 20)->nearlyEquals(Color::redColor()));
+
+    // A view that draws has its content kept: one buffer of its size.
+    filled->addSubview(drawing);
+    before = offscreenBufferCounts();
+    window->render(frame.context());
+    EXPECT_EQ(buffersSince(before).buffers, 1u);
+    EXPECT_EQ(buffersSince(before).bytes, 20u * 20u * 4u);
+    EXPECT_TRUE(frame.image().pixelColor(5, 5)->nearlyEquals(Color::blueColor()));
+}
+
+// A view faded at its bottom edge (a list under a fade) draws its opaque part straight into the
+// frame and only the fading strips through layers: above the fade it shows what it shows
+// unmasked, and down the fade its colour goes to the window's white.
+TEST(ViewDrawingTest, GradientMaskFadesThroughStripsOnly) {
+    const Rect screen(0, 0, 375, 812);
+    auto window = std::make_shared<Window>(screen);
+    window->setBackgroundColor(Color::whiteColor());
+    auto faded = View::create(screen);
+    const Gradient fade{{Color::clearColor(), Color::whiteColor(), Color::whiteColor(), Color::clearColor()},
+                        {0, 0, 1 - 10.0 / 812, 1}};
+    faded->layer().setMask(LayerMask::linearGradient(fade));
+    window->addSubview(faded);
+    for (int i = 0; i < 21; ++i) {
+        auto row = View::create(Rect(0, i * 40.5, 375, 40.5));
+        row->setBackgroundColor(i % 2 ? Color::blueColor() : Color::fromHex(0x20C040));
+        faded->addSubview(row);
+    }
+
+    ImageContext frame(screen.size, false, 2);
+    const OffscreenBufferCounts before = offscreenBufferCounts();
+    window->render(frame.context());
+    const OffscreenBufferCounts taken = buffersSince(before);
+    // The frame, and a strip at each end of the gradient (the top one a few pixels high).
+    EXPECT_LE(taken.buffers, 3u);
+    const std::uint64_t frameBytes = 750u * 1624u * 4u;
+    EXPECT_LE(taken.bytes - frameBytes, 750u * 40u * 4u);
+
+    faded->layer().setMask(LayerMask{});
+    const Image content = faded->snapshotImage(2);
+    const Image shown = frame.image();
+    const auto actual = shown.rgbaPixels(), unmasked = content.rgbaPixels();
+    ASSERT_EQ(actual.size(), unmasked.size());
+    const std::size_t fadeStart = 4u * 750u * 1604u;  // the first row of the fade
+    for (std::size_t i = 8u * 750u; i < fadeStart; ++i) {
+        ASSERT_EQ(actual[i], unmasked[i]) << "pixel " << (i / 4) % 750 << ", " << i / 4 / 750;
+    }
+    // Within two steps of the gradient's colour table (about 1/1024 of the line, here 1.6 pixels).
+    for (int y = 1604; y < 1624; ++y) {
+        const double alpha = std::clamp((812 - (y + 0.5) / 2) / 10, 0.0, 1.0);
+        const Color c = *content.pixelColor(10, y);
+        const Color wanted(c.red * alpha + (1 - alpha), c.green * alpha + (1 - alpha), c.blue * alpha + (1 - alpha), 1);
+        EXPECT_TRUE(shown.pixelColor(10, y)->nearlyEquals(wanted, 0.1)) << "row " << y;
+    }
 }
 
 TEST(ViewDrawingTest, SnapshotShowsWhatTheBoundsOriginLooksAt) {
