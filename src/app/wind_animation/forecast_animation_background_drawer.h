@@ -1,0 +1,117 @@
+#pragma once
+// The coloured forecast field of the visible map area, drawn into a 2048 × 2048 texture that the
+// overlay stretches back over the view. The screen is mapped to the forecast grid row by row
+// through the map's projection (so the field follows the map), split in two where the antimeridian
+// crosses it. The texture is redrawn only after a viewport update.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "app/forecast/color_gradient.h"
+#include "app/wind_animation/forecast_animation_drawer.h"
+#include "platform/geometry/geometry.h"
+#include "platform/gl/gl_matrix.h"
+#include "platform/map/camera.h"
+
+namespace kelvra {
+
+class ForecastAnimationBackgroundShader;
+class ForecastAnimationWorldTexture;
+class GFSMapData;
+
+// A vertex of the field: view points and world-texture coordinates.
+struct ForecastAnimationBackgroundVertex {
+    float x = 0;
+    float y = 0;
+    float u = 0;
+    float v = 0;
+};
+static_assert(sizeof(ForecastAnimationBackgroundVertex) == 16, "four packed floats");
+
+class ForecastAnimationBackgroundDrawer : public ForecastAnimationDrawer {
+public:
+    static constexpr int kTextureSide = 2048;
+    static constexpr int kMaxRows = 1000;
+    // The longitude the strip east of the antimeridian starts its look-up at.
+    static constexpr double kEastStripLongitude = -179.75;
+
+    // initWithGLView: the shader is made in the view's context.
+    explicit ForecastAnimationBackgroundDrawer(const std::shared_ptr<GLView>& glView);
+    ~ForecastAnimationBackgroundDrawer() override;
+
+    const KLVColorFunctor& bgColorFunctor() const { return bgColorFunctor_; }
+    // A function (any set one counts as new: functions cannot be compared) drops the world texture;
+    // it shows at the next viewport update, not before.
+    void setBgColorFunctor(KLVColorFunctor functor);
+    const std::shared_ptr<GFSMapData>& mapData() const { return mapData_; }
+    // Another frame drops the world texture; the same one changes nothing.
+    void setMapData(std::shared_ptr<GFSMapData> mapData);
+    const std::shared_ptr<ForecastAnimationWorldTexture>& worldTexture() const { return worldTexture_; }
+    const std::shared_ptr<ForecastAnimationTexture>& textureObject() const { return textureObject_; }
+    bool isReady() const { return isReady_; }
+    bool shouldRedraw() const { return shouldRedraw_; }
+
+    // The overlay's viewport in view points (top 0, left 0, bottom = height, right = width), the
+    // visible area in degrees (top north, left west, bottom south, right east), the grid steps,
+    // the frame and the map's projection now. Rebuilds the geometry and asks for a redraw.
+    void setMapViewport(const EdgeInsets& viewport, const EdgeInsets& boundingBox, double dx, double dy,
+                        std::shared_ptr<GFSMapData> mapData, std::optional<map::Projection> mapProjection);
+    bool isReadyForRendering() const { return isReady_; }
+    // Nothing until ready; draws when a redraw is due; the texture drawn last (nothing before the
+    // first draw, or while the viewport has no rows).
+    std::shared_ptr<ForecastAnimationTexture> drawToTexture() override;
+
+    const EdgeInsets& mapViewport() const { return mapViewport_; }
+    const EdgeInsets& boundingBox() const { return boundingBox_; }
+    double dx() const { return dx_; }
+    double dy() const { return dy_; }
+    const GLMatrix4& projection() const { return projection_; }
+    std::span<const ForecastAnimationBackgroundVertex> backgroundVertices() const { return vertices_; }
+    std::span<const std::uint32_t> backgroundIndices() const { return indices_; }
+    // Rows of the geometry; 0 for a viewport under one point high.
+    int rows() const { return rows_; }
+    const ForecastAnimationBackgroundShader* shader() const { return shader_.get(); }
+
+private:
+    void createVerticesAndIndices();
+    // One strip of `rows` rows from leftX to rightX; a forced longitude replaces the looked-up one at
+    // that edge (one of −180 or below counts as none).
+    void p_creareVertices(ForecastAnimationBackgroundVertex* vertices, std::uint32_t* indices, int verticalCount,
+                          std::uint32_t startIndex, double leftX, double rightX,
+                          std::optional<double> forcedLeftLongitude, std::optional<double> forcedRightLongitude,
+                          double cellHeight) const;
+    void drawBackgroundVertices();
+    void createBuffersIfNeeded();
+    void deleteObjects();
+
+    KLVColorFunctor bgColorFunctor_;
+    std::shared_ptr<GFSMapData> mapData_;
+    std::shared_ptr<ForecastAnimationWorldTexture> worldTexture_;
+    std::shared_ptr<ForecastAnimationTexture> textureObject_;
+    bool isReady_ = false;
+    bool shouldRedraw_ = false;
+
+    EdgeInsets mapViewport_;
+    EdgeInsets boundingBox_;
+    double dx_ = 0;
+    double dy_ = 0;
+    std::optional<map::Projection> mapProjection_;
+    GLMatrix4 projection_{};
+    int rows_ = 0;
+    std::vector<ForecastAnimationBackgroundVertex> vertices_;
+    std::vector<std::uint32_t> indices_;
+
+    bool buffersCreated_ = false;
+    std::uint32_t texture_ = 0;
+    std::uint32_t framebuffer_ = 0;
+    std::uint32_t vertexBuffer_ = 0;
+    std::uint32_t indexBuffer_ = 0;
+    std::weak_ptr<GLContext> buffersContext_;
+    std::unique_ptr<ForecastAnimationBackgroundShader> shader_;
+};
+
+}  // namespace kelvra

@@ -1,0 +1,167 @@
+#include "app/wind_animation/gl_view.h"
+
+#include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
+
+#include <cmath>
+
+#include "app/analytics/klv_log.h"
+#include "platform/foundation/notification_center.h"
+#include "platform/gl/gl_context.h"
+#include "platform/gl/gl_framebuffer.h"
+#include "platform/graphics/graphics_context.h"
+#include "platform/ui/application.h"
+#include "platform/ui/screen.h"
+
+namespace kelvra {
+
+namespace {
+
+// Points × scale as whole pixels, within what a renderbuffer takes.
+int glViewPixels(double points, double scale) {
+    const double pixels = std::round(points * scale);
+    if (!(pixels > 0)) return 0;
+    return pixels > 16384 ? 16384 : static_cast<int>(pixels);
+}
+
+}  // namespace
+
+GLView::GLView(const Rect& frame) : View(frame) {}
+
+bool GLView::setUpContext() {
+    setOpaque(false);
+    pixelScale_ = Screen::mainScreen().scale();
+    context_ = GLContext::create();
+    if (!context_ || !GLContext::setCurrentContext(context_)) {
+        context_.reset();
+        return false;
+    }
+    isAnimating_ = false;
+    isActive_ = true;
+    auto self = std::static_pointer_cast<GLView>(shared_from_this());
+    NotificationCenter::defaultCenter().addObserver<GLView>(
+        self, Application::kWillResignActiveNotification,
+        [](GLView& view, const Notification&) { view.isActive_ = false; });
+    NotificationCenter::defaultCenter().addObserver<GLView>(
+        self, Application::kDidBecomeActiveNotification,
+        [](GLView& view, const Notification&) { view.isActive_ = true; });
+    return true;
+}
+
+GLView::~GLView() {
+    NotificationCenter::defaultCenter().removeObserver(this);
+    if (context_) {
+        GLContext::performInContext(context_, [this] { destroyBuffers(); });
+        if (GLContext::currentContext() == context_) GLContext::setCurrentContext(nullptr);
+    }
+    if (displayLink_) displayLink_->invalidate();
+}
+
+void GLView::createBuffers() {
+    const int width = glViewPixels(bounds().size.width, pixelScale_);
+    const int height = glViewPixels(bounds().size.height, pixelScale_);
+    glGenFramebuffers(1, &framebuffer_);
+    glGenRenderbuffers(1, &colorRenderbuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glBindRenderbuffer(GL_RENDERBUFFER, colorRenderbuffer_);
+    // The layer's storage: an offscreen colour buffer of the view's size in pixels.
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8_OES, width, height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRenderbuffer_);
+    GLint w = 0;
+    GLint h = 0;
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &w);
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &h);
+    drawableWidth_ = w;
+    drawableHeight_ = h;
+    glGenRenderbuffers(1, &depthRenderbuffer_);
+    glBindRenderbuffer(GL_RENDERBUFFER, depthRenderbuffer_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, drawableWidth_, drawableHeight_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRenderbuffer_);
+}
+
+void GLView::destroyBuffers() {
+    if (framebuffer_ != 0) glDeleteFramebuffers(1, &framebuffer_);
+    if (colorRenderbuffer_ != 0) glDeleteRenderbuffers(1, &colorRenderbuffer_);
+    framebuffer_ = 0;
+    colorRenderbuffer_ = 0;
+    if (depthRenderbuffer_ != 0) {
+        glDeleteRenderbuffers(1, &depthRenderbuffer_);
+        depthRenderbuffer_ = 0;
+    }
+}
+
+void GLView::layoutSubviews() {
+    View::layoutSubviews();
+    if (!context_ || !GLContext::setCurrentContext(context_)) return;
+    destroyBuffers();
+    createBuffers();
+    drawView();
+    glBindRenderbuffer(GL_RENDERBUFFER, colorRenderbuffer_);
+    GLint width = 0;
+    GLint height = 0;
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &width);
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &height);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        KLVLogMessage(0, __func__, nullptr, "Failed to make complete framebuffer object %x", status);
+    }
+    KLVLogMessage(0, __func__, nullptr, "drawable %dx%d", width, height);
+    glViewport(0, 0, width, height);
+}
+
+void GLView::bindDrawable() {
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glViewport(0, 0, drawableWidth_, drawableHeight_);
+}
+
+void GLView::presentDrawable() {
+    if (!context_) return;
+    glBindRenderbuffer(GL_RENDERBUFFER, colorRenderbuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    presentedImage_ = readFramebufferImage(drawableWidth_, drawableHeight_, pixelScale_);
+    setNeedsDisplay();
+}
+
+void GLView::drawRect(const Rect&) {
+    GraphicsContext* graphics = currentGraphicsContext();
+    if (graphics == nullptr || presentedImage_.isNull()) return;
+    graphics->drawImage(presentedImage_, Rect(Point(0, 0), bounds().size));
+}
+
+void GLView::drawView() {
+    if (!isActive_ || !context_) return;
+    if (GLContext::currentContext() != context_ && !GLContext::setCurrentContext(context_)) return;
+    bindDrawable();
+    drawOpenGL();
+}
+
+void GLView::startAnimation() {
+    if (isAnimating_) return;
+    std::weak_ptr<View> weak = weak_from_this();
+    displayLink_ = DisplayLink::create([weak](DisplayLink&) {
+        if (auto view = std::static_pointer_cast<GLView>(weak.lock())) view->drawView();
+    });
+    // One run-loop mode here: isCommonModesEnabled chooses nothing.
+    displayLink_->addToMainRunLoop();
+    isAnimating_ = true;
+}
+
+void GLView::stopAnimation() {
+    if (!isAnimating_) return;
+    displayLink_->invalidate();
+    displayLink_.reset();
+    isAnimating_ = false;
+}
+
+void GLView::switchToMainContext() {
+    oldContext_ = GLContext::currentContext();
+    GLContext::setCurrentContext(nullptr);
+    GLContext::setCurrentContext(context_);
+}
+
+void GLView::switchToOldContext() {
+    if (oldContext_) GLContext::setCurrentContext(oldContext_);
+}
+
+}  // namespace kelvra

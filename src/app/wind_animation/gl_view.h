@@ -1,0 +1,92 @@
+#pragma once
+// A view that draws with OpenGL ES 2, as the phone's EAGL-layer view: its own context, a drawable
+// (an offscreen framebuffer of bounds × screen scale pixels with RGBA8 colour and 16-bit depth),
+// and a display link that calls drawOpenGL once per frame while the application is active.
+//
+// presentDrawable reads the drawable back into the view's content, which the view tree then
+// composites like any layer: at the view's alpha, under the views above it, in snapshots.
+//
+// The view's context is made current at creation and at every layout and stays current on the main
+// thread between frames; work that may run while another context is current switches around it
+// (switchToMainContext / switchToOldContext). Main thread only.
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/graphics/image.h"
+#include "platform/ui/display_link.h"
+#include "platform/ui/view.h"
+
+namespace kelvra {
+
+class GLContext;
+
+class GLView : public View {
+public:
+    // A view of type T (GLView or a subclass, constructed from the frame and `args`) with its
+    // context made current; nothing when no OpenGL ES 2 context can be made or made current.
+    template <class T = GLView, class... Args>
+    static std::shared_ptr<T> initWithFrame(const Rect& frame, Args&&... args) {
+        auto view = std::make_shared<T>(frame, std::forward<Args>(args)...);
+        if (!view->setUpContext()) return nullptr;
+        return view;
+    }
+
+    explicit GLView(const Rect& frame);
+    ~GLView() override;
+
+    // Draws a frame into the bound drawable; empty here.
+    virtual void drawOpenGL() {}
+    void layoutSubviews() override;
+    void drawRect(const Rect& rect) override;
+
+    const std::shared_ptr<GLContext>& context() const { return context_; }
+    const std::shared_ptr<GLContext>& oldContext() const { return oldContext_; }
+    int drawableWidth() const { return drawableWidth_; }
+    int drawableHeight() const { return drawableHeight_; }
+    bool isAnimating() const { return isAnimating_; }
+    // Kept for callers that choose the run-loop modes: the program's run loop has one mode, so
+    // it changes nothing.
+    bool isCommonModesEnabled() const { return isCommonModesEnabled_; }
+    void setCommonModesEnabled(bool enabled) { isCommonModesEnabled_ = enabled; }
+    const std::shared_ptr<DisplayLink>& displayLink() const { return displayLink_; }
+    // NO while the application is not active: ticks then draw nothing.
+    bool isActive() const { return isActive_; }
+
+    void createBuffers();
+    void destroyBuffers();
+    void bindDrawable();
+    // Reads the drawable back into the view's content and marks the view for display.
+    void presentDrawable();
+    // The last presented frame (empty before the first).
+    const Image& presentedImage() const { return presentedImage_; }
+    // bindDrawable and drawOpenGL when active; the display link's action.
+    void drawView();
+    // Starts the display link (once); the link holds the view weakly.
+    void startAnimation();
+    void stopAnimation();
+    void switchToMainContext();
+    void switchToOldContext();
+
+    std::string debugName() const override { return "GLView"; }
+
+protected:
+    bool setUpContext();
+
+private:
+    std::shared_ptr<GLContext> context_;
+    std::shared_ptr<GLContext> oldContext_;
+    int drawableWidth_ = 0;
+    int drawableHeight_ = 0;
+    bool isAnimating_ = false;
+    bool isCommonModesEnabled_ = false;
+    bool isActive_ = true;
+    std::shared_ptr<DisplayLink> displayLink_;
+    std::uint32_t framebuffer_ = 0;
+    std::uint32_t colorRenderbuffer_ = 0;
+    std::uint32_t depthRenderbuffer_ = 0;
+    double pixelScale_ = 1;
+    Image presentedImage_;
+};
+
+}  // namespace kelvra

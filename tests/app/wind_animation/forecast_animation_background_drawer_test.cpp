@@ -1,0 +1,202 @@
+#include "app/wind_animation/forecast_animation_background_drawer.h"
+
+#include <GLES2/gl2.h>
+#include <gtest/gtest.h>
+
+#include "gl_test_context.h"
+#include "wind_test_support.h"
+
+namespace kelvra {
+namespace {
+
+std::uint8_t flatRed(std::uint32_t) { return 128; }
+
+// A drawer without a view (the current context serves) over a whole-world frame, its viewport set
+// for a map of the size looking at the target.
+struct Geometry {
+    std::shared_ptr<GFSMapData> frame = testing::windFrame(8, 4, 20, flatRed);
+    ForecastAnimationBackgroundDrawer drawer{nullptr};
+    map::Projection projection;
+
+    Geometry(Size size, map::Coordinate target, float zoom)
+        : projection(map::CameraPosition::cameraWithTarget(target, zoom), size) {
+        drawer.setMapViewport(EdgeInsets{0, 0, size.height, size.width}, EdgeInsets{}, 1, 1, frame, projection);
+    }
+};
+
+TEST(ForecastAnimationBackgroundGeometry, RowsAreOnePointHighUpTo1000ThenTaller) {
+    struct Case {
+        double height;
+        int rows;
+        float cell;
+    };
+    for (const Case& c : {Case{700, 700, 1}, Case{1366, 1000, 2}, Case{1000, 1000, 1}, Case{1.5, 1, 2}}) {
+        Geometry g(Size(375, c.height), {45, 10}, 3);
+        const auto& d = g.drawer;
+        ASSERT_EQ(d.rows(), c.rows) << c.height;
+        ASSERT_EQ(d.backgroundVertices().size(), 2u * c.rows) << c.height;
+        ASSERT_EQ(d.backgroundIndices().size(), 6u * (c.rows - 1)) << c.height;
+        const auto last = d.backgroundVertices()[2 * (c.rows - 1)];
+        EXPECT_EQ(last.y, c.cell * (c.rows - 1)) << c.height;
+        EXPECT_EQ(d.backgroundVertices()[1].x, 375) << c.height;
+        EXPECT_TRUE(d.isReady());
+        EXPECT_TRUE(d.shouldRedraw());
+    }
+    // 1366 points: the last row at 1998, below the view's edge.
+    Geometry tall(Size(375, 1366), {45, 10}, 3);
+    EXPECT_EQ(tall.drawer.backgroundVertices()[1998].y, 1998);
+}
+
+TEST(ForecastAnimationBackgroundGeometry, RowsPairTheirEndsAtTheLeftEndsLatitude) {
+    Geometry g(Size(375, 700), {45, 10}, 3);
+    const auto& d = g.drawer;
+    const auto indices = d.backgroundIndices();
+    EXPECT_EQ(std::vector<std::uint32_t>(indices.begin(), indices.begin() + 12),
+              (std::vector<std::uint32_t>{0, 2, 1, 2, 3, 1, 2, 4, 3, 4, 5, 3}));
+    for (int row : {0, 350, 699}) {
+        const auto left = d.backgroundVertices()[2 * row];
+        const auto right = d.backgroundVertices()[2 * row + 1];
+        const auto at = g.projection.coordinateForPoint({0, left.y});
+        const auto [u, v] = g.frame->uvTexForCoordinate(at);
+        EXPECT_FLOAT_EQ(left.u, static_cast<float>(u)) << row;
+        EXPECT_FLOAT_EQ(left.v, static_cast<float>(v)) << row;
+        EXPECT_EQ(right.v, left.v) << row;
+        // The right end's longitude is looked up once, at the top.
+        const auto [uRight, vTop] =
+            g.frame->uvTexForCoordinate({at.latitude, g.projection.coordinateForPoint({375, 0}).longitude});
+        EXPECT_FLOAT_EQ(right.u, static_cast<float>(uRight)) << row;
+    }
+    // The projection maps view points (y down) onto clip space.
+    const auto top = GLMatrix4MultiplyPoint(d.projection(), 0, 0, 0);
+    EXPECT_FLOAT_EQ(top[1], 1);
+}
+
+TEST(ForecastAnimationBackgroundGeometry, TheAntimeridianSplitsTheViewInTwoStrips) {
+    Geometry g(Size(375, 700), {0, 180}, 3);
+    const auto& d = g.drawer;
+    const int rows = 700;
+    ASSERT_EQ(d.backgroundVertices().size(), 4u * rows);
+    ASSERT_EQ(d.backgroundIndices().size(), 12u * (rows - 1));
+    const double x180 = g.projection.pointForCoordinate({g.projection.visibleRegion().nearRight.latitude, 180}).x;
+    EXPECT_NEAR(x180, 187.5, 1e-6);
+    const auto lookup = [&](double latitude, double longitude) {
+        return g.frame->uvTexForCoordinate({latitude, longitude}).first;
+    };
+    for (int row : {0, 400, 699}) {
+        const auto westLeft = d.backgroundVertices()[2 * row];
+        const auto westRight = d.backgroundVertices()[2 * row + 1];
+        const auto eastLeft = d.backgroundVertices()[2 * rows + 2 * row];
+        const auto eastRight = d.backgroundVertices()[2 * rows + 2 * row + 1];
+        const double latitude = g.projection.coordinateForPoint({0, westLeft.y}).latitude;
+        EXPECT_EQ(westLeft.x, 0);
+        EXPECT_FLOAT_EQ(westRight.x, static_cast<float>(x180));
+        EXPECT_FLOAT_EQ(eastLeft.x, static_cast<float>(x180));
+        EXPECT_EQ(eastRight.x, 375);
+        EXPECT_FLOAT_EQ(westRight.u, static_cast<float>(lookup(latitude, 180))) << "the west strip ends at 180";
+        EXPECT_FLOAT_EQ(eastLeft.u, static_cast<float>(lookup(latitude, -179.75)))
+            << "the east strip starts at -179.75";
+        EXPECT_LT(eastLeft.u, eastRight.u);
+    }
+    // The second strip's indices count on from its own vertices.
+    EXPECT_EQ(d.backgroundIndices()[6 * (rows - 1)], 2u * rows);
+}
+
+TEST(ForecastAnimationBackgroundGeometry, UnderOnePointHighThereIsNothingToDraw) {
+    for (double height : {0.0, 0.5, -3.0, std::nan("")}) {
+        Geometry g(Size(375, height), {45, 10}, 3);
+        EXPECT_EQ(g.drawer.rows(), 0) << height;
+        EXPECT_TRUE(g.drawer.backgroundVertices().empty()) << height;
+        EXPECT_TRUE(g.drawer.backgroundIndices().empty()) << height;
+        EXPECT_TRUE(g.drawer.isReady());
+        EXPECT_EQ(g.drawer.drawToTexture(), nullptr) << height;
+    }
+}
+
+class ForecastAnimationBackgroundDrawerTest : public testing::GLContextTest {
+protected:
+    void SetUp() override {
+        testing::GLContextTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        view = GLView::initWithFrame(Rect(0, 0, 120, 80));
+        ASSERT_TRUE(view);
+        drawer = std::make_unique<ForecastAnimationBackgroundDrawer>(view);
+    }
+    void updateViewport() {
+        drawer->setMapViewport(EdgeInsets{0, 0, 80, 120}, EdgeInsets{}, 1, 1, frame,
+                               map::Projection(map::CameraPosition::cameraWithTarget({20, 20}, 3), Size(120, 80)));
+    }
+    // The colour in the middle of the drawer's texture.
+    std::array<std::uint8_t, 4> middle() {
+        const auto texture = drawer->drawToTexture();
+        if (!texture) return {};
+        return testing::texturePixel(texture->texture, 1024, 1024);
+    }
+
+    std::shared_ptr<GFSMapData> frame = testing::windFrame(8, 4, 20, flatRed);
+    std::shared_ptr<GLView> view;
+    std::unique_ptr<ForecastAnimationBackgroundDrawer> drawer;
+};
+
+TEST_F(ForecastAnimationBackgroundDrawerTest, NothingBeforeAViewportThenOneDrawPerUpdate) {
+    drawer->setBgColorFunctor(testing::solidColor(Color(1, 0, 0, 1)));
+    EXPECT_EQ(drawer->drawToTexture(), nullptr);
+    updateViewport();
+    const auto texture = drawer->drawToTexture();
+    ASSERT_TRUE(texture);
+    EXPECT_FALSE(drawer->shouldRedraw());
+    EXPECT_EQ(drawer->drawToTexture(), texture) << "later frames reuse it";
+    EXPECT_EQ(middle(), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
+    ASSERT_TRUE(drawer->worldTexture());
+    EXPECT_EQ(drawer->worldTexture()->worldTexture() != 0, true);
+}
+
+TEST_F(ForecastAnimationBackgroundDrawerTest, ANewColourFunctionShowsAtTheNextViewportUpdate) {
+    drawer->setBgColorFunctor(testing::solidColor(Color(1, 0, 0, 1)));
+    updateViewport();
+    ASSERT_EQ(middle()[0], 255);
+    drawer->setBgColorFunctor(testing::solidColor(Color(0, 0, 1, 1)));
+    EXPECT_EQ(drawer->worldTexture(), nullptr) << "dropped";
+    EXPECT_EQ(middle(), (std::array<std::uint8_t, 4>{255, 0, 0, 255})) << "not before the update";
+    updateViewport();
+    EXPECT_EQ(middle(), (std::array<std::uint8_t, 4>{0, 0, 255, 255}));
+}
+
+TEST_F(ForecastAnimationBackgroundDrawerTest, HalfTransparentColoursArePremultiplied) {
+    drawer->setBgColorFunctor(testing::solidColor(Color(1, 1, 0, 0.5)));
+    updateViewport();
+    const auto pixel = middle();
+    // Blended over transparent with colour factors (SRC_ALPHA, ONE_MINUS_SRC_ALPHA), alpha (ONE, ...).
+    EXPECT_NEAR(pixel[0], 127.5, 1.5);
+    EXPECT_NEAR(pixel[1], 127.5, 1.5);
+    EXPECT_NEAR(pixel[3], 127.5, 1.5);
+}
+
+TEST_F(ForecastAnimationBackgroundDrawerTest, OnlyAnotherFrameDropsTheWorldTexture) {
+    drawer->setBgColorFunctor(testing::solidColor(Color(1, 0, 0, 1)));
+    updateViewport();
+    drawer->drawToTexture();
+    const auto world = drawer->worldTexture();
+    ASSERT_TRUE(world);
+    drawer->setMapData(frame);
+    EXPECT_EQ(drawer->worldTexture(), world);
+    drawer->setMapData(testing::windFrame(8, 4, 20, flatRed));
+    EXPECT_EQ(drawer->worldTexture(), nullptr);
+}
+
+TEST_F(ForecastAnimationBackgroundDrawerTest, BuffersAreMadeInTheViewsContextWhateverIsCurrent) {
+    drawer->setBgColorFunctor(testing::solidColor(Color(1, 0, 0, 1)));
+    updateViewport();
+    // Another context current (the view's drawing passes rely on theirs, so draw there).
+    auto other = GLContext::create();
+    ASSERT_TRUE(GLContext::setCurrentContext(other));
+    drawer->switchToMainEAGLContext();
+    EXPECT_EQ(GLContext::currentContext(), view->context());
+    drawer->switchToOldEAGLContext();
+    EXPECT_EQ(GLContext::currentContext(), other);
+    GLContext::setCurrentContext(view->context());
+    ASSERT_TRUE(drawer->drawToTexture());
+    EXPECT_EQ(GLContext::currentContext(), view->context());
+}
+
+}  // namespace
+}  // namespace kelvra
