@@ -33,6 +33,7 @@
 #include "app/table/view/klv_forecast_table_cell.h"
 #include "app/ui_foundation/navigation_controller.h"
 #include "app/form/cells/components/klv_info_banner_cell.h"
+#include "app/stations/klv_meteostation_view_controller.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/device_profile.h"
@@ -332,7 +333,11 @@ KLVRootRouter& AppDelegate::rootRouter() {
             if (!db) return nullptr;
             auto stored = db->object<KLVMeteostation>(stationID);
             if (!stored || !*stored) return nullptr;
-            return KLVRootScreens::standIn("Station " + (*stored)->name.value_or(stationID));
+            KLVSpotViewModel station;
+            station.ID = stationID;
+            station.name = (*stored)->name.value_or(stationID);
+            station.type = KLVSpotViewModelTypeMeteostation;
+            return std::make_shared<KLVMeteostationViewController>(station);
         };
         screens.report = [](const std::string& reportID) { return KLVRootScreens::standIn("Report " + reportID); };
         rootRouter_ = std::make_unique<KLVRootRouter>(
@@ -393,7 +398,7 @@ KLVUserActivityContext AppDelegate::userActivityContext() {
         auto self = weak.lock();
         if (!self || !self->revealViewController_) return;
         if (auto* nav = self->revealViewController_->yqNavigationController()) {
-            nav->pushViewController(KLVRootScreens::standIn("Station " + model.name), false);
+            nav->pushViewController(std::make_shared<KLVMeteostationViewController>(model), false);
         }
     };
     return context;

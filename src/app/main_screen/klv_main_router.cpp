@@ -1,6 +1,7 @@
 #include "app/main_screen/klv_main_router.h"
 
 #include "app/form/klv_base_form_view_controller.h"
+#include "app/stations/klv_meteostation_view_controller.h"
 #include "app/ui_foundation/base_view_controller.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/screen.h"
@@ -17,7 +18,12 @@ KLVMainRouterScreens KLVMainRouterScreens::standIns() {
     s.map = [] { return standIn("Map"); };
     s.search = [] { return standIn("Search"); };
     s.spot = [](const std::string& id) { return standIn("Spot " + id); };
-    s.station = [](const std::string& id) { return standIn("Station " + id); };
+    s.station = [](const std::string& id) -> std::shared_ptr<ViewController> {
+        KLVSpotViewModel station;
+        station.ID = id;
+        station.type = KLVSpotViewModelTypeMeteostation;
+        return std::make_shared<KLVMeteostationViewController>(station);
+    };
     s.place = [](double, double, const std::string& name) { return standIn(name); };
     s.community = [] { return standIn("Community"); };
     return s;

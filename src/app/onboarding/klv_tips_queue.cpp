@@ -1,8 +1,18 @@
 #include "app/onboarding/klv_tips_queue.h"
 
+#include "platform/foundation/localized_strings.h"
 #include "platform/foundation/user_defaults.h"
 
 namespace kelvra {
+
+std::shared_ptr<KLVTip> KLVTip::klv_mapSearchButton() { return std::make_shared<KLVTip>("map_search_button"); }
+
+std::shared_ptr<KLVTip> KLVTip::klv_mapSettingsButton() { return std::make_shared<KLVTip>("map_settings_button"); }
+
+std::shared_ptr<KLVTip> KLVTip::klv_mapSettingsLayersSelection() {
+    return std::make_shared<KLVTip>("map_settings_layers_selection",
+                                    localizedString("tips_map_settings_layers_selection"));
+}
 
 std::shared_ptr<KLVTipsQueue> KLVTipsQueue::sharedInstance() {
     static const std::shared_ptr<KLVTipsQueue> queue = std::make_shared<KLVTipsQueue>();

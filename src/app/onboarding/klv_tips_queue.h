@@ -18,9 +18,11 @@ class View;
 
 class KLVTip {
 public:
-    explicit KLVTip(std::string tipId) : tipId_(std::move(tipId)) {}
+    explicit KLVTip(std::string tipId, std::string text = {}) : tipId_(std::move(tipId)), text_(std::move(text)) {}
     virtual ~KLVTip() = default;
     const std::string& tipId() const { return tipId_; }
+    // What the bubble says (localised); empty when the tip has no text of its own.
+    const std::string& text() const { return text_; }
     // The tip's own rule; shown only when it agrees.
     virtual bool canBeShown() const { return true; }
 
@@ -29,8 +31,16 @@ public:
     static std::shared_ptr<KLVTip> klv_mainSearchBar() { return std::make_shared<KLVTip>("main_search_bar"); }
     static std::shared_ptr<KLVTip> klv_mainSearchButton() { return std::make_shared<KLVTip>("main_search_button"); }
 
+    // The map's tips: on its search button ("map_search_button"), on its settings button
+    // ("map_settings_button") and the first-use hint of the settings sheet's spots-on-map row
+    // ("map_settings_layers_selection", text "tips_map_settings_layers_selection").
+    static std::shared_ptr<KLVTip> klv_mapSearchButton();
+    static std::shared_ptr<KLVTip> klv_mapSettingsButton();
+    static std::shared_ptr<KLVTip> klv_mapSettingsLayersSelection();
+
 private:
     std::string tipId_;
+    std::string text_;
 };
 
 class KLVTipsQueue {

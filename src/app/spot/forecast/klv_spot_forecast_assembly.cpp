@@ -8,6 +8,7 @@
 #include "app/search/klv_favorite_manager.h"
 #include "app/search/klv_search_history_service.h"
 #include "app/offline/klv_forecast_executor.h"
+#include "app/settings/editor/klv_select_color_profiles_view_controller.h"
 #include "app/settings/klv_color_profile_manager.h"
 #include "app/spot/forecast/cells/klv_spot_forecast_cells.h"
 #include "app/spot/forecast/klv_spot_forecast_interactor.h"
@@ -68,8 +69,14 @@ std::shared_ptr<KLVSpotForecastViewController> KLVSpotForecastAssembly::viewSpot
     presenter->kelvraCommunityDisabled = [] { return KLVABTestingService::sharedInstance().kelvraCommunityDisabled(); };
     std::weak_ptr<ViewController> weakView = view;
     presenter->presentColorProfiles = [weakView] {
-        // The colour-profile selection screen is still to come; its place is held by a titled page.
-        if (auto shown = weakView.lock()) shown->presentViewController(KLVStandInScreen("Colour profiles"), true);
+        auto shown = weakView.lock();
+        if (!shown) return;
+        shown->presentViewController(
+            std::make_shared<KLVSelectColorProfilesViewController>(
+                [](const std::vector<KLVColorProfileManager::Profile>& profiles) {
+                    KLVColorProfileManager::sharedManager().setColorProfiles(profiles);
+                }),
+            true);
     };
 
     interactor->output = presenter;

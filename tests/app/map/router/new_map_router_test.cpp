@@ -1,0 +1,152 @@
+// The map router: each route opens its screen the way it should (pushed, modal, modal in its own
+// navigation controller, slide-up sheet), the sheet's height follows the A/B flag, the editor's
+// confirmation stores and announces the profiles, and the offline route is logged.
+
+#include "app/map/router/klv_new_map_router.h"
+
+#include <gtest/gtest.h>
+
+#include "../../form/form_fixture.h"
+#include "app/analytics/klv_ab_testing_service.h"
+#include "app/analytics/klv_analytics.h"
+#include "app/analytics/klv_event_logger.h"
+#include "app/analytics/klv_event_logger_new.h"
+#include "app/offline/klv_offline_settings_assembly.h"
+#include "app/search/klv_search_assembly.h"
+#include "app/settings/editor/klv_select_color_profiles_view_controller.h"
+#include "app/stations/klv_meteostation_view_controller.h"
+#include "app/ui_foundation/navigation_controller.h"
+#include "app/ui_foundation/transitions/slideup_animator.h"
+#include "platform/foundation/notification_center.h"
+
+namespace kelvra::formtest {
+namespace {
+
+struct MapHost : KLVNewMapTransitionHandler {
+    void didMapTypeChangedWithMapType(long) override {}
+    void didSpotsOnMapLabelTapped() override {}
+    void didColorProfileLabelTapped() override {}
+    void didSliderValueChangedWithValue(double) override {}
+    void didSpotTypeToggle() override {}
+    void didMeteostationsToggle() override {}
+};
+
+struct RouterEvents : KLVAnalyticsWorkerInterface {
+    void setUserID(const std::optional<std::string>&) override {}
+    void sendEvent(const KLVAnalyticsEventPtr& event) override { names.push_back(event->eventName()); }
+    std::vector<std::string> names;
+};
+
+struct SearchOutput : KLVSearchModuleOutput {};
+
+class NewMapRouterTest : public FormFixture {
+protected:
+    void SetUp() override {
+        host = std::make_shared<MapHost>();
+        nav = YQNavigationController::create(host);
+        window->setRootViewController(nav);
+        router->transitionHandler = host;
+        settle();
+    }
+    void TearDown() override { KLVABTestingService::setConfigValueReader(nullptr); }
+
+    std::shared_ptr<MapHost> host;
+    std::shared_ptr<YQNavigationController> nav;
+    std::shared_ptr<KLVNewMapRouter> router = std::make_shared<KLVNewMapRouter>();
+};
+
+TEST_F(NewMapRouterTest, PushedRoutesLandOnTheMapsStack) {
+    KLVSpotViewModel station;
+    station.ID = "st-1";
+    station.name = "Tarifa station";
+    router->showMeteostaion(station);
+    settle();
+    auto shown = std::dynamic_pointer_cast<KLVMeteostationViewController>(nav->topViewController());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->station().ID, "st-1");
+
+    router->showMapLayersSettings();
+    settle();
+    auto filter = std::dynamic_pointer_cast<KlvMapSettingsLayersSelectionViewController>(nav->topViewController());
+    ASSERT_TRUE(filter);
+    EXPECT_EQ(filter->moduleInput->delegate().get(), static_cast<KlvMapSettingsLayersSelectionModuleDelegate*>(host.get()));
+}
+
+TEST_F(NewMapRouterTest, TheSheetSlidesUpToTheHeightTheFlagAsksFor) {
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        KLVABTestingService::setConfigValueReader([on](std::string_view key) -> std::int64_t {
+            return on && key == "ab_select_color_profile_in_settings" ? 1 : 0;
+        });
+        router->showMapSettings();
+        settle();
+        auto sheet = std::dynamic_pointer_cast<KlvMapSettingsViewController>(host->presentedViewController());
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(sheet->modalPresentationStyle(), ModalPresentationStyle::Custom);
+        EXPECT_EQ(sheet->transitioningDelegate(), router);
+        EXPECT_EQ(sheet->moduleInput->delegate().get(), static_cast<KlvMapSettingsModuleDelegate*>(host.get()));
+        ASSERT_TRUE(router->animator);
+        EXPECT_EQ(router->animator->maxHeight(), on ? 335 : 260);
+        EXPECT_TRUE(router->animator->appearing);
+        host->dismissViewControllerAnimated(true);
+        settle();
+        EXPECT_FALSE(router->animator->appearing);
+        EXPECT_FALSE(host->presentedViewController());
+    }
+}
+
+TEST_F(NewMapRouterTest, ModalRoutesComeInTheirOwnNavigationControllers) {
+    auto events = std::make_shared<RouterEvents>();
+    KLVEventLogger::logger()->analyticsManager()->addWorker(events);
+    std::vector<std::string> backend;
+    (void)KLVEventLoggerNew::logger();
+    KLVEventLoggerNew::setEventSink([&](const std::string& name, Date, const nlohmann::json&) { backend.push_back(name); });
+
+    router->showOfflineSettingsFromSpot(std::nullopt);
+    settle();
+    auto offlineNav = std::dynamic_pointer_cast<YQNavigationController>(nav->presentedViewController());
+    ASSERT_TRUE(offlineNav);
+    auto offline = std::dynamic_pointer_cast<KLVOfflineSettingsViewController>(offlineNav->viewControllers().front());
+    ASSERT_TRUE(offline);
+    EXPECT_FALSE(offline->spot());
+    EXPECT_EQ(events->names, std::vector<std::string>{"map_offline_mode_click"});
+    EXPECT_EQ(backend, std::vector<std::string>{"map_offline_mode_click"});
+    nav->dismissViewControllerAnimated(false);
+    settle();
+
+    auto output = std::make_shared<SearchOutput>();
+    router->presentSearchWithModuleOutput(output);
+    settle();
+    auto searchNav = std::dynamic_pointer_cast<YQNavigationController>(host->presentedViewController());
+    ASSERT_TRUE(searchNav);
+    auto search = std::dynamic_pointer_cast<KLVSearchViewController>(searchNav->viewControllers().front());
+    ASSERT_TRUE(search);
+    EXPECT_EQ(search->moduleInput()->moduleOutput(), output);
+
+    KLVEventLogger::logger()->analyticsManager()->removeWorker(events);
+    KLVEventLoggerNew::setEventSink(nullptr);
+}
+
+TEST_F(NewMapRouterTest, ConfirmedProfilesAreStoredAndAnnouncedOnce) {
+    int announced = 0;
+    const void* token = NotificationCenter::defaultCenter().addObserverForName(
+        KLVColorProfileManagerDidUpdateNotification, nullptr, nullptr, [&](const Notification&) { ++announced; });
+    router->showColorProfileEdit();
+    settle();
+    auto editor = std::dynamic_pointer_cast<KLVSelectColorProfilesViewController>(host->presentedViewController());
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(editor->scrolledToColorsEditing());
+    auto profile = std::make_shared<KLVForecastTableProfile>();
+    editor->setProfiles({profile});
+    editor->confirm();
+    editor->confirm();
+    settle();
+    const auto stored = KLVColorProfileManager::sharedManager().colorProfiles();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored.front(), profile);
+    EXPECT_EQ(announced, 1);
+    NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+}  // namespace
+}  // namespace kelvra::formtest
