@@ -33,6 +33,7 @@
 #include "app/table/view/klv_forecast_table_cell.h"
 #include "app/ui_foundation/navigation_controller.h"
 #include "app/form/cells/components/klv_info_banner_cell.h"
+#include "app/widgets/klv_carousel_cell.h"
 #include "app/stations/klv_meteostation_view_controller.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/clock.h"
@@ -112,6 +113,7 @@ void AppDelegate::startApplication(Application& application, const std::optional
     KLVColorProfileManager::sharedManager().adoptBuiltInProfilesIfEmpty();
     KLVInfoBannerCell::registerDefaultRow();
     KLVForecastTableCell::registerDefaultRow();
+    KLVCarouselCell::registerDefaultRow();
 
     auto session = YQSession::session();
     // 1.

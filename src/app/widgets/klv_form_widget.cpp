@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "app/analytics/klv_log.h"
 #include "app/core/klv_run_on_main_thread.h"
 #include "app/form/klv_form_ddm.h"
+#include "platform/foundation/thread_check.h"
 
 namespace kelvra {
 
@@ -24,20 +26,14 @@ void KLVFormWidgetManager::addWidget(const KLVFormWidgetInputPtr& widget) {
     if (!widget) return;
     p_configure(widget);
     widget->start();
-    {
-        std::lock_guard guard(mutex_);
-        widgets_.push_back(widget);
-    }
+    widgets_.push_back(widget);
     p_reload();
 }
 
 void KLVFormWidgetManager::addWidgetWithoutStart(const KLVFormWidgetInputPtr& widget) {
     if (!widget) return;
     p_configure(widget);
-    {
-        std::lock_guard guard(mutex_);
-        widgets_.push_back(widget);
-    }
+    widgets_.push_back(widget);
     p_reload();
 }
 
@@ -45,10 +41,12 @@ void KLVFormWidgetManager::insertWidget(const KLVFormWidgetInputPtr& widget, std
     if (!widget) return;
     p_configure(widget);
     widget->start();
-    {
-        std::lock_guard guard(mutex_);
-        widgets_.insert(widgets_.begin() + static_cast<std::ptrdiff_t>(std::min(index, widgets_.size())), widget);
+    if (index > widgets_.size()) {
+        KLVLogMessage(2, __func__, nullptr, "Widget index %@ is beyond the %@ widgets of the list; appending it",
+                      index, widgets_.size());
+        index = widgets_.size();
     }
+    widgets_.insert(widgets_.begin() + static_cast<std::ptrdiff_t>(index), widget);
     p_reload();
 }
 
@@ -57,28 +55,15 @@ void KLVFormWidgetManager::removeWidget(const KLVFormWidgetInputPtr& widget) {
         widget->stop();
         widget->setWidgetOutput({});
     }
-    {
-        std::lock_guard guard(mutex_);
-        std::erase(widgets_, widget);
-    }
+    std::erase(widgets_, widget);
     p_reload();
-}
-
-std::vector<KLVFormWidgetInputPtr> KLVFormWidgetManager::widgets() const {
-    std::lock_guard guard(mutex_);
-    return widgets_;
-}
-
-void KLVFormWidgetManager::setWidgets(std::vector<KLVFormWidgetInputPtr> widgets) {
-    std::lock_guard guard(mutex_);
-    widgets_ = std::move(widgets);
 }
 
 void KLVFormWidgetManager::widgetDidReloadViewModels(KLVFormWidgetInput&) { p_reload(); }
 
 std::vector<KLVBaseViewModelPtr> KLVFormWidgetManager::joinedViewModels() const {
     std::vector<KLVBaseViewModelPtr> joined;
-    for (const auto& widget : widgets()) {
+    for (const auto& widget : widgets_) {
         if (!widget || !widget->isActive()) continue;
         const auto models = widget->viewModels();
         if (models) joined.insert(joined.end(), models->begin(), models->end());
@@ -87,26 +72,38 @@ std::vector<KLVBaseViewModelPtr> KLVFormWidgetManager::joinedViewModels() const 
 }
 
 void KLVFormWidgetManager::p_reload() {
-    // A new array object every time, so the list never skips the update and always completes.
-    auto joined = KLVMakeViewModelArray(joinedViewModels());
+    if (isMainThread()) {
+        p_rebuildOnMainThread();
+        return;
+    }
+    // Off the main thread: one queued rebuild serves every report made before it runs.
+    if (rebuildQueued_.exchange(true)) return;
     std::weak_ptr<KLVFormWidgetManager> weakSelf = weak_from_this();
-    KLVRunOnMainThread([weakSelf, joined = std::move(joined)] {
+    KLVRunOnMainThread([weakSelf] {
         auto self = weakSelf.lock();
-        if (!self) return;
-        if (self->ddm_) {
-            self->ddm_->setViewModels(joined, [weakSelf](bool) {
-                auto manager = weakSelf.lock();
-                if (!manager) return;
-                if (auto delegate = manager->delegate()) delegate->formWidgetManagerDidReloadViewModels(*manager);
-            });
-        }
-        if (auto delegate = self->delegate()) delegate->formWidgetManagerDidChangeViewModels(*self);
+        // A rebuild on the main thread since the report already showed its rows.
+        if (self && self->rebuildQueued_) self->p_rebuildOnMainThread();
     });
 }
 
-// --- KLVFormManualWidget -----------------------------------------------------------------------
+void KLVFormWidgetManager::p_rebuildOnMainThread() {
+    rebuildQueued_ = false;
+    // A new array object every time, so the list never skips the update and always completes.
+    auto joined = KLVMakeViewModelArray(joinedViewModels());
+    std::weak_ptr<KLVFormWidgetManager> weakSelf = weak_from_this();
+    if (ddm_) {
+        ddm_->setViewModels(joined, [weakSelf](bool) {
+            auto manager = weakSelf.lock();
+            if (!manager) return;
+            if (auto delegate = manager->delegate()) delegate->formWidgetManagerDidReloadViewModels(*manager);
+        });
+    }
+    if (auto delegate = this->delegate()) delegate->formWidgetManagerDidChangeViewModels(*this);
+}
 
-void KLVFormManualWidget::setViewModels(const KLVViewModelArray& viewModels) {
+// --- KLVBaseFormWidget -------------------------------------------------------------------------
+
+void KLVBaseFormWidget::p_storeViewModels(const KLVViewModelArray& viewModels) {
     std::shared_ptr<KLVFormWidgetOutput> output;
     {
         std::lock_guard guard(mutex_);
@@ -117,23 +114,24 @@ void KLVFormManualWidget::setViewModels(const KLVViewModelArray& viewModels) {
     if (output) output->widgetDidReloadViewModels(*this);
 }
 
-void KLVFormManualWidget::setViewModels(std::vector<KLVBaseViewModelPtr> viewModels) {
-    setViewModels(KLVMakeViewModelArray(std::move(viewModels)));
-}
-
-KLVViewModelArray KLVFormManualWidget::viewModels() const {
+KLVViewModelArray KLVBaseFormWidget::viewModels() const {
+    static const KLVViewModelArray empty = KLVMakeViewModelArray({});
     std::lock_guard guard(mutex_);
-    return viewModels_;
+    return viewModels_ ? viewModels_ : empty;
 }
 
-void KLVFormManualWidget::setWidgetOutput(std::weak_ptr<KLVFormWidgetOutput> output) {
+void KLVBaseFormWidget::setWidgetOutput(std::weak_ptr<KLVFormWidgetOutput> output) {
     std::lock_guard guard(mutex_);
     output_ = std::move(output);
 }
 
-std::shared_ptr<KLVFormWidgetOutput> KLVFormManualWidget::widgetOutput() const {
+std::shared_ptr<KLVFormWidgetOutput> KLVBaseFormWidget::widgetOutput() const {
     std::lock_guard guard(mutex_);
     return output_.lock();
+}
+
+void KLVFormManualWidget::setViewModels(std::vector<KLVBaseViewModelPtr> viewModels) {
+    p_storeViewModels(KLVMakeViewModelArray(std::move(viewModels)));
 }
 
 }  // namespace kelvra

@@ -53,9 +53,10 @@ public:
     virtual void formWidgetManagerDidReloadViewModels(KLVFormWidgetManager&) {}
 };
 
-// Create with `initWithDDM`; keep it in a shared_ptr (widgets refer to it weakly). The list and
-// the widgets' rows are read on the caller's thread; the list display manager and the delegate are
-// touched on the main thread only.
+// Create with `initWithDDM`; keep it in a shared_ptr (widgets refer to it weakly). The list of
+// widgets and the joined rows are main-thread data: every rebuild runs on the main thread (at once
+// when the change or report comes from there). A report from another thread queues one rebuild;
+// further reports arriving before it ran share it.
 class KLVFormWidgetManager : public KLVFormWidgetOutput, public std::enable_shared_from_this<KLVFormWidgetManager> {
 public:
     // The list display manager is kept, the delegate held weakly; no widgets.
@@ -67,55 +68,69 @@ public:
     const std::shared_ptr<KLVFormDDM>& ddm() const { return ddm_; }
     std::shared_ptr<KLVFormWidgetManagerDelegate> delegate() const { return delegate_.lock(); }
 
+    // The list is changed on the main thread.
     // Makes this manager the widget's output, starts it, appends it, rebuilds.
     void addWidget(const KLVFormWidgetInputPtr& widget);
     // The same without the start: the rows show once the widget is active.
     void addWidgetWithoutStart(const KLVFormWidgetInputPtr& widget);
-    // Configures, starts, inserts at `index` (clamped to the count), rebuilds.
+    // Configures, starts, inserts at `index`, rebuilds. An index past the count appends (logged).
     void insertWidget(const KLVFormWidgetInputPtr& widget, std::size_t index);
     // Stops and unhooks the widget when this manager is its output, takes every entry of it out of
     // the list, rebuilds.
     void removeWidget(const KLVFormWidgetInputPtr& widget);
-    std::vector<KLVFormWidgetInputPtr> widgets() const;
+    const std::vector<KLVFormWidgetInputPtr>& widgets() const { return widgets_; }
     // Replaces the list as it is: nothing configured, started or rebuilt.
-    void setWidgets(std::vector<KLVFormWidgetInputPtr> widgets);
+    void setWidgets(std::vector<KLVFormWidgetInputPtr> widgets) { widgets_ = std::move(widgets); }
 
-    // Any widget's report rebuilds from the whole list.
+    // Any widget's report rebuilds from the whole list; callable from any thread.
     void widgetDidReloadViewModels(KLVFormWidgetInput& widget) override;
 
-    // The joined rows of the active widgets, in list order.
+    // The joined rows of the active widgets, in list order (main thread).
     std::vector<KLVBaseViewModelPtr> joinedViewModels() const;
 
 private:
     void p_configure(const KLVFormWidgetInputPtr& widget);
     void p_reload();
+    void p_rebuildOnMainThread();
 
     std::shared_ptr<KLVFormDDM> ddm_;
     std::weak_ptr<KLVFormWidgetManagerDelegate> delegate_;
-    mutable std::mutex mutex_;  // guards the list: widgets report from any thread
     std::vector<KLVFormWidgetInputPtr> widgets_;
+    // A rebuild is waiting on the main queue; reports made meanwhile need no other one.
+    std::atomic<bool> rebuildQueued_ = false;
 };
 
-// A widget whose rows its owner sets by hand. Inactive when made; `start` / `stop` only flip the
-// flag. A new array object is stored and reported to the output (on the caller's thread); the
-// array already held is ignored.
-class KLVFormManualWidget : public KLVFormWidgetInput {
+// The common part of form widgets: the weak output, the active flag (`start` / `stop` only flip
+// it) and the rows, which a subclass stores with `p_storeViewModels`. Output and rows may be
+// touched from any thread.
+class KLVBaseFormWidget : public virtual KLVFormWidgetInput {
 public:
-    void setViewModels(const KLVViewModelArray& viewModels);
-    void setViewModels(std::vector<KLVBaseViewModelPtr> viewModels);
-    KLVViewModelArray viewModels() const override;
-
     void start() override { active_ = true; }
     void stop() override { active_ = false; }
     bool isActive() const override { return active_; }
     void setWidgetOutput(std::weak_ptr<KLVFormWidgetOutput> output) override;
     std::shared_ptr<KLVFormWidgetOutput> widgetOutput() const override;
+    // The rows last stored; an empty array before.
+    KLVViewModelArray viewModels() const override;
+
+protected:
+    // Stores the array and reports to the output on the caller's thread, unless it is the very
+    // array already held.
+    void p_storeViewModels(const KLVViewModelArray& viewModels);
 
 private:
     mutable std::mutex mutex_;
     KLVViewModelArray viewModels_;
     std::weak_ptr<KLVFormWidgetOutput> output_;
     std::atomic<bool> active_ = false;
+};
+
+// A widget whose rows its owner sets by hand. Inactive when made; a new array object is stored and
+// reported to the output (on the caller's thread); the array already held is ignored.
+class KLVFormManualWidget : public KLVBaseFormWidget {
+public:
+    void setViewModels(const KLVViewModelArray& viewModels) { p_storeViewModels(viewModels); }
+    void setViewModels(std::vector<KLVBaseViewModelPtr> viewModels);
 };
 
 }  // namespace kelvra

@@ -1,6 +1,7 @@
 #pragma once
 // The spot screen's own form widgets: brand information and the spot poll. So far each keeps its
-// configuration and its active flag and offers no rows; their content is still to come.
+// configuration and its active flag (KLVBaseFormWidget) and offers no rows; their content is still
+// to come.
 
 #include <memory>
 #include <optional>
@@ -11,22 +12,6 @@
 namespace kelvra {
 
 class ViewController;
-
-// A form widget that keeps its output, its rows (none so far) and its active flag.
-class KLVBaseFormWidget : public virtual KLVFormWidgetInput {
-public:
-    void start() override { active_ = true; }
-    void stop() override { active_ = false; }
-    bool isActive() const override { return active_; }
-    void setWidgetOutput(std::weak_ptr<KLVFormWidgetOutput> output) override;
-    std::shared_ptr<KLVFormWidgetOutput> widgetOutput() const override;
-    KLVViewModelArray viewModels() const override;
-
-protected:
-    mutable std::mutex mutex_;
-    std::weak_ptr<KLVFormWidgetOutput> output_;
-    std::atomic<bool> active_ = false;
-};
 
 class KLVBrandInfoWidgetModuleInput : public virtual KLVFormWidgetInput {
 public:

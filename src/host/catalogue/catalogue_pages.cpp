@@ -18,6 +18,7 @@
 #include "host/catalogue/spot_cells_page.h"
 #include "host/catalogue/table_legend_page.h"
 #include "host/catalogue/table_page.h"
+#include "host/catalogue/widgets_page.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/window.h"
 
@@ -146,6 +147,9 @@ const std::vector<Page>& pages() {
                  "the rose over the map, the wind bar on its forecast and past-days pages, the options row",
                  [](Size size) { return spotCellsCataloguePage(size); }),
         spotMenuPage(),
+        viewPage("widget-rows", "Widgets: banners and carousels",
+                 "the info banner in every preset and the carousel strips of stories and spot photos",
+                 [](Size size) { return widgetRowsCataloguePage(size); }),
         viewPage("table-legend", "Forecast table: legends, tide and charts",
                  "the detailed and the compact legend over a table with its tide strip, 0 °C level and "
                  "precipitation charts of a fixture forecast",

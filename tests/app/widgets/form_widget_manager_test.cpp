@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/analytics/klv_log.h"
 #include "app/form/klv_form_ddm.h"
 #include "app/widgets/klv_form_widget.h"
 #include "platform/foundation/dispatch.h"
@@ -132,6 +133,67 @@ TEST_F(FormWidgetManagerTest, RemovingUnhooksOnlyItsOwnWidgets) {
     EXPECT_EQ(own->widgetOutput(), nullptr);
     EXPECT_TRUE(manager->widgets().empty());
     EXPECT_TRUE(ddm->viewModels()->empty());
+}
+
+// A widget whose data are at hand when it starts: it reports inside `start`.
+class EagerWidget : public KLVFormManualWidget {
+public:
+    explicit EagerWidget(const std::string& id) { setViewModels(rows({id})); }
+    void start() override {
+        KLVFormManualWidget::start();
+        if (auto output = widgetOutput()) output->widgetDidReloadViewModels(*this);
+    }
+};
+
+TEST_F(FormWidgetManagerTest, AReportInsideStartRebuildsWithoutTheWidgetThenTheAppendRebuildsWithIt) {
+    auto first = std::make_shared<EagerWidget>("a");
+    manager->addWidget(first);
+    delegate->calls.clear();
+    manager->addWidget(std::make_shared<EagerWidget>("b"));
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"changed 1", "changed 2"}));
+    EXPECT_EQ(identifiers(ddm->viewModels()), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(FormWidgetManagerTest, InsertsAtTheIndexAndAppendsPastTheCountWithALogLine) {
+    auto log = std::make_shared<KlgMemoryLog>();
+    const auto previous = KlvLog::defaultLog();
+    KlvLog::setDefault(std::make_shared<KlvLog>(log));
+    manager->addWidget(std::make_shared<EagerWidget>("a"));
+    manager->insertWidget(std::make_shared<EagerWidget>("front"), 0);
+    EXPECT_TRUE(log->records().empty());
+    manager->insertWidget(std::make_shared<EagerWidget>("far"), 7);
+    KlvLog::setDefault(previous);
+
+    EXPECT_EQ(identifiers(ddm->viewModels()), (std::vector<std::string>{"front", "a", "far"}));
+    ASSERT_EQ(log->records().size(), 1u);
+    EXPECT_EQ(log->records()[0].level, KlgLogLevel::error);
+    EXPECT_NE(log->records()[0].message.find("7"), std::string::npos) << log->records()[0].message;
+}
+
+TEST_F(FormWidgetManagerTest, ReportsQueuedBehindOneRebuildShareIt) {
+    auto first = std::make_shared<KLVFormManualWidget>();
+    auto second = std::make_shared<KLVFormManualWidget>();
+    manager->addWidget(first);
+    manager->addWidget(second);
+    drainMainQueue();
+    delegate->calls.clear();
+    std::thread([&] {
+        second->setViewModels(rows({"b"}));
+        first->setViewModels(rows({"a1"}));
+        first->setViewModels(rows({"a1", "a2"}));
+    }).join();
+    drainMainQueue();
+    // One rebuild for the three reports.
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"changed 3", "reloaded"}));
+    EXPECT_EQ(identifiers(ddm->viewModels()), (std::vector<std::string>{"a1", "a2", "b"}));
+
+    // A rebuild on the main thread before the queued one ran already showed the report.
+    delegate->calls.clear();
+    std::thread([&] { second->setViewModels(rows({"b2"})); }).join();
+    manager->removeWidget(first);
+    drainMainQueue();
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"changed 1", "reloaded"}));
+    EXPECT_EQ(identifiers(ddm->viewModels()), std::vector<std::string>{"b2"});
 }
 
 TEST(FormManualWidget, ReportsOnlyANewArrayObject) {

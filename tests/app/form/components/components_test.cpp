@@ -1,5 +1,5 @@
-// The error and loading builders, and the built rows in a list: the banner's forced height, its
-// upper-cased retry button and the handler run through "infoBannerButtonDidPress".
+// The error and loading builders, and the built rows in a list: the banner's forced height (a lone
+// error row fills its list), its upper-cased retry button and the handler run through "infoBannerButtonDidPress".
 
 #include "../form_fixture.h"
 #include "app/form/cells/components/klv_form_components.h"
@@ -103,7 +103,8 @@ TEST_F(ErrorRowInListTest, RetryButtonPressRunsTheHandler) {
     auto rows = error.build();
     ddm->setViewModels(rows);
     settle();
-    EXPECT_EQ(frameAt(0).size.height, 180);
+    // The main preset fits the screen: alone in its list the error row fills it.
+    EXPECT_EQ(frameAt(0).size.height, 600);
     auto cell = std::dynamic_pointer_cast<KLVInfoBannerCell>(collectionView->cellForItemAtIndexPath({0, 0}));
     ASSERT_TRUE(cell);
     EXPECT_FALSE(cell->actionButton()->isHidden());
