@@ -13,6 +13,7 @@
 #include "host/catalogue/catalogue.h"
 #include "host/desktop_host.h"
 #include "host/host_options.h"
+#include "host/web/web_engine_host.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -41,23 +42,12 @@ int main(int argc, char** argv) {
         std::fputs(kelvra::catalogue::listing().c_str(), stdout);
         return 0;
     }
-    // A link, push payload or activity for a window that is already open goes to that instance.
-    if (!options.headless && !options.catalogue && options.singleInstance) {
-        std::string error;
-        const auto requests = kelvra::host::requestsFromOptions(options, error);
-        if (!error.empty()) {
-            std::fprintf(stderr, "kelvrapro: %s\n", error.c_str());
-            return 2;
-        }
-        if (!requests.empty()) {
-            const auto socket = kelvra::host::defaultInstanceSocketPath();
-            bool handed = true;
-            for (const auto& request : requests) handed = handed && kelvra::host::sendToRunningInstance(socket, request);
-            if (handed) return 0;
-        }
-    }
+    // The socket of the single-instance channel is decided before anything else reads or sets the
+    // runtime folder; a start for a window that is already open hands its request over there.
+    kelvra::host::defaultInstanceSocketPath();
     // The desktop program writes its diagnostics to standard error (and the system log).
     kelvra::KLVInstallSystemLog();
+    kelvra::host::setNativeViewHost(kelvra::host::makeWebEngineHost());
     return kelvra::host::runDesktopHost(options, argc, argv,
                                         [] {
                                             kelvra::AppDelegateEnvironment environment;

@@ -3,20 +3,25 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QEventLoop>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "host/catalogue/catalogue.h"
+#include "host/native_view_host.h"
 #include "platform/foundation/build_info.h"
 #include "platform/foundation/clock.h"
 #include "platform/net/url_session.h"
@@ -86,11 +91,11 @@ std::optional<KeyPress> keyPressFrom(const QKeyEvent& e) {
 
 // The canvas that shows the window: the tree is drawn at the screen scale into a kept image (only
 // what changed), which is shown at the canvas's size in points. Mouse as one finger, wheel as
-// scrolling, keys to the first responder.
+// scrolling (with Ctrl: zoom), a touchpad's zoom gesture as a pinch, keys to the first responder.
+// Native views (the web page) are its child widgets.
 class HostCanvas final : public QWidget {
 public:
-    HostCanvas(std::shared_ptr<Window> window, int widthPoints, int heightPoints, double scale)
-        : window_(std::move(window)), scale_(scale) {
+    HostCanvas(int widthPoints, int heightPoints, double scale) : scale_(scale) {
         setFixedSize(widthPoints, heightPoints);
         setWindowTitle(QStringLiteral("KelvraPRO"));
         setAttribute(Qt::WA_OpaquePaintEvent);
@@ -99,13 +104,30 @@ public:
         image_ = QImage(qRound(widthPoints * scale), qRound(heightPoints * scale), QImage::Format_ARGB32_Premultiplied);
         image_.setDevicePixelRatio(scale);
         image_.fill(Qt::white);
+    }
+    HostCanvas(std::shared_ptr<Window> window, int widthPoints, int heightPoints, double scale)
+        : HostCanvas(widthPoints, heightPoints, scale) {
+        setWindow(std::move(window));
+    }
+    ~HostCanvas() override {
+        if (window_) window_->setDisplayNeededHandler({});
+    }
+    void setWindow(std::shared_ptr<Window> window) {
+        window_ = std::move(window);
         window_->setDisplayNeededHandler([this] { update(); });
         window_->setNeedsDisplayAll();
     }
-    ~HostCanvas() override { window_->setDisplayNeededHandler({}); }
 
 protected:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::NativeGesture && window_) {
+            nativeGesture(*static_cast<QNativeGestureEvent*>(e));
+            return true;
+        }
+        return QWidget::event(e);
+    }
     void paintEvent(QPaintEvent*) override {
+        if (!window_) return;
         {
             QPainter imagePainter(&image_);
             imagePainter.setRenderHint(QPainter::Antialiasing);
@@ -115,17 +137,27 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(QRect(0, 0, width(), height()), image_);
+        if (auto native = nativeViewHost()) native->follow();
     }
     void mousePressEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton) pointer(PointerPhase::Down, e->position());
+        if (e->button() == Qt::LeftButton && window_) pointer(PointerPhase::Down, e->position());
     }
     void mouseMoveEvent(QMouseEvent* e) override {
-        if (e->buttons() & Qt::LeftButton) pointer(PointerPhase::Moved, e->position());
+        if ((e->buttons() & Qt::LeftButton) && window_) pointer(PointerPhase::Moved, e->position());
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton) pointer(PointerPhase::Up, e->position());
+        if (e->button() == Qt::LeftButton && window_) pointer(PointerPhase::Up, e->position());
     }
     void wheelEvent(QWheelEvent* e) override {
+        if (!window_) return;
+        if (e->modifiers() & Qt::ControlModifier) {
+            // Ctrl and the wheel zoom: each notch (120 eighths of a degree) is a pinch.
+            const QPoint angle = e->angleDelta();
+            window_->handleZoomWheel(Point(e->position().x(), e->position().y()),
+                                     (angle.y() != 0 ? angle.y() : angle.x()) / 120.0);
+            update();
+            return;
+        }
         Point delta;
         if (!e->pixelDelta().isNull()) {
             delta = Point(-e->pixelDelta().x(), -e->pixelDelta().y());
@@ -137,6 +169,7 @@ protected:
         update();
     }
     void keyPressEvent(QKeyEvent* e) override {
+        if (!window_) return;
         if (auto key = keyPressFrom(*e); key && sendKeyPress(*window_, *key)) {
             update();
             return;
@@ -145,14 +178,42 @@ protected:
     }
     // Text committed by an input method (accents, compositions) arrives as characters.
     void inputMethodEvent(QInputMethodEvent* e) override {
-        if (!e->commitString().isEmpty()) sendKeyPress(*window_, KeyPress::characters(e->commitString().toStdString()));
+        if (window_ && !e->commitString().isEmpty()) sendKeyPress(*window_, KeyPress::characters(e->commitString().toStdString()));
         update();
     }
     void focusOutEvent(QFocusEvent*) override {
-        if (pressed_) pointer(PointerPhase::Cancelled, last_);
+        if (pressed_ && window_) pointer(PointerPhase::Cancelled, last_);
     }
 
 private:
+    // A touchpad's zoom gesture: its zoom steps multiply the scale since it began (a step of 0.5
+    // makes it 1.5 times as large); a step without a beginning begins one.
+    void nativeGesture(const QNativeGestureEvent& e) {
+        const Point at(e.position().x(), e.position().y());
+        switch (e.gestureType()) {
+            case Qt::BeginNativeGesture:
+                pinchScale_ = 0;
+                break;
+            case Qt::ZoomNativeGesture:
+                if (pinchScale_ <= 0) {
+                    pinchScale_ = 1;
+                    if (!window_->handlePinch(GestureRecognizerState::Began, at, 1)) {
+                        pinchScale_ = 0;
+                        break;
+                    }
+                }
+                pinchScale_ *= std::max(0.01, 1 + e.value());
+                window_->handlePinch(GestureRecognizerState::Changed, at, pinchScale_);
+                break;
+            case Qt::EndNativeGesture:
+                if (pinchScale_ > 0) window_->handlePinch(GestureRecognizerState::Ended, at, pinchScale_);
+                pinchScale_ = 0;
+                break;
+            default: break;
+        }
+        update();
+    }
+
     void pointer(PointerPhase phase, QPointF at) {
         last_ = at;
         pressed_ = phase == PointerPhase::Down || phase == PointerPhase::Moved;
@@ -165,29 +226,48 @@ private:
     QImage image_;
     QPointF last_;
     bool pressed_ = false;
+    double pinchScale_ = 0;  // 0: no pinch running
 };
 
+std::shared_ptr<NativeViewHost>& nativeViewHostSlot() {
+    static std::shared_ptr<NativeViewHost> host;
+    return host;
+}
+
 // Whether the program has settled: no main-queue work waiting, no transfer of the shared URL
-// session running, no transition or animation in flight.
+// session running, no transition or animation in flight, no native view loading.
 bool isIdle() {
+    auto native = nativeViewHost();
+    if (native) native->follow();
     return MainQueue::shared().pendingCount() == 0 && net::URLSession::shared().allTasks().empty() &&
-           !ViewController::isTransitionRunning() && AnimationEngine::shared().animatingViewCount() == 0;
+           !ViewController::isTransitionRunning() && AnimationEngine::shared().animatingViewCount() == 0 &&
+           !(native && native->busy());
 }
 
 // Runs the main queue until the program stays idle for `quiet` seconds, at most `limit` seconds.
-void waitUntilIdle(double quiet, double limit) {
+// With `qtEvents` Qt's events are handled too (native views load through them).
+void waitUntilIdle(double quiet, double limit, bool qtEvents) {
     double idleSince = -1;
-    RunLoop::runUntil(
-        [&] {
-            const double now = Clock::current().monotonic();
-            if (!isIdle()) {
-                idleSince = -1;
-                return false;
-            }
-            if (idleSince < 0) idleSince = now;
-            return now - idleSince >= quiet;
-        },
-        limit);
+    auto settled = [&] {
+        const double now = Clock::current().monotonic();
+        if (!isIdle()) {
+            idleSince = -1;
+            return false;
+        }
+        if (idleSince < 0) idleSince = now;
+        return now - idleSince >= quiet;
+    };
+    if (!qtEvents) {
+        RunLoop::runUntil(settled, limit);
+        return;
+    }
+    const double end = Clock::current().monotonic() + limit;
+    while (!settled() && Clock::current().monotonic() < end) {
+        QEventLoop turn;
+        QTimer::singleShot(10, &turn, &QEventLoop::quit);
+        turn.exec();
+        MainQueue::shared().drain();
+    }
 }
 
 Result<std::string> readSmallFile(const std::string& path) {
@@ -212,6 +292,35 @@ Result<std::shared_ptr<Window>> makeRootWindow(const HostOptions& options) {
     window->setRootViewController(std::make_shared<ViewController>());
     window->makeKeyAndVisible();
     return window;
+}
+
+// The window with what its native views show, as a PNG file (folders on the way made).
+Result<void> writeWindowWithNativeViews(Window& window, NativeViewHost& native, const std::string& path,
+                                        const HostOptions& options) {
+    QImage image(qRound(options.widthPoints * options.scale), qRound(options.heightPoints * options.scale),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        {
+            auto context = GraphicsContext::forNativePainter(&painter, Size(options.widthPoints, options.heightPoints),
+                                                             options.scale);
+            window.setNeedsDisplayAll();
+            window.render(*context);
+        }
+        painter.resetTransform();
+        painter.scale(options.scale, options.scale);
+        native.paint(painter);
+    }
+    std::error_code ignored;
+    if (const auto folder = std::filesystem::path(path).parent_path(); !folder.empty()) {
+        std::filesystem::create_directories(folder, ignored);
+    }
+    if (!image.save(QString::fromStdString(path), "PNG")) {
+        return Error{"kelvra.host", 1, "cannot write " + path, nlohmann::json::object()};
+    }
+    return {};
 }
 
 QString screenshotPathFor(const HostOptions& options) {
@@ -283,18 +392,50 @@ void deliverToApplication(const InstanceMessage& message) {
         case InstanceMessage::Kind::URL: application.openURL(message.url); break;
         case InstanceMessage::Kind::Push: application.receiveRemoteNotification(message.payload); break;
         case InstanceMessage::Kind::Activity: application.continueUserActivity(message.payload); break;
+        case InstanceMessage::Kind::Activate: break;  // the host brings its window to the front
     }
 }
 
+bool handOverToRunningInstance(const std::filesystem::path& socket, const std::vector<InstanceMessage>& requests) {
+    const std::vector<InstanceMessage> messages =
+        requests.empty() ? std::vector<InstanceMessage>{InstanceMessage{InstanceMessage::Kind::Activate, {}, {}}} : requests;
+    for (const auto& message : messages) {
+        if (!sendToRunningInstance(socket, message)) return false;
+    }
+    return true;
+}
+
+void setNativeViewHost(std::shared_ptr<NativeViewHost> host) { nativeViewHostSlot() = std::move(host); }
+
+std::shared_ptr<NativeViewHost> nativeViewHost() { return nativeViewHostSlot(); }
+
+std::unique_ptr<QWidget> makeHostCanvas(std::shared_ptr<Window> window, int widthPoints, int heightPoints, double scale) {
+    return std::make_unique<HostCanvas>(std::move(window), widthPoints, heightPoints, scale);
+}
+
 int runDesktopHost(const HostOptions& options, int& argc, char** argv, DelegateMaker makeDelegate) {
+    const double hostStarted = Clock::current().monotonic();
     std::string requestError;
     const auto requests = requestsFromOptions(options, requestError);
     if (!requestError.empty()) {
         std::fprintf(stderr, "kelvrapro: %s\n", requestError.c_str());
         return 2;
     }
-    if (options.headless) qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bool interactive = !options.headless;
+    // One window per user: an interactive start hands its requests (or, without any, "activate")
+    // to the instance that is already running, and ends.
+    if (interactive && !options.catalogue && options.singleInstance &&
+        handOverToRunningInstance(defaultInstanceSocketPath(), requests)) {
+        return 0;
+    }
+    auto native = nativeViewHost();
+    // A picture is taken on the display when there is one and native views may show in it (the
+    // canvas then renders without showing); else offscreen.
+    const bool pictureOnDisplay = options.headless && options.display && native && !options.exitAfterFirstFrame;
+    const bool offscreen = options.headless && !pictureOnDisplay;
+    if (offscreen) qputenv("QT_QPA_PLATFORM", "offscreen");
     graphics::prepareRuntimeDirectory();
+    if (native) native->prepare(offscreen);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KelvraPRO"));
     QApplication::setApplicationVersion(QString::fromLatin1(build::kVersion));
@@ -324,7 +465,22 @@ int runDesktopHost(const HostOptions& options, int& argc, char** argv, DelegateM
         ~UnsetPasteboard() { Pasteboard::general().setBackend({}, {}); }
     } unsetPasteboard;
 
+    // The canvas comes before the window, so that views made at launch can place native views on it.
+    std::unique_ptr<HostCanvas> canvas;
+    if (interactive || pictureOnDisplay) {
+        canvas = std::make_unique<HostCanvas>(options.widthPoints, options.heightPoints, options.scale);
+        if (pictureOnDisplay) canvas->setAttribute(Qt::WA_DontShowOnScreen);
+        if (native) native->attach(canvas.get(), options.scale, interactive);
+    }
+    struct DetachNative {
+        std::shared_ptr<NativeViewHost> native;
+        ~DetachNative() {
+            if (native) native->detach();
+        }
+    } detachNative{canvas ? native : nullptr};
+
     // The application: launched with its delegate, which makes the window.
+    const double launchStarted = Clock::current().monotonic();
     if (!options.catalogue && makeDelegate && !Application::shared().isLaunched()) {
         Application::shared().setDelegate(makeDelegate());
         Application::shared().launch();
@@ -335,6 +491,7 @@ int runDesktopHost(const HostOptions& options, int& argc, char** argv, DelegateM
         return 2;
     }
     auto window = *made;
+    if (canvas) canvas->setWindow(window);
     if (!Application::shared().isLaunched()) Application::shared().launch();
 
     for (const auto& request : requests) deliverToApplication(request);
@@ -353,19 +510,26 @@ int runDesktopHost(const HostOptions& options, int& argc, char** argv, DelegateM
             window->setNeedsDisplayAll();
             window->renderDirty(*context);
         }
+        const double drawn = Clock::current().monotonic();
         std::printf("kelvrapro: first frame drawn (pending %.0f ms, drawing %.0f ms)\n", (t1 - t0) * 1000,
-                    (Clock::current().monotonic() - t1) * 1000);
+                    (drawn - t1) * 1000);
+        // When each phase ended, on the monotonic clock (the start-up benchmark reads them).
+        std::printf("kelvrapro: start-up phases: host %.6f launch %.6f window %.6f drawn %.6f\n", hostStarted,
+                    launchStarted, t0, drawn);
         std::fflush(stdout);
         std::_Exit(0);  // no orderly shutdown: only the start is measured
     }
 
     if (options.headless) {
-        // Let what was started settle (main queue, network, transitions, animations; the deferred
-        // start-up work comes 0.5 s after launch), then draw the window once.
-        waitUntilIdle(1.0, 20.0);
+        // Let what was started settle (main queue, network, transitions, animations, native views
+        // loading; the deferred start-up work comes 0.5 s after launch), then draw the window once.
+        if (canvas) canvas->show();
+        waitUntilIdle(1.0, 20.0, canvas != nullptr);
         const QString path = screenshotPathFor(options);
-        auto written = writeViewPNG(*window, path.toStdString(), Size(options.widthPoints, options.heightPoints),
-                                    options.scale);
+        auto written = canvas && native
+                           ? writeWindowWithNativeViews(*window, *native, path.toStdString(), options)
+                           : writeViewPNG(*window, path.toStdString(), Size(options.widthPoints, options.heightPoints),
+                                          options.scale);
         Application::shared().terminate();
         if (!written) {
             std::fprintf(stderr, "kelvrapro: could not write %s: %s\n", path.toUtf8().constData(),
@@ -376,11 +540,23 @@ int runDesktopHost(const HostOptions& options, int& argc, char** argv, DelegateM
         return 0;
     }
 
-    // The single-instance channel: later invocations hand their requests to this instance.
+    // The single-instance channel: later invocations hand their requests to this instance, and a
+    // plain later start brings its window to the front.
     std::unique_ptr<InstanceServer> channel;
+    QWidget* shown = canvas.get();
     if (options.singleInstance && !options.catalogue) {
-        auto listening = InstanceServer::listen(defaultInstanceSocketPath(), [](const InstanceMessage& message) {
-            MainQueue::shared().async([message] { deliverToApplication(message); });
+        auto listening = InstanceServer::listen(defaultInstanceSocketPath(), [shown](const InstanceMessage& message) {
+            MainQueue::shared().async([message, shown] {
+                if (message.kind == InstanceMessage::Kind::Activate) {
+                    std::fprintf(stderr, "kelvrapro: activated by another start\n");
+                }
+                if (message.kind != InstanceMessage::Kind::Push) {
+                    shown->showNormal();
+                    shown->raise();
+                    shown->activateWindow();
+                }
+                deliverToApplication(message);
+            });
         });
         if (listening) {
             channel = std::move(*listening);
@@ -389,7 +565,6 @@ int runDesktopHost(const HostOptions& options, int& argc, char** argv, DelegateM
         }
     }
 
-    HostCanvas canvas(window, options.widthPoints, options.heightPoints, options.scale);
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, [](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) {
             Application::shared().activate();
@@ -398,7 +573,7 @@ int runDesktopHost(const HostOptions& options, int& argc, char** argv, DelegateM
         }
     });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { Application::shared().terminate(); });
-    canvas.show();
+    canvas->show();
     return QApplication::exec();
 }
 

@@ -2,14 +2,19 @@
 // The desktop host: a Qt application with one phone-sized canvas that shows the window's root
 // view (mouse as finger). Headless, it renders the same canvas into PNG files and quits.
 
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "host/host_options.h"
 #include "host/instance_channel.h"
 
+class QWidget;
+
 namespace kelvra {
 class ApplicationDelegate;
+class Window;
 }
 
 namespace kelvra::host {
@@ -19,9 +24,12 @@ namespace kelvra::host {
 using DelegateMaker = std::function<std::shared_ptr<ApplicationDelegate>()>;
 
 // Runs the host until its window closes (or, headless, until the frames are written).
-// An interactive run listens on the single-instance channel (when no other instance does) and
-// hands what arrives there to the application. The options' URL, push payload and activity go to
-// the application right after its launch. Returns the process exit code.
+// An interactive run first hands its requests (or, without any, "activate") to an instance that
+// is already running and then ends with 0; else it listens on the single-instance channel and
+// hands what arrives there to the application (bringing the window to the front for all but push
+// payloads). The options' URL, push payload and activity go to the application right after its
+// launch. Native views (nativeViewHost()) sit on the canvas; a picture taken where there is a
+// display shows them too. Returns the process exit code.
 int runDesktopHost(const HostOptions& options, int& argc, char** argv, DelegateMaker makeDelegate = {});
 
 // The request of the options (URL, --push file, --activity) as channel messages; `error` is set
@@ -30,5 +38,13 @@ std::vector<InstanceMessage> requestsFromOptions(const HostOptions& options, std
 
 // Hands one message to the application (main thread).
 void deliverToApplication(const InstanceMessage& message);
+
+// Sends `requests` (none: one "activate") to the instance listening at `socket`; false when none
+// took them all.
+bool handOverToRunningInstance(const std::filesystem::path& socket, const std::vector<InstanceMessage>& requests);
+
+// The host's canvas widget showing `window` at `scale` (mouse, wheel, Ctrl+wheel and touchpad
+// zoom gestures, keys), for tests that send it Qt events. Needs a Qt application.
+std::unique_ptr<QWidget> makeHostCanvas(std::shared_ptr<Window> window, int widthPoints, int heightPoints, double scale);
 
 }  // namespace kelvra::host

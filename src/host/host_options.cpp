@@ -37,6 +37,7 @@ bool looksLikeURL(const std::string& arg) {
 HostOptions parseHostOptions(const std::vector<std::string>& args, bool haveDisplay) {
     HostOptions options;
     options.headless = !haveDisplay;
+    options.display = haveDisplay;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         auto value = [&](std::string& out) {

@@ -13,7 +13,8 @@ struct HostOptions {
     int widthPoints = 375;
     int heightPoints = 812;
     double scale = 2.0;
-    bool headless = false;  // no display: render offscreen
+    bool headless = false;  // no window: render what is shown to PNG and quit (offscreen without a display)
+    bool display = false;   // a display is there (a picture may then show native views)
     bool showHelp = false;
     std::optional<std::string> dumpStyles;  // --dump-styles WxH: print the style catalogue, then quit
     bool catalogue = false;                 // --catalogue [PAGE]: the developer catalogue

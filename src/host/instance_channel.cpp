@@ -28,8 +28,9 @@ bool fillAddress(const std::filesystem::path& path, sockaddr_un& address) {
     return true;
 }
 
-// The folder of the socket: made with mode 0700, or accepted when it is ours and closed to others.
-Result<void> prepareFolder(const std::filesystem::path& folder) {
+// A folder on the socket's way: made with mode 0700, or accepted when it is ours and closed to
+// others (`closedMask`: the rights others must not have).
+Result<void> prepareFolder(const std::filesystem::path& folder, mode_t closedMask) {
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         return channelError("cannot make " + folder.string() + ": " + std::strerror(errno));
     }
@@ -37,7 +38,7 @@ Result<void> prepareFolder(const std::filesystem::path& folder) {
     if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
         return channelError(folder.string() + " is not a folder");
     }
-    if (info.st_uid != ::getuid() || (info.st_mode & 077) != 0) {
+    if (info.st_uid != ::getuid() || (info.st_mode & closedMask) != 0) {
         return channelError(folder.string() + " belongs to another user or is open to others");
     }
     return {};
@@ -76,6 +77,7 @@ std::string encodeInstanceMessage(const InstanceMessage& message) {
         case InstanceMessage::Kind::URL: j = {{"kind", "url"}, {"url", message.url}}; break;
         case InstanceMessage::Kind::Push: j = {{"kind", "push"}, {"payload", message.payload}}; break;
         case InstanceMessage::Kind::Activity: j = {{"kind", "activity"}, {"activity", message.payload}}; break;
+        case InstanceMessage::Kind::Activate: j = {{"kind", "activate"}}; break;
     }
     return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -88,6 +90,10 @@ Result<InstanceMessage> parseInstanceMessage(std::string_view text) {
     if (kind == j.end() || !kind->is_string()) return channelError("message without a kind");
     InstanceMessage message;
     const auto name = kind->get<std::string>();
+    if (name == "activate") {
+        message.kind = InstanceMessage::Kind::Activate;
+        return message;
+    }
     if (name == "url") {
         auto url = j.find("url");
         if (url == j.end() || !url->is_string()) return channelError("url message without a URL");
@@ -108,17 +114,23 @@ Result<InstanceMessage> parseInstanceMessage(std::string_view text) {
     return message;
 }
 
+std::filesystem::path instanceSocketPath(const char* runtimeDirectory, unsigned uid) {
+    const std::filesystem::path runtime = runtimeDirectory && *runtimeDirectory
+                                              ? std::filesystem::path(runtimeDirectory)
+                                              : std::filesystem::path("/tmp") / ("runtime-" + std::to_string(uid));
+    return runtime / "kelvrapro" / "instance.sock";
+}
+
 std::filesystem::path defaultInstanceSocketPath() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::filesystem::path base = runtime && *runtime ? std::filesystem::path(runtime) / "kelvrapro"
-                                                     : std::filesystem::path("/tmp") /
-                                                           ("kelvrapro-" + std::to_string(::getuid()));
-    return base / "instance.sock";
+    static const std::filesystem::path path = instanceSocketPath(std::getenv("XDG_RUNTIME_DIR"), ::getuid());
+    return path;
 }
 
 Result<std::unique_ptr<InstanceServer>> InstanceServer::listen(const std::filesystem::path& socketPath,
                                                                Handler handler) {
-    if (auto folder = prepareFolder(socketPath.parent_path()); !folder) return folder.error();
+    const auto folder = socketPath.parent_path();
+    if (auto runtime = prepareFolder(folder.parent_path(), 022); !runtime) return runtime.error();
+    if (auto prepared = prepareFolder(folder, 077); !prepared) return prepared.error();
     sockaddr_un address{};
     if (!fillAddress(socketPath, address)) return channelError("socket path too long");
     if (const int other = connectTo(socketPath); other >= 0) {

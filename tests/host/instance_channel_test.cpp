@@ -14,7 +14,7 @@
 namespace kelvra::host {
 namespace {
 
-TEST(InstanceChannel, AcceptsOnlyTheThreeKindsWithValuesOfTheRightType) {
+TEST(InstanceChannel, AcceptsOnlyTheFourKindsWithValuesOfTheRightType) {
     struct Case {
         std::string text;
         bool accepted;
@@ -22,6 +22,8 @@ TEST(InstanceChannel, AcceptsOnlyTheThreeKindsWithValuesOfTheRightType) {
         {R"({"kind":"url","url":"kelvraapp://open?action=map"})", true},
         {R"({"kind":"push","payload":{"aps":{}}})", true},
         {R"({"kind":"activity","activity":{"activityType":"x"}})", true},
+        {R"({"kind":"activate"})", true},
+        {R"({"kind":"Activate"})", false},
         {R"({"kind":"url","url":""})", false},
         {R"({"kind":"url","url":42})", false},
         {R"({"kind":"url","url":"kelvraapp://a\nb"})", false},
@@ -38,7 +40,8 @@ TEST(InstanceChannel, AcceptsOnlyTheThreeKindsWithValuesOfTheRightType) {
     }
     for (const auto& message : {InstanceMessage{InstanceMessage::Kind::URL, "kelvraapp://x", nlohmann::json::object()},
                                 InstanceMessage{InstanceMessage::Kind::Push, {}, {{"a", 1}}},
-                                InstanceMessage{InstanceMessage::Kind::Activity, {}, {{"activityType", "t"}}}}) {
+                                InstanceMessage{InstanceMessage::Kind::Activity, {}, {{"activityType", "t"}}},
+                                InstanceMessage{InstanceMessage::Kind::Activate, {}, nlohmann::json::object()}}) {
         auto back = parseInstanceMessage(encodeInstanceMessage(message));
         ASSERT_TRUE(back);
         EXPECT_EQ(back->kind, message.kind);
@@ -86,6 +89,42 @@ TEST(InstanceChannel, RefusesAFolderOpenToOthers) {
     std::filesystem::create_directories(folder);
     ::chmod(folder.c_str(), 0755);
     EXPECT_FALSE(InstanceServer::listen(folder / "instance.sock", {}));
+    // A runtime folder that others may write to is refused too; a missing one is made private.
+    const auto shared = dir / "shared";
+    std::filesystem::create_directories(shared);
+    ::chmod(shared.c_str(), 0777);
+    EXPECT_FALSE(InstanceServer::listen(shared / "kelvrapro" / "instance.sock", {}));
+    const auto fresh = dir / "fresh";
+    EXPECT_TRUE(InstanceServer::listen(fresh / "kelvrapro" / "instance.sock", {}));
+    struct stat made {};
+    ASSERT_EQ(::stat(fresh.c_str(), &made), 0);
+    EXPECT_EQ(made.st_mode & 0777, 0700u);
+}
+
+TEST(InstanceChannel, TheSocketLivesInTheRuntimeFolderOrWhereTheProgramMakesOne) {
+    EXPECT_EQ(instanceSocketPath("/run/user/1000", 1000), "/run/user/1000/kelvrapro/instance.sock");
+    // Unset or empty: the runtime folder the program makes itself, so that a start that looks
+    // before it was made and one that looks after agree.
+    EXPECT_EQ(instanceSocketPath(nullptr, 1000), "/tmp/runtime-1000/kelvrapro/instance.sock");
+    EXPECT_EQ(instanceSocketPath("", 0), "/tmp/runtime-0/kelvrapro/instance.sock");
+    EXPECT_EQ(instanceSocketPath("/tmp/runtime-0", 0), instanceSocketPath(nullptr, 0));
+}
+
+TEST(InstanceChannel, APlainSecondStartAsksTheFirstToComeToTheFront) {
+    testing::TempDir dir;
+    const auto socket = dir / "run" / "instance.sock";
+    EXPECT_FALSE(handOverToRunningInstance(socket, {})) << "none runs";
+    std::mutex mutex;
+    std::vector<InstanceMessage::Kind> kinds;
+    auto server = InstanceServer::listen(socket, [&](const InstanceMessage& m) {
+        std::lock_guard lock(mutex);
+        kinds.push_back(m.kind);
+    });
+    ASSERT_TRUE(server);
+    EXPECT_TRUE(handOverToRunningInstance(socket, {}));
+    EXPECT_TRUE(handOverToRunningInstance(socket, {InstanceMessage{InstanceMessage::Kind::URL, "kelvraapp://a", {}}}));
+    server->reset();  // joins the channel's thread: both have arrived
+    EXPECT_EQ(kinds, (std::vector<InstanceMessage::Kind>{InstanceMessage::Kind::Activate, InstanceMessage::Kind::URL}));
 }
 
 TEST(InstanceChannel, ReadsRequestsFromTheCommandLine) {

@@ -1,10 +1,14 @@
 // kelvrapro started headless against the development backend: it shows the side-menu container
 // with the home screen, and `--screenshot FILE URL` opens the link before writing the window. A
-// link given to a second invocation goes to the instance that is already running.
+// second start goes to the instance that is already running: its link opens there, and without
+// one the running window comes to the front.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +24,7 @@
 #include <QImage>
 
 #include "devbackend_fixture.h"
+#include "host/instance_channel.h"
 #include "screens.h"
 #include "temp_dir.h"
 
@@ -28,21 +33,36 @@ namespace {
 
 #ifdef KELVRAPRO_PATH
 
-// Starts kelvrapro with `args`, its data in `home`, against `backendURL`. Without `runtimeDir` it
-// runs headless; with it, it runs as a windowed instance (the display-less "minimal" platform)
-// whose single-instance channel lives in that folder.
+// How a started kelvrapro runs: headless, or as a windowed instance (the display-less "minimal"
+// platform) whose single-instance channel lives in the runtime folder (none: XDG_RUNTIME_DIR
+// unset), its standard error going to `errorLog` when one is given.
+struct Launch {
+    bool windowed = false;
+    std::optional<std::filesystem::path> runtimeDir;
+    std::optional<std::filesystem::path> errorLog;
+};
+
+// Starts kelvrapro with `args`, its data in `home`, against `backendURL`.
 pid_t startProgram(const std::vector<std::string>& args, const std::filesystem::path& home, const std::string& backendURL,
-                   const std::optional<std::filesystem::path>& runtimeDir = std::nullopt) {
+                   const Launch& launch = {}) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::setenv("KELVRA_HOME", home.c_str(), 1);
         ::setenv("KELVRA_BACKEND_URL", backendURL.c_str(), 1);
-        if (runtimeDir) {
-            ::setenv("XDG_RUNTIME_DIR", runtimeDir->c_str(), 1);
+        if (launch.windowed) {
+            if (launch.runtimeDir) {
+                ::setenv("XDG_RUNTIME_DIR", launch.runtimeDir->c_str(), 1);
+            } else {
+                ::unsetenv("XDG_RUNTIME_DIR");
+            }
             ::setenv("QT_QPA_PLATFORM", "minimal", 1);
             ::setenv("DISPLAY", ":kelvra-test", 1);
         } else {
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        }
+        if (launch.errorLog) {
+            const int fd = ::open(launch.errorLog->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd >= 0) ::dup2(fd, 2);
         }
         std::vector<char*> argv{const_cast<char*>(KELVRAPRO_PATH)};
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -59,10 +79,28 @@ int waitForProgram(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// Runs a start that should hand over and end; one that stays (a second window) is ended after
+// 10 s and answers -1.
+int runHandingOver(const std::vector<std::string>& args, const std::filesystem::path& home, const std::string& backendURL,
+                   const std::optional<std::filesystem::path>& runtimeDir) {
+    const pid_t pid = startProgram(args, home, backendURL, Launch{true, runtimeDir, std::nullopt});
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > end) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 // Runs kelvrapro with `args`, its data in `home`, against `backendURL`; returns its exit status.
 int runProgram(const std::vector<std::string>& args, const std::filesystem::path& home, const std::string& backendURL,
-               const std::optional<std::filesystem::path>& runtimeDir = std::nullopt) {
-    return waitForProgram(startProgram(args, home, backendURL, runtimeDir));
+               const Launch& launch = {}) {
+    return waitForProgram(startProgram(args, home, backendURL, launch));
 }
 
 // Polls `done` every 100 ms for up to `seconds`.
@@ -135,32 +173,65 @@ TEST_F(StartScreen, ASpotShortcutOpensTheWholeSpotScreen) {
     kelvra::testing::saveScreen("spot-link.png", linkPng);
 }
 
-TEST_F(StartScreen, ALinkForTheRunningInstanceOpensTheSpotThere) {
+// Whether an instance listens at `socket` (a socket left by one that was killed does not count).
+bool listensAt(const std::filesystem::path& socket) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", socket.c_str());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return connected;
+}
+
+std::string readText(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// One window per user, whether the session has a runtime folder or not (then the channel lives in
+// "/tmp/runtime-UID", the folder the program takes as its runtime folder).
+TEST_F(StartScreen, ASecondStartGoesToTheRunningInstance) {
     const auto runtime = home / "run";
     std::filesystem::create_directories(runtime);
     ::chmod(runtime.c_str(), 0700);
-    const pid_t instance = startProgram({}, home.path(), backend.baseURL(), runtime);
-    struct Stop {
-        pid_t pid;
-        ~Stop() {
-            ::kill(pid, SIGTERM);
-            waitForProgram(pid);
+    for (const std::optional<std::filesystem::path>& runtimeDir : {std::optional(runtime), std::optional<std::filesystem::path>()}) {
+        SCOPED_TRACE(runtimeDir ? "XDG_RUNTIME_DIR set" : "XDG_RUNTIME_DIR unset");
+        const auto socket = instanceSocketPath(runtimeDir ? runtimeDir->c_str() : nullptr, ::getuid());
+        if (!runtimeDir && listensAt(socket)) {
+            GTEST_SKIP() << "another kelvrapro of this user runs without a runtime folder";
         }
-    } stop{instance};
-    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(runtime / "kelvrapro" / "instance.sock"); }));
+        const auto log = home / "first.log";
+        // With none running, a start opens its window and listens.
+        const pid_t instance = startProgram({}, home.path(), backend.baseURL(), Launch{true, runtimeDir, log});
+        struct Stop {
+            pid_t pid;
+            ~Stop() {
+                ::kill(pid, SIGTERM);
+                waitForProgram(pid);
+            }
+        } stop{instance};
+        ASSERT_TRUE(eventually([&] { return listensAt(socket); })) << socket;
 
-    // The forecast of spot 1 is asked for only once its screen is open.
-    httplib::Client client(backend.host(), backend.port());
-    auto askedForSpotForecast = [&] {
-        auto answer = client.Get("/_devbackend/requests");
-        return answer && answer->status == 200 && answer->body.find(R"(\"spot_id\":\"1\")") != std::string::npos;
-    };
-    EXPECT_FALSE(askedForSpotForecast());
+        // A plain second start brings the first to the front and ends.
+        const auto t0 = std::chrono::steady_clock::now();
+        EXPECT_EQ(runHandingOver({}, home.path(), backend.baseURL(), runtimeDir), 0);
+        RecordProperty("plain_second_start_ms",
+                       static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count()));
+        EXPECT_TRUE(eventually([&] { return readText(log).find("kelvrapro: activated by another start") != std::string::npos; }));
 
-    // The second invocation hands the link over and ends at once.
-    EXPECT_EQ(runProgram({"kelvraapp://open?action=openSpot&spotID=1"}, home.path(), backend.baseURL(), runtime), 0);
-    EXPECT_TRUE(eventually(askedForSpotForecast));
-    EXPECT_EQ(::waitpid(instance, nullptr, WNOHANG), 0) << "the running instance is still there";
+        // A link goes there too: the forecast of spot 1 is asked for only once its screen is open.
+        httplib::Client client(backend.host(), backend.port());
+        client.Delete("/_devbackend/requests");
+        auto askedForSpotForecast = [&] {
+            auto answer = client.Get("/_devbackend/requests");
+            return answer && answer->status == 200 && answer->body.find(R"(\"spot_id\":\"1\")") != std::string::npos;
+        };
+        EXPECT_FALSE(askedForSpotForecast());
+        EXPECT_EQ(runHandingOver({"kelvraapp://open?action=openSpot&spotID=1"}, home.path(), backend.baseURL(), runtimeDir), 0);
+        EXPECT_TRUE(eventually(askedForSpotForecast));
+        EXPECT_EQ(::waitpid(instance, nullptr, WNOHANG), 0) << "the running instance is still there";
+    }
 }
 
 #endif

@@ -13,6 +13,7 @@
 #include "app/ui_foundation/screens/remote_image_view_controller.h"
 #include "app/ui_foundation/screens/web_view_view_controller.h"
 #include "platform/foundation/dispatch.h"
+#include "platform/foundation/percent_decoding.h"
 #include "platform/graphics/graphics_context.h"
 #include "platform/ui/navigation_controller.h"
 
@@ -130,9 +131,27 @@ void SystemScreensPage::viewWillLayoutSubviews() {
     }
 }
 
+std::string SystemScreensPage::privacyDemoPage() {
+    static const char* const kHTML = R"(<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><meta name="viewport" content="width=device-width">
+<title>Privacy policy</title>
+<style>body{font-family:Inter,sans-serif;margin:18px;line-height:1.45;color:#17212b}h1{font-size:24px}</style>
+</head><body>
+<h1>Privacy policy</h1>
+<p>KelvraPRO keeps your spots, favourites and settings on this computer. Forecasts are asked for
+the places you choose; your position is used only to find the spots near you.</p>
+<p>We never sell what we learn about you. Write to us at
+<a href="mailto:team@kelvrapro.example">team@kelvrapro.example</a> to have your account removed.</p>
+<p><a href="https://news.example/story" target="_blank">What changed this year</a></p>
+</body></html>)";
+    return "data:text/html;charset=utf-8," + percentEncoded(kHTML);
+}
+
 void SystemScreensPage::showWebPage(bool animated) {
     if (auto* nav = navigationController()) {
-        nav->pushViewController(std::make_shared<WebViewViewController>(kPrivacyDemoURL, "Privacy policy"), animated);
+        // Without an engine the page offers the browser, which takes web addresses only.
+        const std::string url = WebView::hasEngineFactory() ? privacyDemoPage() : kPrivacyDemoURL;
+        nav->pushViewController(std::make_shared<WebViewViewController>(url, "Privacy policy"), animated);
     }
 }
 
@@ -200,7 +219,7 @@ Page systemScreensPage() {
         };
     };
     page.scenes = {
-        {"web", "the privacy policy page (without a web engine: the browser offer)", scene(&SystemScreensPage::showWebPage)},
+        {"web", "a privacy policy page (without a web engine: the browser offer)", scene(&SystemScreensPage::showWebPage)},
         {"image", "a remote landscape image, centred, zoomable", scene(&SystemScreensPage::showRemoteImage)},
         {"photos", "the photo viewer on the second of four photos", scene(&SystemScreensPage::showPhotos)},
         {"pins", "three offer pins framed on the map", scene(&SystemScreensPage::showMapPins)},

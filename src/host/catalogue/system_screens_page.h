@@ -1,7 +1,7 @@
 #pragma once
 // The catalogue page of the screens that hand the user over to the system or show one thing full
-// screen (`--catalogue system-screens`): the in-app web page (with the browser offer when no web
-// engine runs), a remote image with zoom, the photo viewer, the map pins screen, and the rate,
+// screen (`--catalogue system-screens`): the in-app web page (a built-in privacy page when a web
+// engine runs, else the maker's address with the browser offer), a remote image with zoom, the photo viewer, the map pins screen, and the rate,
 // photo and mail routers. Images of "demo:" addresses are drawn here instead of downloaded.
 
 #include <memory>
@@ -19,6 +19,9 @@ namespace kelvra::catalogue {
 class SystemScreensPage : public KLVBaseViewController {
 public:
     static constexpr const char* kPrivacyDemoURL = "https://www.kelvrapro.example/CustomMenuItems/26/en";
+    // The privacy page that the catalogue shows in a web engine, as a "data:" address (the
+    // catalogue asks no server).
+    static std::string privacyDemoPage();
 
     void viewDidLoad() override;
     void viewWillLayoutSubviews() override;

@@ -1,6 +1,7 @@
 #include "platform/ui/window.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <filesystem>
 #include <fstream>
@@ -197,6 +198,42 @@ bool Window::handleScrollWheel(Point location, Point delta) {
     if (hit->scrollWheel(event)) return true;
     ScrollView* scroller = ScrollView::wheelTarget(hit, delta);
     return scroller && scroller->scrollByWheel(delta);
+}
+
+// --- Pinch
+
+bool Window::handlePinch(GestureRecognizerState phase, Point location, double scale) {
+    checkMainThread("Window::handlePinch");
+    auto self = sharedFromThis();
+    if (phase == GestureRecognizerState::Began) {
+        pinchView_.reset();
+        for (View* v = hitTest(location, nullptr); v; v = v->superview()) {
+            if (auto* target = dynamic_cast<PinchTarget*>(v); target && target->acceptsPinch()) {
+                pinchView_ = v->sharedFromThis();
+                break;
+            }
+        }
+    }
+    auto view = pinchView_.lock();
+    auto* target = dynamic_cast<PinchTarget*>(view.get());
+    if (!target) return false;
+    if (phase == GestureRecognizerState::Ended || phase == GestureRecognizerState::Cancelled ||
+        phase == GestureRecognizerState::Failed) {
+        pinchView_.reset();
+    }
+    if (!(scale > 0) || !std::isfinite(scale)) scale = 1;
+    target->pinch(phase, scale, view->convertPointFromView(location, nullptr));
+    return true;
+}
+
+bool Window::handleZoomWheel(Point location, double notches) {
+    if (!std::isfinite(notches) || notches == 0) return false;
+    // A turn may come while a touchpad pinch runs: it ends that one first.
+    if (!pinchView_.expired()) handlePinch(GestureRecognizerState::Cancelled, location, 1);
+    if (!handlePinch(GestureRecognizerState::Began, location, 1)) return false;
+    handlePinch(GestureRecognizerState::Changed, location, std::pow(kZoomPerWheelNotch, notches));
+    handlePinch(GestureRecognizerState::Ended, location, std::pow(kZoomPerWheelNotch, notches));
+    return true;
 }
 
 // --- Touches

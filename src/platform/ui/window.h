@@ -12,7 +12,9 @@
 //     drains (each frame marks what moved, which calls the handler again);
 //   - mouse press / move (while pressed) / release / (grab lost) in window points:
 //     window->handlePointer(PointerPhase::Down / Moved / Up / Cancelled, point);
-//   - wheel turns: window->handleScrollWheel(point, delta); keys: sendKeyPress (responder.h).
+//   - wheel turns: window->handleScrollWheel(point, delta); keys: sendKeyPress (responder.h);
+//   - pinches (a touchpad's zoom gesture): window->handlePinch(phase, point, scale); the wheel
+//     turned with the zoom modifier: window->handleZoomWheel(point, notches).
 //
 // The window shows its root view controller's view, filling the window; presented view
 // controllers are laid over it in containers of their own (view_controller.h).
@@ -33,6 +35,17 @@ namespace kelvra {
 class ViewController;
 
 enum class PointerPhase { Down, Moved, Up, Cancelled };
+
+// A view that zooms with two fingers (the zooming scroll view, the map). The window hands it the
+// host's pinches.
+class PinchTarget {
+public:
+    virtual ~PinchTarget() = default;
+    // Whether it zooms now (zooming allowed, something to zoom).
+    virtual bool acceptsPinch() const = 0;
+    // `scale` since the pinch began, about `focus` (the view's own coordinates).
+    virtual void pinch(GestureRecognizerState phase, double scale, Point focus) = 0;
+};
 
 class Window : public View {
 public:
@@ -92,6 +105,16 @@ public:
     // right / down. Returns whether it was used.
     bool handleScrollWheel(Point location, Point delta);
 
+    // --- Pinch. A pinch of the host about `location` (window points), `scale` since it began. It
+    // begins at the innermost view under the point that takes pinches (a PinchTarget that accepts
+    // them), and its later phases go to that view until it ends or is cancelled. Returns whether a
+    // view takes it.
+    bool handlePinch(GestureRecognizerState phase, Point location, double scale);
+    // The wheel turned with the zoom modifier, `notches` (positive: away from the user, zoom in):
+    // one pinch of kZoomPerWheelNotch per notch about `location`.
+    static constexpr double kZoomPerWheelNotch = 1.1;
+    bool handleZoomWheel(Point location, double notches);
+
     std::string debugName() const override { return "Window"; }
 
 private:
@@ -115,6 +138,8 @@ private:
     Size laidOutSize_;
     std::optional<EdgeInsets> screenSafeAreaInsets_;
     std::shared_ptr<Touch> pointerTouch_;
+    // The view that the running pinch goes to.
+    std::weak_ptr<View> pinchView_;
     // Recognisers taking part in the current touch sequence.
     std::vector<std::shared_ptr<GestureRecognizer>> activeRecognizers_;
     // Touch deliveries to views held back while a recogniser that delays them is undecided.

@@ -42,6 +42,10 @@ void ZoomingScrollView::zoomToRect(const Rect& rect, bool /*animated*/) {
     applyZoom(scale, centre, Point(rect.origin.x + rect.size.width / 2, rect.origin.y + rect.size.height / 2));
 }
 
+bool ZoomingScrollView::acceptsPinch() const {
+    return maximumZoomScale_ > minimumZoomScale_ && provider_ && provider_() != nullptr;
+}
+
 void ZoomingScrollView::pinch(GestureRecognizerState phase, double scale, Point focus) {
     switch (phase) {
         case GestureRecognizerState::Began:

@@ -2,7 +2,8 @@
 // A scroll view that zooms one content view, as the phone's scroll view does when its delegate
 // names a view for zooming: the zoom scale (kept within the minimum and maximum) scales that view
 // about its top left corner, and the content size follows the scaled view. Pinches come from the
-// host (two fingers, or the wheel with a modifier) through `pinch`. Zoom changes apply at once;
+// host (a touchpad's zoom gesture, or the wheel with the zoom modifier) through the window, which
+// hands them to `pinch`. Zoom changes apply at once;
 // `animated` is kept for the callers' intent. Main thread only.
 
 #include <functional>
@@ -10,10 +11,11 @@
 
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/scroll_view.h"
+#include "platform/ui/window.h"
 
 namespace kelvra {
 
-class ZoomingScrollView : public ScrollView {
+class ZoomingScrollView : public ScrollView, public PinchTarget {
 public:
     using ZoomViewProvider = std::function<View*()>;
 
@@ -32,7 +34,9 @@ public:
     void zoomToRect(const Rect& rect, bool animated);
 
     // A pinch from the host: `scale` since the pinch began, about `focus` (this view's points).
-    void pinch(GestureRecognizerState phase, double scale, Point focus);
+    void pinch(GestureRecognizerState phase, double scale, Point focus) override;
+    // While there is a view to zoom and room between the zoom limits.
+    bool acceptsPinch() const override;
     bool isZooming() const { return pinchStartScale_ > 0; }
 
     // Called after every zoom change (the delegate's scrollViewDidZoom).

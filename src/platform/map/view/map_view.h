@@ -4,9 +4,9 @@
 // Gestures: a one-finger drag pans (and glides on when let go with speed); a double tap zooms in
 // one level about the tapped point; a tap selects a marker, opens an information window or reports
 // the map coordinate (after the double tap has failed); a long press reports its coordinate. The
-// desktop host hands mouse-wheel steps to `scrollWheel`, and a host with two-finger touches its
-// pinches to `pinch`. Switching off the scroll or zoom gestures in `settings()` lets those
-// gestures go to the views around the map.
+// desktop host hands mouse-wheel steps to `scrollWheel`, and the window hands the host's pinches
+// (a touchpad's zoom gesture, the wheel with the zoom modifier) to `pinch`. Switching off the
+// scroll or zoom gestures in `settings()` lets those gestures go to the views around the map.
 //
 // Information windows: with a provider set, the selected marker's window is the view the provider
 // makes for it (none: the map's own window with the title and snippet). The view keeps the size
@@ -23,10 +23,11 @@
 #include "platform/map/map_core.h"
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/view.h"
+#include "platform/ui/window.h"
 
 namespace kelvra::map {
 
-class MapView : public View, public MapCore {
+class MapView : public View, public MapCore, public PinchTarget {
 public:
     MapView(const Rect& frame, const CameraPosition& camera);
     // A map view with the frame and camera (a zero frame and the camera at (0, 0), zoom 0, when
@@ -47,7 +48,9 @@ public:
     // A wheel turn the window hands on: 40 points of scroll make one step.
     bool scrollWheel(const ScrollWheelEvent& event) override;
     // A two-finger pinch: its phase, the scale since it began and the fingers' centre.
-    void pinch(GestureRecognizerState phase, double scale, Point focus);
+    void pinch(GestureRecognizerState phase, double scale, Point focus) override;
+    // While the zoom gestures are on.
+    bool acceptsPinch() const override { return settings().zoomGestures; }
 
     PanGestureRecognizer& panRecognizer() const { return *pan_; }
     TapGestureRecognizer& tapRecognizer() const { return *tap_; }

@@ -1,0 +1,10 @@
+// Built without Qt WebEngine: no engine, web pages offer the browser.
+#include "host/web/web_engine_host.h"
+
+namespace kelvra::host {
+
+std::shared_ptr<NativeViewHost> makeWebEngineHost() { return nullptr; }
+
+QWidget* webEngineWidget(const WebView&) { return nullptr; }
+
+}  // namespace kelvra::host

@@ -1,0 +1,32 @@
+#pragma once
+// The desktop host's web engine: Qt WebEngine pages for the in-app web view (platform/ui/web_view.h).
+// Each WebView that loads gets a QWebEngineView, a child of the host's canvas at the view's frame;
+// the engine asks the view's navigation delegate about every navigation (new-window links
+// included, without a target frame), reports progress, commit, finish and failures, and sends
+// the request's headers with the first load.
+//
+// No engine is made (the web view then offers the browser) on the offscreen platform, or when the
+// engine cannot start: as root with Chromium's sandbox on (QTWEBENGINE_DISABLE_SANDBOX=1 turns it
+// off), or without its helper process. The engine draws without the GPU.
+//
+// Main thread only.
+
+#include <memory>
+
+#include "host/native_view_host.h"
+
+class QWidget;
+
+namespace kelvra {
+class WebView;
+}
+
+namespace kelvra::host {
+
+// The engine as the host's native views; null when the program was built without Qt WebEngine.
+std::shared_ptr<NativeViewHost> makeWebEngineHost();
+
+// For tests and tools: the QWebEngineView that shows `view`, while one does.
+QWidget* webEngineWidget(const WebView& view);
+
+}  // namespace kelvra::host
