@@ -1,9 +1,11 @@
 #include "app/analytics/klv_log.h"
 
+#include <sys/stat.h>
 #include <syslog.h>
 
 #include <ostream>
 
+#include "platform/foundation/diagnostic_log.h"
 #include "platform/services/crash_reporter.h"
 #include "platform/services/service_recorder.h"
 
@@ -53,20 +55,79 @@ LevelStyle styleForLevel(KlgLogLevel level) {
 
 }  // namespace
 
-std::string KlgOsLog::lineForEvent(const KlgLogEvent& event) {
-    return std::string(styleForLevel(event.level()).prefix) + " " + event.message();
+std::string KlgEscapedLogText(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    auto hex = [&](unsigned char byte) {
+        out += "\\x";
+        out += kHex[byte >> 4];
+        out += kHex[byte & 0xF];
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        switch (c) {
+            case '\n': out += "\\n"; continue;
+            case '\r': out += "\\r"; continue;
+            case '\t': out += "\\t"; continue;
+            default: break;
+        }
+        if (c < 0x20 || c == 0x7F) {
+            hex(c);
+            continue;
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            continue;
+        }
+        // A UTF-8 sequence stays when it is well formed and no C1 control (U+0080...U+009F, which
+        // some terminals take as escapes); any other byte is written as "\xHH".
+        const std::size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        bool wellFormed = length != 0 && i + length <= text.size();
+        for (std::size_t k = 1; wellFormed && k < length; ++k) {
+            wellFormed = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+        }
+        if (wellFormed && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F) wellFormed = false;
+        if (!wellFormed) {
+            hex(c);
+            continue;
+        }
+        out.append(text.substr(i, length));
+        i += length - 1;
+    }
+    return out;
 }
+
+std::string KlgOsLog::lineForEvent(const KlgLogEvent& event) {
+    return std::string(styleForLevel(event.level()).prefix) + " " + KlgEscapedLogText(event.message());
+}
+
+namespace {
+
+// Whether the machine has a system log to write to: checked once, since every syslog() call
+// without one tries (and fails) to connect anew.
+bool journalAvailable() {
+    static const bool available = [] {
+        struct stat st {};
+        if (::stat("/dev/log", &st) != 0 || !S_ISSOCK(st.st_mode)) return false;
+        ::openlog(nullptr, LOG_NDELAY, LOG_USER);
+        return true;
+    }();
+    return available;
+}
+
+}  // namespace
 
 void KlgOsLog::log(const KlgLogEvent& event) {
     const LevelStyle style = styleForLevel(event.level());
-    const std::string line = std::string(style.prefix) + " " + event.message();
+    const std::string line = lineForEvent(event);
     if (stream_) {
         // One write per line, so lines from several threads do not interleave.
         const std::string withNewline = line + "\n";
         std::fwrite(withNewline.data(), 1, withNewline.size(), stream_);
         std::fflush(stream_);
     }
-    if (journal_) {
+    if (journal_ && journalAvailable()) {
         // The subsystem and category tag the journal entry; "%s" keeps the message from being read
         // as a format.
         syslog(LOG_USER | style.priority, "%s.%s %s", subsystem_.c_str(), category_.c_str(), line.c_str());
@@ -155,6 +216,10 @@ void KLVInstallSystemLog(const std::string& subsystem) {
 
 void KLVRouteServiceDebugLog() {
     setServiceDebugLogSink([](const std::string& line) { KLVLogMessage(0, __func__, "", "%@", line); });
+    setDiagnosticLogSink([](DiagnosticLevel level, const std::string& line) {
+        KLVLogMessage(level == DiagnosticLevel::error ? 2 : level == DiagnosticLevel::info ? 1 : 0, __func__, "",
+                      "%@", line);
+    });
 }
 
 // ---- the log function

@@ -104,9 +104,15 @@ public:
     void log(const KlgLogEvent&) override {}
 };
 
-// The system log: one line "[DEBUG] ", "[INFO] " or "[ERROR] " followed by the message, written
-// to `stream` (standard error by default) and, when `journal` is set, to the system journal
-// (syslog; nothing when the machine has none).
+// A message made safe for a line of a log: line breaks and tabs read "\n", "\r" and "\t", every
+// other control character (C0, DEL and the C1 controls of UTF-8) and every byte of malformed UTF-8
+// "\xHH", so that outside text can neither start a forged line nor send a terminal escape.
+// Everything else stays as written.
+std::string KlgEscapedLogText(std::string_view text);
+
+// The system log: one line "[DEBUG] ", "[INFO] " or "[ERROR] " followed by the message (escaped
+// with KlgEscapedLogText), written to `stream` (standard error by default) and, when `journal` is
+// set, to the system journal (syslog; nothing when the machine has no /dev/log, checked once).
 class KlgOsLog final : public KlgLog {
 public:
     KlgOsLog(std::string subsystem, std::string category, std::FILE* stream = stderr, bool journal = true)
@@ -171,10 +177,11 @@ std::ostream& operator<<(std::ostream& os, KlgLogLevel level);
 std::ostream& operator<<(std::ostream& os, const KlgMemoryLog::Record& record);
 
 // Installs the system-log sink (standard error and the journal) in all three areas, and routes
-// the service stand-ins' debug lines into the log (KLVRouteServiceDebugLog).
+// the service stand-ins' debug lines and the platform's diagnostic lines into the log
+// (KLVRouteServiceDebugLog).
 void KLVInstallSystemLog(const std::string& subsystem = "kelvrapro");
 // Routes every call of the service stand-ins (platform/services) to `KLVLogMessage` at debug
-// level.
+// level, and the diagnostic lines of platform/foundation (diagnostic_log.h) at their own level.
 void KLVRouteServiceDebugLog();
 
 // The log function. `level` 2 is error, 1 info, anything else debug. `function` and `tag` are

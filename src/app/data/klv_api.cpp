@@ -59,7 +59,8 @@ void KLVAPI::setTimeInfoDelegate(std::weak_ptr<KLVAPITimeDelegate> delegate) {
 std::shared_ptr<KLVAPI2Operation> KLVAPI::p_send(const KLVAPIRequest& request, bool parse, float priority,
                                                  ReplyBlock success, ErrorBlock error, ProgressBlock progress) {
     const double start = Clock::current().now();
-    log()->debug({{"req", klv_debugDescription(request.request)}}, "start request");
+    // Redacted at every level: a debug line may end up wherever the log goes.
+    log()->debug({{"req", klv_redactedDescription(request.request)}}, "start request");
 
     auto operation = std::make_shared<KLVAPI2Operation>(request, session_);
     operation->setPriority(priority);
@@ -70,7 +71,11 @@ std::shared_ptr<KLVAPI2Operation> KLVAPI::p_send(const KLVAPIRequest& request, b
                                                                               const net::Data& body) {
             if (auto self = weak.lock()) self->p_completion(callerRequest, start, op, body, parse, success, error);
         },
-        [error](KLVAPIOperationBase&, const Error& e) {
+        [weak, callerRequest = request.request, error](KLVAPIOperationBase&, const Error& e) {
+            if (auto self = weak.lock(); self && !klvIsCancellation(e)) {
+                self->log()->error({{"req", klv_redactedDescription(callerRequest)}, {"error", e.description}},
+                                   "request failed");
+            }
             if (error) error(e);
         },
         std::move(progress));
@@ -108,6 +113,8 @@ void KLVAPI::p_completion(const net::URLRequest& callerRequest, double start, co
     }
 
     if (parseError) {
+        log()->error({{"req", klv_redactedDescription(callerRequest)}, {"statusCode", status}, {"error", parseError->description}},
+                     "reply is not JSON");
         if (error) error(*parseError);
         return;
     }

@@ -8,6 +8,7 @@
 #include "app/data/klv_web_request.h"
 #include "app/search/model/klv_search_spot_engine_interface.h"
 #include "platform/foundation/format.h"
+#include "platform/foundation/json_value.h"
 #include "platform/foundation/locale.h"
 
 namespace kelvra {
@@ -26,12 +27,12 @@ void failOnMain(const KLVAPI::ErrorBlock& error, const Error& e) {
 }
 
 std::optional<nlohmann::json> parseBody(const net::Data& body, Error& parseError) {
-    auto parsed = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
-    if (parsed.is_discarded()) {
+    auto parsed = parseJson(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
+    if (!parsed.ok()) {
         parseError = Error::make("NSCocoaErrorDomain", 3840, "The data couldn't be read because it isn't in the correct format.");
         return std::nullopt;
     }
-    return parsed;
+    return std::move(*parsed);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/decimal.h"
+#include "platform/foundation/json_value.h"
 
 namespace kelvra {
 
@@ -30,9 +31,9 @@ KlvMapForecastDatesJson::KlvMapForecastDatesJson(const nlohmann::json& json)
 KlvMapForecastDatesJson::~KlvMapForecastDatesJson() = default;
 
 std::shared_ptr<const KlvMapForecastDatesJson> KlvMapForecastDatesJson::initWithData(const net::Data& data) {
-    auto json = nlohmann::json::parse(data.begin(), data.end(), nullptr, false);
-    if (!json.is_object()) return nullptr;
-    return std::make_shared<const KlvMapForecastDatesJson>(json);
+    auto json = parseJson(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    if (!json.ok() || !json->is_object()) return nullptr;
+    return std::make_shared<const KlvMapForecastDatesJson>(*json);
 }
 
 net::Data KlvMapForecastDatesJson::encode() const { return net::dataFromString(json_->dump()); }

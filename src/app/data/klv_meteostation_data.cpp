@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/numeric.h"
+#include "platform/foundation/json_value.h"
 
 namespace kelvra {
 
@@ -23,12 +24,13 @@ nlohmann::json rowsOrEmpty(const nlohmann::json& rows) {
 
 // The JSON of the bytes when its top level is an array of objects.
 std::optional<nlohmann::json> rowsFromData(const net::Data& data) {
-    auto json = nlohmann::json::parse(data.begin(), data.end(), nullptr, false);
-    if (!json.is_array()) return std::nullopt;
+    auto parsed = parseJson(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    if (!parsed.ok() || !parsed->is_array()) return std::nullopt;
+    auto& json = *parsed;
     for (const auto& row : json) {
         if (!row.is_object()) return std::nullopt;
     }
-    return json;
+    return std::move(json);
 }
 
 std::optional<double> numberAt(const nlohmann::json& row, const char* key) {

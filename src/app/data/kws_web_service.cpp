@@ -1,6 +1,7 @@
 #include "app/data/kws_web_service.h"
 
 #include "app/data/klv_api_errors.h"
+#include "app/data/klv_api_request_format.h"
 #include "platform/foundation/json_value.h"
 
 namespace kelvra {
@@ -90,7 +91,12 @@ void KwsWebServiceOnUrlSession::setShared(std::shared_ptr<KwsWebServiceOnUrlSess
 
 Promise<KwsWebResponse> KwsWebServiceOnUrlSession::execute(const KwsRequestRef& request, ProgressBlock progress,
                                                            double priority) {
-    if (log_) log_->debug({{"req", describe(request, true)}}, "Starting url request");
+    if (log_) {
+        // Redacted at every level: the query carries the user id.
+        auto urlRequest = request->urlRequest();
+        log_->debug({{"req", urlRequest ? klv_redactedDescription(*urlRequest) : describe(request, false)}},
+                    "Starting url request");
+    }
     Promise<KwsWebResponse> promise;
     queue_.addOperation(std::make_shared<KwsWebServiceOperation>(urlSession_, request, static_cast<float>(priority),
                                                                  promise, std::move(progress)));
@@ -104,6 +110,7 @@ const KqsKelvraAPIResult& KqsKelvraAPIResponseFromData::response() const {
     std::call_once(once_, [this] {
         auto parsed = parseJson(std::string_view(reinterpret_cast<const char*>(data_.data()), data_.size()));
         if (!parsed) {
+            KlvLog::network()->error({{"error", parsed.error().description}}, "reply is not JSON");
             lazyResponse_ = parsed.error();
             return;
         }

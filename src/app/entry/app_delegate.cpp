@@ -375,7 +375,9 @@ bool AppDelegate::openURL(Application&, const std::string& url, const nlohmann::
     const nlohmann::json annotation = options.is_object()
                                           ? options.value("UIApplicationOpenURLOptionsAnnotationKey", nlohmann::json())
                                           : nlohmann::json();
-    return SocialNetworkSDK::shared()->openURL(url, source, annotation);
+    if (SocialNetworkSDK::shared()->openURL(url, source, annotation)) return true;
+    p_logIgnoredURL(url);
+    return false;
 }
 
 bool AppDelegate::openURL(Application&, const std::string& url, const std::string& sourceApplication,
@@ -383,7 +385,16 @@ bool AppDelegate::openURL(Application&, const std::string& url, const std::strin
     auto links = DeepLinkAttributionSDK::shared();
     if (links->openURL(url, nlohmann::json())) return true;
     if (links->handleDeepLink(url)) return true;
-    return SocialNetworkSDK::shared()->openURL(url, sourceApplication, annotation);
+    if (SocialNetworkSDK::shared()->openURL(url, sourceApplication, annotation)) return true;
+    p_logIgnoredURL(url);
+    return false;
+}
+
+void AppDelegate::p_logIgnoredURL(const std::string& url) {
+    // The scheme only: the rest of a link may carry a token.
+    const auto colon = url.find(':');
+    const std::string scheme = url.substr(0, std::min<std::size_t>(colon == std::string::npos ? 0 : colon, 32));
+    KLVLogMessage(1, __func__, nullptr, "Ignored link: no handler for the scheme \"%@\"", scheme);
 }
 
 KLVUserActivityContext AppDelegate::userActivityContext() {

@@ -105,6 +105,8 @@ public:
     std::uint64_t getFreeDiskspace() const;
     void configurePropertyInjector();
     void p_handlerDeepLinkParams(const std::optional<nlohmann::json>& params, const std::optional<Error>& error);
+    // One info line for a link that nothing handled.
+    static void p_logIgnoredURL(const std::string& url);
     void setupProgressiveJPEGCodec() {}
 
     // --- Properties.

@@ -1,9 +1,12 @@
 #include "app/entry/klv_deep_link_handler.h"
 
+#include <algorithm>
+
 #include "app/analytics/klv_analytic_events.h"
 #include "app/analytics/device_model_name.h"
 #include "app/analytics/klv_event_logger.h"
 #include "app/analytics/klv_event_logger_new.h"
+#include "app/analytics/klv_log.h"
 #include "app/categories/safe_values.h"
 #include "app/core/klv_chat_room_ref.h"
 #include "app/core/yq_session.h"
@@ -56,24 +59,35 @@ std::optional<KLVReportSharingParameters> KLVReportSharingParametersFromDeepLink
 KLVDeepLinkHandler::KLVDeepLinkHandler(std::weak_ptr<KLVRootRouterProvider> appDelegate)
     : appDelegate_(std::move(appDelegate)) {}
 
+double KLVDeepLinkMapZoom(double zoom) {
+    if (zoom == 0 || zoom != zoom) return 0;
+    return std::clamp(zoom, kKLVDeepLinkMinMapZoom, kKLVDeepLinkMaxMapZoom);
+}
+
 void KLVDeepLinkHandler::handleDeepLinkParameters(const nlohmann::json& params) {
     p_logNewUser(params);
     const auto action = textParam(params, "action");
     const auto spotID = textParam(params, "spotID");
     const auto chatID = textParam(params, "chatID");
     auto delegate = appDelegate_.lock();
+    // A link that opens nothing leaves one line; the sink escapes what the link's text holds.
+    auto ignore = [&](const char* why) {
+        KLVLogMessage(1, __func__, nullptr, "Ignored deep link with action %@: %@", action.value_or("(none)"), why);
+    };
 
-    if (action == "openSpot" && spotID) {
+    if (action == "openSpot") {
+        if (!spotID) return ignore("no spotID");
         if (delegate) delegate->rootRouter().pushEntityDetails(KLVAppLinkBuilder::appLinkForSpotID(*spotID));
         return;
     }
     if (action == "openMeteoStation") {
-        if (auto meteoID = textParam(params, "meteoID"); meteoID && delegate) {
-            delegate->rootRouter().pushEntityDetails(KLVAppLinkBuilder::appLinkForMeteostationID(*meteoID));
-        }
+        auto meteoID = textParam(params, "meteoID");
+        if (!meteoID) return ignore("no meteoID");
+        if (delegate) delegate->rootRouter().pushEntityDetails(KLVAppLinkBuilder::appLinkForMeteostationID(*meteoID));
         return;
     }
-    if (action == "openChat" && chatID && spotID) {
+    if (action == "openChat") {
+        if (!chatID || !spotID) return ignore("no chatID or spotID");
         auto room = std::make_shared<KLVChatRoomRef>();
         room->roomID = *chatID;
         room->spotID = *spotID;
@@ -83,7 +97,8 @@ void KLVDeepLinkHandler::handleDeepLinkParameters(const nlohmann::json& params) 
     if (action == "map") {
         const double lat = numberParam(params, "lat");
         const double lon = numberParam(params, "lon");
-        const double zoom = numberParam(params, "zoom");
+        // Clamped here, so that no stored zoom lies outside what the map can show.
+        const double zoom = KLVDeepLinkMapZoom(numberParam(params, "zoom"));
         std::shared_ptr<Location> location;
         if (lat != 0 && lon != 0) location = std::make_shared<Location>(lat, lon);
         if (location && zoom != 0) YQSession::session()->setLastMapZoom(zoom);
@@ -102,7 +117,9 @@ void KLVDeepLinkHandler::handleDeepLinkParameters(const nlohmann::json& params) 
         KLVEventLogger::logger()->logEvent(event);
         KLVEventLoggerNew::logger()->logEvent(std::optional<std::string>(event));
         if (delegate) delegate->rootRouter().openReportWithParameters(*report);
+        return;
     }
+    ignore(action == "openReport" ? "no spot or reportId" : "unknown action");
 }
 
 void KLVDeepLinkHandler::p_logNewUser(const nlohmann::json& params) {

@@ -7,6 +7,8 @@
 //   "map" with "lat", "lon", "zoom"     "kEventShouldOpenMap" (a position unless lat or lon is 0)
 //   anything else                       report sharing: "openReport" with "spot" and "reportId"
 // Values are read as text or as numbers (a number becomes its decimal text, null the empty text).
+// A link that opens nothing (unknown action, a missing id) leaves one info line "Ignored deep link
+// with action ACTION: REASON".
 // Main thread only; events are posted synchronously.
 
 #include <functional>
@@ -28,6 +30,12 @@ public:
     virtual ~KLVRootRouterProvider() = default;
     virtual KLVRootRouter& rootRouter() = 0;
 };
+
+// The zoom range of the map screen; a link's zoom is clamped to it as it comes in.
+inline constexpr double kKLVDeepLinkMinMapZoom = 1;
+inline constexpr double kKLVDeepLinkMaxMapZoom = 20;
+// A link's zoom as stored: 0 (none) for 0 and NaN, else clamped to the map's zoom range.
+double KLVDeepLinkMapZoom(double zoom);
 
 // The report-sharing parameters of a link: present when "action" is "openReport" and both "spot"
 // and "reportId" are given.

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "app/analytics/klv_log.h"
 #include "app/categories/safe_values.h"
 #include "app/data/klv_realm_manager.h"
 #include "app/data/klv_spot.h"
@@ -83,7 +84,10 @@ std::vector<SearchableItem>& keptItems() {
 
 bool KLVUserActivityHandler::handleUserActivity(const nlohmann::json& activity, const KLVUserActivityContext& context) {
     if (DeepLinkAttributionSDK::shared()->continueUserActivity(activity)) return true;
-    if (!activity.is_object()) return false;
+    if (!activity.is_object()) {
+        KLVLogMessage(1, __func__, nullptr, "Ignored user activity: not an object");
+        return false;
+    }
     const std::string type = stringValueSafe(klvValueForKey(activity, "activityType"));
     static const nlohmann::json kNoUserInfo = nlohmann::json::object();
     const nlohmann::json* userInfo = klvValueForKey(activity, "userInfo");
@@ -108,6 +112,7 @@ bool KLVUserActivityHandler::handleUserActivity(const nlohmann::json& activity, 
         if (context.rootRouter) context.rootRouter->openSpotWithAppLink(KLVAppLinkBuilder::appLinkForSpotID(spotID));
         return true;
     }
+    KLVLogMessage(1, __func__, nullptr, "Ignored user activity of unknown type %@", type);
     return false;
 }
 

@@ -1,24 +1,73 @@
 #include "platform/foundation/json_value.h"
 
 #include <cmath>
+#include <exception>
+#include <string>
 
 #include "platform/foundation/numeric.h"
 #include <limits>
 
 namespace kelvra {
 
-Result<Json> parseJson(std::string_view text) {
-    Json value = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (value.is_discarded()) {
-        // Parse once more with exceptions, only to learn where it failed.
-        try {
-            [[maybe_unused]] auto ignored = Json::parse(text);
-        } catch (const Json::parse_error& e) {
-            return Error::make("kelvra.json", e.id, e.what());
+namespace {
+
+// The deepest nesting of arrays and objects in `text` (brackets inside strings do not count),
+// reading no further than one level beyond `limit`.
+std::size_t jsonNestingDepth(std::string_view text, std::size_t limit) {
+    std::size_t depth = 0;
+    std::size_t deepest = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+            continue;
         }
-        return Error::make("kelvra.json", 101, "invalid JSON");
+        switch (c) {
+            case '"': inString = true; break;
+            case '[':
+            case '{':
+                if (++depth > deepest) {
+                    deepest = depth;
+                    if (deepest > limit) return deepest;
+                }
+                break;
+            case ']':
+            case '}':
+                if (depth > 0) --depth;
+                break;
+            default: break;
+        }
     }
-    return value;
+    return deepest;
+}
+
+}  // namespace
+
+Result<Json> parseJson(std::string_view text) {
+    if (text.size() > kMaxJsonBytes) {
+        return Error::make("kelvra.json", kJsonTooLarge,
+                           "JSON text of " + std::to_string(text.size()) + " bytes is too long");
+    }
+    if (jsonNestingDepth(text, kMaxJsonDepth) > kMaxJsonDepth) {
+        return Error::make("kelvra.json", kJsonTooLarge,
+                           "JSON nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+    }
+    // The library reports a syntax error, a number out of range and more as exceptions of its own;
+    // each becomes an Error (a document is parsed once, with exceptions, to keep their position).
+    try {
+        return Json::parse(text);
+    } catch (const Json::exception& e) {
+        return Error::make("kelvra.json", e.id, e.what());
+    } catch (const std::exception& e) {
+        return Error::make("kelvra.json", 101, std::string("invalid JSON: ") + e.what());
+    }
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // Reading JSON without exceptions: parsing into a Result, and typed reads of a value that answer
 // nothing (std::nullopt) when the value is missing, null or of another kind.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,7 +16,15 @@ namespace kelvra {
 
 using Json = nlohmann::json;
 
-// Parses `text`; a syntax error gives an Error of domain "kelvra.json" with the position.
+// Bounds of every document read from outside (replies, links, files): nesting deeper than
+// kMaxJsonDepth arrays and objects, or a text longer than kMaxJsonBytes, is refused unread.
+inline constexpr std::size_t kMaxJsonDepth = 256;
+inline constexpr std::size_t kMaxJsonBytes = 8 * 1024 * 1024;
+
+// Parses `text`; never throws. A syntax error gives an Error of domain "kelvra.json" with the
+// position; so does a number beyond the range of a double, a document nested deeper than
+// kMaxJsonDepth and a text longer than kMaxJsonBytes (code kJsonTooLarge for the last two).
+inline constexpr long kJsonTooLarge = 501;
 Result<Json> parseJson(std::string_view text);
 
 

@@ -4,7 +4,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
+#include <string>
 #include <system_error>
+
+#include "platform/foundation/clock.h"
 
 namespace kelvra {
 namespace {
@@ -50,6 +54,23 @@ std::optional<std::uint64_t> Paths::freeBytes(const std::filesystem::path& path)
     const auto info = std::filesystem::space(path, ec);
     if (ec || info.available == static_cast<std::uintmax_t>(-1)) return std::nullopt;
     return static_cast<std::uint64_t>(info.available);
+}
+
+std::optional<std::filesystem::path> Paths::setAside(const std::filesystem::path& file) {
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) return std::nullopt;
+    const auto now = static_cast<std::time_t>(Clock::current().now());
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    std::filesystem::path aside = file.string() + ".unreadable-" + stamp;
+    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(aside, ec)); ++n) {
+        aside = file.string() + ".unreadable-" + stamp + "-" + std::to_string(n);
+    }
+    std::filesystem::rename(file, aside, ec);
+    if (ec) return std::nullopt;
+    return aside;
 }
 
 }  // namespace kelvra

@@ -22,6 +22,11 @@ public:
     // Bytes free for the user on the file system that holds `path`; nullopt when it cannot be read.
     static std::optional<std::uint64_t> freeBytes(const std::filesystem::path& path);
 
+    // Moves a damaged file out of the way, keeping it for whoever wants to look at it: renamed to
+    // "<file>.unreadable-<UTC yyyymmdd-HHMMSS>" ("-2", "-3", ... added when that name is taken).
+    // The new path; none when `file` does not exist or cannot be renamed.
+    static std::optional<std::filesystem::path> setAside(const std::filesystem::path& file);
+
     // The rule behind dataDirectory(), given the environment's values (nullptr or empty: unset).
     static std::filesystem::path resolveDataDirectory(const char* kelvraHome, const char* xdgDataHome,
                                                       const char* home);

@@ -10,7 +10,9 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
+#include "platform/foundation/diagnostic_log.h"
 #include "platform/foundation/json_value.h"
 #include "platform/foundation/paths.h"
 
@@ -45,12 +47,31 @@ UserDefaults& UserDefaults::standard() {
 }
 
 UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) {
-    std::ifstream in(file_, std::ios::binary);
-    if (!in) return;
-    std::ostringstream text;
-    text << in.rdbuf();
-    auto parsed = parseJson(text.str());
-    if (parsed.ok() && parsed->is_object()) values_ = std::move(*parsed);
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(file_, ec))) return;  // a new store
+    auto loaded = [&]() -> Result<Json> {
+        const auto size = std::filesystem::file_size(file_, ec);
+        if (ec) return Error::make(kDomain, ec.value(), "cannot read: " + ec.message());
+        if (size > kMaxJsonBytes) return Error::make(kDomain, EFBIG, "file of " + std::to_string(size) + " bytes");
+        std::ifstream in(file_, std::ios::binary);
+        if (!in) return Error::make(kDomain, EACCES, "cannot open the file");
+        std::ostringstream text;
+        text << in.rdbuf();
+        auto parsed = parseJson(text.str());
+        if (parsed.ok() && !parsed->is_object()) return Error::make(kDomain, EINVAL, "not a JSON object");
+        return parsed;
+    }();
+    if (loaded.ok()) {
+        values_ = std::move(*loaded);
+        return;
+    }
+    // Start empty, and keep the old file for whoever wants to look at it: the next change would
+    // replace it.
+    const auto aside = Paths::setAside(file_);
+    diagnosticLog(DiagnosticLevel::error, "Unreadable user defaults " + file_.string() + " (" +
+                                              loaded.error().description + ") kept as " +
+                                              (aside ? aside->string() : std::string("nothing: cannot rename")) +
+                                              "; starting with empty user defaults");
 }
 
 UserDefaults::Json UserDefaults::encodeDate(Date date) { return Json{{kDateKey, date.seconds}}; }
@@ -166,8 +187,9 @@ Result<void> UserDefaults::change(const std::string& key, std::optional<Json> va
         } else {
             values_.erase(key);
         }
-        // Replacement characters for invalid UTF-8, so a bad text never makes the store unwritable.
-        text = values_.dump(1, '\t', false, Json::error_handler_t::replace);
+        // Compact, and with replacement characters for invalid UTF-8, so a bad text never makes the
+        // store unwritable.
+        text = values_.dump(-1, ' ', false, Json::error_handler_t::replace);
         generation = ++generation_;
     }
     return writeThrough(text, generation);

@@ -1,9 +1,9 @@
 #pragma once
 // User defaults: the program's small preferences, kept in one JSON file.
 //
-// Every change is written through at once: the whole store goes to a temporary file next to the
-// store, is flushed to disk (fsync) and renamed over it, so the file always holds either the state
-// before or the state after a change, even when the process dies mid-write. Typed reads answer
+// Every change is written through at once: the whole store, as compact JSON, goes to a temporary
+// file next to the store, is flushed to disk (fsync) and renamed over it, so the file always holds
+// either the state before or the state after a change, even when the process dies mid-write. Typed reads answer
 // nothing (std::nullopt) for a key that is absent or holds another kind of value: absent is not 0.
 // Every member may be called from any thread.
 
@@ -29,7 +29,8 @@ public:
     static UserDefaults& standard();
 
     // Opens the store kept in `file`. A missing file is an empty store; so is one that cannot be
-    // read as a JSON object.
+    // read as a JSON object (or is larger or deeper than parseJson accepts): that file is kept as
+    // "<file>.unreadable-<date>" (Paths::setAside) and one error line goes to the diagnostic log.
     explicit UserDefaults(std::filesystem::path file);
     UserDefaults(const UserDefaults&) = delete;
     UserDefaults& operator=(const UserDefaults&) = delete;

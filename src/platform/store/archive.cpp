@@ -97,7 +97,10 @@ Result<UnpackReport> unpackArchive(const std::filesystem::path& archive, const s
             return archiveError(in.get(), StoreErrc::invalidFormat, "cannot read archive " + archive.filename().string());
         }
         const std::string name = entryName(entry);
-        ++progress.entries;
+        if (++progress.entries > options.maxEntries) {
+            return makeStoreError(StoreErrc::refused, "archive " + archive.filename().string() + " has more than " +
+                                                          std::to_string(options.maxEntries) + " entries");
+        }
 
         auto refuse = [&](const std::string& why) {
             report.refused.push_back(name + ": " + why);
@@ -119,13 +122,29 @@ Result<UnpackReport> unpackArchive(const std::filesystem::path& archive, const s
             refuse("link target is absolute or leaves the destination");
             continue;
         }
-        if (archive_entry_filetype(entry) == AE_IFLNK && !safeLinkTarget(archive_entry_symlink(entry))) {
+        const auto type = archive_entry_filetype(entry);
+        if (type == AE_IFLNK && !safeLinkTarget(archive_entry_symlink(entry))) {
             refuse("link target is absolute or leaves the destination");
+            continue;
+        }
+        if (!hardlink && type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK) {
+            refuse("not a file, directory or link");
             continue;
         }
 
         archive_entry_set_pathname(entry, (root / *relative).c_str());
         if (hardlink) archive_entry_set_hardlink(entry, (root / *safeEntryPath(hardlink)).c_str());
+
+        // A failure in the middle of a file leaves no half of it behind.
+        const auto target = root / *relative;
+        auto dropPartial = [&](Error failure) {
+            out.reset();  // closes the file being written
+            if (type == AE_IFREG && !hardlink) {
+                std::error_code removeError;
+                std::filesystem::remove(target, removeError);
+            }
+            return failure;
+        };
 
         rc = archive_write_header(out.get(), entry);
         if (rc == ARCHIVE_FATAL) return archiveError(out.get(), StoreErrc::io, "cannot write " + name);
@@ -134,7 +153,8 @@ Result<UnpackReport> unpackArchive(const std::filesystem::path& archive, const s
             refuse(why ? why : "refused");
             continue;
         }
-        if (archive_entry_size(entry) > 0) {
+        // Zip entries written as a stream carry no size in their header: the data is read to its end.
+        if (archive_entry_size(entry) > 0 || (type == AE_IFREG && !archive_entry_size_is_set(entry))) {
             for (;;) {
                 const void* buffer = nullptr;
                 size_t size = 0;
@@ -142,10 +162,17 @@ Result<UnpackReport> unpackArchive(const std::filesystem::path& archive, const s
                 int r = archive_read_data_block(in.get(), &buffer, &size, &offset);
                 if (r == ARCHIVE_EOF) break;
                 if (r < ARCHIVE_WARN) {
-                    return archiveError(in.get(), StoreErrc::invalidFormat, "cannot read " + name);
+                    return dropPartial(archiveError(in.get(), StoreErrc::invalidFormat, "cannot read " + name));
+                }
+                // The offset too: a sparse entry could otherwise make a file of any apparent size.
+                if (size > options.maxBytes - report.bytesWritten || offset < 0 ||
+                    static_cast<std::uint64_t>(offset) > options.maxBytes - size) {
+                    return dropPartial(makeStoreError(StoreErrc::refused, "archive " + archive.filename().string() +
+                                                                              " unpacks to more than " +
+                                                                              std::to_string(options.maxBytes) + " bytes"));
                 }
                 if (archive_write_data_block(out.get(), buffer, size, offset) < ARCHIVE_WARN) {
-                    return archiveError(out.get(), StoreErrc::io, "cannot write " + name);
+                    return dropPartial(archiveError(out.get(), StoreErrc::io, "cannot write " + name));
                 }
                 report.bytesWritten += size;
                 tell();

@@ -42,11 +42,17 @@ struct UnpackReport {
 
 struct UnpackOptions {
     std::function<void(const UnpackProgress&)> progress;
+    // Bounds of what one archive may unpack: a larger archive (a "zip bomb") fails with `refused`
+    // as soon as it passes one, keeping the entries it completed before.
+    std::uint64_t maxBytes = std::uint64_t{16} << 30;  // 16 GiB unpacked
+    std::uint64_t maxEntries = 100000;
 };
 
 // Unpacks `archive` (zip or tar) into `destination`, creating it (with its parents) when
-// missing. Fails with `invalidFormat` for a file that is no readable archive, `io` or
-// `diskFull` when writing fails; entries written before a failure stay.
+// missing. Only files, directories and links are made: device nodes, FIFOs and sockets are
+// refused (listed in `refused`). Fails with `invalidFormat` for a file that is no readable
+// archive, `refused` when it passes a bound of `options`, `io` or `diskFull` when writing fails;
+// entries completed before a failure stay, and the entry being written when it came is removed.
 Result<UnpackReport> unpackArchive(const std::filesystem::path& archive, const std::filesystem::path& destination,
                                    const UnpackOptions& options = {});
 

@@ -90,7 +90,21 @@ Result<Database> Database::open(const std::filesystem::path& path, const OpenOpt
     }
     sqlite3_extended_result_codes(raw, 1);
     sqlite3_busy_timeout(raw, options.busyTimeoutMs);
+    if (options.untrusted) {
+        // Before the schema is first read.
+        sqlite3_db_config(raw, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+        sqlite3_db_config(raw, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+        sqlite3_db_config(raw, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+        sqlite3_db_config(raw, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+        sqlite3_limit(raw, SQLITE_LIMIT_LENGTH, 64 * 1024 * 1024);
+        sqlite3_limit(raw, SQLITE_LIMIT_SQL_LENGTH, 64 * 1024);
+        sqlite3_limit(raw, SQLITE_LIMIT_ATTACHED, 0);
+    }
     Database db(raw, path);
+    if (options.untrusted) {
+        if (auto r = db.execute("PRAGMA trusted_schema=OFF"); !r) return r.error();
+        if (auto r = db.execute("PRAGMA cell_size_check=ON"); !r) return r.error();
+    }
 
     // Reading the schema touches the file: a file that is not a database fails here with
     // SQLITE_NOTADB, a locked one with SQLITE_BUSY.

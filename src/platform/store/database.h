@@ -39,6 +39,10 @@ struct OpenOptions {
     bool create = true;             // create the file when missing (ignored when read-only)
     bool writeAheadLog = true;      // journal_mode=WAL (not for read-only connections)
     int busyTimeoutMs = 5000;       // how long a locked file is waited for before "busy"
+    // A file from outside (a download): opened defensively (SQLITE_DBCONFIG_DEFENSIVE,
+    // trusted_schema=OFF, no triggers, cell size checks), so that its schema cannot run SQL of its
+    // own through views, triggers or functions, and no text or blob longer than 64 MiB is read.
+    bool untrusted = false;
 };
 
 class Database {

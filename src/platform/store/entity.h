@@ -36,6 +36,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/date.h"
+#include "platform/foundation/json_value.h"
 #include "platform/store/database.h"
 
 namespace kelvra::store {
@@ -159,8 +160,9 @@ struct ColumnCodec<nlohmann::json> {
     static nlohmann::json decode(const Value& v) {
         auto* s = std::get_if<std::string>(&v);
         if (!s) return nullptr;
-        auto parsed = nlohmann::json::parse(*s, nullptr, /*allow_exceptions=*/false);
-        return parsed.is_discarded() ? nlohmann::json(nullptr) : parsed;
+        // A damaged file must not make a read throw or take long: bounded like any outside JSON.
+        auto parsed = parseJson(*s);
+        return parsed.ok() ? std::move(*parsed) : nlohmann::json(nullptr);
     }
 };
 

@@ -20,13 +20,14 @@ Result<MBTilesReader> MBTilesReader::open(const std::filesystem::path& path) {
     OpenOptions options;
     options.readOnly = true;
     options.writeAheadLog = false;
+    options.untrusted = true;
     auto db = Database::open(path, options);
     if (!db) return db.error();
-    auto tiles = db->queryValue(
-        "SELECT count(*) FROM sqlite_master WHERE name = 'tiles' AND type IN ('table', 'view')");
+    // A view would run the file's own SQL on every lookup: only a table is read.
+    auto tiles = db->queryValue("SELECT count(*) FROM sqlite_master WHERE name = 'tiles' AND type = 'table'");
     if (!tiles) return tiles.error();
     if (std::get<std::int64_t>(*tiles) == 0) {
-        return makeStoreError(StoreErrc::invalidFormat, path.filename().string() + " has no tiles");
+        return makeStoreError(StoreErrc::invalidFormat, path.filename().string() + " has no tiles table");
     }
     auto state = std::make_unique<State>();
     state->db = std::move(*db);

@@ -26,8 +26,9 @@ struct TileLookup {
 
 class MBTilesReader {
 public:
-    // Fails with `corrupt` for a file that is not a database and `invalidFormat` for a
-    // database without a "tiles" table or view.
+    // Opens the file defensively (OpenOptions::untrusted). Fails with `corrupt` for a file that is
+    // not a database and `invalidFormat` for a database without a "tiles" table (a view of that
+    // name is refused).
     static Result<MBTilesReader> open(const std::filesystem::path& path);
 
     MBTilesReader(MBTilesReader&&) noexcept;

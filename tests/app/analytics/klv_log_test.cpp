@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
+#include "platform/foundation/diagnostic_log.h"
 #include "platform/services/crash_reporter.h"
 
 namespace kelvra {
@@ -88,20 +91,47 @@ TEST(KlgLogHelpersTest, ParamsRecordsCarryKeyAndParameters) {
               (std::vector<KlgLogLevel>{KlgLogLevel::info, KlgLogLevel::error, KlgLogLevel::debug}));
 }
 
-TEST(KlgOsLogTest, WritesPrefixBlankAndMessagePerLine) {
+// What a system-log sink without the journal writes for `events`.
+std::string writtenBySystemLog(const std::vector<KlgLogEventDefault>& events) {
     std::FILE* stream = std::tmpfile();
-    ASSERT_NE(stream, nullptr);
+    if (!stream) return "<no temporary file>";
     KlgOsLog sink("kelvrapro", "default", stream, /*journal=*/false);
-    sink.log(KlgLogEventDefault(KlgLogLevel::debug, "d"));
-    sink.log(KlgLogEventDefault(KlgLogLevel::info, "Log event launch, params {}"));
-    sink.log(KlgLogEventDefault(KlgLogLevel::error, "e %d"));  // the message is not a format
-    sink.log(KlgLogEventDefault(static_cast<KlgLogLevel>(7), "odd"));
+    for (const auto& event : events) sink.log(event);
     std::rewind(stream);
     std::string text;
     char buffer[256];
     while (std::size_t n = std::fread(buffer, 1, sizeof buffer, stream)) text.append(buffer, n);
     std::fclose(stream);
-    EXPECT_EQ(text, "[DEBUG] d\n[INFO] Log event launch, params {}\n[ERROR] e %d\n odd\n");
+    return text;
+}
+
+TEST(KlgOsLogTest, WritesPrefixBlankAndMessagePerLine) {
+    EXPECT_EQ(writtenBySystemLog({KlgLogEventDefault(KlgLogLevel::debug, "d"),
+                                  KlgLogEventDefault(KlgLogLevel::info, "Log event launch, params {}"),
+                                  KlgLogEventDefault(KlgLogLevel::error, "e %d"),  // the message is not a format
+                                  KlgLogEventDefault(static_cast<KlgLogLevel>(7), "odd")}),
+              "[DEBUG] d\n[INFO] Log event launch, params {}\n[ERROR] e %d\n odd\n");
+}
+
+// Outside text (a link's spotID, a reply's bytes) cannot start a line of its own nor reach the
+// terminal as an escape.
+TEST(KlgOsLogTest, ControlCharactersAndMalformedUTF8AreEscapedInTheLine) {
+    struct Case {
+        std::string message;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"spotID=x\n[ERROR] forged\x1B[2J", "[INFO] spotID=x\\n[ERROR] forged\\x1B[2J"},
+        {"a\rb\tc\x7F\x01", "[INFO] a\\rb\\tc\\x7F\\x01"},
+        {std::string("nul\0end", 7), "[INFO] nul\\x00end"},
+        {"C1 \xC2\x9B" "31m and a lone \x9B", "[INFO] C1 \\xC2\\x9B31m and a lone \\x9B"},
+        {"cut \xE2\x82", "[INFO] cut \\xE2\\x82"},
+        {"Zürich ✓ 🌊 \"quoted\" \\ %d", "[INFO] Zürich ✓ 🌊 \"quoted\" \\ %d"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(writtenBySystemLog({KlgLogEventDefault(KlgLogLevel::info, c.message)}), c.line + "\n");
+        EXPECT_EQ(KlgOsLog::lineForEvent(KlgLogEventDefault(KlgLogLevel::info, c.message)), c.line);
+    }
 }
 
 TEST_F(KlvLogTest, LogErrorLogsDescriptionAndRecordsOnlyErrors) {
@@ -128,6 +158,17 @@ TEST_F(KlvLogTest, ServiceCallsCanBeRoutedIntoTheDebugLog) {
     setServiceDebugLogSink(nullptr);
     EXPECT_EQ(sink->records(), (std::vector<KlgMemoryLog::Record>{
                                    {KlgLogLevel::debug, R"(crash-reporter logCustomEvent {"attributes":null,"name":"add_report"})"}}));
+}
+
+TEST_F(KlvLogTest, PlatformDiagnosticLinesReachTheLogAtTheirLevelEvenWhenWrittenBefore) {
+    setDiagnosticLogSink(nullptr);
+    diagnosticLog(DiagnosticLevel::error, "written before the log");
+    KLVRouteServiceDebugLog();
+    diagnosticLog(DiagnosticLevel::info, "after");
+    setServiceDebugLogSink(nullptr);
+    setDiagnosticLogSink(nullptr);
+    EXPECT_EQ(sink->records(), (std::vector<KlgMemoryLog::Record>{{KlgLogLevel::error, "written before the log"},
+                                                                  {KlgLogLevel::info, "after"}}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 
 #include "app/data/klv_api_errors.h"
 #include "app/data/kqs_executors.h"
@@ -102,6 +103,31 @@ TEST(KqsKelvraAPIResponse, Envelope) {
         }
         EXPECT_EQ(&parsed.response(), &parsed.response());  // parsed once
     }
+}
+
+// A reply that is no JSON (a number beyond a double's range included) leaves one network error line
+// with the parser's reason, and its result is that error.
+TEST(KqsKelvraAPIResponse, AnUnreadableReplyLeavesOneErrorLine) {
+    auto log = std::make_shared<KlgMemoryLog>();
+    KlvLog::setNetwork(std::make_shared<KlvLog>(log));
+    struct Case {
+        std::string reply;
+        const char* reason;
+    } cases[] = {{R"({"status":"success","response":{"k":1e400}})", "number overflow"},
+                 {"<html>500</html>", "parse error"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply);
+        log->clear();
+        KqsKelvraAPIResponseFromData parsed(net::Data(c.reply.begin(), c.reply.end()));
+        EXPECT_FALSE(parsed.result());
+        (void)parsed.result();  // read again: still one line
+        const auto records = log->records();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].level, KlgLogLevel::error);
+        EXPECT_TRUE(records[0].message.starts_with("reply is not JSON")) << records[0].message;
+        EXPECT_NE(records[0].message.find(c.reason), std::string::npos) << records[0].message;
+    }
+    KlvLog::setNetwork(nullptr);
 }
 
 TEST(KwsWebService, QueuePriorities) {

@@ -259,7 +259,7 @@ TEST_F(KLVAPINetTest, LegacyAdapterMapsRepliesOnTheMainQueue) {
     EXPECT_EQ(onMain.values(), std::vector<bool>{true});
 }
 
-TEST_F(KLVAPINetTest, InfoAndErrorLinesCarryNoIdentityNoSecretsNoBodies) {
+TEST_F(KLVAPINetTest, LinesCarryNoIdentityNoSecretsNoBodiesAtAnyLevel) {
     auto request = rpc("appConfigIOS", "&userID=u-secret-id&checksum=c0ffee");
     request.httpMethod = "POST";
     request.setBody("password=hunter2");
@@ -268,16 +268,50 @@ TEST_F(KLVAPINetTest, InfoAndErrorLinesCarryNoIdentityNoSecretsNoBodies) {
     api->sendRequest(failing, onValue, onError);
     ASSERT_TRUE(values.waitForCount(2));
     ASSERT_TRUE(RunLoop::runUntil([&] { return endLines().size() == 2; }));
-    bool sawDebugDetail = false;
+    bool sawDebugLine = false;
     for (const auto& record : log->records()) {
-        if (record.level == KlgLogLevel::debug) {
-            sawDebugDetail = sawDebugDetail || record.message.find("hunter2") != std::string::npos;
-            continue;
-        }
+        sawDebugLine = sawDebugLine || record.level == KlgLogLevel::debug;
         for (const char* secret : {"u-secret-id", "c0ffee", "hunter2", "u-1001"})
             EXPECT_EQ(record.message.find(secret), std::string::npos) << secret << " in " << record.message;
     }
-    EXPECT_TRUE(sawDebugDetail);
+    EXPECT_TRUE(sawDebugLine);
+}
+
+// A transport failure and a reply of 200 that is no JSON each leave one error line, named by the
+// request and the failure.
+TEST_F(KLVAPINetTest, ATransportFailureAndAnUnreadableReplyEachLeaveOneErrorLine) {
+    LoopbackServer server;
+    server.http().Get("/overflow", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"status": "success", "response": {"k": 1e400}})", "application/json");
+    });
+    server.start();
+    struct Case {
+        net::URLRequest request;
+        const char* line;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {rpc("getSpot", "&spotID=4&_fault=reset"), "request failed", "getSpot"},
+        {net::URLRequest(server.url("/overflow")), "reply is not JSON", "number overflow"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        log->clear();
+        const auto before = errors.size();
+        api->sendRequestWithParsingError(c.request, onValue, onError);
+        ASSERT_TRUE(errors.waitForCount(before + 1));
+        std::vector<KlgMemoryLog::Record> lines;
+        ASSERT_TRUE(RunLoop::runUntil([&] {
+            lines.clear();
+            for (const auto& r : log->records())
+                if (r.message.starts_with(c.line)) lines.push_back(r);
+            return !lines.empty();
+        }));
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].level, KlgLogLevel::error);
+        EXPECT_NE(lines[0].message.find(c.detail), std::string::npos) << lines[0].message;
+        EXPECT_EQ(lines[0].message.find("u-1001"), std::string::npos) << lines[0].message;
+    }
 }
 
 }  // namespace

@@ -187,6 +187,61 @@ TEST_F(Launched, RoutesDeepLinkParametersByAction) {
     center.removeObserver(&token);
 }
 
+// A link or activity that opens nothing leaves exactly one line and the screens as they were.
+TEST_F(Launched, IgnoredLinksAndActivitiesLeaveOneLineAndChangeNothing) {
+    launch();
+    struct Case {
+        std::string url;                // a link, or
+        nlohmann::json activity;        // an activity when url is empty
+        std::string line;
+    };
+    const Case cases[] = {
+        {"kelvraapp://open?action=openSpot", {}, "Ignored deep link with action openSpot: no spotID"},
+        {"kelvraapp://open?action=openSpot&spotID=%FF%FE", {}, "Ignored deep link with action openSpot: no spotID"},
+        {"kelvraapp://open?action=openMeteoStation", {}, "Ignored deep link with action openMeteoStation: no meteoID"},
+        {"kelvraapp://open?action=openChat&spotID=1", {}, "Ignored deep link with action openChat: no chatID or spotID"},
+        {"kelvraapp://open?action=openReport&spot=1", {}, "Ignored deep link with action openReport: no spot or reportId"},
+        {"kelvraapp://open?action=dance%0Aforged", {}, "Ignored deep link with action dance\nforged: unknown action"},
+        {"kelvraapp://open", {}, "Ignored deep link with action (none): unknown action"},
+        {"ftp://example.com/?token=secret", {}, "Ignored link: no handler for the scheme \"ftp\""},
+        {"", {{"activityType", "com.example.other"}}, "Ignored user activity of unknown type com.example.other"},
+        {"", 42, "Ignored user activity: not an object"},
+    };
+    const auto titles = frontTitles();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url.empty() ? c.activity.dump() : c.url);
+        log->clear();
+        if (c.url.empty()) {
+            EXPECT_FALSE(delegate->continueUserActivity(Application::shared(), c.activity));
+        } else {
+            (void)Application::shared().openURL(c.url);
+        }
+        settle();
+        std::vector<KlgMemoryLog::Record> ignored;
+        for (const auto& record : log->records()) {
+            if (record.message.rfind("Ignored ", 0) == 0) ignored.push_back(record);
+        }
+        EXPECT_EQ(ignored, (std::vector<KlgMemoryLog::Record>{{KlgLogLevel::info, c.line}}));
+        EXPECT_EQ(frontTitles(), titles);
+    }
+}
+
+// The zoom of a map link is clamped to the map's range (1...20) before it is stored.
+TEST_F(Launched, AMapLinksZoomIsClampedToTheMapsRange) {
+    launch();
+    struct Case {
+        nlohmann::json zoom;
+        double stored;
+    } cases[] = {{1e308, 20}, {-5, 1}, {"12.5", 12.5}, {0.25, 1}, {20, 20}, {0, 7}, {"x", 7}};
+    auto session = YQSession::session();
+    for (const auto& c : cases) {
+        session->setLastMapZoom(7);
+        delegate->deepLinkHandler().handleDeepLinkParameters(
+            {{"action", "map"}, {"lat", 45.5}, {"lon", 10.5}, {"zoom", c.zoom}});
+        EXPECT_EQ(session->lastMapZoom(), c.stored) << c.zoom;
+    }
+}
+
 TEST_F(Launched, ShowsTheTutorialUntilItsLastPageWasReached) {
     struct Case {
         bool needShow;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "platform/foundation/json_value.h"
 
@@ -15,6 +16,39 @@ TEST(JsonValue, ParseReportsErrorsAsValues) {
     auto bad = parseJson(R"({"a": )");
     ASSERT_FALSE(bad.ok());
     EXPECT_EQ(bad.error().domain, "kelvra.json");
+}
+
+// Whatever the library would throw comes back as an Error; nothing escapes.
+TEST(JsonValue, EveryFailureOfTheLibraryIsAnErrorAndDocumentsAreBounded) {
+    struct Case {
+        const char* name;
+        std::string text;
+        long code;  // 0: parses
+    };
+    const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    const Case cases[] = {
+        {"number beyond double", R"({"k": 1e400})", 406},
+        {"negative number beyond double", "[-1e999]", 406},
+        {"bad UTF-8 in a string", "[\"\xff\"]", 101},
+        {"NUL inside", std::string("{\"a\"\0: 1}", 9), 101},
+        {"256 deep", nested(256), 0},
+        {"257 deep", nested(257), kJsonTooLarge},
+        {"20000 deep", "{\"k\": " + nested(20000) + "}", kJsonTooLarge},
+        {"brackets inside strings do not nest", "[\"" + std::string(1000, '[') + "\\\"\"]", 0},
+        {"8 MiB", "\"" + std::string(kMaxJsonBytes - 2, 'x') + "\"", 0},
+        {"beyond 8 MiB", "\"" + std::string(kMaxJsonBytes - 1, 'x') + "\"", kJsonTooLarge},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto parsed = parseJson(c.text);
+        if (c.code == 0) {
+            EXPECT_TRUE(parsed.ok()) << parsed.error();
+            continue;
+        }
+        ASSERT_FALSE(parsed.ok());
+        EXPECT_EQ(parsed.error().domain, "kelvra.json");
+        EXPECT_EQ(parsed.error().code, c.code) << parsed.error();
+    }
 }
 
 TEST(JsonValue, TypedReadsConvertNumbersAndRefuseOtherKinds) {

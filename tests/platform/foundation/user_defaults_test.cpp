@@ -9,7 +9,10 @@
 #include <limits>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
+#include "platform/foundation/diagnostic_log.h"
 #include "platform/foundation/json_value.h"
 #include "platform/foundation/user_defaults.h"
 #include "temp_dir.h"
@@ -81,12 +84,59 @@ TEST_F(UserDefaultsTest, RefusesValuesJsonCannotHoldAndReportsWriteFailures) {
     EXPECT_EQ(blocked.integer("k"), 1);  // still set in memory
 }
 
-TEST_F(UserDefaultsTest, AFileThatIsNotAJsonObjectOpensEmpty) {
-    for (const char* text : {"{\"half\": ", "[1, 2]", ""}) {
-        std::ofstream(file_, std::ios::trunc) << text;
+// A damaged store opens empty, is kept beside under ".unreadable-<date>" byte for byte, leaves one
+// error line naming both files, and the next write makes a small compact file in its place.
+TEST_F(UserDefaultsTest, AnUnreadableFileIsKeptAsideWithOneLineAndTheStoreStartsEmpty) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* why;  // in the line
+    };
+    const std::string deep = std::string(20000, '[') + std::string(20000, ']');
+    const Case cases[] = {
+        {"number beyond double", R"({"k": 1e400, "kept": 1})", "number overflow"},
+        {"nested 20000 deep", "{\"k\": " + deep + "}", "nested deeper than 256"},
+        {"larger than 8 MiB", "{\"k\": \"" + std::string(kMaxJsonBytes, 'x') + "\"}", "bytes"},
+        {"cut off", R"({"half": )", "parse error"},
+        {"an array", "[1, 2]", "not a JSON object"},
+        {"empty", "", "parse error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir_.path());
+        std::filesystem::create_directories(dir_.path());
+        std::ofstream(file_, std::ios::binary) << c.text;
+        std::vector<std::pair<DiagnosticLevel, std::string>> lines;
+        setDiagnosticLogSink([&](DiagnosticLevel level, const std::string& line) { lines.emplace_back(level, line); });
+
         UserDefaults d(file_);
-        EXPECT_TRUE(d.dictionaryRepresentation().empty()) << text;
+        setDiagnosticLogSink(nullptr);
+        EXPECT_TRUE(d.dictionaryRepresentation().empty());
+        std::vector<std::filesystem::path> aside;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) aside.push_back(entry.path());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(aside[0].filename().string().rfind("user_defaults.json.unreadable-", 0), 0u) << aside[0];
+        std::ifstream kept(aside[0], std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), c.text);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].first, DiagnosticLevel::error);
+        EXPECT_NE(lines[0].second.find("Unreadable user defaults " + file_.string()), std::string::npos) << lines[0].second;
+        EXPECT_NE(lines[0].second.find(c.why), std::string::npos) << lines[0].second;
+        EXPECT_NE(lines[0].second.find("kept as " + aside[0].string()), std::string::npos) << lines[0].second;
+
+        ASSERT_TRUE(d.setDictionary("k", Json{{"a", Json::array({1, 2})}}).ok());
+        std::ifstream written(file_, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), R"({"k":{"a":[1,2]}})");
     }
+}
+
+TEST_F(UserDefaultsTest, AMissingFileIsANewStoreWithoutALine) {
+    std::vector<std::string> lines;
+    setDiagnosticLogSink([&](DiagnosticLevel, const std::string& line) { lines.push_back(line); });
+    UserDefaults d(file_);
+    setDiagnosticLogSink(nullptr);
+    EXPECT_TRUE(d.dictionaryRepresentation().empty());
+    EXPECT_TRUE(lines.empty());
 }
 
 TEST_F(UserDefaultsTest, SetsFromManyThreadsAllLand) {

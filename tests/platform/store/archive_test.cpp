@@ -3,6 +3,9 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <sys/sysmacros.h>
+
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -18,6 +21,7 @@ struct Item {
     std::string name;
     std::string content;
     std::string symlink;  // non-empty: a symbolic link to this target
+    unsigned type = AE_IFREG;  // with no symlink: the entry's file type
 };
 
 // Writes an archive with libarchive's writer, exactly as the entries are named.
@@ -34,8 +38,9 @@ void writeArchive(const fs::path& path, bool zip, const std::vector<Item>& items
             archive_entry_set_symlink(e, item.symlink.c_str());
             archive_entry_set_perm(e, 0777);
         } else {
-            archive_entry_set_filetype(e, AE_IFREG);
+            archive_entry_set_filetype(e, item.type);
             archive_entry_set_perm(e, 0644);
+            if (item.type == AE_IFCHR || item.type == AE_IFBLK) archive_entry_set_rdev(e, makedev(1, 3));
             archive_entry_set_size(e, static_cast<la_int64_t>(item.content.size()));
         }
         ASSERT_EQ(archive_write_header(a, e), ARCHIVE_OK) << archive_error_string(a);
@@ -111,6 +116,50 @@ TEST_P(ArchiveTest, RefusesEntriesThatLeaveTheDestination) {
 
 INSTANTIATE_TEST_SUITE_P(ZipAndTar, ArchiveTest, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "zip" : "tar"; });
+
+// Device nodes and FIFOs (and sockets) are never made; an archive beyond a bound of bytes or entries
+// fails with `refused`, keeping the entries completed before it and no half-written one.
+TEST(ArchiveBounds, RefusesSpecialFilesAndStopsAtItsBoundsKeepingWhatWasComplete) {
+    struct Case {
+        const char* name;
+        std::vector<Item> items;
+        UnpackOptions options;
+        bool fails;
+        std::vector<std::string> extracted;  // on disk afterwards
+        std::size_t refused;
+    };
+    const std::string mib(1 << 20, 'z');
+    const Case cases[] = {
+        {"special files",
+         {{"a.txt", "a"}, {"fifo", "", "", AE_IFIFO}, {"null", "", "", AE_IFCHR}, {"disk", "", "", AE_IFBLK},
+          {"b.txt", "b"}},
+         {}, false, {"a.txt", "b.txt"}, 3},
+        {"beyond the bytes bound",
+         {{"a.txt", "a"}, {"big1", mib}, {"big2", mib}, {"c.txt", "c"}},
+         {.maxBytes = (1 << 20) + 1000}, true, {"a.txt", "big1"}, 0},
+        {"beyond the entries bound",
+         {{"a.txt", "a"}, {"b.txt", "b"}, {"c.txt", "c"}},
+         {.maxEntries = 2}, true, {"a.txt", "b.txt"}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kelvra::testing::TempDir dir("kelvra-archive");
+        writeArchive(dir / "in.tar", /*zip=*/false, c.items);
+        auto report = unpackArchive(dir / "in.tar", dir / "out", c.options);
+        std::vector<std::string> onDisk;
+        for (const auto& entry : fs::directory_iterator(dir / "out")) onDisk.push_back(entry.path().filename().string());
+        std::sort(onDisk.begin(), onDisk.end());
+        EXPECT_EQ(onDisk, c.extracted);
+        if (c.fails) {
+            ASSERT_FALSE(report.ok());
+            EXPECT_TRUE(isStoreError(report.error(), StoreErrc::refused)) << report.error();
+            continue;
+        }
+        ASSERT_TRUE(report.ok()) << report.error();
+        EXPECT_EQ(report->refused.size(), c.refused);
+        for (const auto& r : report->refused) EXPECT_NE(r.find("not a file, directory or link"), std::string::npos) << r;
+    }
+}
 
 TEST(ArchivePaths, SafeEntryPathRule) {
     struct Case {

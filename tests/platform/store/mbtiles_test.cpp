@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/store/mbtiles.h"
 #include "temp_dir.h"
@@ -63,6 +65,52 @@ TEST_F(MBTilesTest, RefusesFilesThatAreNoTileSets) {
 
     auto missing = MBTilesReader::open(dir_ / "missing.mbtiles");
     EXPECT_TRUE(isStoreError(missing.error(), StoreErrc::io)) << missing.error();
+}
+
+// A downloaded tile set runs none of its own SQL: a "tiles" view is refused, a view elsewhere
+// fails to read, and a generated blob beyond the length bound is an error rather than 100 MB.
+TEST_F(MBTilesTest, ACraftedFileRunsNoSQLOfItsOwn) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> schema;
+        StoreErrc openError;  // misuse: opens
+        bool metadataReads;
+        bool tileReads;
+    };
+    const Case cases[] = {
+        {"tiles as a view",
+         {"CREATE TABLE t (zoom_level, tile_column, tile_row, tile_data)",
+          "CREATE VIEW tiles AS SELECT zoom_level, tile_column, tile_row, tile_data FROM t"},
+         StoreErrc::invalidFormat, false, false},
+        {"metadata as a view",
+         {"CREATE TABLE tiles (zoom_level, tile_column, tile_row, tile_data)",
+          "INSERT INTO tiles VALUES (0, 0, 0, x'89')",
+          "CREATE VIEW metadata AS SELECT 'name' AS name, sqlite_version() AS value"},
+         StoreErrc::misuse, false, true},
+        {"a generated 100 MB tile",
+         {"CREATE TABLE metadata (name, value)",
+          "CREATE TABLE tiles (zoom_level, tile_column, tile_row, tile_data AS (zeroblob(100000000)))",
+          "INSERT INTO tiles VALUES (0, 0, 0)"},
+         StoreErrc::misuse, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = dir_ / (std::string(c.name) + ".mbtiles");
+        {
+            auto db = Database::open(path, OpenOptions{.writeAheadLog = false});
+            ASSERT_TRUE(db.ok());
+            for (const char* sql : c.schema) ASSERT_TRUE(db->execute(sql).ok()) << sql;
+        }
+        auto reader = MBTilesReader::open(path);
+        if (c.openError != StoreErrc::misuse) {
+            ASSERT_FALSE(reader.ok());
+            EXPECT_TRUE(isStoreError(reader.error(), c.openError)) << reader.error();
+            continue;
+        }
+        ASSERT_TRUE(reader.ok()) << reader.error();
+        EXPECT_EQ(reader->metadata().ok(), c.metadataReads);
+        EXPECT_EQ(reader->tile(0, 0, 0).ok(), c.tileReads);
+    }
 }
 
 }  // namespace
