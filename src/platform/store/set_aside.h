@@ -9,7 +9,8 @@
 
 namespace kelvra::store {
 
-// The new path of the database file itself; none when it did not exist or could not be renamed.
+// The new path of the database file itself; none when it did not exist or could not be renamed
+// (its companions then stay where they are).
 std::optional<std::filesystem::path> setDatabaseAside(const std::filesystem::path& file);
 
 }  // namespace kelvra::store
