@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <deque>
@@ -21,6 +20,7 @@
 #include "platform/foundation/digest.h"
 #include "platform/foundation/paths.h"
 #include "platform/foundation/timer.h"
+#include "platform/net/http_head.h"
 #include "platform/net/reachability.h"
 #include "platform/net/session_store.h"
 #include "platform/net/url_session.h"
@@ -132,34 +132,6 @@ bool isToken(std::string_view text) {
         return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
                std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
     });
-}
-
-std::optional<std::int64_t> parseInt64(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
-    std::int64_t value = 0;
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || ptr != text.data() + text.size() || value < 0) return std::nullopt;
-    return value;
-}
-
-// "bytes 100-199/1000" → (100, 1000); "bytes */1000" → (-1, 1000).
-std::optional<std::pair<std::int64_t, std::int64_t>> parseContentRange(std::string_view text) {
-    if (text.substr(0, 6) != "bytes ") return std::nullopt;
-    text.remove_prefix(6);
-    auto slash = text.find('/');
-    if (slash == std::string_view::npos) return std::nullopt;
-    auto total = parseInt64(text.substr(slash + 1));
-    auto range = text.substr(0, slash);
-    if (range == "*") {
-        if (!total) return std::nullopt;
-        return std::make_pair(std::int64_t{-1}, *total);
-    }
-    auto dash = range.find('-');
-    if (dash == std::string_view::npos) return std::nullopt;
-    auto start = parseInt64(range.substr(0, dash));
-    if (!start) return std::nullopt;
-    return std::make_pair(*start, total.value_or(-1));
 }
 
 Error errorForCurl(CURLcode code, long osErrno, const std::string& url, const char* detail) {
@@ -689,7 +661,7 @@ void Engine::finished(CURL* easy, CURLcode code) {
     response.url = effectiveURL;
     response.statusCode = status;
     response.headers = t.replyHeaders;
-    if (auto length = t.replyHeaders.value("Content-Length")) response.expectedContentLength = parseInt64(*length).value_or(-1);
+    if (auto length = t.replyHeaders.value("Content-Length")) response.expectedContentLength = parseHeadInt64(*length).value_or(-1);
 
     // A resumed download the server says is already whole.
     if (code == CURLE_OK && t.kind == URLSessionTaskKind::Download && t.discardBody) {
@@ -758,20 +730,9 @@ void Engine::complete(const std::shared_ptr<URLSessionTask>& task, std::optional
 
 std::size_t Engine::onHeader(char* data, std::size_t size, std::size_t count, void* user) {
     auto& t = static_cast<URLSessionTask*>(user)->impl();
-    std::size_t length = size * count;
-    std::string_view line(data, length);
+    const std::size_t length = size * count;
     t.lastActivity.store(now());
-    if (line.substr(0, 5) == "HTTP/") {
-        t.replyHeaders = HTTPHeaders();  // a new reply (redirect, 100 Continue)
-        return length;
-    }
-    auto colon = line.find(':');
-    if (colon == std::string_view::npos) return length;
-    std::string_view name = line.substr(0, colon);
-    std::string_view value = line.substr(colon + 1);
-    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-    while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ')) value.remove_suffix(1);
-    t.replyHeaders.addValue(value, name);
+    readReplyHeadLine(std::string_view(data, length), t.replyHeaders);
     return length;
 }
 
