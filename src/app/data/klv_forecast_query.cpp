@@ -10,6 +10,7 @@
 #include "app/forecast/date_utils.h"
 #include "app/forecast/forecast_model.h"
 #include "app/forecast/gfs_data_storage_parser.h"
+#include "platform/foundation/json_value.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/numeric.h"
@@ -120,13 +121,12 @@ std::optional<std::string> KLVForecastByCoordinateQuery::cacheDataForResponse(
 }
 
 KLVForecastResponsePtr KLVForecastByCoordinateQuery::responseFromCacheData(const std::string& data) const {
-    nlohmann::json object;
-    try {
-        object = nlohmann::json::parse(data);
-    } catch (const std::exception& e) {
-        KLVLogMessage(2, __func__, nullptr, "Can't load data from cache %@", std::string(e.what()));
+    auto parsed = parseJson(data);
+    if (!parsed) {
+        KLVLogMessage(2, __func__, nullptr, "Can't load data from cache %@", parsed.error().description);
         return nullptr;
     }
+    const nlohmann::json& object = *parsed;
     if (!object.is_object()) return nullptr;
     const auto start = std::chrono::steady_clock::now();
     GFSDataStorageParser parser;

@@ -7,6 +7,7 @@
 #include "app/analytics/klv_log.h"
 #include "app/categories/safe_values.h"
 #include "app/forecast/forecast_model.h"
+#include "platform/foundation/json_value.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/numeric.h"
 
@@ -96,12 +97,12 @@ std::optional<nlohmann::json> KLVForecastOnlineCacheService::forecastDataForSpot
     if (!key) return std::nullopt;
     const auto data = cache_->dataForKey(*key);
     if (!data) return std::nullopt;
-    try {
-        return nlohmann::json::parse(data->begin(), data->end());
-    } catch (const std::exception& e) {
-        KLVLogMessage(2, __func__, nullptr, "Can't load data from cache %@", std::string(e.what()));
+    auto parsed = parseJson(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
+    if (!parsed) {
+        KLVLogMessage(2, __func__, nullptr, "Can't load data from cache %@", parsed.error().description);
         return std::nullopt;
     }
+    return std::move(*parsed);
 }
 
 void KLVForecastOnlineCacheService::saveForecastData(const nlohmann::json& data, const std::string& spotID,
