@@ -14,6 +14,8 @@
 #include "app/offline/klv_offline_settings_assembly.h"
 #include "app/search/klv_search_assembly.h"
 #include "app/settings/editor/klv_select_color_profiles_view_controller.h"
+#include "app/spot/detail/klv_spot_presenter.h"
+#include "app/spot/detail/klv_spot_view_controller.h"
 #include "app/stations/klv_meteostation_view_controller.h"
 #include "app/ui_foundation/navigation_controller.h"
 #include "app/ui_foundation/transitions/slideup_animator.h"
@@ -70,6 +72,26 @@ TEST_F(NewMapRouterTest, PushedRoutesLandOnTheMapsStack) {
     auto filter = std::dynamic_pointer_cast<KlvMapSettingsLayersSelectionViewController>(nav->topViewController());
     ASSERT_TRUE(filter);
     EXPECT_EQ(filter->moduleInput->delegate().get(), static_cast<KlvMapSettingsLayersSelectionModuleDelegate*>(host.get()));
+}
+
+TEST_F(NewMapRouterTest, AFreePointsForecastOpensWithItsPlaceAndKindOnly) {
+    KLVSpotViewModel point;
+    point.name = "new_spot_name";
+    point.type = KLVSpotViewModelTypeSpot;
+    point.lat = 36.01;
+    point.lon = -5.6;
+    router->showForecastForSpot(point);
+    settle();
+    auto screen = std::dynamic_pointer_cast<KlvSpotViewController>(nav->topViewController());
+    ASSERT_TRUE(screen);
+    auto presenter = std::dynamic_pointer_cast<KlvSpotPresenter>(screen->moduleInput);
+    ASSERT_TRUE(presenter && presenter->config);
+    EXPECT_FALSE(presenter->config->spotId());
+    ASSERT_TRUE(presenter->config->coordinate());
+    EXPECT_DOUBLE_EQ(presenter->config->coordinate()->latitude, 36.01);
+    EXPECT_DOUBLE_EQ(presenter->config->coordinate()->longitude, -5.6);
+    // The pin's working name is not the place's name.
+    EXPECT_EQ(presenter->config->name().value_or(""), "");
 }
 
 TEST_F(NewMapRouterTest, TheSheetSlidesUpToTheHeightTheFlagAsksFor) {
