@@ -87,4 +87,39 @@ bool KLVFavoriteManager::toggle(const KLVSpotViewModel& spot) {
     return now;
 }
 
+namespace {
+bool toggleFavoriteOfType(const std::string& itemID, std::int32_t type) {
+    if (itemID.empty()) return false;
+    KLVSpotViewModel item;
+    item.ID = itemID;
+    item.type = type;
+    return KLVFavoriteManager::sharedInstance().toggle(item);
+}
+}  // namespace
+
+bool KLVFavoriteManager::toggleFavoritesForSpot(const std::string& spotID) {
+    return toggleFavoriteOfType(spotID, KLVSpotViewModelTypeSpot);
+}
+
+bool KLVFavoriteManager::toggleFavoritesForMeteostation(const std::string& meteostationID) {
+    return toggleFavoriteOfType(meteostationID, KLVSpotViewModelTypeMeteostation);
+}
+
+std::vector<KLVSpotViewModel> KLVFavoriteManager::favoritedItems() const {
+    std::vector<KLVSpotViewModel> items;
+    auto rows = favorites();
+    if (!rows) return items;
+    for (std::int32_t type : {KLVSpotViewModelTypeSpot, KLVSpotViewModelTypeMeteostation}) {
+        for (const auto& row : *rows) {
+            if (row.type != type) continue;
+            KLVSpotViewModel item;
+            item.ID = row.itemID;
+            item.type = row.type;
+            item.favorited = true;
+            items.push_back(std::move(item));
+        }
+    }
+    return items;
+}
+
 }  // namespace kelvra

@@ -39,6 +39,9 @@ public:
     static void prepare();
     // Flips the favourite state of the spot in the shared manager; the new state.
     static bool toggleFavorite(const KLVSpotViewModel& spot) { return sharedInstance().toggle(spot); }
+    // The same by identifier, for a spot (type 0) or a station (type 1); an empty id changes nothing.
+    static bool toggleFavoritesForSpot(const std::string& spotID);
+    static bool toggleFavoritesForMeteostation(const std::string& meteostationID);
 
     // `database`: the favourites file when empty; `center`: the default centre when null;
     // `now`: the system time (seconds since 1970) when empty.
@@ -54,6 +57,9 @@ public:
     bool isFavorited(const KLVSpotViewModel& spot) const { return isFavorited(spot.ID); }
     // The favourite rows (deleted ones left out), as stored.
     Result<std::vector<KLVFavorite>> favorites() const;
+    // The favourites as view models (identifier, type, favourited): the spots, then the stations,
+    // each in store order. Empty when the store cannot be read.
+    std::vector<KLVSpotViewModel> favoritedItems() const;
     Result<void> reloadFavorites();
     // Makes this manager the store of `KLVSpotViewModel::isFavorited`.
     void installAsFavoriteLookup();

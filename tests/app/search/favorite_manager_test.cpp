@@ -94,5 +94,15 @@ TEST_F(FavoriteManagerTest, AnUnreadableFileChangesNothing) {
     EXPECT_TRUE(posted.empty());
 }
 
+TEST_F(FavoriteManagerTest, FavoritedItemsListSpotsThenStationsWithoutRemovedOnes) {
+    manager.toggle(spot("s7", 1));
+    manager.toggle(spot("42"));
+    manager.toggle(spot("43"));
+    manager.toggle(spot("43"));  // removed again
+    std::vector<std::string> items;
+    for (const auto& item : manager.favoritedItems()) items.push_back(item.ID + "/" + std::to_string(item.type));
+    EXPECT_EQ(items, (std::vector<std::string>{"42/0", "s7/1"}));
+}
+
 }  // namespace
 }  // namespace kelvra
