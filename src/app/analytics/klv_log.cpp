@@ -166,9 +166,10 @@ struct Areas {
     std::shared_ptr<KlvLog> ui;
 };
 
+// Never destroyed: threads still at work while the process exits may log.
 Areas& areas() {
-    static Areas a;
-    return a;
+    static auto* a = new Areas;
+    return *a;
 }
 
 std::shared_ptr<KlvLog> read(std::shared_ptr<KlvLog> Areas::*slot) {
