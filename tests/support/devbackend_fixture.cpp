@@ -1,5 +1,8 @@
 #include "devbackend_fixture.h"
 
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -157,6 +160,20 @@ void DevBackendEnvironment::SetUp() {
     backend_ = std::make_unique<DevBackendProcess>();
     gEnvironmentBackend = backend_.get();
     ::setenv("KELVRA_BACKEND_URL", backend_->baseURL().c_str(), 1);
+}
+
+std::vector<nlohmann::json> DevBackendProcess::receivedParams(const std::string& method) const {
+    httplib::Client client(host_, port_);
+    std::vector<nlohmann::json> found;
+    auto result = client.Get("/_devbackend/requests");
+    if (!result) return found;
+    const auto journal = nlohmann::json::parse(result->body, nullptr, false);
+    if (!journal.is_object() || !journal.contains("requests")) return found;
+    for (const auto& request : journal["requests"]) {
+        const auto params = request.value("params", nlohmann::json::object());
+        if (params.is_object() && params.value("method", "") == method) found.push_back(params);
+    }
+    return found;
 }
 
 DevBackendProcess& DevBackendEnvironment::backend() { return *gEnvironmentBackend; }

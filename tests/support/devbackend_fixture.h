@@ -22,6 +22,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json_fwd.hpp>
 
 namespace kelvra::testing {
 
@@ -53,6 +54,10 @@ public:
     int stop();
 
     static std::filesystem::path executable();
+
+    // The "params" of the requests it received for one RPC method, in arrival order (from its
+    // request journal); empty when the journal cannot be read.
+    std::vector<nlohmann::json> receivedParams(const std::string& method) const;
 
 private:
     std::string host_ = "127.0.0.1";

@@ -2,7 +2,6 @@
 // persistent cache keeps and for how long.
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <atomic>
@@ -68,16 +67,7 @@ protected:
     }
 
     std::vector<nlohmann::json> received(const std::string& method) {
-        httplib::Client client(backend.host(), backend.port());
-        auto result = client.Get("/_devbackend/requests");
-        std::vector<nlohmann::json> found;
-        if (!result) return found;
-        const auto journal = nlohmann::json::parse(result->body, nullptr, false);
-        if (!journal.is_object() || !journal.contains("requests")) return found;
-        for (const auto& r : journal["requests"]) {
-            if (r["params"].value("method", "") == method) found.push_back(r["params"]);
-        }
-        return found;
+        return backend.receivedParams(method);
     }
     std::vector<Date> datesAt(LocationCoordinate2D coordinate) {
         auto dates = awaitSettled(service.loadMapForecastDatesForCoordinate(coordinate, KLVForecastModelTypeGFS27));

@@ -3,7 +3,6 @@
 // the offline pack.
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
@@ -117,16 +116,7 @@ protected:
 
     // The parameters of the backend's requests of one method, in arrival order.
     std::vector<nlohmann::json> received(const std::string& method) {
-        httplib::Client client(backend.host(), backend.port());
-        auto result = client.Get("/_devbackend/requests");
-        std::vector<nlohmann::json> found;
-        if (!result) return found;
-        const auto journal = nlohmann::json::parse(result->body, nullptr, false);
-        if (!journal.is_object() || !journal.contains("requests")) return found;
-        for (const auto& r : journal["requests"]) {
-            if (r["params"].value("method", "") == method) found.push_back(r["params"]);
-        }
-        return found;
+        return backend.receivedParams(method);
     }
 
     bool waitFor(const std::function<bool()>& condition) { return RunLoop::runUntil(condition, 10); }
