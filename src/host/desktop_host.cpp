@@ -27,6 +27,7 @@
 #include "platform/net/url_session.h"
 #include "platform/foundation/device_profile.h"
 #include "platform/foundation/dispatch.h"
+#include "platform/foundation/json_value.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/graphics/engine.h"
 #include "platform/graphics/graphics_context.h"
@@ -340,12 +341,12 @@ QString screenshotPathFor(const HostOptions& options) {
 std::vector<InstanceMessage> requestsFromOptions(const HostOptions& options, std::string& error) {
     std::vector<InstanceMessage> messages;
     auto object = [&](const std::string& text, const std::string& what) -> std::optional<nlohmann::json> {
-        auto j = nlohmann::json::parse(text, nullptr, false);
-        if (j.is_discarded() || !j.is_object()) {
+        auto j = parseJson(text);
+        if (!j || !j->is_object()) {
             error = what + " is not a JSON object";
             return std::nullopt;
         }
-        return j;
+        return std::move(*j);
     };
     if (options.url) {
         InstanceMessage m;

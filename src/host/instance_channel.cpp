@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/foundation/json_value.h"
+
 namespace kelvra::host {
 
 namespace {
@@ -84,8 +86,9 @@ std::string encodeInstanceMessage(const InstanceMessage& message) {
 
 Result<InstanceMessage> parseInstanceMessage(std::string_view text) {
     if (text.size() > kMaxInstanceMessageBytes) return channelError("message too long");
-    auto j = nlohmann::json::parse(text, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) return channelError("message is not a JSON object");
+    auto parsed = parseJson(text);
+    if (!parsed || !parsed->is_object()) return channelError("message is not a JSON object");
+    const Json& j = *parsed;
     auto kind = j.find("kind");
     if (kind == j.end() || !kind->is_string()) return channelError("message without a kind");
     InstanceMessage message;

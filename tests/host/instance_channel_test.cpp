@@ -34,6 +34,9 @@ TEST(InstanceChannel, AcceptsOnlyTheFourKindsWithValuesOfTheRightType) {
         {"not json", false},
         {"{\"kind\":\"url\",\"url\":\"" + std::string(kMaxInstanceURLBytes + 1, 'a') + "\"}", false},
         {std::string(kMaxInstanceMessageBytes + 1, ' '), false},
+        // A payload nested past the bound of every outside document, and a number no double holds.
+        {R"({"kind":"push","payload":{"a":)" + std::string(300, '[') + std::string(300, ']') + "}}", false},
+        {R"({"kind":"push","payload":{"a":1e400}})", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(static_cast<bool>(parseInstanceMessage(c.text)), c.accepted) << c.text.substr(0, 80);

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/foundation/json_value.h"
+
 namespace kelvra::map {
 
 namespace {
@@ -36,10 +38,11 @@ std::string_view styleNameForMapType(MapType type) {
 }
 
 Result<MapStyle> MapStyle::styleWithJSONString(std::string_view json) {
-    auto parsed = nlohmann::json::parse(json, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_array()) {
+    auto document = parseJson(json);
+    if (!document || !document->is_array()) {
         return Error::make(kStyleDomain, 1, "A map style is a JSON array of rules");
     }
+    Json parsed = std::move(*document);
     MapStyle style;
     for (const auto& rule : parsed) {
         if (!rule.is_object()) return Error::make(kStyleDomain, 2, "A map style rule is a JSON object");

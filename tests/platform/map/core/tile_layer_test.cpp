@@ -160,6 +160,7 @@ TEST(MapStyleTest, BaseMapsByNameAndStyles) {
     EXPECT_EQ(map.backgroundColor(), Color::fromHex(0x1d2c4d));
     EXPECT_FALSE(MapStyle::styleWithJSONString("{\"not\": \"an array\"}").ok());
     EXPECT_FALSE(MapStyle::styleWithJSONString("[1, 2]").ok());
+    EXPECT_FALSE(MapStyle::styleWithJSONString(std::string(300, '[') + std::string(300, ']')).ok());
     EXPECT_FALSE(MapStyle::styleWithContentsOfFile("/nonexistent/style.json").ok());
 }
 
