@@ -6,8 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/foundation/numeric.h"
+#include "app/data/klv_meteostation_data_aggregator.h"
 #include "platform/foundation/json_value.h"
+#include "platform/foundation/numeric.h"
 
 namespace kelvra {
 
@@ -45,8 +46,11 @@ std::optional<double> numberAt(const nlohmann::json& row, const char* key) {
 
 KLVMeteostationData::KLVMeteostationData(std::vector<KLVMeteosationMetering> meterings)
     : meterings_(std::move(meterings)) {
-    std::stable_sort(meterings_.begin(), meterings_.end(),
-                     [](const auto& a, const auto& b) { return a.date().seconds < b.date().seconds; });
+    // Most series arrive sorted (rows oldest first, aggregates); the stable sort's buffer is then spared.
+    const auto byDate = [](const auto& a, const auto& b) { return a.date().seconds < b.date().seconds; };
+    if (!std::is_sorted(meterings_.begin(), meterings_.end(), byDate)) {
+        std::stable_sort(meterings_.begin(), meterings_.end(), byDate);
+    }
 }
 
 std::set<KLVForecastParameterType> KLVMeteostationData::allParameterTypes() const {
@@ -70,6 +74,15 @@ std::optional<KLVMeteosationMetering> KLVMeteostationData::lastMeteringForParame
         if (it->parameterType() == type) return *it;
     }
     return std::nullopt;
+}
+
+std::shared_ptr<const KLVMeteostationData> KLVMeteostationData::aggregateWithInterval(double interval) const {
+    if (!(interval > 0)) {
+        if (auto self = weak_from_this().lock()) return self;
+        return std::make_shared<const KLVMeteostationData>(meterings_);
+    }
+    return std::make_shared<const KLVMeteostationData>(
+        KLVMeteostationDataAggregator().aggregateMeterings(meterings_, interval));
 }
 
 // --- Series from backend rows
@@ -120,7 +133,9 @@ net::Data KlvMeteostationDataJson::encode() const {
 // --- Rates
 
 KlvForecastModelRatesJson::KlvForecastModelRatesJson(const nlohmann::json& rows)
-    : rows_(std::make_unique<const nlohmann::json>(rowsOrEmpty(rows))) {}
+    : rows_(std::make_unique<const nlohmann::json>(rowsOrEmpty(rows))) {
+    p_buildTables();
+}
 
 KlvForecastModelRatesJson::~KlvForecastModelRatesJson() = default;
 
@@ -135,27 +150,25 @@ net::Data KlvForecastModelRatesJson::encode() const {
     return net::dataFromString(rows_->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
-void KlvForecastModelRatesJson::p_buildTables() const {
-    std::call_once(tablesOnce_, [this] {
-        std::map<KLVForecastModelType, std::int64_t> table;
-        for (const auto& row : *rows_) {
-            auto model = row.find("model");
-            auto rate = row.find("rate");
-            if (model == row.end() || !model->is_string()) continue;
-            if (rate == row.end() || !rate->is_number()) continue;
-            const KLVForecastModelType type = KLVForecastModelFromBackendString(model->get<std::string>());
-            if (type == KLVForecastModelTypeNone) continue;
-            table[type] = saturatingInt64(rate->get<double>());
-        }
-        ratesByModel_.assign(table.begin(), table.end());
-        for (const auto& [model, rate] : ratesByModel_) topSortedModels_.emplace_back(model, rate);
-        std::stable_sort(topSortedModels_.begin(), topSortedModels_.end(),
-                         [](const auto& a, const auto& b) { return a.rate() > b.rate(); });
-    });
+// Equal rates keep the table's order, which is by model number.
+void KlvForecastModelRatesJson::p_buildTables() {
+    std::map<KLVForecastModelType, std::int64_t> table;
+    for (const auto& row : *rows_) {
+        auto model = row.find("model");
+        auto rate = row.find("rate");
+        if (model == row.end() || !model->is_string()) continue;
+        if (rate == row.end() || !rate->is_number()) continue;
+        const KLVForecastModelType type = KLVForecastModelFromBackendString(model->get<std::string>());
+        if (type == KLVForecastModelTypeNone) continue;
+        table[type] = saturatingInt64(rate->get<double>());
+    }
+    ratesByModel_.assign(table.begin(), table.end());
+    for (const auto& [model, rate] : ratesByModel_) topSortedModels_.emplace_back(model, rate);
+    std::stable_sort(topSortedModels_.begin(), topSortedModels_.end(),
+                     [](const auto& a, const auto& b) { return a.rate() > b.rate(); });
 }
 
 std::optional<std::int64_t> KlvForecastModelRatesJson::rateForModel(KLVForecastModelType model) const {
-    p_buildTables();
     for (const auto& [m, rate] : ratesByModel_) {
         if (m == model) return rate;
     }
@@ -163,7 +176,6 @@ std::optional<std::int64_t> KlvForecastModelRatesJson::rateForModel(KLVForecastM
 }
 
 std::vector<KlvForecastTopModels> KlvForecastModelRatesJson::topModelsForCount(std::int64_t count) const {
-    p_buildTables();
     if (count <= 0) return {};
     const auto n = std::min<std::size_t>(static_cast<std::size_t>(count), topSortedModels_.size());
     return {topSortedModels_.begin(), topSortedModels_.begin() + static_cast<std::ptrdiff_t>(n)};

@@ -14,12 +14,11 @@
 // the direction the wind blows towards. Rate rows carry "model" (the model's backend name) and
 // "rate" (up to 100).
 //
-// Everything here is immutable after creation except the rate tables, which are filled on first
-// use under a lock; all may be read from any thread.
+// Everything here is immutable after creation (the rate table and the ranking are built by the
+// initialiser), so all may be read from any thread.
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <vector>
@@ -50,7 +49,7 @@ private:
     std::optional<double> avg_, min_, max_;
 };
 
-class KLVMeteostationData : public KqsObject {
+class KLVMeteostationData : public KqsObject, public std::enable_shared_from_this<KLVMeteostationData> {
 public:
     // Keeps the meterings sorted by date, ascending (readings of one date keep their order).
     explicit KLVMeteostationData(std::vector<KLVMeteosationMetering> meterings);
@@ -61,6 +60,11 @@ public:
     std::vector<KLVMeteosationMetering> meteringsForParameterType(KLVForecastParameterType type) const;
     // The latest metering of one type.
     std::optional<KLVMeteosationMetering> lastMeteringForParameterType(KLVForecastParameterType type) const;
+
+    // The series combined into buckets of `interval` seconds (KLVMeteostationDataAggregator), as a
+    // new plain series. An interval of 0 or less (or not a number) gives this series itself (a
+    // copy when it is not held by a shared pointer).
+    std::shared_ptr<const KLVMeteostationData> aggregateWithInterval(double interval) const;
 
 private:
     std::vector<KLVMeteosationMetering> meterings_;
@@ -123,18 +127,17 @@ public:
     const nlohmann::json& backendObject() const { return *rows_; }
 
     // Rows whose "model" is a known backend name and whose "rate" is a number, the rate truncated
-    // toward zero; a later row of a model replaces an earlier one.
+    // toward zero (saturating); a later row of a model replaces an earlier one.
     std::optional<std::int64_t> rateForModel(KLVForecastModelType model) const override;
     // Sorted by rate, highest first; equal rates in model order.
     std::vector<KlvForecastTopModels> topModelsForCount(std::int64_t count) const override;
 
 private:
-    void p_buildTables() const;
+    void p_buildTables();
 
     std::unique_ptr<const nlohmann::json> rows_;
-    mutable std::once_flag tablesOnce_;
-    mutable std::vector<std::pair<KLVForecastModelType, std::int64_t>> ratesByModel_;  // model order
-    mutable std::vector<KlvForecastTopModels> topSortedModels_;
+    std::vector<std::pair<KLVForecastModelType, std::int64_t>> ratesByModel_;  // model order
+    std::vector<KlvForecastTopModels> topSortedModels_;
 };
 
 static_assert(KqsDataDecodable<KlvMeteostationDataJson>);

@@ -1,44 +1,57 @@
 #include "app/stations/klv_meteostation_service.h"
 
-#include <nlohmann/json.hpp>
-
-#include "app/data/klv_api_errors.h"
-#include "app/data/kws_request.h"
+#include "app/analytics/klv_log.h"
+#include "app/data/kqs_executors.h"
 #include "app/data/kws_web_service.h"
-#include "app/map/online/klv_online_map_forecast_constants.h"
 
 namespace kelvra {
 
+namespace {
+
+KqsExecutorRef makeStationExecutorChain(std::shared_ptr<KwsWebService> webService,
+                                        std::shared_ptr<KLVPersistentCacheInterface> cache) {
+    auto& background = globalQueue(QualityOfService::Background);
+    if (!webService) webService = KwsWebServiceOnUrlSession::shared();
+    if (!cache) cache = std::make_shared<KLVPersistentCache>();
+    auto fail = std::make_shared<KqsQueryFailExecutor>();
+    auto web = std::make_shared<KqsWebQueryExecutor>(fail, std::move(webService), background, KlvLog::network());
+    auto memory = std::make_shared<KqsCacheableQueryExecutor>(web, std::make_shared<store::MemoryCache<KqsObjectRef>>());
+    return std::make_shared<KqsSmartCacheableExecutor>(memory, std::make_shared<KqsCacheRealm>(std::move(cache)),
+                                                       background);
+}
+
+// The chain's reply as the query's reply type; a reply of another type is invalid data.
+template <typename Q>
+Promise<std::shared_ptr<const typename Q::Response>> runStationQuery(KqsQueryExecutorI& executor,
+                                                                     std::shared_ptr<const Q> query) {
+    using Ref = std::shared_ptr<const typename Q::Response>;
+    return executor.execute(query).then(globalQueue(QualityOfService::Background),
+                                        [](const KqsObjectRef& object) -> Promise<Ref> {
+                                            auto reply = std::dynamic_pointer_cast<const typename Q::Response>(object);
+                                            if (!reply) return Promise<Ref>::rejected(KqsMakeError(KqsError::invalidData));
+                                            return Promise<Ref>::resolved(std::move(reply));
+                                        });
+}
+
+}  // namespace
+
 std::shared_ptr<KlvMeteostationService> KlvMeteostationService::sharedInstance() {
-    static const auto shared = std::make_shared<KlvMeteostationService>(KwsWebServiceOnUrlSession::shared());
+    static const auto shared = std::make_shared<KlvMeteostationService>();
     return shared;
 }
 
-KlvMeteostationService::KlvMeteostationService(std::shared_ptr<KwsWebService> webService)
-    : webService_(std::move(webService)) {}
+KlvMeteostationService::KlvMeteostationService(std::shared_ptr<KwsWebService> webService,
+                                               std::shared_ptr<KLVPersistentCacheInterface> cache)
+    : executor_(makeStationExecutorChain(std::move(webService), std::move(cache))) {}
 
-Promise<std::shared_ptr<const KLVMeteostationData>> KlvMeteostationService::loadMeteostationDataForID(
-    const std::string& meteostationID) {
-    using Readings = std::shared_ptr<const KLVMeteostationData>;
-    auto request = std::make_shared<KwsRequestInjectKelvraParams>(std::make_shared<KwsKelvraAPIRequest>(
-        KlvOnlineMapForecastConstants::kelvraUrl(), "getMeteostationData",
-        KwsParams{{"meteostationID", meteostationID}}));
-    Promise<Readings> result;
-    webService_->execute(request, nullptr, 1.0)
-        .then([result](const KwsWebResponse& response) {
-            const std::string body(response.data.begin(), response.data.end());
-            const auto reply = nlohmann::json::parse(body, nullptr, false);
-            if (auto error = extractDefaultKelvraError(reply)) return void(result.reject(*error));
-            const auto* response_ = reply.is_object() && reply.contains("response") ? &reply["response"] : nullptr;
-            if (!response_ || !response_->is_object() || !response_->contains("data") ||
-                !(*response_)["data"].is_array()) {
-                return void(result.reject(klvAPIUnknownError()));
-            }
-            result.fulfill(std::make_shared<const KLVMeteostationData>(
-                KlvMeteostationDataJson::meteringsFromRows((*response_)["data"])));
-        })
-        .catchError([result](const Error& error) { result.reject(error); });
-    return result;
+Promise<KLVMeteostationDataRef> KlvMeteostationService::loadMeteostationDataForID(const std::string& meteostationID) {
+    return runStationQuery(*executor_, std::make_shared<const KqsStationDataQuery>(meteostationID));
+}
+
+Promise<KlvMeteostationDataAndRatePackRef> KlvMeteostationService::loadDataForMeteostationIDs(
+    const std::vector<std::string>& meteostationIDs, bool loadRates, bool canUseCache) {
+    return runStationQuery(*executor_,
+                           std::make_shared<const KqsMultiStationsDataQuery>(meteostationIDs, loadRates, canUseCache));
 }
 
 }  // namespace kelvra
