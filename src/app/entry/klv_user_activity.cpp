@@ -58,13 +58,15 @@ std::vector<std::string> wordsOf(const std::string& name) {
     }
 }
 
+// The indexing runs on a worker that may still be busy while the program exits: what it touches
+// is never destroyed.
 std::mutex& sourceMutex() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 KLVContentIndexator::Source& source() {
-    static KLVContentIndexator::Source s;
-    return s;
+    static auto* s = new KLVContentIndexator::Source;
+    return *s;
 }
 std::atomic<bool>& didRun() {
     static std::atomic<bool> flag{false};
@@ -72,12 +74,12 @@ std::atomic<bool>& didRun() {
 }
 // The items of the last run, kept after a failed write (never used again).
 std::mutex& itemsMutex() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 std::vector<SearchableItem>& keptItems() {
-    static std::vector<SearchableItem> items;
-    return items;
+    static auto* items = new std::vector<SearchableItem>;
+    return *items;
 }
 
 }  // namespace
