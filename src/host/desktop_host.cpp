@@ -24,6 +24,7 @@
 #include "host/native_view_host.h"
 #include "platform/foundation/build_info.h"
 #include "platform/foundation/clock.h"
+#include "platform/net/image_data_loader.h"
 #include "platform/net/url_session.h"
 #include "platform/foundation/device_profile.h"
 #include "platform/foundation/dispatch.h"
@@ -236,11 +237,12 @@ std::shared_ptr<NativeViewHost>& nativeViewHostSlot() {
 }
 
 // Whether the program has settled: no main-queue work waiting, no transfer of the shared URL
-// session running, no transition or animation in flight, no native view loading.
+// session running or about to start, no transition or animation in flight, no native view loading.
 bool isIdle() {
     auto native = nativeViewHost();
     if (native) native->follow();
     return MainQueue::shared().pendingCount() == 0 && net::URLSession::shared().allTasks().empty() &&
+           net::ImageDataLoader::startsPendingCount() == 0 &&
            !ViewController::isTransitionRunning() && AnimationEngine::shared().animatingViewCount() == 0 &&
            !(native && native->busy());
 }
@@ -269,6 +271,17 @@ void waitUntilIdle(double quiet, double limit, bool qtEvents) {
         turn.exec();
         MainQueue::shared().drain();
     }
+}
+
+// Draws the whole window into an image that is thrown away.
+void drawAside(Window& window, const HostOptions& options) {
+    QImage image(qRound(options.widthPoints * options.scale), qRound(options.heightPoints * options.scale),
+                 QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    auto context =
+        GraphicsContext::forNativePainter(&painter, Size(options.widthPoints, options.heightPoints), options.scale);
+    window.setNeedsDisplayAll();
+    window.renderDirty(*context);
 }
 
 Result<std::string> readSmallFile(const std::string& path) {
@@ -502,15 +515,7 @@ int runDesktopHost(const HostOptions& options, int& argc, char** argv, DelegateM
         const double t0 = Clock::current().monotonic();
         RunLoop::runPending();
         const double t1 = Clock::current().monotonic();
-        QImage image(qRound(options.widthPoints * options.scale), qRound(options.heightPoints * options.scale),
-                     QImage::Format_ARGB32_Premultiplied);
-        {
-            QPainter painter(&image);
-            auto context = GraphicsContext::forNativePainter(&painter, Size(options.widthPoints, options.heightPoints),
-                                                             options.scale);
-            window->setNeedsDisplayAll();
-            window->renderDirty(*context);
-        }
+        drawAside(*window, options);
         const double drawn = Clock::current().monotonic();
         std::printf("kelvrapro: first frame drawn (pending %.0f ms, drawing %.0f ms)\n", (t1 - t0) * 1000,
                     (drawn - t1) * 1000);
@@ -526,6 +531,10 @@ int runDesktopHost(const HostOptions& options, int& argc, char** argv, DelegateM
         // loading; the deferred start-up work comes 0.5 s after launch), then draw the window once.
         if (canvas) canvas->show();
         waitUntilIdle(1.0, 20.0, canvas != nullptr);
+        // Some work starts only when a view draws (a map asks for the tiles of what it shows):
+        // draw once aside and let that settle too.
+        drawAside(*window, options);
+        waitUntilIdle(0.5, 10.0, canvas != nullptr);
         const QString path = screenshotPathFor(options);
         auto written = canvas && native
                            ? writeWindowWithNativeViews(*window, *native, path.toStdString(), options)

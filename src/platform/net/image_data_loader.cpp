@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -17,6 +18,16 @@ namespace kelvra::net {
 namespace fs = std::filesystem;
 
 namespace {
+
+std::atomic<std::size_t> gStartsPending{0};
+
+// Counts a fetch from the moment it is asked for until its start has run (or was dropped).
+struct PendingStart {
+    PendingStart() { gStartsPending.fetch_add(1); }
+    ~PendingStart() { gStartsPending.fetch_sub(1); }
+    PendingStart(const PendingStart&) = delete;
+    PendingStart& operator=(const PendingStart&) = delete;
+};
 
 struct Waiter {
     std::shared_ptr<DispatchQueue> queue;
@@ -176,7 +187,8 @@ ImageDataLoader::Token ImageDataLoader::load(const std::string& url, DispatchQue
     }
     if (isNew) {
         std::weak_ptr<State> weak = state_;
-        globalQueue(QualityOfService::Utility).async([weak, fetch] {
+        auto pending = std::make_shared<PendingStart>();
+        globalQueue(QualityOfService::Utility).async([weak, fetch, pending] {
             if (auto self = weak.lock()) {
                 {
                     std::lock_guard lock(self->mutex);
@@ -188,6 +200,8 @@ ImageDataLoader::Token ImageDataLoader::load(const std::string& url, DispatchQue
     }
     return token;
 }
+
+std::size_t ImageDataLoader::startsPendingCount() { return gStartsPending.load(); }
 
 void ImageDataLoader::cancel(Token token) {
     std::shared_ptr<URLSessionTask> task;

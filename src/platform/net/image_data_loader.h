@@ -50,6 +50,11 @@ public:
     Token load(const std::string& url, DispatchQueue& queue, Completion completion);
     void cancel(Token token);
 
+    // Fetches of every loader in the process that were asked for but have not yet become a task
+    // of their session (nor been answered from disk): what a caller waiting for the network to
+    // settle cannot see in the sessions yet.
+    static std::size_t startsPendingCount();
+
     // The cached bytes of a URL, when fresh (reads the disk on the calling thread).
     std::optional<Bytes> cachedData(const std::string& url) const;
     void removeAllCachedData();
