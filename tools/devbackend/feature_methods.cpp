@@ -1,7 +1,9 @@
 // The backend calls that features make by name. Each answers the success envelope with a small
 // plausible "response"; what clients sent can be read back from the request journal.
 //
-//   addNewSpot            "name", "lat", "lon"          {"ID": a new spot id from 1000001}
+//   addNewSpot            "name", "lat", "lon"          {"ID": a new spot id from 1000001}; the
+//                                                       spot joins the public spots, so that the
+//                                                       next spot synchronisation brings it
 //   setFavoriteToSpot / removeFavoriteToSpot             "spotID"          {"spotID", "favoriteCount"}
 //   setFavoriteToMeteostation / removeFavoriteToMeteostation  "meteostationID"  {"meteostationID", "favoriteCount"}
 //   getMenulistByPosition "lat", "lon", "lang"          {"items": [...]}
@@ -30,6 +32,7 @@
 #include <mutex>
 
 #include "devbackend/backend.h"
+#include "devbackend/spot_sync.h"
 
 namespace kelvra::devbackend {
 
@@ -81,7 +84,19 @@ RpcReply ok() { return RpcReply::success(nlohmann::json::object()); }
 const Family kFeatureMethods("feature_methods", [](Registry& r) {
     r.method("addNewSpot", [](const RpcCall& call) {
         if (call.param("name").empty()) return RpcReply::failure("No name");
-        return RpcReply::success({{"ID", call.backend().state<FeatureState>().nextSpotID()}});
+        const auto lat = call.number("lat");
+        const auto lon = call.number("lon");
+        if (!lat || !lon || *lat < -90 || *lat > 90 || *lon < -180 || *lon > 180)
+            return RpcReply::failure("No position");
+        const int id = call.backend().state<FeatureState>().nextSpotID();
+        publishAddedSpot(call.backend(), {{"id", id},
+                                          {"name", call.param("name")},
+                                          {"lat", *lat},
+                                          {"lon", *lon},
+                                          {"types", nlohmann::json::array()},
+                                          {"favoriteCount", 0},
+                                          {"deleted", false}});
+        return RpcReply::success({{"ID", id}});
     });
     r.method("setFavoriteToSpot", favoriteCounter(false, +1));
     r.method("removeFavoriteToSpot", favoriteCounter(false, -1));

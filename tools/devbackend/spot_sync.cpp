@@ -24,6 +24,8 @@
 //     {"stations": [station objects]}
 //     {"failNext": {"<method>": N}}        the next N calls of the method answer 503 with a body
 //                                          that is not JSON
+//
+// A spot added with addNewSpot (feature_methods.cpp) becomes a changed public spot at once.
 
 #include <algorithm>
 #include <cstdint>
@@ -34,6 +36,7 @@
 #include <vector>
 
 #include "devbackend/backend.h"
+#include "devbackend/spot_sync.h"
 
 namespace kelvra::devbackend {
 
@@ -197,5 +200,9 @@ const Family kSpotSync("spot_sync", [](Registry& r) {
 });
 
 }  // namespace
+
+void publishAddedSpot(Backend& backend, const nlohmann::json& spot) {
+    backend.state<SpotSyncState>().change({{"publicSpots", nlohmann::json::array({spot})}});
+}
 
 }  // namespace kelvra::devbackend

@@ -23,6 +23,7 @@
 #include "app/data/klv_spot_sync.h"
 #include "app/data/yq_pilot.h"
 #include "app/entry/klv_app_delegate_commands.h"
+#include "app/entry/klv_application_screens.h"
 #include "app/entry/klv_start_up_seams.h"
 #include "app/main_screen/klv_main_assembly.h"
 #include "app/offline/klv_offline_spot_service.h"
@@ -108,6 +109,7 @@ void AppDelegate::startApplication(Application& application, const std::optional
     (void)KLVAPI::sharedApi();
     KLVInstallBackendHooks();
     KLVConnectStartUpSeams();
+    KLVInstallMapModuleWiring();
     p_indexContentAfterFirstSpotSync();
     KLVColorProfileManager::installForecastColorSources();
     KLVColorProfileManager::sharedManager().adoptBuiltInProfilesIfEmpty();

@@ -1,10 +1,34 @@
 #include "app/entry/klv_application_screens.h"
 
+#include "app/map/klv_map_view_controller.h"
+#include "app/map/klv_new_map_assembly.h"
+#include "app/map/module/klv_new_map_module.h"
 #include "app/spot/detail/klv_spot_assembly.h"
 #include "app/spot/detail/klv_spot_view_controller.h"
 #include "app/spot/forecast/klv_spot_forecast_assembly.h"
 
 namespace kelvra {
+
+namespace {
+// The map, on a point when there is one (as the spot it was opened for), else where it last was.
+std::shared_ptr<ViewController> makeMapScreen(std::optional<std::pair<double, double>> latLon) {
+    KLVNewMapAssembly assembly;
+    auto map = assembly.viewNewMap();
+    if (latLon) {
+        KLVSpotViewModel point;
+        point.lat = latLon->first;
+        point.lon = latLon->second;
+        assembly.setSpotViewModel(point);
+    }
+    return map;
+}
+}  // namespace
+
+void KLVInstallMapModuleWiring() {
+    KLVNewMapAssembly::setModuleWiring([](const std::shared_ptr<KLVMapViewController>& view) {
+        KLVNewMapModuleWiring::wireAroundView(view, KLVNewMapServices::shared());
+    });
+}
 
 KLVRootScreens KLVApplicationRootScreens() {
     KLVRootScreens screens = KLVRootScreens::standIns();
@@ -16,6 +40,7 @@ KLVRootScreens KLVApplicationRootScreens() {
         if (auto input = screen->moduleInput.lock()) input->configureWithSpotID(spotID);
         return screen;
     };
+    screens.map = makeMapScreen;
     return screens;
 }
 
@@ -27,6 +52,7 @@ KLVMainRouterScreens KLVApplicationMainScreens() {
     screens.place = [](double lat, double lon, const std::string& name) -> std::shared_ptr<ViewController> {
         return KlvSpotAssembly().viewKlvSpotModuleWithConfig(KlvSpotModuleConfig::initWithCoordinate({lat, lon}, name));
     };
+    screens.map = [] { return makeMapScreen(std::nullopt); };
     return screens;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The screens the application's root and home open, as the program assembles them: the spot screen for a
-// spot the application asks to show, the forecast module's screen for an entity link to a spot;
-// features still to come keep their titled stand-ins.
+// spot the application asks to show, the forecast module's screen for an entity link to a spot,
+// the map module for the map; features still to come keep their titled stand-ins.
 
 #include "app/main_screen/klv_main_router.h"
 #include "app/root/ztm_reveal_view_controller.h"
@@ -9,7 +9,11 @@
 namespace kelvra {
 
 KLVRootScreens KLVApplicationRootScreens();
-// The home screen's spot and place open the spot screen.
+// The home screen's spot and place open the spot screen, its map button the map.
 KLVMainRouterScreens KLVApplicationMainScreens();
+
+// Every map screen that KLVNewMapAssembly makes gets the map module (presenter, interactor over
+// the shared services, routers) wired around it. Start-up installs it once.
+void KLVInstallMapModuleWiring();
 
 }  // namespace kelvra

@@ -7,6 +7,7 @@
 #include "app/core/yq_session.h"
 #include "app/data/klv_api_features.h"
 #include "app/data/klv_spot_data_source.h"
+#include "app/search/klv_favorite_manager.h"
 #include "platform/graphics/image.h"
 #include "platform/ui/display_link.h"
 
@@ -60,10 +61,21 @@ void KLVInstallDebugTickDisplayLink() {
     });
 }
 
+void KLVInstallFavoriteToggler() {
+    KLVAPIFeatures::setFavoriteToggler([](KLVSpotViewModel& spot) {
+        if (!KLVFavoriteManager::sharedInstance().isFavorited(spot)) {
+            if (!KLVFavoriteManager::toggleFavorite(spot)) return;
+            KLVAPIFeatures::shared().increaseOrDecreaseFavoriteCountForSpot(1, spot.ID);
+        }
+        spot.favorited = true;
+    });
+}
+
 void KLVConnectStartUpSeams() {
     KLVConnectSpotDataSourceToSession(KLVSpotDataSource::sharedDataSource());
     KLVInstallPictureEncoder();
     KLVInstallDebugTickDisplayLink();
+    KLVInstallFavoriteToggler();
 }
 
 }  // namespace kelvra

@@ -1,18 +1,19 @@
 #pragma once
-// The full map module. So far its screen is a titled page that keeps the spot, the selected
-// date and the forecast model it was opened with; the map itself is still to come. Main thread
-// only.
+// The full map module. `viewNewMap` makes the map screen; the module around it (presenter,
+// interactor, routers) is wired by the hook that start-up installs, since the module sits above
+// the screens that open the map. Without a hook the screen stands alone. Main thread only.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 #include "app/search/model/klv_spot_view_model.h"
-#include "app/ui_foundation/base_view_controller.h"
 #include "platform/foundation/date.h"
 
 namespace kelvra {
+
+class KLVMapViewController;
 
 class KLVNewMapModuleInput {
 public:
@@ -20,28 +21,19 @@ public:
     virtual void configureSelectedDate(std::optional<Date> date, std::uint64_t forecastModel) = 0;
 };
 
-class KLVNewMapViewController : public KLVBaseViewController, public KLVNewMapModuleInput {
-public:
-    KLVNewMapViewController();
-    void configureSelectedDate(std::optional<Date> date, std::uint64_t forecastModel) override;
-    std::string debugName() const override { return "KLVNewMapViewController"; }
-
-    std::optional<KLVSpotViewModel> spot;
-    std::optional<Date> selectedDate;
-    std::uint64_t forecastModel = 0;
-    // The forecast dates the map's time items show, and the item selected when it appears.
-    std::vector<Date> dates;
-    std::int64_t selectedTimeColumnIndex = 0;
-};
-
 class KLVNewMapAssembly {
 public:
-    std::shared_ptr<KLVNewMapViewController> viewNewMap();
+    using ModuleWiring = std::function<void(const std::shared_ptr<KLVMapViewController>& view)>;
+    // Installed once at start-up; an empty function removes it.
+    static void setModuleWiring(ModuleWiring wiring);
+
+    std::shared_ptr<KLVMapViewController> viewNewMap();
     void setSpotViewModel(const KLVSpotViewModel& spot);
-    KLVNewMapModuleInput* moduleInput() const { return view_.get(); }
+    // The screen, which keeps what it is given and hands it on to the module when there is one.
+    KLVNewMapModuleInput* moduleInput();
 
 private:
-    std::shared_ptr<KLVNewMapViewController> view_;
+    std::shared_ptr<KLVMapViewController> view_;
 };
 
 }  // namespace kelvra

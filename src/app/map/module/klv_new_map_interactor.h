@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/map/klv_map_forecast_adapter.h"
-#include "app/map/module/klv_new_map_protocols.h"
+#include "app/map/klv_new_map_protocols.h"
 
 namespace kelvra {
 

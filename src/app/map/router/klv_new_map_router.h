@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/map/klv_new_map_protocols.h"
 #include "app/map/settings/klv_map_settings.h"
 #include "app/map/settings/klv_map_settings_layers_selection.h"
 #include "app/search/model/klv_spot_view_model.h"
@@ -29,12 +30,6 @@ public:
     virtual void showMapSettings() = 0;
     virtual void showMapLayersSettings() = 0;
 };
-
-// The map view controller as the router sees it: a screen that also handles both settings
-// modules' messages.
-class KLVNewMapTransitionHandler : public ViewController,
-                                   public KlvMapSettingsModuleDelegate,
-                                   public KlvMapSettingsLayersSelectionModuleDelegate {};
 
 class KLVNewMapRouter : public KLVNewMapRouterInput, public ViewControllerTransitioningDelegate,
                         public std::enable_shared_from_this<KLVNewMapRouter> {

@@ -2,6 +2,7 @@
 
 #include "app/analytics/klv_event_logger.h"
 #include "app/analytics/klv_log.h"
+#include "app/map/klv_map_view_controller.h"
 #include "app/map/klv_new_map_assembly.h"
 #include "app/spot/detail/klv_spot_view_controller.h"
 #include "platform/ui/navigation_controller.h"

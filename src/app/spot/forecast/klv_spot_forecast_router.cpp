@@ -7,6 +7,7 @@
 #include "app/analytics/klv_event_logger_new.h"
 #include "app/chat/klv_chat_room_wireframe.h"
 #include "app/core/yq_session.h"
+#include "app/map/klv_map_view_controller.h"
 #include "app/map/klv_new_map_assembly.h"
 #include "app/offers/klv_offer_list_assembly.h"
 #include "app/offline/klv_offline_settings_assembly.h"

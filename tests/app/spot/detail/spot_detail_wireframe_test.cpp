@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/map/klv_new_map_assembly.h"
+#include "app/map/klv_map_view_controller.h"
 #include "app/spot/detail/spot_detail_wireframe.h"
 #include "app/spot/forecast/klv_spot_forecast_view_controller.h"
 #include "../recording_forecast_interactor.h"
@@ -116,7 +116,7 @@ TEST_F(Wireframe, TheMapRouteNeedsItsNavigationController) {
 
     wireframe.navController = nav;
     wireframe.openMapWithSpotViewModel(makeSpot("42"), {Date(100), Date(200)}, 1);
-    auto map = std::dynamic_pointer_cast<KLVNewMapViewController>(nav->viewControllers().back());
+    auto map = std::dynamic_pointer_cast<KLVMapViewController>(nav->viewControllers().back());
     ASSERT_TRUE(map);
     EXPECT_EQ(map->spot->ID, "42");
     EXPECT_EQ(map->selectedTimeColumnIndex, 1);

@@ -9,7 +9,7 @@
 #include "app/alerts/yq_remote_notification_center.h"
 #include "app/chat/klv_chat_room_wireframe.h"
 #include "app/core/yq_session.h"
-#include "app/map/klv_new_map_assembly.h"
+#include "app/map/klv_map_view_controller.h"
 #include "app/offers/klv_offer_list_assembly.h"
 #include "app/offline/klv_offline_settings_assembly.h"
 #include "app/posts/kbk_posts_assemblies.h"
@@ -84,7 +84,7 @@ TEST_F(RouterTest, EachRoutePushesOrPresentsInItsStyle) {
         bool wrapped = false;  // presented inside a navigation controller
     };
     const Case cases[] = {
-        {"map", [](auto& r) { r.presentMapFromSpot(tarifa(), std::nullopt, 6); }, true, "KLVNewMapViewController"},
+        {"map", [](auto& r) { r.presentMapFromSpot(tarifa(), std::nullopt, 6); }, true, "KLVMapViewController"},
         {"offline", [](auto& r) { r.presentOfflineFromSpot(tarifa()); }, true, "KLVOfflineSettingsViewController"},
         {"history", [](auto& r) { r.presentHistoryForSpot(tarifa()); }, true, "KLVSpotHistoryViewController"},
         {"offers", [](auto& r) { r.presentSpecialOffersForSpot(tarifa()); }, true, "KLVOfferListViewController"},
@@ -135,10 +135,10 @@ TEST_F(RouterTest, ModelsHelpAndAddPostUseTheApplicationNavigationController) {
 TEST_F(RouterTest, DestinationsGetTheirConfiguration) {
     router.presentMapFromSpot(tarifa(), std::nullopt, 14);
     settle();
-    auto map = std::dynamic_pointer_cast<KLVNewMapViewController>(pushed());
+    auto map = std::dynamic_pointer_cast<KLVMapViewController>(pushed());
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(map->spot->ID, "1");
-    EXPECT_FALSE(map->selectedDate.has_value());
+    EXPECT_FALSE(map->configuredDate.has_value());
     EXPECT_EQ(map->forecastModel, 14u);
 
     KLVSpotViewModel point;

@@ -1,7 +1,7 @@
 #pragma once
 // The messages between the map module's roles: the view and its output (the presenter), the
-// interactor and its output (the presenter again). The module input and the router input are
-// declared beside the assembly and the router.
+// interactor and its output (the presenter again), and the screen as the router sees it. The
+// module input and the router input are declared beside the assembly and the router.
 
 #include <cstdint>
 #include <memory>
@@ -11,9 +11,11 @@
 
 #include "app/forecast/forecast_model.h"
 #include "app/forecast/gfs_map_data.h"
-#include "app/map/module/klv_map_state.h"
+#include "app/map/settings/klv_map_settings.h"
+#include "app/map/settings/klv_map_settings_layers_selection.h"
 #include "app/map/views/klv_map_spot_detail_view.h"
 #include "app/search/model/klv_spot_view_model.h"
+#include "app/ui_foundation/ztm_view_controller.h"
 #include "platform/foundation/date.h"
 #include "platform/foundation/error.h"
 #include "platform/services/location_source.h"
@@ -21,11 +23,19 @@
 namespace kelvra {
 
 class KLVFormActionBus;
+class KLVMeteostationData;
+class KLVSegmentViewModel;
+class KLVGroupedSegmentViewModel;
+struct KLVMapLegendViewModel;
 class KLVSegmentItemViewModel;
 class KLVNewMapModuleInput;
 namespace map {
 class MapCore;
 }  // namespace map
+
+// The same aliases as the map state's.
+using GFSMapDataPtr = std::shared_ptr<GFSMapData>;
+using KLVMeteostationDataPtr = std::shared_ptr<const KLVMeteostationData>;
 
 class KLVNewMapViewOutput {
 public:
@@ -87,6 +97,12 @@ public:
     // The map of the map view kit; null before the view has one.
     virtual map::MapCore* mapView() = 0;
 };
+
+// The map view controller as the map's router sees it: a screen that also handles both settings
+// modules' messages.
+class KLVNewMapTransitionHandler : public ZTMViewController,
+                                   public KlvMapSettingsModuleDelegate,
+                                   public KlvMapSettingsLayersSelectionModuleDelegate {};
 
 class KLVNewMapInteractorInput {
 public:
