@@ -113,6 +113,11 @@ std::string KLVOffersBaseURLString() {
     return url;
 }
 
+std::string KLVChatBaseURLString() {
+    static const std::string url = serviceURL("chatHost", "") + (KLVBackendURLOverride() ? "/chat" : "");
+    return url;
+}
+
 std::string KLVKeyValueStoreReadURLString() {
     static const std::string url = serviceURL("kvsHost", "/kvs/read");
     return url;

@@ -64,6 +64,9 @@ private:
 
 // The business-offers service: https://<offers host>/api/offer, or the override + "/api/offer".
 std::string KLVOffersBaseURLString();
+// The chat server: https://<chat host>, or the override + "/chat". Its REST interface lies below
+// "/api/v1" and the real-time channel's authorisation at "/broadcasting/auth".
+std::string KLVChatBaseURLString();
 // The key-value store's two addresses.
 std::string KLVKeyValueStoreReadURLString();
 std::string KLVKeyValueStoreWriteURLString();

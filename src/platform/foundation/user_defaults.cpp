@@ -1,17 +1,11 @@
 #include "platform/foundation/user_defaults.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <system_error>
 
+#include "platform/foundation/atomic_file.h"
 #include "platform/foundation/diagnostic_log.h"
 #include "platform/foundation/json_value.h"
 #include "platform/foundation/paths.h"
@@ -21,23 +15,6 @@ namespace {
 
 constexpr const char* kDomain = "kelvra.defaults";
 constexpr const char* kDateKey = "$date";
-
-Error systemError(const std::string& what, int err) {
-    return Error::make(kDomain, err, what + ": " + std::strerror(err));
-}
-
-bool writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -198,36 +175,7 @@ Result<void> UserDefaults::change(const std::string& key, std::optional<Json> va
 Result<void> UserDefaults::writeThrough(const std::string& text, std::uint64_t generation) {
     std::lock_guard lock(writeMutex_);
     if (generation <= written_) return {};  // a later state is already on disk
-    std::error_code ec;
-    const auto dir = file_.parent_path().empty() ? std::filesystem::path(".") : file_.parent_path();
-    std::filesystem::create_directories(dir, ec);
-
-    static std::atomic<unsigned> counter{0};
-    const auto tmp = dir / (file_.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
-                            std::to_string(counter.fetch_add(1)));
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return systemError("cannot create " + tmp.string(), errno);
-    if (!writeAll(fd, text.data(), text.size()) || ::fsync(fd) != 0) {
-        const int err = errno;
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        return systemError("cannot write " + tmp.string(), err);
-    }
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(tmp.c_str());
-        return systemError("cannot write " + tmp.string(), err);
-    }
-    if (::rename(tmp.c_str(), file_.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(tmp.c_str());
-        return systemError("cannot replace " + file_.string(), err);
-    }
-    // Make the rename itself durable.
-    if (const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    if (auto written = writeFileAtomically(file_, text, 0600, kDomain); !written) return written;
     written_ = generation;
     return {};
 }

@@ -1,0 +1,201 @@
+// The chat client end to end: the real backend client against the development backend's chat
+// server (KELVRA_BACKEND_URL + "/chat").
+
+#include <cstdlib>
+#include <memory>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include "../chat_test_support.h"
+#include "app/chat/klv_chat_executor.h"
+#include "app/chat/klv_chat_queries.h"
+#include "app/data/klv_api_instance_config.h"
+#include "devbackend_fixture.h"
+#include "temp_dir.h"
+
+namespace kelvra {
+namespace {
+
+using nlohmann::json;
+
+testing::DevBackendProcess* gBackend = nullptr;
+
+class ChatNetEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        backend_ = std::make_unique<testing::DevBackendProcess>();
+        gBackend = backend_.get();
+        ::setenv("KELVRA_BACKEND_URL", backend_->baseURL().c_str(), 1);
+    }
+    void TearDown() override {
+        gBackend = nullptr;
+        backend_.reset();
+    }
+
+private:
+    std::unique_ptr<testing::DevBackendProcess> backend_;
+};
+
+[[maybe_unused]] auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new ChatNetEnvironment);
+
+class ChatNetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        control.set_read_timeout(10, 0);
+        control.Delete("/_devbackend/chat");
+        control.Delete("/_devbackend/requests");
+        auth->addTarget(notices);
+    }
+
+    // Signs in and waits until the tokens are stored.
+    void signIn(const std::string& userId = "u-1001") {
+        auth->anonymouseLoginWithUserId(userId);
+        ASSERT_TRUE(RunLoop::runUntil([&] { return !auth->isUpdating(); }));
+        ASSERT_TRUE(db->token());
+    }
+
+    template <typename Response>
+    std::shared_ptr<const Response> await(const KLVChatQueryRef& query, std::optional<Error>* error = nullptr) {
+        executor->executeQuery(query);
+        EXPECT_TRUE(RunLoop::runUntil([&] { return query->finished(); }, 20));
+        pump();
+        if (error) *error = query->promise().error();
+        const auto value = query->promise().value();
+        return value ? KLVChatAPIBaseQuery::responseAs<Response>(*value) : nullptr;
+    }
+
+    std::vector<json> received(const std::string& pathPart) {
+        std::vector<json> found;
+        auto r = control.Get("/_devbackend/requests");
+        if (!r) return found;
+        const auto journal = json::parse(r->body, nullptr, false);
+        for (const auto& request : journal.value("requests", json::array()))
+            if (request["path"].get<std::string>().find(pathPart) != std::string::npos) found.push_back(request);
+        return found;
+    }
+
+    const std::string chatBase = KLVChatBaseURLString();
+    httplib::Client control{gBackend->host(), gBackend->port()};
+    testing::TempDir dir{"kelvra-chat-net"};
+    SecretStore store{dir / "secrets.json"};
+    std::shared_ptr<KLVAuthDBService> db = std::make_shared<KLVAuthDBService>(store);
+    std::shared_ptr<KLVChatAPIInterface> api = std::make_shared<KLVChatAPIOverKLVAPI>(KLVAPI::create());
+    std::shared_ptr<KLVAuthService> auth = KLVAuthService::create(
+        std::make_shared<KLVAuthAPIService>(api, chatBase + "/api/v1"), db, chatBase + "/broadcasting/auth");
+    std::shared_ptr<KLVChatWebQueryExecutor> executor =
+        KLVChatWebQueryExecutor::create(nullptr, chatBase + "/api/v1", api, auth);
+    std::shared_ptr<chattest::NoticeRecorder> notices = std::make_shared<chattest::NoticeRecorder>();
+};
+
+TEST_F(ChatNetTest, TheChatServerLiesBelowTheBackendOverride) { EXPECT_EQ(chatBase, gBackend->baseURL() + "/chat"); }
+
+TEST_F(ChatNetTest, SignsInThenPagesTheFixtureChat) {
+    EXPECT_TRUE(executor->isHeld());
+    signIn();
+    EXPECT_FALSE(executor->isHeld());
+
+    auto me = await<KLVChatAPIMeResponse>(std::make_shared<KLVChatAPIMeQuery>());
+    ASSERT_TRUE(me && me->user);
+    EXPECT_EQ(me->user->externalId, "u-1001");
+
+    auto unread = await<KLVChatUnreadCountResponse>(std::make_shared<KLVChatUnreadCountQuery>("chat-1"));
+    ASSERT_TRUE(unread);
+    EXPECT_EQ(unread->count, 3);
+
+    auto newest = await<KLVChatAPIGetMessagesResponse>(
+        std::make_shared<KLVChatAPIGetMessagesQuery>("chat-1", KLVChatAPICursor::zeroCursor()));
+    ASSERT_TRUE(newest);
+    const auto& messages = *newest->messagesBatch.messages;
+    ASSERT_EQ(messages.size(), 50u);
+    EXPECT_TRUE(newest->existsNextPage);
+    EXPECT_TRUE(messages[0].createdDate);
+    EXPECT_TRUE(newest->messagesBatch.refMessages);
+    EXPECT_TRUE(newest->messagesBatch.refUsers);
+
+    auto older = await<KLVChatAPIGetMessagesResponse>(std::make_shared<KLVChatAPIGetMessagesQuery>(
+        "chat-1", KLVChatAPICursor::cursorWithBeforeMessageId(*messages[0].id)));
+    auto oldest = await<KLVChatAPIGetMessagesResponse>(std::make_shared<KLVChatAPIGetMessagesQuery>(
+        "chat-1", KLVChatAPICursor::cursorWithBeforeMessageId(*(*older->messagesBatch.messages)[0].id)));
+    EXPECT_EQ(oldest->messagesBatch.messages->size(), 20u);
+    EXPECT_FALSE(oldest->existsNextPage);
+
+    auto info = await<KLVChatAPIChatInfoResponse>(std::make_shared<KLVChatAPIChatInfoQuery>("chat-1"));
+    EXPECT_EQ(info->chatInfo.title, "Tarifa");
+    await<KLVChatResponse>(std::make_shared<KLVChatAPIToggleMuteQuery>("chat-1"));
+    EXPECT_TRUE(await<KLVChatAPIChatInfoResponse>(std::make_shared<KLVChatAPIChatInfoQuery>("chat-1"))->chatInfo.isMuted);
+}
+
+TEST_F(ChatNetTest, APhotoMessageIsUploadedThenSentOnceHoweverOftenItIsRetried) {
+    signIn();
+    auto message = KLVChatMessage::messageWithImage(Image::withColor(Color(0.2, 0.5, 0.9, 1), Size(64, 48), 1));
+    auto upload = await<KLVChatAPIUploadFileResponse>(
+        std::make_shared<KLVChatAPIUploadFileQuery>("chat-3", message.attachments[0]));
+    ASSERT_TRUE(upload && upload->attachment);
+    message.attachments[0] = *upload->attachment;
+
+    auto first = await<KHDChatAPISendMessageResponse>(std::make_shared<KLVChatAPISendMessageQuery>("chat-3", message));
+    auto again = await<KHDChatAPISendMessageResponse>(std::make_shared<KLVChatAPISendMessageQuery>("chat-3", message));
+    ASSERT_TRUE(first && again);
+    const auto& sent = (*first->messagesBatch.messages)[0];
+    EXPECT_EQ(sent.id, (*again->messagesBatch.messages)[0].id);
+    EXPECT_EQ(sent.localId, message.localId);
+    ASSERT_EQ(sent.attachments.size(), 1u);
+    EXPECT_EQ(sent.attachments[0].id, upload->attachment->id);
+
+    // The uploaded bytes are a JPEG.
+    auto original = std::dynamic_pointer_cast<KLVImageRefUrl>(sent.attachments[0].originalImage);
+    const std::string url = *original->imageURL();
+    auto file = control.Get(url.substr(url.find("/chat/files/")));
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(file->body.starts_with("\xFF\xD8"));
+}
+
+TEST_F(ChatNetTest, RefusedTokensAreRenewedTwiceThenTheQueryFailsWithTheServersMessage) {
+    signIn();
+    control.Put("/_devbackend/chat", json{{"unauthorizedNext", 1}}.dump(), "application/json");
+    auto recovered = await<KLVChatAPIMeResponse>(std::make_shared<KLVChatAPIMeQuery>());
+    EXPECT_TRUE(recovered && recovered->user);
+    EXPECT_EQ(received("/refresh").size(), 1u);
+
+    control.Put("/_devbackend/chat", json{{"unauthorizedNext", 3}}.dump(), "application/json");
+    std::optional<Error> error;
+    await<KLVChatAPIMeResponse>(std::make_shared<KLVChatAPIMeQuery>(), &error);
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(klvChat_isUnathorized(*error));
+    EXPECT_EQ(error->description, "Unauthenticated.");
+    EXPECT_EQ(received("/refresh").size(), 3u);
+    EXPECT_EQ(received("/users/me").size(), 5u);
+}
+
+TEST_F(ChatNetTest, AChatIdThatClimbsOutOfItsPathStaysOneSegment) {
+    signIn();
+    std::optional<Error> error;
+    await<KLVChatAPIGetMessagesResponse>(
+        std::make_shared<KLVChatAPIGetMessagesQuery>("../users/me", KLVChatAPICursor::zeroCursor()), &error);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, 404);
+    const auto sent = received("/chats/");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(sent[0]["target"].get<std::string>().starts_with("/chat/api/v1/chats/..%2Fusers%2Fme/messages?"))
+        << sent[0]["target"];
+    EXPECT_TRUE(received("/chat/api/v1/users/").empty()) << "the server saw no call of its own user";
+}
+
+TEST_F(ChatNetTest, ALogCaptureAtEveryLevelHoldsNoToken) {
+    chattest::ScopedMemoryLog log;
+    signIn();
+    control.Put("/_devbackend/chat", json{{"unauthorizedNext", 3}}.dump(), "application/json");
+    await<KLVChatAPIGetMessagesResponse>(std::make_shared<KLVChatAPIGetMessagesQuery>("chat-1", KLVChatAPICursor::zeroCursor()));
+    await<KHDChatAPISendMessageResponse>(
+        std::make_shared<KLVChatAPISendMessageQuery>("chat-2", KLVChatMessage::messageWithText("PRIVATE TEXT")));
+    auth->requestForSocketID("1.2", "presence-chat.chat-2");
+
+    EXPECT_FALSE(log.containing("start request").empty());
+    EXPECT_FALSE(log.containing("Fail query").empty());
+    for (const char* secret : {"chat-access-", "chat-refresh-", "PRIVATE TEXT", "u-1001"})
+        EXPECT_TRUE(log.containing(secret).empty()) << secret << ": " << log.containing(secret)[0].message;
+}
+
+}  // namespace
+}  // namespace kelvra
