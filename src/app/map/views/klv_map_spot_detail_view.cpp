@@ -1,5 +1,6 @@
 #include "app/map/views/klv_map_spot_detail_view.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
@@ -21,6 +22,11 @@ namespace {
 
 // The detail callout's balloon: the popup picture in the background colour, nearly opaque under
 // the dark theme.
+// The geometry of "cmn_map_popup_bg": a rounded box with an arrow at the middle of its bottom edge.
+constexpr double kBalloonCornerRadius = 5;
+constexpr double kBalloonArrowHeight = 15;
+constexpr double kBalloonArrowHalfWidth = 12;
+
 Image detailBalloonImage() {
     const auto theme = KLVAppTheme::colorTheme();
     const double alpha = theme->type == KLVColorThemeType::Main ? 0.95 : 1.0;
@@ -84,6 +90,15 @@ void KLVMapDetailView::layoutSubviews() {
     // Bounds and centre, so that the half turn of the flipped balloon keeps its place.
     backgroundImageView_->setBounds(Rect(0, 0, b.size.width, b.size.height));
     backgroundImageView_->setCenter(Point(b.midX(), b.midY()));
+    // The shadow of the balloon's own shape (see the popup image): drawn once per size and kept,
+    // where the shadow of the drawn image would be blurred again on every frame the map moves.
+    Path balloon = Path::roundedRect(Rect(0, 0, b.size.width, std::max(0.0, b.size.height - kBalloonArrowHeight)),
+                                     kBalloonCornerRadius);
+    balloon.moveTo(Point(b.size.width / 2 - kBalloonArrowHalfWidth, b.size.height - kBalloonArrowHeight));
+    balloon.lineTo(Point(b.size.width / 2, b.size.height));
+    balloon.lineTo(Point(b.size.width / 2 + kBalloonArrowHalfWidth, b.size.height - kBalloonArrowHeight));
+    balloon.close();
+    backgroundImageView_->layer().setShadowPath(std::move(balloon));
     const EdgeInsets in = effectiveContentInset();
     contentView_->setFrame(Rect(in.left, in.top, b.size.width - in.left - in.right, b.size.height - in.top - in.bottom));
 }
