@@ -13,7 +13,7 @@
 #include "host/catalogue/catalogue.h"
 #include "host/desktop_host.h"
 #include "host/host_options.h"
-#include "host/web/web_engine_host.h"
+#include "host/web_engine_loader.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -47,7 +47,10 @@ int main(int argc, char** argv) {
     kelvra::host::defaultInstanceSocketPath();
     // The desktop program writes its diagnostics to standard error (and the system log).
     kelvra::KLVInstallSystemLog();
-    kelvra::host::setNativeViewHost(kelvra::host::makeWebEngineHost());
+#if KELVRA_WEB_ENGINE_MODULE
+    // The web engine is loaded on the first web page, not here.
+    kelvra::host::setNativeViewHost(kelvra::host::makeDeferredWebEngineHost());
+#endif
     return kelvra::host::runDesktopHost(options, argc, argv,
                                         [] {
                                             kelvra::AppDelegateEnvironment environment;

@@ -1,5 +1,7 @@
 #include "app/data/klv_realm_manager.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <system_error>
 
@@ -9,6 +11,7 @@
 #include "app/search/model/klv_favorite.h"
 #include "app/search/model/klv_search_spot_engine_interface.h"
 #include "platform/foundation/bundle.h"
+#include "platform/foundation/dispatch.h"
 #include "platform/foundation/paths.h"
 #include "platform/store/set_aside.h"
 #include "platform/services/crash_reporter.h"
@@ -45,6 +48,25 @@ State& state() {
 std::mutex& initMutex() {
     static std::mutex m;
     return m;
+}
+
+// The checks of the spots file posted to its queue and not yet ended.
+struct PendingSpotsCheck {
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::atomic<int> running{0};
+};
+
+PendingSpotsCheck& pendingSpotsCheck() {
+    static PendingSpotsCheck check;
+    return check;
+}
+
+thread_local bool tInsideSpotsCheck = false;
+
+DispatchQueue& spotsCheckQueue() {
+    static const auto queue = SerialQueue::create("kelvra.realm.spots");
+    return *queue;
 }
 
 UserDefaults& defaults() {
@@ -132,7 +154,17 @@ store::Configuration KLVRealmManager::realmConfigurationForFavorites() {
     return *s.favoritesConfiguration;
 }
 
-Result<store::ObjectDatabase> KLVRealmManager::realm() { return store::ObjectDatabase::open(realmConfiguration()); }
+Result<store::ObjectDatabase> KLVRealmManager::realm() {
+    waitForSpotsDB();
+    return store::ObjectDatabase::open(realmConfiguration());
+}
+
+void KLVRealmManager::waitForSpotsDB() {
+    auto& check = pendingSpotsCheck();
+    if (tInsideSpotsCheck || check.running.load(std::memory_order_acquire) == 0) return;
+    std::unique_lock lock(check.mutex);
+    check.ended.wait(lock, [&] { return check.running.load() == 0; });
+}
 
 Result<store::ObjectDatabase> KLVRealmManager::realmForFavorites() {
     return store::ObjectDatabase::open(realmConfigurationForFavorites());
@@ -144,30 +176,62 @@ Error KLVRealmManager::errorRecord(const Error& failure) {
     return e;
 }
 
-void KLVRealmManager::initDB() {
-    std::lock_guard lock(initMutex());
+namespace {
 
+// Steps 1 to 3 of initDB and the spots file's backup attribute.
+void checkSpotsDB() {
     // 1. A one-time cleanup of the spots files of older versions.
-    if (!defaults().boolValue(kDidMigrateTo6000VersionKey).value_or(false)) {
-        defaults().setBool(kDidMigrateTo6000VersionKey, true);  // written through at once
-        removeSpotsDirectoryContents();
+    if (!defaults().boolValue(KLVRealmManager::kDidMigrateTo6000VersionKey).value_or(false)) {
+        defaults().setBool(KLVRealmManager::kDidMigrateTo6000VersionKey, true);  // written through at once
+        KLVRealmManager::removeSpotsDirectoryContents();
     }
 
     // 2. This version's spots file starts as a copy of the seed.
-    initSpotsDB();
+    KLVRealmManager::initSpotsDB();
 
     // 3. The spots file may be replaced: it is synchronised again.
-    if (auto db = realm(); !db) {
-        removeSpotsDirectoryContents();
-        copySpotsSeedDB();
+    if (auto db = KLVRealmManager::realm(); !db) {
+        KLVRealmManager::removeSpotsDirectoryContents();
+        KLVRealmManager::copySpotsSeedDB();
         reportError(db.error());
-        if (auto again = realm(); !again) {
+        if (auto again = KLVRealmManager::realm(); !again) {
             reportError(again.error());
-            removeSpotsDirectoryContents();
-            if (auto last = realm(); !last) {
-                KLVLogMessage(2, __func__, nullptr, "The spots database cannot be opened: %@", last.error().description);
+            KLVRealmManager::removeSpotsDirectoryContents();
+            if (auto last = KLVRealmManager::realm(); !last) {
+                KLVLogMessage(2, "initDB", nullptr, "The spots database cannot be opened: %@", last.error().description);
             }
         }
+    }
+    KLVRealmManager::addSkipBackupAttributeForSpotsDB();
+}
+
+}  // namespace
+
+void KLVRealmManager::initDB(SpotsCheck spots) {
+    waitForSpotsDB();  // one check at a time
+    std::lock_guard lock(initMutex());
+
+    if (spots == SpotsCheck::beforeReturning) {
+        tInsideSpotsCheck = true;
+        checkSpotsDB();
+        tInsideSpotsCheck = false;
+    } else {
+        // The paths first, on this thread, as every first use of them is.
+        (void)realmConfiguration();
+        ++pendingSpotsCheck().running;
+        spotsCheckQueue().async([] {
+            tInsideSpotsCheck = true;
+            checkSpotsDB();
+            // The queue's own connection is not kept: each thread opens its own.
+            if (auto db = realm()) db->invalidate();
+            tInsideSpotsCheck = false;
+            auto& ended = pendingSpotsCheck();
+            {
+                std::lock_guard endLock(ended.mutex);
+                --ended.running;
+            }
+            ended.ended.notify_all();
+        });
     }
 
     // 4. The favourites file is the user's own: moved aside only when it is damaged.
@@ -185,7 +249,6 @@ void KLVRealmManager::initDB() {
     }
 
     // 5.
-    addSkipBackupAttributeForSpotsDB();
     addSkipBackupAttributeForFavoritesDB();
 }
 

@@ -17,7 +17,8 @@
 // on the next use.
 //
 // Threads: `initDB` holds a lock for its whole run. Paths and configurations are built once, on
-// first use (by `initDB`, on the main thread, at start-up).
+// first use (by `initDB`, on the main thread, at start-up). At start-up the spots file is checked
+// on a queue of its own (the first screen does not read it): `realm()` waits for that check.
 
 #include <filesystem>
 #include <optional>
@@ -64,7 +65,12 @@ public:
     static Result<store::ObjectDatabase> realm();
     static Result<store::ObjectDatabase> realmForFavorites();
 
-    static void initDB();
+    // How initDB checks the spots file: before it returns, or on a queue of its own (start-up: the
+    // favourites file, which is read next, is opened at once; a use of the spots file waits).
+    enum class SpotsCheck { beforeReturning, onItsQueue };
+    static void initDB(SpotsCheck spots = SpotsCheck::beforeReturning);
+    // Returns once no check of the spots file runs (at once from inside the check).
+    static void waitForSpotsDB();
     // Has no effect.
     static void prepareDatabaseForRelease();
 

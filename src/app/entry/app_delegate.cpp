@@ -140,7 +140,7 @@ void AppDelegate::startApplication(Application& application, const std::optional
     // 6.
     application.setStatusBarStyle(static_cast<StatusBarStyle>(KLVAppTheme::colorTheme()->statusBarStyle));
     // 7.
-    KLVRealmManager::initDB();
+    KLVRealmManager::initDB(KLVRealmManager::SpotsCheck::onItsQueue);  // the spots file on its queue
     KLVRealmManager::prepareDatabaseForRelease();
     // 8.
     setupProgressiveJPEGCodec();

@@ -1,11 +1,7 @@
 #include "host/web/web_engine_host.h"
 
-#include <unistd.h>
-
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QImage>
-#include <QLibraryInfo>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -20,11 +16,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "host/web_engine_loader.h"
 #include "platform/foundation/clock.h"
 #include "platform/ui/web_view.h"
 
@@ -75,19 +71,6 @@ std::string loadFailureText(int code, const QString& errorString) {
         return "An SSL error has occurred and a secure connection to the server cannot be made.";
     }
     return "The page could not be loaded (" + errorString.toStdString() + ").";
-}
-
-// Why the engine cannot start here; empty when it can.
-std::string engineStartProblem() {
-    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX") &&
-        !flags.contains("--no-sandbox")) {
-        return "the web engine does not run as root with its sandbox (QTWEBENGINE_DISABLE_SANDBOX=1 turns it off)";
-    }
-    QString helper = qEnvironmentVariable("QTWEBENGINE_PROCESS_PATH");
-    if (helper.isEmpty()) helper = QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + "/QtWebEngineProcess";
-    if (!QFileInfo(helper).isExecutable()) return "the web engine's helper " + helper.toStdString() + " is missing";
-    return {};
 }
 
 // The page of one web view: navigations go to the engine's policy.
@@ -141,6 +124,8 @@ public:
     void add(QtWebEngine* engine) { engines_.push_back(engine); }
     void remove(QtWebEngine* engine) { engines_.erase(std::remove(engines_.begin(), engines_.end(), engine), engines_.end()); }
     QWidget* widgetFor(const WebView& view) const;
+    // An engine for `view` on the canvas; null before attach, or where no engine starts.
+    std::unique_ptr<WebEngine> makeEngine(WebView& view);
 
 private:
     bool available_ = false;
@@ -411,19 +396,9 @@ bool NewWindowPage::acceptNavigationRequest(const QUrl& url, NavigationType type
 }  // namespace
 
 void WebEngineHost::prepare(bool offscreen) {
-    available_ = false;
-    if (offscreen) return;
-    if (const std::string problem = engineStartProblem(); !problem.empty()) {
-        std::fprintf(stderr, "kelvrapro: %s; web pages open in the browser\n", problem.c_str());
-        return;
-    }
-    available_ = true;
-    // Before the application exists: the engine shares the application's drawing contexts, and
-    // draws without the GPU into a software scene.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    if (!flags.contains("--disable-gpu")) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + " --disable-gpu").trimmed());
+    available_ = prepareWebEngineStart(offscreen);
+    // The engine draws into a software scene (set before its first page).
+    if (available_) QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 
 void WebEngineHost::attach(QWidget* canvas, double scale, bool onScreen) {
@@ -436,9 +411,13 @@ void WebEngineHost::attach(QWidget* canvas, double scale, bool onScreen) {
     if (!available_) return;
     WebView::setEngineFactory([weak](WebView& view) -> std::unique_ptr<WebEngine> {
         auto host = weak.lock();
-        if (!host || !host->available_ || !host->canvas_) return nullptr;
-        return std::make_unique<QtWebEngine>(*host, view);
+        return host ? host->makeEngine(view) : nullptr;
     });
+}
+
+std::unique_ptr<WebEngine> WebEngineHost::makeEngine(WebView& view) {
+    if (!available_ || !canvas_) return nullptr;
+    return std::make_unique<QtWebEngine>(*this, view);
 }
 
 void WebEngineHost::detach() {
@@ -477,6 +456,10 @@ QWidget* WebEngineHost::widgetFor(const WebView& view) const {
 }
 
 std::shared_ptr<NativeViewHost> makeWebEngineHost() { return std::make_shared<WebEngineHost>(); }
+
+std::unique_ptr<WebEngine> makeWebEngine(NativeViewHost& host, WebView& view) {
+    return static_cast<WebEngineHost&>(host).makeEngine(view);
+}
 
 QWidget* webEngineWidget(const WebView& view) {
     auto host = currentHost().lock();

@@ -131,6 +131,30 @@ TEST_F(KLVRealmManagerTest, ADamagedSpotsFileIsReplacedByTheSeed) {
     EXPECT_EQ(errors[0].arguments["code"], 1);
 }
 
+TEST_F(KLVRealmManagerTest, AtStartUpTheSpotsFileIsCheckedOnItsQueueAndItsReadersWaitForTheCheck) {
+    KLVRealmManager::initDB();
+    const auto seeded = storedSpots();
+    spotsDB().invalidate();
+    writeGarbage(KLVRealmManager::realmPath());
+    KLVRealmManager::realmForFavorites()->invalidate();
+
+    KLVRealmManager::initDB(KLVRealmManager::SpotsCheck::onItsQueue);
+    // The favourites are read next: their file is open when initDB returns.
+    EXPECT_TRUE(KLVRealmManager::realmForFavorites());
+    // A reader of the spots file meets the replaced file, never the damaged one.
+    EXPECT_EQ(storedSpots(), seeded);
+    EXPECT_EQ(reporter->calls("recordError").size(), 1u);
+
+    // A later check waits for the running one: the damage is replaced once, and then nothing is.
+    spotsDB().invalidate();
+    writeGarbage(KLVRealmManager::realmPath());
+    KLVRealmManager::initDB(KLVRealmManager::SpotsCheck::onItsQueue);
+    KLVRealmManager::initDB();
+    KLVRealmManager::waitForSpotsDB();
+    EXPECT_EQ(storedSpots(), seeded);
+    EXPECT_EQ(reporter->calls("recordError").size(), 2u);
+}
+
 TEST_F(KLVRealmManagerTest, ADamagedFavouritesFileIsKeptAsideAndANewOneStarted) {
     KLVRealmManager::initDB();
     KLVRealmManager::realmForFavorites()->invalidate();  // as in a new process
