@@ -16,8 +16,6 @@
 //                                                       password "wrong" answers an error envelope
 //   syncUserData          form "userData" (JSON)        the user data as sent ({} without)
 //   activitiesList        -                             [{"id", "name"}, ...]
-//   getColorProfilesList  -                             [{"id", "name"}, ...]
-//   syncUserColorProfiles form "colorProfiles" (JSON)   the list as sent
 //   syncNotificationSettings form "notificationSettings" (JSON)  the settings as sent; settings
 //                                                       {"reject": true} answer an error envelope
 //   analyticsLogEvent     form "eventData" (JSON)       {}
@@ -141,10 +139,6 @@ const Family kFeatureMethods("feature_methods", [](Registry& r) {
     r.method("activitiesList", [](const RpcCall&) {
         return RpcReply::success({{{"id", 1}, {"name", "Kitesurfing"}}, {{"id", 2}, {"name", "Surfing"}}});
     });
-    r.method("getColorProfilesList", [](const RpcCall&) {
-        return RpcReply::success({{{"id", 1}, {"name", "Kite"}}, {{"id", 2}, {"name", "Sail"}}});
-    });
-    r.method("syncUserColorProfiles", [](const RpcCall& call) { return RpcReply::success(jsonParam(call, "colorProfiles")); });
     r.method("syncNotificationSettings", [](const RpcCall& call) {
         const auto settings = jsonParam(call, "notificationSettings");
         if (settings.is_object() && settings.value("reject", false)) return RpcReply::failure("Settings rejected");

@@ -188,6 +188,20 @@ Result<net::URLRequest> KLVAPIRequestBuilder::setIdentities(const std::optional<
 
 // --- Release likes -------------------------------------------------------------------------------
 
+// --- Colour profiles -----------------------------------------------------------------------------
+
+net::URLRequest KLVAPIRequestBuilder::requestForLoadColorProfilesForSportIDs(
+    const std::vector<std::int64_t>& sportIDs) const {
+    std::string ids;
+    for (const std::int64_t id : sportIDs) {
+        if (!ids.empty()) ids += ",";
+        ids += std::to_string(id);
+    }
+    net::URLRequest request(rpc("setUserDefaultColorProfileFromActivity&activityIDs=" + ids));
+    request.httpMethod = "GET";
+    return request;
+}
+
 net::URLRequest KLVAPIRequestBuilder::getVersionLikes() const { return net::URLRequest(rpc("getAppVersionLikes")); }
 
 net::URLRequest KLVAPIRequestBuilder::likeVersion() const { return net::URLRequest(rpc("likeAppVersion")); }

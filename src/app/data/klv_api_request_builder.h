@@ -94,6 +94,11 @@ public:
     Result<net::URLRequest> setIdentities(const std::optional<nlohmann::ordered_json>& identities,
                                           const std::string& userID) const;
 
+    // --- Colour profiles ----------------------------------------------------------------------
+    // GET "?method=setUserDefaultColorProfileFromActivity&activityIDs=%@", the ids in decimal
+    // joined by "," (empty for no ids).
+    net::URLRequest requestForLoadColorProfilesForSportIDs(const std::vector<std::int64_t>& sportIDs) const;
+
     // --- Release likes -----------------------------------------------------------------------
     net::URLRequest getVersionLikes() const;  // "?method=getAppVersionLikes"
     net::URLRequest likeVersion() const;      // "?method=likeAppVersion"

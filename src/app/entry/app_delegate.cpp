@@ -243,7 +243,7 @@ void AppDelegate::p_indexContentAfterFirstSpotSync() {
 }
 
 void AppDelegate::deferredSynchronisation() {
-    unbuilt("KLVColorProfileManager syncColorProfiles");
+    KLVColorProfileManager::sharedManager().syncColorProfiles();
     KLVSpotSyncService::sharedInstance().syncAllNewSpotsAndMeteostations();
     unbuilt("KLVFavoriteManager synchronizeFavorites");
     YQiAdAttribution::attributeIAd();
@@ -516,7 +516,7 @@ void AppDelegate::applicationWillEnterForeground(Application&) {
     breadcrumb("applicationWillEnterForeground:");
     ProductAnalyticsHelper::increaseNumberOfLaunches();
     YQSession::session()->setIsAppActive(true);
-    unbuilt("KLVColorProfileManager syncColorProfiles");
+    KLVColorProfileManager::sharedManager().syncColorProfiles();
     KLVSpotSyncService::sharedInstance().syncAllNewSpotsAndMeteostations();
     unbuilt("KLVFavoriteManager synchronizeFavorites");
     NotificationCenter::defaultCenter().post(kEventLocationManagerDidUpdateLocation);

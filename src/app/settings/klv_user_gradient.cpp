@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "app/categories/safe_values.h"
+#include "app/data/klv_api.h"
 #include "app/forecast/color_utils.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/json_value.h"
@@ -69,6 +70,18 @@ std::shared_ptr<KLVUserGradient> KLVUserGradient::loadFromFileName(const std::st
     const Result<Json> parsed = parseJson(text.str());
     if (!parsed) return nullptr;
     return parseGradient(parsed.value());
+}
+
+void KLVUserGradient::loadFromURL(const std::string& url, Completion completion, KLVAPI* api) {
+    KLVAPI& client = api ? *api : KLVAPI::sharedApi();
+    net::URLRequest request(url);
+    request.httpMethod = "GET";
+    client.sendRequest(
+        KLVAPIRequest(std::move(request)), 1.0f,
+        [completion = std::move(completion)](const std::optional<nlohmann::json>& reply) {
+            if (reply && completion) completion(parseGradient(*reply));
+        },
+        {});
 }
 
 }  // namespace kelvra

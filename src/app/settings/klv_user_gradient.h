@@ -6,6 +6,7 @@
 // "alpha": number or numeric text, optional}; null counts as absent, and an element without a
 // value or a colour text is skipped.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,8 @@
 #include "platform/geometry/color.h"
 
 namespace kelvra {
+
+class KLVAPI;
 
 class KLVUserGradient final : public KLVValueColorGradient, public std::enable_shared_from_this<KLVUserGradient> {
 public:
@@ -33,6 +36,11 @@ public:
     // The gradient of a resource file of the application (the name with its extension), or none
     // when the file is missing, is not JSON or holds no usable step.
     static std::shared_ptr<KLVUserGradient> loadFromFileName(const std::string& fileName);
+    // Fetches the description at `url` (a plain GET at priority 1.0 through `api`, the shared
+    // client by default) and hands its gradient, or none when it holds no usable step, to
+    // `completion` on the client's reply queue. A failed request calls nothing.
+    using Completion = std::function<void(std::shared_ptr<KLVUserGradient> gradient)>;
+    static void loadFromURL(const std::string& url, Completion completion, KLVAPI* api = nullptr);
     // The gradient of a parsed description; none when no step could be read. Steps keep their order.
     static std::shared_ptr<KLVUserGradient> parseGradient(const nlohmann::json& description);
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "app/forecast/color_gradient.h"
 #include "app/forecast/color_utils.h"
 #include "app/settings/klv_color_profile_manager.h"
@@ -7,6 +9,13 @@
 
 namespace kelvra {
 namespace {
+
+// No backend answers this program: the shared manager's requests fail at once.
+class NoBackendEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { ::setenv("KELVRA_BACKEND_URL", "http://127.0.0.1:9", 1); }
+};
+[[maybe_unused]] auto* const noBackend = ::testing::AddGlobalTestEnvironment(new NoBackendEnvironment);
 
 void expectColor(const std::optional<Color>& actual, const Color& expected) {
     ASSERT_TRUE(actual.has_value());
@@ -50,9 +59,9 @@ TEST(KLVUserGradient, BuiltInFiles) {
     EXPECT_EQ(KLVUserGradient::loadFromFileName("../CMakeLists.txt"), nullptr);
 }
 
-TEST(KLVColorProfileManager, CurrentProfileAndTheForecastScales) {
+TEST(KLVColorProfileManager, TheSharedManagerColoursTheForecastScales) {
     KLVColorProfileManager& manager = KLVColorProfileManager::sharedManager();
-    EXPECT_EQ(manager.currentColorProfile(), KLVColorProfileManager::builtInDefaultProfile());
+    EXPECT_EQ(manager.currentColorProfile()->colorProfileID, "2");  // the built-in list's current
     auto marked = std::make_shared<KLVForecastTableProfile>();
     marked->isDefaultProfile = true;
     marked->setColorItems({KLVWindTablePreferencesColorItem::initWithSpeedMS(0, Color(0, 0, 0, 1)),
@@ -71,8 +80,7 @@ TEST(KLVColorProfileManager, CurrentProfileAndTheForecastScales) {
     auto chosen = std::make_shared<KLVForecastTableProfile>();
     manager.setCurrentProfile(chosen);
     EXPECT_EQ(manager.currentColorProfile(), chosen);
-    manager.setCurrentProfile(nullptr);
-    manager.setColorProfiles({});
+    EXPECT_FALSE(marked->isDefaultProfile);
     setWindSpeedColorSource({});
     setUserGradientLoader({});
 }
