@@ -1,14 +1,29 @@
-// Particle ribbons: r runs along the tail (0 at the head), g across it, a is the opacity.
+// Particle ribbons kept in a ring of tail slots. RGBA: r the quad's ring slot, g across the ribbon
+// (0 or 1), b the end (0 the newer point, 1 the older). Particle: the particle's texel in
+// ParticleStates (r its opacity, g how many of its segments have grown, in 255ths). A quad
+// HeadSlot slots back is that many segments behind the head; quads not yet grown are put outside
+// the clip volume.
 attribute vec4 RGBA;
 attribute vec2 Position;
+attribute vec2 Particle;
 uniform mat4 Projection;
 uniform float PointSize;
+uniform float HeadSlot;
+uniform float TailLength;
+uniform sampler2D ParticleStates;
 varying vec2 vTexCoord;
 varying float vAlpha;
 
 void main() {
-    vTexCoord = RGBA.rg;
-    vAlpha = RGBA.a;
+    vec4 state = texture2D(ParticleStates, Particle);
+    float behind = mod(RGBA.r - HeadSlot + TailLength, TailLength);
+    float grown = floor(state.g * 255.0 + 0.5);
+    vTexCoord = vec2((behind + RGBA.b) / (TailLength - 1.0), RGBA.g);
+    vAlpha = state.r;
     gl_PointSize = PointSize;
-    gl_Position = Projection * vec4(Position, 0.0, 1.0);
+    if (behind + 0.5 > grown) {
+        gl_Position = vec4(2.0, 2.0, 2.0, 1.0);
+    } else {
+        gl_Position = Projection * vec4(Position, 0.0, 1.0);
+    }
 }

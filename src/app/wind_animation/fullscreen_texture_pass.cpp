@@ -7,7 +7,9 @@
 
 namespace kelvra {
 
-void KLVDrawFullScreenTexture(const YQTextureQuadShader& shader, std::uint32_t texture) {
+KLVBlendFactors KLVBlendFactors::premultipliedOver() { return both(GL_ONE, GL_ONE_MINUS_SRC_ALPHA); }
+
+void KLVDrawFullScreenTexture(const YQTextureQuadShader& shader, std::uint32_t texture, KLVBlendFactors blend) {
     if (!shader.isValid() || texture == 0) return;
     const auto& vertices = ForecastAnimationHelper::fullScreenVertices();
     const auto& indices = ForecastAnimationHelper::fullScreenIndices();
@@ -24,7 +26,7 @@ void KLVDrawFullScreenTexture(const YQTextureQuadShader& shader, std::uint32_t t
     glBindTexture(GL_TEXTURE_2D, texture);
     glUniform1i(shader.texture(), 0);
     glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glBlendFuncSeparate(blend.sourceColor, blend.destinationColor, blend.sourceAlpha, blend.destinationAlpha);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, indices.data());
     glUseProgram(0);
 }

@@ -1,46 +1,17 @@
 #include "app/wind_animation/klv_forecast_animation_manager.h"
 
-#include <GLES2/gl2.h>
+#include <cmath>
+#include <span>
 
 #include "app/core/klv_run_on_main_thread.h"
 #include "app/forecast/gfs_map_data.h"
 #include "app/wind_animation/forecast_animation_background_drawer.h"
-#include "app/wind_animation/fullscreen_texture_pass.h"
-#include "app/wind_animation/gl_view.h"
-#include "app/wind_animation/yq_shader.h"
+#include "app/wind_animation/forecast_animation_view.h"
+#include "app/wind_animation/vertex_data.h"
+#include "platform/map/mercator.h"
 #include "platform/map/view/map_view.h"
 
 namespace kelvra {
-
-// The overlay: the colour field of the frame, drawn into the background drawer's texture and laid
-// over the whole drawable. A still field is presented again only when the drawer redrew it (after
-// a viewport update) or when a frame is asked for, so the display link costs nothing in between.
-class KLVForecastOverlayView : public GLView {
-public:
-    explicit KLVForecastOverlayView(const Rect& frame) : GLView(frame) {}
-
-    void drawOpenGL() override {
-        if (!drawer) return;
-        // Fully transparent: nothing would show, so nothing is drawn.
-        if (alpha() <= 0) return;
-        const bool due = drawer->shouldRedraw() || presentRequested;
-        const auto texture = drawer->drawToTexture();
-        if (!due) return;
-        presentRequested = false;
-        if (!quad) quad = YQShader::make<ForecastAnimationFullscreenTextureShader>();
-        bindDrawable();
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT);
-        if (texture && quad) KLVDrawFullScreenTexture(*quad, texture->texture);
-        presentDrawable();
-    }
-
-    std::string debugName() const override { return "KLVForecastOverlayView"; }
-
-    std::unique_ptr<ForecastAnimationBackgroundDrawer> drawer;
-    std::unique_ptr<ForecastAnimationFullscreenTextureShader> quad;
-    bool presentRequested = true;
-};
 
 // Installed as the map view's delegate: the two camera messages reach the manager and then the
 // screen's delegate, every other message only the screen's delegate. The manager owns the proxy and
@@ -94,9 +65,11 @@ KLVForecastAnimationManager::~KLVForecastAnimationManager() {
     if (mapData_) mapData_->cleanWorldTexture();
     stopAnimation();
     if (forecastAnimationView_) {
+        forecastAnimationView_->setAnimationDelegate(nullptr);
         forecastAnimationView_->removeFromSuperview();
         forecastAnimationView_.reset();
     }
+    p_removeBurbsView();
     if (mapDelegateProxy_) {
         mapDelegateProxy_->detach();
         // The screen's delegate takes the map view's messages again.
@@ -116,37 +89,56 @@ std::shared_ptr<map::MapViewDelegate> KLVForecastAnimationManager::mapDelegatePr
 
 void KLVForecastAnimationManager::p_setupForecastAnimationView() {
     auto mapView = mapView_.lock();
-    if (!mapView) return;
-    auto superview = mapView->superview();
-    if (!superview) return;
-    forecastAnimationView_ =
-        GLView::initWithFrame<KLVForecastOverlayView>(Rect(Point(0, 0), superview->bounds().size));
-    if (!forecastAnimationView_) return;
-    forecastAnimationView_->setUserInteractionEnabled(false);
-    forecastAnimationView_->setAlpha(forcedAlpha_);
-    forecastAnimationView_->drawer = std::make_unique<ForecastAnimationBackgroundDrawer>(forecastAnimationView_);
-    forecastAnimationView_->drawer->setBgColorFunctor(colorFunctor_);
-    superview->insertSubviewAbove(forecastAnimationView_, mapView.get());
-    // Its drawable at once, so that a frame can be drawn before the next layout pass.
-    forecastAnimationView_->layoutIfNeeded();
+    auto superview = mapView ? mapView->superview() : nullptr;
+    if (superview) {
+        forecastAnimationView_ =
+            GLView::initWithFrame<ForecastAnimationView>(Rect(Point(0, 0), superview->bounds().size));
+    }
+    if (forecastAnimationView_) {
+        forecastAnimationView_->setAlpha(forcedAlpha_);
+        forecastAnimationView_->setColorFunctor(colorFunctor_);
+        forecastAnimationView_->setAnimationDelegate(this);
+        superview->insertSubviewAbove(forecastAnimationView_, mapView.get());
+        // Its drawable at once, so that a frame can be drawn before the next layout pass.
+        forecastAnimationView_->layoutIfNeeded();
+    }
+    p_updateWindVisualisation();
 }
 
-std::shared_ptr<GLView> KLVForecastAnimationManager::forecastAnimationView() const { return forecastAnimationView_; }
+void KLVForecastAnimationManager::p_setupBurbsView() {
+    auto mapView = mapView_.lock();
+    auto superview = mapView ? mapView->superview() : nullptr;
+    if (!superview) return;
+    burbsView_ = std::make_shared<KLVMapWindBurbsView>(Size(kBurbSide, kBurbSide), kBurbOffset);
+    burbsView_->delegate = this;
+    burbsView_->setFrame(Rect(Point(0, 0), superview->bounds().size));
+    View* below = forecastAnimationView_ ? static_cast<View*>(forecastAnimationView_.get()) : mapView.get();
+    superview->insertSubviewAbove(burbsView_, below);
+    burbsView_->layoutIfNeeded();
+}
+
+void KLVForecastAnimationManager::p_removeBurbsView() {
+    if (!burbsView_) return;
+    burbsView_->delegate = nullptr;
+    burbsView_->removeFromSuperview();
+    burbsView_.reset();
+}
 
 const ForecastAnimationBackgroundDrawer* KLVForecastAnimationManager::backgroundDrawer() const {
-    return forecastAnimationView_ ? forecastAnimationView_->drawer.get() : nullptr;
+    return forecastAnimationView_ ? forecastAnimationView_->backgroundDrawer() : nullptr;
 }
 
 void KLVForecastAnimationManager::setMapData(GFSMapDataPtr mapData) {
     if (mapData == mapData_) return;
     mapData_ = std::move(mapData);
+    p_updateWindVisualisation();
     p_updateViewPort();
 }
 
 void KLVForecastAnimationManager::setColorFunctor(KLVColorFunctor colorFunctor) {
+    if (!colorFunctor && !colorFunctor_) return;
     colorFunctor_ = std::move(colorFunctor);
-    if (forecastAnimationView_ && forecastAnimationView_->drawer)
-        forecastAnimationView_->drawer->setBgColorFunctor(colorFunctor_);
+    if (forecastAnimationView_) forecastAnimationView_->setColorFunctor(colorFunctor_);
 }
 
 void KLVForecastAnimationManager::setForcedAlpha(double forcedAlpha) {
@@ -158,13 +150,25 @@ void KLVForecastAnimationManager::setForcedAlpha(double forcedAlpha) {
 void KLVForecastAnimationManager::setWindAnimationEnabled(bool enabled) {
     if (enabled == windAnimationEnabled_) return;
     windAnimationEnabled_ = enabled;
+    p_updateWindVisualisation();
     p_updateViewPort();
 }
 
 void KLVForecastAnimationManager::setVisualizationType(int type) {
     if (type == visualizationType_) return;
     visualizationType_ = type;
+    p_updateWindVisualisation();
     p_updateViewPort();
+}
+
+void KLVForecastAnimationManager::p_updateWindVisualisation() {
+    if (visualizationType_ == 0) {
+        p_removeBurbsView();
+        if (forecastAnimationView_) forecastAnimationView_->shouldShowWindAnimation = windAnimationEnabled_;
+    } else if (visualizationType_ == 1) {
+        if (forecastAnimationView_) forecastAnimationView_->shouldShowWindAnimation = false;
+        if (!burbsView_) p_setupBurbsView();
+    }
 }
 
 void KLVForecastAnimationManager::startAnimation() {
@@ -179,20 +183,25 @@ void KLVForecastAnimationManager::stopAnimation() {
 
 void KLVForecastAnimationManager::redraw() {
     p_updateViewPort();
-    std::weak_ptr<KLVForecastOverlayView> weak = forecastAnimationView_;
+    std::weak_ptr<ForecastAnimationView> weak = forecastAnimationView_;
     KLVRunOnMainThread([weak] {
         if (auto view = weak.lock()) {
-            view->presentRequested = true;
+            view->setNeedsPresent();
             view->drawView();
         }
     });
 }
 
 void KLVForecastAnimationManager::layoutSubviews() {
-    auto mapView = mapView_.lock();
-    if (forecastAnimationView_ && mapView) {
-        forecastAnimationView_->setFrame(mapView->frame());
-        forecastAnimationView_->layoutIfNeeded();
+    if (auto mapView = mapView_.lock()) {
+        if (forecastAnimationView_) {
+            forecastAnimationView_->setFrame(mapView->frame());
+            forecastAnimationView_->layoutIfNeeded();
+        }
+        if (burbsView_) {
+            burbsView_->setFrame(mapView->frame());
+            burbsView_->layoutIfNeeded();
+        }
     }
     p_updateViewPort();
 }
@@ -206,20 +215,77 @@ void KLVForecastAnimationManager::mapViewIdleAtCameraPosition() {
 
 void KLVForecastAnimationManager::p_updateViewPort() {
     auto mapView = mapView_.lock();
-    if (!mapView || !mapData_ || !forecastAnimationView_) return;
-    const map::Projection projection = mapView->projection();
-    const map::CoordinateBounds bounds(projection.visibleRegion());
-    const Size size = mapView->bounds().size;
-    forecastAnimationView_->drawer->setMapViewport(
-        EdgeInsets{0, 0, size.height, size.width},
-        EdgeInsets{bounds.northEast().latitude, bounds.southWest().longitude, bounds.southWest().latitude,
-                   bounds.northEast().longitude},
-        mapData_->structure().dx, mapData_->structure().dy, mapData_, projection);
-    forecastAnimationView_->setAlpha(forcedAlpha_);
+    if (!mapView) return;
+    projection_ = mapView->projection();
+    latitudeRows_.clear();
+    if (!mapData_) return;
+    if (forecastAnimationView_) {
+        const map::CoordinateBounds bounds(projection_->visibleRegion());
+        const Size size = mapView->bounds().size;
+        forecastAnimationView_->setMapViewport(
+            EdgeInsets{0, 0, size.height, size.width},
+            EdgeInsets{bounds.northEast().latitude, bounds.southWest().longitude, bounds.southWest().latitude,
+                       bounds.northEast().longitude},
+            mapData_->structure().dx, mapData_->structure().dy, mapData_, projection_);
+        forecastAnimationView_->setAlpha(forcedAlpha_);
+    }
+    if (visualizationType_ == 1 && burbsView_) burbsView_->updateBurbs();
 }
 
 void KLVForecastAnimationManager::p_beginRender() {
     if (mapData_ && isAnimationEnabled_ && forecastAnimationView_) forecastAnimationView_->startAnimation();
+}
+
+namespace {
+constexpr double kLatitudeRowStep = 0.25;
+}  // namespace
+
+map::Coordinate KLVForecastAnimationManager::p_coordinateForPoint(Point point) {
+    // The projection has no bearing: a row's latitude depends on its y alone, and between rows a
+    // quarter point apart it is as good as linear. Rows span the view and a quarter of its height
+    // above and below (where particles live); other points go through the projection itself.
+    const double height = projection_->size().height;
+    if (latitudeRows_.empty() && height > 0 && height < 100000) {
+        latitudeRowsTop_ = -height / 4;
+        const auto rows = static_cast<std::size_t>(height * 1.5 / kLatitudeRowStep) + 2;
+        latitudeRows_.resize(rows);
+        for (std::size_t i = 0; i < rows; ++i) {
+            const double y = latitudeRowsTop_ + static_cast<double>(i) * kLatitudeRowStep;
+            latitudeRows_[i] = projection_->coordinateForPoint(Point(0, y)).latitude;
+        }
+    }
+    const double row = (point.y - latitudeRowsTop_) / kLatitudeRowStep;
+    if (!(row >= 0 && row < static_cast<double>(latitudeRows_.size()) - 1))
+        return projection_->coordinateForPoint(point);
+    const auto i = static_cast<std::size_t>(row);
+    const double f = row - static_cast<double>(i);
+    const double latitude = latitudeRows_[i] + (latitudeRows_[i + 1] - latitudeRows_[i]) * f;
+    return {latitude, map::wrapLongitude(projection_->mapPointForPoint(point).x * 360.0 - 180.0)};
+}
+
+void KLVForecastAnimationManager::vertexForFieldPoint(VertexData* vertex) {
+    if (!mapData_ || vertex == nullptr) return;
+    double latitude = std::nan("");
+    double longitude = std::nan("");
+    if (projection_) {
+        const map::Coordinate coordinate = p_coordinateForPoint(Point(vertex->x, vertex->y));
+        latitude = coordinate.latitude;
+        longitude = coordinate.longitude;
+    }
+    KLVMapDataInterpolatedUV(mapData_.get(), std::span<float, 8>(&vertex->x, 8), latitude, longitude);
+}
+
+void KLVForecastAnimationManager::newVertexes(VertexData* vertexes, int count, double cf) {
+    if (vertexes == nullptr || count <= 0) return;
+    const auto mapView = mapView_.lock();
+    const double c = mapView && mapView->camera().zoom < 4 ? 1.5 : 1;
+    for (int i = 0; i < count; ++i) {
+        VertexData& vertex = vertexes[i];
+        vertex.x = static_cast<float>(static_cast<double>(vertex.x) + static_cast<double>(vertex.u) * cf / c);
+        vertex.y = static_cast<float>(static_cast<double>(vertex.y) - static_cast<double>(vertex.v) * cf / c);
+    }
+    if (!mapData_) return;
+    for (int i = 0; i < count; ++i) vertexForFieldPoint(&vertexes[i]);
 }
 
 }  // namespace kelvra

@@ -140,6 +140,18 @@ void ForecastAnimationFlightObjectShader::getUniformLocations() {
     flightObjectTexture_ = uniformLocation("FlightObjectTexture");
 }
 
+void ForecastAnimationFlightObjectWithTailShader::bindAttributeLocations() {
+    ForecastAnimationFlightObjectShader::bindAttributeLocations();
+    particle_ = attributeLocation("Particle");
+}
+
+void ForecastAnimationFlightObjectWithTailShader::getUniformLocations() {
+    ForecastAnimationFlightObjectShader::getUniformLocations();
+    particleStates_ = uniformLocation("ParticleStates");
+    headSlot_ = uniformLocation("HeadSlot");
+    tailLength_ = uniformLocation("TailLength");
+}
+
 void ForecastAnimationWorldBackgroundShader::bindAttributeLocations() {
     rgba_ = attributeLocation("RGBA");
     position_ = attributeLocation("Position");

@@ -124,10 +124,27 @@ private:
     int fadeTexture_ = 0;
 };
 
-// Particle ribbons with tails; the same inputs as the sprites.
+// Particle ribbons with tails: the sprites' inputs, and the ring of tail slots. Each vertex names
+// its ring slot, side and end (colour), and its particle's texel ("Particle") in the
+// particle-state texture ("ParticleStates": opacity, grown segments); "HeadSlot" and "TailLength"
+// place the slot along its tail.
 class ForecastAnimationFlightObjectWithTailShader : public ForecastAnimationFlightObjectShader {
 public:
     std::string programmName() const override { return "ForecastAnimationFlightObjectWithTailShader"; }
+    int particle() const { return particle_; }
+    int particleStates() const { return particleStates_; }
+    int headSlot() const { return headSlot_; }
+    int tailLengthUniform() const { return tailLength_; }
+
+protected:
+    void bindAttributeLocations() override;
+    void getUniformLocations() override;
+
+private:
+    int particle_ = -1;
+    int particleStates_ = -1;
+    int headSlot_ = -1;
+    int tailLength_ = -1;
 };
 
 // The trail texture copied with its opacity lowered.

@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "app/wind_animation/forecast_animation_background_drawer.h"
+#include "app/wind_animation/vertex_data.h"
 #include "gl_test_context.h"
+#include "map_frame_encoder.h"
+#include "platform/gl/gl_context.h"
 #include "platform/map/view/map_view.h"
 #include "platform/ui/screen.h"
 #include "pump.h"
@@ -19,6 +23,8 @@ namespace kelvra {
 namespace {
 
 std::uint8_t managerRamp(std::uint32_t column) { return static_cast<std::uint8_t>(column * 16); }
+// Full red: the frame's top speed, from the north everywhere.
+std::uint8_t managerFull(std::uint32_t) { return 255; }
 
 // Writes each message it hears, with what the overlay looked like at that moment.
 class RecordingMapDelegate : public map::MapViewDelegate {
@@ -174,6 +180,146 @@ TEST_F(ForecastAnimationManagerTest, TheFieldShowsAtTheForcedAlphaAndZeroShowsOn
         EXPECT_NEAR(pixel.blue, 1, 0.02);
     }
     EXPECT_EQ(root->snapshotImage(1).pngData(), mapOnly.pngData());
+}
+
+TEST_F(ForecastAnimationManagerTest, AWindOf10MovesParticles0_75AFrameAtZoom4And0_5Below) {
+    makeManager();
+    manager->setMapData(testing::windFrame(16, 8, 10, managerFull));
+    for (const auto& [zoom, step] : {std::pair{4.0f, 0.75}, std::pair{3.9f, 0.5}}) {
+        mapView->setCamera(map::CameraPosition::cameraWithTarget({20, 10}, zoom));
+        pump();
+        VertexData vertex;
+        vertex.x = 60;
+        vertex.y = 40;
+        manager->vertexForFieldPoint(&vertex);
+        EXPECT_NEAR(vertex.u, 0, 1e-3);
+        EXPECT_NEAR(vertex.v, -10, 1e-3);
+        EXPECT_EQ((std::array{vertex.r, vertex.g, vertex.b, vertex.a}), (std::array{0.7f, 0.5f, 0.0f, 1.0f}));
+        manager->newVertexes(&vertex, 1, 0.075);
+        EXPECT_FLOAT_EQ(vertex.x, 60);
+        EXPECT_NEAR(vertex.y, 40 + step, 1e-5) << zoom;
+        EXPECT_NEAR(vertex.v, -10, 1e-3) << "looked up again at the new place";
+    }
+}
+
+TEST_F(ForecastAnimationManagerTest, SettingAValueAgainRefreshesNothingAnotherValueRefreshes) {
+    makeManager();
+    manager->setMapData(frame);
+    const auto* drawer = manager->backgroundDrawer();
+    const struct {
+        const char* name;
+        std::function<void(bool changed)> set;
+    } setters[] = {
+        {"type", [this](bool changed) { manager->setVisualizationType(changed ? 1 - manager->visualizationType() : manager->visualizationType()); }},
+        {"switch", [this](bool changed) { manager->setWindAnimationEnabled(changed != manager->windAnimationEnabled()); }},
+        {"alpha", [this](bool changed) { manager->setForcedAlpha(changed ? manager->forcedAlpha() / 2 : manager->forcedAlpha()); }},
+    };
+    for (const auto& setter : setters) {
+        for (const bool changed : {false, true}) {
+            manager->forecastAnimationView()->drawView();
+            ASSERT_FALSE(drawer->shouldRedraw());
+            setter.set(changed);
+            EXPECT_EQ(drawer->shouldRedraw(), changed) << setter.name;
+        }
+    }
+}
+
+TEST_F(ForecastAnimationManagerTest, BarbsReplaceTheParticlesOverTheFieldAndGoWithType0) {
+    makeManager();
+    const auto overlay = manager->forecastAnimationView();
+    manager->setColorFunctor(testing::solidColor(Color(0, 0, 1, 1)));
+    manager->setMapData(frame);
+    manager->setWindAnimationEnabled(true);
+    EXPECT_TRUE(overlay->shouldShowWindAnimation);
+    EXPECT_EQ(manager->burbsView(), nullptr);
+
+    manager->setVisualizationType(1);
+    EXPECT_FALSE(overlay->shouldShowWindAnimation);
+    ASSERT_TRUE(manager->burbsView());
+    EXPECT_EQ(root->subviews()[3], manager->burbsView()) << "just above the overlay";
+    EXPECT_TRUE(manager->burbsView()->burbs().empty()) << "80 points high: no row fits";
+    overlay->drawView();
+    EXPECT_NE(overlay->presentedImage().pixelColor(60, 40)->alpha, 0) << "the colour field stays";
+
+    manager->setWindAnimationEnabled(false);
+    manager->setVisualizationType(0);
+    EXPECT_EQ(manager->burbsView(), nullptr);
+    EXPECT_EQ(root->subviews().size(), 4u);
+    EXPECT_FALSE(overlay->shouldShowWindAnimation) << "the switch is off";
+    manager->setVisualizationType(7);  // an unknown type changes nothing
+    EXPECT_EQ(manager->burbsView(), nullptr);
+}
+
+TEST_F(ForecastAnimationManagerTest, TwoMapsReadTheWindThroughTheirOwnProjection) {
+    makeManager();
+    auto otherMap = map::MapView::mapWithFrame(Rect(0, 0, 120, 80), map::CameraPosition::cameraWithTarget({20, 150}, 2));
+    root->addSubview(otherMap);
+    KLVForecastAnimationManager other(otherMap, delegate);
+    manager->setMapData(frame);
+    other.setMapData(frame);
+    // The west of the first map and the east of the second: different columns of the ramp.
+    VertexData here, there;
+    here.x = there.x = 60;
+    here.y = there.y = 40;
+    other.redraw();
+    manager->vertexForFieldPoint(&here);
+    other.vertexForFieldPoint(&there);
+    const double expectedHere = std::abs(here.v);
+    manager->redraw();
+    other.vertexForFieldPoint(&there);
+    VertexData again = here;
+    manager->vertexForFieldPoint(&again);
+    EXPECT_EQ(again.v, here.v);
+    EXPECT_NE(std::abs(there.v), expectedHere);
+    EXPECT_EQ(other.projection()->camera().target.longitude, 150);
+}
+
+TEST_F(ForecastAnimationManagerTest, TheWindIsReadWhereTheProjectionPutsEachPoint) {
+    // Speed grows with latitude and longitude: a point read at another place reads another wind.
+    std::vector<std::uint8_t> rgba;
+    for (std::uint32_t row = 0; row < 90; ++row)
+        for (std::uint32_t col = 0; col < 180; ++col)
+            rgba.insert(rgba.end(), {static_cast<std::uint8_t>((row * 2 + col) % 256), 64, 0, 255});
+    auto varied = GFSMapData::initWithPNGData(
+        testing::encodeFrame(180, 90, rgba, testing::gridHeader(-180, 180, -90, 90, 2, 2, 40, 360, 0)));
+    ASSERT_TRUE(varied.ok());
+    makeManager();
+    manager->setMapData(varied.value());
+    const map::Projection projection = mapView->projection();
+    // Inside the view, a fifth of its height above and below, and far outside.
+    for (const Point point : {Point(0, 0), Point(60.3, 40.1), Point(119, 79.9), Point(33, -16), Point(90, 96), Point(10, -500)}) {
+        VertexData read;
+        read.x = static_cast<float>(point.x);
+        read.y = static_cast<float>(point.y);
+        VertexData expected = read;
+        manager->vertexForFieldPoint(&read);
+        KLVMapDataUVForPoint([&](Point p) { return projection.coordinateForPoint(p); }, varied.value().get(),
+                             std::span<float, 8>(&expected.x, 8));
+        EXPECT_NEAR(read.u, expected.u, 1e-3) << point.x << "," << point.y;
+        EXPECT_NEAR(read.v, expected.v, 1e-3) << point.x << "," << point.y;
+    }
+}
+
+TEST(ForecastAnimationManagerWithoutEGL, BarbsAndTheWindWorkWithoutAnOverlay) {
+    GLContext::setUnavailableForTesting(true);
+    auto root = View::create(Rect(0, 0, 200, 120));
+    auto mapView = map::MapView::mapWithFrame(Rect(0, 0, 200, 120), map::CameraPosition::cameraWithTarget({0, 0}, 4));
+    root->addSubview(mapView);
+    {
+        KLVForecastAnimationManager manager(mapView, std::weak_ptr<map::MapViewDelegate>());
+        EXPECT_EQ(manager.forecastAnimationView(), nullptr);
+        manager.setMapData(testing::windFrame(16, 8, 10, managerFull));
+        manager.setVisualizationType(1);
+        manager.startAnimation();
+        manager.redraw();
+        ASSERT_TRUE(manager.burbsView());
+        ASSERT_EQ(manager.burbsView()->burbs().size(), 3u);
+        // A north wind of 10 m/s: 19.4 knots, shown as 20, turned a quarter to the right.
+        EXPECT_EQ(manager.burbsView()->burbs()[0]->prevKnotsTrimmed(), 20);
+        EXPECT_NEAR(manager.burbsView()->burbs()[0]->directionDeg(), 450, 1e-6);
+    }
+    EXPECT_EQ(root->subviews().size(), 1u);
+    GLContext::setUnavailableForTesting(false);
 }
 
 }  // namespace

@@ -1,0 +1,138 @@
+// The wind particles on a phone-sized map (375 × 812 points at scale 2; llvmpipe where there is no
+// GPU), with 800 and 10,000 particles:
+// - the particle step alone (moves with wind look-ups through the map kit's projection in a
+//   1440 × 721 frame, respawns, ageing, geometry for GL): the tail drawer, its literal reference
+//   (the whole store moved and every ribbon rebuilt), and the trail drawer. Target for the tail
+//   drawer: under 2 ms a frame at 10,000.
+// - a whole overlay frame (step, drawing, composition, read-back): the trail drawer (target under
+//   16.7 ms at 800) and the tail drawer, whose frame llvmpipe's per-triangle cost bounds; it is set
+//   against a bare frame of the same overlay that draws the same triangles without the step
+//   (target: within 1.2×).
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+#include "app/wind_animation/forecast_animation_wind_drawer.h"
+#include "app/wind_animation/forecast_animation_wind_tail_drawer.h"
+#include "app/wind_animation/klv_forecast_animation_manager.h"
+#include "platform/foundation/device_profile.h"
+#include "platform/gl/gl_context.h"
+#include "platform/map/view/map_view.h"
+#include "platform/ui/screen.h"
+#include "tail_drawer_reference.h"
+#include "wind_test_support.h"
+
+namespace kelvra {
+namespace {
+
+// 0 … 30 m/s across the longitudes: little of it below 2.
+std::uint8_t benchWind(std::uint32_t column) { return static_cast<std::uint8_t>(20 + (column * 3) % 236); }
+
+const std::shared_ptr<GFSMapData>& benchWindFrame() {
+    static const auto frame = testing::windFrame(1440, 721, 30, benchWind);
+    return frame;
+}
+
+// A map view on a root view with a manager holding the frame; the overlay drawn at scale 2.
+struct BenchMap {
+    explicit BenchMap(const char* machine) {
+        DeviceProfile profile = DeviceProfile::defaultProfile();
+        profile.machineIdentifier = machine;
+        DeviceProfile::install(profile);
+        Screen::mainScreen().setScale(2);
+        auto engine = std::make_shared<std::minstd_rand>(5);
+        KLVSetWindRandomSource([engine] { return static_cast<int>((*engine)() & 0x7fffffff); });
+        root = View::create(Rect(Point(0, 0), size));
+        mapView = map::MapView::mapWithFrame(Rect(Point(0, 0), size), map::CameraPosition::cameraWithTarget({30, -10}, 4));
+        root->addSubview(mapView);
+        manager = std::make_unique<KLVForecastAnimationManager>(mapView, std::weak_ptr<map::MapViewDelegate>());
+        manager->setColorFunctor(testing::rampColors(30));
+        manager->setWindAnimationEnabled(true);
+        manager->setMapData(benchWindFrame());
+        manager->layoutSubviews();
+    }
+    ~BenchMap() {
+        manager.reset();
+        KLVSetWindRandomSource(nullptr);
+        Screen::mainScreen().setScale(std::nullopt);
+        DeviceProfile::install(std::nullopt);
+    }
+    const EdgeInsets viewport{0, 0, 812, 375};
+    const Size size{375, 812};
+    std::shared_ptr<View> root;
+    std::shared_ptr<map::MapView> mapView;
+    std::unique_ptr<KLVForecastAnimationManager> manager;
+};
+
+void BM_TailParticleStep(benchmark::State& state) {
+    BenchMap map("x86_64");
+    ForecastAnimationWindTailDrawer drawer(nullptr);
+    drawer.delegate = map.manager.get();
+    drawer.setFlightObjectsCount(static_cast<int>(state.range(0)));
+    drawer.setMapViewport(map.viewport, {}, 0.25, 0.25, nullptr);
+    drawer.createFlightObjectsIfNeeded();
+    for (auto _ : state) {
+        drawer.moveFOVertexes();
+        benchmark::DoNotOptimize(drawer.heads().data());
+    }
+}
+BENCHMARK(BM_TailParticleStep)->Arg(800)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The step as first described: the store moved, every point aged, every ribbon rebuilt.
+void BM_TailParticleStepReference(benchmark::State& state) {
+    BenchMap map("x86_64");
+    testing::TailDrawerReference reference(static_cast<int>(state.range(0)), map.viewport, map.manager.get());
+    for (auto _ : state) {
+        reference.move();
+        const auto ribbons = reference.ribbons();
+        benchmark::DoNotOptimize(ribbons.data());
+    }
+}
+BENCHMARK(BM_TailParticleStepReference)->Arg(800)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_TrailParticleStep(benchmark::State& state) {
+    BenchMap map("x86_64");
+    ForecastAnimationWindDrawer drawer(nullptr);
+    drawer.delegate = map.manager.get();
+    drawer.setFoCount(static_cast<int>(state.range(0)));
+    drawer.setMapViewport(map.viewport, {}, 0.25, 0.25, nullptr);
+    drawer.createFOObjectsIfNeeded();
+    for (auto _ : state) {
+        drawer.moveFOVertexes();
+        benchmark::DoNotOptimize(drawer.foVertexes().data());
+    }
+}
+BENCHMARK(BM_TrailParticleStep)->Arg(800)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A whole overlay frame. `machine` picks the drawer ("iPad4,6": trail, else tail); `bare` keeps the
+// tails where they are, so that the frame only draws them.
+void overlayFrames(benchmark::State& state, const char* machine, bool bare) {
+    const std::shared_ptr<GLContext> context = GLContext::create();
+    if (!context) {
+        state.SkipWithError(("no EGL: " + GLContext::unavailableReason()).c_str());
+        return;
+    }
+    BenchMap map(machine);
+    const auto overlay = map.manager->forecastAnimationView();
+    const int count = static_cast<int>(state.range(0));
+    if (auto* tail = overlay->windWithTailDrawer()) tail->setFlightObjectsCount(count);
+    if (auto* trail = overlay->windDrawer()) trail->setFoCount(count);
+    // Tails grown to their full length before timing.
+    for (int i = 0; i < 40; ++i) overlay->drawView();
+    if (auto* tail = overlay->windWithTailDrawer()) tail->movesParticles = !bare;
+    for (auto _ : state) {
+        overlay->drawView();
+        benchmark::DoNotOptimize(overlay->presentedImage().data());
+    }
+}
+
+void BM_OverlayFrameTrail(benchmark::State& state) { overlayFrames(state, "iPad4,6", false); }
+void BM_OverlayFrameTail(benchmark::State& state) { overlayFrames(state, "x86_64", false); }
+void BM_OverlayFrameTailBareDraw(benchmark::State& state) { overlayFrames(state, "x86_64", true); }
+BENCHMARK(BM_OverlayFrameTrail)->Arg(800)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverlayFrameTail)->Arg(800)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverlayFrameTailBareDraw)->Arg(800)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace kelvra

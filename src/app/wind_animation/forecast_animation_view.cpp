@@ -1,0 +1,158 @@
+#include "app/wind_animation/forecast_animation_view.h"
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "app/analytics/klv_log.h"
+#include "app/wind_animation/forecast_animation_background_drawer.h"
+#include "app/wind_animation/forecast_animation_texture.h"
+#include "app/wind_animation/forecast_animation_wind_drawer.h"
+#include "app/wind_animation/forecast_animation_wind_tail_drawer.h"
+#include "app/wind_animation/fullscreen_texture_pass.h"
+#include "app/wind_animation/yq_shader.h"
+#include "platform/foundation/device_profile.h"
+#include "platform/gl/gl_context.h"
+
+namespace kelvra {
+
+namespace {
+
+// The hardware identifiers of the models too slow for the tail drawer.
+constexpr std::array<std::string_view, 33> kOldDeviceModels = {
+    "iPhone1,1", "iPhone1,2", "iPhone2,1", "iPhone3,1", "iPhone3,2", "iPhone3,3", "iPhone4,1", "iPhone5,1",
+    "iPhone5,2", "iPhone5,3", "iPhone5,4", "iPod1,1",   "iPod2,1",   "iPod3,1",   "iPod4,1",   "iPad1,1",
+    "iPad1,2",   "iPad2,1",   "iPad2,2",   "iPad2,3",   "iPad2,4",   "iPad2,5",   "iPad2,6",   "iPad2,7",
+    "iPad3,1",   "iPad3,2",   "iPad3,3",   "iPad3,4",   "iPad3,5",   "iPad3,6",   "iPad4,4",   "iPad4,5",
+    "iPad4,6"};
+
+}  // namespace
+
+ForecastAnimationView::ForecastAnimationView(const Rect& frame) : GLView(frame) {}
+
+ForecastAnimationView::~ForecastAnimationView() {
+    KLVLogMessage(0, __func__, nullptr, "Forecast animation view deallocated");
+    stopAnimation();
+    // The drawers' GL objects go in the view's context.
+    GLContext::performInContext(context(), [this] {
+        windDrawer_.reset();
+        windWithTailDrawer_.reset();
+        backgroundDrawer_.reset();
+        fullScreenTextureShader_.reset();
+        fullScreenTextureShader2_.reset();
+    });
+}
+
+bool ForecastAnimationView::isOldDevice() {
+    const std::string model = DeviceProfile::current().machineIdentifier;
+    const bool old = std::find(kOldDeviceModels.begin(), kOldDeviceModels.end(), model) != kOldDeviceModels.end();
+    KLVLogMessage(0, __func__, nullptr, old ? "Showind old flight objects" : "Showing new flight objects");
+    return old;
+}
+
+bool ForecastAnimationView::setUpContext() {
+    if (!GLView::setUpContext()) return false;
+    shouldShowOldFlightObjects_ = isOldDevice();
+    switchToMainContext();
+    prepareLayers();
+    switchToOldContext();
+    fullScreenTextureShader_ = YQShader::make<ForecastAnimationFullscreenTextureShader>();
+    fullScreenTextureShader2_ = YQShader::make<ForecastAnimationFullscreenTextureShader2>();
+    return true;
+}
+
+void ForecastAnimationView::prepareLayers() {
+    const auto self = std::static_pointer_cast<GLView>(shared_from_this());
+    backgroundDrawer_ = std::make_unique<ForecastAnimationBackgroundDrawer>(self);
+    backgroundDrawer_->setBgColorFunctor(colorFunctor_);
+    if (shouldShowOldFlightObjects_) {
+        windDrawer_ = std::make_unique<ForecastAnimationWindDrawer>(self);
+        windDrawer_->delegate = animationDelegate_;
+    } else {
+        windWithTailDrawer_ = std::make_unique<ForecastAnimationWindTailDrawer>(self);
+        windWithTailDrawer_->delegate = animationDelegate_;
+    }
+}
+
+void ForecastAnimationView::setColorFunctor(KLVColorFunctor colorFunctor) {
+    // Functions cannot be compared: only nothing after nothing counts as the same.
+    if (!colorFunctor && !colorFunctor_) return;
+    colorFunctor_ = std::move(colorFunctor);
+    if (backgroundDrawer_) backgroundDrawer_->setBgColorFunctor(colorFunctor_);
+}
+
+void ForecastAnimationView::setAnimationDelegate(ForecastAnimationViewDelegate* delegate) {
+    animationDelegate_ = delegate;
+    if (windDrawer_) windDrawer_->delegate = delegate;
+    if (windWithTailDrawer_) windWithTailDrawer_->delegate = delegate;
+}
+
+void ForecastAnimationView::setMapViewport(const EdgeInsets& viewport, const EdgeInsets& boundingBox, double dx,
+                                           double dy, std::shared_ptr<GFSMapData> mapData,
+                                           std::optional<map::Projection> mapProjection) {
+    mapViewport_ = viewport;
+    boundingBox_ = boundingBox;
+    dx_ = dx;
+    dy_ = dy;
+    mapData_ = std::move(mapData);
+    mapProjection_ = std::move(mapProjection);
+    presentRequested_ = true;
+    setLayersParams();
+}
+
+void ForecastAnimationView::setLayersParams() {
+    if (mapViewport_ == EdgeInsets{}) return;
+    if (backgroundDrawer_)
+        backgroundDrawer_->setMapViewport(mapViewport_, boundingBox_, dx_, dy_, mapData_, mapProjection_);
+    if (windDrawer_) windDrawer_->setMapViewport(mapViewport_, boundingBox_, dx_, dy_, mapData_);
+    if (windWithTailDrawer_) windWithTailDrawer_->setMapViewport(mapViewport_, boundingBox_, dx_, dy_, mapData_);
+}
+
+void ForecastAnimationView::drawOpenGL() {
+    if (!isReadyForRender() || isDrawing_) return;
+    // A still field already presented is not composed again: the display link then costs nothing
+    // until the viewport changes or a frame is asked for.
+    const bool still = !shouldShowWindAnimation && !lastFrameHadParticles_;
+    if (still && !presentRequested_ && !(backgroundDrawer_ && backgroundDrawer_->shouldRedraw())) return;
+    presentRequested_ = false;
+    lastFrameHadParticles_ = shouldShowWindAnimation;
+    isDrawing_ = true;
+    bindDrawable();
+    clearScreen();
+    if (backgroundDrawer_) {
+        if (const auto texture = backgroundDrawer_->drawToTexture()) {
+            bindDrawable();
+            KLVDrawFullScreenTexture(*fullScreenTextureShader_, texture->texture,
+                                     KLVBlendFactors::both(GL_ONE, GL_ZERO));
+        }
+    }
+    if (shouldShowWindAnimation) {
+        std::shared_ptr<ForecastAnimationTexture> texture;
+        if (windDrawer_) texture = windDrawer_->drawToTexture();
+        if (windWithTailDrawer_) texture = windWithTailDrawer_->drawToTexture();
+        if (texture) {
+            bindDrawable();
+            KLVDrawFullScreenTexture(*fullScreenTextureShader2_, texture->texture,
+                                     KLVBlendFactors::both(GL_SRC_ALPHA, GL_DST_ALPHA));
+        }
+    }
+    presentDrawable();
+    isDrawing_ = false;
+}
+
+void ForecastAnimationView::clearScreen() {
+    bindDrawable();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ZERO, GL_ZERO);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+View* ForecastAnimationView::hitTest(Point point, const Event* event) {
+    View* hit = GLView::hitTest(point, event);
+    return hit == this ? nullptr : hit;
+}
+
+}  // namespace kelvra

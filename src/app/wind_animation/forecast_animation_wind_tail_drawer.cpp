@@ -1,0 +1,269 @@
+#include "app/wind_animation/forecast_animation_wind_tail_drawer.h"
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/wind_animation/forecast_animation_texture.h"
+#include "app/wind_animation/forecast_animation_view_delegate.h"
+#include "app/wind_animation/gl_view.h"
+#include "platform/gl/gl_context.h"
+#include "app/wind_animation/yq_shader.h"
+
+namespace kelvra {
+
+namespace {
+
+// A point ages faster in lighter wind.
+float tailAgeingForSpeed(float speed) { return speed < 2 ? 4.0f : speed < 4 ? 2.0f : 1.0f; }
+
+}  // namespace
+
+ForecastAnimationWindTailDrawer::ForecastAnimationWindTailDrawer(const std::shared_ptr<GLView>& glView)
+    : ForecastAnimationParticleDrawer(glView, "ForecastAnimationWindTailDrawer", "foWithTail", false) {
+    switchToMainEAGLContext();
+    foShader_ = YQShader::make<ForecastAnimationFlightObjectWithTailShader>();
+    switchToOldEAGLContext();
+}
+
+ForecastAnimationWindTailDrawer::~ForecastAnimationWindTailDrawer() {
+    switchToMainEAGLContext();
+    if (stateTexture_ != 0 && GLContext::currentContext()) glDeleteTextures(1, &stateTexture_);
+    switchToOldEAGLContext();
+}
+
+void ForecastAnimationWindTailDrawer::setFlightObjectsCount(int count) {
+    if (heads_.empty() && count > 0) flightObjectsCount_ = count;
+}
+
+float ForecastAnimationWindTailDrawer::opacityForStep(float step) {
+    const double t = static_cast<double>(step) / kStepsUntilDie;
+    if (t < 0.1) return static_cast<float>(t / 0.1);
+    if (t > 0.7) return static_cast<float>((1 - t) / (1 - 0.7));
+    return 1;
+}
+
+Point ForecastAnimationWindTailDrawer::tailPoint(int i, int layer) const {
+    const auto slot = static_cast<std::size_t>((headSlot_ + layer) % kTailLength);
+    const std::size_t at = (slot * static_cast<std::size_t>(flightObjectsCount_) + static_cast<std::size_t>(i)) * 2;
+    return Point(ring_[at], ring_[at + 1]);
+}
+
+std::shared_ptr<ForecastAnimationTexture> ForecastAnimationWindTailDrawer::drawToTexture() {
+    if (!isReadyForRendering()) return nullptr;
+    createFrameBufferAndTextureIfNeeded();
+    createFlightObjectsIfNeeded();
+    renderFOPoints();
+    if (movesParticles) moveFOVertexes();
+    return foTexture_;
+}
+
+void ForecastAnimationWindTailDrawer::createFlightObjectsIfNeeded() {
+    if (!heads_.empty()) return;
+    const auto count = static_cast<std::size_t>(flightObjectsCount_);
+    const auto slots = static_cast<std::size_t>(kTailLength);
+    heads_.assign(count, VertexData{});
+    ring_.assign(slots * count * 2, 0.0f);
+    grown_.assign(count, 0);
+    const int stateWidth = std::min(flightObjectsCount_, kStateTextureWidth);
+    stateRows_ = (flightObjectsCount_ + stateWidth - 1) / stateWidth;
+    states_.assign(static_cast<std::size_t>(stateWidth) * static_cast<std::size_t>(stateRows_) * 4, 0);
+    dirtySlots_.assign(slots, true);
+
+    ribbon_.assign(slots * count * 4, VertexData{});
+    indices_.resize(slots * count * 6);
+    for (std::size_t slot = 0; slot < slots; ++slot) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t quad = slot * count + i;
+            const float u = (static_cast<float>(i % static_cast<std::size_t>(stateWidth)) + 0.5f) / static_cast<float>(stateWidth);
+            const float v = (static_cast<float>(i / static_cast<std::size_t>(stateWidth)) + 0.5f) / static_cast<float>(stateRows_);
+            for (std::size_t corner = 0; corner < 4; ++corner) {
+                VertexData& vertex = ribbon_[quad * 4 + corner];
+                vertex.u = u;
+                vertex.v = v;
+                vertex.r = static_cast<float>(slot);
+                vertex.g = static_cast<float>(corner % 2);
+                vertex.b = static_cast<float>(corner / 2);
+            }
+            const auto c = static_cast<std::uint32_t>(quad * 4);
+            std::uint32_t* index = &indices_[quad * 6];
+            index[0] = c;
+            index[1] = c + 1;
+            index[2] = c + 2;
+            index[3] = c + 1;
+            index[4] = c + 2;
+            index[5] = c + 3;
+        }
+    }
+
+    for (int i = 0; i < flightObjectsCount_; ++i) {
+        setRandomVertexForIndex(i);
+        heads_[static_cast<std::size_t>(i)].step = static_cast<float>(KLVWindRandom() % kStepsUntilDie);
+        writeState(i);
+    }
+}
+
+void ForecastAnimationWindTailDrawer::setRandomVertexForIndex(int i) {
+    VertexData& head = heads_[static_cast<std::size_t>(i)];
+    KLVSpawnParticleAt(head, mapViewport_);
+    head.r = head.g = head.b = head.a = 1;
+    head.live = 1;
+    head.step = 0;
+    if (delegate != nullptr) delegate->vertexForFieldPoint(&head);
+    // The tail collapses onto the spawn point: nothing of it is drawn until it grows again.
+    grown_[static_cast<std::size_t>(i)] = 0;
+    const std::size_t at =
+        (static_cast<std::size_t>(headSlot_) * static_cast<std::size_t>(flightObjectsCount_) + static_cast<std::size_t>(i)) * 2;
+    ring_[at] = head.x;
+    ring_[at + 1] = head.y;
+}
+
+void ForecastAnimationWindTailDrawer::moveFOVertexes() {
+    if (heads_.empty()) return;
+    const auto count = static_cast<std::size_t>(flightObjectsCount_);
+    // The oldest layer's slot takes the heads.
+    headSlot_ = (headSlot_ + kTailLength - 1) % kTailLength;
+    dirtySlots_[static_cast<std::size_t>(headSlot_)] = true;
+    if (delegate != nullptr) delegate->newVertexes(heads_.data(), flightObjectsCount_, kMoveFactor);
+    float* headPlaces = &ring_[static_cast<std::size_t>(headSlot_) * count * 2];
+    for (int i = 0; i < flightObjectsCount_; ++i) {
+        VertexData& head = heads_[static_cast<std::size_t>(i)];
+        const float speed = std::sqrt(head.u * head.u + head.v * head.v);
+        head.b = speed;
+        const bool respawn = speed < 2 || head.step >= static_cast<float>(kStepsUntilDie) ||
+                             KLVParticleLeftArea(head, mapViewport_);
+        if (respawn) {
+            setRandomVertexForIndex(i);
+        } else {
+            headPlaces[i * 2] = head.x;
+            headPlaces[i * 2 + 1] = head.y;
+            auto& grown = grown_[static_cast<std::size_t>(i)];
+            if (grown < kTailLength - 1) ++grown;
+            writeNewestSegment(i);
+        }
+        if (head.live == 1) {
+            head.step += tailAgeingForSpeed(head.b);
+            head.a = opacityForStep(head.step);
+        } else {
+            head.a = 1;
+        }
+        writeState(i);
+    }
+}
+
+void ForecastAnimationWindTailDrawer::writeNewestSegment(int i) {
+    const Point a = tailPoint(i, 0);
+    const Point b = tailPoint(i, 1);
+    const float ax = static_cast<float>(a.x), ay = static_cast<float>(a.y);
+    const float bx = static_cast<float>(b.x), by = static_cast<float>(b.y);
+    const float ex = ax - bx, ey = ay - by;
+    const float length = std::sqrt(ex * ex + ey * ey);
+    // A segment without length has no direction and covers nothing.
+    const float px = length > 0 ? ey / length * foSize_ : 0;
+    const float py = length > 0 ? ex / length * foSize_ : 0;
+    const std::size_t quad = static_cast<std::size_t>(headSlot_) * static_cast<std::size_t>(flightObjectsCount_) +
+                             static_cast<std::size_t>(i);
+    VertexData* vertex = &ribbon_[quad * 4];
+    vertex[0].x = ax + px;
+    vertex[0].y = ay - py;
+    vertex[1].x = ax - px;
+    vertex[1].y = ay + py;
+    vertex[2].x = bx + px;
+    vertex[2].y = by - py;
+    vertex[3].x = bx - px;
+    vertex[3].y = by + py;
+}
+
+void ForecastAnimationWindTailDrawer::writeState(int i) {
+    const VertexData& head = heads_[static_cast<std::size_t>(i)];
+    std::uint8_t* state = &states_[static_cast<std::size_t>(i) * 4];
+    const float opacity = std::clamp(head.a, 0.0f, 1.0f);
+    state[0] = static_cast<std::uint8_t>(std::lround(opacity * 255));
+    state[1] = grown_[static_cast<std::size_t>(i)];
+}
+
+void ForecastAnimationWindTailDrawer::createFrameBufferAndTextureIfNeeded() {
+    const auto view = glView();
+    if (!view) return;
+    if (!target_.resize(view->drawableWidth(), view->drawableHeight())) return;
+    if (vertexBuffer_ != 0) glDeleteBuffers(1, &vertexBuffer_);
+    if (indexBuffer_ != 0) glDeleteBuffers(1, &indexBuffer_);
+    glGenBuffers(1, &vertexBuffer_);
+    glGenBuffers(1, &indexBuffer_);
+    ribbonUploaded_ = false;
+}
+
+void ForecastAnimationWindTailDrawer::renderFOPoints() {
+    if (target_.framebuffer() == 0) return;
+    target_.bind();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (!foTexture_) foTexture_ = std::make_shared<ForecastAnimationTexture>();
+    foTexture_->texture = target_.texture();
+    if (!foShader_ || !foShader_->isValid()) return;
+    glUseProgram(foShader_->program());
+
+    const auto count = static_cast<std::size_t>(flightObjectsCount_);
+    const std::size_t slotBytes = count * 4 * sizeof(VertexData);
+    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+    if (!ribbonUploaded_) {
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(ribbon_.size() * sizeof(VertexData)), ribbon_.data(),
+                     GL_DYNAMIC_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices_.size() * sizeof(std::uint32_t)),
+                     indices_.data(), GL_STATIC_DRAW);
+        std::fill(dirtySlots_.begin(), dirtySlots_.end(), false);
+        ribbonUploaded_ = true;
+    }
+    for (std::size_t slot = 0; slot < dirtySlots_.size(); ++slot) {
+        if (!dirtySlots_[slot]) continue;
+        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(slot * slotBytes), static_cast<GLsizeiptr>(slotBytes),
+                        &ribbon_[slot * count * 4]);
+        dirtySlots_[slot] = false;
+    }
+
+    const int stateWidth = std::min(flightObjectsCount_, kStateTextureWidth);
+    glActiveTexture(GL_TEXTURE1);
+    if (stateTexture_ == 0) {
+        glGenTextures(1, &stateTexture_);
+        glBindTexture(GL_TEXTURE_2D, stateTexture_);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, stateWidth, stateRows_, 0, GL_RGBA, GL_UNSIGNED_BYTE, states_.data());
+    } else {
+        glBindTexture(GL_TEXTURE_2D, stateTexture_);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, stateWidth, stateRows_, GL_RGBA, GL_UNSIGNED_BYTE, states_.data());
+    }
+    glUniform1i(foShader_->particleStates(), 1);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, oneFlightObjectTexture_);
+    glUniform1i(foShader_->flightObjectTexture(), 0);
+
+    const auto position = static_cast<GLuint>(foShader_->position());
+    glEnableVertexAttribArray(position);
+    glVertexAttribPointer(position, 2, GL_FLOAT, GL_FALSE, sizeof(VertexData), nullptr);
+    if (foShader_->particle() >= 0) {
+        const auto particle = static_cast<GLuint>(foShader_->particle());
+        glEnableVertexAttribArray(particle);
+        glVertexAttribPointer(particle, 2, GL_FLOAT, GL_FALSE, sizeof(VertexData),
+                              reinterpret_cast<const void*>(offsetof(VertexData, u)));
+    }
+    glEnableVertexAttribArray(YQShader::kColorAttributeLocation);
+    glVertexAttribPointer(YQShader::kColorAttributeLocation, 4, GL_FLOAT, GL_FALSE, sizeof(VertexData),
+                          reinterpret_cast<const void*>(offsetof(VertexData, r)));
+    glUniformMatrix4fv(foShader_->projection(), 1, GL_FALSE, projection_.data());
+    glUniform1f(foShader_->pointSize(), foSize_);
+    glUniform1f(foShader_->headSlot(), static_cast<float>(headSlot_));
+    glUniform1f(foShader_->tailLengthUniform(), static_cast<float>(kTailLength));
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices_.size()), GL_UNSIGNED_INT, nullptr);
+    glUseProgram(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+}  // namespace kelvra

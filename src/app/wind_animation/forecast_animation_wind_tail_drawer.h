@@ -1,0 +1,104 @@
+#pragma once
+// The wind on current devices: particles with tails of their last 35 places, drawn as textured
+// ribbons into one drawable-sized texture every frame. Particles live only where the wind is at
+// least 2; a head ages faster in light wind, and its whole tail fades with it.
+//
+// Per frame the CPU work follows the particles, not their tails: the tail places are a ring of
+// layers (the newest layer takes the oldest one's slot), only the heads move and age, and only
+// each tail's newest segment is built. The ribbon's quads stay where they were written; the program
+// works out each quad's place along its tail from its ring slot and the slot of the heads, and
+// reads each particle's opacity and grown length from a small texture written once per frame.
+// Main thread, inside the view's frame.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "app/wind_animation/forecast_animation_particle_drawer.h"
+#include "app/wind_animation/particle_image_texture.h"
+#include "app/wind_animation/vertex_data.h"
+
+namespace kelvra {
+
+class ForecastAnimationFlightObjectWithTailShader;
+class ForecastAnimationViewDelegate;
+class GFSMapData;
+
+class ForecastAnimationWindTailDrawer : public ForecastAnimationParticleDrawer {
+public:
+    static constexpr int kTailLength = 35;
+    static constexpr int kStepsUntilDie = 160;
+    static constexpr double kMoveFactor = 0.075;
+    // The particle-state texture's width; more particles take more rows.
+    static constexpr int kStateTextureWidth = 1024;
+
+    // The shader and the ribbon image ("foWithTail") are made in the view's context.
+    explicit ForecastAnimationWindTailDrawer(const std::shared_ptr<GLView>& glView);
+    ~ForecastAnimationWindTailDrawer() override;
+
+    int flightObjectsCount() const { return flightObjectsCount_; }
+    // Before the first frame only (the particles are made once).
+    void setFlightObjectsCount(int count);
+    int tailLength() const { return kTailLength; }
+    int stepsUntilDie() const { return kStepsUntilDie; }
+    float foSize() const { return foSize_; }
+    const std::shared_ptr<ForecastAnimationTexture>& foTexture() const { return foTexture_; }
+
+    bool isReadyForRendering() const { return hasProjection_ && delegate != nullptr; }
+
+    // Whether each frame moves the particles on (the default); without it frames draw the tails as
+    // they are, which is the bare cost of drawing them.
+    bool movesParticles = true;
+
+    // Nothing until the delegate and a viewport are set; otherwise the tails as they are, drawn
+    // before the particles move on for the next frame.
+    std::shared_ptr<ForecastAnimationTexture> drawToTexture() override;
+
+    // The particle steps, public for the animation's checks and benchmarks.
+    void createFlightObjectsIfNeeded();
+    // Moves, respawns and ages the heads, then builds each tail's newest segment and the state
+    // texels (all CPU; the next drawToTexture uploads them).
+    void moveFOVertexes();
+    // The heads: place, wind, opacity `a`, age `step`, wind speed `b` (after a move), `live`.
+    std::span<const VertexData> heads() const { return heads_; }
+    // The place of particle i `layer` frames ago (layer 0: the head).
+    Point tailPoint(int i, int layer) const;
+    // How many of particle i's segments are drawn (0 … tailLength − 1).
+    int segmentCount(int i) const { return grown_[static_cast<std::size_t>(i)]; }
+    // Quads in the draw call: one per ring slot and particle.
+    int drawnQuadCount() const { return flightObjectsCount_ * kTailLength; }
+
+    // The opacity of a point of age `step` (steps of 160).
+    static float opacityForStep(float step);
+
+private:
+    void setRandomVertexForIndex(int i);
+    void writeNewestSegment(int i);
+    void writeState(int i);
+    void createFrameBufferAndTextureIfNeeded();
+    void renderFOPoints();
+
+    int flightObjectsCount_ = 800;
+    float foSize_ = 1.0f;
+    std::vector<VertexData> heads_;
+    // Tail places, slot-major: (x, y) of particle i in ring slot s at (s × count + i) × 2.
+    std::vector<float> ring_;
+    int headSlot_ = 0;
+    std::vector<std::uint8_t> grown_;
+    // Four vertices per quad, quad (s, i) at s × count + i: x, y; u, v the particle's state texel;
+    // r the ring slot, g across the ribbon (0 or 1), b the end (0 the newer point, 1 the older).
+    std::vector<VertexData> ribbon_;
+    std::vector<std::uint32_t> indices_;
+    std::vector<std::uint8_t> states_;  // RGBA per particle: opacity, grown segments
+    std::vector<bool> dirtySlots_;
+    bool ribbonUploaded_ = false;
+    int stateRows_ = 1;
+
+    KLVParticleRenderTarget target_;
+    std::uint32_t stateTexture_ = 0;
+    std::shared_ptr<ForecastAnimationTexture> foTexture_;
+    std::unique_ptr<ForecastAnimationFlightObjectWithTailShader> foShader_;
+};
+
+}  // namespace kelvra
