@@ -87,13 +87,16 @@ TEST_F(InteractorTest, AnAnswerOfASupersededLoadIsDropped) {
     interactor->changeModel(KLVForecastModelTypeECMWF);
     interactor->changeModel(KLVForecastModelTypeIconGlobal);
     ASSERT_TRUE(executor->waitForCount(2));
-    EXPECT_EQ(executor->query(0)->models, (Models{1, 6}));
-    EXPECT_EQ(executor->query(1)->models, (Models{1, 5}));
+    // The two loads are sent from a worker and may reach the executor in either order.
+    const std::size_t superseded = executor->query(0)->models == Models{1, 6} ? 0 : 1;
+    const std::size_t latest = 1 - superseded;
+    EXPECT_EQ(executor->query(superseded)->models, (Models{1, 6}));
+    EXPECT_EQ(executor->query(latest)->models, (Models{1, 5}));
 
-    answer(1, replyWithModels({KLVForecastModelTypeGFS27, KLVForecastModelTypeIconGlobal}));
+    answer(latest, replyWithModels({KLVForecastModelTypeGFS27, KLVForecastModelTypeIconGlobal}));
     const auto shown = output->last().forecast;
     const auto statesBefore = output->states.size();
-    executor->promise(0).fulfill(replyWithModels({KLVForecastModelTypeGFS27, KLVForecastModelTypeECMWF}));
+    executor->promise(superseded).fulfill(replyWithModels({KLVForecastModelTypeGFS27, KLVForecastModelTypeECMWF}));
     RunLoop::runUntil([] { return false; }, 0.2);
     EXPECT_EQ(output->states.size(), statesBefore);
     EXPECT_EQ(interactor->cachedForecast()->availableModels().back(), KLVForecastModelTypeIconGlobal);
