@@ -30,7 +30,7 @@ std::string formatNumber(double value) {
     return std::string(buffer, ec == std::errc() ? end : buffer);
 }
 
-// Reads the first line of the pipe, waiting at most until the deadline.
+// Reads the next line of the pipe, waiting at most until the deadline.
 std::string readFirstLine(int fd) {
     std::string line;
     const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
@@ -101,6 +101,7 @@ DevBackendProcess::DevBackendProcess(const DevBackendOptions& options) {
     pid_ = child;
     try {
         const std::string line = readFirstLine(out[0]);
+        socketURL_ = readFirstLine(out[0]);
         close(out[0]);
         // The port is the line's last word.
         const auto space = line.find_last_of(' ');
@@ -160,6 +161,7 @@ void DevBackendEnvironment::SetUp() {
     backend_ = std::make_unique<DevBackendProcess>();
     gEnvironmentBackend = backend_.get();
     ::setenv("KELVRA_BACKEND_URL", backend_->baseURL().c_str(), 1);
+    ::setenv("KELVRA_CHAT_SOCKET_URL", backend_->socketURL().c_str(), 1);
 }
 
 std::vector<nlohmann::json> DevBackendProcess::receivedParams(const std::string& method) const {

@@ -46,6 +46,8 @@ public:
     int port() const { return port_; }
     // "http://127.0.0.1:PORT", without a trailing slash.
     std::string baseURL() const;
+    // The real-time server: "ws://127.0.0.1:PORT" ("wss://" with --tls); the second line it printed.
+    const std::string& socketURL() const { return socketURL_; }
     pid_t pid() const { return pid_; }
     bool running() const { return pid_ > 0; }
 
@@ -62,6 +64,7 @@ public:
 private:
     std::string host_ = "127.0.0.1";
     int port_ = 0;
+    std::string socketURL_;
     pid_t pid_ = -1;
     int exitStatus_ = -1;
 };

@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "devbackend/backend.h"
+#include "devbackend/pusher_server.h"
 
 namespace kelvra::devbackend {
 
@@ -280,6 +281,15 @@ void send(ChatState& s, const std::string& user, ChatRoomRecord& room, const htt
         room.messages.push_back(std::move(m));
         if (!key.empty()) room.sentKeys[key] = room.messages.back().id;
         message = &room.messages.back();
+        // Every device in the chat hears of an accepted send, the sender's too.
+        if (auto* pusher = PusherServer::current()) {
+            nlohmann::json data = {{"message", s.messageJson(room, *message, true)},
+                                   {"additional", {s.users[user].toJson()}}};
+            if (message->replyId)
+                for (const auto& other : room.messages)
+                    if (other.id == *message->replyId) data["reply"] = s.messageJson(room, other, true);
+            pusher->broadcast("presence-chat." + room.id, "new_message", {{"data", data}});
+        }
     }
     sendJson(res, {{"data", {{"message", s.messageJson(room, *message, true)}, {"users", {s.users[user].toJson()}}}}});
 }
@@ -384,10 +394,23 @@ const Family kChat("chat_rest", [](Registry& r) {
     r.post("/chat/broadcasting/auth", [](Backend& b, const httplib::Request& req, httplib::Response& res) {
         auto& s = b.state<ChatState>();
         std::lock_guard lock(s.mutex);
-        if (!authorised(s, req, res)) return;
+        const auto user = authorised(s, req, res);
+        if (!user) return;
         if (!req.has_param("socket_id") || !req.has_param("channel_name"))
             return chatError(res, 422, "socket_id and channel_name are required.");
-        sendJson(res, {{"auth", "devbackend:" + req.get_param_value("socket_id") + ":" + req.get_param_value("channel_name")}});
+        const std::string socketId = req.get_param_value("socket_id");
+        const std::string channel = req.get_param_value("channel_name");
+        auto* pusher = PusherServer::current();
+        if (!pusher) {
+            sendJson(res, {{"auth", "devbackend:" + socketId + ":" + channel}});
+            return;
+        }
+        // A presence member is the caller's chat user.
+        std::string channelData;
+        if (channel.starts_with("presence-")) channelData = nlohmann::json{{"user_id", *user}, {"user_info", s.users[*user].toJson()}}.dump();
+        nlohmann::json reply = {{"auth", pusher->sign(socketId, channel, channelData)}};
+        if (!channelData.empty()) reply["channel_data"] = channelData;
+        sendJson(res, reply);
     });
     r.get(R"(/chat/files/([^/]+)\.jpg)", [](Backend& b, const httplib::Request& req, httplib::Response& res) {
         auto& s = b.state<ChatState>();

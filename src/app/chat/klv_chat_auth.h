@@ -44,6 +44,12 @@ public:
     virtual void mutateURLRequest(net::URLRequest& request) const = 0;
 };
 
+// What the real-time channel needs of it: the same, and the channel's authorisation request.
+class KLVChatSocketAuthI : public KLVChatWebQueryAuthI {
+public:
+    virtual net::URLRequest requestForSocketID(const std::string& socketId, const std::string& channelName) const = 0;
+};
+
 struct KLVAuthAPIResponse {
     std::optional<std::string> token;
     std::optional<std::string> refreshToken;
@@ -135,7 +141,7 @@ private:
     KLVAuthAPIRequestBuilder requestBuilder_;
 };
 
-class KLVAuthService final : public KLVChatWebQueryAuthI, public std::enable_shared_from_this<KLVAuthService> {
+class KLVAuthService final : public KLVChatSocketAuthI, public std::enable_shared_from_this<KLVAuthService> {
 public:
     static constexpr double kReloginCheckDelay = 10.0;
 
@@ -162,7 +168,7 @@ public:
     // The real-time channel's authorisation request: POST to the socket endpoint, body
     // "socket_id=%@&channel_name=%@" (both percent-encoded over "!*'();:@&=+$,/?%#[] "), the
     // bearer header and nothing else.
-    net::URLRequest requestForSocketID(const std::string& socketId, const std::string& channelName) const;
+    net::URLRequest requestForSocketID(const std::string& socketId, const std::string& channelName) const override;
 
     const std::string& socketBaseAuthURL() const { return socketBaseAuthURL_; }
     KLVAuthDBServiceInterface& dbService() const { return *dbService_; }
