@@ -26,6 +26,8 @@
 #include "app/entry/klv_application_screens.h"
 #include "app/entry/klv_start_up_seams.h"
 #include "app/main_screen/klv_main_assembly.h"
+#include "app/offline/klv_offline_map_service.h"
+#include "app/offline/klv_offline_mode_detector.h"
 #include "app/offline/klv_offline_spot_service.h"
 #include "app/search/klv_favorite_manager.h"
 #include "app/settings/klv_color_profile_manager.h"
@@ -200,8 +202,9 @@ void AppDelegate::startApplication(Application& application, const std::optional
     unbuilt("YQRemoteNotificationCenter registerForRemoteNotificationForce:", false);
     if (auto profiles = authManager_->profileManager()) profiles->syncUser(nullptr, [](std::optional<Error>) {});
     unbuilt("KLVReactivationLocalPush createReactivationPushes");
-    unbuilt("KLVOfflineModeDetector startDetector");
-    unbuilt("KLVOfflineMapForecastService KLVOfflineMapService sharedInstance");
+    KLVOfflineModeDetector::sharedInstance()->startDetector();
+    unbuilt("KLVOfflineMapForecastService sharedInstance");
+    KLVOfflineMapService::sharedInstance();
     // 28.
     const auto& fetch = environment_.backgroundFetch;
     const bool refreshes = KLVOfflineSpotService::sharedInstance()->syncEnabled() ||
@@ -456,8 +459,13 @@ void AppDelegate::performFetchWithCompletionHandler(std::function<void(Backgroun
     KLVPerformBackgroundFetch(sources, std::move(completionHandler));
 }
 
-void AppDelegate::handleEventsForBackgroundURLSession(const std::string& identifier, std::function<void()>) {
-    unbuilt("KLVOfflineMapService backgroundURLSessionIdentifier", identifier);
+void AppDelegate::handleEventsForBackgroundURLSession(const std::string& identifier,
+                                                     std::function<void()> completionHandler) {
+    if (identifier != KLVOfflineMapService::backgroundURLSessionIdentifier()) return;
+    if (auto service = KLVOfflineMapService::sharedInstance())
+        service->setEndDownloadingCompletionBlock([completionHandler](const std::optional<Error>&) {
+            if (completionHandler) completionHandler();
+        });
 }
 
 // --- Installation identifiers

@@ -8,6 +8,7 @@
 #include "app/search/klv_favorite_manager.h"
 #include "app/search/klv_search_history_service.h"
 #include "app/offline/klv_forecast_executor.h"
+#include "app/offline/klv_offline_mode_detector.h"
 #include "app/settings/editor/klv_select_color_profiles_view_controller.h"
 #include "app/settings/klv_color_profile_manager.h"
 #include "app/spot/forecast/cells/klv_spot_forecast_cells.h"
@@ -85,6 +86,7 @@ std::shared_ptr<KLVSpotForecastViewController> KLVSpotForecastAssembly::viewSpot
     interactor->windAlertsManager = &KLVWindAlertsManager::sharedInstance();
     interactor->spotsService = services_.spotsService ? services_.spotsService : &KLVSpotDataSource::sharedDataSource();
     interactor->abTestingService = &KLVABTestingService::sharedInstance();
+    interactor->offlineDetector = KLVOfflineModeDetector::sharedInstance();
     interactor->forecastService =
         services_.forecastService ? services_.forecastService : KLVForecastExecutor::fullPipelineInstance();
     interactor->toggleFavoriteHandler = [](const KLVSpotViewModel& spot) { KLVFavoriteManager::toggleFavorite(spot); };

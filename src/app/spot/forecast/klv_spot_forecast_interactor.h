@@ -39,6 +39,7 @@ class KLVWindAlertsManager;
 class KLVChatsServiceInterface;
 class KLVSpecialOfferServiceInterface;
 class KLVABTestingServiceInterface;
+class KLVOfflineModeDetectorInterface;
 class YQSession;
 struct KLVChatRoomRef;
 
@@ -122,6 +123,8 @@ public:
     KLVWindAlertsManager* windAlertsManager = nullptr;
     std::shared_ptr<KLVChatsServiceInterface> chatsService;
     std::shared_ptr<KLVSpecialOfferServiceInterface> offerService;
+    // The offline mode flag (the shared detector).
+    std::shared_ptr<KLVOfflineModeDetectorInterface> offlineDetector;
     std::weak_ptr<KLVSpotForecastInteractorOutput> output;
     // The shared A/B service when none.
     const KLVABTestingServiceInterface* abTestingService = nullptr;
