@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "host/catalogue/catalogue_kit.h"
 #include "platform/ui/navigation_controller.h"
 
 namespace kelvra::catalogue {
@@ -25,6 +26,8 @@ std::string listing() {
 }
 
 Result<std::shared_ptr<Window>> makeWindow(std::string_view spec, Size size) {
+    // Pages show what the app shows with the configuration it ships, never the backend's.
+    usePackagedAppConfiguration();
     const auto colon = spec.find(':');
     const std::string_view pageName = spec.substr(0, colon);
     const std::string_view sceneName = colon == std::string_view::npos ? std::string_view() : spec.substr(colon + 1);

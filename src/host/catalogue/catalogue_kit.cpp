@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/analytics/klv_ab_testing_service.h"
+#include "app/analytics/klv_event_logger_new.h"
 #include "app/data/klv_analytics_backend.h"
 #include "app/data/klv_app_config_service.h"
 #include "platform/graphics/graphics_context.h"
@@ -213,6 +214,12 @@ void ViewPageController::viewDidAppear(bool animated) {
 
 void usePackagedAppConfiguration() {
     static const bool installed = [] {
+        // The backend client installs the analytics hooks once, on its first use: an identity
+        // sender that tells the backend the user's identities, and an A/B reader that asks the app
+        // configuration service (and so the backend). Install them now and replace both, so that
+        // pages read the packaged configuration and send nothing, whatever they use later.
+        KLVInstallAnalyticsBackendHooks();
+        KLVEventLoggerNew::setIdentitySender([](const std::string&, const std::string&, const std::string&) {});
         KLVABTestingService::setConfigValueReader([](std::string_view key) -> std::int64_t {
             static const auto config = KLVAppConfigService::p_loadDefaultAppConfig();
             return config ? KLVAppConfigValueForKey(*config, key) : 0;
