@@ -7,7 +7,8 @@
 //   setFavoriteToSpot / removeFavoriteToSpot             "spotID"          {"spotID", "favoriteCount"}
 //   setFavoriteToMeteostation / removeFavoriteToMeteostation  "meteostationID"  {"meteostationID", "favoriteCount"}
 //   getMenulistByPosition "lat", "lon", "lang"          {"items": [...]}
-//   saveUserFavorites     form "favorites" (JSON list)  {"favorites": the list}
+//   saveUserFavorites     form "favorites" (JSON list)  the user's list merged per "itemID" by the
+//                                                       newer "modificationTimestamp"
 //   uploadImage           multipart "imageFormKey"      {"url": ..., "size": bytes, "type": ...}
 //   registerPushToken     form fields                   {}
 //   loginViaFacebook      form "facebookData" (JSON)    {"userID", "name"}
@@ -105,7 +106,31 @@ const Family kFeatureMethods("feature_methods", [](Registry& r) {
             {{"items", {{{"title", "Local kite schools"}, {"lang", call.param("lang")}, {"url", "https://example.org"}}}}});
     });
     r.method("saveUserFavorites", [](const RpcCall& call) {
-        return RpcReply::success({{"favorites", jsonParam(call, "favorites")}});
+        // One list per user: each sent record replaces the kept one of its "itemID" when its
+        // "modificationTimestamp" is newer; the answer is the user's whole list, tombstones kept.
+        struct UserFavorites {
+            explicit UserFavorites(Backend&) {}
+            std::mutex mutex;
+            std::map<std::string, std::map<std::string, nlohmann::json>> lists;
+        };
+        const auto sent = jsonParam(call, "favorites");
+        if (!sent.is_array()) return RpcReply::failure("No favorites");
+        const auto stamp = [](const nlohmann::json& record) {
+            const auto it = record.find("modificationTimestamp");
+            return it != record.end() && it->is_number() ? it->get<double>() : 0.0;
+        };
+        auto& state = call.backend().state<UserFavorites>();
+        std::lock_guard lock(state.mutex);
+        auto& list = state.lists[call.userID()];
+        for (const auto& record : sent) {
+            if (!record.is_object() || !record.contains("itemID") || !record["itemID"].is_string()) continue;
+            const auto id = record["itemID"].get<std::string>();
+            const auto kept = list.find(id);
+            if (kept == list.end() || stamp(record) > stamp(kept->second)) list[id] = record;
+        }
+        nlohmann::json merged = nlohmann::json::array();
+        for (const auto& [id, record] : list) merged.push_back(record);
+        return RpcReply::success(merged);
     });
     r.method("uploadImage", [](const RpcCall& call) {
         if (!call.request().has_file("imageFormKey")) return RpcReply::failure("No image");

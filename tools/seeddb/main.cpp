@@ -7,12 +7,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
+
+#include <nlohmann/json.hpp>
 
 #include "app/data/klv_realm_manager.h"
 #include "app/data/klv_spot.h"
 #include "devbackend/fixtures.h"
+#include "platform/foundation/error.h"
 #include "platform/store/database.h"
 
 namespace {
@@ -69,10 +73,29 @@ Result<void> makeSelfContained(const fs::path& file) {
     return db->execute("VACUUM");
 }
 
+// The search index's alias table: the fixture spots' aliases by spot id (only non-empty ones).
+Result<void> writeAliasTable(const fs::path& file, const devbackend::Fixtures& fixtures) {
+    nlohmann::json table = nlohmann::json::object();
+    for (const auto& spot : fixtures.spots()) {
+        if (!spot.aliases.empty()) table[std::to_string(spot.id)] = spot.aliases;
+    }
+    const fs::path partial = file.string() + ".partial";
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        out << table.dump();
+        if (!out) return Error::make("kelvra_seeddb", 1, "cannot write " + partial.string());
+    }
+    std::error_code ec;
+    fs::rename(partial, file, ec);
+    if (ec) return Error::make("kelvra_seeddb", 1, "renaming to " + file.string() + ": " + ec.message());
+    return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     fs::path out;
+    fs::path aliasesOut;
     std::uint64_t seed = 1;
     std::uint64_t timestamp = static_cast<std::uint64_t>(devbackend::kFixtureCatalogueTimestamp);
     for (int i = 1; i < argc; ++i) {
@@ -80,12 +103,14 @@ int main(int argc, char** argv) {
         const bool hasValue = i + 1 < argc;
         if (arg == "--out" && hasValue) {
             out = argv[++i];
+        } else if (arg == "--aliases" && hasValue) {
+            aliasesOut = argv[++i];
         } else if (arg == "--seed" && hasValue) {
             if (!parseUnsigned(argv[++i], seed)) return fail("--seed takes a whole number");
         } else if (arg == "--timestamp" && hasValue) {
             if (!parseUnsigned(argv[++i], timestamp) || timestamp > INT64_MAX) return fail("--timestamp takes seconds");
         } else {
-            return fail("usage: kelvra_seeddb --out PATH [--seed N] [--timestamp SECONDS]");
+            return fail("usage: kelvra_seeddb --out PATH [--aliases PATH] [--seed N] [--timestamp SECONDS]");
         }
     }
     if (out.empty()) return fail("--out is required");
@@ -107,6 +132,9 @@ int main(int argc, char** argv) {
     removeWithCompanions(out);
     fs::rename(partial, out, ec);
     if (ec) return fail("renaming to " + out.string() + ": " + ec.message());
+    if (!aliasesOut.empty()) {
+        if (auto r = writeAliasTable(aliasesOut, fixtures); !r) return fail(r.error().description);
+    }
     std::printf("kelvra_seeddb: %zu spots, %zu stations -> %s\n", fixtures.spots().size(), fixtures.stations().size(),
                 out.c_str());
     return 0;

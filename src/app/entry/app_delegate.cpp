@@ -147,7 +147,7 @@ void AppDelegate::startApplication(Application& application, const std::optional
     // 8.
     setupProgressiveJPEGCodec();
     // 9, 10.
-    KLVFavoriteManager::prepare();
+    KLVFavoriteManager::prepare(session->isFirstRun());
     unbuilt("KLVWindAlertsManager sharedManager");
     // 11.
     auto links = DeepLinkAttributionSDK::shared();
@@ -248,7 +248,7 @@ void AppDelegate::p_indexContentAfterFirstSpotSync() {
 void AppDelegate::deferredSynchronisation() {
     KLVColorProfileManager::sharedManager().syncColorProfiles();
     KLVSpotSyncService::sharedInstance().syncAllNewSpotsAndMeteostations();
-    unbuilt("KLVFavoriteManager synchronizeFavorites");
+    KLVFavoriteManager::synchronizeFavorites();
     YQiAdAttribution::attributeIAd();
     auto offline = KLVOfflineSpotService::sharedInstance();
     if (offline->syncEnabled()) offline->updateForecastWithCompletionBlock({});
@@ -526,7 +526,7 @@ void AppDelegate::applicationWillEnterForeground(Application&) {
     YQSession::session()->setIsAppActive(true);
     KLVColorProfileManager::sharedManager().syncColorProfiles();
     KLVSpotSyncService::sharedInstance().syncAllNewSpotsAndMeteostations();
-    unbuilt("KLVFavoriteManager synchronizeFavorites");
+    KLVFavoriteManager::synchronizeFavorites();
     NotificationCenter::defaultCenter().post(kEventLocationManagerDidUpdateLocation);
     configurePropertyInjector();
 }

@@ -63,10 +63,8 @@ void KLVInstallDebugTickDisplayLink() {
 
 void KLVInstallFavoriteToggler() {
     KLVAPIFeatures::setFavoriteToggler([](KLVSpotViewModel& spot) {
-        if (!KLVFavoriteManager::sharedInstance().isFavorited(spot)) {
-            if (!KLVFavoriteManager::toggleFavorite(spot)) return;
-            KLVAPIFeatures::shared().increaseOrDecreaseFavoriteCountForSpot(1, spot.ID);
-        }
+        // The toggle also raises the spot's favourite count on the backend.
+        if (!KLVFavoriteManager::sharedInstance().isFavorited(spot) && !KLVFavoriteManager::toggleFavorite(spot)) return;
         spot.favorited = true;
     });
 }

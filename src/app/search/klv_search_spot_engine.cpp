@@ -4,13 +4,19 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <fstream>
 #include <mutex>
 #include <optional>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "app/data/klv_realm_manager.h"
 #include "app/data/klv_spot.h"
 #include "app/search/klv_search_spot_index.h"
+#include "app/analytics/klv_log.h"
+#include "platform/foundation/bundle.h"
 #include "platform/foundation/dispatch.h"
 
 namespace kelvra {
@@ -21,6 +27,31 @@ namespace {
 
 // More changed rows than this are read by loading the whole index again.
 constexpr std::size_t kMostRowsReadAgain = 5000;
+// The build commits after this many entities and one more.
+constexpr std::size_t kIndexBatch = 5000;
+
+double millisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The alias table ("spots_alias.json"): an object of alias texts by spot or station id. None when
+// the file is missing, unreadable or not an object.
+std::optional<nlohmann::json> readAliasTable(const std::filesystem::path& file) {
+    if (file.empty()) return std::nullopt;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    auto table = nlohmann::json::parse(in, nullptr, false);
+    if (table.is_discarded() || !table.is_object()) return std::nullopt;
+    return table;
+}
+
+std::filesystem::path defaultAliasFile() {
+    if (auto bundled = Bundle::main().pathForResource("spots_alias.json"); !bundled.empty()) return bundled;
+#ifdef KELVRA_SPOTS_ALIAS_BUILD_PATH
+    if (std::filesystem::exists(KELVRA_SPOTS_ALIAS_BUILD_PATH)) return KELVRA_SPOTS_ALIAS_BUILD_PATH;
+#endif
+    return {};
+}
 
 // The spots file the index was read from: a file replaced on disk is another one.
 struct FileIdentity {
@@ -97,6 +128,7 @@ struct KLVSearchSpotEngine::State {
     std::atomic<int> builds{0};
 
     std::atomic<bool> indexing{false};
+    nlohmann::json aliases = nlohmann::json::object();
 
     std::uint64_t currentChange() {
         std::lock_guard lock(changesMutex);
@@ -189,8 +221,11 @@ std::shared_ptr<KLVSearchSpotEngine> KLVSearchSpotEngine::sharedInstance() {
     return engine;
 }
 
-KLVSearchSpotEngine::KLVSearchSpotEngine(UserDefaults* defaults)
-    : defaults_(defaults), state_(std::make_unique<State>()) {}
+KLVSearchSpotEngine::KLVSearchSpotEngine(UserDefaults* defaults, DispatchQueue* buildQueue)
+    : defaults_(defaults),
+      buildQueue_(buildQueue ? buildQueue : &globalQueue(QualityOfService::Background)),
+      aliasFile_(defaultAliasFile()),
+      state_(std::make_shared<State>()) {}
 
 KLVSearchSpotEngine::~KLVSearchSpotEngine() = default;
 
@@ -227,50 +262,100 @@ std::size_t KLVSearchSpotEngine::indexMemoryUsage() const {
 }
 
 void KLVSearchSpotEngine::indexingInNeeded() {
+    if (KLVSearchIndexFlag::isCleared(defaults_)) {
+        indexingAllSpotsAndMeteostations();
+        return;
+    }
+    // Built before: the in-memory index is read from the store when there is none yet.
+    if (state_->indexing.load()) return;
+    auto db = KLVRealmManager::realm();
+    if (!db) return;
+    std::lock_guard lock(state_->mutex);
+    if (!state_->index) state_->load(*db);
+}
+
+void KLVSearchSpotEngine::indexingAllSpotsAndMeteostations() {
     if (state_->indexing.exchange(true)) return;
+    std::weak_ptr<State> weak = state_;
+    buildQueue_->async([weak, defaults = defaults_, aliasFile = aliasFile_] {
+        if (auto state = weak.lock()) p_buildIndex(*state, defaults, aliasFile);
+    });
+}
+
+void KLVSearchSpotEngine::setAliasFile(std::filesystem::path file) { aliasFile_ = std::move(file); }
+
+nlohmann::json KLVSearchSpotEngine::aliases() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->aliases;
+}
+
+void KLVSearchSpotEngine::p_buildIndex(State& state, UserDefaults* defaults, const std::filesystem::path& aliasFile) {
     struct Done {
         State& s;
         ~Done() { s.indexing.store(false); }
-    } done{*state_};
+    } done{state};
+    KLVLogMessage(0, __func__, nullptr, "Start generation search index");
+    const auto aliasStart = std::chrono::steady_clock::now();
+    if (auto table = readAliasTable(aliasFile)) {
+        std::lock_guard lock(state.mutex);
+        state.aliases = std::move(*table);
+        KLVLogMessage(1, __func__, nullptr, "[MEASURE] %@ %lf", std::string("alias loading"), millisecondsSince(aliasStart));
+    }
+    nlohmann::json aliases;
+    {
+        std::lock_guard lock(state.mutex);
+        aliases = state.aliases;
+    }
+    const auto aliasOf = [&](const std::string& key) -> std::optional<std::string> {
+        const auto it = aliases.find(key);
+        if (it == aliases.end() || !it->is_string() || it->get_ref<const std::string&>().empty()) return std::nullopt;
+        return " " + it->get<std::string>();
+    };
 
+    const auto start = std::chrono::steady_clock::now();
     auto db = KLVRealmManager::realm();
     if (!db) return;
-    if (!KLVSearchIndexFlag::isCleared(defaults_)) {
-        std::lock_guard lock(state_->mutex);
-        if (!state_->index) state_->load(*db);
-        return;
-    }
-    ++state_->builds;
+    ++state.builds;
     struct BuildEnd {
         State& s;
         ~BuildEnd() { --s.builds; }
-    } buildEnd{*state_};
-    const std::uint64_t upTo = state_->currentChange();
+    } buildEnd{state};
+    const std::uint64_t upTo = state.currentChange();
     FileIdentity from = spotsFileIdentity();
     auto spots = db->objects<KLVSpot>().all();
     auto stations = db->objects<KLVMeteostation>().all();
     if (!spots || !stations) return;
-    auto written = db->write([&](store::WriteTransaction& tx) -> Result<void> {
-        for (auto& s : *spots) {
-            s.searchName = KLVSpot::getNameForSearchFromName(s.name);
-            if (auto r = tx.addOrUpdate(s); !r) return r;
-        }
-        // A station's search name comes from its unsimplified name, which only the backend
-        // object holds: a stored one is kept.
-        for (auto& s : *stations) {
-            if (s.searchName) continue;
-            s.searchName = KLVSpot::getNameForSearchFromName(s.name);
-            if (auto r = tx.addOrUpdate(s); !r) return r;
-        }
-        return {};
-    });
-    if (!written) return;
-    KLVSearchIndexFlag::markBuilt(defaults_);
+    // Batches of kIndexBatch + 1 entities, so that readers see the index fill.
+    const std::size_t total = spots->size() + stations->size();
+    for (std::size_t first = 0; first < total; first += kIndexBatch + 1) {
+        const std::size_t last = std::min(total, first + kIndexBatch + 1);
+        auto written = db->write([&](store::WriteTransaction& tx) -> Result<void> {
+            for (std::size_t i = first; i < last; ++i) {
+                if (i < spots->size()) {
+                    auto& s = (*spots)[i];
+                    s.searchName = KLVSpot::getNameForSearchFromName(s.name);
+                    s.searchAliases = aliasOf(std::to_string(s.spotID));
+                    if (auto r = tx.addOrUpdate(s); !r) return r;
+                    continue;
+                }
+                auto& m = (*stations)[i - spots->size()];
+                // A station's search name comes from its unsimplified name, which only the
+                // backend object holds: a stored one is kept.
+                if (!m.searchName) m.searchName = KLVSpot::getNameForSearchFromName(m.name);
+                m.searchAliases = aliasOf(m.meteostationID.value_or(""));
+                if (auto r = tx.addOrUpdate(m); !r) return r;
+            }
+            return {};
+        });
+        if (!written) return;
+    }
+    KLVSearchIndexFlag::markBuilt(defaults);
     std::vector<KLVSearchSpotIndex::Entry> entries;
-    entries.reserve(spots->size() + stations->size());
+    entries.reserve(total);
     for (auto& s : *spots) entries.push_back(spotEntry(std::move(s)));
     for (auto& s : *stations) entries.push_back(stationEntry(std::move(s)));
-    state_->install(KLVSearchSpotIndex::build(std::move(entries)), std::move(from), upTo);
+    state.install(KLVSearchSpotIndex::build(std::move(entries)), std::move(from), upTo);
+    KLVLogMessage(1, __func__, nullptr, "[MEASURE] %@ %lf", std::string("End indexing"), millisecondsSince(start));
 }
 
 }  // namespace kelvra

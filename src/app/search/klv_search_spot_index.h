@@ -1,15 +1,18 @@
 #pragma once
 // The in-memory index behind the spot search engine: the search texts of every stored spot and
-// station, with a sorted table of the words of the search names (each with the entries it occurs
-// in) and one contiguous buffer of the aliases.
+// station, each kind in storage order, answered as the spots database would answer the engine's
+// field queries.
 //
-// A query is answered as the engine defines it (klv_search_spot_engine.h): each token, and its
-// Latin transliteration, matches the beginning of a word of a search name (weight 3 for the whole
-// word, 2 for a beginning) or anywhere in the aliases (1); every token must match; hits come by
-// weight, then favourite count, both highest first, then spots before stations, each kind in
-// storage order. A word beginning is a prefix range of the word table; aliases are searched in
-// their buffer. A query that extends the previous one (its last token typed further, or a token
-// added) only re-weighs the previous hits.
+// Per query token (lower-cased, split as names are; no diacritic folding) and per kind, four
+// field queries, each a case- and accent-sensitive substring test that stops after limit + 1
+// matches in storage order (limit 10,000 for tokens under 3 characters, else 3,000):
+//   a. the search name holds " " + token      weight 10
+//   b. the aliases hold " " + token           weight 1   (tokens over 2 characters)
+//   c. the search name holds the token        weight 5
+//   d. the aliases hold the token             weight 1   (tokens of 3 characters or more)
+// An entry scores from the first of these that it is among; the scores of the tokens add up and
+// saturate at 255. Hits come by weight, highest first, then spots before stations, each kind in
+// storage order.
 //
 // Storage order is the spots database's: spots by id, stations in the order they were first
 // stored. Entries are added, replaced and removed one by one (a synchronisation's few rows)

@@ -16,11 +16,13 @@ TEST(KLVSpotViewModelMapFields, LocationAndTimeZoneOffset) {
     spot.lat = 43.5;
     spot.lon = 5.25;
     EXPECT_EQ(spot.location().coordinate(), (LocationCoordinate2D{43.5, 5.25}));
+    // Without a known zone name, the zone of the coordinate (Provence).
     const std::pair<const char*, int> zones[] = {
-        {"Europe/Berlin", 7200}, {"America/New_York", -14400}, {"Asia/Kolkata", 19800}, {"", 0}, {"Not/AZone", 0}};
+        {"Europe/Berlin", 7200}, {"America/New_York", -14400}, {"Asia/Kolkata", 19800}, {"", 7200}, {"Not/AZone", 7200}};
     for (const auto& [name, offset] : zones) {
-        spot.timeZoneName = name;
-        EXPECT_EQ(spot.timezoneOffset(), offset) << name;
+        KLVSpotViewModel place = spot;  // the offset is held after its first read
+        place.timeZoneName = name;
+        EXPECT_EQ(place.timezoneOffset(), offset) << name;
     }
 }
 

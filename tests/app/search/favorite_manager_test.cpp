@@ -1,107 +1,277 @@
-// The favourites: a toggle decided by the store, soft removal, the change notification and the
-// view model's favourite question.
+// The favourites: toggles with their tombstones, counts and synchronisation, the backend's reply
+// replacing the list (pins kept for present ids only), stale replies dropped, and the change
+// notification reaching the main thread.
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "app/data/klv_realm_manager.h"
+#include "app/data/klv_spot.h"
 #include "app/search/klv_favorite_manager.h"
+#include "platform/foundation/dispatch.h"
 #include "platform/foundation/notification_center.h"
+#include "platform/foundation/thread_check.h"
 #include "temp_dir.h"
 
 namespace kelvra {
 namespace {
 
+using nlohmann::json;
+
 class FavoriteManagerTest : public ::testing::Test {
 protected:
     FavoriteManagerTest() {
-        config.fileURL = dir.path() / "favs.realm";
-        config.schemaVersion = 2;
-        config.objectClasses = {store::entityType<KLVFavorite>()};
+        favoritesConfig.fileURL = dir.path() / "favs.realm";
+        favoritesConfig.schemaVersion = 2;
+        favoritesConfig.objectClasses = {store::entityType<KLVFavorite>()};
+        spotsConfig = KLVRealmManager::spotsConfigurationAtPath(dir.path() / "spots.realm");
         center.addObserver(this, KLVFavoriteManager::kEventFavoriteChanged, [this](const Notification& n) {
-            posted.push_back(n.userInfo["itemID"].get<std::string>() + (n.userInfo["favorited"].get<bool>() ? "+" : "-"));
+            std::string what = n.userInfo.contains("itemID") ? n.userInfo["itemID"].get<std::string>() : "*";
+            posted.push_back(what + (isMainThread() ? "" : " off-main"));
         });
+        auto spots = store::ObjectDatabase::open(spotsConfig);
+        EXPECT_TRUE(spots && spots->write([](store::WriteTransaction& tx) -> Result<void> {
+            KLVSpot spot;
+            spot.spotID = 42;
+            spot.name = "Kite Beach";
+            spot.favoriteCount = 7;
+            return tx.addOrUpdate(spot);
+        }));
+        (void)MainQueue::shared().drain();
     }
     ~FavoriteManagerTest() override {
+        (void)MainQueue::shared().drain();
         center.removeObserver(this);
-        KLVSpotViewModel::setFavoriteLookup({});
     }
 
-    static KLVSpotViewModel spot(std::string id, std::int32_t type = 0) {
+    KLVFavoriteManager::Services services() {
+        KLVFavoriteManager::Services s;
+        s.favorites = [this] { return store::ObjectDatabase::open(favoritesConfig); };
+        s.spots = [this] { return store::ObjectDatabase::open(spotsConfig); };
+        s.center = &center;
+        s.now = [this] { return now; };
+        s.changeFavoriteCount = [this](int delta, std::int32_t type, const std::string& id) {
+            counts.push_back(std::to_string(delta) + " " + std::to_string(type) + " " + id);
+        };
+        s.sendFavorites = [this](const json& list, KLVFavoriteManager::ReplyBlock reply) {
+            sent.push_back(list);
+            replies.push_back(std::move(reply));
+        };
+        s.setUserProperty = [this](const std::string& n, const std::string& v) { properties.push_back(n + "=" + v); };
+        return s;
+    }
+
+    static KLVSpotViewModel model(std::string id, std::int32_t type = 0) {
         KLVSpotViewModel m;
         m.ID = std::move(id);
         m.type = type;
         return m;
     }
 
+    KLVFavorite stored(const std::string& id) {
+        auto db = store::ObjectDatabase::open(favoritesConfig);
+        auto row = db->object<KLVFavorite>(id);
+        return row && *row ? **row : KLVFavorite{};
+    }
+    std::int32_t spotFavoriteCount() {
+        auto db = store::ObjectDatabase::open(spotsConfig);
+        return (**db->object<KLVSpot>(42)).favoriteCount;
+    }
+    std::vector<std::string> storedIDs() {
+        std::vector<std::string> ids;
+        for (const auto& f : manager.favItems()) ids.push_back(f.itemID + (f.deleted ? "(deleted)" : ""));
+        return ids;
+    }
+
     testing::TempDir dir;
-    store::Configuration config;
+    store::Configuration favoritesConfig;
+    store::Configuration spotsConfig;
     NotificationCenter center;
-    double now = 1000;
-    KLVFavoriteManager manager{[this] { return store::ObjectDatabase::open(config); }, &center, [this] { return now; }};
-    std::vector<std::string> posted;
+    double now = 1000.7;
+    std::vector<std::string> counts, posted, properties;
+    std::vector<json> sent;
+    std::vector<KLVFavoriteManager::ReplyBlock> replies;
+    KLVFavoriteManager manager{services()};
 };
 
-TEST_F(FavoriteManagerTest, ToggleAddsThenMarksTheRowDeletedAndPostsEachChange) {
-    EXPECT_TRUE(manager.toggle(spot("42")));
-    EXPECT_TRUE(manager.isFavorited("42"));
+TEST_F(FavoriteManagerTest, AddRemoveAndAddAgainKeepOneRecordCountAndSynchroniseEachTime) {
+    auto spot = model("42");
+    EXPECT_TRUE(manager.toggle(spot));
+    EXPECT_TRUE(spot.favorited);
+    auto row = stored("42");
+    EXPECT_EQ((std::vector<std::int32_t>{row.deleted, row.type, row.modificationTimestamp}),
+              (std::vector<std::int32_t>{0, 0, 1000}));
+    EXPECT_TRUE(manager.isItemFavorited("42"));
+    EXPECT_EQ(spotFavoriteCount(), 8);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], json::parse(R"([{"itemID":"42","type":"spot","modificationTimestamp":1000,"deleted":0}])"));
+
     now = 2000;
-    EXPECT_FALSE(manager.toggle(spot("42")));
-    EXPECT_FALSE(manager.isFavorited("42"));
-    EXPECT_EQ(posted, (std::vector<std::string>{"42+", "42-"}));
+    EXPECT_FALSE(manager.toggle(spot));
+    EXPECT_FALSE(manager.isItemFavorited("42"));
+    EXPECT_EQ(storedIDs(), std::vector<std::string>{"42(deleted)"});  // the tombstone travels
+    EXPECT_EQ(sent.back()[0]["deleted"], 1);
+    EXPECT_EQ(spotFavoriteCount(), 7);
 
-    // The removal stays in the file for synchronisation, with the time of the change.
-    auto db = store::ObjectDatabase::open(config);
-    ASSERT_TRUE(db);
-    auto row = db->object<KLVFavorite>(std::string("42"));
-    ASSERT_TRUE(row && *row);
-    EXPECT_EQ((*row)->deleted, 1);
-    EXPECT_EQ((*row)->modificationTimestamp, 2000);
-    EXPECT_TRUE(manager.favorites()->empty());
+    now = 3000;
+    manager.toggleMeteostation("st1");  // a station whose entity is not stored
+    EXPECT_TRUE(manager.toggle(spot));
+    EXPECT_EQ(stored("42").modificationTimestamp, 3000);
+    EXPECT_EQ(counts, (std::vector<std::string>{"1 0 42", "-1 0 42", "1 1 st1", "1 0 42"}));
+    // Toggles on the main thread post at once, with the id; `toggleSpot` alone posts nothing.
+    EXPECT_EQ(posted, (std::vector<std::string>{"42", "42", "42"}));
+    EXPECT_EQ(manager.favoritedSpotsCount(), 1u);
 }
 
-TEST_F(FavoriteManagerTest, TheStoreDecidesNotTheViewModelsFlag) {
-    auto stale = spot("7", 1);
-    stale.favorited = true;  // a copy made before anything was stored
-    EXPECT_TRUE(manager.toggle(stale));
-    auto rows = manager.favorites();
-    ASSERT_TRUE(rows);
-    ASSERT_EQ(rows->size(), 1u);
-    EXPECT_EQ(rows->front().type, 1);  // a station
-
-    // A second manager on the same file sees it; a spot without id is never a favourite.
-    KLVFavoriteManager other{[this] { return store::ObjectDatabase::open(config); }, &center};
-    EXPECT_TRUE(other.isFavorited("7"));
-    EXPECT_FALSE(manager.toggle(spot("")));
-    EXPECT_EQ(posted, std::vector<std::string>{"7+"});
+TEST_F(FavoriteManagerTest, ViewModelsWithoutIdOrOfAnUnknownTypeChangeNothingStored) {
+    auto noID = model("");
+    EXPECT_FALSE(manager.toggle(noID));
+    EXPECT_TRUE(noID.favorited);  // the flag flips regardless
+    EXPECT_FALSE(manager.toggleFavorite(model("42", 7), true));
+    EXPECT_TRUE(manager.favItems().empty());
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(posted, std::vector<std::string>{"*"});  // the id-less toggle still posts
 }
 
-TEST_F(FavoriteManagerTest, ViewModelsAskTheInstalledStore) {
-    auto m = spot("5");
-    m.favorited = true;
-    EXPECT_TRUE(m.isFavorited());  // no store: the flag
-    manager.installAsFavoriteLookup();
-    EXPECT_FALSE(m.isFavorited());
-    manager.toggle(m);
-    EXPECT_TRUE(spot("5").isFavorited());
+TEST_F(FavoriteManagerTest, AReplyReplacesTheListKeepingPinsOfPresentIdsOnly) {
+    manager.toggleSpot("42");
+    manager.toggleSpot("43");
+    manager.setSpotPinned("42", true);
+    manager.setSpotPinned("43", true);
+    manager.toggleSpot("43");  // a pinned tombstone
+    (void)MainQueue::shared().drain();
+    posted.clear();
+
+    const auto reply = json::parse(R"([
+        {"itemID":"42","type":"spot","modificationTimestamp":"5000","deleted":0},
+        {"itemID":"43","type":"spot","modificationTimestamp":5000,"deleted":0},
+        {"itemID":"m1","type":"buoy","deleted":null}])");
+    EXPECT_TRUE(manager.applyReply(reply, manager.generation()));
+    EXPECT_EQ(stored("42").pinned, 1);
+    EXPECT_EQ(stored("42").modificationTimestamp, 5000);
+    EXPECT_EQ(stored("43").pinned, 0);
+    EXPECT_EQ(stored("m1").type, 1);  // any type other than "spot" is a station
+    EXPECT_TRUE(posted.empty());      // through the main queue
+    (void)MainQueue::shared().drain();
+    EXPECT_EQ(posted, std::vector<std::string>{"*"});
+    EXPECT_TRUE(manager.isItemFavorited("43"));
+
+    // An empty list empties the file.
+    EXPECT_TRUE(manager.applyReply(json::array(), manager.generation()));
+    EXPECT_TRUE(manager.favItems().empty());
 }
 
-TEST_F(FavoriteManagerTest, AnUnreadableFileChangesNothing) {
-    KLVFavoriteManager broken{[] { return Result<store::ObjectDatabase>(Error::make("test", 1, "disk")); }, &center};
-    EXPECT_FALSE(broken.toggle(spot("1")));
-    EXPECT_FALSE(broken.isFavorited("1"));
+TEST_F(FavoriteManagerTest, MalformedRepliesAreRejectedWhole) {
+    manager.toggleSpot("42");
+    for (const char* text : {R"({"itemID":"9"})", R"([{"itemID":"9"},{"type":"spot"}])", R"([{"itemID":9}])",
+                             R"([{"itemID":""}])", R"([{"itemID":"9"}, 3])", "null"}) {
+        EXPECT_FALSE(manager.applyReply(json::parse(text), manager.generation())) << text;
+    }
+    EXPECT_EQ(storedIDs(), std::vector<std::string>{"42"});
+}
+
+TEST_F(FavoriteManagerTest, AReplyToAListReadBeforeALaterToggleOrALogOutIsDropped) {
+    manager.toggleSpot("42");  // exchange 1 sends [42]
+    manager.toggleSpot("43");  // exchange 2 sends [42, 43]
+    ASSERT_EQ(replies.size(), 2u);
+    replies[0](json::parse(R"([{"itemID":"42","type":"spot","modificationTimestamp":1000,"deleted":0}])"));
+    EXPECT_TRUE(manager.isItemFavorited("43"));
+    EXPECT_EQ(storedIDs().size(), 2u);
+    replies[1](json::parse(
+        R"([{"itemID":"42","type":"spot","deleted":0},{"itemID":"43","type":"spot","deleted":0},{"itemID":"44","type":"spot","deleted":0}])"));
+    (void)MainQueue::shared().drain();
+    EXPECT_TRUE(manager.isItemFavorited("44"));
+
+    // Log-out: the old identity's late list is not applied; the new one's is.
+    manager.synchronize();
+    manager.clearAndSynchronize();
+    EXPECT_EQ(sent.back(), json::array());
+    replies[2](json::parse(R"([{"itemID":"42","type":"spot","deleted":0}])"));
+    replies[3](json::array());
+    (void)MainQueue::shared().drain();
+    EXPECT_TRUE(manager.favItems().empty());
+    EXPECT_FALSE(manager.isItemFavorited("42"));
+}
+
+TEST_F(FavoriteManagerTest, ABackgroundToggleNotifiesOnTheMainThread) {
+    std::thread([&] {
+        auto spot = model("42");
+        manager.toggle(spot);
+    }).join();
     EXPECT_TRUE(posted.empty());
+    (void)MainQueue::shared().drain();
+    EXPECT_EQ(posted, std::vector<std::string>{"42"});
 }
 
-TEST_F(FavoriteManagerTest, FavoritedItemsListSpotsThenStationsWithoutRemovedOnes) {
-    manager.toggle(spot("s7", 1));
-    manager.toggle(spot("42"));
-    manager.toggle(spot("43"));
-    manager.toggle(spot("43"));  // removed again
-    std::vector<std::string> items;
-    for (const auto& item : manager.favoritedItems()) items.push_back(item.ID + "/" + std::to_string(item.type));
-    EXPECT_EQ(items, (std::vector<std::string>{"42/0", "s7/1"}));
+TEST_F(FavoriteManagerTest, PinningTouchesOnlyStoredRecordsAndStartsNoExchange) {
+    manager.setSpotPinned("42", true);
+    (void)MainQueue::shared().drain();
+    EXPECT_TRUE(posted.empty());
+    EXPECT_TRUE(manager.favItems().empty());
+
+    manager.toggleSpot("42");
+    manager.toggleSpot("42");
+    const auto exchanges = sent.size();
+    now = 4000;
+    manager.setSpotPinned("42", true);
+    (void)MainQueue::shared().drain();
+    EXPECT_EQ(posted, std::vector<std::string>{"*"});
+    EXPECT_EQ(stored("42").pinned, 1);
+    EXPECT_EQ(stored("42").modificationTimestamp, 4000);
+    EXPECT_FALSE(manager.isItemFavorited("42"));  // still a tombstone
+    EXPECT_EQ(sent.size(), exchanges);
+}
+
+TEST_F(FavoriteManagerTest, ListsSkipFavouritesWhoseSpotIsNotStoredButCountThem) {
+    manager.toggleSpot("42");
+    manager.toggleSpot("77");  // no such spot stored
+    manager.toggleMeteostation("st1");
+    now = 1500;
+    manager.setSpotPinned("42", true);
+    (void)MainQueue::shared().drain();
+    const auto spots = manager.favoritedSpots();
+    ASSERT_EQ(spots.size(), 1u);
+    EXPECT_EQ(spots[0].name, "Kite Beach");
+    EXPECT_TRUE(spots[0].pinned);
+    EXPECT_EQ(spots[0].modificationTimestamp, 1500);
+    EXPECT_TRUE(manager.favoritedMeteostations().empty());
+    EXPECT_EQ(manager.favoritedSpotsCount(), 2u);
+}
+
+TEST_F(FavoriteManagerTest, DictionaryFormIsReadLeniently) {
+    struct Case {
+        const char* dict;
+        std::int32_t type, modificationTimestamp, deleted;
+    };
+    for (const auto& c : std::vector<Case>{{R"({"itemID":"a","type":"spot","modificationTimestamp":12,"deleted":1})", 0, 12, 1},
+                                           {R"({"itemID":"a","type":"meteostation","modificationTimestamp":"34"})", 1, 34, 0},
+                                           {R"({"itemID":"a","modificationTimestamp":"x","deleted":true})", 1, 0, 0},
+                                           {R"({"itemID":"a","modificationTimestamp":1e12})", 1, 2147483647, 0}}) {
+        const auto f = KLVFavoriteManager::favoriteWithDict(json::parse(c.dict));
+        ASSERT_TRUE(f) << c.dict;
+        EXPECT_EQ((std::vector<std::int32_t>{f->type, f->modificationTimestamp, f->deleted, f->pinned}),
+                  (std::vector<std::int32_t>{c.type, c.modificationTimestamp, c.deleted, 0}))
+            << c.dict;
+    }
+    KLVFavorite station{"s", 1, 5, 1, 1};
+    EXPECT_EQ(KLVFavoriteManager::dictRepresentation(station),
+              json::parse(R"({"itemID":"s","type":"meteostation","modificationTimestamp":5,"deleted":1})"));
+}
+
+TEST_F(FavoriteManagerTest, PrepareMarksTheFirstRunAndLoadsTheSnapshot) {
+    manager.toggleSpot("42");
+    KLVFavoriteManager fresh{services()};
+    EXPECT_FALSE(fresh.isItemFavorited("42"));  // no snapshot before the first load
+    fresh.prepareInstance(true);
+    EXPECT_TRUE(fresh.isItemFavorited("42"));
+    EXPECT_EQ(properties, std::vector<std::string>{"preinstalledFavoriteABtest_2=backend"});
+    fresh.prepareInstance(false);
+    EXPECT_EQ(properties.size(), 1u);
 }
 
 }  // namespace

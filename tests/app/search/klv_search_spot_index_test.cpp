@@ -1,16 +1,18 @@
-// The index-backed engine against a scan of the spots database (how the engine answered before it
-// had an index): for every query, the same identifiers with the same weights in the same order,
-// while typing, after rows changed, and for texts that are not plain words.
+// The index-backed engine against the field queries of the spots database: for every query, the
+// same identifiers with the same weights in the same order, while typing, after rows changed and
+// after a rebuild, and for texts that are not plain words.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/data/klv_realm_manager.h"
 #include "app/data/klv_spot.h"
 #include "app/search/klv_search_spot_engine.h"
+#include "platform/foundation/dispatch.h"
 #include "search_scan_reference.h"
 #include "temp_dir.h"
 
@@ -134,7 +136,9 @@ TEST_F(KLVSearchSpotIndexTest, EveryKeystrokeAndEveryTableQueryAnswersAsTheScan)
 }
 
 TEST_F(KLVSearchSpotIndexTest, ReportedChangesAreFoundByTheNextQueryAsTheScanFindsThem) {
-    KLVSearchSpotEngine engine(&defaults);
+    auto builds = SerialQueue::create("search-index-build");
+    KLVSearchSpotEngine engine(&defaults, builds.get());
+    engine.setAliasFile(tmp / "spots_alias.json");
     const auto queries = allQueries();
     expectSameAsScan(engine, queries);
 
@@ -187,8 +191,11 @@ TEST_F(KLVSearchSpotIndexTest, ReportedChangesAreFoundByTheNextQueryAsTheScanFin
         if (auto r = tx.removeObject<KLVSpot>(7000); !r) return r.error();
         return {};
     }));
+    // The build takes its aliases from the table.
+    std::ofstream(tmp / "spots_alias.json") << R"({"1": "mallorca", "st1": "kite-beach bay", "2": ""})";
     engine.markClearedIndex();
     engine.indexingInNeeded();
+    builds->sync([] {});
     EXPECT_FALSE(KLVSearchIndexFlag::isCleared(&defaults));
     expectSameAsScan(engine, queries);
 }

@@ -1,11 +1,13 @@
 #pragma once
-// How the spot search engine answered before it had an index: every token of the query looked
-// up in the search texts of the calling thread's spots database. The reference that the index
+// How the spot search engine answers without its index: every token of the query run as field
+// queries on the search texts of the calling thread's spots database. The reference that the index
 // is held to (tests) and measured against (benchmarks), with the generator of their catalogues.
 
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "app/data/klv_realm_manager.h"
@@ -26,76 +28,79 @@ struct Rng {
     int below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
 };
 
-struct ScanToken {
-    std::vector<std::string> forms;
-};
-
-inline int scanTokenWeight(const ScanToken& token, const std::string& searchName, const std::string& aliases) {
-    int best = 0;
-    for (const auto& form : token.forms) {
-        const std::string start = " " + form;
-        for (std::size_t at = searchName.find(start); at != std::string::npos; at = searchName.find(start, at + 1)) {
-            const std::size_t end = at + start.size();
-            best = std::max(best, end < searchName.size() && searchName[end] == ' ' ? 3 : 2);
-            if (best == 3) return best;
-        }
-        if (best == 0 && aliases.find(form) != std::string::npos) best = 1;
-    }
-    return best;
-}
-
-struct ScanHit {
-    KLVSearchResultsItem item;
-    std::int32_t favoriteCount;
-};
-
-// Rows whose search name holds the first token after a space, or whose aliases hold it; the
-// weights settle the rest. False when the store cannot be read.
+// The identifiers of one field query: entities of the kind whose field holds `text`, in storage
+// order, stopping after limit + 1 of them.
 template <class Entity, class Identify>
-bool scanKind(store::ObjectDatabase& db, const std::vector<ScanToken>& tokens, std::int32_t spotType,
-              Identify identify, std::vector<ScanHit>& hits) {
-    using store::field;
-    const auto& first = tokens.front().forms;
-    store::Predicate any =
-        field("searchName").contains(" " + first.front()) || field("searchAliases").contains(first.front());
-    for (std::size_t i = 1; i < first.size(); ++i) {
-        any = any || field("searchName").contains(" " + first[i]) || field("searchAliases").contains(first[i]);
-    }
-    return db.objects<Entity>()
-        .filter(any)
-        .forEach([&](Entity&& e) {
-            const std::string name = e.searchName.value_or("");
-            const std::string aliases = e.searchAliases.value_or("");
-            std::int64_t weight = 0;
-            for (const auto& t : tokens) {
-                const int w = scanTokenWeight(t, name, aliases);
-                if (w == 0) return true;
-                weight += w;
-            }
-            hits.push_back(ScanHit{KLVSearchResultsItem{identify(e), spotType, weight}, e.favoriteCount});
-            return true;
-        })
-        .ok();
+std::vector<std::string> scanFieldQuery(store::ObjectDatabase& db, const char* property, const std::string& text,
+                                        std::size_t limit, Identify identify) {
+    std::vector<std::string> ids;
+    (void)db.objects<Entity>().filter(store::field(property).contains(text)).forEach([&](Entity&& e) {
+        ids.push_back(identify(e));
+        return ids.size() <= limit;
+    });
+    return ids;
 }
 
+// One kind's weights per identifier (in storage order of their first hit) over all tokens.
+template <class Entity, class Identify>
+void scanKind(store::ObjectDatabase& db, const std::vector<std::string>& tokens, std::int32_t spotType,
+              Identify identify, std::vector<KLVSearchResultsItem>& out) {
+    std::vector<KLVSearchResultsItem> items;
+    std::unordered_map<std::string, std::size_t> at;
+    auto add = [&](const std::string& id, std::int64_t w) {
+        auto [it, added] = at.try_emplace(id, items.size());
+        if (added) items.push_back(KLVSearchResultsItem{id, spotType, 0});
+        auto& item = items[it->second];
+        item.weight = std::min<std::int64_t>(255, item.weight + w);
+    };
+    for (const auto& t : tokens) {
+        std::size_t length = 0;
+        for (const char c : t) length += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+        const std::size_t limit = length < 3 ? 10000 : 3000;
+        std::unordered_set<std::string> seen;
+        auto category = [&](const char* property, const std::string& text, std::int64_t w) {
+            for (const auto& id : scanFieldQuery<Entity>(db, property, text, limit, identify)) {
+                if (seen.insert(id).second) add(id, w);
+            }
+        };
+        category("searchName", " " + t, 10);
+        if (length > 2) category("searchAliases", " " + t, 1);
+        category("searchName", t, 5);
+        if (length >= 3) category("searchAliases", t, 1);
+    }
+    out.insert(out.end(), items.begin(), items.end());
+}
+
+// The hits as the spots database answers the engine's field queries: by weight, highest first,
+// then spots before stations, each in storage order.
 inline std::vector<KLVSearchResultsItem> scanSearch(const std::string& query) {
-    std::vector<ScanToken> tokens;
-    for (const auto& t : KLVSpot::getTokensFromString(query)) {
-        if (!t.empty()) tokens.push_back(ScanToken{KLVSpot::extendTokensWithDiactricIntensitiveTokens({t})});
+    std::vector<std::string> tokens;
+    for (auto& t : KLVSpot::getTokensFromString(query)) {
+        if (!t.empty()) tokens.push_back(std::move(t));
     }
     std::vector<KLVSearchResultsItem> out;
     if (tokens.empty()) return out;
     auto db = KLVRealmManager::realm();
     if (!db) return out;
-    std::vector<ScanHit> hits;
-    scanKind<KLVSpot>(*db, tokens, 0, [](const KLVSpot& s) { return s.ID(); }, hits);
+    std::vector<KLVSearchResultsItem> spots, stations;
+    scanKind<KLVSpot>(*db, tokens, 0, [](const KLVSpot& s) { return s.ID(); }, spots);
     scanKind<KLVMeteostation>(*db, tokens, 1, [](const KLVMeteostation& s) { return s.meteostationID.value_or(""); },
-                              hits);
-    std::stable_sort(hits.begin(), hits.end(), [](const ScanHit& a, const ScanHit& b) {
-        if (a.item.weight != b.item.weight) return a.item.weight > b.item.weight;
-        return a.favoriteCount > b.favoriteCount;
+                              stations);
+    // Storage order within each kind: spots by id, stations as the store holds them.
+    std::stable_sort(spots.begin(), spots.end(), [](const auto& a, const auto& b) {
+        return std::stoll(a.identifier) < std::stoll(b.identifier);
     });
-    for (auto& h : hits) out.push_back(std::move(h.item));
+    std::unordered_map<std::string, std::size_t> stationOrder;
+    (void)db->objects<KLVMeteostation>().forEach([&](KLVMeteostation&& m) {
+        stationOrder.emplace(m.meteostationID.value_or(""), stationOrder.size());
+        return true;
+    });
+    auto placeOf = [&](const std::string& id) { return stationOrder[id]; };
+    std::stable_sort(stations.begin(), stations.end(),
+                     [&](const auto& a, const auto& b) { return placeOf(a.identifier) < placeOf(b.identifier); });
+    out = std::move(spots);
+    out.insert(out.end(), stations.begin(), stations.end());
+    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.weight > b.weight; });
     return out;
 }
 

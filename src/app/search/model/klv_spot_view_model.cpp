@@ -4,8 +4,13 @@
 #include <cmath>
 #include <mutex>
 #include <ostream>
+#include <unordered_set>
 
-#include "platform/foundation/time_zone.h"
+#include "app/categories/localized_string.h"
+#include "app/core/yq_location_manager.h"
+#include "app/core/zonara.h"
+#include "platform/foundation/error.h"
+#include "platform/services/crash_reporter.h"
 #include "platform/services/location_source.h"
 
 namespace kelvra {
@@ -38,10 +43,39 @@ KLVSpotViewModel::FavoriteLookup& favoriteLookupSlot() {
 
 Location KLVSpotViewModel::location() const { return Location(lat, lon); }
 
-int KLVSpotViewModel::timezoneOffset() const {
-    if (timeZoneName.empty()) return 0;
-    auto zone = TimeZone::named(timeZoneName);
-    return zone ? zone->secondsFromGMT() : 0;
+std::optional<TimeZone> KLVSpotViewModel::p_namedTimeZone() const {
+    if (timeZoneName.empty()) return std::nullopt;
+    return TimeZone::named(timeZoneName);
+}
+
+std::int64_t KLVSpotViewModel::timezoneOffset() const {
+    if (timezoneOffset_ != kTimezoneOffsetUnset) return timezoneOffset_;
+    if (auto named = p_namedTimeZone()) {
+        timeZone_ = named;
+        timezoneOffset_ = named->secondsFromGMT();
+    } else {
+        timezoneOffset_ = kelvra::timeZone(location()).secondsFromGMT();
+    }
+    return timezoneOffset_;
+}
+
+std::optional<TimeZone> KLVSpotViewModel::timeZone() const {
+    if (timeZone_) return timeZone_;
+    if (auto named = p_namedTimeZone()) {
+        timeZone_ = named;
+        return timeZone_;
+    }
+    timeZone_ = kelvra::timeZone(location());
+    Error report = Error::make("kelvra.error.forecast", -1001,
+                               YQLocalizedString::stringForKey("No timezone for coordinates."));
+    report.userInfo = {{"description", report.description}, {"lat", lat}, {"lon", lon}};
+    CrashReporter::shared()->recordError(report);
+    return timeZone_;
+}
+
+float KLVSpotViewModel::distanceMeter() const {
+    auto manager = YQLocationManager::manager();
+    return manager ? static_cast<float>(manager->metersToLat(lat, lon)) : 0.0f;
 }
 
 bool KLVSpotViewModel::isFavorited() const {
@@ -99,11 +133,34 @@ std::vector<KLVSpotViewModel> KLVSpotViewModel::sortSpotsByDistanceFromLocation(
 
 std::vector<KLVSpotViewModel> KLVSpotViewModel::sortSpotsBySmartWithDistanceFromLocation(
     std::vector<KLVSpotViewModel> spots, KLVCoordinate2D location) {
-    std::vector<KLVSpotViewModel> popular, rest;
-    for (auto& s : spots) (s.favoriteCount >= 50 ? popular : rest).push_back(std::move(s));
+    std::vector<KLVSpotViewModel> popular;
+    for (const auto& s : spots)
+        if (s.favoriteCount >= 50) popular.push_back(s);
+    if (popular.empty()) return sortSpotsByDistanceFromLocation(std::move(spots), location);
+    // The others form a set: one per identifier, none that is among the popular ones.
+    std::unordered_set<KLVSpotViewModel> seen(popular.begin(), popular.end());
+    std::vector<KLVSpotViewModel> rest;
+    for (auto& s : spots)
+        if (seen.insert(s).second) rest.push_back(std::move(s));
     auto out = sortSpotsByDistanceFromLocation(std::move(popular), location);
     for (auto& s : sortSpotsByDistanceFromLocation(std::move(rest), location)) out.push_back(std::move(s));
     return out;
+}
+
+bool KLVSpotSortByFavCount(const KLVSpotViewModel& a, const KLVSpotViewModel& b) {
+    return a.favoriteCount > b.favoriteCount;
+}
+
+std::vector<KLVSpotViewModel> KLVSpotViewModel::sortSpotsByFavCount(std::vector<KLVSpotViewModel> spots) {
+    std::stable_sort(spots.begin(), spots.end(), KLVSpotSortByFavCount);
+    return spots;
+}
+
+std::vector<KLVSpotViewModel> KLVSpotViewModel::sortSpotsByModificationTimestamp(std::vector<KLVSpotViewModel> spots) {
+    std::stable_sort(spots.begin(), spots.end(), [](const KLVSpotViewModel& a, const KLVSpotViewModel& b) {
+        return a.modificationTimestamp > b.modificationTimestamp;
+    });
+    return spots;
 }
 
 std::ostream& operator<<(std::ostream& os, const KLVSpotViewModel& m) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/time_zone.h"
+
 namespace kelvra {
 
 class Location;  // platform/services/location_source.h
@@ -44,12 +46,29 @@ public:
     bool disabled = false;
     bool favorited = false;
     bool isBrandSpot = false;  // a spot of a business partner
+    bool pinned = false;        // the favourite is pinned (favourite lists)
+    bool isSuggestion = false;  // stands for a place-search suggestion
+    // When the favourite was last changed (favourite lists), seconds since 1970.
+    std::int32_t modificationTimestamp = 0;
+
+    // Marks an offset not computed yet.
+    static constexpr std::int64_t kTimezoneOffsetUnset = -100000;
 
     KLVCoordinate2D coordinate() const { return {lat, lon}; }
     // A location of `lat` and `lon` (no accuracy, stamped now).
     Location location() const;
-    // Seconds from GMT of the place's time zone now; 0 when the zone is unknown.
-    int timezoneOffset() const;
+    // Seconds from GMT of the place's time zone. Computed on the first read and then held: from
+    // `timeZoneName` when it names a known zone, else from the coordinate's zone in the time-zone
+    // table.
+    std::int64_t timezoneOffset() const;
+    void setTimezoneOffset(std::int64_t offset) { timezoneOffset_ = offset; }
+    // The held offset, `kTimezoneOffsetUnset` before the first read.
+    std::int64_t heldTimezoneOffset() const { return timezoneOffset_; }
+    // The place's time zone: the named one, else the coordinate's. Each lookup by coordinate is
+    // reported to the crash reporter as a non-fatal "kelvra.error.forecast" -1001.
+    std::optional<TimeZone> timeZone() const;
+    // Distance in metres from the user's current position; 0 without one.
+    float distanceMeter() const;
 
     // Whether the favourites hold this spot or station, asked of the favourite store installed
     // with `setFavoriteLookup`; without one, the `favorited` field.
@@ -58,8 +77,11 @@ public:
     // The favourites code installs its store here (an empty function removes it).
     static void setFavoriteLookup(FavoriteLookup lookup);
 
-    // Equal identifiers make equal view models.
-    friend bool operator==(const KLVSpotViewModel& a, const KLVSpotViewModel& b) { return a.ID == b.ID; }
+    // Equal identifiers make equal view models; a view model without an identifier equals only
+    // itself. Spots and stations share one identifier space.
+    friend bool operator==(const KLVSpotViewModel& a, const KLVSpotViewModel& b) {
+        return &a == &b || (!a.ID.empty() && a.ID == b.ID);
+    }
 
     // When the lower-cased text begins with "united states" or "russian federation", that
     // beginning becomes "USA" or "Russia"; otherwise the text unchanged.
@@ -71,10 +93,25 @@ public:
     // Nearest first (a stable sort).
     static std::vector<KLVSpotViewModel> sortSpotsByDistanceFromLocation(std::vector<KLVSpotViewModel> spots,
                                                                          KLVCoordinate2D location);
-    // The entries with a favourite count of 50 or more by distance, then the others by distance.
+    // The entries with a favourite count of 50 or more by distance, then the others by distance
+    // (each identifier once, none that is among the first group). Without such entries: the
+    // distance sort of the whole list.
     static std::vector<KLVSpotViewModel> sortSpotsBySmartWithDistanceFromLocation(
         std::vector<KLVSpotViewModel> spots, KLVCoordinate2D location);
+    // Highest favourite count first (stable).
+    static std::vector<KLVSpotViewModel> sortSpotsByFavCount(std::vector<KLVSpotViewModel> spots);
+    // Most recently changed first (stable).
+    static std::vector<KLVSpotViewModel> sortSpotsByModificationTimestamp(std::vector<KLVSpotViewModel> spots);
+
+private:
+    std::optional<TimeZone> p_namedTimeZone() const;
+
+    mutable std::int64_t timezoneOffset_ = kTimezoneOffsetUnset;
+    mutable std::optional<TimeZone> timeZone_;
 };
+
+// The favourite-count order as a sort descriptor.
+bool KLVSpotSortByFavCount(const KLVSpotViewModel& a, const KLVSpotViewModel& b);
 
 std::ostream& operator<<(std::ostream& os, const KLVSpotViewModel& model);
 
@@ -87,3 +124,8 @@ void KLVSortSpotViewModels(std::vector<KLVSpotViewModel>& spots,
                            const std::vector<KLVSpotViewModelSortDescriptor>& descriptors);
 
 }  // namespace kelvra
+
+template <>
+struct std::hash<kelvra::KLVSpotViewModel> {
+    std::size_t operator()(const kelvra::KLVSpotViewModel& m) const noexcept { return std::hash<std::string>{}(m.ID); }
+};
