@@ -10,6 +10,8 @@
 #include "app/settings/klv_color_profile_manager.h"
 #include "app/spot/forecast/klv_spot_forecast_assembly.h"
 #include "app/spot/forecast/klv_spot_forecast_interactor.h"
+#include "app/spot/forecast/klv_spot_forecast_presenter.h"
+#include "app/spot/forecast/klv_spot_forecast_view_controller.h"
 #include "devbackend/fixtures.h"
 #include "devbackend/forecasts.h"
 #include "devbackend/weather.h"
@@ -17,6 +19,7 @@
 #include "host/catalogue/catalogue_kit.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/clock.h"
+#include "platform/foundation/run_loop.h"
 
 namespace kelvra::catalogue {
 namespace {
@@ -82,6 +85,13 @@ Page spotForecastPage() {
         if (auto module = screen->moduleInput.lock()) module->configureWithSpotID(std::to_string(kSpotID));
         return screen;
     };
+    page.scenes.push_back({"profiles", "the spot menu's change-profile entry pressed: the colour profile screen",
+                           [](ViewController& controller) {
+                               auto& screen = dynamic_cast<KLVSpotForecastViewController&>(controller);
+                               if (screen.output) screen.output->routeToChangeProfile();
+                               // The route presents with its animation: let it end before the picture.
+                               RunLoop::runUntil([] { return !ViewController::isTransitionRunning(); }, 3.0);
+                           }});
     return page;
 }
 

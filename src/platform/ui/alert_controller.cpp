@@ -189,6 +189,21 @@ void AlertController::addAction(std::shared_ptr<AlertAction> action) {
     rebuild();
 }
 
+void AlertController::addTextFieldWithConfigurationHandler(std::function<void(TextField& textField)> configuration) {
+    if (style_ != Style::Alert) {
+        std::fprintf(stderr, "ui: text fields can only be added to an alert\n");
+        return;
+    }
+    auto field = std::make_shared<TextField>();
+    field->setBackgroundColor(Color::whiteColor());
+    field->layer().setBorderWidth(kHairline);
+    field->layer().setBorderColor(kSeparatorColor);
+    field->layer().setCornerRadius(4);
+    if (configuration) configuration(*field);
+    textFields_.push_back(field);
+    rebuild();
+}
+
 void AlertController::setPreferredAction(std::shared_ptr<AlertAction> action) {
     if (action && std::find(actions_.begin(), actions_.end(), action) == actions_.end()) return;
     preferredAction_ = std::move(action);
@@ -285,6 +300,8 @@ void AlertController::rebuild() {
         card_->addSubview(messageLabel_);
     }
 
+    for (auto& field : textFields_) card_->addSubview(field);
+
     const bool anyPreferred = preferredAction_ != nullptr;
     cancelCard_.reset();
     for (auto& action : actionsInDisplayOrder()) {
@@ -354,7 +371,12 @@ void AlertController::layoutAlert(const Rect& b) {
         messageLabel_->setFrame(Rect(16, y, inner, s.height));
         y += s.height;
     }
-    y += (titleLabel_ || messageLabel_) ? 20 : 0;
+    for (auto& field : textFields_) {
+        y += 12;
+        field->setFrame(Rect(16, y, inner, kTextFieldHeight));
+        y += kTextFieldHeight;
+    }
+    y += (titleLabel_ || messageLabel_ || !textFields_.empty()) ? 20 : 0;
     const bool sideBySide = buttons_.size() == 2;
     for (std::size_t i = 0; i < buttons_.size(); ++i) {
         auto& button = buttons_[i].second;

@@ -22,6 +22,7 @@
 
 #include "platform/ui/control.h"
 #include "platform/ui/label.h"
+#include "platform/ui/text_field.h"
 #include "platform/ui/view_controller.h"
 
 namespace kelvra {
@@ -69,6 +70,10 @@ public:
 
     void addAction(std::shared_ptr<AlertAction> action);
     const std::vector<std::shared_ptr<AlertAction>>& actions() const { return actions_; }
+    // Text fields under the message (alerts only; an action sheet refuses them with a log line),
+    // in the order added; the handler configures each new field.
+    void addTextFieldWithConfigurationHandler(std::function<void(TextField& textField)> configuration = {});
+    const std::vector<std::shared_ptr<TextField>>& textFields() const { return textFields_; }
     // Shown in bold (the cancel action is bold when no action is preferred).
     std::shared_ptr<AlertAction> preferredAction() const { return preferredAction_; }
     void setPreferredAction(std::shared_ptr<AlertAction> action);
@@ -102,6 +107,7 @@ public:
     static constexpr double kAlertButtonHeight = 44;
     static constexpr double kSheetRowHeight = 57;
     static constexpr double kSheetMaxWidth = 359;
+    static constexpr double kTextFieldHeight = 24;
 
 private:
     class Transitioning;
@@ -114,6 +120,7 @@ private:
     std::optional<std::string> message_;
     Style style_;
     std::vector<std::shared_ptr<AlertAction>> actions_;
+    std::vector<std::shared_ptr<TextField>> textFields_;
     std::shared_ptr<AlertAction> preferredAction_;
     bool chosen_ = false;
     std::shared_ptr<Transitioning> transitioning_;

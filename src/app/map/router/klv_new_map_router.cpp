@@ -37,12 +37,11 @@ void KLVNewMapRouter::showMeteostaion(const KLVSpotViewModel& station) {
 void KLVNewMapRouter::showColorProfileEdit() {
     auto handler = transitionHandler.lock();
     if (!handler) return;
-    auto editor = std::make_shared<KLVSelectColorProfilesViewController>(
-        [](const std::vector<KLVColorProfileManager::Profile>& profiles) {
-            // Storing the list announces the change itself: one announcement per confirmation.
+    auto editor = KLVSelectColorProfilesViewController::showModalFromViewController(
+        *handler, [](const std::vector<KLVColorProfileManager::Profile>& profiles) {
             KLVColorProfileManager::sharedManager().setColorProfiles(profiles);
+            KLVColorProfileManager::sharedManager().notifyAboutChanges();
         });
-    handler->presentViewController(editor, true);
     editor->scrollToColorsEditing();
 }
 

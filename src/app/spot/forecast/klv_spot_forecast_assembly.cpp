@@ -72,12 +72,10 @@ std::shared_ptr<KLVSpotForecastViewController> KLVSpotForecastAssembly::viewSpot
     presenter->presentColorProfiles = [weakView] {
         auto shown = weakView.lock();
         if (!shown) return;
-        shown->presentViewController(
-            std::make_shared<KLVSelectColorProfilesViewController>(
-                [](const std::vector<KLVColorProfileManager::Profile>& profiles) {
-                    KLVColorProfileManager::sharedManager().setColorProfiles(profiles);
-                }),
-            true);
+        KLVSelectColorProfilesViewController::showModalFromViewController(
+            *shown, [](const std::vector<KLVColorProfileManager::Profile>& profiles) {
+                KLVColorProfileManager::sharedManager().setColorProfiles(profiles);
+            });
     };
 
     interactor->output = presenter;

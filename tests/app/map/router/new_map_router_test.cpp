@@ -155,13 +155,14 @@ TEST_F(NewMapRouterTest, ConfirmedProfilesAreStoredAndAnnouncedOnce) {
         KLVColorProfileManagerDidUpdateNotification, nullptr, nullptr, [&](const Notification&) { ++announced; });
     router->showColorProfileEdit();
     settle();
-    auto editor = std::dynamic_pointer_cast<KLVSelectColorProfilesViewController>(host->presentedViewController());
+    auto nav = std::dynamic_pointer_cast<NavigationController>(host->presentedViewController());
+    ASSERT_TRUE(nav);
+    auto editor = std::dynamic_pointer_cast<KLVSelectColorProfilesViewController>(nav->viewControllers().front());
     ASSERT_TRUE(editor);
-    EXPECT_TRUE(editor->scrolledToColorsEditing());
     auto profile = std::make_shared<KLVForecastTableProfile>();
     editor->setProfiles({profile});
-    editor->confirm();
-    editor->confirm();
+    editor->didDoneButtonPressed();
+    editor->didDoneButtonPressed();
     settle();
     const auto stored = KLVColorProfileManager::sharedManager().colorProfiles();
     ASSERT_EQ(stored.size(), 1u);

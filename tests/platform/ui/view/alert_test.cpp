@@ -131,5 +131,25 @@ TEST_F(AlertTest, TapsOutsideAndRefusedActions) {
     EXPECT_EQ(root->presentedViewController(), alert);
 }
 
+TEST_F(AlertTest, TextFieldsSitBetweenTheMessageAndTheButtonsOfAnAlertOnly) {
+    using S = AlertAction::Style;
+    auto alert = AlertController::create("Title", "A message", AlertController::Style::Alert);
+    alert->addTextFieldWithConfigurationHandler([](TextField& field) { field.setText("preset"); });
+    alert->addAction(AlertAction::create("OK", S::Default));
+    alert->addAction(AlertAction::create("Cancel", S::Cancel));
+    root->presentViewController(alert, false);
+    window->layoutIfNeeded();
+    ASSERT_EQ(alert->textFields().size(), 1u);
+    const auto& field = *alert->textFields().front();
+    EXPECT_EQ(field.text(), "preset");
+    EXPECT_EQ(field.superview(), alert->cardView());
+    EXPECT_GT(field.frame().minY(), alert->messageLabel()->frame().maxY());
+    EXPECT_LT(field.frame().maxY(), alert->buttonForAction(*alert->actions()[0])->frame().minY());
+
+    auto sheet = AlertController::create("Title", "A message", AlertController::Style::ActionSheet);
+    sheet->addTextFieldWithConfigurationHandler();
+    EXPECT_TRUE(sheet->textFields().empty());
+}
+
 }  // namespace
 }  // namespace kelvra
