@@ -24,6 +24,7 @@
 #include "app/offline/klv_offline_mode_detector.h"
 #include "app/stations/klv_meteostation_service.h"
 #include "devbackend_fixture.h"
+#include "platform/foundation/localized_strings.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/net/url_session.h"
 #include "pump.h"
@@ -328,7 +329,8 @@ TEST_F(MapModuleFlows, PackDatesRefuseOtherModels) {
     EXPECT_EQ(events, (std::vector<std::string>{"map_model_cant_select_in_offline", "map_model_cant_select_in_offline_ecmwf"}));
     EXPECT_EQ(YQSession::session()->forecastModelType(), 1u);
     EXPECT_EQ(view->models->selectedItemIDs, std::set<std::string>{"1"});
-    EXPECT_EQ(log->with("popup"), std::vector<std::string>{"alert map_models_cant_select_model_in_offline"});
+    EXPECT_EQ(log->with("popup"),
+              std::vector<std::string>{"alert " + localizedString("map_models_cant_select_model_in_offline")});
 }
 
 TEST_F(MapModuleFlows, AnOfflineNoticeReloadsTheDatesFromAPackOnly) {
