@@ -1,5 +1,7 @@
 #include "app/chat/klv_chat_auth.h"
 
+#include <nlohmann/json.hpp>
+
 #include "app/analytics/klv_log.h"
 #include "app/data/klv_web_request.h"
 #include "platform/foundation/timer.h"

@@ -1,5 +1,7 @@
 #include "app/chat/klv_chat_executor.h"
 
+#include <nlohmann/json.hpp>
+
 #include "app/analytics/klv_log.h"
 #include "app/data/klv_api_request_format.h"
 

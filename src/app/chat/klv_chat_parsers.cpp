@@ -1,5 +1,7 @@
 #include "app/chat/klv_chat_parsers.h"
 
+#include <nlohmann/json.hpp>
+
 #include "app/analytics/klv_log.h"
 #include "app/chat/klv_chat_query.h"
 #include "platform/foundation/numeric.h"

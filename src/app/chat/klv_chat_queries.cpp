@@ -1,5 +1,7 @@
 #include "app/chat/klv_chat_queries.h"
 
+#include <nlohmann/json.hpp>
+
 #include "app/analytics/klv_log.h"
 
 namespace kelvra {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "app/data/klv_api_request_format.h"
 #include "platform/foundation/decimal.h"
 #include "platform/foundation/numeric.h"

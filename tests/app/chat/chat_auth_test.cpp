@@ -2,6 +2,7 @@
 // and the 10 s relogin check on the virtual clock.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "app/chat/klv_chat_executor.h"
 #include "app/chat/klv_chat_queries.h"

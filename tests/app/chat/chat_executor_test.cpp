@@ -1,6 +1,7 @@
 // The chat REST executor: width, holding, error replies, 401 renewal and retry, settling.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "app/chat/klv_chat_executor.h"
 #include "app/chat/klv_chat_queries.h"

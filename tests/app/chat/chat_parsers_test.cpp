@@ -1,6 +1,7 @@
 // Reading and writing the chat server's messages, users, attachments and chat information.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "app/chat/klv_chat_parsers.h"
 #include "chat_test_support.h"

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "app/chat/klv_chat_queries.h"
 #include "chat_test_support.h"

@@ -1,6 +1,7 @@
 #include "app/chat/klv_chat_socket_service.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "../../platform/net/fake_websocket.h"
 #include "chat_test_support.h"

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 
 #include "../chat_test_support.h"
 #include "app/chat/klv_chat_executor.h"
