@@ -16,6 +16,9 @@ find_program(KELVRA_MOLD mold)
 if(KELVRA_MOLD)
   add_link_options(-fuse-ld=mold)
 endif()
+# Every test program carries its own copy of the debug names (about three quarters of its size);
+# compressed, a full build tree takes a quarter of the disk, and gdb and addr2line still read it.
+add_link_options(-Wl,--compress-debug-sections=zlib)
 
 add_library(kelvra_compiler_options INTERFACE)
 target_compile_options(kelvra_compiler_options INTERFACE
