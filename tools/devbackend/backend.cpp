@@ -17,6 +17,79 @@ bool startsWith(const std::string& text, std::string_view prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
+// The largest RPC body read. The HTTP library's own form reading refuses url-encoded bodies above
+// 8 KB, which whole colour-profile lists and report texts exceed, so RPC posts read their bodies here.
+constexpr std::size_t kRpcBodyLimit = 32 * 1024 * 1024;
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// "+" is a space; "%" with two hex digits a byte; a broken escape stays as it stands.
+std::string formDecoded(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '+') {
+            out += ' ';
+        } else if (c == '%' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 && hexDigit(text[i + 2]) >= 0) {
+            out += static_cast<char>(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2]));
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+void addFormParams(std::string_view body, httplib::Params& params) {
+    while (!body.empty()) {
+        const auto amp = body.find('&');
+        const std::string_view pair = body.substr(0, amp);
+        body = amp == std::string_view::npos ? std::string_view{} : body.substr(amp + 1);
+        if (pair.empty()) continue;
+        const auto eq = pair.find('=');
+        params.emplace(formDecoded(pair.substr(0, eq)),
+                       eq == std::string_view::npos ? std::string{} : formDecoded(pair.substr(eq + 1)));
+    }
+}
+
+// The request with its body, its url-encoded form fields among the params and its multipart
+// parts among the files, as the library would have read them; false past the size limit.
+bool readRequestBody(const httplib::Request& req, const httplib::ContentReader& reader, httplib::Request& full) {
+    full = req;
+    std::size_t total = 0;
+    if (req.is_multipart_form_data()) {
+        std::vector<httplib::MultipartFormData> parts;
+        const bool read = reader(
+            [&](const httplib::MultipartFormData& header) {
+                parts.push_back(header);
+                return true;
+            },
+            [&](const char* data, std::size_t length) {
+                total += length;
+                if (total > kRpcBodyLimit || parts.empty()) return false;
+                parts.back().content.append(data, length);
+                return true;
+            });
+        for (auto& part : parts) full.files.emplace(part.name, std::move(part));
+        return read;
+    }
+    const bool read = reader([&](const char* data, std::size_t length) {
+        total += length;
+        if (total > kRpcBodyLimit) return false;
+        full.body.append(data, length);
+        return true;
+    });
+    if (read && req.get_header_value("Content-Type").starts_with("application/x-www-form-urlencoded"))
+        addFormParams(full.body, full.params);
+    return read;
+}
+
 nlohmann::json weatherJson(const Weather& w) {
     return {{"windSpeed", w.windSpeed},     {"windDirection", w.windDirection}, {"windGust", w.windGust},
             {"temperature", w.temperature}, {"pressure", w.pressure},           {"cloudCover", w.cloudCover},
@@ -164,7 +237,14 @@ void Backend::installRoutes() {
     // The RPC endpoint.
     const RouteHandler rpc = [this](Backend&, const httplib::Request& req, httplib::Response& res) { answerRpc(req, res); };
     route(get, "/apiV9.php", rpc);
-    route(post, "/apiV9.php", rpc);
+    server_.Post("/apiV9.php", httplib::Server::HandlerWithContentReader(
+                                   [this, rpc](const httplib::Request& req, httplib::Response& res,
+                                               const httplib::ContentReader& reader) {
+                                       httplib::Request full;
+                                       if (!readRequestBody(req, reader, full))
+                                           return sendJson(res, failureEnvelope("The request body is too large"), 413);
+                                       serve(rpc, full, res);
+                                   }));
 
     // For tests and people: what was asked, and what the world looks like.
     route(get, "/_devbackend/requests", [](Backend& b, const httplib::Request&, httplib::Response& res) {

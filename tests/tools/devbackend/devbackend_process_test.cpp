@@ -107,6 +107,12 @@ TEST(DevBackendProcess, UnknownOrMissingMethodAnswersAFailureEnvelope) {
         {"unknown, POST form",
          [](httplib::Client& c) { return c.Post("/apiV9.php?method=alsoUnknown&userID=u1", "a=1&b=2", "application/x-www-form-urlencoded"); },
          "Unknown method: alsoUnknown"},
+        {"unknown, POST form past 8 KB with the method in the body",
+         [](httplib::Client& c) {
+             return c.Post("/apiV9.php?userID=u1", "method=big%20One&list=" + std::string(20000, 'x') + "&c=a+b",
+                           "application/x-www-form-urlencoded");
+         },
+         "Unknown method: big One"},
         {"no method", [](httplib::Client& c) { return c.Get("/apiV9.php?userID=u1"); }, "No method given"},
     };
     for (const auto& c : cases) {
