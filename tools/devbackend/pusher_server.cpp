@@ -297,7 +297,8 @@ struct PusherServer::Impl : std::enable_shared_from_this<PusherServer::Impl> {
 
     asio::awaitable<void> connection(tcp::socket socket) {
         auto peer = std::make_shared<Peer>(ioc);
-        peer->socketId = std::to_string(nextSocket++) + "." + std::to_string(1000 + nextSocket * 7);
+        const std::uint64_t number = nextSocket++;
+        peer->socketId = std::to_string(number) + "." + std::to_string(1000 + (number + 1) * 7);
         try {
             if (tlsContext) {
                 websocket::stream<beast::ssl_stream<beast::tcp_stream>> ws(beast::tcp_stream(std::move(socket)), *tlsContext);
