@@ -76,7 +76,9 @@ std::shared_ptr<KLVProfileCompactViewModel> KLVMenuBuilder::p_profileForUser(
     std::string name;
     std::optional<std::string> details;
     if (user) {
-        name = user->isBusiness ? user->businessInfo.name : user->chatName();
+        name = !user->isBusiness ? user->chatName()
+               : user->businessInfo ? user->businessInfo->name.value_or("")
+                                    : std::string();
         if (user->isBusiness) details = KLVMenuLocalizedString("buisness_lbl");
     }
     if (name.empty()) name = KLVMenuLocalizedString("menu_profile_default_fullname");
@@ -86,7 +88,7 @@ std::shared_ptr<KLVProfileCompactViewModel> KLVMenuBuilder::p_profileForUser(
     vm->fullname = name;
     vm->details = details;
     vm->canLogin = !(user && user->isRegistered);
-    if (user && !user->avatarURL.empty()) vm->imageURL = klv_URLWithString(user->avatarURL);
+    if (user && user->avatarURL) vm->imageURL = klv_URLWithString(*user->avatarURL);
     vm->style = KLVProfileCompactCellStyle::menuStyle();
     return vm;
 }

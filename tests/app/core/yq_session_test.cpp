@@ -285,7 +285,8 @@ TEST_F(SessionTest, ChatNicknameSynchronisesACopyOfTheUser) {
     auto profiles = std::make_shared<RecordingProfileManager>();
     manager->setProfileManager(profiles);
     auto user = std::make_shared<KLVUser>();
-    user->fullname = "Ann Smith";
+    user->firstName = "Ann";
+    user->lastName = "Smith";
     manager->setUser(user);
     session->setAuthManager(manager);
 

@@ -32,6 +32,8 @@ protected:
                                 AppDelegate::kHasShownSignUpKey}) {
             (void)defaults.remove(key);
         }
+        // An installation that has run before: the first run's tutorial only where a test asks.
+        (void)defaults.setString(KLVAuthenticationManager::kInstallationIDKey, "00000000-0000-4000-8000-000000000001");
     }
     void TearDown() override {
         finish();

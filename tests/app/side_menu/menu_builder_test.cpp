@@ -55,7 +55,8 @@ TEST(MenuBuilder, ProfileRowForEachKindOfUser) {
             user->isBusiness = c.business;
             user->isRegistered = c.registered;
             user->setChatName(c.chatName);
-            user->businessInfo.name = c.businessName;
+            user->businessInfo = std::make_shared<KLVBusinessInfo>();
+            user->businessInfo->name = c.businessName;
             user->avatarURL = "https://img.example/a.png";
         }
         auto profile = builder.p_profileForUser(user);
