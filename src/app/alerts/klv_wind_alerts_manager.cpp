@@ -43,4 +43,13 @@ std::string KLVWindAlertsManager::notificationKeyForSpotID(const std::string& sp
     return stringWithFormat("%@-%@", {"windAlerts-spot", spotID});
 }
 
+std::set<std::string> KLVWindAlertsManager::spotIDs() const {
+    std::lock_guard lock(mutex_);
+    std::set<std::string> ids;
+    for (const auto& [spotID, alert] : alerts_) {
+        if (alert.enabled) ids.insert(spotID);
+    }
+    return ids;
+}
+
 }  // namespace kelvra

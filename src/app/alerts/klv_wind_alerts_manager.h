@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace kelvra {
@@ -36,6 +37,8 @@ public:
     // Replaces the spot's alert and posts its notification; an alert without spot id is ignored.
     void addWindAlert(const KLVWindAlert& alert);
     void syncWindAlerts();
+    // The spots of the enabled alerts.
+    std::set<std::string> spotIDs() const;
     std::int64_t syncRequestCount() const;
 
     // "windAlerts-spot-<id>".

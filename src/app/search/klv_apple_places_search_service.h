@@ -1,0 +1,40 @@
+#pragma once
+// Place suggestions for the spot lists, from the platform's local search: one spot view model per
+// suggested place (`name` = its title, `isSuggestion` set), and a suggestion resolved to its
+// coordinate. The shared service gives the local search the places of the built-in time-zone
+// table (the last part of each zone's name, "America/Sao_Paulo" -> "Sao Paulo"). Answers arrive on
+// the main queue.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/search/model/klv_spot_view_model.h"
+#include "platform/foundation/error.h"
+#include "platform/map/local_search.h"
+
+namespace kelvra {
+
+class KLVApplePlacesSearchService {
+public:
+    using SuggestionsBlock = std::function<void(const std::vector<KLVSpotViewModel>& suggestions)>;
+    using SpotBlock = std::function<void(const std::optional<KLVSpotViewModel>& spot, const std::optional<Error>& error)>;
+
+    // Over the shared local search, fed with the time-zone table's places.
+    static KLVApplePlacesSearchService& sharedInstance();
+
+    explicit KLVApplePlacesSearchService(LocalSearch& search) : search_(search) {}
+
+    void spotSuggestionsByQuery(const std::string& text, SuggestionsBlock completion);
+    // With a hit: a view model at the place's coordinate named `text`.
+    void spotForSuggestion(const std::string& text, SpotBlock completion);
+
+    // The places of the time-zone table entries ({"zone": "Europe/Lisbon", "latitude", "longitude"}).
+    static std::vector<LocalSearchPlace> placesFromTimeZoneTable(const nlohmann::json& entries);
+
+private:
+    LocalSearch& search_;
+};
+
+}  // namespace kelvra

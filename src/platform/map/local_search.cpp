@@ -1,0 +1,81 @@
+#include "platform/map/local_search.h"
+
+#include <algorithm>
+#include <set>
+
+#include "platform/foundation/dispatch.h"
+#include "platform/foundation/text.h"
+
+namespace kelvra {
+
+LocalSearch& LocalSearch::shared() {
+    static LocalSearch search;
+    return search;
+}
+
+LocalSearch::LocalSearch(DispatchQueue* queue) : queue_(queue) {}
+
+void LocalSearch::setPlacesProvider(PlacesProvider provider) {
+    std::lock_guard lock(mutex_);
+    provider_ = std::move(provider);
+    places_.reset();
+}
+
+std::string LocalSearch::fold(const std::string& text) { return text::lowercase(text::foldDiacritics(text)); }
+
+std::shared_ptr<const std::vector<LocalSearch::Indexed>> LocalSearch::p_places() {
+    std::lock_guard lock(mutex_);
+    if (!places_) {
+        auto places = std::make_shared<std::vector<Indexed>>();
+        if (provider_) {
+            for (auto& place : provider_()) places->push_back({fold(place.name), std::move(place)});
+        }
+        places_ = std::move(places);
+    }
+    return places_;
+}
+
+std::vector<const LocalSearch::Indexed*> LocalSearch::p_matches(const std::vector<Indexed>& places,
+                                                                const std::string& text) const {
+    std::vector<const Indexed*> found;
+    const std::string key = fold(text);
+    if (key.find_first_not_of(" \t\n") == std::string::npos) return found;
+    for (const auto& entry : places) {
+        if (entry.folded.starts_with(key)) found.push_back(&entry);
+    }
+    std::stable_sort(found.begin(), found.end(), [](const Indexed* a, const Indexed* b) {
+        if (a->folded.size() != b->folded.size()) return a->folded.size() < b->folded.size();
+        return a->folded < b->folded;
+    });
+    return found;
+}
+
+void LocalSearch::completions(const std::string& text, CompletionBlock block) {
+    const auto places = p_places();
+    std::vector<std::string> titles;
+    std::set<std::string> seen;
+    for (const auto* entry : p_matches(*places, text)) {
+        if (titles.size() == kMaxSuggestions) break;
+        if (seen.insert(entry->place.name).second) titles.push_back(entry->place.name);
+    }
+    DispatchQueue& queue = queue_ ? *queue_ : MainQueue::shared();
+    queue.async([block = std::move(block), titles = std::move(titles)] {
+        if (block) block(titles);
+    });
+}
+
+void LocalSearch::search(const std::string& text, SearchBlock block) {
+    const auto places = p_places();
+    std::optional<LocalSearchPlace> place;
+    const auto found = p_matches(*places, text);
+    // Shortest first, so an exact name comes first.
+    if (!found.empty()) place = found.front()->place;
+    std::optional<Error> error;
+    if (!place) error = Error::make("kelvra.localsearch", 4, "No place matches");
+    DispatchQueue& queue = queue_ ? *queue_ : MainQueue::shared();
+    queue.async([block = std::move(block), place = std::move(place), error = std::move(error)] {
+        if (block) block(place, error);
+    });
+}
+
+}  // namespace kelvra

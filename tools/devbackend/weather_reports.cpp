@@ -1,0 +1,70 @@
+// Weather reports of the fixture spots.
+//
+//   getWeatherReportsBySpots  query "limit", body {"spot_ids": [ints]}   [report, ...]
+//
+// Every third fixture spot (by its position in the fixture list: 0, 3, 6, ...) has three reports,
+// made 2, 26 and 50 hours before "now"; a call answers, for each asked spot that has reports and
+// in the order asked, its newest `limit` reports (all three without a limit), in the server's
+// report form: "id", "reporter", "image_url", "lat", "lon", "spot_id", "report_created_at",
+// "description", "wind_speed", "wind_direction_to", "kite_size", "wind_gust", "cloud".
+
+#include <algorithm>
+#include <string>
+
+#include "devbackend/backend.h"
+
+namespace kelvra::devbackend {
+
+namespace {
+
+constexpr int kReportsPerSpot = 3;
+
+nlohmann::json fixtureReport(const FixtureSpot& spot, std::size_t index, int n, double now) {
+    static const char* const kGusts[] = {"steady", "gusty", "very_gusty"};
+    static const char* const kClouds[] = {"sunny", "cloudy", "rainy"};
+    const int k = static_cast<int>((index + static_cast<std::size_t>(n)) % 3);
+    return {{"id", spot.id * 10 + n},
+            {"reporter",
+             {{"user_id", "reporter-" + std::to_string(1 + n)},
+              {"first_name", n == 0 ? "Ana" : n == 1 ? "Tom" : "Lea"},
+              {"last_name", "Rider"},
+              {"avatar_url", ""}}},
+            {"image_url", ""},
+            {"lat", spot.lat},
+            {"lon", spot.lon},
+            {"spot_id", spot.id},
+            {"report_created_at", static_cast<long long>(now) - (2 + 24 * n) * 3600},
+            {"description", "Wind at " + spot.name},
+            {"wind_speed", 6.0 + 2.5 * k},
+            {"wind_direction_to", 45.0 * (1 + k)},
+            {"kite_size", n == 2 ? 0 : 9 + 2 * k},
+            {"wind_gust", kGusts[k]},
+            {"cloud", kClouds[k]}};
+}
+
+const Family kWeatherReportMethods("weather_reports", [](Registry& r) {
+    r.method("getWeatherReportsBySpots", [](const RpcCall& call) {
+        const auto body = nlohmann::json::parse(call.request().body, nullptr, false);
+        if (!body.is_object() || !body.contains("spot_ids") || !body["spot_ids"].is_array())
+            return RpcReply::failure("No spot_ids");
+        const long long limit = call.integer("limit").value_or(0);
+        const int perSpot = limit > 0 ? static_cast<int>(std::min<long long>(limit, kReportsPerSpot)) : kReportsPerSpot;
+        const auto& spots = call.backend().fixtures().spots();
+        const double now = call.backend().now();
+        nlohmann::json reports = nlohmann::json::array();
+        for (const auto& id : body["spot_ids"]) {
+            if (!id.is_number_integer()) continue;
+            const auto it = std::find_if(spots.begin(), spots.end(),
+                                         [&](const FixtureSpot& s) { return s.id == id.get<long long>(); });
+            if (it == spots.end()) continue;
+            const auto index = static_cast<std::size_t>(it - spots.begin());
+            if (index % 3 != 0) continue;
+            for (int n = 0; n < perSpot; ++n) reports.push_back(fixtureReport(*it, index, n, now));
+        }
+        return RpcReply::success(reports);
+    });
+});
+
+}  // namespace
+
+}  // namespace kelvra::devbackend
