@@ -40,4 +40,34 @@ KLVReportCompactCellStyle::Ref KLVReportCompactCellStyle::publicUserReportsWidge
     return s;
 }
 
+KLVReportCompactCellStyle::Ref KLVReportCompactCellStyle::spotGalleryStyle() {
+    auto app = KLVAppTheme::defaultTheme();
+    auto colors = app->currentColorTheme();
+    const double L = app->screenLeftPadding();
+    const double R = app->screenRightPadding();
+    const ColorRef& tint = colors->mainTintColor;
+
+    auto s = std::make_shared<KLVReportCompactCellStyle>();
+    s->bgContentInsets = {0, 0, 0, 0};
+    s->contentInsets = {app->topPadding(), L, 8, R};
+    s->buttonContentInsets = {6, 10, 6, 10};
+    s->horizontalGap = 10;
+    s->buttonSize = {0, 28};
+    s->reportMinHeight = 28;
+    s->flexReport = true;
+    s->reportBgColor = makeColor(Color::clearColor());
+    s->bgContentColor = makeColor(Color::clearColor());
+    s->selectedBgContentColor = colorWithAlpha(tint, 0.08);
+    TextAttributes title = *textAttributes(ztmSemiboldFontOfSize(14), tint);
+    title.kern = 0.6;
+    s->speedAttributes = std::make_shared<const TextAttributes>(std::move(title));
+    TextAttributes button = *textAttributes(ztmMediumFontOfSize(12), tint);
+    button.kern = 0.4;
+    s->buttonAttributes = std::make_shared<const TextAttributes>(std::move(button));
+    s->lineColor = makeColor(Color::clearColor());
+    const ColorRef buttonFill = colorWithAlpha(tint, 0.12);
+    s->buttonBgImage = imageWithColor(buttonFill ? *buttonFill : Color::clearColor());
+    return s;
+}
+
 }  // namespace kelvra

@@ -41,6 +41,9 @@ public:
 
     // The rows of a user's reports in the spots list widget.
     static Ref publicUserReportsWidgetStyle();
+    // The header row of the spot screen's photo gallery: the title in the speed slot, no report
+    // badge, and a small tinted "add" button with a background image.
+    static Ref spotGalleryStyle();
 };
 
 }  // namespace kelvra

@@ -175,8 +175,10 @@ TEST_F(SpotScreen, WithFaveToSharingAFavouritePressCopiesTheLinkAndSaysSo) {
     open(KlvSpotModuleConfig::initWithSpotId("42"));
     Pasteboard::general().setString("");
     press();
+    // The short link comes from the attribution service's background queue.
+    EXPECT_TRUE(RunLoop::runUntil([] { return Pasteboard::general().string() != std::optional<std::string>(""); }, 10));
     settle();
-    EXPECT_EQ(Pasteboard::general().string(), KLVSpotSharingService::linkForSpotID("42"));
+    EXPECT_EQ(Pasteboard::general().string(), std::optional<std::string>("kelvraapp://open?action=openSpot&spotID=42"));
     const auto huds = ProgressHUD::HUDsForView(*screen->view());
     ASSERT_EQ(huds.size(), 1u);  // the notice; the progress HUD is gone
     EXPECT_EQ(huds.front()->label().text(), ShareSheet::kCopiedNotice);
