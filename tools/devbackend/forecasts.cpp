@@ -1,6 +1,7 @@
 #include "devbackend/forecasts.h"
 
 #include "devbackend/sky.h"
+#include "devbackend/spot_attributes.h"
 
 #include <numbers>
 #include <algorithm>
@@ -346,13 +347,10 @@ nlohmann::json forecastReply(const WeatherModel& weather, const ForecastRequest&
     };
     if (has(request.forecastFields, "tides")) reply["tides"] = tides(request, range);
     if (has(request.forecastFields, "solunar")) reply["solunarData"] = solunar(request, range);
+    // Only a spot the backend knows something of carries "attributes" (the spot screen then offers
+    // the native spot information; the others get the site's page).
     if (has(request.forecastFields, "spot_attributes")) {
-        nlohmann::json attributes = nlohmann::json::array();
-        if (request.spot) {
-            attributes.push_back({{"type", "spot"},
-                                  {"fields", {{"name", request.spot->name}, {"country", request.spot->countryCode}}}});
-        }
-        reply["attributes"] = std::move(attributes);
+        if (auto attributes = spotAttributesFor(request.spot); !attributes.empty()) reply["attributes"] = std::move(attributes);
     }
     if (has(request.forecastFields, "snow_report") && std::abs(request.lat) >= 45) {
         reply["snow_report"] = {{"snow_depth_bottom", 35}, {"snow_last_snowfall", static_cast<long long>(produced - 2 * kDay)}};

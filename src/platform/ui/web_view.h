@@ -32,6 +32,8 @@ struct WebURL {
 struct WebRequest {
     std::string url;
     std::vector<std::pair<std::string, std::string>> headers;
+    // Seconds before a load that has not finished gives up.
+    double timeoutInterval = 60;
 };
 
 enum class WebNavigationType { LinkActivated = 0, FormSubmitted = 1, BackForward = 2, Reload = 3, FormResubmitted = 4, Other = -1 };
