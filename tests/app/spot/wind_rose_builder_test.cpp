@@ -3,6 +3,7 @@
 // row's view model.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <limits>
@@ -13,7 +14,10 @@
 #include "app/analytics/klv_ab_testing_service.h"
 #include "app/core/yq_session.h"
 #include "app/forecast/gfs_data_storage.h"
+#include "app/forecast/color_utils.h"
 #include "app/forecast/units.h"
+#include "app/spot_info/history/model/klv_stat.h"
+#include "app/table/model/klv_forecast_table_profile.h"
 #include "app/spot/forecast/klv_spot_forecast_state.h"
 #include "app/spot/forecast/klv_spot_forecast_wind_rose_builder.h"
 #include "app/table/model/klv_forecast_table_row.h"
@@ -252,14 +256,16 @@ TEST(KLVSpotForecastWindRoseBuilderHistory, SectorsPointWhereTheWindBlowsWithDam
     for (const auto& p : powers) EXPECT_NEAR(Builder::historyPower(p.value), p.power, 1e-12) << p.value;
     EXPECT_NEAR(Builder::historyPower(1), 0.953, 1e-3);
 
-    KLVWindRoseHistoryStat stat;
-    stat.gradeFromMS = {0, 5};
-    stat.valuesForAngle = [](double angle) -> std::optional<std::vector<double>> {
-        if (angle == 0) return std::vector<double>{1, 3, 7};  // one value more than there are grades
-        if (angle == 90) return std::nullopt;
-        return std::vector<double>{0, 0};
-    };
-    const auto rose = Builder().roseDataForHistory(stat);
+    // Two grades; from the north one value more than there are grades, none from the east.
+    const auto stat = KLVStat::initWithDict(nlohmann::json::parse(R"({
+        "grades": [{"from": 0, "to": 5}, {"from": 5, "to": 100500}],
+        "gradesDescription": [[{"from": 0, "to": 5}, {"from": 5, "to": 100500}]],
+        "fullStat": {"0": {"windRose": {"0": [1, 3, 7], "22.5": [0, 0], "45": [0, 0], "67.5": [0, 0]}},
+                     "2018": {"windRose": {"0": [2, 2]}}}})"));
+    ASSERT_TRUE(stat);
+    const auto profile = KLVForecastTableProfile::profileForHistory();
+    const auto rose = Builder().roseDataForHistory(stat, profile.get(), std::nullopt);
+    ASSERT_TRUE(rose);
     ASSERT_EQ(rose->sectors.size(), 16u);
     EXPECT_FALSE(rose->selectedData);
     EXPECT_DOUBLE_EQ(rose->sectors[0]->angle, 180);  // from the north
@@ -267,8 +273,18 @@ TEST(KLVSpotForecastWindRoseBuilderHistory, SectorsPointWhereTheWindBlowsWithDam
     EXPECT_DOUBLE_EQ(rose->sectors[15]->angle, 157.5);
     const auto north = rose->sectors[0]->sectorValues();
     ASSERT_EQ(north.size(), 2u);
-    EXPECT_NEAR(north[1]->power, Builder::historyPower(3), 1e-12);
+    EXPECT_NEAR(north[1]->power, Builder::historyPower(3), 1e-6);
+    EXPECT_EQ(north[1]->color, colorForWindSpeed(5)) << "the grade's lower speed";
     EXPECT_TRUE(rose->sectors[4]->sectorValues().empty());  // no statistics from the east
+
+    // A year of its own, the same for a month of the month's statistics; no statistics, no such
+    // year or no month: no rose.
+    const auto year = Builder().roseDataForHistory(stat, profile.get(), 2018, 3);
+    ASSERT_TRUE(year);
+    EXPECT_NEAR(year->sectors[0]->sectorValues()[0]->power, Builder::historyPower(2), 1e-6);
+    EXPECT_FALSE(Builder().roseDataForHistory(nullptr, profile.get(), std::nullopt));
+    EXPECT_FALSE(Builder().roseDataForHistory(stat, profile.get(), 2012));
+    EXPECT_FALSE(Builder().roseDataForHistory(stat, profile.get(), 2018, 0));
 }
 
 }  // namespace

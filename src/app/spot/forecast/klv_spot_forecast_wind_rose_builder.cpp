@@ -143,19 +143,22 @@ std::shared_ptr<YQWindRoseData> KLVSpotForecastWindRoseBuilder::roseDataForForec
 
 double KLVSpotForecastWindRoseBuilder::historyPower(double value) { return 2.75 * std::log(value + 1) / (value + 1); }
 
-std::shared_ptr<YQWindRoseData> KLVSpotForecastWindRoseBuilder::roseDataForHistory(const KLVWindRoseHistoryStat& stat) const {
+std::shared_ptr<YQWindRoseData> KLVSpotForecastWindRoseBuilder::roseDataForHistory(
+    const KLVStatPtr& stat, const KLVForecastTableProfile*, std::optional<std::int64_t> year) const {
+    const KLVStatYear* yearStat = stat ? stat->statForYear(year) : nullptr;
+    if (!yearStat) return nullptr;
+    const auto& grades = stat->speedGrades();
     auto data = std::make_shared<YQWindRoseData>();
     for (int s = 0; s < kSectorCount; ++s) {
         const double angle = s * kSectorWidth;
         auto sector = std::make_shared<YQWindRoseSector>();
         sector->angle = angle + 180 >= 360 ? angle + 180 - 360 : angle + 180;
         sector->angleWidth = kSectorWidth;
-        const auto values = stat.valuesForAngle ? stat.valuesForAngle(angle) : std::nullopt;
-        if (values) {
-            const std::size_t count = std::min(values->size(), stat.gradeFromMS.size());
+        if (const auto* values = yearStat->windRoseStat.valuesForAngleKey(angle)) {
+            const std::size_t count = std::min(values->size(), grades.size());
             for (std::size_t k = 0; k < count; ++k) {
                 auto value = std::make_shared<YQWindRoseSectorValue>();
-                value->color = colorForWindSpeed(static_cast<float>(stat.gradeFromMS[k]));
+                value->color = colorForWindSpeed(static_cast<float>(grades[k].fromMS));
                 value->power = historyPower((*values)[k]);
                 sector->addSectorValue(value);
             }
@@ -163,6 +166,13 @@ std::shared_ptr<YQWindRoseData> KLVSpotForecastWindRoseBuilder::roseDataForHisto
         data->sectors.push_back(std::move(sector));
     }
     return data;
+}
+
+std::shared_ptr<YQWindRoseData> KLVSpotForecastWindRoseBuilder::roseDataForHistory(
+    const KLVStatPtr& stat, const KLVForecastTableProfile* profile, std::optional<std::int64_t> year,
+    std::optional<std::int64_t> month) const {
+    if (!month || *month < 1 || *month > 12) return nullptr;
+    return roseDataForHistory(stat, profile, year);
 }
 
 std::optional<YQWindRoseDataSelectedData> KLVSpotForecastWindRoseBuilder::p_roseSelectedDataForForecast(

@@ -23,6 +23,7 @@
 #include "app/forecast/forecast_model.h"
 #include "app/forecast/gfs_data_storage.h"
 #include "app/spot/forecast/cells/klv_map_rose_cell.h"
+#include "app/spot_info/history/model/klv_stat.h"
 #include "app/table/model/klv_forecast_table_profile.h"
 
 namespace kelvra {
@@ -30,15 +31,6 @@ namespace kelvra {
 class KLVSpotForecastState;
 class KLVABTestingServiceInterface;
 class YQSession;
-
-// Long-term wind statistics of a place for one year or month, as the history rose reads them.
-struct KLVWindRoseHistoryStat {
-    // The lower speed (m/s) of each speed grade, in grade order.
-    std::vector<double> gradeFromMS;
-    // The values of one direction (0, 22.5, … 337.5: where the wind comes from), one per grade;
-    // none when the statistics lack the direction.
-    std::function<std::optional<std::vector<double>>(double angle)> valuesForAngle;
-};
 
 // A range of time-step indices.
 struct KLVIndexRange {
@@ -69,11 +61,19 @@ public:
                                                         KLVForecastModelType defaultModel, KLVIndexRange visibleRange,
                                                         std::optional<std::int64_t> selectedIndex) const;
 
-    // The rose of long-term statistics: 16 sectors at the direction the wind blows to, one value
-    // per grade coloured by the grade's lower speed, with the power 2.75 ln(v + 1) / (v + 1) of
-    // the value v; no selected data. A missing direction gives a sector without values; values
-    // beyond the last grade have no colour and are left out.
-    std::shared_ptr<YQWindRoseData> roseDataForHistory(const KLVWindRoseHistoryStat& stat) const;
+    // The rose of long-term statistics: the wind rose of a year (none or 0: all years) of the
+    // statistics, 16 sectors at the direction the wind blows to, one value per speed grade coloured
+    // by the grade's lower speed in the current colour profile (as the forecast rose; the history
+    // profile carries no colours of its own), with the power 2.75 ln(v + 1) / (v + 1) of the value v; no selected data. A missing
+    // direction gives a sector without values; values beyond the last grade have no colour and are
+    // left out. No statistics, or none for that year: no rose.
+    std::shared_ptr<YQWindRoseData> roseDataForHistory(const KLVStatPtr& stat, const KLVForecastTableProfile* profile,
+                                                       std::optional<std::int64_t> year) const;
+    // The same for one month: `stat` is the month's statistics (each year of it holds only that
+    // month), so the year's rose is the month's. A month outside 1 ... 12 gives no rose.
+    std::shared_ptr<YQWindRoseData> roseDataForHistory(const KLVStatPtr& stat, const KLVForecastTableProfile* profile,
+                                                       std::optional<std::int64_t> year,
+                                                       std::optional<std::int64_t> month) const;
     static double historyPower(double value);
 
     // The model the forecast rose is drawn for.
