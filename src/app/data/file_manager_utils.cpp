@@ -26,7 +26,8 @@ Error ioError(const std::string& what, const std::error_code& ec) {
 
 Error KLVCantOpenForecastMapError() { return Error::make("NSCocoaErrorDomain", 2147483647L, "Can't open forecast map"); }
 
-std::optional<Error> copyTarArchiveToDir(const fs::path& archive, const fs::path& directory) {
+std::optional<Error> copyTarArchiveToDir(const fs::path& archive, const fs::path& directory,
+                                         const store::UnpackOptions& options) {
     const fs::path temporary = Paths::temporaryDirectory() / (archive.filename().string() + ".tar");
     std::error_code ec;
     if (!fs::exists(directory, ec)) {
@@ -39,7 +40,7 @@ std::optional<Error> copyTarArchiveToDir(const fs::path& archive, const fs::path
         fs::remove(temporary, ignored);
         return ioError("Can't copy " + archive.filename().string(), ec);
     }
-    auto report = store::unpackArchive(temporary, directory);
+    auto report = store::unpackArchive(temporary, directory, options);
     fs::remove(temporary, ec);
     if (!report) {
         if (store::isStoreError(report.error(), store::StoreErrc::invalidFormat)) {

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "platform/foundation/error.h"
+#include "platform/store/archive.h"
 
 namespace kelvra {
 
@@ -23,7 +24,9 @@ Error KLVCantOpenForecastMapError();
 // cannot be read records the analytics event "offline_map_tar_unpack_error" and gives
 // KLVCantOpenForecastMapError(). Entries with absolute paths or ".." components are never written;
 // when there are any, the rest is unpacked and an error of the store ("refused") names them.
-std::optional<Error> copyTarArchiveToDir(const std::filesystem::path& archive, const std::filesystem::path& directory);
+// `filter`, when given, chooses which of the safe entries are written (store::UnpackOptions).
+std::optional<Error> copyTarArchiveToDir(const std::filesystem::path& archive, const std::filesystem::path& directory,
+                                         const store::UnpackOptions& options = {});
 
 // The documents directory, plus `subDirectory` when given; created (without intermediate
 // directories) when nothing is there, excluded from backup when asked. The path in every case.

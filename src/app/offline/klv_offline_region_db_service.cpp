@@ -3,7 +3,7 @@
 #include <limits>
 #include <utility>
 
-#include "app/analytics/klv_log.h"
+#include "app/offline/klv_offline_database.h"
 #include "platform/store/object_database.h"
 
 template <>
@@ -74,31 +74,20 @@ store::Configuration KLVOfflineRegionDBService::configuration() const {
 
 namespace {
 
-// The database for one operation, or none after logging why.
-std::optional<store::ObjectDatabase> openRegionDatabase(const store::Configuration& configuration) {
-    std::error_code ec;
-    std::filesystem::create_directories(configuration.fileURL.parent_path(), ec);
-    auto db = store::ObjectDatabase::open(configuration);
-    if (db) return std::move(*db);
-    KLVLogMessage(2, __func__, nullptr, "[ERROR] cant open offline map realm %@", configuration.fileURL.string());
-    return std::nullopt;
-}
-
-void logRegionWriteFailure(const Error& error) {
-    KLVLogMessage(2, __func__, nullptr, "[OFFLINE_MAP] %@", error.description);
-}
+constexpr const char* kRegionOpenFailure = "[ERROR] cant open offline map realm %@";
+constexpr const char* kRegionTag = "OFFLINE_MAP";
 
 }  // namespace
 
 const KLVOfflineRegionDBService::Cache& KLVOfflineRegionDBService::loadedCacheLocked() {
     if (regionsByID_) return *regionsByID_;
     auto cache = std::make_shared<Cache>();
-    if (auto db = openRegionDatabase(configuration())) {
+    if (auto db = KLVOpenOfflineDatabase(configuration(), kRegionOpenFailure)) {
         auto rows = db->objects<KLVOfflineRegionDBModel>().all();
         if (rows) {
             for (const auto& row : *rows) cache->insert_or_assign(row.regionID, row.offlineRegionWithRootDir(rootDir_));
         } else {
-            logRegionWriteFailure(rows.error());
+            KLVLogOfflineStoreError(kRegionTag, rows.error());
         }
     }
     regionsByID_ = std::move(cache);
@@ -126,15 +115,10 @@ void KLVOfflineRegionDBService::saveRegion(const KLVOfflineRegion& region) {
     auto cache = std::make_shared<Cache>(loadedCacheLocked());
     cache->insert_or_assign(region.identifier(), region);
     regionsByID_ = std::move(cache);
-    auto db = openRegionDatabase(configuration());
-    if (!db) return;
     KLVOfflineRegionDBModel model;
     model.configureWithRegion(region);
-    auto write = db->beginWrite();
-    if (!write) return logRegionWriteFailure(write.error());
-    auto done = write->addOrUpdate(model);
-    if (done) done = write->commit();
-    if (!done) logRegionWriteFailure(done.error());
+    KLVWriteOfflineDatabase(configuration(), kRegionOpenFailure, kRegionTag,
+                            [&](store::ObjectDatabase&, store::WriteTransaction& write) { return write.addOrUpdate(model); });
 }
 
 void KLVOfflineRegionDBService::deleteRegionWithID(const std::string& identifier) {
@@ -143,13 +127,12 @@ void KLVOfflineRegionDBService::deleteRegionWithID(const std::string& identifier
     auto cache = std::make_shared<Cache>(loadedCacheLocked());
     cache->erase(identifier);
     regionsByID_ = std::move(cache);
-    auto db = openRegionDatabase(configuration());
-    if (!db) return;
-    auto write = db->beginWrite();
-    if (!write) return logRegionWriteFailure(write.error());
-    auto removed = write->removeObject<KLVOfflineRegionDBModel>(identifier);
-    Result<void> done = removed ? write->commit() : Result<void>(removed.error());
-    if (!done) logRegionWriteFailure(done.error());
+    KLVWriteOfflineDatabase(configuration(), kRegionOpenFailure, kRegionTag,
+                            [&](store::ObjectDatabase&, store::WriteTransaction& write) -> Result<void> {
+                                auto removed = write.removeObject<KLVOfflineRegionDBModel>(identifier);
+                                if (!removed) return removed.error();
+                                return {};
+                            });
 }
 
 }  // namespace kelvra

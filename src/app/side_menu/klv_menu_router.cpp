@@ -3,6 +3,7 @@
 #include "app/analytics/klv_both_loggers.h"
 #include "app/data/klv_services_config.h"
 #include "app/main_screen/klv_main_module.h"
+#include "app/offline/klv_offline_settings_assembly.h"
 #include "app/side_menu/klv_menu_builder.h"
 #include "app/ui_foundation/base_view_controller.h"
 #include "app/ui_foundation/navigation_controller.h"
@@ -29,7 +30,7 @@ KLVSideMenuToggle* revealOf(ViewController& controller) {
 KLVMenuScreens KLVMenuScreens::standIns() {
     KLVMenuScreens s;
     s.settings = [] { return standIn("Settings"); };
-    s.offline = [] { return standIn("Offline"); };
+    s.offline = [] { return KLVOfflineSettingsAssembly().viewOfflineSettingsFromSpot(std::nullopt); };
     s.legal = [] { return standIn("Legal information"); };
     s.tutorial = [] { return standIn("Tutorial"); };
     s.web = [](const std::string& url, const std::string& title) {

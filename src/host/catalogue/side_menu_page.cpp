@@ -6,6 +6,7 @@
 #include "app/ui_foundation/base_view_controller.h"
 #include "app/ui_foundation/navigation_controller.h"
 #include "host/catalogue/catalogue.h"
+#include "host/catalogue/offline_scenes.h"
 
 namespace kelvra::catalogue {
 
@@ -35,6 +36,7 @@ Page sideMenuPage() {
     page.title = "Side menu";
     page.description = "the side menu, open: profile, offline, settings and two remote items (one badged)";
     page.make = [] { return makeSideMenuDemo(); };
+    page.scenes = sideMenuOfflineScenes();
     return page;
 }
 

@@ -131,6 +131,17 @@ Result<UnpackReport> unpackArchive(const std::filesystem::path& archive, const s
             refuse("not a file, directory or link");
             continue;
         }
+        if (options.filter) {
+            const auto kind = hardlink || type == AE_IFLNK ? UnpackEntryKind::link
+                              : type == AE_IFDIR           ? UnpackEntryKind::directory
+                                                           : UnpackEntryKind::file;
+            if (!options.filter(*relative, kind)) {
+                report.skipped.push_back(name);
+                (void)archive_read_data_skip(in.get());
+                tell();
+                continue;
+            }
+        }
 
         archive_entry_set_pathname(entry, (root / *relative).c_str());
         if (hardlink) archive_entry_set_hardlink(entry, (root / *safeEntryPath(hardlink)).c_str());

@@ -37,11 +37,18 @@ struct UnpackProgress {
 struct UnpackReport {
     std::vector<std::string> extracted;   // entry names as in the archive
     std::vector<std::string> refused;     // entry names, with the reason after ": "
+    std::vector<std::string> skipped;     // entry names the options' filter turned down
     std::uint64_t bytesWritten = 0;
 };
 
+enum class UnpackEntryKind { file, directory, link };
+
 struct UnpackOptions {
     std::function<void(const UnpackProgress&)> progress;
+    // Asked for every entry that passed the safety rule, with its normalised relative path and
+    // kind (a hard link is a link); an entry it turns down is not written and is listed in
+    // `skipped`. None: every safe entry is written.
+    std::function<bool(const std::filesystem::path& relativePath, UnpackEntryKind kind)> filter;
     // Bounds of what one archive may unpack: a larger archive (a "zip bomb") fails with `refused`
     // as soon as it passes one, keeping the entries it completed before.
     std::uint64_t maxBytes = std::uint64_t{16} << 30;  // 16 GiB unpacked

@@ -114,6 +114,28 @@ TEST_P(ArchiveTest, RefusesEntriesThatLeaveTheDestination) {
     EXPECT_EQ(report->extracted, (std::vector<std::string>{"good.txt", "after.txt"}));
 }
 
+TEST_P(ArchiveTest, TheFilterChoosesAmongSafeEntriesByPathAndKind) {
+    const fs::path archive = dir_ / (GetParam() ? "frames.zip" : "frames.tar");
+    writeArchive(archive, GetParam(),
+                 {{"1.png", "frame"}, {"run.sh", "#!/bin/sh"}, {"2.png", "", "1.png"}, {"sub/3.png", "deep"},
+                  {"../4.png", "escaped"}});
+    std::vector<std::pair<std::string, UnpackEntryKind>> asked;
+    UnpackOptions options;
+    options.filter = [&](const fs::path& path, UnpackEntryKind kind) {
+        asked.emplace_back(path.string(), kind);
+        return kind == UnpackEntryKind::file && path.extension() == ".png";
+    };
+    auto report = unpackArchive(archive, dir_ / "frames", options);
+    ASSERT_TRUE(report.ok()) << report.error();
+    EXPECT_EQ(report->extracted, (std::vector<std::string>{"1.png", "sub/3.png"}));
+    EXPECT_EQ(report->skipped, (std::vector<std::string>{"run.sh", "2.png"}));
+    EXPECT_EQ(report->refused.size(), 1u) << "the safety rule comes before the filter";
+    EXPECT_EQ(asked.size(), 4u);
+    EXPECT_EQ(asked[2], std::make_pair(std::string("2.png"), UnpackEntryKind::link));
+    EXPECT_FALSE(fs::exists(dir_ / "frames" / "run.sh"));
+    EXPECT_FALSE(fs::exists(dir_ / "frames" / "2.png"));
+}
+
 INSTANTIATE_TEST_SUITE_P(ZipAndTar, ArchiveTest, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "zip" : "tar"; });
 

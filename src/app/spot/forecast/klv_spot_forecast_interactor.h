@@ -40,6 +40,7 @@ class KLVChatsServiceInterface;
 class KLVSpecialOfferServiceInterface;
 class KLVABTestingServiceInterface;
 class KLVOfflineModeDetectorInterface;
+class KLVOfflineSpotServiceInterface;
 class YQSession;
 struct KLVChatRoomRef;
 
@@ -125,6 +126,8 @@ public:
     std::shared_ptr<KLVSpecialOfferServiceInterface> offerService;
     // The offline mode flag (the shared detector).
     std::shared_ptr<KLVOfflineModeDetectorInterface> offlineDetector;
+    // The offline store of favourite spots' forecasts (the shared one).
+    std::shared_ptr<KLVOfflineSpotServiceInterface> forecastOfflineService;
     std::weak_ptr<KLVSpotForecastInteractorOutput> output;
     // The shared A/B service when none.
     const KLVABTestingServiceInterface* abTestingService = nullptr;

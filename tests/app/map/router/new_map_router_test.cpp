@@ -131,8 +131,10 @@ TEST_F(NewMapRouterTest, ModalRoutesComeInTheirOwnNavigationControllers) {
     auto offline = std::dynamic_pointer_cast<KLVOfflineSettingsViewController>(offlineNav->viewControllers().front());
     ASSERT_TRUE(offline);
     EXPECT_FALSE(offline->spot());
-    EXPECT_EQ(events->names, std::vector<std::string>{"map_offline_mode_click"});
-    EXPECT_EQ(backend, std::vector<std::string>{"map_offline_mode_click"});
+    // The screen reports its own opening as it loads.
+    const std::vector<std::string> logged{"offline_settings_presented", "map_offline_mode_click"};
+    EXPECT_EQ(events->names, logged);
+    EXPECT_EQ(backend, logged);
     nav->dismissViewControllerAnimated(false);
     settle();
 
