@@ -17,6 +17,10 @@
 //   POST   /chat/broadcasting/auth             socket_id, channel_name   {"auth"}
 //   GET    /chat/files/FILE.jpg                                          an uploaded file, no token needed
 //
+// On the main backend's RPC endpoint: "getChatroomsForSpot" ("spotID") {"chatRooms", "chatRoomsNearby"}
+// and "getUnreadMessageCountForChat" ("chatID", "timestamp") {"unreadMessageCount"}: the messages dated
+// after the timestamp.
+//
 // Every call but sign-in needs "Authorization: Bearer <token>"; a missing or unknown token answers
 // HTTP 401 {"code": 401, "message": "Unauthenticated."}. Errors are {"code", "message"} with the
 // same HTTP status; an unknown path below "/chat" also carries the backend's "status" and
@@ -24,9 +28,11 @@
 // (default 50); "before_message_id" the `limit` before it, "last_message_id" the `limit` after it.
 // Reading the newest page marks the chat read for the caller.
 //
-// For tests: GET /_devbackend/chat {"users", "sent", "uploads", "unauthorizedNext"}; PUT
-// /_devbackend/chat {"unauthorizedNext": N}: the next N calls that need a token answer 401 whatever
-// the token; DELETE /_devbackend/chat forgets tokens, users, sends and uploads.
+// For tests: GET /_devbackend/chat {"users", "sent", "uploads", "unauthorizedNext", "failSendsNext",
+// "clockOffset"}; PUT /_devbackend/chat {"unauthorizedNext": N}: the next N calls that need a token
+// answer 401 whatever the token; {"failSendsNext": N}: the next N sends answer 500; {"clockOffset":
+// seconds}: new messages are dated that much later (a server clock ahead of the device's); DELETE
+// /_devbackend/chat forgets tokens, users, sends, uploads and these settings.
 
 #include <algorithm>
 #include <cstdlib>
@@ -100,6 +106,8 @@ public:
         uploads.clear();
         sent = nlohmann::json::array();
         unauthorizedNext = 0;
+        failSendsNext = 0;
+        clockOffset = 0;
         counter = 0;
         rooms.clear();
         // Fixture people and rooms: "chat-1" holds 120 messages (pages), "chat-2" 3, "chat-3" none.
@@ -172,6 +180,8 @@ public:
     std::map<std::string, std::string> uploads;  // file id -> bytes
     nlohmann::json sent = nlohmann::json::array();
     int unauthorizedNext = 0;
+    int failSendsNext = 0;    // the next N sends answer 500
+    double clockOffset = 0;   // seconds added to the dates of new messages (a server clock ahead)
     long long counter = 0;
     double now_;
 };
@@ -254,6 +264,10 @@ void page(ChatState& s, const std::string& user, ChatRoomRecord& room, const htt
 
 void send(ChatState& s, const std::string& user, ChatRoomRecord& room, const httplib::Request& req,
           httplib::Response& res) {
+    if (s.failSendsNext > 0) {
+        --s.failSendsNext;
+        return chatError(res, 500, "Server Error");
+    }
     const auto body = jsonBody(req);
     const std::string key = textField(body, "idempotency_key");
     const ChatMessageRecord* message = nullptr;
@@ -268,7 +282,7 @@ void send(ChatState& s, const std::string& user, ChatRoomRecord& room, const htt
         m.text = textField(body, "text");
         if (const auto r = body.find("reply_id"); r != body.end() && (r->is_string() || r->is_number()))
             m.replyId = r->is_number() ? r->get<long long>() : std::atoll(r->get<std::string>().c_str());
-        m.date = s.now_ + static_cast<double>(++s.counter);
+        m.date = s.now_ + static_cast<double>(++s.counter) + s.clockOffset;
         m.authorId = user;
         if (const auto a = body.find("attaches"); a != body.end() && a->is_array())
             for (const auto& attach : *a) {
@@ -315,7 +329,32 @@ long long unreadFor(const ChatRoomRecord& room, const std::string& user) {
     return count;
 }
 
+// The rooms of a spot on the main backend: spots whose id is a multiple of 3 have "chat-1" (and
+// "chat-2" nearby), those one above a multiple of 3 only "chat-2" nearby (in the "chatID" form),
+// the others none.
+RpcReply chatRoomsForSpot(const RpcCall& call) {
+    const std::string spotID = call.param("spotID");
+    const auto id = call.integer("spotID");
+    const auto* spot = id && *id > 0 && *id < 1'000'000'000 ? call.backend().fixtures().spot(static_cast<int>(*id)) : nullptr;
+    nlohmann::json own = nlohmann::json::array(), nearby = nlohmann::json::array();
+    if (spot && spot->id % 3 == 0) own.push_back({{"roomID", "chat-1"}, {"spotID", spotID}, {"title", spot->name + " riders"}});
+    if (spot && spot->id % 3 != 2) nearby.push_back({{"chatID", "chat-2"}, {"spotID", "0"}, {"title", "Dakhla"}});
+    return RpcReply::success({{"chatRooms", own}, {"chatRoomsNearby", nearby}});
+}
+
 const Family kChat("chat_rest", [](Registry& r) {
+    r.method("getChatroomsForSpot", chatRoomsForSpot);
+    r.method("getUnreadMessageCountForChat", [](const RpcCall& call) {
+        auto& s = call.backend().state<ChatState>();
+        std::lock_guard lock(s.mutex);
+        const auto room = s.rooms.find(call.param("chatID"));
+        const double since = call.number("timestamp").value_or(0);
+        long long count = 0;
+        if (room != s.rooms.end())
+            for (const auto& m : room->second.messages)
+                if (m.date > since) ++count;
+        return RpcReply::success({{"unreadMessageCount", count}});
+    });
     const std::string api = kChatApi;
     const std::string chat = api + "/chats/([^/]+)";
 
@@ -427,7 +466,8 @@ const Family kChat("chat_rest", [](Registry& r) {
         nlohmann::json users = nlohmann::json::object(), uploads = nlohmann::json::object();
         for (const auto& [external, id] : s.usersByExternal) users[external] = id;
         for (const auto& [id, bytes] : s.uploads) uploads[id] = bytes.size();
-        sendJson(res, {{"users", users}, {"sent", s.sent}, {"uploads", uploads}, {"unauthorizedNext", s.unauthorizedNext}});
+        sendJson(res, {{"users", users}, {"sent", s.sent}, {"uploads", uploads}, {"unauthorizedNext", s.unauthorizedNext},
+                       {"failSendsNext", s.failSendsNext}, {"clockOffset", s.clockOffset}});
     });
     r.put("/_devbackend/chat", [](Backend& b, const httplib::Request& req, httplib::Response& res) {
         auto& s = b.state<ChatState>();
@@ -435,7 +475,12 @@ const Family kChat("chat_rest", [](Registry& r) {
         const auto body = jsonBody(req);
         if (const auto n = body.find("unauthorizedNext"); n != body.end() && n->is_number_integer())
             s.unauthorizedNext = std::max(0, n->get<int>());
-        sendJson(res, {{"unauthorizedNext", s.unauthorizedNext}});
+        if (const auto n = body.find("failSendsNext"); n != body.end() && n->is_number_integer())
+            s.failSendsNext = std::max(0, n->get<int>());
+        if (const auto offset = body.find("clockOffset"); offset != body.end() && offset->is_number())
+            s.clockOffset = offset->get<double>();
+        sendJson(res, {{"unauthorizedNext", s.unauthorizedNext}, {"failSendsNext", s.failSendsNext},
+                       {"clockOffset", s.clockOffset}});
     });
     r.del("/_devbackend/chat", [](Backend& b, const httplib::Request&, httplib::Response& res) {
         auto& s = b.state<ChatState>();

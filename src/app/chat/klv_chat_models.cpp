@@ -1,5 +1,7 @@
 #include "app/chat/klv_chat_models.h"
 
+#include "app/chat/klv_chat_messages_collection.h"
+
 #include <cmath>
 
 #include "platform/foundation/digest.h"

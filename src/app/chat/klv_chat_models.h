@@ -26,12 +26,9 @@ struct KLVChatMessage;
 class KLVChatUsersCache;
 struct KLVChatUser;
 
-// Where a message looks up the message it replies to (the room's messages cache).
-class KLVChatMessagesCache {
-public:
-    virtual ~KLVChatMessagesCache() = default;
-    virtual std::optional<KLVChatMessage> messageForId(const std::string& messageId) const = 0;
-};
+// Where a message looks up the message it replies to (the room's messages cache,
+// klv_chat_messages_collection.h).
+class KLVChatMessagesCache;
 
 struct KLVChatMessageImageAttachment {
     std::optional<std::string> id;  // the server's file id; none before the upload
@@ -84,6 +81,11 @@ struct KLVChatMessage {
     // The links are not part of the value and may be set on a message held as const.
     void setMessagesCache(std::weak_ptr<const KLVChatMessagesCache> cache) const { messagesCache_ = std::move(cache); }
     void setUsersCache(std::weak_ptr<const KLVChatUsersCache> cache) const { usersCache_ = std::move(cache); }
+    // Takes both links of `other` (a copy does not carry them).
+    void adoptLinks(const KLVChatMessage& other) const {
+        messagesCache_ = other.messagesCache_;
+        usersCache_ = other.usersCache_;
+    }
 
     // Every field, for debug logs (the text's length only, never the text).
     std::string description() const;

@@ -14,6 +14,7 @@ struct KLVChatRoomRef {
     std::string roomID;
     std::string title;
     std::string spotID;
+    double distance = 0;  // from the spot; 0 for the spot's own rooms
     std::int64_t unreadCount = 0;  // messages not read yet, as the room list reports it
 };
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/chat/klv_chat_messages_collection.h"
 #include "app/chat/klv_chat_models.h"
 #include "virtual_clock.h"
 

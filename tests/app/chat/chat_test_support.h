@@ -104,4 +104,27 @@ public:
     std::shared_ptr<KlgMemoryLog> log = std::make_shared<KlgMemoryLog>();
 };
 
+// An executor that keeps every query for the test to settle (the blocks then run on the main
+// queue: pump()).
+class QueryRecorder final : public KLVChatQueryExecutorI {
+public:
+    void executeQuery(const KLVChatQueryRef& query) override { queries.push_back(query); }
+    // The queries of one kind, in the order they were run.
+    template <typename Q>
+    std::vector<std::shared_ptr<Q>> of() const {
+        std::vector<std::shared_ptr<Q>> found;
+        for (const auto& q : queries)
+            if (auto typed = std::dynamic_pointer_cast<Q>(q)) found.push_back(typed);
+        return found;
+    }
+    // The queries of that kind not yet settled.
+    template <typename Q>
+    std::vector<std::shared_ptr<Q>> pending() const {
+        auto all = of<Q>();
+        std::erase_if(all, [](const auto& q) { return q->finished(); });
+        return all;
+    }
+    std::vector<KLVChatQueryRef> queries;
+};
+
 }  // namespace kelvra::chattest

@@ -11,6 +11,8 @@
 #include "../chat_test_support.h"
 #include "app/chat/klv_chat_executor.h"
 #include "app/chat/klv_chat_queries.h"
+#include "app/chat/klv_chat_room.h"
+#include "app/chat/klv_chats_service.h"
 #include "app/data/klv_api_instance_config.h"
 #include "devbackend_fixture.h"
 #include "temp_dir.h"
@@ -28,6 +30,7 @@ public:
         backend_ = std::make_unique<testing::DevBackendProcess>();
         gBackend = backend_.get();
         ::setenv("KELVRA_BACKEND_URL", backend_->baseURL().c_str(), 1);
+        ::setenv("KELVRA_CHAT_SOCKET_URL", backend_->socketURL().c_str(), 1);
     }
     void TearDown() override {
         gBackend = nullptr;
@@ -196,6 +199,119 @@ TEST_F(ChatNetTest, ALogCaptureAtEveryLevelHoldsNoToken) {
     EXPECT_FALSE(log.containing("Fail query").empty());
     for (const char* secret : {"chat-access-", "chat-refresh-", "PRIVATE TEXT", "u-1001"})
         EXPECT_TRUE(log.containing(secret).empty()) << secret << ": " << log.containing(secret)[0].message;
+}
+
+// One device of a chat user: its own tokens, REST executor, real-time channel, users cache and
+// store of unsent messages, signed in and with its own chat user loaded.
+struct ChatDevice {
+    explicit ChatDevice(const std::string& userId) {
+        auth->anonymouseLoginWithUserId(userId);
+        EXPECT_TRUE(RunLoop::runUntil([&] { return !auth->isUpdating() && db->token(); }, 20));
+        auto query = std::make_shared<KLVChatAPIMeQuery>();
+        executor->executeQuery(query);
+        EXPECT_TRUE(RunLoop::runUntil([&] { return query->finished(); }, 20));
+        if (auto value = query->promise().value())
+            if (auto reply = KLVChatAPIBaseQuery::responseAs<KLVChatAPIMeResponse>(*value)) me = reply->user;
+    }
+    std::shared_ptr<KLVChatRoom> room(const std::string& chatId) {
+        return KLVChatRoom::create(chatId, {executor, socket, nullptr, storage, users,
+                                            std::make_shared<KLVChatMeUserSourceDefault>([this] { return me; })});
+    }
+    // Waits until the room lists a message with that text.
+    static bool lists(const KLVChatRoom& room, const std::string& text) {
+        return RunLoop::runUntil(
+            [&] {
+                for (const auto& m : room.messages())
+                    if (m->text == text && m->id) return true;
+                return false;
+            },
+            20);
+    }
+
+    const std::string chatBase = KLVChatBaseURLString();
+    testing::TempDir dir{"kelvra-chat-device"};
+    SecretStore store{dir / "secrets.json"};
+    std::shared_ptr<KLVAuthDBService> db = std::make_shared<KLVAuthDBService>(store);
+    std::shared_ptr<KLVChatAPIInterface> api = std::make_shared<KLVChatAPIOverKLVAPI>(KLVAPI::create());
+    std::shared_ptr<KLVAuthService> auth = KLVAuthService::create(
+        std::make_shared<KLVAuthAPIService>(api, chatBase + "/api/v1"), db, chatBase + "/broadcasting/auth");
+    std::shared_ptr<KLVChatWebQueryExecutor> executor = KLVChatWebQueryExecutor::create(nullptr, chatBase + "/api/v1", api, auth);
+    std::shared_ptr<KLVChatSocketService> socket =
+        KLVChatSocketService::create(auth, "chat.test", 443, KLVChatSocketService::defaultOptions());
+    std::shared_ptr<KLVChatUsersCache> users = std::make_shared<KLVChatUsersCache>();
+    std::shared_ptr<KLVChatMessagesStorage> storage = std::make_shared<KLVChatMessagesStorage>(dir / "klvChat.realm");
+    std::optional<KLVChatUser> me;
+};
+
+TEST_F(ChatNetTest, AnotherUsersMessageArrivesThroughTheChannelAndADroppedSocketIsFollowedByAHoleFill) {
+    ChatDevice a("u-A"), b("u-B");
+    auto roomA = a.room("chat-3");
+    auto roomB = b.room("chat-3");
+    auto subscribed = [](const ChatDevice& device) {
+        const auto& client = device.socket->currentClient();
+        const auto channel = client ? client->channel(KLVChatSocketService::channelName("chat-3")) : nullptr;
+        return channel && channel->subscribed();
+    };
+    ASSERT_TRUE(RunLoop::runUntil([&] { return subscribed(a) && subscribed(b); }, 20));
+    roomB->sendMessage(KLVChatMessage::messageWithText("hello from B"));
+    ASSERT_TRUE(ChatDevice::lists(*roomA, "hello from B"));
+    EXPECT_EQ(roomA->messages().back()->author()->externalId, "u-B");
+
+    control.Delete("/_devbackend/pusher");
+    ASSERT_TRUE(RunLoop::runUntil(
+        [&] {
+            for (const auto& r : received("/chats/chat-3/messages"))
+                if (r.value("params", json::object()).contains("last_message_id")) return true;
+            return false;
+        },
+        30))
+        << "reconnecting fetches what came after the newest message";
+    EXPECT_EQ(a.socket->connectionState(), 1u);
+}
+
+TEST_F(ChatNetTest, TheServersCopyOfAPendingMessageIsOneEntryWhateverItsClock) {
+    control.Put("/_devbackend/chat", json{{"clockOffset", 5400}}.dump(), "application/json");
+    ChatDevice a("u-A");
+    auto room = a.room("chat-3");
+    room->sendMessage(KLVChatMessage::messageWithText("ninety minutes"));
+    ASSERT_TRUE(ChatDevice::lists(*room, "ninety minutes"));
+    pump();
+    EXPECT_EQ(room->messages().size(), 1u);
+}
+
+TEST_F(ChatNetTest, AFailedSendIsStoredOnceAndSentOnceByTheNextRoom) {
+    control.Put("/_devbackend/chat", json{{"failSendsNext", 2}}.dump(), "application/json");
+    ChatDevice a("u-A");
+    const auto message = KLVChatMessage::messageWithText("try again");
+    {
+        auto room = a.room("chat-2");
+        room->sendMessage(message);
+        room->sendMessage(message);
+        ASSERT_TRUE(RunLoop::runUntil([&] { return received("/chats/chat-2/messages").size() >= 2; }, 20));
+        pump();
+        EXPECT_EQ(a.storage->messagesForChatId("chat-2").size(), 1u);
+    }
+    auto room = a.room("chat-2");
+    ASSERT_TRUE(ChatDevice::lists(*room, "try again"));
+    EXPECT_TRUE(RunLoop::runUntil([&] { return a.storage->messagesForChatId("chat-2").empty(); }, 20));
+    auto state = control.Get("/_devbackend/chat");
+    ASSERT_TRUE(state);
+    const auto sent = json::parse(state->body)["sent"];
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]["idempotency_key"], *message.localId);
+}
+
+TEST_F(ChatNetTest, TheSpotsRoomsComeFromTheMainBackend) {
+    KLVChatsAPIService service(nullptr, KLVAPI::create());
+    auto own = awaitSettled(service.loadChatsForSpotID("42"));
+    ASSERT_TRUE(own.isFulfilled()) << own.error()->description;
+    ASSERT_EQ(own.value()->size(), 1u);
+    EXPECT_EQ((*own.value())[0].roomID, "chat-1");
+    auto nearby = awaitSettled(service.loadChatsForSpotID("43"));
+    ASSERT_EQ(nearby.value()->size(), 1u);
+    EXPECT_EQ((*nearby.value())[0].roomID, "chat-2");
+    auto count = awaitSettled(service.loadUnreadMessagesCountForChatID("chat-1", Date(0)));
+    EXPECT_EQ(*count.value(), std::optional<double>(120));
 }
 
 }  // namespace

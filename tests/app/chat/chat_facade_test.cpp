@@ -1,0 +1,95 @@
+// The chat facade over the real token service and REST executor on a scripted transport: sign-in
+// and `me`, signing in again when the application's user changes, and the unread counts.
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "app/chat/klv_chat.h"
+#include "app/chat/klv_chat_executor.h"
+#include "chat_test_support.h"
+#include "platform/foundation/notification_center.h"
+#include "pump.h"
+
+namespace kelvra {
+namespace {
+
+using nlohmann::json;
+
+class KLVChatFacadeTest : public ::testing::Test, protected chattest::ChatAuthParts {
+protected:
+    void SetUp() override {
+        KLVChat::Services services;
+        services.authService = auth;
+        services.rooms.apiService = KLVChatWebQueryExecutor::create(nullptr, chattest::kBaseURL, api, auth);
+        services.rooms.usersCache = users;
+        services.sessionUserID = [this] { return appUserID; };
+        services.currentUserID = [this] { return appUserID; };
+        services.currentChatName = [] { return std::optional<std::string>("App Name"); };
+        chat = KLVChat::create(services);
+        chat->subscribeToAuthManagerNotifications();
+    }
+    // The number of requests whose address ends with `suffix`.
+    std::size_t sentTo(const std::string& suffix) const { return api->requestsTo(suffix).size(); }
+    void signIn(std::size_t loginIndex, const std::string& externalId) {
+        const auto asked = sentTo("users/me");
+        api->answer(loginIndex, json{{"token", "t"}, {"refresh_token", "r"}});
+        ASSERT_TRUE(RunLoop::runUntil([&] { return sentTo("users/me") > asked; }, 10));
+        api->requestsTo("users/me").back().promise.fulfill(
+            chattest::replyOf(json{{"id", "chat-" + externalId}, {"external_id", externalId}, {"name", "Server Name"}}));
+        ASSERT_TRUE(RunLoop::runUntil([&] { return chat->me().has_value(); }, 10));
+    }
+
+    std::optional<std::string> appUserID = "user-1";
+    std::shared_ptr<KLVChatUsersCache> users = std::make_shared<KLVChatUsersCache>();
+    std::shared_ptr<KLVChat> chat;
+};
+
+TEST_F(KLVChatFacadeTest, MeIsAskedForOnlyAfterTheSignInAndCarriesTheApplicationsChatName) {
+    pump();
+    ASSERT_EQ(sentTo("login/anonymous"), 1u);
+    EXPECT_EQ(api->sent.values()[0].body()["user_id"], "user-1");
+    EXPECT_EQ(sentTo("users/me"), 0u) << "waits for a token";
+    signIn(0, "user-1");
+    ASSERT_TRUE(chat->me());
+    EXPECT_EQ(chat->me()->id, "chat-user-1");
+    EXPECT_EQ(chat->me()->name, "App Name");
+    EXPECT_EQ(users->userForId("chat-user-1")->name, "App Name");
+}
+
+TEST_F(KLVChatFacadeTest, AnotherApplicationUserSignsInAgainAndTheSameOneDoesNothing) {
+    pump();
+    signIn(0, "user-1");
+    const auto before = api->sent.values().size();
+    NotificationCenter::defaultCenter().post("auth_state_changed");
+    pump();
+    EXPECT_EQ(api->sent.values().size(), before) << "the same user";
+
+    appUserID = "user-2";
+    NotificationCenter::defaultCenter().post("kAuthStateCreateUser");
+    pump();
+    EXPECT_FALSE(chat->me()) << "absent until loaded again";
+    ASSERT_EQ(sentTo("login/anonymous"), 2u);
+    EXPECT_EQ(api->requestsTo("login/anonymous").back().body()["user_id"], "user-2");
+    signIn(before, "user-2");
+    EXPECT_EQ(chat->me()->externalId, "user-2");
+}
+
+TEST_F(KLVChatFacadeTest, AStoredUnreadCountOrTheZeroOfAnOpenedRoomNeedsNoRequest) {
+    pump();
+    signIn(0, "user-1");
+    api->responder = [](const net::URLRequest& request) -> std::optional<KLVAPIReply> {
+        if (request.url.ends_with("messages/unread")) return chattest::replyOf(json{{"data", 4}});
+        return std::nullopt;
+    };
+    EXPECT_EQ(*awaitSettled(chat->getUnreadMessagesForChat("c9")).value(), std::optional<std::int64_t>(4));
+    EXPECT_EQ(*awaitSettled(chat->getUnreadMessagesForChat("c9")).value(), std::optional<std::int64_t>(4));
+    EXPECT_EQ(sentTo("c9/messages/unread"), 1u);
+
+    auto room = chat->roomWithRoomID("c7");
+    EXPECT_EQ(room->chatId(), "c7");
+    EXPECT_EQ(*awaitSettled(chat->getUnreadMessagesForChat("c7")).value(), std::optional<std::int64_t>(0));
+    EXPECT_EQ(sentTo("c7/messages/unread"), 0u);
+}
+
+}  // namespace
+}  // namespace kelvra
