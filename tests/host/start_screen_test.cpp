@@ -118,8 +118,14 @@ std::vector<std::uint8_t> readFile(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// An installation that has run before and closed its first-run tutorial, which would otherwise
+// cover every screen these tests look at.
 class StartScreen : public ::testing::Test {
 protected:
+    void SetUp() override {
+        std::ofstream(home / "user_defaults.json") << R"({"KLVTutorialDidCloseKey": true})";
+    }
+
     kelvra::testing::DevBackendProcess backend;
     kelvra::testing::TempDir home;
 };

@@ -11,18 +11,13 @@
 //                                                       newer "modificationTimestamp"
 //   uploadImage           multipart "imageFormKey"      {"url": ..., "size": bytes, "type": ...}
 //   registerPushToken     form fields                   {}
-//   loginViaFacebook      form "facebookData" (JSON)    {"userID", "name"}
-//   remindPassword        "email"                       {}
-//   signUp / signIn       form "email", "password"      {"userID", "email"}; signIn with the
-//                                                       password "wrong" answers an error envelope
-//   syncUserData          form "userData" (JSON)        the user data as sent ({} without)
 //   activitiesList        -                             [{"id", "name"}, ...]
 //   syncNotificationSettings form "notificationSettings" (JSON)  the settings as sent; settings
 //                                                       {"reject": true} answer an error envelope
 //   analyticsLogEvent     form "eventData" (JSON)       {}
 //   saveUserGDPRagreement "userID"                      {}
 //
-// The identity methods live in identities.cpp.
+// The identity methods live in identities.cpp, the account methods in account_methods.cpp.
 //
 // For tests: GET /_devbackend/favorite-counts  {"spots": {id: count}, "meteostations": {id: count}},
 // the changes made by the favourite counters since the backend started.
@@ -140,27 +135,6 @@ const Family kFeatureMethods("feature_methods", [](Registry& r) {
                                   {"type", call.param("type")}});
     });
     r.method("registerPushToken", [](const RpcCall&) { return ok(); });
-    r.method("loginViaFacebook", [](const RpcCall& call) {
-        const auto data = jsonParam(call, "facebookData");
-        if (!data.is_object()) return RpcReply::failure("No social data");
-        return RpcReply::success({{"userID", "fb-" + data.value("id", std::string("0"))}, {"name", data.value("name", "")}});
-    });
-    r.method("remindPassword", [](const RpcCall& call) {
-        if (call.param("email").find('@') == std::string::npos) return RpcReply::failure("Invalid e-mail");
-        return ok();
-    });
-    const auto account = [](const RpcCall& call) {
-        if (call.param("email").empty()) return RpcReply::failure("No e-mail");
-        if (call.method() == "signIn" && call.param("password") == "wrong") return RpcReply::failure("Wrong password");
-        return RpcReply::success({{"userID", "u-" + std::to_string(std::hash<std::string>{}(call.param("email")) % 100000)},
-                                  {"email", call.param("email")}});
-    };
-    r.method("signUp", account);
-    r.method("signIn", account);
-    r.method("syncUserData", [](const RpcCall& call) {
-        const auto data = jsonParam(call, "userData");
-        return RpcReply::success(data.is_null() ? nlohmann::json::object() : data);
-    });
     r.method("activitiesList", [](const RpcCall&) {
         return RpcReply::success({{{"id", 1}, {"name", "Kitesurfing"}}, {{"id", 2}, {"name", "Surfing"}}});
     });

@@ -5,12 +5,14 @@
 
 #include "app/accounts/klv_authentication_manager.h"
 #include "app/accounts/klv_profile_router.h"
+#include "app/accounts/service/klv_api_authentication_backend.h"
 #include "app/analytics/klv_event_batch.h"
 #include "app/analytics/klv_analytics_workers.h"
 #include "app/analytics/klv_event_logger.h"
 #include "app/analytics/klv_event_logger_new.h"
 #include "app/analytics/klv_log.h"
 #include "app/analytics/yq_iad_attribution.h"
+#include "app/chat/klv_chat.h"
 #include "app/analytics/klv_ab_testing_service.h"
 #include "app/core/yq_location_manager.h"
 #include "app/core/yq_session.h"
@@ -26,17 +28,21 @@
 #include "app/entry/klv_application_screens.h"
 #include "app/entry/klv_start_up_seams.h"
 #include "app/main_screen/klv_main_assembly.h"
+#include "app/offline/klv_offline_map_forecast_service.h"
 #include "app/offline/klv_offline_map_service.h"
 #include "app/offline/klv_offline_mode_detector.h"
 #include "app/offline/klv_offline_spot_service.h"
 #include "app/search/klv_favorite_manager.h"
 #include "app/settings/klv_color_profile_manager.h"
 #include "app/side_menu/klv_side_menu_assembly.h"
+#include "app/spot_info/history/module/klv_spot_history_module.h"
+#include "app/spot_info/klv_spot_info_readers.h"
 #include "app/styles/app_theme.h"
 #include "app/table/view/klv_forecast_table_cell.h"
 #include "app/ui_foundation/navigation_controller.h"
 #include "app/form/cells/components/klv_info_banner_cell.h"
 #include "app/widgets/klv_carousel_cell.h"
+#include "app/widgets/spots_list/klv_spots_widget_assembly.h"
 #include "app/stations/klv_meteostation_view_controller.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/clock.h"
@@ -100,7 +106,7 @@ void AppDelegate::unbuilt(const std::string& call, const nlohmann::json& argumen
 bool AppDelegate::didFinishLaunchingWithOptions(Application& application, const std::optional<nlohmann::json>& options) {
     breadcrumb("application:didFinishLaunchingWithOptions:");
     startApplication(application, options);
-    unbuilt("KLVChat subscribeToAuthManagerNotifications");
+    KLVChat::sharedInstance()->subscribeToAuthManagerNotifications();
     unbuilt("KlvPopupNotesService getNotesFromServer");
     return true;
 }
@@ -110,10 +116,13 @@ void AppDelegate::startApplication(Application& application, const std::optional
     // layer, before any logger is used.
     (void)KLVAPI::sharedApi();
     KLVInstallBackendHooks();
+    KLVInstallAuthenticationBackend();
     KLVConnectStartUpSeams();
     KLVInstallMapModuleWiring();
+    KLVInstallSpotHistoryModuleWiring();
     p_indexContentAfterFirstSpotSync();
     KLVColorProfileManager::installForecastColorSources();
+    KLVInstallSpotInfoReaders();
     KLVColorProfileManager::sharedManager().adoptBuiltInProfilesIfEmpty();
     KLVInfoBannerCell::registerDefaultRow();
     KLVForecastTableCell::registerDefaultRow();
@@ -163,7 +172,9 @@ void AppDelegate::startApplication(Application& application, const std::optional
     window_ = View::create<Window>(Rect(0, 0, device.screenWidth, device.screenHeight));
     window_->setBackgroundColor(Color::whiteColor());
     // 13.
-    auto main = KLVMainAssembly::viewMain(nullptr, environment_.widgetFactory, environment_.mainScreens);
+    auto widgets = environment_.widgetFactory ? environment_.widgetFactory
+                                              : std::make_shared<KLVApplicationWidgetFactory>();
+    auto main = KLVMainAssembly::viewMain(nullptr, widgets, environment_.mainScreens);
     mainNavigationController_ = YQNavigationController::create(main);
     // 14 - 16.
     profileRouter_ = std::make_shared<KLVProfileRouter>(
@@ -203,11 +214,12 @@ void AppDelegate::startApplication(Application& application, const std::optional
     if (auto profiles = authManager_->profileManager()) profiles->syncUser(nullptr, [](std::optional<Error>) {});
     unbuilt("KLVReactivationLocalPush createReactivationPushes");
     KLVOfflineModeDetector::sharedInstance()->startDetector();
-    unbuilt("KLVOfflineMapForecastService sharedInstance");
+    KLVOfflineMapForecastService::sharedInstance();
     KLVOfflineMapService::sharedInstance();
     // 28.
     const auto& fetch = environment_.backgroundFetch;
     const bool refreshes = KLVOfflineSpotService::sharedInstance()->syncEnabled() ||
+                           KLVOfflineMapForecastService::sharedInstance()->isMapForecastEnabled() ||
                            (fetch.mapForecastEnabled && fetch.mapForecastEnabled()) ||
                            (fetch.weatherWidgetEnabled && fetch.weatherWidgetEnabled());
     backgroundFetchInterval_.reset();
@@ -450,6 +462,12 @@ void AppDelegate::didReceiveLocalNotification(const nlohmann::json& notification
 
 void AppDelegate::performFetchWithCompletionHandler(std::function<void(BackgroundFetchResult)> completionHandler) {
     auto sources = environment_.backgroundFetch;
+    if (!sources.mapForecastEnabled) {
+        sources.mapForecastEnabled = [] { return KLVOfflineMapForecastService::sharedInstance()->isMapForecastEnabled(); };
+        sources.startUpdateMapForecast = [](KLVBackgroundFetchSources::Done done) {
+            KLVOfflineMapForecastService::sharedInstance()->startUpdateMapForecastWithRewrite(false, std::move(done));
+        };
+    }
     if (!sources.spotSyncEnabled) {
         sources.spotSyncEnabled = [] { return KLVOfflineSpotService::sharedInstance()->syncEnabled(); };
         sources.updateSpotForecast = [](KLVBackgroundFetchSources::Done done) {

@@ -1,33 +1,27 @@
 #pragma once
-// The spot history, native spot information and web spot information modules. So far each
-// screen is a titled page that keeps what it was configured with; their content is still to
-// come. Main thread only.
+// The assemblies of the spot history, native spot information and web spot information modules.
+// Main thread only.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "app/search/model/klv_spot_view_model.h"
+#include "app/spot_info/history/klv_spot_history_view_controller.h"
+#include "app/spot_info/klv_spot_info_module.h"
+#include "app/spot_info/klv_spot_info_web_module.h"
 #include "app/ui_foundation/base_view_controller.h"
 
 namespace kelvra {
 
-class KLVSpotHistoryViewController : public KLVBaseViewController {
-public:
-    KLVSpotHistoryViewController() { setTitle("History"); }
-    void configureWithSpotID(const std::string& spotID) { spotID_ = spotID; }
-    void configureWithCoordinate(KLVCoordinate2D coordinate) { coordinate_ = coordinate; }
-    const std::optional<std::string>& spotID() const { return spotID_; }
-    const std::optional<KLVCoordinate2D>& coordinate() const { return coordinate_; }
-    std::string debugName() const override { return "KLVSpotHistoryViewController"; }
-
-private:
-    std::optional<std::string> spotID_;
-    std::optional<KLVCoordinate2D> coordinate_;
-};
-
+// The spot history screen (its view: app/spot_info/history). Each screen made here gets the
+// module that start-up installed (KLVInstallSpotHistoryModuleWiring); without one it stays empty.
 class KLVSpotHistoryAssembly {
 public:
+    using ModuleWiring = std::function<void(const std::shared_ptr<KLVSpotHistoryViewController>& view)>;
+    static void setModuleWiring(ModuleWiring wiring);
+
     std::shared_ptr<KLVSpotHistoryViewController> viewSpotHistory();
     // The history of a spot by its id, or of a point on the map by its coordinate.
     std::shared_ptr<KLVSpotHistoryViewController> viewSpotHistoryForSpot(const KLVSpotViewModel& spot);
@@ -37,46 +31,26 @@ private:
     std::shared_ptr<KLVSpotHistoryViewController> view_;
 };
 
-class KLVSpotInfoViewController : public KLVBaseViewController {
-public:
-    KLVSpotInfoViewController() { setTitle("Spot info"); }
-    void configureWithSpotID(const std::string& spotID, KLVCoordinate2D coordinate) {
-        spotID_ = spotID;
-        coordinate_ = coordinate;
-    }
-    const std::string& spotID() const { return spotID_; }
-    KLVCoordinate2D coordinate() const { return coordinate_; }
-    std::string debugName() const override { return "KLVSpotInfoViewController"; }
-
-private:
-    std::string spotID_;
-    KLVCoordinate2D coordinate_;
-};
-
+// The spot information screen (klv_spot_info_module.h). A new assembly per screen.
 class KLVSpotInfoAssembly {
 public:
+    // `service` null: the shared spot info service.
+    explicit KLVSpotInfoAssembly(std::shared_ptr<KLVSpotInfoServiceInterface> service = nullptr)
+        : service_(std::move(service)) {}
+
     std::shared_ptr<KLVSpotInfoViewController> viewSpotInfo();
-    KLVSpotInfoViewController* moduleInput() const { return view_.get(); }
+    // The presenter of the last screen made (held by its view controller).
+    KLVSpotInfoModuleInput* moduleInput() const { return view_ ? view_->moduleInput() : nullptr; }
 
 private:
+    std::shared_ptr<KLVSpotInfoServiceInterface> service_;
     std::shared_ptr<KLVSpotInfoViewController> view_;
 };
 
-class KlvSpotInfoWebViewController : public KLVBaseViewController {
-public:
-    explicit KlvSpotInfoWebViewController(std::string spotID) : spotID_(std::move(spotID)) { setTitle("Spot info"); }
-    const std::string& spotID() const { return spotID_; }
-    std::string debugName() const override { return "KlvSpotInfoWebViewController"; }
-
-private:
-    std::string spotID_;
-};
-
+// The spot's page of the maker's web site (klv_spot_info_web_module.h).
 class KlvSpotInfoWebAssembly {
 public:
-    std::shared_ptr<KlvSpotInfoWebViewController> moduleWithSpotId(const std::string& spotID) {
-        return std::make_shared<KlvSpotInfoWebViewController>(spotID);
-    }
+    std::shared_ptr<KlvSpotInfoWebViewController> moduleWithSpotId(const std::string& spotID);
 };
 
 }  // namespace kelvra

@@ -33,6 +33,9 @@ struct Page {
     std::string description;
     std::function<std::shared_ptr<ViewController>()> make;
     std::vector<Scene> scenes;
+    // The page shows what the development backend at KELVRA_BACKEND_URL answers; every other page
+    // is made in-process and asks no backend.
+    bool usesBackend = false;
 };
 
 // Every page, in the order of the list; the first is the catalogue's first page.

@@ -35,6 +35,8 @@ Page sideMenuPage();
 Page formImagesPage();
 Page spotMenuPage();
 Page spotForecastPage();
+Page spotHistoryPage();
+Page spotInfoPage();
 Page mapViewsPage();
 
 namespace {
@@ -157,6 +159,8 @@ const std::vector<Page>& pages() {
         viewPage("table", "Forecast table", "ten days of hourly forecast of a coastal spot in the default profile",
                  [](Size size) { return makeTableCataloguePage(size).root; }),
         spotForecastPage(),
+        spotHistoryPage(),
+        spotInfoPage(),
         mapViewsPage(),
     };
     return list;

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/chat/klv_chats_service.h"
 #include "app/data/klv_spot_data_source.h"
 #include "app/settings/klv_color_profile_manager.h"
 #include "app/spot/forecast/klv_spot_forecast_assembly.h"
@@ -31,6 +32,15 @@ const devbackend::Fixtures& fixtures() {
     static const devbackend::Fixtures world(kSeed);
     return world;
 }
+
+// The fixture spot has one chat room of its own, so the screen shows its chat button.
+class FixtureChatsService final : public KLVChatsServiceInterface {
+public:
+    Promise<std::vector<KLVChatRoomRef>> loadChatsForSpotID(const std::string& spotID) override {
+        return Promise<std::vector<KLVChatRoomRef>>::resolved({KLVChatRoomRef{"chat-1", "Spot chat", spotID}});
+    }
+    void markChatMessagesAsRead(const std::string&) override {}
+};
 
 // Answers every forecast query with the fixture weather, as the backend would.
 class FixtureForecastExecutor final : public KLVForecastQueryExecutorI {
@@ -79,6 +89,7 @@ Page spotForecastPage() {
         KLVSpotForecastAssembly::Services services;
         services.spotsService = &fixtureSpots();
         services.forecastService = std::make_shared<FixtureForecastExecutor>();
+        services.chatsService = std::make_shared<FixtureChatsService>();
         services.logEvent = [](const std::string&, const nlohmann::json&) {};
         services.setIdentity = [](const std::string&, const std::string&) {};
         auto screen = KLVSpotForecastAssembly(std::move(services)).viewSpotForecast();

@@ -1,7 +1,9 @@
 #include "platform/services/app_sdks.h"
 
 #include <mutex>
+#include <tuple>
 
+#include "platform/foundation/dispatch.h"
 #include "platform/foundation/percent_decoding.h"
 
 namespace kelvra {
@@ -96,6 +98,52 @@ void RecordingDeepLinkAttributionSDK::handlePushNotification(const nlohmann::jso
     record("handlePushNotification");
 }
 
+void DeepLinkContent::addMetadata(const std::string& key, const std::string& value) {
+    for (auto& entry : metadata) {
+        if (entry.first == key) {
+            entry.second = value;
+            return;
+        }
+    }
+    metadata.emplace_back(key, value);
+}
+
+std::optional<std::string> DeepLinkContent::metadataValue(const std::string& key) const {
+    for (const auto& entry : metadata) {
+        if (entry.first == key) return entry.second;
+    }
+    return std::nullopt;
+}
+
+std::string DeepLinkAttributionSDK::linkForContent(const DeepLinkContent& content) {
+    std::string link = std::string(kScheme) + "://open?";
+    bool first = true;
+    for (const auto& [key, value] : content.metadata) {
+        if (key.empty() || key.front() == '$' || key == "userId" || key == "userName") continue;
+        if (!first) link += '&';
+        link += percentEncoded(key) + '=' + percentEncoded(value);
+        first = false;
+    }
+    return link;
+}
+
+void RecordingDeepLinkAttributionSDK::getShortURL(const DeepLinkContent& content, const DeepLinkProperties& properties,
+                                                  ShortURLHandler handler) {
+    nlohmann::json metadata = nlohmann::json::object();
+    for (const auto& [key, value] : content.metadata) metadata[key] = value;
+    record("getShortURL", {{"canonicalIdentifier", content.canonicalIdentifier},
+                           {"title", content.title},
+                           {"contentDescription", content.contentDescription},
+                           {"imageURL", content.imageURL ? nlohmann::json(*content.imageURL) : nlohmann::json()},
+                           {"metadata", std::move(metadata)},
+                           {"channel", properties.channel},
+                           {"feature", properties.feature}});
+    if (!handler) return;
+    globalQueue(QualityOfService::Background).async([handler = std::move(handler), link = linkForContent(content)] {
+        handler(link, std::nullopt);
+    });
+}
+
 // --- Install tracking
 
 void RecordingInstallTrackingClient::setDeveloperKey(const std::string& key) {
@@ -142,6 +190,50 @@ bool RecordingSocialNetworkSDK::openURL(const std::string&, const std::string& s
                                         const nlohmann::json&) {
     record("openURL", {{"sourceApplication", sourceApplication}});
     return false;
+}
+
+std::optional<std::string> RecordingSocialNetworkSDK::currentAccessToken() const {
+    std::lock_guard lock(scriptMutex_);
+    return accessToken_;
+}
+
+void RecordingSocialNetworkSDK::logInWithReadPermissions(const std::vector<std::string>& permissions, const void*,
+                                                         LoginHandler handler) {
+    record("logInWithReadPermissions", {{"permissions", permissions}});
+    std::optional<LoginResult> result = LoginResult{true, std::nullopt};
+    std::optional<Error> error;
+    {
+        std::lock_guard lock(scriptMutex_);
+        if (loginScript_) std::tie(result, error) = *loginScript_;
+        if (result && !result->isCancelled && result->accessToken && !error) accessToken_ = result->accessToken;
+    }
+    if (handler) handler(result, error);
+}
+
+void RecordingSocialNetworkSDK::startGraphRequest(const std::string& graphPath, GraphHandler handler) {
+    record("startGraphRequest", {{"graphPath", graphPath}});
+    std::optional<nlohmann::json> result;
+    std::optional<Error> error = Error::make("SocialNetworkErrorDomain", 1, "The graph request is not available");
+    {
+        std::lock_guard lock(scriptMutex_);
+        if (graphScript_) std::tie(result, error) = *graphScript_;
+    }
+    if (handler) handler(result, error);
+}
+
+void RecordingSocialNetworkSDK::setAccessToken(std::optional<std::string> token) {
+    std::lock_guard lock(scriptMutex_);
+    accessToken_ = std::move(token);
+}
+
+void RecordingSocialNetworkSDK::scriptLogIn(std::optional<LoginResult> result, std::optional<Error> error) {
+    std::lock_guard lock(scriptMutex_);
+    loginScript_.emplace(std::move(result), std::move(error));
+}
+
+void RecordingSocialNetworkSDK::scriptGraphRequest(std::optional<nlohmann::json> result, std::optional<Error> error) {
+    std::lock_guard lock(scriptMutex_);
+    graphScript_.emplace(std::move(result), std::move(error));
 }
 
 // --- Packages

@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -18,13 +20,36 @@
 
 namespace kelvra {
 
+// What a short link of the deep-link attribution service points at: the shared content with its
+// metadata, which comes back to the application when the link is opened.
+struct DeepLinkContent {
+    std::string canonicalIdentifier;
+    std::string title;
+    std::string contentDescription;
+    std::optional<std::string> imageURL;
+    // In the order added; adding a key again replaces its value in place.
+    std::vector<std::pair<std::string, std::string>> metadata;
+
+    void addMetadata(const std::string& key, const std::string& value);
+    std::optional<std::string> metadataValue(const std::string& key) const;
+};
+
+// The link's channel and feature (where it was shared, and how).
+struct DeepLinkProperties {
+    std::string channel;
+    std::string feature;
+};
+
 // Deep-link attribution. Links of the application's own scheme ("kelvraapp://...") are taken:
 // their query becomes the parameter dictionary ({"action": "openSpot", "spotID": "42"}, values
 // percent-decoded, a later key wins) handed to the session's handler on the caller's thread.
+// Short links for shared content are made by `getShortURL`; the answer comes on a background
+// queue, with a link string or an error.
 class DeepLinkAttributionSDK {
 public:
     static constexpr const char* kScheme = "kelvraapp";
     using Handler = std::function<void(const std::optional<nlohmann::json>& params, const std::optional<Error>& error)>;
+    using ShortURLHandler = std::function<void(const std::optional<std::string>& url, const std::optional<Error>& error)>;
 
     virtual ~DeepLinkAttributionSDK() = default;
     virtual void delayInitToCheckForSearchAds() = 0;
@@ -37,10 +62,16 @@ public:
     // link of the application's scheme.
     virtual bool continueUserActivity(const nlohmann::json& activity) = 0;
     virtual void handlePushNotification(const nlohmann::json& payload) = 0;
+    virtual void getShortURL(const DeepLinkContent& content, const DeepLinkProperties& properties,
+                             ShortURLHandler handler) = 0;
 
     // The query of a URL of the application's scheme as a parameter dictionary; none for any
     // other URL.
     static std::optional<nlohmann::json> parametersFromURL(const std::string& url);
+    // The link this platform makes for shared content: "kelvraapp://open?" and the metadata
+    // entries meant for the application, percent-encoded, in their order. Entries whose key begins
+    // with "$" (the service's own) and the sharer's "userId" and "userName" stay out of it.
+    static std::string linkForContent(const DeepLinkContent& content);
 
     static std::shared_ptr<DeepLinkAttributionSDK> shared();
     static void install(std::shared_ptr<DeepLinkAttributionSDK> client);
@@ -56,6 +87,10 @@ public:
     bool handleDeepLink(const std::string& url) override;
     bool continueUserActivity(const nlohmann::json& activity) override;
     void handlePushNotification(const nlohmann::json& payload) override;
+    // Records the content, the link properties and every metadata entry, then answers
+    // linkForContent on a background queue.
+    void getShortURL(const DeepLinkContent& content, const DeepLinkProperties& properties,
+                     ShortURLHandler handler) override;
 
 private:
     bool deliver(const std::string& url);
@@ -136,21 +171,41 @@ public:
     void configure() override;
 };
 
-// The social network's application hooks.
+// The social network's application hooks, its log-in and its graph requests.
 class SocialNetworkSDK {
 public:
+    // What a finished log-in dialog reports.
+    struct LoginResult {
+        bool isCancelled = false;
+        std::optional<std::string> accessToken;
+    };
+    // A result or an error (both none: the dialog gave nothing).
+    using LoginHandler = std::function<void(const std::optional<LoginResult>& result, const std::optional<Error>& error)>;
+    using GraphHandler =
+        std::function<void(const std::optional<nlohmann::json>& result, const std::optional<Error>& error)>;
+
     virtual ~SocialNetworkSDK() = default;
     virtual void didFinishLaunching(const nlohmann::json& launchOptions) = 0;
     virtual void activateApp() = 0;
     // Whether the network's login took the URL (never, on this platform).
     virtual bool openURL(const std::string& url, const std::string& sourceApplication,
                          const nlohmann::json& annotation) = 0;
+    // The access token of an earlier log-in, when one is held.
+    virtual std::optional<std::string> currentAccessToken() const = 0;
+    // Shows the log-in dialog over `presenter` (a screen, opaque here) asking for `permissions`;
+    // the handler runs on the caller's thread.
+    virtual void logInWithReadPermissions(const std::vector<std::string>& permissions, const void* presenter,
+                                          LoginHandler handler) = 0;
+    // A graph request for `graphPath` without parameters; the handler runs on the caller's thread.
+    virtual void startGraphRequest(const std::string& graphPath, GraphHandler handler) = 0;
 
     static std::shared_ptr<SocialNetworkSDK> shared();
     static void install(std::shared_ptr<SocialNetworkSDK> client);
     static std::shared_ptr<SocialNetworkSDK> makeDefault();
 };
 
+// Nothing leaves the machine: the log-in answers "cancelled" and the graph request an error
+// unless a test scripts them. A scripted log-in with a token holds that token afterwards.
 class RecordingSocialNetworkSDK final : public SocialNetworkSDK, public RecordingService {
 public:
     RecordingSocialNetworkSDK() : RecordingService("social-network") {}
@@ -158,6 +213,20 @@ public:
     void activateApp() override;
     bool openURL(const std::string& url, const std::string& sourceApplication,
                  const nlohmann::json& annotation) override;
+    std::optional<std::string> currentAccessToken() const override;
+    void logInWithReadPermissions(const std::vector<std::string>& permissions, const void* presenter,
+                                  LoginHandler handler) override;
+    void startGraphRequest(const std::string& graphPath, GraphHandler handler) override;
+
+    void setAccessToken(std::optional<std::string> token);
+    void scriptLogIn(std::optional<LoginResult> result, std::optional<Error> error);
+    void scriptGraphRequest(std::optional<nlohmann::json> result, std::optional<Error> error);
+
+private:
+    mutable std::mutex scriptMutex_;
+    std::optional<std::string> accessToken_;
+    std::optional<std::pair<std::optional<LoginResult>, std::optional<Error>>> loginScript_;
+    std::optional<std::pair<std::optional<nlohmann::json>, std::optional<Error>>> graphScript_;
 };
 
 // Package starts that take a key: the crash reporter's kit, product analytics, the map kit.

@@ -1,6 +1,7 @@
 // The catalogue works without a backend: made with every backend address on a recording server,
 // no page or scene asks a backend method (the map pages' base-map tiles come from the map-data
-// server, which is what they show).
+// server, which is what they show), but for the pages marked as showing the development backend's
+// answers.
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,7 @@ std::vector<std::string> backendRequests() {
 
 TEST(CatalogueBackend, NoPageAsksTheBackend) {
     for (const auto& page : catalogue::pages()) {
+        if (page.usesBackend) continue;
         std::vector<std::string> specs{page.name};
         for (const auto& scene : page.scenes) specs.push_back(page.name + ":" + scene.name);
         for (const auto& spec : specs) {

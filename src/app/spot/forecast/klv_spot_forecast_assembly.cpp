@@ -3,12 +3,14 @@
 #include "app/alerts/klv_wind_alerts_manager.h"
 #include "app/analytics/klv_ab_testing_service.h"
 #include "app/analytics/klv_both_loggers.h"
+#include "app/chat/klv_chats_service.h"
 #include "app/core/yq_session.h"
 #include "app/data/klv_spot_data_source.h"
 #include "app/search/klv_favorite_manager.h"
 #include "app/search/klv_search_history_service.h"
 #include "app/offline/klv_forecast_executor.h"
 #include "app/offline/klv_offline_mode_detector.h"
+#include "app/offline/klv_offline_spot_service.h"
 #include "app/settings/editor/klv_select_color_profiles_view_controller.h"
 #include "app/settings/klv_color_profile_manager.h"
 #include "app/spot/forecast/cells/klv_spot_forecast_cells.h"
@@ -85,9 +87,11 @@ std::shared_ptr<KLVSpotForecastViewController> KLVSpotForecastAssembly::viewSpot
     interactor->spotsService = services_.spotsService ? services_.spotsService : &KLVSpotDataSource::sharedDataSource();
     interactor->abTestingService = &KLVABTestingService::sharedInstance();
     interactor->offlineDetector = KLVOfflineModeDetector::sharedInstance();
+    interactor->forecastOfflineService = KLVOfflineSpotService::sharedInstance();
     interactor->forecastService =
         services_.forecastService ? services_.forecastService : KLVForecastExecutor::fullPipelineInstance();
     interactor->toggleFavoriteHandler = [](const KLVSpotViewModel& spot) { KLVFavoriteManager::toggleFavorite(spot); };
+    interactor->chatsService = services_.chatsService ? services_.chatsService : KLVChatsService::sharedInstance();
 
     view->output = presenter;
     view->moduleInput = presenter;

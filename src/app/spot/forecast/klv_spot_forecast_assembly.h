@@ -15,6 +15,7 @@ namespace kelvra {
 
 class KLVSpotDataSource;
 class KLVForecastQueryExecutorI;
+class KLVChatsServiceInterface;
 
 class KLVSpotForecastAssembly {
 public:
@@ -26,6 +27,8 @@ public:
         std::shared_ptr<KLVForecastQueryExecutorI> forecastService;
         std::function<void(const std::string& name, const nlohmann::json& params)> logEvent;
         std::function<void(const std::string& name, const std::string& value)> setIdentity;
+        // The spot's chat rooms (the shared chat rooms service when empty).
+        std::shared_ptr<KLVChatsServiceInterface> chatsService;
     };
 
     KLVSpotForecastAssembly() = default;

@@ -266,7 +266,8 @@ TEST_F(ChatNetTest, AnotherUsersMessageArrivesThroughTheChannelAndADroppedSocket
         },
         30))
         << "reconnecting fetches what came after the newest message";
-    EXPECT_EQ(a.socket->connectionState(), 1u);
+    // Either device's hole fill may come first; A's channel reconnects too.
+    EXPECT_TRUE(RunLoop::runUntil([&] { return a.socket->connectionState() == 1u; }, 20));
 }
 
 TEST_F(ChatNetTest, TheServersCopyOfAPendingMessageIsOneEntryWhateverItsClock) {

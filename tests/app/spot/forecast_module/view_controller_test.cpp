@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../forecast_form/fake_ab_testing.h"
+#include "app/chat/klv_chats_service.h"
 #include "app/alerts/klv_wind_alerts_manager.h"
 #include "app/analytics/klv_ab_testing_service.h"
 #include "app/analytics/klv_event_logger_new.h"
@@ -21,7 +22,6 @@
 #include "app/settings/klv_color_profile_manager.h"
 #include "app/spot/forecast/klv_spot_forecast_assembly.h"
 #include "app/spot/forecast/klv_spot_forecast_identifiers.h"
-#include "app/spot_info/klv_make_route_router.h"
 #include "app/ui_foundation/popups/popup_router.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/user_defaults.h"
@@ -91,6 +91,7 @@ TEST_F(SpotForecastScreenTest, AssemblyWiresTheRolesAndInjectsTheSharedServices)
     EXPECT_EQ(interactor->spotsService, &KLVSpotDataSource::sharedDataSource());
     EXPECT_EQ(interactor->abTestingService, &KLVABTestingService::sharedInstance());
     EXPECT_EQ(interactor->forecastService, KLVForecastExecutor::fullPipelineInstance());
+    EXPECT_EQ(interactor->chatsService, KLVChatsService::sharedInstance());
     auto popups = std::dynamic_pointer_cast<KLVPopupRouter>(presenter->popupRouter);
     ASSERT_TRUE(popups);
     EXPECT_EQ(popups->viewController(), view);
@@ -249,21 +250,6 @@ TEST_F(SpotForecastScreenTest, WindBarIsPinnedUntilTheUpdateTimeRow) {
     EXPECT_FALSE(view->collectionView()->showsVerticalScrollIndicator());
     EXPECT_EQ(layout->pinnedIndexPaths(), std::vector<IndexPath>{IndexPath::forItem(0, 1)});
     EXPECT_EQ(layout->stopIndexPaths(), std::vector<IndexPath>{IndexPath::forItem(0, 3)});
-}
-
-TEST(KLVMakeRouteRouter, OpensTheWebMapDirectionsOnlyWhileItsScreenLives) {
-    std::vector<std::string> opened;
-    Application::shared().setURLOpener([&](const std::string& url) {
-        opened.push_back(url);
-        return true;
-    });
-    auto screen = std::make_shared<ViewController>();
-    KLVMakeRouteRouter router(screen);
-    router.makeRouteToLocation({36.0143, -5.6044});
-    screen.reset();
-    router.makeRouteToLocation({1, 2});
-    EXPECT_EQ(opened, std::vector<std::string>{"https://www.openstreetmap.org/directions?route=%3B36.014300%2C-5.604400"});
-    Application::shared().setURLOpener(openURLWithSystemOpener);
 }
 
 }  // namespace
