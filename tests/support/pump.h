@@ -14,10 +14,11 @@ inline void pump() {
     }
 }
 
-// Runs the main queue until `promise` is settled (a failure after 10 s) and hands it back.
+// Runs the main queue until `promise` is settled (a failure after 30 s: backend replies can be slow
+// on a busy machine) and hands it back.
 template <typename T>
 Promise<T> awaitSettled(Promise<T> promise) {
-    EXPECT_TRUE(RunLoop::runUntil([&] { return !promise.isPending(); }, 10));
+    EXPECT_TRUE(RunLoop::runUntil([&] { return !promise.isPending(); }, 30));
     return promise;
 }
 

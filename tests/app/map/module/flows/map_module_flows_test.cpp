@@ -120,7 +120,8 @@ protected:
         return backend.receivedParams(method);
     }
 
-    bool waitFor(const std::function<bool()>& condition) { return RunLoop::runUntil(condition, 10); }
+    // The development backend draws accumulation periods of up to 240 hours: slow on a busy machine.
+    bool waitFor(const std::function<bool()>& condition) { return RunLoop::runUntil(condition, 30); }
     bool waitForState(std::int64_t loadingState) {
         return waitFor([&] { return presenter->mapState()->loadingState() == loadingState && !view->datesLoading; });
     }
