@@ -72,13 +72,14 @@ public:
     }
 
 private:
+    // Never destroyed: background queues still call the clients while the process exits.
     static std::mutex& mutex() {
-        static std::mutex m;
-        return m;
+        static auto* m = new std::mutex;
+        return *m;
     }
     static std::shared_ptr<I>& instance() {
-        static std::shared_ptr<I> p;
-        return p;
+        static auto* p = new std::shared_ptr<I>;
+        return *p;
     }
 };
 }  // namespace detail
