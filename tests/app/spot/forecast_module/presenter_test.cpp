@@ -242,8 +242,10 @@ protected:
     std::int64_t launches = 1;
     std::shared_ptr<FakeWidgetFactory> widgets = std::make_shared<FakeWidgetFactory>();
     std::shared_ptr<FakePopupRouter> popups = std::make_shared<FakePopupRouter>();
+    // The history's start-up trim runs on the main queue, between the test's steps, rather than
+    // on a background queue beside them.
     std::shared_ptr<KLVSearchHistoryService> history =
-        std::make_shared<KLVSearchHistoryService>(dir / "history.realm");
+        std::make_shared<KLVSearchHistoryService>(dir / "history.realm", &MainQueue::shared());
 };
 
 TEST(SpotForecastSelectionMath, VisibleItemsOfAWindow) {
