@@ -1,6 +1,10 @@
 // Weather reports of the fixture spots.
 //
 //   getWeatherReportsBySpots  query "limit", body {"spot_ids": [ints]}   [report, ...]
+//   getWeatherReports         query "spot_id", "limit", "offset"          {"reports": [report, ...]}
+//   getWeatherReport          query "report_id"                          [report] or []
+//   getUserWeatherReports     query "requstedUserId"                     [report, ...] of that reporter
+//   uploadWeatherReport       body: the upload form                      {"id": new id}
 //
 // Every third fixture spot (by its position in the fixture list: 0, 3, 6, ...) has three reports,
 // made 2, 26 and 50 hours before "now"; a call answers, for each asked spot that has reports and
@@ -9,6 +13,8 @@
 // "description", "wind_speed", "wind_direction_to", "kite_size", "wind_gust", "cloud".
 
 #include <algorithm>
+#include <atomic>
+#include <vector>
 #include <string>
 
 #include "devbackend/backend.h"
@@ -42,7 +48,57 @@ nlohmann::json fixtureReport(const FixtureSpot& spot, std::size_t index, int n, 
             {"cloud", kClouds[k]}};
 }
 
+// The fixture reports of one fixture spot, newest first (none for spots without reports).
+std::vector<nlohmann::json> fixtureSpotReports(const std::vector<FixtureSpot>& spots, long long spotID, double now) {
+    std::vector<nlohmann::json> reports;
+    const auto it = std::find_if(spots.begin(), spots.end(), [&](const FixtureSpot& s) { return s.id == spotID; });
+    if (it == spots.end()) return reports;
+    const auto index = static_cast<std::size_t>(it - spots.begin());
+    if (index % 3 != 0) return reports;
+    for (int n = 0; n < kReportsPerSpot; ++n) reports.push_back(fixtureReport(*it, index, n, now));
+    return reports;
+}
+
+long long reportNumber(const std::string& text) {
+    try {
+        return std::stoll(text);
+    } catch (...) {
+        return -1;
+    }
+}
+
 const Family kWeatherReportMethods("weather_reports", [](Registry& r) {
+    r.method("getWeatherReports", [](const RpcCall& call) {
+        const auto all = fixtureSpotReports(call.backend().fixtures().spots(), reportNumber(call.param("spot_id")),
+                                            call.backend().now());
+        const auto offset = static_cast<std::size_t>(std::max<long long>(0, call.integer("offset").value_or(0)));
+        const auto limit = static_cast<std::size_t>(std::max<long long>(0, call.integer("limit").value_or(0)));
+        nlohmann::json reports = nlohmann::json::array();
+        for (std::size_t i = offset; i < all.size() && (limit == 0 || i < offset + limit); ++i) reports.push_back(all[i]);
+        return RpcReply::success({{"reports", reports}});
+    });
+    r.method("getWeatherReport", [](const RpcCall& call) {
+        // Fixture report ids are spot id x 10 + n.
+        const long long id = reportNumber(call.param("report_id"));
+        nlohmann::json reports = nlohmann::json::array();
+        for (const auto& report : fixtureSpotReports(call.backend().fixtures().spots(), id / 10, call.backend().now()))
+            if (report["id"] == id) reports.push_back(report);
+        return RpcReply::success(reports);
+    });
+    r.method("getUserWeatherReports", [](const RpcCall& call) {
+        const std::string user = call.param("requstedUserId");
+        nlohmann::json reports = nlohmann::json::array();
+        for (const auto& spot : call.backend().fixtures().spots())
+            for (const auto& report : fixtureSpotReports(call.backend().fixtures().spots(), spot.id, call.backend().now()))
+                if (report["reporter"]["user_id"] == user) reports.push_back(report);
+        return RpcReply::success(reports);
+    });
+    r.method("uploadWeatherReport", [](const RpcCall& call) {
+        const auto body = nlohmann::json::parse(call.request().body, nullptr, false);
+        if (!body.is_object() || !body.contains("spot_id")) return RpcReply::failure("No report");
+        static std::atomic<long long> nextID{900000};
+        return RpcReply::success({{"id", nextID++}});
+    });
     r.method("getWeatherReportsBySpots", [](const RpcCall& call) {
         const auto body = nlohmann::json::parse(call.request().body, nullptr, false);
         if (!body.is_object() || !body.contains("spot_ids") || !body["spot_ids"].is_array())

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/entry/klv_deep_link_handler.h"
+#include "app/reports/klv_weather_report_sharing_service.h"
 #include "app/root/klv_app_link.h"
 #include "fuzz_input.h"
 #include "platform/foundation/percent_decoding.h"
@@ -27,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto params = kelvra::DeepLinkAttributionSDK::parametersFromURL(url);
     if (!params) params = kelvra::DeepLinkAttributionSDK::parametersFromURL("kelvraapp://open?" + url);
     if (!params) return 0;
-    (void)kelvra::KLVReportSharingParametersFromDeepLink(*params);
+    (void)kelvra::KLVWeatherReportSharingService::sharedInstance().extractSharingParametersFromLinkParameters(*params);
     kelvra::KLVDeepLinkHandler handler({});
     handler.handleDeepLinkParameters(*params);
     return 0;

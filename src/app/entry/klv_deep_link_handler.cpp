@@ -10,6 +10,7 @@
 #include "app/categories/safe_values.h"
 #include "app/core/klv_chat_room_ref.h"
 #include "app/core/yq_session.h"
+#include "app/reports/klv_weather_report_sharing_service.h"
 #include "app/root/klv_app_link.h"
 #include "platform/foundation/device_profile.h"
 #include "platform/foundation/format.h"
@@ -47,14 +48,6 @@ std::string pixelSizeString() {
 }
 
 }  // namespace
-
-std::optional<KLVReportSharingParameters> KLVReportSharingParametersFromDeepLink(const nlohmann::json& params) {
-    if (textParam(params, "action") != "openReport") return std::nullopt;
-    auto spot = textParam(params, "spot");
-    auto report = textParam(params, "reportId");
-    if (!spot || !report) return std::nullopt;
-    return KLVReportSharingParameters{*spot, *report};
-}
 
 KLVDeepLinkHandler::KLVDeepLinkHandler(std::weak_ptr<KLVRootRouterProvider> appDelegate)
     : appDelegate_(std::move(appDelegate)) {}
@@ -112,7 +105,8 @@ void KLVDeepLinkHandler::handleDeepLinkParameters(const nlohmann::json& params) 
         }
         return;
     }
-    if (auto report = KLVReportSharingParametersFromDeepLink(params)) {
+    const auto& reports = KLVWeatherReportSharingService::sharedInstance();
+    if (auto report = reports.extractSharingParametersFromLinkParameters(params)) {
         const auto event = KLVAnalyticEventsReports::openFromShare();
         KLVEventLogger::logger()->logEvent(event);
         KLVEventLoggerNew::logger()->logEvent(std::optional<std::string>(event));

@@ -37,10 +37,6 @@ inline constexpr double kKLVDeepLinkMaxMapZoom = 20;
 // A link's zoom as stored: 0 (none) for 0 and NaN, else clamped to the map's zoom range.
 double KLVDeepLinkMapZoom(double zoom);
 
-// The report-sharing parameters of a link: present when "action" is "openReport" and both "spot"
-// and "reportId" are given.
-std::optional<KLVReportSharingParameters> KLVReportSharingParametersFromDeepLink(const nlohmann::json& params);
-
 class KLVDeepLinkHandler {
 public:
     explicit KLVDeepLinkHandler(std::weak_ptr<KLVRootRouterProvider> appDelegate);

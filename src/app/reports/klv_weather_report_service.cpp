@@ -2,116 +2,129 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/categories/safe_values.h"
-#include "app/data/klv_api.h"
-#include "app/data/klv_api_request_builder.h"
-#include "platform/foundation/dispatch.h"
+#include "app/analytics/klv_log.h"
+#include "app/data/klv_web_request.h"
 
 namespace kelvra {
-namespace {
 
-std::uint64_t gustFromText(const std::string& text) {
-    if (text == "steady") return KLVWeatherReportWindGustSteady;
-    if (text == "gusty") return KLVWeatherReportWindGustGusty;
-    if (text == "very_gusty") return KLVWeatherReportWindGustVeryGusty;
-    return KLVWeatherReportWindGustNone;
-}
+struct KLVWeatherReportService::State {
+    KLVTTLCache cache;
+    KLVMultidelegateProxy<KLVWeatherReportServiceDelegate> delegates;
 
-std::uint64_t cloudFromText(const std::string& text) {
-    if (text == "rainy") return 1;
-    if (text == "cloudy") return 2;
-    if (text == "sunny") return 3;
-    return 0;
-}
-
-// Absent: none; null: the empty text; a number: its decimal text.
-std::optional<std::string> reportText(const nlohmann::json& object, std::string_view key) {
-    const nlohmann::json* value = klvValueForKey(object, key);
-    if (!value) return object.contains(std::string(key)) ? std::optional<std::string>("") : std::nullopt;
-    return stringValueSafe(value);
-}
-
-std::uint64_t nonNegative(std::int64_t value) { return value < 0 ? 0 : static_cast<std::uint64_t>(value); }
-
-}  // namespace
-
-KLVWeatherReportPtr KLVWeatherReportMapper::reportFromBackendObject(const nlohmann::json& object) const {
-    if (!object.is_object()) return nullptr;
-    auto report = std::make_shared<KLVWeatherReport>();
-    if (const auto* reporter = klvValueForKey(object, "reporter"); reporter && reporter->is_object()) {
-        auto user = std::make_shared<KLVWeatherReportUserLink>();
-        user->userID = reportText(*reporter, "user_id");
-        user->firstName = reportText(*reporter, "first_name");
-        user->lastName = reportText(*reporter, "last_name");
-        if (auto avatar = reportText(*reporter, "avatar_url"); avatar && !avatar->empty()) user->avatarURL = avatar;
-        report->user = std::move(user);
+    void p_saveReportToCache(const KLVWeatherReportPtr& report, const std::optional<std::string>& spotID) {
+        if (!report || !spotID) return;
+        cache.setObject("spot-" + *spotID, report, 0, kLatestReportTTL);
     }
-    const auto image = reportText(object, "image_url");
-    report->reportID = reportText(object, "id");
-    report->lat = doubleValueSafe(klvValueForKey(object, "lat"));
-    report->lon = doubleValueSafe(klvValueForKey(object, "lon"));
-    report->spotID = reportText(object, "spot_id");
-    report->createdDate = Date(doubleValueSafe(klvValueForKey(object, "report_created_at")));
-    if (image && !image->empty()) report->imageURL = image;
-    report->reportDesc = reportText(object, "description");
-    report->windSpeed = floatValueSafe(klvValueForKey(object, "wind_speed"));
-    report->windDirectionTo = floatValueSafe(klvValueForKey(object, "wind_direction_to"));
-    report->kiteSize = nonNegative(longLongValueSafe(klvValueForKey(object, "kite_size")));
-    report->windGust = gustFromText(stringValueSafe(klvValueForKey(object, "wind_gust")));
-    report->cloud = cloudFromText(stringValueSafe(klvValueForKey(object, "cloud")));
-    return report;
-}
-
-std::vector<KLVWeatherReportPtr> KLVWeatherReportMapper::reportsFromResponse(
-    const std::optional<nlohmann::json>& response) const {
-    std::vector<KLVWeatherReportPtr> reports;
-    if (!response) return reports;
-    const nlohmann::json* list = response->is_array() ? &*response : nullptr;
-    if (!list && response->is_object()) list = klvValueForKey(*response, "reports");
-    if (!list || !list->is_array()) return reports;
-    for (const auto& element : *list) {
-        if (auto report = reportFromBackendObject(element)) reports.push_back(std::move(report));
+    void p_saveReportToCache(const KLVWeatherReportPtr& report) {
+        if (!report || !report->reportID) return;
+        cache.setObject("report-" + *report->reportID, std::any(report), 0);
     }
-    return reports;
-}
+    KLVWeatherReportPtr reportFromCache(const std::string& key) const {
+        auto object = cache.objectForKey(key);
+        if (!object) return nullptr;
+        const auto* report = std::any_cast<KLVWeatherReportPtr>(&*object);
+        return report ? *report : nullptr;
+    }
+};
 
 KLVWeatherReportService& KLVWeatherReportService::sharedInstance() {
-    static KLVWeatherReportService service;
-    return service;
+    static const auto service = std::make_shared<KLVWeatherReportService>();
+    return *service;
 }
 
-KLVWeatherReportService::KLVWeatherReportService(std::shared_ptr<KLVAPIRequestBuilder> requestBuilder, KLVAPI* api,
-                                                 DispatchQueue* mainQueue)
-    : requestBuilder_(requestBuilder ? std::move(requestBuilder) : KLVAPIRequestBuilder::sharedInstance()),
-      api_(api ? api : &KLVAPI::sharedApi()),
-      mainQueue_(mainQueue ? mainQueue : &MainQueue::shared()) {}
+KLVWeatherReportService::KLVWeatherReportService(std::shared_ptr<KLVWeatherReportAPIServiceInterface> apiService)
+    : apiService_(apiService ? std::move(apiService) : std::make_shared<KLVWeatherReportAPIService>()),
+      state_(std::make_shared<State>()) {}
+
+void KLVWeatherReportService::addDelegate(const std::shared_ptr<KLVWeatherReportServiceDelegate>& delegate) {
+    state_->delegates.addTarget(delegate);
+}
+
+void KLVWeatherReportService::removeDelegate(const KLVWeatherReportServiceDelegate* delegate) {
+    state_->delegates.removeTarget(delegate);
+}
+
+void KLVWeatherReportService::p_notifyAboutReport(const KLVWeatherReportPtr& report) {
+    state_->delegates.forEach(
+        [&](KLVWeatherReportServiceDelegate& delegate) { delegate.weatherReportServiceDidUploadReport(*this, report); });
+}
+
+void KLVWeatherReportService::uploadReport(const KLVWeatherReportPtr& report, ReportBlock success,
+                                           ErrorBlock failure) {
+    // The service must outlive the replies to its uploads (the shared one lives until the end).
+    auto sendReport = [this, api = apiService_, state = state_, success, failure](const KLVWeatherReportPtr& toSend) {
+        api->uploadReport(
+            toSend,
+            [this, state, success](const KLVWeatherReportPtr& uploaded) {
+                KLVLogMessage(1, __func__, nullptr, "[REPORTS] Did upload report with id: %@",
+                              uploaded->reportID.value_or(""));
+                state->p_saveReportToCache(uploaded, uploaded->spotID);
+                if (success) success(uploaded);
+                p_notifyAboutReport(uploaded);
+            },
+            [failure](const Error& error) {
+                KLVLogMessage(2, __func__, nullptr, "[REPORTS] Can't upload report with error %@", error.description);
+                if (failure) failure(error);
+            });
+    };
+    if (!report->image) {
+        sendReport(report);
+        return;
+    }
+    apiService_->uploadImage(
+        *report->image,
+        [report, sendReport](const std::optional<std::string>& imageURL, const std::optional<std::string>&) {
+            auto withPhoto = report->mutableCopy();
+            withPhoto->imageURL = imageURL;
+            sendReport(withPhoto->copy());
+        },
+        [failure](const Error& error) {
+            KLVLogMessage(2, __func__, nullptr, "[REPORTS] Can't upload image with error %@", error.description);
+            if (failure) failure(error);
+        });
+}
+
+void KLVWeatherReportService::loadReportsForSpotID(const std::string& spotID, const KLVPagination& pagination,
+                                                   ReportsBlock success, ErrorBlock failure) {
+    if (pagination.limit == 1 && pagination.offset == 0) {
+        if (auto cached = state_->reportFromCache("spot-" + spotID)) {
+            if (success) success({cached});
+            return;
+        }
+    }
+    apiService_->loadReportsForSpotID(
+        spotID, pagination,
+        [state = state_, spotID, success = std::move(success)](const std::vector<KLVWeatherReportPtr>& reports) {
+            if (reports.size() == 1) state->p_saveReportToCache(reports.front(), spotID);
+            if (success) success(reports);
+        },
+        std::move(failure));
+}
 
 void KLVWeatherReportService::loadReportsForSpotIDs(const std::vector<std::string>& spotIDs,
                                                     const KLVPagination& pagination, ReportsBlock success,
                                                     ErrorBlock failure) {
-    DispatchQueue* main = mainQueue_;
-    auto request = requestBuilder_->loadReportsForSpotIDs(nlohmann::json(spotIDs), pagination);
-    if (!request) {
-        const Error error = request.error();
-        main->async([failure = std::move(failure), error] {
-            if (failure) failure(error);
-        });
+    apiService_->loadReportsForSpotIDs(nlohmann::json(spotIDs), pagination, std::move(success), std::move(failure));
+}
+
+void KLVWeatherReportService::loadReportForReportID(const std::string& reportID, ReportsBlock success,
+                                                    ErrorBlock failure) {
+    if (auto cached = state_->reportFromCache("report-" + reportID)) {
+        if (success) success({cached});
         return;
     }
-    const KLVWeatherReportMapper mapper = mapper_;
-    api_->sendRequestWithParsingError(
-        KLVAPIRequest(*request),
-        [main, mapper, success = std::move(success)](const std::optional<nlohmann::json>& response) {
-            auto reports = mapper.reportsFromResponse(response);
-            main->async([success, reports = std::move(reports)] {
-                if (success) success(reports);
-            });
+    apiService_->loadReportsForReportID(
+        reportID,
+        [state = state_, success = std::move(success)](const std::vector<KLVWeatherReportPtr>& reports) {
+            if (!reports.empty()) state->p_saveReportToCache(reports.front());
+            if (success) success(reports);
         },
-        [main, failure = std::move(failure)](const Error& error) {
-            main->async([failure, error] {
-                if (failure) failure(error);
-            });
-        });
+        std::move(failure));
+}
+
+void KLVWeatherReportService::loadUserReportsForUserID(const std::string& userID, ReportsBlock success,
+                                                       ErrorBlock failure) {
+    apiService_->loadReportsForUserID(userID, std::move(success), std::move(failure));
 }
 
 }  // namespace kelvra

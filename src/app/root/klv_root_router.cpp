@@ -55,7 +55,7 @@ void KLVRootRouter::openSpotWithAppLink(const KLVAppLink& link) {
     if (link.spotID) openStoredSpot(*link.spotID);
 }
 
-void KLVRootRouter::openReportWithParameters(const KLVReportSharingParameters& parameters) {
+void KLVRootRouter::openReportWithParameters(const KLVWeatherReportSharingParameters& parameters) {
     openStoredSpot(parameters.spotID);
     auto* nav = front();
     if (!nav || !screens_.report) return;

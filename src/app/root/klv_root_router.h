@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "app/reports/klv_weather_report_sharing_service.h"
 #include "app/root/klv_app_link.h"
 
 namespace kelvra {
@@ -17,10 +18,6 @@ class ViewController;
 class NavigationController;
 class ZTMRevealViewController;
 
-struct KLVReportSharingParameters {
-    std::string spotID;
-    std::string reportID;
-};
 
 struct KLVRootRouterScreens {
     // The screen of a stored station; null when the station is not stored.
@@ -38,7 +35,7 @@ public:
 
     void pushEntityDetails(const KLVAppLink& link);
     void openSpotWithAppLink(const KLVAppLink& link);
-    void openReportWithParameters(const KLVReportSharingParameters& parameters);
+    void openReportWithParameters(const KLVWeatherReportSharingParameters& parameters);
 
 private:
     NavigationController* front() const;

@@ -338,12 +338,16 @@ std::string formatNumber(std::string_view spec, double value) { return stringWit
 std::string formatNumber(std::string_view spec, std::int64_t value) { return stringWithFormat(spec, {FormatArg(value)}); }
 std::string formatNumber(std::string_view spec, std::uint64_t value) { return stringWithFormat(spec, {FormatArg(value)}); }
 
-std::string shortestDoubleText(double value) {
+template <typename Floating>
+std::string shortestRoundTripText(Floating value) {
     if (std::isnan(value)) return "nan";
     if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
     char buffer[64];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, end);
 }
+
+std::string shortestDoubleText(double value) { return shortestRoundTripText(value); }
+std::string shortestFloatText(float value) { return shortestRoundTripText(value); }
 
 }  // namespace kelvra

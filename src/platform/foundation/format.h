@@ -79,5 +79,7 @@ inline std::string formatNumber(std::string_view spec, int value) {
 // The shortest text that reads back as the same double ("0.1", "3", "1e+20"); "nan", "inf",
 // "-inf" for the non-finite values.
 std::string shortestDoubleText(double value);
+// The same for a float: the shortest text that reads back as the same float (7.6f -> "7.6").
+std::string shortestFloatText(float value);
 
 }  // namespace kelvra

@@ -131,6 +131,10 @@ TEST(ShortestDoubleText, ReadsBackExactly) {
     EXPECT_EQ(shortestDoubleText(3.0), "3");
     EXPECT_EQ(shortestDoubleText(-2.5), "-2.5");
     EXPECT_EQ(shortestDoubleText(-kInf), "-inf");
+    // A float reads back as the float, not as the double it widens to.
+    EXPECT_EQ(shortestFloatText(7.6f), "7.6");
+    EXPECT_EQ(shortestFloatText(0.1f), "0.1");
+    EXPECT_EQ(shortestFloatText(-static_cast<float>(kInf)), "-inf");
 }
 
 }  // namespace
