@@ -120,6 +120,7 @@ void KLVAPI::p_completion(const net::URLRequest& callerRequest, double start, co
     }
     if (!success) return;
     KLVAPIReply reply;
+    reply.statusCode = status;
     if (parse) reply.object = std::move(parsed);
     else reply.data = body;
     success(reply);

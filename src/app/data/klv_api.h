@@ -60,6 +60,8 @@ private:
 struct KLVAPIReply {
     std::optional<nlohmann::json> object;
     net::Data data;
+    // The HTTP status; 0 without a response head. Only callers that ask for it look at it.
+    long statusCode = 0;
 };
 
 class KLVAPI : public std::enable_shared_from_this<KLVAPI> {

@@ -8,6 +8,7 @@
 
 #include "app/chat/klv_chats_service.h"
 #include "app/data/klv_spot_data_source.h"
+#include "app/offers/klv_special_offer_service.h"
 #include "app/settings/klv_color_profile_manager.h"
 #include "app/spot/forecast/klv_spot_forecast_assembly.h"
 #include "app/spot/forecast/klv_spot_forecast_interactor.h"
@@ -40,6 +41,15 @@ public:
         return Promise<std::vector<KLVChatRoomRef>>::resolved({KLVChatRoomRef{"chat-1", "Spot chat", spotID}});
     }
     void markChatMessagesAsRead(const std::string&) override {}
+};
+
+// No business offers around the fixture spot.
+class FixtureOffersService final : public KLVSpecialOfferServiceInterface {
+public:
+    using KLVSpecialOfferServiceInterface::loadSpecialOffersCountForFilter;
+    Promise<std::int64_t> loadSpecialOffersCountForFilter(const KLVSpecialOfferFilter&) override {
+        return Promise<std::int64_t>::resolved(0);
+    }
 };
 
 // Answers every forecast query with the fixture weather, as the backend would.
@@ -90,6 +100,7 @@ Page spotForecastPage() {
         services.spotsService = &fixtureSpots();
         services.forecastService = std::make_shared<FixtureForecastExecutor>();
         services.chatsService = std::make_shared<FixtureChatsService>();
+        services.offerService = std::make_shared<FixtureOffersService>();
         services.logEvent = [](const std::string&, const nlohmann::json&) {};
         services.setIdentity = [](const std::string&, const std::string&) {};
         auto screen = KLVSpotForecastAssembly(std::move(services)).viewSpotForecast();

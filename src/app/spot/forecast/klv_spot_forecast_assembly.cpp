@@ -10,6 +10,7 @@
 #include "app/search/klv_search_history_service.h"
 #include "app/offline/klv_forecast_executor.h"
 #include "app/offline/klv_offline_mode_detector.h"
+#include "app/offers/klv_special_offer_service.h"
 #include "app/offline/klv_offline_spot_service.h"
 #include "app/settings/editor/klv_select_color_profiles_view_controller.h"
 #include "app/settings/klv_color_profile_manager.h"
@@ -92,6 +93,7 @@ std::shared_ptr<KLVSpotForecastViewController> KLVSpotForecastAssembly::viewSpot
         services_.forecastService ? services_.forecastService : KLVForecastExecutor::fullPipelineInstance();
     interactor->toggleFavoriteHandler = [](const KLVSpotViewModel& spot) { KLVFavoriteManager::toggleFavorite(spot); };
     interactor->chatsService = services_.chatsService ? services_.chatsService : KLVChatsService::sharedInstance();
+    interactor->offerService = services_.offerService ? services_.offerService : KLVSpecialOfferService::sharedInstance();
 
     view->output = presenter;
     view->moduleInput = presenter;

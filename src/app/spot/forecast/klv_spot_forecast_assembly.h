@@ -16,6 +16,7 @@ namespace kelvra {
 class KLVSpotDataSource;
 class KLVForecastQueryExecutorI;
 class KLVChatsServiceInterface;
+class KLVSpecialOfferServiceInterface;
 
 class KLVSpotForecastAssembly {
 public:
@@ -29,6 +30,8 @@ public:
         std::function<void(const std::string& name, const std::string& value)> setIdentity;
         // The spot's chat rooms (the shared chat rooms service when empty).
         std::shared_ptr<KLVChatsServiceInterface> chatsService;
+        // The offers near the spot (the shared offers service when empty).
+        std::shared_ptr<KLVSpecialOfferServiceInterface> offerService;
     };
 
     KLVSpotForecastAssembly() = default;

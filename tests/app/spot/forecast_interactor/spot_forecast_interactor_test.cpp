@@ -186,7 +186,7 @@ TEST_F(InteractorTest, FirstChatRoomAndItsUnreadCountAndTheOffersCountAreReporte
     EXPECT_EQ(output->rooms[0]->roomID, "r1");
     EXPECT_EQ(output->unreadCounts, (std::vector<std::optional<std::int64_t>>{4}));
     EXPECT_EQ(output->offersCounts, std::vector<std::int64_t>{3});
-    EXPECT_EQ(offers->filters.at(0).radius, 50);
+    EXPECT_EQ(offers->filters.at(0).radiusKM(), 50);
 
     interactor->loadForecast(false);
     answer(1, replyWithModels({KLVForecastModelTypeGFS27}));
