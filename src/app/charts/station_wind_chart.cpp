@@ -24,35 +24,45 @@ std::string utcHourLabel(double seconds) {
 
 std::shared_ptr<YQChartView> makeStationWindChart(const std::vector<KLVStationWindReading>& readings,
                                                   const KLVStationWindChartOptions& options) {
+    KLVStationWindSeries series;
+    series.average.reserve(readings.size());
+    series.gusts.reserve(readings.size());
+    series.directions.reserve(readings.size());
+    for (const auto& r : readings) {
+        series.average.push_back(YQChartXYValue::valueWithX(r.time, r.averageSpeed));
+        series.gusts.push_back(YQChartXYValue::valueWithX(r.time, r.gustSpeed));
+        series.directions.push_back(
+            KLVChartWindDirectionValue::valueWithX(r.time, std::fmod(r.directionFrom + 180.0, 360.0)));
+    }
+    return makeStationWindChart(series, options);
+}
+
+std::shared_ptr<YQChartView> makeStationWindChart(const KLVStationWindSeries& series,
+                                                  const KLVStationWindChartOptions& options) {
     auto canvas = YQChartView::create();
     const auto theme = KLVAppTheme::colorTheme();
     const Color tint = theme && theme->mainTintColor ? *theme->mainTintColor : Color::blackColor();
 
-    YQChartValues average, gusts, directions;
-    average.reserve(readings.size());
-    gusts.reserve(readings.size());
-    directions.reserve(readings.size());
-    for (const auto& r : readings) {
-        average.push_back(YQChartXYValue::valueWithX(r.time, r.averageSpeed));
-        gusts.push_back(YQChartXYValue::valueWithX(r.time, r.gustSpeed));
-        directions.push_back(
-            KLVChartWindDirectionValue::valueWithX(r.time, std::fmod(r.directionFrom + 180.0, 360.0)));
+    if (!series.average.empty()) {
+        auto averageLine = std::make_shared<KLVChartWindSpeedMaxLine>();
+        averageLine->setValues(series.average);
+        averageLine->fill = true;
+        averageLine->lineWidth = 1;
+        averageLine->color = tint;
+        canvas->addChart(averageLine);
     }
-
-    auto averageLine = std::make_shared<KLVChartWindSpeedMaxLine>();
-    averageLine->setValues(std::move(average));
-    averageLine->fill = true;
-    averageLine->lineWidth = 2;
-    canvas->addChart(averageLine);
-
-    auto gustLine = std::make_shared<KLVChartWindSpeedMaxLine>();
-    gustLine->setValues(std::move(gusts));
-    gustLine->linePattern = std::vector<double>{4, 3};
-    gustLine->color = tint.withAlpha(0.8);
-    canvas->addChart(gustLine);
-
+    if (!series.gusts.empty()) {
+        auto gustLine = std::make_shared<KLVChartWindSpeedMaxLine>();
+        gustLine->setValues(series.gusts);
+        gustLine->lineWidth = 1;
+        gustLine->linePattern = std::vector<double>{10, 4};
+        gustLine->color = tint;
+        canvas->addChart(gustLine);
+    }
     auto arrows = std::make_shared<KLVChartWindDirection>();
-    arrows->setValues(std::move(directions));
+    arrows->setValues(series.directions);
+    arrows->lineWidth = 1;
+    arrows->color = tint.withAlpha(0.95);
     arrows->isLegend = true;
     canvas->addChart(arrows);
 
@@ -61,28 +71,38 @@ std::shared_ptr<YQChartView> makeStationWindChart(const std::vector<KLVStationWi
     const auto label = options.hourLabel ? options.hourLabel : utcHourLabel;
     const int step = options.hourStep > 0 ? options.hourStep : 1;
     YQChartValues hours;
-    for (double h = std::ceil(minX / 3600.0) * 3600.0; h <= maxX; h += 3600.0 * step) {
+    const double lastHour = std::floor(maxX / 3600.0) * 3600.0;
+    for (double h = std::ceil(minX / 3600.0) * 3600.0; std::isfinite(h) && h <= lastHour; h += 3600.0 * step) {
         hours.push_back(YQChartLegendValue::legendValueWithValue(h, label(h)));
     }
     YQChartValues speeds;
-    for (int v = 0; v <= maxY; v += 2) {
-        speeds.push_back(YQChartLegendValue::legendValueWithValue(v, std::to_string(v)));
+    for (int v = 0; std::isfinite(maxY) && v <= maxY; v += 2) {
+        speeds.push_back(YQChartLegendValue::legendValueWithValue(
+            v, options.speedLabel ? options.speedLabel(v) : std::to_string(v)));
     }
+    const Color legendColor = tint.withAlpha(0.3);
+    const std::vector<double> legendPattern{2, 5};
 
     auto hourLegend = std::make_shared<YQChartLegendX>();
     hourLegend->setValues(std::move(hours));
-    hourLegend->color = tint.withAlpha(0.15);
+    hourLegend->lineWidth = 1;
+    hourLegend->linePattern = legendPattern;
+    hourLegend->color = legendColor;
     canvas->addChart(hourLegend);
 
     auto speedLegend = std::make_shared<YQChartLegendY>();
     speedLegend->setValues(speeds);
-    speedLegend->color = tint.withAlpha(0.15);
-    speedLegend->linePattern = std::vector<double>{2, 2};
+    speedLegend->lineWidth = 1;
+    speedLegend->linePattern = legendPattern;
+    speedLegend->color = legendColor;
     canvas->addChart(speedLegend);
 
     auto speedLabels = std::make_shared<YQChartLegendYStatic>();
     speedLabels->setValues(std::move(speeds));
+    speedLabels->lineWidth = 1;
+    speedLabels->linePattern = legendPattern;
     speedLabels->isStatic = true;
+    speedLabels->color = legendColor;
     canvas->addChart(speedLabels);
     return canvas;
 }

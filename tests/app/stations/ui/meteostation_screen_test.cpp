@@ -1,0 +1,229 @@
+// The station screen: what the chart draws of a series with gaps, the readings strip, the stack
+// rule of opening a station, loading with its error banner and retry, and the rotation offset.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../form/form_fixture.h"
+#include "app/charts/chart_legends.h"
+#include "app/charts/station_wind_chart.h"
+#include "app/charts/wind_chart_layers.h"
+#include "app/core/yq_session.h"
+#include "app/form/cells/components/klv_info_banner_cell.h"
+#include "app/stations/klv_meteostation_view_controller.h"
+#include "app/ui_foundation/navigation_controller.h"
+
+namespace kelvra::formtest {
+namespace {
+
+constexpr double kT0 = 1797206400;  // a whole hour
+
+KLVMeteosationMetering wind(double t, std::optional<double> avg, std::optional<double> max) {
+    return KLVMeteosationMetering(Date(t), KLVForecastParameterTypeWindSpeed, avg, std::nullopt, max);
+}
+
+std::vector<double> ys(const YQChartValues& values) {
+    std::vector<double> out;
+    for (const auto& v : values) out.push_back(v->y());
+    return out;
+}
+
+TEST(MeteostationChartData, AverageStartsAtTheFirstAverageAndGapsDrawAsZero) {
+    // A gust before any average, two averaged buckets, then 8 hours without data, then one more.
+    auto data = std::make_shared<const KLVMeteostationData>(std::vector<KLVMeteosationMetering>{
+        wind(kT0, std::nullopt, 5), wind(kT0 + 600, 4, 6), wind(kT0 + 1200, 6, std::nullopt),
+        wind(kT0 + 1200 + 8 * 3600, 3, 4),
+        KLVMeteosationMetering(Date(kT0 + 600), KLVForecastParameterTypeWindDirection, 90),
+    });
+    const auto chart = KLVMeteostationViewController::chartDataForData(data, Date(kT0 + 1200 + 8 * 3600 + 60),
+                                                                       [](float ms) { return ms * 2; });
+    ASSERT_FALSE(chart.average.empty());
+    EXPECT_DOUBLE_EQ(chart.average.front()->x(), kT0 + 600) << "the gust-only reading starts no average";
+    const auto avg = ys(chart.average);
+    EXPECT_EQ(avg.front(), 8);
+    EXPECT_NE(std::find(avg.begin(), avg.end(), 0.0), avg.end()) << "the gap's null points draw at 0";
+    EXPECT_EQ(ys(chart.gusts), (std::vector<double>{10, 12, 8})) << "gusts only where one was read";
+    EXPECT_EQ(chart.windMin, 0);
+    EXPECT_EQ(chart.windMax, 12);
+    EXPECT_EQ(chart.windAvg, 6) << "the latest reading, not the closing null points";
+    EXPECT_EQ(chart.windDirection, 90);
+    EXPECT_EQ(chart.directions.size(), 1u);
+}
+
+TEST(MeteostationChartData, NoAverageLeavesTheMinimumUnsetAndNoLine) {
+    auto data = std::make_shared<const KLVMeteostationData>(
+        std::vector<KLVMeteosationMetering>{wind(kT0, std::nullopt, 5), wind(kT0 + 600, std::nullopt, 7)});
+    const auto chart = KLVMeteostationViewController::chartDataForData(data, Date(kT0 + 700), [](float ms) { return ms; });
+    EXPECT_TRUE(chart.average.empty());
+    EXPECT_TRUE(std::isinf(chart.windMin));
+    EXPECT_EQ(chart.windMax, 0);
+}
+
+TEST(StationWindChartSeries, AddsOnlyTheLinesThatHavePointsAndLabelsWholeHoursAndEvenSpeeds) {
+    KLVStationWindSeries series;
+    series.average = {YQChartXYValue::valueWithX(kT0 - 600, 3), YQChartXYValue::valueWithX(kT0 + 7000, 5)};
+    series.directions = {KLVChartWindDirectionValue::valueWithX(kT0, 90)};
+    KLVStationWindChartOptions options;
+    options.speedLabel = [](int n) { return std::to_string(n) + " kn"; };
+    const auto canvas = makeStationWindChart(series, options);
+    const auto layers = canvas->chartSubviews();
+    ASSERT_EQ(layers.size(), 5u) << "no gust line without gusts";
+    ASSERT_TRUE(std::dynamic_pointer_cast<KLVChartWindSpeedMaxLine>(layers[0]));
+    EXPECT_TRUE(std::dynamic_pointer_cast<KLVChartWindSpeedMaxLine>(layers[0])->fill);
+    ASSERT_TRUE(std::dynamic_pointer_cast<KLVChartWindDirection>(layers[1]));
+    const auto hours = std::dynamic_pointer_cast<YQChart>(layers[2])->values();
+    ASSERT_EQ(hours.size(), 2u) << "kT0 and kT0 + 1 h lie inside; kT0 + 2 h does not";
+    EXPECT_EQ(hours[0]->x(), kT0);
+    const auto speeds = std::dynamic_pointer_cast<YQChart>(layers[3])->values();
+    ASSERT_FALSE(speeds.empty());
+    EXPECT_EQ(std::static_pointer_cast<const YQChartLegendValue>(speeds[0])->valueDescription, "0 kn");
+    EXPECT_EQ(speeds.size(), static_cast<std::size_t>(std::floor(canvas->maxY() / 2)) + 1) << "0, 2, 4 … up to maxY";
+    EXPECT_EQ(speeds[1]->x(), 2);
+
+    EXPECT_EQ(makeStationWindChart(KLVStationWindSeries{})->chartSubviews().size(), 4u) << "arrows and legends only";
+}
+
+TEST(MeteostationDetailedInformationView, DirectionShowsWhereTheWindComesFrom) {
+    const struct {
+        float stored;
+        std::string text;
+    } cases[] = {{350, "S 170\u00B0"}, {180, "N 360\u00B0"}, {270, "E 90\u00B0"}};
+    auto strip = View::create<KLVMeteostationDetailedInformationView>();
+    for (const auto& c : cases) {
+        strip->setWindDirection(c.stored);
+        EXPECT_EQ(strip->windDirectionLabel()->text(), c.text) << c.stored;
+    }
+    strip->setWindMin(std::numeric_limits<float>::infinity());
+    EXPECT_EQ(strip->windMinLabel()->text(), "min: \u2013");
+    strip->setWindMax(0);
+    EXPECT_EQ(strip->windMaxLabel()->text().rfind("max: ", 0), 0u);
+    strip->setWindAvg(5);
+    EXPECT_EQ(strip->windAvgLabel()->text().rfind("avg: ", 0), 0u);
+}
+
+TEST(MeteostationViewController, RotationKeepsTheRightEdgeInPlace) {
+    // Window 375 wide ending at 1500 of 1500; after a resize to 812 over 3248 it ends at the end.
+    EXPECT_DOUBLE_EQ(KLVMeteostationViewController::offsetAfterResize(1125, 375, 1500, 812, 3248), 3248 - 812);
+    EXPECT_DOUBLE_EQ(KLVMeteostationViewController::offsetAfterResize(0, 0, 0, 812, 0), 0) << "NaN gives 0";
+}
+
+struct FakeStationService : KLVMeteostationsServiceInterface {
+    Promise<KLVMeteostationDataRef> loadMeteostationDataForID(const std::string& id) override {
+        ids.push_back(id);
+        if (failures > 0) {
+            --failures;
+            return Promise<KLVMeteostationDataRef>::rejected(Error::make("test", 1, "Station offline"));
+        }
+        return Promise<KLVMeteostationDataRef>::resolved(data);
+    }
+    Promise<KlvMeteostationDataAndRatePackRef> loadDataForMeteostationIDs(const std::vector<std::string>&, bool,
+                                                                          bool) override {
+        return Promise<KlvMeteostationDataAndRatePackRef>::resolved(nullptr);
+    }
+    std::vector<std::string> ids;
+    int failures = 0;
+    KLVMeteostationDataRef data = std::make_shared<const KLVMeteostationData>(
+        std::vector<KLVMeteosationMetering>{wind(kT0, 4, 6), wind(kT0 + 600, 5, 7)});
+};
+
+KLVSpotViewModel stationNamed(const std::string& id) {
+    KLVSpotViewModel station;
+    station.ID = id;
+    station.name = "Station " + id;
+    station.type = KLVSpotViewModelTypeMeteostation;
+    return station;
+}
+
+class MeteostationScreenTest : public FormFixture {
+protected:
+    void SetUp() override {
+        nav = YQNavigationController::create(std::make_shared<ViewController>());
+        window->setRootViewController(nav);
+        settle();
+    }
+    std::shared_ptr<KLVMeteostationViewController> open(KLVSpotViewModel station) {
+        auto screen = std::make_shared<KLVMeteostationViewController>(std::move(station));
+        screen->setMeteostationService(service);
+        nav->pushViewController(screen, false);
+        settle();
+        return screen;
+    }
+
+    std::shared_ptr<FakeStationService> service = std::make_shared<FakeStationService>();
+    std::shared_ptr<YQNavigationController> nav;
+};
+
+TEST_F(MeteostationScreenTest, LoadsOnceAndLaysOutChartStripAndZoneLine) {
+    const auto screen = open(stationNamed("st-1"));
+    EXPECT_EQ(service->ids, std::vector<std::string>{"st-1"});
+    ASSERT_TRUE(screen->chartView());
+    ASSERT_TRUE(screen->detailInformationView());
+    EXPECT_FALSE(screen->shownError());
+    EXPECT_TRUE(screen->infoBannerView()->isHidden());
+    const Rect chart = screen->chartView()->frame();
+    EXPECT_EQ(screen->detailInformationView()->frame().origin.y, chart.origin.y + chart.size.height);
+    EXPECT_EQ(screen->detailInformationView()->frame().size.height, 30);
+    EXPECT_EQ(screen->timezoneLabel()->frame().origin.y, chart.origin.y + chart.size.height + 30);
+    EXPECT_EQ(screen->infoBannerView()->frame(), screen->view()->bounds());
+    EXPECT_EQ(screen->navigationItem().rightBarButtonItems().size(), 3u);
+
+    // The star follows the favourite notification.
+    const bool before = screen->favoriteButton()->isSelected();
+    screen->didFavoriteButtonPressed();
+    settle();
+    EXPECT_NE(screen->favoriteButton()->isSelected(), before);
+    screen->didFavoriteButtonPressed();
+    settle();
+    EXPECT_EQ(screen->favoriteButton()->isSelected(), before);
+}
+
+TEST_F(MeteostationScreenTest, FailureShowsTheBannerAndRetryLoads) {
+    service->failures = 1;
+    const auto screen = open(stationNamed("st-1"));
+    EXPECT_EQ(screen->shownError(), "Station offline");
+    EXPECT_FALSE(screen->infoBannerView()->isHidden());
+    EXPECT_FALSE(screen->chartView());
+
+    screen->infoBannerView()->p_didPressButton();
+    settle();
+    EXPECT_EQ(service->ids.size(), 2u);
+    EXPECT_TRUE(screen->chartView());
+    EXPECT_FALSE(screen->shownError());
+    EXPECT_TRUE(screen->infoBannerView()->isHidden());
+}
+
+TEST_F(MeteostationScreenTest, NoReadingsOrNoStationShowNoData) {
+    service->data = std::make_shared<const KLVMeteostationData>(std::vector<KLVMeteosationMetering>{});
+    const auto empty = open(stationNamed("st-1"));
+    EXPECT_EQ(empty->shownError(), "No recent data from this weather station");
+
+    const auto unknown = open(KLVSpotViewModel());
+    EXPECT_EQ(service->ids.size(), 1u) << "an unknown station asks for nothing";
+    EXPECT_EQ(unknown->shownError(), "No recent data from this weather station");
+}
+
+TEST_F(MeteostationScreenTest, OpeningFromAScreenAboveTheSameStationGoesBack) {
+    const auto x = open(stationNamed("X"));
+    nav->pushViewController(std::make_shared<ViewController>(), false);
+    settle();
+    const auto size = nav->viewControllers().size();
+    EXPECT_EQ(KLVMeteostationViewController::presentMeteostation(stationNamed("X"), *nav), nullptr);
+    settle();
+    EXPECT_EQ(nav->topViewController(), x);
+    EXPECT_EQ(nav->viewControllers().size(), size - 1);
+
+    // [X, other] with only two screens: a new screen is pushed.
+    auto twoDeep = YQNavigationController::create(std::make_shared<KLVMeteostationViewController>(stationNamed("X")));
+    twoDeep->pushViewController(std::make_shared<ViewController>(), false);
+    auto pushed = KLVMeteostationViewController::presentMeteostation(stationNamed("X"), *twoDeep);
+    ASSERT_NE(pushed, nullptr);
+    EXPECT_EQ(twoDeep->viewControllers().size(), 3u);
+}
+
+}  // namespace
+}  // namespace kelvra::formtest
