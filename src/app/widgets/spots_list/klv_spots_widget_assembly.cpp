@@ -17,6 +17,7 @@ std::shared_ptr<KLVSpotsWidgetPresenter> KLVSpotsWidgetAssembly::spotsWidgetWith
 
 std::shared_ptr<KLVMainWidgetInput> KLVApplicationWidgetFactory::makeWidget(KLVMainWidgetKind kind,
                                                                           ViewController* parent) {
+    if (const auto it = makers_.find(kind); it != makers_.end() && it->second) return it->second(parent);
     if (kind == KLVMainWidgetKind::Popular) {
         auto widget = KLVSpotsWidgetAssembly().spotsWidgetWithParentViewController(parent);
         widget->setConfiguration(KLVSpotsWidgetConfiguration::popularWidgetConfiguration());

@@ -1,6 +1,8 @@
 #pragma once
 // Builds spots-list widgets, and the application's home-screen widget factory that uses it.
 
+#include <functional>
+#include <map>
 #include <memory>
 
 #include "app/widgets/klv_main_widget.h"
@@ -18,11 +20,18 @@ public:
 };
 
 // The home screen's widgets: the popular list is a spots-list widget (popular configuration, five
-// popular spots and stations); the kinds not built yet are empty widgets.
+// popular spots and stations); a kind with a maker set (widget modules built on this one) comes
+// from its maker; the kinds not built yet are empty widgets.
 class KLVApplicationWidgetFactory : public KLVMainWidgetFactory {
 public:
+    using Maker = std::function<std::shared_ptr<KLVMainWidgetInput>(ViewController* parent)>;
+    void setMaker(KLVMainWidgetKind kind, Maker maker) { makers_[kind] = std::move(maker); }
+
     std::shared_ptr<KLVMainWidgetInput> makeWidget(KLVMainWidgetKind kind, ViewController* parent) override;
     std::shared_ptr<KLVWeatherMapWidgetModuleInput> makeWeatherMapWidget(ViewController* parent) override;
+
+private:
+    std::map<KLVMainWidgetKind, Maker> makers_;
 };
 
 }  // namespace kelvra

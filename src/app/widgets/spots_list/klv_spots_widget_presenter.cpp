@@ -92,6 +92,11 @@ void KLVSpotsWidgetPresenter::reloadViewModels() {
     if (auto output = widgetOutput_.lock()) output->widgetDidReloadViewModels(*this);
 }
 
+void KLVSpotsWidgetPresenter::showViewModels(std::vector<KLVBaseViewModelPtr> rows) {
+    viewModels_ = KLVMakeViewModelArray(std::move(rows));
+    if (auto output = widgetOutput_.lock()) output->widgetDidReloadViewModels(*this);
+}
+
 void KLVSpotsWidgetPresenter::didSelectViewModel(const KLVBaseViewModelPtr& viewModel) {
     if (!viewModel) return;
     if (cfg_ && cfg_->cfgID() == KLVSpotsWidgetConfiguration::kPopularInsteadOfFavoritesID) {

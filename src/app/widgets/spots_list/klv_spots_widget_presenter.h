@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/widgets/klv_main_widget.h"
 #include "app/widgets/spots_list/klv_spot_widget_router_input.h"
@@ -67,9 +68,12 @@ protected:
     // The list builder (subclasses substitute their own).
     virtual std::shared_ptr<KLVSpotsViewModelBuilder> setupViewModelsBuilder();
     void reloadViewModels();
+    // Shows `rows` as they are (no handlers) and tells the widget output.
+    void showViewModels(std::vector<KLVBaseViewModelPtr> rows);
+    // Makes the builder and wires its callbacks; once, after the presenter is owned.
+    void p_setUp();
 
 private:
-    void p_setUp();
 
     std::shared_ptr<KLVSpotsWidgetInteractorInput> interactor_;
     std::shared_ptr<KLVSpotsWidgetRouterInput> router_;

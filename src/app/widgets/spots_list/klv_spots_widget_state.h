@@ -16,6 +16,9 @@
 namespace kelvra {
 
 struct KLVSpotsWidgetState {
+    // Widgets send states of their own kinds (the builders tell them apart).
+    virtual ~KLVSpotsWidgetState() = default;
+
     std::vector<KLVSpotViewModel> spots;
     // Metres from the current position, by spot identifier; none for place suggestions.
     std::map<std::string, double> distances;
