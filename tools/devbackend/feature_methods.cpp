@@ -9,7 +9,7 @@
 //   getMenulistByPosition "lat", "lon", "lang"          {"items": [...]}
 //   saveUserFavorites     form "favorites" (JSON list)  the user's list merged per "itemID" by the
 //                                                       newer "modificationTimestamp"
-//   uploadImage           multipart "imageFormKey"      {"url": ..., "size": bytes, "type": ...}
+//   uploadImage           multipart "imageFormKey"      {"url", "imagePath", "previewImagePath", "size": bytes, "type"}
 //   registerPushToken     form fields                   {}
 //   activitiesList        -                             [{"id", "name"}, ...]
 //   syncNotificationSettings form "notificationSettings" (JSON)  the settings as sent; settings
@@ -130,7 +130,11 @@ const Family kFeatureMethods("feature_methods", [](Registry& r) {
     r.method("uploadImage", [](const RpcCall& call) {
         if (!call.request().has_file("imageFormKey")) return RpcReply::failure("No image");
         const auto file = call.request().get_file_value("imageFormKey");
-        return RpcReply::success({{"url", "https://images.kelvrapro.example/" + std::to_string(file.content.size()) + ".jpg"},
+        const std::string url = "https://images.kelvrapro.example/" + std::to_string(file.content.size()) + ".jpg";
+        return RpcReply::success({{"url", url},
+                                  {"imagePath", url},
+                                  {"previewImagePath", "https://images.kelvrapro.example/preview/" +
+                                                           std::to_string(file.content.size()) + ".jpg"},
                                   {"size", file.content.size()},
                                   {"type", call.param("type")}});
     });

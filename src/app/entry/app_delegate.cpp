@@ -4,6 +4,8 @@
 
 
 #include "app/accounts/klv_authentication_manager.h"
+#include "app/alerts/klv_reactivation_local_push.h"
+#include "app/alerts/yq_remote_notification_center.h"
 #include "app/accounts/klv_profile_router.h"
 #include "app/accounts/service/klv_api_authentication_backend.h"
 #include "app/analytics/klv_event_batch.h"
@@ -42,7 +44,10 @@
 #include "app/ui_foundation/navigation_controller.h"
 #include "app/form/cells/components/klv_info_banner_cell.h"
 #include "app/widgets/klv_carousel_cell.h"
+#include "app/widgets/nearby/klv_nearby_widget_presenter.h"
 #include "app/widgets/spots_list/klv_spots_widget_assembly.h"
+#include "app/widgets/today/klv_weather_widget_service.h"
+#include "app/spot/detail/klv_spot_sharing_service.h"
 #include "app/stations/klv_meteostation_view_controller.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/clock.h"
@@ -56,6 +61,7 @@
 #include "platform/services/analytics_clients.h"
 #include "platform/services/app_sdks.h"
 #include "platform/services/crash_reporter.h"
+#include "platform/services/user_notifications.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/label.h"
 #include "platform/ui/window.h"
@@ -127,6 +133,8 @@ void AppDelegate::startApplication(Application& application, const std::optional
     KLVInfoBannerCell::registerDefaultRow();
     KLVForecastTableCell::registerDefaultRow();
     KLVCarouselCell::registerDefaultRow();
+    KLVMeteostationViewController::setShareHook(
+        [](const KLVSpotViewModel& station) { return KLVSpotSharingService::sharedInstance()->shareMeteostation(station); });
 
     auto session = YQSession::session();
     // 1.
@@ -172,8 +180,12 @@ void AppDelegate::startApplication(Application& application, const std::optional
     window_ = View::create<Window>(Rect(0, 0, device.screenWidth, device.screenHeight));
     window_->setBackgroundColor(Color::whiteColor());
     // 13.
-    auto widgets = environment_.widgetFactory ? environment_.widgetFactory
-                                              : std::make_shared<KLVApplicationWidgetFactory>();
+    std::shared_ptr<KLVMainWidgetFactory> widgets = environment_.widgetFactory;
+    if (!widgets) {
+        auto factory = std::make_shared<KLVApplicationWidgetFactory>();
+        factory->setMaker(KLVMainWidgetKind::Nearby, KLVNearbyWidgetAssembly::homeWidgetMaker());
+        widgets = factory;
+    }
     auto main = KLVMainAssembly::viewMain(nullptr, widgets, environment_.mainScreens);
     mainNavigationController_ = YQNavigationController::create(main);
     // 14 - 16.
@@ -203,16 +215,27 @@ void AppDelegate::startApplication(Application& application, const std::optional
         const nlohmann::json* payload = options->is_object() && options->contains("UIApplicationLaunchOptionsRemoteNotificationKey")
                                             ? &(*options)["UIApplicationLaunchOptionsRemoteNotificationKey"]
                                             : nullptr;
-        unbuilt("YQRemoteNotificationCenter processRemoteNotificationData", payload ? *payload : nlohmann::json());
+        YQRemoteNotificationCenter::sharedCenter().processRemoteNotificationData(payload ? *payload : nlohmann::json());
     }
     // 22.
     deferredTimer_ = dispatchAfter(0.5, MainQueue::shared(), [weak] {
         if (auto self = weak.lock()) self->deferredSynchronisation();
     });
     // 23 - 27.
-    unbuilt("YQRemoteNotificationCenter registerForRemoteNotificationForce:", false);
+    auto userNotifications = UserNotificationCenter::shared();
+    userNotifications->setRegistrationHandler(
+        [weak](const std::optional<std::string>& token, const std::optional<Error>& error) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (error) self->didFailToRegisterForRemoteNotificationsWithError(*error);
+            else self->didRegisterForRemoteNotificationsWithDeviceToken(token.value_or(""));
+        });
+    userNotifications->setDeliveryHandler([weak](const LocalNotification& notification) {
+        if (auto self = weak.lock()) self->didReceiveLocalNotification(notification.toJSON());
+    });
+    YQRemoteNotificationCenter::sharedCenter().registerForRemoteNotificationForce(false);
     if (auto profiles = authManager_->profileManager()) profiles->syncUser(nullptr, [](std::optional<Error>) {});
-    unbuilt("KLVReactivationLocalPush createReactivationPushes");
+    KLVReactivationLocalPush::createReactivationPushes();
     KLVOfflineModeDetector::sharedInstance()->startDetector();
     KLVOfflineMapForecastService::sharedInstance();
     KLVOfflineMapService::sharedInstance();
@@ -221,7 +244,8 @@ void AppDelegate::startApplication(Application& application, const std::optional
     const bool refreshes = KLVOfflineSpotService::sharedInstance()->syncEnabled() ||
                            KLVOfflineMapForecastService::sharedInstance()->isMapForecastEnabled() ||
                            (fetch.mapForecastEnabled && fetch.mapForecastEnabled()) ||
-                           (fetch.weatherWidgetEnabled && fetch.weatherWidgetEnabled());
+                           (fetch.weatherWidgetEnabled ? fetch.weatherWidgetEnabled()
+                                                       : KLVWeatherWidgetService::sharedInstance()->enabled());
     backgroundFetchInterval_.reset();
     if (refreshes) {
         backgroundFetchInterval_ = kBackgroundFetchInterval;
@@ -441,21 +465,21 @@ bool AppDelegate::continueUserActivity(Application&, const nlohmann::json& activ
 // --- Push
 
 void AppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(const std::string& token) {
-    unbuilt("YQRemoteNotificationCenter didRegisterForRemoteNotificationWithToken:");
+    YQRemoteNotificationCenter::sharedCenter().didRegisterForRemoteNotificationWithToken(token);
     InstallTrackingClient::shared()->registerUninstall(token);
 }
 
 void AppDelegate::didFailToRegisterForRemoteNotificationsWithError(const Error& error) {
-    unbuilt("YQRemoteNotificationCenter didFailToRegisterForRemoteNotificationWithError:", error.description);
+    YQRemoteNotificationCenter::sharedCenter().didFailToRegisterForRemoteNotificationWithError(error);
 }
 
-void AppDelegate::didReceiveRemoteNotification(Application&, const nlohmann::json& payload) {
+void AppDelegate::didReceiveRemoteNotification(Application& application, const nlohmann::json& payload) {
     DeepLinkAttributionSDK::shared()->handlePushNotification(payload);
-    unbuilt("YQRemoteNotificationCenter proccessRemoteNotificationForApplication:userData:", payload);
+    YQRemoteNotificationCenter::sharedCenter().proccessRemoteNotificationForApplication(application, payload);
 }
 
 void AppDelegate::didReceiveLocalNotification(const nlohmann::json& notification) {
-    unbuilt("YQRemoteNotificationCenter proccessLocalNotificationForApplication:notification:", notification);
+    YQRemoteNotificationCenter::sharedCenter().proccessLocalNotificationForApplication(Application::shared(), notification);
 }
 
 // --- Background
@@ -472,6 +496,13 @@ void AppDelegate::performFetchWithCompletionHandler(std::function<void(Backgroun
         sources.spotSyncEnabled = [] { return KLVOfflineSpotService::sharedInstance()->syncEnabled(); };
         sources.updateSpotForecast = [](KLVBackgroundFetchSources::Done done) {
             KLVOfflineSpotService::sharedInstance()->updateForecastWithCompletionBlock(std::move(done));
+        };
+    }
+    if (!sources.weatherWidgetEnabled) {
+        sources.weatherWidgetEnabled = [] { return KLVWeatherWidgetService::sharedInstance()->enabled(); };
+        sources.loadWeatherWidget = [](std::function<void()> success, std::function<void(const Error&)> failure) {
+            KLVWeatherWidgetService::sharedInstance()->loadForecastCanUseCache(
+                false, [success = std::move(success)](const GFSDataStoragePtr&) { success(); }, std::move(failure));
         };
     }
     KLVPerformBackgroundFetch(sources, std::move(completionHandler));

@@ -106,6 +106,7 @@ Page promptPage() {
 }  // namespace
 
 Page popupsPage();
+Page pushBannerPage();
 
 const std::vector<Page>& pages() {
     static const std::vector<Page> list = {
@@ -162,6 +163,7 @@ const std::vector<Page>& pages() {
         spotHistoryPage(),
         spotInfoPage(),
         mapViewsPage(),
+        pushBannerPage(),
     };
     return list;
 }

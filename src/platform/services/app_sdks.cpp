@@ -3,6 +3,7 @@
 #include <mutex>
 #include <tuple>
 
+#include "platform/foundation/digest.h"
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/percent_decoding.h"
 
@@ -169,6 +170,53 @@ void RecordingPushServiceClient::start(const nlohmann::json& launchOptions, cons
     record("start", {{"launchOptions", launchOptions}, {"appID", !appID.empty()}, {"autoPrompt", autoPrompt}});
 }
 void RecordingPushServiceClient::setInFocusDisplayType(int type) { record("setInFocusDisplayType", {{"type", type}}); }
+void RecordingPushServiceClient::addSubscriptionObserver(const void* owner, std::function<void()> onChange) {
+    std::lock_guard lock(stateMutex_);
+    subscriptionObservers_.emplace_back(owner, std::move(onChange));
+}
+void RecordingPushServiceClient::removeSubscriptionObserver(const void* owner) {
+    std::lock_guard lock(stateMutex_);
+    std::erase_if(subscriptionObservers_, [owner](const auto& entry) { return entry.first == owner; });
+}
+void RecordingPushServiceClient::promptForPushNotifications(std::function<void(bool accepted)> answer) {
+    record("promptForPushNotifications");
+    bool subscribed = false;
+    {
+        std::lock_guard lock(stateMutex_);
+        if (!subscriptionUserID_) {
+            subscriptionUserID_ = uuidString();
+            subscribed = true;
+        }
+    }
+    MainQueue::shared().async([answer = std::move(answer)] {
+        if (answer) answer(true);
+    });
+    if (subscribed) MainQueue::shared().async([this, keep = weak_from_this()] {
+        if (keep.lock()) announceSubscription();
+    });
+}
+std::optional<std::string> RecordingPushServiceClient::subscriptionUserID() const {
+    std::lock_guard lock(stateMutex_);
+    return subscriptionUserID_;
+}
+void RecordingPushServiceClient::setExternalUserID(const std::string& userID) {
+    record("setExternalUserID", {{"userID", userID}});
+}
+void RecordingPushServiceClient::setSubscriptionUserID(std::optional<std::string> userID) {
+    {
+        std::lock_guard lock(stateMutex_);
+        subscriptionUserID_ = std::move(userID);
+    }
+    announceSubscription();
+}
+void RecordingPushServiceClient::announceSubscription() {
+    std::vector<std::function<void()>> observers;
+    {
+        std::lock_guard lock(stateMutex_);
+        for (const auto& entry : subscriptionObservers_) observers.push_back(entry.second);
+    }
+    for (const auto& observer : observers) observer();
+}
 
 // --- Cloud messaging
 
@@ -179,6 +227,14 @@ nlohmann::json RecordingCloudMessagingClient::defaultOptions() const {
     return {{"bundleID", "com.kelvrapro.desktop"}, {"isAnalyticsCollectionEnabled", false}};
 }
 void RecordingCloudMessagingClient::configure() { record("configure"); }
+void RecordingCloudMessagingClient::setDelegate(const void* delegate) {
+    delegate_ = delegate;
+    record("setDelegate", {{"given", delegate != nullptr}});
+}
+const void* RecordingCloudMessagingClient::delegate() const { return delegate_; }
+void RecordingCloudMessagingClient::appDidReceiveMessage(const nlohmann::json& payload) {
+    record("appDidReceiveMessage", {{"payload", payload}});
+}
 
 // --- Social network
 

@@ -5,6 +5,7 @@
 // the default client records every call (service_recorder.h). Keys handed to a client are never
 // recorded or logged: a recorded call only says whether one was given.
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <memory>
@@ -135,17 +136,43 @@ public:
     virtual ~PushServiceClient() = default;
     virtual void start(const nlohmann::json& launchOptions, const std::string& appID, bool autoPrompt) = 0;
     virtual void setInFocusDisplayType(int type) = 0;
+    // Subscription observers: `onChange` runs on the main queue whenever this device's
+    // subscription changes. `owner` identifies the registration for removal.
+    virtual void addSubscriptionObserver(const void* owner, std::function<void()> onChange) = 0;
+    virtual void removeSubscriptionObserver(const void* owner) = 0;
+    // Asks the user for push permission; `answer` (may be empty) gets whether it was accepted.
+    virtual void promptForPushNotifications(std::function<void(bool accepted)> answer) = 0;
+    // The subscription user identifier of this device, once the service has one.
+    virtual std::optional<std::string> subscriptionUserID() const = 0;
+    virtual void setExternalUserID(const std::string& userID) = 0;
 
     static std::shared_ptr<PushServiceClient> shared();
     static void install(std::shared_ptr<PushServiceClient> client);
     static std::shared_ptr<PushServiceClient> makeDefault();
 };
 
-class RecordingPushServiceClient final : public PushServiceClient, public RecordingService {
+class RecordingPushServiceClient final : public PushServiceClient,
+                                         public RecordingService,
+                                         public std::enable_shared_from_this<RecordingPushServiceClient> {
 public:
     RecordingPushServiceClient() : RecordingService("push-service") {}
     void start(const nlohmann::json& launchOptions, const std::string& appID, bool autoPrompt) override;
     void setInFocusDisplayType(int type) override;
+    void addSubscriptionObserver(const void* owner, std::function<void()> onChange) override;
+    void removeSubscriptionObserver(const void* owner) override;
+    // Answers accepted on the main queue; the first prompt also gives this device a subscription
+    // (a new UUID), announced to the observers on the main queue.
+    void promptForPushNotifications(std::function<void(bool accepted)> answer) override;
+    std::optional<std::string> subscriptionUserID() const override;
+    void setExternalUserID(const std::string& userID) override;
+    // Sets the subscription and announces it to the observers at once (tests).
+    void setSubscriptionUserID(std::optional<std::string> userID);
+
+private:
+    void announceSubscription();
+    mutable std::mutex stateMutex_;
+    std::optional<std::string> subscriptionUserID_;
+    std::vector<std::pair<const void*, std::function<void()>>> subscriptionObservers_;
 };
 
 // Cloud messaging: the direct channel, and the cloud clients' default options.
@@ -157,6 +184,10 @@ public:
     virtual nlohmann::json defaultOptions() const = 0;
     // Configures the cloud application and makes its real-time database client.
     virtual void configure() = 0;
+    // The delegate slot (an opaque identity; nullptr: none) and the hand-over of a received payload.
+    virtual void setDelegate(const void* delegate) = 0;
+    virtual const void* delegate() const = 0;
+    virtual void appDidReceiveMessage(const nlohmann::json& payload) = 0;
 
     static std::shared_ptr<CloudMessagingClient> shared();
     static void install(std::shared_ptr<CloudMessagingClient> client);
@@ -169,6 +200,12 @@ public:
     void setShouldEstablishDirectChannel(bool establish) override;
     nlohmann::json defaultOptions() const override;
     void configure() override;
+    void setDelegate(const void* delegate) override;
+    const void* delegate() const override;
+    void appDidReceiveMessage(const nlohmann::json& payload) override;
+
+private:
+    std::atomic<const void*> delegate_{nullptr};
 };
 
 // The social network's application hooks, its log-in and its graph requests.
