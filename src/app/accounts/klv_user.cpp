@@ -97,15 +97,7 @@ nlohmann::json KLVUser::dictionaryRepresentation() const {
     return dict;
 }
 
-std::string KLVUser::fullname() const {
-    std::string name;
-    for (const auto* part : {&firstName, &lastName}) {
-        if (!*part || (*part)->empty()) continue;
-        if (!name.empty()) name += ' ';
-        name += **part;
-    }
-    return name;
-}
+std::string KLVUser::fullname() const { return klv_fullName(firstName, lastName); }
 
 std::string KLVUser::chatName() const { return chatName_ && !chatName_->empty() ? *chatName_ : fullname(); }
 

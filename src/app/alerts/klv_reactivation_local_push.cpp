@@ -1,5 +1,7 @@
 #include "app/alerts/klv_reactivation_local_push.h"
 
+#include <nlohmann/json.hpp>
+
 #include "app/alerts/yq_remote_notification_center.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/localized_strings.h"

@@ -1,5 +1,7 @@
 #include "app/alerts/yq_remote_notification_center.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <mutex>
 #include <utility>

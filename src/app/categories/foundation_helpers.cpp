@@ -84,4 +84,14 @@ std::optional<std::string> klv_URLWithString(std::string_view text) {
     return std::string(text);
 }
 
+std::string klv_fullName(const std::optional<std::string>& firstName, const std::optional<std::string>& lastName) {
+    std::string name;
+    for (const auto* part : {&firstName, &lastName}) {
+        if (!*part || (*part)->empty()) continue;
+        if (!name.empty()) name += ' ';
+        name += **part;
+    }
+    return name;
+}
+
 }  // namespace kelvra

@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers on platform types that several features share: millisecond timestamps, the
-// user's language, hexadecimal text of bytes, old-device detection and the arrow action name.
+// user's language, hexadecimal text of bytes, a person's full name, old-device detection and the
+// arrow action name.
 
 #include <cstdint>
 #include <optional>
@@ -28,6 +29,9 @@ bool klv_isRuLocale(const Locale& locale);
 // byte and a blank every other 4th byte (also after the last byte when it ends a group).
 std::string hexRepresentationWithSpaces_AS(std::span<const std::uint8_t> bytes, bool spaces);
 std::string hexRepresentationWithSpaces_AS(std::string_view bytes, bool spaces);
+
+// The non-empty names of a person joined by one space ("" for none).
+std::string klv_fullName(const std::optional<std::string>& firstName, const std::optional<std::string>& lastName);
 
 // A copy of the value.
 template <typename T>

@@ -1,18 +1,11 @@
 #include "app/reports/klv_weather_report.h"
 
+#include "app/categories/foundation_helpers.h"
 #include "app/forecast/gfs_data_storage.h"
 
 namespace kelvra {
 
-std::string KLVWeatherReportUserLink::fullName() const {
-    std::string name;
-    for (const auto* part : {&firstName, &lastName}) {
-        if (!*part || (*part)->empty()) continue;
-        if (!name.empty()) name += ' ';
-        name += **part;
-    }
-    return name;
-}
+std::string KLVWeatherReportUserLink::fullName() const { return klv_fullName(firstName, lastName); }
 
 namespace {
 
