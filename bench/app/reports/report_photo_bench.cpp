@@ -35,6 +35,12 @@ void BM_ReportPhotoScaleAndFirstEncode(benchmark::State& state) {
 }
 BENCHMARK(BM_ReportPhotoScaleAndFirstEncode)->Unit(benchmark::kMillisecond);
 
+void BM_ReportPhotoScaleOnly(benchmark::State& state) {
+    const Image photo = gradientPhoto(4000, 3000);
+    for (auto _ : state) benchmark::DoNotOptimize(cropWithMaxDimension(photo, 2048));
+}
+BENCHMARK(BM_ReportPhotoScaleOnly)->Unit(benchmark::kMillisecond);
+
 void BM_BareJPEGEncodeOfScaledPhoto(benchmark::State& state) {
     const Image scaled = cropWithMaxDimension(gradientPhoto(4000, 3000), 2048);
     for (auto _ : state) benchmark::DoNotOptimize(scaled.jpegData(0.9));

@@ -140,8 +140,8 @@ Image cropWithMaxDimension(const Image& image, double maximum) {
     const Size size = image.size();
     const double ratio = std::max(size.width / maximum, size.height / maximum);
     if (ratio < 1) return image;
-    const Size target(std::trunc(size.width / ratio), std::trunc(size.height / ratio));
-    return drawImageWithFixedOrientation(image, std::make_unique<ImageContext>(target, false, 1.0), target);
+    const int width = static_cast<int>(size.width / ratio), height = static_cast<int>(size.height / ratio);
+    return image.scaledToPixels(width, height);
 }
 
 Image klv_tinted(const Image& image, const Color& color) { return image.tinted(color); }

@@ -482,6 +482,13 @@ Image Image::scaledDownToMaxPixels(int maxPixels) const {
     return imageFromQImage(src.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), 1);
 }
 
+Image Image::scaledToPixels(int width, int height) const {
+    if (isNull() || width <= 0 || height <= 0) return Image();
+    const QImage& src = uprightPixels(*this);
+    if (src.width() == width && src.height() == height) return imageFromQImage(src, 1);
+    return imageFromQImage(src.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), 1);
+}
+
 Image Image::resizable(const EdgeInsets& capInsets, ImageResizingMode mode) const {
     if (!d_) return *this;
     auto d = d_->copySettings();

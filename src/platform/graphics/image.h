@@ -77,6 +77,9 @@ public:
     // Scaled down (upright) so that the longer side is at most `maxPixels` pixels; unchanged
     // when already that small.
     Image scaledDownToMaxPixels(int maxPixels) const;
+    // Resampled (upright, area-averaged when shrinking) to exactly `width` x `height` pixels at
+    // scale 1; the aspect ratio is not kept. Far cheaper than drawing a large photo into a context.
+    Image scaledToPixels(int width, int height) const;
 
     // A stretchable image: the caps (in points) are drawn unscaled, the middle is stretched or
     // tiled when the image is drawn into a larger rectangle.
