@@ -9,7 +9,6 @@
 //   getMenulistByPosition "lat", "lon", "lang"          {"items": [...]}
 //   saveUserFavorites     form "favorites" (JSON list)  the user's list merged per "itemID" by the
 //                                                       newer "modificationTimestamp"
-//   uploadImage           multipart "imageFormKey"      {"url", "imagePath", "previewImagePath", "size": bytes, "type"}
 //   registerPushToken     form fields                   {}
 //   activitiesList        -                             [{"id", "name"}, ...]
 //   syncNotificationSettings form "notificationSettings" (JSON)  the settings as sent; settings
@@ -17,7 +16,8 @@
 //   analyticsLogEvent     form "eventData" (JSON)       {}
 //   saveUserGDPRagreement "userID"                      {}
 //
-// The identity methods live in identities.cpp, the account methods in account_methods.cpp.
+// The identity methods live in identities.cpp, the account methods in account_methods.cpp,
+// picture uploads in uploads.cpp.
 //
 // For tests: GET /_devbackend/favorite-counts  {"spots": {id: count}, "meteostations": {id: count}},
 // the changes made by the favourite counters since the backend started.
@@ -126,17 +126,6 @@ const Family kFeatureMethods("feature_methods", [](Registry& r) {
         nlohmann::json merged = nlohmann::json::array();
         for (const auto& [id, record] : list) merged.push_back(record);
         return RpcReply::success(merged);
-    });
-    r.method("uploadImage", [](const RpcCall& call) {
-        if (!call.request().has_file("imageFormKey")) return RpcReply::failure("No image");
-        const auto file = call.request().get_file_value("imageFormKey");
-        const std::string url = "https://images.kelvrapro.example/" + std::to_string(file.content.size()) + ".jpg";
-        return RpcReply::success({{"url", url},
-                                  {"imagePath", url},
-                                  {"previewImagePath", "https://images.kelvrapro.example/preview/" +
-                                                           std::to_string(file.content.size()) + ".jpg"},
-                                  {"size", file.content.size()},
-                                  {"type", call.param("type")}});
     });
     r.method("registerPushToken", [](const RpcCall&) { return ok(); });
     r.method("activitiesList", [](const RpcCall&) {

@@ -6,10 +6,11 @@
 //   getUserWeatherReports     query "requstedUserId"                     [report, ...] of that reporter
 //   uploadWeatherReport       body: the upload form                      {"id": new id}
 //
-// Every third fixture spot (by its position in the fixture list: 0, 3, 6, ...) has three reports,
-// made 2, 26 and 50 hours before "now"; a call answers, for each asked spot that has reports and
-// in the order asked, its newest `limit` reports (all three without a limit), in the server's
-// report form: "id", "reporter", "image_url", "lat", "lon", "spot_id", "report_created_at",
+// Every third fixture spot (by its position in the fixture list: 0, 3, 6, ...) has reports: the
+// first 45, the second exactly 20 (one full page and nothing after it), the others three; the n-th
+// report is made 2 + 24 n hours before "now", by one of three reporters, and its id is the spot's id
+// times 100 plus n. A call answers, for each asked spot that has reports and in the order asked,
+// its newest `limit` reports (all of them without a limit), in the server's report form: "id", "reporter", "image_url", "lat", "lon", "spot_id", "report_created_at",
 // "description", "wind_speed", "wind_direction_to", "kite_size", "wind_gust", "cloud".
 
 #include <algorithm>
@@ -23,16 +24,23 @@ namespace kelvra::devbackend {
 
 namespace {
 
-constexpr int kReportsPerSpot = 3;
+// How many reports the spot at this position of the fixture list has.
+int reportCountAt(std::size_t index) {
+    if (index % 3 != 0) return 0;
+    if (index == 0) return 45;
+    if (index == 3) return 20;
+    return 3;
+}
 
 nlohmann::json fixtureReport(const FixtureSpot& spot, std::size_t index, int n, double now) {
     static const char* const kGusts[] = {"steady", "gusty", "very_gusty"};
     static const char* const kClouds[] = {"sunny", "cloudy", "rainy"};
     const int k = static_cast<int>((index + static_cast<std::size_t>(n)) % 3);
-    return {{"id", spot.id * 10 + n},
+    const int who = n % 3;
+    return {{"id", spot.id * 100 + n},
             {"reporter",
-             {{"user_id", "reporter-" + std::to_string(1 + n)},
-              {"first_name", n == 0 ? "Ana" : n == 1 ? "Tom" : "Lea"},
+             {{"user_id", "reporter-" + std::to_string(1 + who)},
+              {"first_name", who == 0 ? "Ana" : who == 1 ? "Tom" : "Lea"},
               {"last_name", "Rider"},
               {"avatar_url", ""}}},
             {"image_url", ""},
@@ -54,8 +62,7 @@ std::vector<nlohmann::json> fixtureSpotReports(const std::vector<FixtureSpot>& s
     const auto it = std::find_if(spots.begin(), spots.end(), [&](const FixtureSpot& s) { return s.id == spotID; });
     if (it == spots.end()) return reports;
     const auto index = static_cast<std::size_t>(it - spots.begin());
-    if (index % 3 != 0) return reports;
-    for (int n = 0; n < kReportsPerSpot; ++n) reports.push_back(fixtureReport(*it, index, n, now));
+    for (int n = 0; n < reportCountAt(index); ++n) reports.push_back(fixtureReport(*it, index, n, now));
     return reports;
 }
 
@@ -78,10 +85,9 @@ const Family kWeatherReportMethods("weather_reports", [](Registry& r) {
         return RpcReply::success({{"reports", reports}});
     });
     r.method("getWeatherReport", [](const RpcCall& call) {
-        // Fixture report ids are spot id x 10 + n.
         const long long id = reportNumber(call.param("report_id"));
         nlohmann::json reports = nlohmann::json::array();
-        for (const auto& report : fixtureSpotReports(call.backend().fixtures().spots(), id / 10, call.backend().now()))
+        for (const auto& report : fixtureSpotReports(call.backend().fixtures().spots(), id / 100, call.backend().now()))
             if (report["id"] == id) reports.push_back(report);
         return RpcReply::success(reports);
     });
@@ -104,7 +110,6 @@ const Family kWeatherReportMethods("weather_reports", [](Registry& r) {
         if (!body.is_object() || !body.contains("spot_ids") || !body["spot_ids"].is_array())
             return RpcReply::failure("No spot_ids");
         const long long limit = call.integer("limit").value_or(0);
-        const int perSpot = limit > 0 ? static_cast<int>(std::min<long long>(limit, kReportsPerSpot)) : kReportsPerSpot;
         const auto& spots = call.backend().fixtures().spots();
         const double now = call.backend().now();
         nlohmann::json reports = nlohmann::json::array();
@@ -114,8 +119,9 @@ const Family kWeatherReportMethods("weather_reports", [](Registry& r) {
                                          [&](const FixtureSpot& s) { return s.id == id.get<long long>(); });
             if (it == spots.end()) continue;
             const auto index = static_cast<std::size_t>(it - spots.begin());
-            if (index % 3 != 0) continue;
-            for (int n = 0; n < perSpot; ++n) reports.push_back(fixtureReport(*it, index, n, now));
+            const int count = limit > 0 ? static_cast<int>(std::min<long long>(limit, reportCountAt(index)))
+                                        : reportCountAt(index);
+            for (int n = 0; n < count; ++n) reports.push_back(fixtureReport(*it, index, n, now));
         }
         return RpcReply::success(reports);
     });
