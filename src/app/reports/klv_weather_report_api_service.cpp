@@ -9,6 +9,7 @@
 #include "app/data/klv_api_features.h"
 #include "app/data/klv_api_request_builder.h"
 #include "app/styles/images.h"
+#include "app/ui_foundation/web_image.h"
 #include "platform/foundation/dispatch.h"
 
 namespace kelvra {
@@ -45,7 +46,10 @@ KLVWeatherReportAPIService::KLVWeatherReportAPIService(std::shared_ptr<KLVAPIReq
     : requestBuilder_(requestBuilder ? std::move(requestBuilder) : KLVAPIRequestBuilder::sharedInstance()),
       api_(api ? std::move(api) : KLVAPI::sharedApi().shared_from_this()),
       mapper_(std::make_shared<const KLVWeatherReportMapper>()),
-      encoder_([](const Image& image, double quality) { return image.jpegData(quality); }) {}
+      encoder_([](const Image& image, double quality) { return image.jpegData(quality); }),
+      imageCacheStore_([](const std::string& url, const Image& image) {
+          MainQueue::shared().async([url, image] { KLVWebImageManager::shared()->storeImage(url, image); });
+      }) {}
 
 std::optional<std::vector<std::uint8_t>> KLVWeatherReportAPIService::p_compressImage(const Image& image) const {
     return compressReportImage(encoder_, image);

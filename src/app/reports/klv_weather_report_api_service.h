@@ -57,7 +57,8 @@ public:
     // JPEG bytes of an image at a quality in 0..1 (replaceable for tests and benchmarks).
     using JPEGEncoder = std::function<std::vector<std::uint8_t>(const Image& image, double quality)>;
     // Where an uploaded photo goes so that screens showing it need not download it: the address
-    // and the image as the caller passed it in.
+    // and the image as the caller passed it in. By default the shared web image manager's memory
+    // cache (on the main queue).
     using ImageCacheStore = std::function<void(const std::string& url, const Image& image)>;
 
     static constexpr double kMaxImageDimension = 2048;

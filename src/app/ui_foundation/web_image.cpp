@@ -24,6 +24,7 @@ public:
         loader_.loadImage(target, url, std::move(completion));
     }
     void cancelLoading(const void* target) override { loader_.cancelLoading(target); }
+    void storeImage(const std::string& url, const Image& image) override { loader_.storeImage(url, image); }
 
 private:
     net::ImageLoader<Image> loader_;

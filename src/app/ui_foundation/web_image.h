@@ -36,6 +36,12 @@ public:
     virtual void loadImage(const void* target, const std::string& url, Completion completion) = 0;
     // Drops the target's load, if any.
     virtual void cancelLoading(const void* target) = 0;
+    // Keeps an image the program already has as the image of `url` (memory only); the default
+    // keeps nothing.
+    virtual void storeImage(const std::string& url, const Image& image) {
+        (void)url;
+        (void)image;
+    }
 };
 
 // What a finished load hands back: the image when one arrived (already shown in the view).

@@ -134,6 +134,11 @@ public:
     }
 
     std::optional<Image> cachedImage(const std::string& url) const { return state_->memory.object(url); }
+    // Puts an image the program already has (a picture it just uploaded, say) into the memory
+    // cache under `url`, so that a later load of that address answers without a transfer.
+    void storeImage(const std::string& url, const Image& image) {
+        state_->memory.setObject(url, image, state_->cost ? state_->cost(image) : 0);
+    }
     void removeAllFromMemory() { state_->memory.removeAllObjects(); }
 
 private:

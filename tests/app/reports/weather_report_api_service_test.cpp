@@ -11,8 +11,10 @@
 #include "app/data/klv_api_request_builder.h"
 #include "app/data/klv_web_request.h"
 #include "app/reports/klv_weather_report_api_service.h"
+#include "app/ui_foundation/web_image.h"
 #include "devbackend_fixture.h"
 #include "loopback_server.h"
+#include "platform/foundation/run_loop.h"
 #include "recorder.h"
 
 namespace kelvra {
@@ -225,6 +227,30 @@ TEST_F(WeatherReportAPIServiceTest, PhotoUploadWithoutImagePathCachesNothing) {
     EXPECT_EQ(imageType(), "reports");
 }
 
+// Without a store of its own the service hands the uploaded picture to the shared web image
+// manager, so an image view given its address shows it without a transfer.
+TEST_F(WeatherReportAPIServiceTest, UploadedPhotoIsShownFromTheSharedImageCache) {
+    reply("uploadImage", json{{"imagePath", "https://img.example/shared.jpg"}});
+    const Image picture = Image::withColor(Color(0, 0, 1), Size(40, 30), 1);
+    Recorder<int> done;
+    service_->uploadImage(
+        picture, [&](const std::optional<std::string>&, const std::optional<std::string>&) { done.add(1); },
+        failOnError());
+    ASSERT_TRUE(done.waitForCount(1));
+    std::optional<Result<Image>> loaded;
+    const int target = 0;
+    ASSERT_TRUE(RunLoop::runUntil(
+        [&] {
+            if (!loaded) {
+                KLVWebImageManager::shared()->loadImage(&target, "https://img.example/shared.jpg",
+                                                        [&](Result<Image> image) { loaded = std::move(image); });
+            }
+            return loaded && *loaded;
+        },
+        5));
+    EXPECT_EQ((*loaded)->size(), picture.size());
+}
+
 TEST_F(WeatherReportAPIServiceTest, PhotoUploadCachesThePictureAsPassedInUnderItsAddress) {
     reply("uploadImage", json{{"imagePath", "https://img.example/i.jpg"}});
     const Image picture = Image::withColor(Color(0, 1, 0), Size(40, 30), 1);
@@ -275,7 +301,7 @@ TEST(WeatherReportAPIServiceDevBackend, LoadsAndUploadsAgainstTheDevelopmentBack
     ASSERT_TRUE(lists.waitForCount(2));
     service.loadReportsForReportID(*first->reportID, collect, fail);
     ASSERT_TRUE(lists.waitForCount(3));
-    EXPECT_EQ(lists.values()[1].size(), 2u) << "three reports a spot, from the second on";
+    EXPECT_EQ(lists.values()[1].size(), 20u) << "the first fixture spot has 45 reports: a full page from the second on";
     ASSERT_EQ(lists.values()[2].size(), 1u);
     EXPECT_EQ(lists.values()[2][0]->reportID, first->reportID);
 
