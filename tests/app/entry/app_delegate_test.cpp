@@ -3,7 +3,10 @@
 // the second-day registration prompt.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/accounts/klv_authentication_manager.h"
+#include "app/analytics/klv_event_logger_new.h"
 #include "app/analytics/klv_log.h"
 #include "app/core/klv_chat_room_ref.h"
 #include "app/core/yq_session.h"
@@ -187,6 +190,23 @@ TEST_F(Launched, RoutesDeepLinkParametersByAction) {
     EXPECT_EQ(session->lastMapZoom(), 9);
     EXPECT_EQ(mapsWithPosition, (std::vector<bool>{false, true}));
     center.removeObserver(&token);
+}
+
+// A shared report's link is counted on both event loggers before the report opens.
+TEST_F(Launched, AReportLinkIsLoggedOnBothEventLoggers) {
+    launch();
+    log->clear();
+    std::vector<std::string> batched;
+    KLVEventLoggerNew::setEventSink([&](const std::string& name, Date, const nlohmann::json&) { batched.push_back(name); });
+    EXPECT_TRUE(Application::shared().openURL("kelvraapp://open?action=openReport&spot=1&reportId=2"));
+    settle();
+    KLVEventLoggerNew::setEventSink(nullptr);
+    EXPECT_EQ(std::count(batched.begin(), batched.end(), "report_open_from_share"), 1);
+    int analyticsLines = 0;
+    for (const auto& record : log->records()) {
+        analyticsLines += record.message == "Log event report_open_from_share, params (null)" ? 1 : 0;
+    }
+    EXPECT_EQ(analyticsLines, 1);
 }
 
 // A link or activity that opens nothing leaves exactly one line and the screens as they were.
