@@ -4,6 +4,7 @@
 #include "app/core/yq_session.h"
 #include "app/data/klv_app_config_service.h"
 #include "app/main_screen/klv_main_module.h"
+#include "app/search/klv_favorite_manager.h"
 #include "platform/foundation/device_profile.h"
 
 namespace kelvra {
@@ -29,8 +30,9 @@ public:
         auto manager = YQLocationManager::manager();
         return manager ? manager->status() : 0;
     }
-    // The favourites store comes with the spots lists; until then there are none.
-    std::int64_t favoritedSpotsCount() const override { return 0; }
+    std::int64_t favoritedSpotsCount() const override {
+        return static_cast<std::int64_t>(KLVFavoriteManager::sharedInstance().favoritedSpotsCount());
+    }
     bool mapOnMainDisabled() const override {
         auto config = KLVAppConfigService::sharedInstance()->appConfig();
         return config && config->mapOnMainDisabled();

@@ -87,6 +87,8 @@ public:
     // Adds or removes the spot's / station's favourite (no notification). The new state.
     static bool toggleFavoritesForSpot(const std::string& spotID);
     static bool toggleFavoritesForMeteostation(const std::string& meteostationID);
+    // Pins or unpins a stored favourite of either kind (setSpotPinned of the shared manager).
+    static void setSpot(const std::string& itemID, bool pinned) { sharedInstance().setSpotPinned(itemID, pinned); }
     // One exchange with the whole stored list.
     static void synchronizeFavorites() { sharedInstance().synchronize(); }
     // After a log-out: an exchange with an empty list, so that the new identity's list replaces

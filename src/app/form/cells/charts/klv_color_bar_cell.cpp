@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
+#include "app/form/cells/klv_card_shadow.h"
 #include "app/form/klv_form_action.h"
-#include "app/styles/app_theme.h"
-#include "app/styles/color_theme.h"
 #include "platform/graphics/graphics_context.h"
 #include "platform/ui/gesture_recognizer.h"
 
@@ -136,25 +135,10 @@ void KLVColorBarCell::layoutSubviews() {
     const Rect bg(s->bgInsets.left, s->bgInsets.top, b.width() - s->bgInsets.left - s->bgInsets.right,
                   b.height() - s->bgInsets.top - s->bgInsets.bottom);
     bgView_->setFrame(bg);
-    if (s->dropBgShadow) {
-        if (bg != cachedBgViewFrame_) {
-            const auto theme = KLVAppTheme::colorTheme();
-            const double extra = s->bgInsets.bottom == 0 ? 20 : 10;
-            shadowView_->setFrame(b);
-            shadowView_->setClipsToBounds(true);
-            Path path;
-            path.addRect(Rect(bg.origin.x, bg.origin.y - 10, bg.width(), bg.height() + extra));
-            shadowView_->layer().setShadowPath(path);
-            shadowView_->layer().setShadowRadius(theme->substrateShadowRadius);
-            shadowView_->layer().setShadowOffset({0, 0});
-            shadowView_->layer().setShadowOpacity(theme->substrateShadowOpacity);
-            if (theme->substrateShadowColor) shadowView_->layer().setShadowColor(*theme->substrateShadowColor);
-        }
-        cachedBgViewFrame_ = bg;
-    } else {
-        shadowView_->layer().setShadowPath(std::nullopt);
-        cachedBgViewFrame_ = Rect();
-    }
+    // The path reaches 10 above the card (and 10 below it when the card ends the row), cut at the
+    // row's edges, so no shadow band falls on the row above.
+    KLVCardShadow::update(*shadowView_, b, bg, s->dropBgShadow, {-10, s->bgInsets.bottom == 0 ? -10.0 : 0.0},
+                          cachedBgViewFrame_);
 }
 
 }  // namespace kelvra

@@ -1,0 +1,220 @@
+// The favourites widget's builders: which rows a spot or station gives for the bar type, its data
+// and loading; the days row's markers; the station reading's age limit; the header's refresh
+// arrow, the empty banner and the renewal of the station rows.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/form/cells/charts/klv_color_bar_cell.h"
+#include "app/form/cells/labels_buttons/klv_detailed_label_cell.h"
+#include "app/widgets/favorites/klv_favorite_spot_view_model_builder.h"
+#include "app/widgets/favorites/klv_favorites_widget_state.h"
+#include "app/widgets/favorites/klv_favorites_widget_view_models_builder.h"
+#include "virtual_clock.h"
+
+namespace kelvra {
+namespace {
+
+constexpr double kHour = 3600;
+// 2023-11-14 22:13:20 UTC, a Tuesday.
+constexpr double kNow = 1'700'000'000;
+
+KLVSpotViewModel item(const std::string& id, std::int32_t type = KLVSpotViewModelTypeSpot) {
+    KLVSpotViewModel spot;
+    spot.ID = id;
+    spot.name = spot.simplifiedName = "Spot " + id;
+    spot.type = type;
+    spot.lat = 36;
+    spot.lon = -5.6;
+    spot.timeZoneName = "GMT";
+    return spot;
+}
+
+// Hourly steps over nine days from the start of today (GMT) at `kelvin`, with `precipitation` mm
+// in the 23:00 step of the days listed.
+GFSDataStoragePtr forecast(double kelvin = 290, std::vector<std::pair<int, double>> rain = {}) {
+    const double start = kNow - std::fmod(kNow, 86400);
+    std::vector<GFSDataItemPtr> items;
+    for (int h = 0; h < 9 * 24; ++h) {
+        std::vector<KLVForecastParameter> values{
+            {KLVForecastModelTypeGFS27, KLVForecastParameterTypeTemperature, kelvin},
+            {KLVForecastModelTypeGFS27, KLVForecastParameterTypeWindSpeed, 7},
+            {KLVForecastModelTypeGFS27, KLVForecastParameterTypeWindDirection, 90}};
+        for (const auto& [day, mm] : rain) {
+            if (h == day * 24 + 23) values.emplace_back(KLVForecastModelTypeGFS27, KLVForecastParameterTypePrecipitation, mm);
+        }
+        items.push_back(std::make_shared<GFSDataItem>(Date(start + h * kHour), values));
+    }
+    return std::make_shared<GFSDataStorage>(Date(start), items);
+}
+
+class FavoriteRowBuilderTest : public ::testing::Test {
+protected:
+    KLVFavoriteSpotViewModelBuilder builder() const {
+        KLVFavoriteSpotViewModelBuilder b("abcd");
+        b.barType = [this] { return barType; };
+        return b;
+    }
+    testing::ScopedVirtualClock clock{kNow};
+    std::int64_t barType = 1;
+};
+
+TEST_F(FavoriteRowBuilderTest, SpotRowsFollowTheBarTypeTheForecastAndTheLoad) {
+    const auto empty = std::make_shared<GFSDataStorage>(std::nullopt, std::vector<GFSDataItemPtr>{});
+    struct Case {
+        const char* name;
+        std::int64_t bar;
+        GFSDataStoragePtr forecast;
+        bool loading;
+        std::size_t rows;
+        std::uint64_t corners;
+        bool temperature;
+    };
+    const Case cases[] = {
+        {"forecast", 1, forecast(), false, 3, 3, true},
+        {"bar off ignores the forecast", 0, forecast(), false, 1, 15, false},
+        {"bar off while loading", 0, nullptr, true, 1, 15, false},
+        {"loading without forecast", 2, nullptr, true, 3, 3, false},
+        {"nothing", 1, nullptr, false, 1, 15, false},
+        {"forecast without steps", 3, empty, false, 3, 15, false},
+    };
+    const auto lone = KLVFavoriteSpotCompactCellStyle::noForecastSpotStyleFromStyle(
+        KLVFavoriteSpotCompactCellStyle::sharedSpotStyle());
+    for (const Case& c : cases) {
+        barType = c.bar;
+        const auto rows = builder().viewModelsForSpot(item("7"), c.forecast, c.loading);
+        ASSERT_EQ(rows.size(), c.rows) << c.name;
+        const auto main = std::dynamic_pointer_cast<KLVFavoriteSpotCompactViewModel>(rows[0]);
+        ASSERT_TRUE(main) << c.name;
+        EXPECT_EQ(main->contentBGCornerType, c.corners) << c.name;
+        EXPECT_EQ(main->temperature.has_value(), c.temperature) << c.name;
+        EXPECT_EQ(main->style->bgContentInsets == lone->bgContentInsets, c.corners == 15) << c.name;
+        EXPECT_NE(main->identifier().find("abcd"), std::string::npos) << c.name;
+        if (c.rows == 3) {
+            EXPECT_EQ(rows[1]->identifier(), main->identifier() + "&bar") << c.name;
+            EXPECT_EQ(rows[2]->identifier(), main->identifier() + "&days") << c.name;
+            EXPECT_EQ(std::dynamic_pointer_cast<KLVColorBarViewModel>(rows[1])->stepsCount, 7u) << c.name;
+        }
+    }
+}
+
+TEST_F(FavoriteRowBuilderTest, DaysRowMarksRainAndSnowAboveOneMillimetre) {
+    const auto row = builder().p_daysViewModel(forecast(290, {{1, 1.0}, {2, 1.1}}).get()->gfsDataItems(),
+                                               TimeZone::gmt(), 7);
+    ASSERT_EQ(row->daysAttributedStrings.size(), 8u);
+    ASSERT_EQ(row->conditionsForDays.size(), 8u);
+    EXPECT_EQ(row->conditionsForDays[1], 0u) << "1.0 mm is not enough";
+    EXPECT_EQ(row->conditionsForDays[2], 1u);
+    const auto cold = builder().p_daysViewModel(forecast(273.15, {{2, 1.1}})->gfsDataItems(), TimeZone::gmt(), 7);
+    EXPECT_EQ(cold->conditionsForDays[2], 2u) << "at freezing it snows";
+    EXPECT_EQ(cold->daysAttributedStrings[0].string(), "TUE");
+}
+
+TEST_F(FavoriteRowBuilderTest, StationReadingsOfTenHoursAreNotShown) {
+    const auto station = item("m1", KLVSpotViewModelTypeMeteostation);
+    const auto reading = [](double age) {
+        return std::make_shared<KLVMeteostationData>(std::vector<KLVMeteosationMetering>{
+            {Date(kNow - age), KLVForecastParameterTypeWindSpeed, 5.0},
+            {Date(kNow - age), KLVForecastParameterTypeWindDirection, 180.0}});
+    };
+    const auto row = [&](double age, bool loading = false) {
+        return std::dynamic_pointer_cast<KLVFavoriteSpotCompactViewModel>(
+            builder().viewModelsForMeteostation(station, reading(age), loading).at(0));
+    };
+    const auto fresh = row(35999);
+    EXPECT_TRUE(fresh->wind);
+    EXPECT_TRUE(fresh->subtitle);
+    EXPECT_EQ(fresh->meteostationDataObtainDate, Date(kNow - 35999));
+    EXPECT_EQ(fresh->contentBGCornerType, 15u);
+    EXPECT_FALSE(row(36000)->wind);
+    const auto loading = row(36000, true);
+    EXPECT_TRUE(loading->wind) << "a load shows the spinner in the wind's place";
+    EXPECT_FALSE(loading->subtitle);
+    barType = 0;
+    EXPECT_FALSE(row(60, true)->wind) << "bar off: title only";
+}
+
+std::shared_ptr<KLVFavoritesWidgetViewModelsBuilder> listBuilder() {
+    auto builder = std::make_shared<KLVFavoritesWidgetViewModelsBuilder>();
+    builder->favoriteSpotBuilder()->barType = [] { return std::int64_t{1}; };
+    return builder;
+}
+
+TEST(FavoritesWidgetViewModelsBuilder, NoItemsGiveHeaderAndBannerThatOpensTheSearch) {
+    auto builder = listBuilder();
+    int tapped = 0;
+    builder->onEmptyFavHeaderPressed = [&] { ++tapped; };
+    KLVFavoritesWidgetState state;
+    EXPECT_EQ(builder->viewModelsForState(state).size(), 1u) << "no title, no header";
+    builder->title = "Favourites";
+    const auto rows = builder->viewModelsForState(state);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]->identifier(), builder->vmPrefix() + "-header");
+    EXPECT_EQ(rows[1]->identifier(), builder->vmPrefix() + "-empty");
+    const auto banner = std::dynamic_pointer_cast<KLVDetailedLabelViewModel>(rows[1]);
+    ASSERT_TRUE(banner && banner->onSelect());
+    banner->onSelect()(banner);
+    EXPECT_EQ(tapped, 1);
+}
+
+TEST(FavoritesWidgetViewModelsBuilder, RefreshArrowOnlyWhenDataCanBeRefreshed) {
+    auto builder = listBuilder();
+    builder->title = "Favourites";
+    KLVFavoritesWidgetState state;
+    auto header = std::dynamic_pointer_cast<KLVDetailedLabelViewModel>(builder->headerViewModelForState(state));
+    EXPECT_FALSE(header->style->arrowImage);
+    EXPECT_FALSE(header->onArrowDidPress);
+
+    builder->p_onRefreshButtonDidPressed();  // nothing set: nothing happens
+    int pressed = 0;
+    builder->onRefreshButtonDidPressed = [&] { ++pressed; };
+    state.canRefresh = true;
+    header = std::dynamic_pointer_cast<KLVDetailedLabelViewModel>(builder->headerViewModelForState(state));
+    EXPECT_TRUE(header->style->arrowImage);
+    EXPECT_EQ(header->style->fixedArrowImageWidth, 18);
+    ASSERT_TRUE(header->onArrowDidPress);
+    header->onArrowDidPress(header);
+    EXPECT_EQ(pressed, 1);
+}
+
+TEST(FavoritesWidgetViewModelsBuilder, TwoBuildersNeverShareIdentifiers) {
+    auto a = listBuilder();
+    auto b = listBuilder();
+    a->title = b->title = "Favourites";
+    KLVFavoritesWidgetState state;
+    state.spots = {item("1")};
+    const auto rowsA = a->viewModelsForState(state);
+    const auto rowsB = b->viewModelsForState(state);
+    ASSERT_EQ(rowsA.size(), rowsB.size());
+    EXPECT_EQ(a->vmPrefix().size(), 4u);
+    for (std::size_t i = 0; i < rowsA.size(); ++i) EXPECT_NE(rowsA[i]->identifier(), rowsB[i]->identifier());
+}
+
+TEST(FavoritesWidgetViewModelsBuilder, StationRowsGetTheirDataAndAreRenewedInPlace) {
+    testing::ScopedVirtualClock clock{kNow};
+    auto builder = listBuilder();
+    KLVFavoritesWidgetState state;
+    state.spots = {item("1"), item("m1", KLVSpotViewModelTypeMeteostation), item("m2", KLVSpotViewModelTypeMeteostation)};
+    state.forecastsBySpotID = KLVFavoritesWidgetState::Forecasts{{"1", forecast()}};
+    state.dataByMeteostationID = KLVFavoritesWidgetState::StationData{
+        {"m1", std::make_shared<KLVMeteostationData>(std::vector<KLVMeteosationMetering>{
+                   {Date(kNow - 60), KLVForecastParameterTypeWindSpeed, 5.0}})}};
+    const auto rows = builder->viewModelsForState(state);
+    ASSERT_EQ(rows.size(), 5u) << "spot card of three rows, two stations";
+    const auto station = std::dynamic_pointer_cast<KLVFavoriteSpotCompactViewModel>(rows[3]);
+    ASSERT_TRUE(station && station->subtitle);
+    const std::string before = *station->subtitle;
+
+    clock.advance(7200);
+    const auto renewed = builder->actualizedMeteostationViewModels(rows);
+    ASSERT_EQ(renewed.size(), 1u) << "only the station with a reading";
+    EXPECT_EQ(renewed[0], rows[3]);
+    EXPECT_NE(*station->subtitle, before);
+    EXPECT_TRUE(builder->actualizedMeteostationViewModels({rows[0], rows[1]}).empty());
+}
+
+}  // namespace
+}  // namespace kelvra
