@@ -7,25 +7,32 @@
 
 namespace kelvra {
 
+namespace {
+
+TextAttributesRef feedbackTitleAttributes(const ColorRef& color) {
+    auto attributes = std::make_shared<TextAttributes>(*textAttributes(ztmMediumFontOfSize(14), color));
+    attributes->kern = 0.4;
+    return attributes;
+}
+
+}  // namespace
+
 KLVButtonCellStyle::Ref KLVFeedbackButtonCellStyle::feedbackStyle() {
+    const auto app = KLVAppTheme::defaultTheme();
     const auto colors = KLVAppTheme::colorTheme();
-    const double padding = KLVAppTheme::defaultTheme()->screenLeftPadding();
+    const double left = app->screenLeftPadding();
     auto s = std::make_shared<KLVButtonCellStyle>();
-    s->contentInsets = {padding, 2 * padding, 3 * padding, 2 * padding};
-    s->buttonHeight = 45;
-    s->rounded = true;
-    s->buttonContentInsets = {8, 28, 8, 28};
-    s->titleAlignment = KLVButtonTitleAlignment::Center;
+    // The left padding also below the button.
+    s->contentInsets = {25, 2 * left, 2 * left, 2 * app->screenRightPadding()};
+    s->buttonHeight = 50;
     s->buttonAlignment = KLVButtonContentAlignment::Center;
     s->backgroundColor = makeColor(Color::clearColor());
-    s->backgroundImage = imageWithColor(Color::clearColor());
-    const ColorRef pressed = colorWithAlpha(colors->mainTintColor, 0.15);
-    s->pressedBackgroundImage = imageWithColor(pressed ? *pressed : Color::clearColor());
-    s->borderWidth = 1;
-    s->borderColor = colors->mainTintColor;
-    s->titleAttributes = textAttributes(ztmMediumFontOfSize(14), colors->mainTintColor);
-    s->pressedTitleAttributes = textAttributes(ztmMediumFontOfSize(14), colorWithAlpha(colors->mainTintColor, 0.7));
-    s->disabledTitleAttributes = textAttributes(ztmMediumFontOfSize(14), colorWithAlpha(colors->mainTintColor, 0.4));
+    s->cornerRadius = app->contentCornerRadius();
+    s->buttonContentInsets = {12.5, 5, 12.5, 5};
+    s->backgroundImage = imageWithColor(colorOrBlack(colors->substrateColor));
+    s->pressedBackgroundImage = imageWithColor(colorOrBlack(colorWithAlpha(colors->darkBlueTextColor, 0.5)));
+    s->titleAttributes = feedbackTitleAttributes(colorWithAlpha(colors->mainTintColor, 0.9));
+    s->pressedTitleAttributes = feedbackTitleAttributes(colorWithAlpha(colors->mainTintColor, 0.7));
     return s;
 }
 
