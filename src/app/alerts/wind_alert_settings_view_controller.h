@@ -1,32 +1,69 @@
 #pragma once
-// The popup screen that edits a wind alert. So far it is a titled page that keeps the alert it
-// was given; the editor itself is still to come. Main thread only.
+// The popup in which the user sets up the wind alert of one spot. OK saves the edited alert,
+// switched on and time-stamped, through the wind alerts manager and synchronises; Cancel drops the
+// edits. The alert handed in is never changed. Main thread only.
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "app/alerts/klv_wind_alerts_manager.h"
-#include "app/ui_foundation/base_view_controller.h"
+#include "app/alerts/wind_alert_settings_view.h"
+#include "app/ui_foundation/popups/popup_view_controller.h"
 
 namespace kelvra {
 
-class WindAlertSettingsDelegate {
+class WindAlertSettingsViewControllerDelegate {
 public:
-    virtual ~WindAlertSettingsDelegate() = default;
+    virtual ~WindAlertSettingsViewControllerDelegate() = default;
+    virtual void didFinishEditSettingsWithSettings(const KLVWindAlert&) {}
+    virtual void didCancelButtonPressed() {}
 };
 
-class WindAlertSettingsViewController : public KLVBaseViewController {
+class WindAlertSettingsViewController : public YQPopupViewController {
 public:
-    WindAlertSettingsViewController() { setTitle("Wind alert"); }
+    // What the popup reaches outside itself; empty members take the shared manager, both event
+    // loggers and the shared session.
+    struct Environment {
+        KLVWindAlertsManager* manager = nullptr;
+        std::function<void(const std::string& event)> logEvent;
+        std::shared_ptr<YQSession> session;
+    };
+
+    WindAlertSettingsViewController();
+    explicit WindAlertSettingsViewController(Environment environment);
+
     const std::optional<KLVWindAlert>& windAlertSettings() const { return windAlertSettings_; }
-    void setWindAlertSettings(const KLVWindAlert& alert) { windAlertSettings_ = alert; }
-    const std::weak_ptr<WindAlertSettingsDelegate>& settingsDelegate() const { return settingsDelegate_; }
-    void setSettingsDelegate(std::weak_ptr<WindAlertSettingsDelegate> delegate) { settingsDelegate_ = std::move(delegate); }
+    void setWindAlertSettings(const KLVWindAlert& alert);
+    std::shared_ptr<WindAlertSettingsViewControllerDelegate> settingsDelegate() const { return settingsDelegate_.lock(); }
+    void setSettingsDelegate(std::weak_ptr<WindAlertSettingsViewControllerDelegate> delegate) {
+        settingsDelegate_ = std::move(delegate);
+    }
+    // The editor, made on first request of the content view.
+    std::shared_ptr<WindAlertSettingsView> windAlertSettingsView();
+
+    std::shared_ptr<View> contentView() override;
+    std::string title() const override;
+    std::optional<std::string> okButtonTitle() const override;
+    std::optional<std::string> cancelButtonTitle() const override;
+    EdgeInsets insets() const override;
+    void viewDidLoad() override;
+    void viewWillLayoutSubviews() override;
+    void didOkButtonPressed() override;
+    void didCancelButtonPressed() override;
+    // Always yes.
+    bool willChangeNotificationSettings() { return true; }
     std::string debugName() const override { return "WindAlertSettingsViewController"; }
 
 private:
+    KLVWindAlertsManager& manager() const;
+
+    Environment env_;
     std::optional<KLVWindAlert> windAlertSettings_;
-    std::weak_ptr<WindAlertSettingsDelegate> settingsDelegate_;
+    std::weak_ptr<WindAlertSettingsViewControllerDelegate> settingsDelegate_;
+    std::shared_ptr<WindAlertSettingsView> windAlertSettingsView_;
+    std::shared_ptr<WindAlertSettingsViewDelegate> editorDelegate_;
 };
 
 }  // namespace kelvra

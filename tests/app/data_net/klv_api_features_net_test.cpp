@@ -85,10 +85,10 @@ TEST_F(KLVAPIFeaturesNetTest, AddedSpotIsStoredAndHandedBackAsAViewModel) {
 }
 
 TEST_F(KLVAPIFeaturesNetTest, WindAlertsReportEveryOutcome) {
-    features.syncWindAlerts({{"spots", {1, 2}}}, onValue, onError);
+    features.syncWindAlerts(nlohmann::json::array({{{"spotID", "1"}}}), onValue, onError);
     ASSERT_TRUE(values.waitForCount(1));
-    EXPECT_EQ(values.values()[0], (nlohmann::json{{"spots", {1, 2}}}));
-    EXPECT_EQ(sentRequest("syncNotificationSettings")["params"]["notificationSettings"], R"({"spots":[1,2]})");
+    EXPECT_EQ(values.values()[0]["notificationSettings"][0]["spotID"], "1");
+    EXPECT_EQ(sentRequest("syncNotificationSettings")["params"]["notificationSettings"], R"([{"spotID":"1"}])");
 
     // A status other than "success" that still carries a reply reaches the error block.
     features.syncWindAlerts({{"reject", true}}, onValue, onError);

@@ -147,7 +147,7 @@ protected:
         interactor->spotsService = dataSource.get();
         interactor->forecastService = executor;
         interactor->profileManager = &manager;
-        interactor->windAlertsManager = &KLVWindAlertsManager::sharedInstance();
+        interactor->windAlertsManager = &alerts;
         interactor->chatsService = chats;
         interactor->offerService = offers;
         interactor->output = output;
@@ -186,6 +186,7 @@ protected:
     std::vector<std::string> spotRequests;
     std::optional<nlohmann::json> spotReply;
     KLVColorProfileManager manager;
+    KLVWindAlertsManager alerts;  // memory only: the shared one synchronises with the backend
     KLVForecastTableProfile::Profile current = makeProfile("1", 1);
     KLVForecastTableProfile::Profile compare = makeProfile("compare", 1);
     KLVForecastTableProfile::Profile ecmwfEns = makeProfile("ens", 1);

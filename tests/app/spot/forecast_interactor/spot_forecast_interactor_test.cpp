@@ -270,7 +270,8 @@ TEST_F(InteractorTest, ProfileNotificationAndWindAlertChangeAssembleNewStates) {
     configureSpot();
     KLVWindAlert alert;
     alert.spotID = "1";
-    KLVWindAlertsManager::sharedInstance().addWindAlert(alert);
+    alert.enabled = true;
+    alerts.addWindAlert(alert);
     RunLoop::runPending();
     ASSERT_FALSE(output->states.empty());
     EXPECT_TRUE(output->last().isWindAlertEnabled);
@@ -278,7 +279,7 @@ TEST_F(InteractorTest, ProfileNotificationAndWindAlertChangeAssembleNewStates) {
 
     interactor->disabledWindAlert();
     ASSERT_TRUE(RunLoop::runUntil([&] { return !output->last().isWindAlertEnabled; }));
-    EXPECT_FALSE(KLVWindAlertsManager::sharedInstance().windAlertForSpotID("1")->enabled);
+    EXPECT_FALSE(alerts.windAlertForSpotID("1")->enabled);
 
     const auto before = output->states.size();
     manager.notifyAboutChanges();
