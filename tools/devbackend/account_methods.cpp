@@ -17,7 +17,10 @@
 //                                                       is registered), else "facebookDataIsMalformed"
 //   syncUserData          GET "userID" (no "userData")  {"userData": {...}} of that user, public
 //                                                       fields only; an unknown user is refused.
-//                         POST form "userData" (JSON)   the user data as sent ({} without)
+//                         POST form "userData" (JSON)   the caller's account merges it and answers
+//                                                       {"userData": {...}} (its record without
+//                                                       it); a caller without an account gets
+//                                                       the data as sent ({} without)
 //   getUserFavorites      "requestUserID"               {"favorites": [{"itemID": ...}]}
 //
 // For tests: PUT /_devbackend/accounts/next {"response": any} makes the next account call (any
@@ -187,7 +190,19 @@ const Family kAccountMethods("account_methods", [](Registry& r) {
     r.method("syncUserData", [](const RpcCall& call) {
         if (call.request().method == "POST" || call.has("userData")) {
             const auto data = nlohmann::json::parse(call.param("userData"), nullptr, false);
-            return RpcReply::success(data.is_discarded() || !call.has("userData") ? nlohmann::json::object() : data);
+            const auto sent = data.is_discarded() || !call.has("userData") ? nlohmann::json::object() : data;
+            auto& state = call.backend().state<AccountState>();
+            std::lock_guard lock(state.mutex);
+            auto* account = state.byUserID(call.userID());
+            // A device without an account gets its data back as sent.
+            if (!account) return RpcReply::success(sent);
+            // An account merges what was sent (never its identity or address) and answers its record.
+            if (sent.is_object()) {
+                for (const auto& [key, value] : sent.items()) {
+                    if (key != "userID" && key != "email") account->user[key] = value;
+                }
+            }
+            return userReply(account->user);
         }
         auto& state = call.backend().state<AccountState>();
         std::lock_guard lock(state.mutex);

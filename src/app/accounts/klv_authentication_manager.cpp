@@ -83,12 +83,6 @@ std::shared_ptr<KLVAuthenticationBackend>& installedBackend() {
 
 }  // namespace
 
-// --- KLVProfileManager ---------------------------------------------------------------------------
-
-void KLVProfileManager::syncUser(std::shared_ptr<KLVUser>, Completion completion) {
-    if (completion) completion(Error::make("KLVAppErrorDomain", 1000, "The user synchronisation is not available"));
-}
-
 // --- KLVAuthenticationBackend --------------------------------------------------------------------
 
 std::shared_ptr<KLVAuthenticationBackend> KLVAuthenticationBackend::shared() {

@@ -21,6 +21,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "app/accounts/klv_profile_manager.h"
 #include "app/accounts/klv_user.h"
 #include "platform/foundation/error.h"
 
@@ -29,16 +30,6 @@ namespace kelvra {
 class SocialNetworkSDK;
 class UserDefaults;
 class ViewController;
-
-class KLVProfileManager {
-public:
-    using Completion = std::function<void(std::optional<Error> error)>;
-    virtual ~KLVProfileManager() = default;
-
-    // Sends the user data to the backend's user synchronisation and calls the completion (when
-    // there is one) with the outcome. Without a backend client the completion gets an error.
-    virtual void syncUser(std::shared_ptr<KLVUser> user, Completion completion);
-};
 
 // What the manager asks of the backend and of the favourites and spots above it. The application
 // installs its own at start-up; until then every request fails with a server error.

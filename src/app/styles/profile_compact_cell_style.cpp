@@ -1,23 +1,27 @@
 #include "app/styles/profile_compact_cell_style.h"
 
 #include "app/styles/app_theme.h"
+#include "platform/foundation/device_profile.h"
 
 namespace kelvra {
 
 KLVProfileCompactCellStyle::Ref KLVProfileCompactCellStyle::menuStyle() {
-    auto colors = KLVAppTheme::colorTheme();
+    const auto colors = KLVAppTheme::colorTheme();
+    const DeviceProfile device = DeviceProfile::current();
+    const bool small = device.isPhone() && device.longSide() <= 568;
     auto s = std::make_shared<KLVProfileCompactCellStyle>();
-    s->contentInsets = {24, 22, 16, 15};
-    s->avatarSize = 48;
-    s->avatarGap = 16;
-    s->height = 88;
-    s->avatarPlaceholder = imageNamed("menu_avatar_empty", colors->mainTintColor);
-    s->avatarBgColor = colorWithAlpha(colors->mainTintColor, 0.12);
-    s->nameAttributes = textAttributes(ztmSemiboldFontOfSize(18), colors->mainTintColor);
-    s->detailsAttributes = textAttributes(ztmFontOfSize(13), colorWithAlpha(colors->mainTintColor, 0.7));
-    s->loginAttributes = textAttributes(ztmMediumFontOfSize(13), colors->accentColor ? colors->accentColor
-                                                                                      : colors->mainTintColor);
-    s->bottomLineColor = colorWithAlpha(colors->mainTintColor, 0.1);
+    const double side = small ? 15 : 24;
+    s->contentInsets = {33, side, 33, side};
+    s->imageRightGap = small ? 10 : 20;
+    s->nameAttributes = textAttributes(ztmSemiboldFontOfSize(16), colors->mainTintColor);
+    s->detailsAttributes = textAttributes(ztmFontOfSize(13), colors->mainTintColor);
+    s->placeholderImage = imageNamed("menu_avatar_empty", colors->mainTintColor);
+    s->buttonAttributes = textAttributes(ztmSemiboldFontOfSize(small ? 14 : 16), colors->mainTintColor);
+    s->loginBgColor = colors->substrateColor;
+    s->dropBgShadow = colors->dropSubstrateShadow;
+    s->lineColor = colorWithAlpha(colors->mainTintColor, 0.1);
+    s->lineHeight = 1;
+    s->loginArrowImage = imageNamed("cmn_arrow_right_type2", colors->mainTintColor);
     return s;
 }
 

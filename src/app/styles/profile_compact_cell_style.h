@@ -1,6 +1,6 @@
 #pragma once
-// The look of the compact profile row: a round avatar on the left, the name and an optional
-// details line beside it, and a log-in hint for users without an account.
+// The look of the compact profile row: a round avatar on the left with the name and a details
+// line beside it, or, for a user who can still log in, a log-in row with an arrow in their place.
 //
 // A plain record (default-made: all zero, none, off); presets build a new record on every call
 // from the colour theme in force.
@@ -17,17 +17,23 @@ public:
     using Ref = std::shared_ptr<KLVProfileCompactCellStyle>;
 
     EdgeInsets contentInsets;
-    double avatarSize = 0;
-    double avatarGap = 0;          // between the avatar and the texts
-    double height = 0;             // the row's height
-    std::optional<Image> avatarPlaceholder;
-    ColorRef avatarBgColor;
+    // Right of the avatar; also the log-in row's left padding.
+    double imageRightGap = 0;
     TextAttributesRef nameAttributes;
     TextAttributesRef detailsAttributes;
-    TextAttributesRef loginAttributes;
-    ColorRef bottomLineColor;      // none: no hairline
+    // Shown when there is no avatar or it fails to load.
+    std::optional<Image> placeholderImage;
+    // The log-in text.
+    TextAttributesRef buttonAttributes;
+    ColorRef loginBgColor;
+    // The bottom line.
+    ColorRef lineColor;
+    double lineHeight = 0;
+    std::optional<Image> loginArrowImage;
+    // A shadow under the log-in row.
+    bool dropBgShadow = false;
 
-    // The side menu's first row: a 48-point avatar, a semibold 18-point name in the theme's tint.
+    // The side menu's first row.
     static Ref menuStyle();
 };
 
