@@ -4,6 +4,7 @@
 
 #include "app/form/klv_form_ddm.h"
 #include "app/onboarding/klv_tips_queue.h"
+#include "../onboarding/tips_test_environment.h"
 #include "form_fixture.h"
 
 namespace kelvra {
@@ -258,7 +259,7 @@ TEST_F(KLVFormDDMTest, TheChainConfiguresActionsAndTips) {
     EXPECT_EQ(cell->actionsDelegate(), ddm);
     ASSERT_EQ(ddm->cellConfigurator()->configurators()->size(), 2u);
 
-    auto queue = std::make_shared<KLVTipsQueue>();
+    auto queue = std::make_shared<KLVTipsQueue>(testing::tipsEnvironmentShowingTips());
     KLVFormDDMTipsCellConfigurator tips(queue);
     auto tip = std::make_shared<KLVTip>("form-test-tip");
     tips.showTip(tip, cell);

@@ -3,6 +3,7 @@
 // theme change without animation while covered.
 #include "app/main_screen/klv_main_assembly.h"
 #include "app/onboarding/klv_tips_queue.h"
+#include "../onboarding/tips_test_environment.h"
 #include "app/styles/app_theme.h"
 #include "app/ui_foundation/navigation_controller.h"
 #include "platform/foundation/notification_center.h"
@@ -133,7 +134,7 @@ TEST_F(MainScreen, SearchScreenGrowsFromTheRowAndShrinksBackIntoIt) {
 TEST_F(MainScreen, SearchButtonTipFollowsOneSecondAfterAppearing) {
     nav->pushViewController(std::make_shared<ViewController>(), false);
     settle();
-    auto queue = std::make_shared<KLVTipsQueue>();
+    auto queue = std::make_shared<KLVTipsQueue>(testing::tipsEnvironmentShowingTips());
     main->tipsQueue = queue;
     (void)UserDefaults::standard().remove(KLVTipsQueue::displayedKey("main_search_button"));
     (void)UserDefaults::standard().remove(KLVTipsQueue::displayedKey("main_search_bar"));

@@ -230,10 +230,10 @@ TEST_F(MapViewControllerTest, TheSettingsTipNeedsTheFlagAndASecondAppearanceOrAn
         std::vector<std::string> tips;
     };
     const std::vector<Case> cases = {
-        {false, 5, true, {"map_search_button"}},
-        {true, 1, false, {"map_search_button"}},
-        {true, 2, false, {"map_search_button", "map_settings_button"}},
-        {true, 0, true, {"map_search_button", "map_settings_button"}},
+        {false, 5, true, {"map_search_bar"}},
+        {true, 1, false, {"map_search_bar"}},
+        {true, 2, false, {"map_search_bar", "map_settings_button"}},
+        {true, 0, true, {"map_search_bar", "map_settings_button"}},
     };
     auto map = show();
     for (const auto& c : cases) {

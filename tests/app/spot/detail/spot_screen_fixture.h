@@ -13,6 +13,7 @@
 
 #include "../forecast_form/fake_ab_testing.h"
 #include "app/onboarding/klv_tips_queue.h"
+#include "../../onboarding/tips_test_environment.h"
 #include "app/search/klv_favorite_manager.h"
 #include "app/spot/detail/klv_spot_assembly.h"
 #include "app/spot/detail/klv_spot_presenter.h"
@@ -98,7 +99,7 @@ public:
     UserDefaults defaults{dir / "defaults.json"};
     NotificationCenter center;
     FakeABTesting ab;
-    std::shared_ptr<KLVTipsQueue> tips = std::make_shared<KLVTipsQueue>();
+    std::shared_ptr<KLVTipsQueue> tips = std::make_shared<KLVTipsQueue>(testing::tipsEnvironmentShowingTips());
     KlvSpotAssembly assembly;
 
     std::vector<std::string> events;
