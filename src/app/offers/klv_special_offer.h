@@ -13,6 +13,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "platform/ui/forms/form_descriptor.h"
+
 namespace kelvra {
 
 class KLVSpecialOffer {
@@ -92,14 +94,14 @@ public:
 };
 
 // One choice of an option list of the offer forms: the code and the text shown.
-class KLVFormSelectableOption {
+class KLVFormSelectableOption : public FormObject {
 public:
     KLVFormSelectableOption(std::string identifier, std::string title)
         : identifier_(std::move(identifier)), title_(std::move(title)) {}
     const std::string& identifier() const { return identifier_; }
     const std::string& title() const { return title_; }
-    const std::string& formDisplayText() const { return title_; }
-    const std::string& formValue() const { return identifier_; }
+    std::string formDisplayText() const override { return title_; }
+    std::string formValue() const override { return identifier_; }
 
 private:
     std::string identifier_;

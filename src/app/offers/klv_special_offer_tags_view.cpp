@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "app/ui_foundation/attributed_strings.h"
 
@@ -13,80 +12,89 @@ KLVSpecialOfferTagsView::KLVSpecialOfferTagsView() = default;
 void KLVSpecialOfferTagsView::setStyle(const KLVSpecialOfferTagsViewStyle::Ref& style) {
     if (style == style_) return;
     style_ = style;
-    rebuildChips();
+    rebuildLabels();
 }
 
 void KLVSpecialOfferTagsView::setTags(const std::vector<std::string>& tags) {
-    if (tags == tags_) return;
+    if (tags == tags_ && builtHighlight_ == highlightFirstTag_ && builtVerified_ == verifiedFirstTag_) return;
     tags_ = tags;
-    rebuildChips();
+    rebuildLabels();
 }
 
-void KLVSpecialOfferTagsView::setNumberOfLines(int lines) {
-    numberOfLines_ = std::max(0, lines);
+void KLVSpecialOfferTagsView::setNumberOfLines(double lines) {
+    numberOfLines_ = lines;
     setNeedsLayout();
 }
 
-void KLVSpecialOfferTagsView::rebuildChips() {
-    for (auto& chip : chips_) chip->removeFromSuperview();
-    chips_.clear();
-    for (const auto& tag : tags_) {
-        auto chip = View::create<Label>();
-        chip->setAttributedText(KLVAttributedString(tag, style_ ? style_->textAttributes : nullptr));
-        chip->setTextAlignment(TextAlignment::Center);
-        if (style_ && style_->chipColor) chip->setBackgroundColor(*style_->chipColor);
-        chip->layer().setCornerRadius(style_ ? style_->chipCornerRadius : 0);
-        chip->setClipsToBounds(true);
-        addSubview(chip);
-        chips_.push_back(std::move(chip));
+void KLVSpecialOfferTagsView::rebuildLabels() {
+    for (auto& label : labels_) label->removeFromSuperview();
+    labels_.clear();
+    builtHighlight_ = highlightFirstTag_;
+    builtVerified_ = verifiedFirstTag_;
+    const KLVSpecialOfferTagsViewStyle* s = style_.get();
+    for (std::size_t i = 0; i < tags_.size(); ++i) {
+        TextAttributesRef attributes = s ? (i == 0 ? s->priorityAttributes : s->normalAttributes) : nullptr;
+        ColorRef background = s ? s->tagBackgroundColor : nullptr;
+        if (i == 0 && s && highlightFirstTag_) {
+            background = s->priorityTagBackgroundColor;
+        } else if (i == 0 && s && verifiedFirstTag_) {
+            background = s->verifiedTagBackgroundColor;
+            attributes = s->verifiedAttributes;
+        }
+        auto label = View::create<Label>();
+        label->setTextAlignment(TextAlignment::Center);
+        label->setAttributedText(KLVAttributedString(tags_[i], attributes));
+        if (background) label->setBackgroundColor(*background);
+        addSubview(label);
+        labels_.push_back(std::move(label));
     }
     setNeedsLayout();
 }
 
-std::vector<Rect> KLVSpecialOfferTagsView::chipFrames(double width) const {
-    const EdgeInsets insets = style_ ? style_->chipInsets : EdgeInsets{};
-    const double hGap = style_ ? style_->horizontalGap : 0;
-    const double vGap = style_ ? style_->verticalGap : 0;
-    std::vector<Rect> frames;
+std::vector<KLVSpecialOfferTagsView::TagPlace> KLVSpecialOfferTagsView::placeTags(Size size) const {
+    const EdgeInsets in = style_ ? style_->tagInnerInsets : EdgeInsets{};
+    const double gap = style_ ? style_->horizontalGap : 0;
+    std::vector<TagPlace> places;
     double x = 0;
     double y = 0;
-    double rowHeight = 0;
-    int row = 1;
-    const double unbounded = std::numeric_limits<double>::max();
-    for (const auto& chip : chips_) {
-        const Size text = chip->sizeThatFits(Size(unbounded, unbounded));
-        const double w = std::min(std::ceil(text.width) + insets.left + insets.right, std::max(width, 0.0));
-        const double h = std::ceil(text.height) + insets.top + insets.bottom;
-        if (x > 0 && x + w > width) {
-            if (numberOfLines_ > 0 && row == numberOfLines_) break;
-            ++row;
+    int line = 1;
+    for (const auto& label : labels_) {
+        const Size natural = label->sizeThatFits(size);
+        const double w = natural.width + in.left + in.right;
+        const double h = natural.height + in.top + in.bottom;
+        // Tested for every tag, the first of a line too: a tag wider than the view gets a line of
+        // its own below an empty one.
+        if (x + w > size.width) {
+            ++line;
+            y += h + gap;
             x = 0;
-            y += rowHeight + vGap;
-            rowHeight = 0;
         }
-        frames.emplace_back(x, y, w, h);
-        x += w + hGap;
-        rowHeight = std::max(rowHeight, h);
+        places.push_back({Rect(x, y, w, h), line});
+        x += w + gap;
     }
-    return frames;
+    return places;
 }
 
 Size KLVSpecialOfferTagsView::sizeThatFits(Size size) const {
     double right = 0;
     double bottom = 0;
-    for (const Rect& f : chipFrames(size.width)) {
-        right = std::max(right, f.maxX());
-        bottom = std::max(bottom, f.maxY());
+    for (const TagPlace& place : placeTags(size)) {
+        if (!lineShown(place.line)) break;
+        right = std::max(right, place.frame.maxX());
+        bottom = place.frame.maxY();
     }
     return {right, bottom};
 }
 
 void KLVSpecialOfferTagsView::layoutSubviews() {
     View::layoutSubviews();
-    const std::vector<Rect> frames = chipFrames(bounds().size.width);
-    for (std::size_t i = 0; i < chips_.size(); ++i) {
-        chips_[i]->setHidden(i >= frames.size());
-        if (i < frames.size()) chips_[i]->setFrame(frames[i]);
+    const std::vector<TagPlace> places = placeTags(bounds().size);
+    for (std::size_t i = 0; i < labels_.size(); ++i) {
+        Label& label = *labels_[i];
+        label.setHidden(!lineShown(places[i].line));
+        label.layer().setCornerRadius(std::floor(places[i].frame.size.height / 2));
+        label.setClipsToBounds(true);
+        label.setFrame(places[i].frame);
     }
 }
 

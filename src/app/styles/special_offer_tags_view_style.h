@@ -1,7 +1,7 @@
 #pragma once
-// The look of the business offers' tag chips: chip fill and corner, chip text, the chip's inner
-// insets and the gaps between chips and between rows. A plain record; `defaultStyle` builds a new
-// one on every call.
+// The look of the business offers' tags: the gap between tags and between lines, the tag's inner
+// insets, the text looks of a normal, a priority (first, highlighted) and a verified first tag and
+// their backgrounds. A plain record; `defaultStyle` builds a new one on every call.
 
 #include <memory>
 
@@ -13,14 +13,16 @@ class KLVSpecialOfferTagsViewStyle {
 public:
     using Ref = std::shared_ptr<KLVSpecialOfferTagsViewStyle>;
 
-    ColorRef chipColor;
-    double chipCornerRadius = 0;
-    TextAttributesRef textAttributes;
-    // Around the text inside a chip.
-    EdgeInsets chipInsets;
-    // Between chips of a row, and between rows.
+    // Between neighbouring tags of a line, and between lines.
     double horizontalGap = 0;
-    double verticalGap = 0;
+    // Around the text inside a tag.
+    EdgeInsets tagInnerInsets;
+    TextAttributesRef priorityAttributes;
+    TextAttributesRef normalAttributes;
+    TextAttributesRef verifiedAttributes;
+    ColorRef tagBackgroundColor;
+    ColorRef priorityTagBackgroundColor;
+    ColorRef verifiedTagBackgroundColor;
 
     static Ref defaultStyle();
 };

@@ -211,16 +211,16 @@ TEST(TagsCellTest, HeightIsTitleGapAndWrappedChips) {
     many->title = std::string("Sports");
     many->tags = {"Kitesurfing", "Windsurfing", "Wing foil", "SUP", "Surfing", "Sailing", "Kayak"};
     cell.setViewModel(many);
-    ASSERT_EQ(cell.tagsView()->chips().size(), 7u);
-    EXPECT_EQ(cell.tagsView()->chips()[3]->text(), "SUP");
-    const double oneRow = cell.tagsView()->chips()[0]->sizeThatFits(Size(kUnbounded, kUnbounded)).height + 8;
+    ASSERT_EQ(cell.tagsView()->labels().size(), 7u);
+    EXPECT_EQ(cell.tagsView()->labels()[3]->text(), "SUP");
+    const double oneRow = cell.tagsView()->labels()[0]->sizeThatFits(Size(kUnbounded, kUnbounded)).height + 8;
     const double narrow = heightAt(cell, 200);
     const double wide = heightAt(cell, 1000);
     EXPECT_EQ(wide, 8 + lh + 8 + oneRow + 8);
     EXPECT_GT(narrow, wide + oneRow);  // wrapped into at least three rows
     layOut(cell, 200);
     EXPECT_EQ(cell.tagsView()->frame(), Rect(16, 8 + lh + 8, 168, narrow - 16 - lh - 8));
-    for (const auto& chip : cell.tagsView()->chips()) EXPECT_LE(chip->frame().maxX(), 168);
+    for (const auto& chip : cell.tagsView()->labels()) EXPECT_LE(chip->frame().maxX(), 168);
 }
 
 }  // namespace
