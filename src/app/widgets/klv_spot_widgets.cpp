@@ -1,19 +1,19 @@
 #include "app/widgets/klv_spot_widgets.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace kelvra {
 
-void KLVBrandInfoWidgetPresenter::configureWithSpot(const std::optional<KLVSpotViewModel>& spot) {
-    spot_ = spot;
-    if (spot) configured_ = true;
-}
-
-std::shared_ptr<KLVBrandInfoWidgetPresenter> KLVBrandInfoWidgetAssembly::brandInfoWidgetWidgetWithParentViewController(
-    ViewController*) {
-    return std::make_shared<KLVBrandInfoWidgetPresenter>();
-}
-
-std::shared_ptr<KLVPollWidgetPresenter> KLVPollWidgetAssembly::pollWidgetWithParentViewController(ViewController*) {
-    return std::make_shared<KLVPollWidgetPresenter>();
+bool KLVIsWebPageURL(const std::string& url) {
+    const auto colon = url.find(':');
+    if (colon == std::string::npos) return false;
+    std::string scheme = url.substr(0, colon);
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (scheme != "http" && scheme != "https") return false;
+    const std::string rest = url.substr(colon + 1);
+    return rest.size() > 2 && rest.compare(0, 2, "//") == 0;
 }
 
 }  // namespace kelvra

@@ -1,17 +1,15 @@
 #pragma once
-// The spot screen's own form widgets: brand information and the spot poll. So far each keeps its
-// configuration and its active flag (KLVBaseFormWidget) and offers no rows; their content is still
-// to come.
+// The spot screen's own form widgets: what the spot screen knows of the brand information widget
+// (brand_info/) and the spot poll widget (poll/), and the check both make before opening a page
+// the backend named.
 
-#include <memory>
 #include <optional>
+#include <string>
 
 #include "app/search/model/klv_spot_view_model.h"
 #include "app/widgets/klv_form_widget.h"
 
 namespace kelvra {
-
-class ViewController;
 
 class KLVBrandInfoWidgetModuleInput : public virtual KLVFormWidgetInput {
 public:
@@ -24,36 +22,9 @@ public:
     virtual void configureWithSpot(const std::optional<KLVSpotViewModel>& spot) = 0;
 };
 
-class KLVBrandInfoWidgetPresenter : public KLVBaseFormWidget, public KLVBrandInfoWidgetModuleInput {
-public:
-    void configureWithSpot(const std::optional<KLVSpotViewModel>& spot) override;
-
-    bool isConfigured() const { return configured_; }
-    const std::optional<KLVSpotViewModel>& spot() const { return spot_; }
-
-private:
-    std::optional<KLVSpotViewModel> spot_;
-    bool configured_ = false;
-};
-
-class KLVBrandInfoWidgetAssembly {
-public:
-    std::shared_ptr<KLVBrandInfoWidgetPresenter> brandInfoWidgetWidgetWithParentViewController(ViewController* parent);
-};
-
-class KLVPollWidgetPresenter : public KLVBaseFormWidget, public KLVPollWidgetModuleInput {
-public:
-    void configureWithSpot(const std::optional<KLVSpotViewModel>& spot) override { spot_ = spot; }
-
-    const std::optional<KLVSpotViewModel>& spot() const { return spot_; }
-
-private:
-    std::optional<KLVSpotViewModel> spot_;
-};
-
-class KLVPollWidgetAssembly {
-public:
-    std::shared_ptr<KLVPollWidgetPresenter> pollWidgetWithParentViewController(ViewController* parent);
-};
+// Whether a web address sent by the backend may open in the in-app web page: only "http" and
+// "https" (any case) with something after the scheme. Anything else ("javascript:", "file:",
+// "kelvraapp:") is refused.
+bool KLVIsWebPageURL(const std::string& url);
 
 }  // namespace kelvra
