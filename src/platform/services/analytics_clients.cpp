@@ -27,6 +27,9 @@ void RecordingProductAnalyticsClient::logEvent(const std::string& name, const nl
 void RecordingProductAnalyticsClient::identifySet(const std::string& property, const std::string& value) {
     record("identifySet", {{"property", property}, {"value", value}});
 }
+void RecordingProductAnalyticsClient::identifySetOnce(const std::string& property, const std::string& value) {
+    record("identifySetOnce", {{"property", property}, {"value", value}});
+}
 void RecordingProductAnalyticsClient::identifyAdd(const std::string& property, long long amount) {
     record("identifyAdd", {{"property", property}, {"amount", amount}});
 }

@@ -24,6 +24,12 @@ public:
     virtual void logEvent(const std::string& name, const nlohmann::json& properties) = 0;
     // A "set" change of a user property.
     virtual void identifySet(const std::string& property, const std::string& value) = 0;
+    // A "setOnce" change: the property keeps a value it already has. A client that cannot do this
+    // leaves the property alone.
+    virtual void identifySetOnce(const std::string& property, const std::string& value) {
+        (void)property;
+        (void)value;
+    }
     // An "add" change of a numeric user property.
     virtual void identifyAdd(const std::string& property, long long amount) = 0;
 
@@ -102,6 +108,7 @@ public:
     void setUserId(const std::optional<std::string>& userId) override;
     void logEvent(const std::string& name, const nlohmann::json& properties) override;
     void identifySet(const std::string& property, const std::string& value) override;
+    void identifySetOnce(const std::string& property, const std::string& value) override;
     void identifyAdd(const std::string& property, long long amount) override;
 };
 

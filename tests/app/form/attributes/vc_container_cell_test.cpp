@@ -105,6 +105,18 @@ TEST(VcContainerCell, LayoutPlacesCardHostedViewAndTopRightImage) {
     EXPECT_NE(cell->topRightImageView()->renderingMode(), ImageRenderingMode::AlwaysTemplate);
 }
 
+TEST(VcContainerCell, RowWithoutTopRightImageShowsNoCornerImage) {
+    auto vc = std::make_shared<HostedController>();
+    auto pictured = containerRow(vc);
+    pictured->topRightImage = Image::withColor(Color(1, 0, 0), Size(20, 20), 1);
+    auto cell = laidOutCell();
+    cell->setViewModel(pictured);
+    ASSERT_TRUE(cell->topRightImageView()->image());
+    cell->setViewModel(containerRow(vc));  // the cell is reused for a row without one
+    cell->layoutIfNeeded();
+    EXPECT_FALSE(cell->topRightImageView()->image());
+}
+
 TEST(VcContainerCell, ShadowFollowsTheViewModelsStyle) {
     auto shadowed = std::make_shared<KLVVcContainerCellStyle>(*KLVVcContainerCellStyle::defaultStyle());
     shadowed->dropBgShadow = true;
