@@ -47,16 +47,29 @@ std::vector<LocalSearchPlace> KLVApplePlacesSearchService::placesFromTimeZoneTab
 }
 
 void KLVApplePlacesSearchService::spotSuggestionsByQuery(const std::string& text, SuggestionsBlock completion) {
-    search_.completions(text, [completion = std::move(completion)](const std::vector<std::string>& titles) {
+    {
+        std::lock_guard lock(mutex_);
+        latestQuery_ = text;
+        searchCompletionBlock_ = std::move(completion);
+    }
+    search_.completions(text, [this, text](const std::vector<LocalSearchCompletion>& results) {
+        SuggestionsBlock block;
+        {
+            std::lock_guard lock(mutex_);
+            if (text != latestQuery_) return;
+            block = searchCompletionBlock_;
+        }
+        if (!block) return;
         std::vector<KLVSpotViewModel> spots;
-        for (const auto& title : titles) {
+        for (const auto& result : results) {
+            if (!result.subtitle.empty()) continue;
             KLVSpotViewModel spot;
-            spot.name = title;
-            spot.simplifiedName = KLVSpotViewModel::simplifyName(title);
+            spot.name = result.title;
+            spot.simplifiedName = KLVSpotViewModel::simplifyName(result.title);
             spot.isSuggestion = true;
             spots.push_back(std::move(spot));
         }
-        if (completion) completion(spots);
+        block(spots);
     });
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 // Place suggestions for the spot lists, from the platform's local search: one spot view model per
-// suggested place (`name` = its title, `isSuggestion` set), and a suggestion resolved to its
-// coordinate. The shared service gives the local search the places of the built-in time-zone
+// suggested town or region (`name` = its title, `isSuggestion` set; places with a subtitle, such
+// as a town's streets, are left out), and a suggestion resolved to its coordinate. Only the
+// latest query's answers reach its completion: an answer to an older text is dropped. The shared service gives the local search the places of the built-in time-zone
 // table (the last part of each zone's name, "America/Sao_Paulo" -> "Sao Paulo"). Answers arrive on
 // the main queue.
 
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +30,7 @@ public:
     explicit KLVApplePlacesSearchService(LocalSearch& search) : search_(search) {}
 
     void spotSuggestionsByQuery(const std::string& text, SuggestionsBlock completion);
+    // Replaces the previous query; asking the same text again gives a fresh answer.
     // With a hit: a view model at the place's coordinate named `text`.
     void spotForSuggestion(const std::string& text, SpotBlock completion);
 
@@ -35,6 +39,9 @@ public:
 
 private:
     LocalSearch& search_;
+    std::mutex mutex_;
+    std::string latestQuery_;
+    SuggestionsBlock searchCompletionBlock_;
 };
 
 }  // namespace kelvra

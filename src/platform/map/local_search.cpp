@@ -52,11 +52,13 @@ std::vector<const LocalSearch::Indexed*> LocalSearch::p_matches(const std::vecto
 
 void LocalSearch::completions(const std::string& text, CompletionBlock block) {
     const auto places = p_places();
-    std::vector<std::string> titles;
-    std::set<std::string> seen;
+    std::vector<LocalSearchCompletion> titles;
+    std::set<std::pair<std::string, std::string>> seen;
     for (const auto* entry : p_matches(*places, text)) {
         if (titles.size() == kMaxSuggestions) break;
-        if (seen.insert(entry->place.name).second) titles.push_back(entry->place.name);
+        if (seen.insert({entry->place.name, entry->place.subtitle}).second) {
+            titles.push_back({entry->place.name, entry->place.subtitle});
+        }
     }
     DispatchQueue& queue = queue_ ? *queue_ : MainQueue::shared();
     queue.async([block = std::move(block), titles = std::move(titles)] {

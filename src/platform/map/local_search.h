@@ -22,12 +22,20 @@ class DispatchQueue;
 struct LocalSearchPlace {
     std::string name;
     LocationCoordinate2D coordinate;
+    // The region or town a smaller place lies in (a street's town); empty for towns and regions.
+    std::string subtitle;
+};
+
+// One suggestion of the completer.
+struct LocalSearchCompletion {
+    std::string title;
+    std::string subtitle;
 };
 
 class LocalSearch {
 public:
     using PlacesProvider = std::function<std::vector<LocalSearchPlace>()>;
-    using CompletionBlock = std::function<void(const std::vector<std::string>& titles)>;
+    using CompletionBlock = std::function<void(const std::vector<LocalSearchCompletion>& completions)>;
     using SearchBlock = std::function<void(const std::optional<LocalSearchPlace>& place, const std::optional<Error>& error)>;
 
     // The most suggestions one answer carries.
@@ -41,8 +49,8 @@ public:
     // The places are read from the provider once, on the first search after it is set.
     void setPlacesProvider(PlacesProvider provider);
 
-    // Names beginning with the text (folded), shortest first, then alphabetically, each name once;
-    // a blank text gives none.
+    // Places whose names begin with the text (folded), shortest first, then alphabetically, each
+    // title and subtitle once; a blank text gives none.
     void completions(const std::string& text, CompletionBlock block);
     // The first place whose folded name equals the folded text, else the first that begins with it;
     // an error ("No place matches") when none does.

@@ -382,6 +382,24 @@ void KLVNewMapPresenter::searchModuleDidSelectLocation(KLVSearchViewController* 
     if (auto v = view.lock()) v->showSpot(point);
 }
 
+void KLVNewMapPresenter::searchModuleDidSelectSpotID(KLVSearchModuleInput& module, const std::string& spotID) {
+    module.dismiss();
+    searchModuleDidSelectSpotID(static_cast<KLVSearchViewController*>(nullptr), spotID);
+}
+
+void KLVNewMapPresenter::searchModuleDidSelectMeteostationID(KLVSearchModuleInput& module,
+                                                             const std::string& meteostationID) {
+    module.dismiss();
+    searchModuleDidSelectMeteostationID(static_cast<KLVSearchViewController*>(nullptr), meteostationID);
+}
+
+void KLVNewMapPresenter::searchModuleDidSelectLocation(KLVSearchModuleInput& module, double lat, double lon,
+                                                       const std::string& name) {
+    module.dismiss();
+    searchModuleDidSelectLocation(static_cast<KLVSearchViewController*>(nullptr), Location(lat, lon),
+                                  name.empty() ? std::nullopt : std::optional<std::string>(name));
+}
+
 void KLVNewMapPresenter::didSelectSpot(const KLVSpotViewModel& spot) {
     if (spot.type == KLVSpotViewModelTypeMeteostation) {
         searchModuleDidSelectMeteostationID(nullptr, spot.ID);

@@ -94,6 +94,10 @@ public:
     void searchModuleDidSelectLocation(KLVSearchViewController* module, const Location& location,
                                        const std::optional<std::string>& name);
     void didSelectSpot(const KLVSpotViewModel& spot) override;
+    void searchModuleDidSelectSpotID(KLVSearchModuleInput& module, const std::string& spotID) override;
+    void searchModuleDidSelectMeteostationID(KLVSearchModuleInput& module, const std::string& meteostationID) override;
+    void searchModuleDidSelectLocation(KLVSearchModuleInput& module, double lat, double lon,
+                                       const std::string& name) override;
 
     void p_startLoadDates();
     void p_didSelectDate(Date date);

@@ -243,9 +243,12 @@ TEST(PlacesSearchTest, SuggestsTimeZonePlacesByFoldedPrefix) {
     };
     auto& service = KLVApplePlacesSearchService::sharedInstance();
     service.spotSuggestionsByQuery("Lisb", record);
-    service.spotSuggestionsByQuery("SÃO pa", record);
-    service.spotSuggestionsByQuery("  ", record);
     EXPECT_TRUE(answers.empty()) << "answers come on the main queue";
+    pump();
+    // Only the latest query is answered, so each is asked after the previous answer.
+    service.spotSuggestionsByQuery("SÃO pa", record);
+    pump();
+    service.spotSuggestionsByQuery("  ", record);
     pump();
     ASSERT_EQ(answers.size(), 3u);
     EXPECT_EQ(answers[0], std::vector<std::string>{"Lisbon"});

@@ -1,0 +1,175 @@
+// The search screen: typing reaches the presenter 0.1 s after the last change, a text is searched
+// only if it still stands 0.3 s later, the coordinates row, the hidden kind selector and where a
+// choice goes (the module output when there is one, else the router).
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/search/klv_search_cell.h"
+#include "app/search/screen/klv_search_module.h"
+#include "pump.h"
+#include "virtual_clock.h"
+
+namespace kelvra {
+namespace {
+
+using testing::ScopedVirtualClock;
+
+class QueryCalls : public KLVSearchViewOutput {
+public:
+    std::vector<std::string> queries;
+    void didTriggerViewReadyEvent() override {}
+    void didChangeQuery(const std::string& query) override { queries.push_back(query); }
+    void didChangeSearchType(std::int32_t) override {}
+    void didPressOnMapButton() override {}
+};
+
+class FakeSearchView : public KLVSearchViewInput {
+public:
+    std::string text;
+    bool selectorShown = true;
+    KLVViewModelArray rows;
+    std::string searchQuery() const override { return text; }
+    bool showSearchTypeSelector() const override { return selectorShown; }
+    void setShowSearchTypeSelector(bool show) override { selectorShown = show; }
+    void setViewModels(const KLVViewModelArray& viewModels) override { rows = viewModels; }
+};
+
+class RouterCalls : public KLVSearchRouterInput {
+public:
+    std::vector<std::string> calls;
+    void presentSpotDetailsForSpotID(const std::string& id) override { calls.push_back("spot:" + id); }
+    void presentMeteostationDetailsForMeteostationID(const std::string& id) override { calls.push_back("station:" + id); }
+    void presentSpotDetailsForLocation(double, double) override { calls.push_back("location"); }
+    void presentMap() override { calls.push_back("map"); }
+    void dismiss() override { calls.push_back("dismiss"); }
+};
+
+// Takes spots only: stations and places are left to the screen.
+class SpotsOnlyOutput : public KLVSearchModuleOutput {
+public:
+    std::vector<std::string> spots;
+    void searchModuleDidSelectSpotID(KLVSearchModuleInput&, const std::string& id) override { spots.push_back(id); }
+};
+
+// Records the queries the presenter hands its widgets.
+class RecordingPresenter : public KLVSearchPresenter {
+public:
+    std::vector<std::string> resultQueries;
+    std::vector<std::int32_t> idleTypes;
+
+protected:
+    void p_setResultsQuery(const std::string& text, std::int32_t) override { resultQueries.push_back(text); }
+    void p_setIdleQueries(std::int32_t type) override { idleTypes.push_back(type); }
+};
+
+class SearchScreenTest : public ::testing::Test {
+protected:
+    SearchScreenTest() {
+        presenter->view = view;
+        presenter->router = router;
+    }
+    void type(const std::string& text) {
+        view->text = text;
+        presenter->didChangeQuery(text);
+    }
+    void advance(double seconds) {
+        clock.advance(seconds);
+        pump();
+    }
+
+    ScopedVirtualClock clock;
+    std::shared_ptr<FakeSearchView> view = std::make_shared<FakeSearchView>();
+    std::shared_ptr<RouterCalls> router = std::make_shared<RouterCalls>();
+    std::shared_ptr<RecordingPresenter> presenter = std::make_shared<RecordingPresenter>();
+};
+
+TEST_F(SearchScreenTest, TypingQuicklySendsOneQueryWithTheLastText) {
+    auto screen = KLVSearchAssembly().viewSearch();
+    auto output = std::make_shared<QueryCalls>();
+    screen->output = output;
+    ASSERT_TRUE(screen->view());
+    for (const char* text : {"k", "ki", "kit"}) {
+        screen->searchBarTextDidChange(text);
+        advance(0.05);
+    }
+    EXPECT_TRUE(output->queries.empty());
+    advance(0.1);
+    EXPECT_EQ(output->queries, std::vector<std::string>{"kit"});
+    EXPECT_FALSE(screen->searchTimer());
+}
+
+TEST_F(SearchScreenTest, ATextIsSearchedOnlyIfItStillStandsAfterTheCheckDelay) {
+    type("kit");
+    advance(0.2);
+    type("kite");
+    advance(0.15);
+    EXPECT_TRUE(presenter->resultQueries.empty()) << "\"kit\" was replaced before its check";
+    advance(0.2);
+    EXPECT_EQ(presenter->resultQueries, std::vector<std::string>{"kite"});
+    EXPECT_TRUE(presenter->searchingNow());
+}
+
+TEST_F(SearchScreenTest, CoordinatesRowLeadsTheListOnlyForAValidPair) {
+    const struct {
+        const char* text;
+        bool row;
+    } cases[] = {{"46.5, 6.6", true}, {"90, -180", true}, {"46.5 6.6 7", false}, {"91, 10", false}, {"kite", false}};
+    for (const auto& c : cases) {
+        view->text = c.text;
+        const auto rows = presenter->currentRows();
+        const bool first = rows && !rows->empty() &&
+                           rows->front()->identifier() == KLVSearchViewModelsBuilder::kOpenCoordinatesButtonID;
+        EXPECT_EQ(first, c.row) << c.text;
+    }
+}
+
+TEST_F(SearchScreenTest, ChoosingTheCoordinatesRowOpensThePoint) {
+    view->text = "46.5, 6.6";
+    const auto rows = presenter->currentRows();
+    auto row = std::dynamic_pointer_cast<KLVSelectableViewModelInterface>(rows->front());
+    ASSERT_TRUE(row && row->onSelect());
+    row->onSelect()(rows->front());
+    EXPECT_EQ(router->calls, std::vector<std::string>{"location"});
+}
+
+TEST_F(SearchScreenTest, OnlySpotsHidesTheKindSelectorAndSearchesSpots) {
+    presenter->setAllowedSearchType(1);
+    presenter->didTriggerViewReadyEvent();
+    pump();
+    EXPECT_EQ(presenter->searchType(), 1);
+    EXPECT_FALSE(view->selectorShown);
+    ASSERT_FALSE(presenter->idleTypes.empty());
+    EXPECT_EQ(presenter->idleTypes.back(), 1);
+
+    auto all = std::make_shared<RecordingPresenter>();
+    all->view = view;
+    all->didTriggerViewReadyEvent();
+    pump();
+    EXPECT_TRUE(view->selectorShown);
+}
+
+TEST_F(SearchScreenTest, ChoicesGoToTheOutputAndTheScreenOpensWhatItLeaves) {
+    struct AnyWidget : KLVMainWidgetInput {
+        KLVViewModelArray viewModels() const override { return nullptr; }
+        void start() override {}
+        void setWidgetOutput(std::weak_ptr<KLVMainWidgetOutput>) override {}
+    } anyWidget;
+    presenter->spotsWidgetDidSelectSpotID(anyWidget, "42");
+    EXPECT_EQ(router->calls, std::vector<std::string>{"spot:42"}) << "no output: the router opens the spot";
+
+    router->calls.clear();
+    auto output = std::make_shared<SpotsOnlyOutput>();
+    presenter->setModuleOutput(output);
+    presenter->spotsWidgetDidSelectSpotID(anyWidget, "7");
+    presenter->spotsWidgetDidSelectMeteostationID(anyWidget, "s1");
+    EXPECT_EQ(output->spots, std::vector<std::string>{"7"});
+    EXPECT_EQ(router->calls, std::vector<std::string>{"station:s1"});
+}
+
+}  // namespace
+}  // namespace kelvra
