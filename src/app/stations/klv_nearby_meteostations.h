@@ -1,7 +1,13 @@
 #pragma once
-// The nearby weather stations widget of the spot screen. So far it keeps its centre and its active
-// flag, counts its loads and offers no rows; its state (stations near the centre, their latest
-// data and model rates) and the choice of the stations whose data are loaded are in place.
+// The nearby weather stations widget of the spot screen: a card for each station near the spot
+// with fresh readings (name, distance, age, wind, gust, temperature, pressure and, where known,
+// how well the top forecast models matched it). A small module: the assembly makes the presenter
+// (the widget the host sees), the interactor (finds the stations and loads their data), the router
+// (opens a station) and the builder of the rows.
+//
+// Threads: everything runs on the main thread. The data source answers its search on its own
+// queue; the interactor hands the stations over on the main thread, so the state and the rows are
+// only ever touched there.
 
 #include <functional>
 #include <memory>
@@ -10,9 +16,11 @@
 #include <vector>
 
 #include "app/search/model/klv_spot_view_model.h"
+#include "app/stations/klv_meteostation_service.h"
 #include "app/stations/kqs_station_queries.h"
 #include "platform/foundation/date.h"
 #include "app/widgets/klv_spot_widgets.h"
+
 
 namespace kelvra {
 
@@ -45,26 +53,144 @@ public:
     virtual void configureWithCenter(KLVCoordinate2D center) = 0;
 };
 
-class KLVNearbyMeteostationsPresenter : public KLVBaseFormWidget, public KLVNearbyMeteostationsModuleInput {
+// What the widget needs of the application's in-app links, which live above this library. The
+// application installs them at start-up (`KLVNearbyMeteostationsAppLinks::install`).
+struct KLVNearbyMeteostationsAppLinks {
+    // The text of a station's link under a prefix ("title", "data", "rates").
+    std::function<std::string(const std::string& meteostationID, const std::string& prefix)> linkForMeteostation;
+    // The station a link text names; none for any other text.
+    std::function<std::optional<std::string>(const std::string& text)> meteostationIDOfLink;
+    // Opens the screen a link names over the application's main navigation (root router).
+    std::function<void(const std::string& text)> pushEntityDetails;
+
+    static void install(KLVNearbyMeteostationsAppLinks links);
+    static KLVNearbyMeteostationsAppLinks installed();
+};
+
+class KLVNearbyMeteostationsInteractorOutput {
 public:
-    // Stores the centre; loads at once when active.
+    virtual ~KLVNearbyMeteostationsInteractorOutput() = default;
+    // The whole list found near the centre, nearest first (main thread).
+    virtual void didLoadMeteostations(const std::vector<KLVSpotViewModel>& meteostations) = 0;
+    // The data of the chosen stations (main thread).
+    virtual void didLoadDataAndRatePack(const KlvMeteostationDataAndRatePack& pack) = 0;
+};
+
+class KLVNearbyMeteostationsInteractorInput {
+public:
+    virtual ~KLVNearbyMeteostationsInteractorInput() = default;
+    virtual void configureWithCenter(KLVCoordinate2D center) = 0;
+    virtual void loadNearbyMeteostationsAndData() = 0;
+};
+
+// Finds the stations around the centre, chooses those whose data are loaded and loads them, one
+// data request at a time. No station chosen: nothing is handed over and nothing requested. A
+// failed request is logged ("Can't load meteostations %@") and changes nothing.
+class KLVNearbyMeteostationsInteractor : public KLVNearbyMeteostationsInteractorInput,
+                                         public std::enable_shared_from_this<KLVNearbyMeteostationsInteractor> {
+public:
+    using StationsBlock = std::function<void(const std::vector<KLVSpotViewModel>& stations)>;
+    // Every empty member takes the application's own.
+    struct Services {
+        // The stored stations of the box of +-0.5 degrees around a point, nearest first; may answer
+        // on any thread.
+        std::function<void(KLVCoordinate2D center, StationsBlock block)> findNearbyMeteostations;
+        std::shared_ptr<KLVMeteostationsServiceInterface> meteostationsService;
+        std::function<bool(const KLVSpotViewModel& station)> isFavorite;
+        std::function<void(const std::string& message)> logError;
+    };
+
+    explicit KLVNearbyMeteostationsInteractor(Services services = {});
+
+    void configureWithCenter(KLVCoordinate2D center) override { center_ = center; }
+    void loadNearbyMeteostationsAndData() override;
+
+    bool isLoading() const { return loading_; }
+
+    std::weak_ptr<KLVNearbyMeteostationsInteractorOutput> output;
+
+private:
+    void p_handleMeteostations(const std::vector<KLVSpotViewModel>& stations);
+
+    Services services_;
+    KLVCoordinate2D center_{};
+    bool loading_ = false;
+};
+
+class KLVNearbyMeteostationsRouterInput {
+public:
+    virtual ~KLVNearbyMeteostationsRouterInput() = default;
+    // `link`: the text of a station's in-app link.
+    virtual void showDetailsWithAppLink(const std::string& link) = 0;
+};
+
+// Hands the link to the application's root router, which opens a stored station's screen.
+class KLVNearbyMeteostationsRouter : public KLVNearbyMeteostationsRouterInput {
+public:
+    void showDetailsWithAppLink(const std::string& link) override;
+};
+
+// The rows of a state: a header ("nearby-meteostations-header") and one card per station of the
+// list with data, nearest first; nothing at all when no station has data. A card is the title row
+// (name, distance and age of the last reading), the readings block and, when a model rate lies
+// within 1 ... 100, the rates block; every block's identifier is the station's link under the
+// prefix "title", "data" or "rates".
+class KLVNearbyMeteostationsViewModelBuilder {
+public:
+    static constexpr const char* kHeaderIdentifier = "nearby-meteostations-header";
+
+    KLVNearbyMeteostationsViewModelBuilder();
+
+    std::vector<KLVBaseViewModelPtr> viewModelsForState(const KLVNearbyMeteostationsState& state) const;
+    std::vector<KLVBaseViewModelPtr> viewModelsForMeteostation(
+        const KLVSpotViewModel& meteostation, const std::shared_ptr<const KLVMeteostationData>& data,
+        const std::shared_ptr<const KlvForecastModelRates>& rates,
+        const std::optional<KLVCoordinate2D>& centerLocation) const;
+
+private:
+    KLVNearbyMeteostationsAppLinks links_;
+};
+
+// The widget. Configure and start as a form widget; the host is told of new rows on the main
+// thread, and only while the widget is active.
+class KLVNearbyMeteostationsPresenter : public KLVBaseFormWidget,
+                                        public KLVNearbyMeteostationsModuleInput,
+                                        public KLVNearbyMeteostationsInteractorOutput,
+                                        public std::enable_shared_from_this<KLVNearbyMeteostationsPresenter> {
+public:
+    // Stores the centre and rebuilds; loads at once when active.
     void configureWithCenter(KLVCoordinate2D center) override;
     // When not active: becomes active and loads when a centre is set.
     void start() override;
+    KLVViewModelArray viewModels() const override { return viewModels_; }
 
-    const std::optional<KLVCoordinate2D>& center() const { return center_; }
-    int loads() const { return loads_; }
+    void didLoadMeteostations(const std::vector<KLVSpotViewModel>& meteostations) override;
+    void didLoadDataAndRatePack(const KlvMeteostationDataAndRatePack& pack) override;
+
+    const KLVNearbyMeteostationsState& state() const { return state_; }
+
+    std::shared_ptr<KLVNearbyMeteostationsInteractorInput> interactor;
+    std::shared_ptr<KLVNearbyMeteostationsRouterInput> router;
+    // Logs an analytics event to both event loggers unless replaced.
+    std::function<void(const std::string& event)> logEvent;
+    // The clock of the freshness check.
+    std::function<Date()> now;
 
 private:
-    void p_load();
+    void p_reloadWithState(KLVNearbyMeteostationsState state);
+    void p_didSelectCellWithOptions(const KLVBaseViewModel& viewModel);
+    void p_willDisplayNearbyMeteostationsWidget();
 
-    std::optional<KLVCoordinate2D> center_;
-    int loads_ = 0;
+    KLVNearbyMeteostationsState state_;
+    KLVViewModelArray viewModels_ = std::make_shared<const std::vector<KLVBaseViewModelPtr>>();
+    bool isNearbyMeteostationDisplayedEventSent_ = false;
 };
 
 class KLVNearbyMeteostationsAssembly {
 public:
-    std::shared_ptr<KLVNearbyMeteostationsPresenter> viewNearbyMeteostations();
+    // The presenter over the shared data source and station service.
+    std::shared_ptr<KLVNearbyMeteostationsPresenter> viewNearbyMeteostations(
+        KLVNearbyMeteostationsInteractor::Services services = {});
 };
 
 }  // namespace kelvra

@@ -17,7 +17,10 @@
 #include "app/data/klv_persistent_cache.h"
 #include "app/data/kws_web_service.h"
 #include "app/map/online/klv_online_map_forecast_constants.h"
+#include "app/form/cells/labels_buttons/klv_detailed_label_cell.h"
+#include "app/stations/klv_forecast_models_rates.h"
 #include "app/stations/klv_meteostation_service.h"
+#include "app/stations/klv_nearby_meteostations.h"
 #include "devbackend_fixture.h"
 #include "platform/net/url_session.h"
 #include "pump.h"
@@ -278,6 +281,43 @@ TEST(MeteostationServiceReplies, ReplyShapes) {
         EXPECT_TRUE(data.error()->description == error || data.error()->domain == error) << data.error()->description;
     }
     KlvOnlineMapForecastConstants::setSharedKelvraUrl(nullptr);
+}
+
+// The nearby-stations widget over this service: of the fixture's stations 1 (fresh readings),
+// 2 (fresh after an 8-hour pause) and 3 (no readings), cards come for 1 and 2 with their rates.
+TEST_F(MeteostationServiceNet, NearbyWidgetShowsCardsForStationsWithFreshReadings) {
+    KLVNearbyMeteostationsInteractor::Services services;
+    services.findNearbyMeteostations = [](KLVCoordinate2D, KLVNearbyMeteostationsInteractor::StationsBlock block) {
+        std::vector<KLVSpotViewModel> stations;
+        for (const char* id : {"1", "2", "3"}) {
+            KLVSpotViewModel station;
+            station.ID = id;
+            station.type = KLVSpotViewModelTypeMeteostation;
+            stations.push_back(station);
+        }
+        block(stations);
+    };
+    services.meteostationsService = std::shared_ptr<KLVMeteostationsServiceInterface>(&service, [](auto*) {});
+    services.isFavorite = [](const KLVSpotViewModel&) { return false; };
+    const auto widget = KLVNearbyMeteostationsAssembly().viewNearbyMeteostations(services);
+    widget->now = [] { return Date(kStationNow); };
+    widget->logEvent = [](const std::string&) {};
+    widget->configureWithCenter({0, 0});
+    widget->start();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !widget->state().dataByID.empty(); }, 30));
+
+    EXPECT_EQ(multiRequests(), 1u);
+    EXPECT_EQ(widget->state().dataByID.count("3"), 0u) << "no readings, no data";
+    std::size_t cards = 0, rateBlocks = 0;
+    for (const auto& row : *widget->viewModels()) {
+        if (std::dynamic_pointer_cast<KLVDetailedLabelViewModel>(row) &&
+            row->identifier() != KLVNearbyMeteostationsViewModelBuilder::kHeaderIdentifier) {
+            ++cards;
+        }
+        if (std::dynamic_pointer_cast<KlvForecastModelsRatesViewModel>(row)) ++rateBlocks;
+    }
+    EXPECT_EQ(cards, 2u);
+    EXPECT_EQ(rateBlocks, widget->state().ratesByID.size());
 }
 
 }  // namespace
