@@ -10,14 +10,12 @@
 //   saveUserFavorites     form "favorites" (JSON list)  the user's list merged per "itemID" by the
 //                                                       newer "modificationTimestamp"
 //   registerPushToken     form fields                   {}
-//   activitiesList        -                             [{"id", "name"}, ...]
-//   syncNotificationSettings form "notificationSettings" (JSON)  the settings as sent; settings
-//                                                       {"reject": true} answer an error envelope
 //   analyticsLogEvent     form "eventData" (JSON)       {}
 //   saveUserGDPRagreement "userID"                      {}
 //
-// The identity methods live in identities.cpp, the account methods in account_methods.cpp,
-// picture uploads in uploads.cpp.
+// The identity methods live in identities.cpp, the account methods in account_methods.cpp, the
+// wind alerts in wind_alert_methods.cpp, picture uploads in uploads.cpp, the sports in
+// sports_methods.cpp.
 //
 // For tests: GET /_devbackend/favorite-counts  {"spots": {id: count}, "meteostations": {id: count}},
 // the changes made by the favourite counters since the backend started.
@@ -128,14 +126,6 @@ const Family kFeatureMethods("feature_methods", [](Registry& r) {
         return RpcReply::success(merged);
     });
     r.method("registerPushToken", [](const RpcCall&) { return ok(); });
-    r.method("activitiesList", [](const RpcCall&) {
-        return RpcReply::success({{{"id", 1}, {"name", "Kitesurfing"}}, {{"id", 2}, {"name", "Surfing"}}});
-    });
-    r.method("syncNotificationSettings", [](const RpcCall& call) {
-        const auto settings = jsonParam(call, "notificationSettings");
-        if (settings.is_object() && settings.value("reject", false)) return RpcReply::failure("Settings rejected");
-        return RpcReply::success(settings);
-    });
     r.method("analyticsLogEvent", [](const RpcCall&) { return ok(); });
     r.method("saveUserGDPRagreement", [](const RpcCall&) { return ok(); });
     r.get("/_devbackend/favorite-counts", [](Backend& b, const httplib::Request&, httplib::Response& res) {

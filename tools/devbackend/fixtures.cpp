@@ -130,11 +130,28 @@ Fixtures::Fixtures(std::uint64_t seed) : seed_(seed) {
             stations_.push_back(std::move(st));
         }
     }
+    // The third spot is a brand spot (its attributes carry the brand's text and page).
+    if (spots_.size() >= 3 && std::find(spots_[2].types.begin(), spots_[2].types.end(), "brand-spot") == spots_[2].types.end())
+        spots_[2].types.push_back("brand-spot");
+    // The home screen's default map spot, where the small map's camera starts (Tarifa).
+    FixtureSpot home;
+    home.id = kHomeMapSpotID;
+    home.name = "Tarifa Los Lances";
+    home.lat = 36.0143;
+    home.lon = -5.6044;
+    home.timeZone = "Europe/Madrid";
+    home.countryCode = "ES";
+    home.types = {"kite", "surf"};
+    home.favoriteCount = 2400;
+    spots_.push_back(std::move(home));
 }
 
 const FixtureSpot* Fixtures::spot(int id) const {
-    if (id < 1 || id > static_cast<int>(spots_.size())) return nullptr;
-    return &spots_[static_cast<std::size_t>(id - 1)];
+    if (id >= 1 && id <= static_cast<int>(spots_.size()) && spots_[static_cast<std::size_t>(id - 1)].id == id)
+        return &spots_[static_cast<std::size_t>(id - 1)];
+    for (const auto& s : spots_)
+        if (s.id == id) return &s;
+    return nullptr;
 }
 
 const FixtureStation* Fixtures::station(const std::string& id) const {

@@ -1,8 +1,8 @@
 #pragma once
 // The fixture world of the development backend: spots and weather stations on real coasts (the
 // coordinates of well-known coastal places, names of our own), generated from a seed. The same seed
-// always gives the same world; spot ids run from 1 and station ids from "1" whatever the seed, so a
-// test can ask for spot 42 without knowing the seed.
+// always gives the same world; spot ids run from 1 (then comes the home map spot 23140) and station
+// ids from "1" whatever the seed, so a test can ask for spot 42 without knowing the seed.
 
 #include <cstdint>
 #include <optional>
@@ -58,6 +58,9 @@ struct FixtureStation {
 
 class Fixtures {
 public:
+    // A spot outside the numbered run: the home screen's default map spot.
+    static constexpr int kHomeMapSpotID = 23140;
+
     explicit Fixtures(std::uint64_t seed);
 
     std::uint64_t seed() const { return seed_; }

@@ -49,6 +49,7 @@ nlohmann::json spotAttributesFor(const FixtureSpot* spot, const std::string& hos
                                        {"fields",
                                         {{"line_text", "Sponsored by the Kite Shop"},
                                          {"line_text_de", "Gesponsert vom Kite Shop"},
+                                         {"line_text_en", "Your **Kite Shop** on this beach"},
                                          {"url", "https://kiteshop.kelvrapro.example/"}}}}});
     }
     return nlohmann::json::array();

@@ -5,9 +5,12 @@
 
 #include "app/accounts/klv_authentication_manager.h"
 #include "app/alerts/klv_reactivation_local_push.h"
+#include "app/alerts/klv_wind_alerts_manager.h"
 #include "app/alerts/yq_remote_notification_center.h"
 #include "app/accounts/klv_profile_router.h"
 #include "app/accounts/service/klv_api_authentication_backend.h"
+#include "app/accounts/service/klv_api_profile_backend.h"
+#include "app/accounts/screens/klv_authentication_view_controller.h"
 #include "app/analytics/klv_event_batch.h"
 #include "app/analytics/klv_analytics_workers.h"
 #include "app/analytics/klv_event_logger.h"
@@ -31,9 +34,14 @@
 #include "app/entry/klv_start_up_seams.h"
 #include "app/main_screen/klv_main_assembly.h"
 #include "app/offline/klv_offline_map_forecast_service.h"
+#include "app/onboarding/klv_popup_notes.h"
+#include "app/onboarding/stories/klv_onboarding_start_up.h"
+#include "app/onboarding/stories/klv_stories_widget.h"
 #include "app/offline/klv_offline_map_service.h"
 #include "app/offline/klv_offline_mode_detector.h"
 #include "app/offline/klv_offline_spot_service.h"
+#include "app/offers/klv_special_offer_compact_cell.h"
+#include "app/posts/components/kbk_community_cells.h"
 #include "app/search/klv_favorite_manager.h"
 #include "app/settings/klv_color_profile_manager.h"
 #include "app/side_menu/klv_side_menu_assembly.h"
@@ -44,11 +52,17 @@
 #include "app/ui_foundation/navigation_controller.h"
 #include "app/form/cells/components/klv_info_banner_cell.h"
 #include "app/widgets/klv_carousel_cell.h"
+#include "app/widgets/weather_map/klv_weather_map_widget.h"
+#include "app/widgets/what_is/klv_what_is_banner_cell.h"
+#include "app/widgets/favorites/klv_favorites_widget_presenter.h"
 #include "app/widgets/nearby/klv_nearby_widget_presenter.h"
 #include "app/widgets/spots_list/klv_spots_widget_assembly.h"
 #include "app/widgets/today/klv_weather_widget_service.h"
+#include "app/widgets/today/module/klv_today_forecast_widget.h"
+#include "app/widgets/poll/klv_poll_widget.h"
 #include "app/spot/detail/klv_spot_sharing_service.h"
 #include "app/stations/klv_meteostation_view_controller.h"
+#include "app/stations/klv_nearby_meteostations.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/device_profile.h"
@@ -60,6 +74,8 @@
 #include "platform/foundation/user_defaults.h"
 #include "platform/services/analytics_clients.h"
 #include "platform/services/app_sdks.h"
+#include "app/search/klv_search_cell.h"
+#include "app/search/screen/klv_search_module.h"
 #include "platform/services/crash_reporter.h"
 #include "platform/services/user_notifications.h"
 #include "platform/ui/alert_controller.h"
@@ -113,7 +129,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(Application& application, const 
     breadcrumb("application:didFinishLaunchingWithOptions:");
     startApplication(application, options);
     KLVChat::sharedInstance()->subscribeToAuthManagerNotifications();
-    unbuilt("KlvPopupNotesService getNotesFromServer");
+    KlvPopupNotesService::shared()->getNotesFromServer();
     return true;
 }
 
@@ -123,6 +139,7 @@ void AppDelegate::startApplication(Application& application, const std::optional
     (void)KLVAPI::sharedApi();
     KLVInstallBackendHooks();
     KLVInstallAuthenticationBackend();
+    KLVInstallProfileBackend();
     KLVConnectStartUpSeams();
     KLVInstallMapModuleWiring();
     KLVInstallSpotHistoryModuleWiring();
@@ -133,8 +150,23 @@ void AppDelegate::startApplication(Application& application, const std::optional
     KLVInfoBannerCell::registerDefaultRow();
     KLVForecastTableCell::registerDefaultRow();
     KLVCarouselCell::registerDefaultRow();
+    KlvWhatIsBannerCell::registerDefaultRow();
+    KLVInstallOnboarding();
+    KlvKbkReporterCell::registerDefaultRows();
+    KLVSpecialOfferCompactCell::registerDefaultRow();
+    KLVFavoritesWidgetAssembly::registerDefaultRows();
+    KLVTodayForecastWidgetAssembly::registerDefaultRows();
+    KLVPollWidgetAssembly::registerDefaultRows();
+    KLVSearchCell::registerDefaultRow();
+    KLVSearchModuleAssembly::install();
     KLVMeteostationViewController::setShareHook(
         [](const KLVSpotViewModel& station) { return KLVSpotSharingService::sharedInstance()->shareMeteostation(station); });
+    KLVNearbyMeteostationsAppLinks::install(
+        {[](const std::string& id, const std::string& prefix) { return KLVAppLinkBuilder::appLinkForMeteostationID(id, prefix).urlString(); },
+         [](const std::string& text) { return KLVAppLink::fromURLString(text).meteostationID; },
+         [weak = weak_from_this()](const std::string& text) {
+             if (auto self = weak.lock()) self->rootRouter().pushEntityDetails(KLVAppLink::fromURLString(text));
+         }});
 
     auto session = YQSession::session();
     // 1.
@@ -165,7 +197,7 @@ void AppDelegate::startApplication(Application& application, const std::optional
     setupProgressiveJPEGCodec();
     // 9, 10.
     KLVFavoriteManager::prepare(session->isFirstRun());
-    unbuilt("KLVWindAlertsManager sharedManager");
+    KLVWindAlertsManager::sharedInstance();
     // 11.
     auto links = DeepLinkAttributionSDK::shared();
     links->delayInitToCheckForSearchAds();
@@ -184,17 +216,26 @@ void AppDelegate::startApplication(Application& application, const std::optional
     if (!widgets) {
         auto factory = std::make_shared<KLVApplicationWidgetFactory>();
         factory->setMaker(KLVMainWidgetKind::Nearby, KLVNearbyWidgetAssembly::homeWidgetMaker());
+        factory->setMaker(KLVMainWidgetKind::Stories, KlvStoriesWidgetAssembly::homeWidgetMaker());
+        factory->setMaker(KLVMainWidgetKind::TodayForecast, KLVTodayForecastWidgetAssembly::homeWidgetMaker());
+        factory->setMaker(KLVMainWidgetKind::Favorites, KLVFavoritesWidgetAssembly::favoritesMaker());
+        factory->setMaker(KLVMainWidgetKind::PopularInsteadOfFavorites,
+                          KLVFavoritesWidgetAssembly::popularInsteadOfFavoritesMaker());
+        factory->setWeatherMapMaker(
+            [](ViewController* parent) { return KLVWeatherMapWidgetAssembly().weatherMapWidgetWithParentViewController(parent); });
         widgets = factory;
     }
     auto main = KLVMainAssembly::viewMain(nullptr, widgets, environment_.mainScreens);
     mainNavigationController_ = YQNavigationController::create(main);
     // 14 - 16.
     profileRouter_ = std::make_shared<KLVProfileRouter>(
-        authManager_, mainNavigationController_, [](ViewController* from) {
-            if (!from) return;
-            auto screen = YQNavigationController::create(KLVRootScreens::standIn("Registration"));
-            from->presentViewController(screen, true);
-        });
+        authManager_, mainNavigationController_,
+        [this](ViewController* from) { KLVPresentAuthentication(from, profileRouter_); });
+    {
+        auto profiles = KLVProfileManager::initWithAuthManager(authManager_);
+        authManager_->setProfileManager(profiles);
+        profileRouter_->setProfileManager(std::move(profiles));
+    }
     injector_->addDependency("KLVAuthenticationManager", authManager_);
     injector_->addDependency("KLVProfileRouter", profileRouter_);
     session->setProfileRouter(profileRouter_);

@@ -8,6 +8,7 @@
 #include "app/data/klv_app_config_service.h"
 #include "app/form/cells/labels_buttons/klv_detailed_label_cell.h"
 #include "app/form/klv_form_action.h"
+#include "app/onboarding/klv_tips_queue.h"
 #include "app/styles/detailed_label_cell_style.h"
 #include "app/widgets/klv_main_rows.h"
 #include "platform/foundation/dispatch.h"
@@ -311,6 +312,7 @@ KLVBaseViewModelPtr KLVMainPresenter::searchLabelRow() const {
 KLVBaseViewModelPtr KLVMainPresenter::searchFieldRow() {
     auto row = std::make_shared<KLVSearchViewModel>();
     row->setIdentifier("search");
+    row->tip = KLVTip::klv_mainSearchBar();
     std::weak_ptr<KLVMainPresenter> weak = weak_from_this();
     row->onDidPress = [weak](View* cell) {
         if (auto self = weak.lock(); self && self->router) self->router->presentSearchFromView(cell);
@@ -337,12 +339,11 @@ KLVBaseViewModelPtr KLVMainPresenter::communityButtonRow() {
 }
 
 KLVBaseViewModelPtr KLVMainPresenter::whatIsBannerRow() {
-    auto row = std::make_shared<KlvWhatIsBannerViewModel>();
-    row->setIdentifier("KLVWhatIsBanner");
     const std::string title = localizedString("main_banner_pro_title", "text");
-    row->title = text::uppercase(title);
-    row->backgroundImageName = "bannerWhatIs";
-    row->bannerType = 1;
+    auto row = std::make_shared<KlvWhatIsBannerViewModel>(text::uppercase(title), Image::named("bannerWhatIs"),
+                                                          KlvWhatIsBannerType::Default);
+    row->setIdentifier("KLVWhatIsBanner");
+    row->style = KlvWhatIsBannerStyle::onMainDefaultStyle();
     std::weak_ptr<KLVMainPresenter> weak = weak_from_this();
     row->on(KLVFormActionEnum::select(), [weak, title](const KLVFormActionOptionsPtr&) {
         if (auto self = weak.lock()) self->didPressOnWhatIsBanner(self->env_->whatIsGuideURL(), title);

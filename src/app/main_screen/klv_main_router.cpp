@@ -1,6 +1,7 @@
 #include "app/main_screen/klv_main_router.h"
 
 #include "app/form/klv_base_form_view_controller.h"
+#include "app/search/klv_search_assembly.h"
 #include "app/stations/klv_meteostation_view_controller.h"
 #include "app/ui_foundation/base_view_controller.h"
 #include "platform/ui/navigation_controller.h"
@@ -16,7 +17,7 @@ std::shared_ptr<ViewController> standIn(const std::string& title) { return KLVSt
 KLVMainRouterScreens KLVMainRouterScreens::standIns() {
     KLVMainRouterScreens s;
     s.map = [] { return standIn("Map"); };
-    s.search = [] { return standIn("Search"); };
+    s.search = []() -> std::shared_ptr<ViewController> { return KLVSearchAssembly().viewSearch(); };
     s.spot = [](const std::string& id) { return standIn("Spot " + id); };
     s.station = [](const std::string& id) -> std::shared_ptr<ViewController> {
         KLVSpotViewModel station;

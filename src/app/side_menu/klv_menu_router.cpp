@@ -1,9 +1,13 @@
 #include "app/side_menu/klv_menu_router.h"
 
+#include "app/accounts/klv_profile_router.h"
 #include "app/analytics/klv_both_loggers.h"
+#include "app/core/yq_session.h"
 #include "app/data/klv_services_config.h"
 #include "app/main_screen/klv_main_module.h"
 #include "app/offline/klv_offline_settings_assembly.h"
+#include "app/settings/app_settings/klv_app_settings_assembly.h"
+#include "app/settings/legal/klv_legal_assembly.h"
 #include "app/side_menu/klv_menu_builder.h"
 #include "app/ui_foundation/base_view_controller.h"
 #include "app/ui_foundation/navigation_controller.h"
@@ -29,9 +33,9 @@ KLVSideMenuToggle* revealOf(ViewController& controller) {
 
 KLVMenuScreens KLVMenuScreens::standIns() {
     KLVMenuScreens s;
-    s.settings = [] { return standIn("Settings"); };
+    s.settings = [] { return KLVAppSettingsAssembly::viewAppSettings(); };
     s.offline = [] { return KLVOfflineSettingsAssembly().viewOfflineSettingsFromSpot(std::nullopt); };
-    s.legal = [] { return standIn("Legal information"); };
+    s.legal = [] { return KLVLegalAssembly::viewLegal(); };
     s.tutorial = [] { return standIn("Tutorial"); };
     s.web = [](const std::string& url, const std::string& title) {
         return std::make_shared<WebViewViewController>(url, title);
@@ -42,11 +46,9 @@ KLVMenuScreens KLVMenuScreens::standIns() {
         auto* front = reveal ? dynamic_cast<NavigationController*>(reveal->frontViewController()) : nullptr;
         if (front) front->pushViewController(standIn("Profile"), false);
     };
-    // The log-in screen in its own stack, full screen over the menu.
-    s.showRegistration = [](ViewController& menu, std::function<void()> /*success*/) {
-        auto nav = YQNavigationController::create(standIn("Log in"));
-        nav->setModalPresentationStyle(ModalPresentationStyle::FullScreen);
-        menu.presentViewController(nav, true);
+    // The log-in screen, through the profile router, over the menu.
+    s.showRegistration = [](ViewController& menu, std::function<void()> success) {
+        if (auto router = YQSession::session()->profileRouter()) router->showRegistrationFromVC(&menu, std::move(success));
     };
     return s;
 }

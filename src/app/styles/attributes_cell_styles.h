@@ -46,6 +46,9 @@ Ref liftsStyle();
 Ref contactStyle();
 // Momentary readings of a weather station.
 Ref meteostationsDataStyle();
+// The phone item and the social-network icons of a public business profile's contacts.
+Ref contactsPhoneStyle();
+Ref contactsSocialStyle();
 }  // namespace KLVAttributeItemStylePresets
 
 class KLVAttributesCollectionCellStyle {
@@ -72,6 +75,8 @@ public:
 
     static Ref spotInfoStyle();
     static Ref meteostationsDataStyle();
+    // The contacts row of a public business profile.
+    static Ref userContactsStyle();
 };
 
 // Bits of a corner set: which corners of a card are rounded.

@@ -96,6 +96,10 @@ public:
     static Ref tutorialNextStyle();
     static Ref tutorialNextInMainStyle();
     static Ref tutorialSkipBorderStyle();
+    // The profile screens: log-out and remove-business, make-business, and the "?" beside it.
+    static Ref logoutStyle();
+    static Ref businessStyle();
+    static Ref businessInfoStyle();
 
     struct Preset {
         const char* name;

@@ -26,6 +26,8 @@ public:
     ColorRef iconColor;
 
     static Ref defaultStyle();
+    // The address link of a public business profile.
+    static Ref businessAddressStyle();
 };
 
 class KLVLogoCellStyle {

@@ -70,6 +70,8 @@ public:
     // Shorter on small phones (long side 667 points exactly, or at most 568).
     static Ref kbk_addDescriptionStyle();
     static Ref kbk_addPostCommentStyle();
+    // The business description input of the profile screen.
+    static Ref descriptionEditStyle();
 };
 
 class KLVFormattedLabelCellStyle {

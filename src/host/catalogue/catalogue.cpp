@@ -3,7 +3,9 @@
 #include <sstream>
 
 #include "host/catalogue/catalogue_kit.h"
+#include "platform/foundation/run_loop.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/view_controller.h"
 
 namespace kelvra::catalogue {
 
@@ -58,10 +60,10 @@ Result<std::shared_ptr<Window>> makeWindow(std::string_view spec, Size size) {
     window->setRootViewController(navigation);
     window->makeKeyAndVisible();
     window->layoutIfNeeded();
-    if (scene) {
-        scene->apply(*controller);
-        window->layoutIfNeeded();
-    }
+    if (scene) scene->apply(*controller);
+    // A page or scene that presents or pushes with animation is shown once it stands.
+    RunLoop::runUntil([] { return !ViewController::isTransitionRunning(); }, 3.0);
+    window->layoutIfNeeded();
     return window;
 }
 

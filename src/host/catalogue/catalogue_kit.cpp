@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/alerts/klv_wind_alerts_manager.h"
 #include "app/analytics/klv_ab_testing_service.h"
 #include "app/analytics/klv_event_logger_new.h"
 #include "app/data/klv_analytics_backend.h"
@@ -224,6 +225,9 @@ void usePackagedAppConfiguration() {
             static const auto config = KLVAppConfigService::p_loadDefaultAppConfig();
             return config ? KLVAppConfigValueForKey(*config, key) : 0;
         });
+        // Spot screens ask the shared wind alerts manager, which synchronises when it is made: the
+        // catalogue's keeps its alerts in memory and sends nothing.
+        KLVWindAlertsManager::setSharedEnvironment({});
         return true;
     }();
     (void)installed;

@@ -83,7 +83,8 @@ private:
 
 // The catalogue works without a backend: the pages read the A/B flags and switches of the packaged
 // application configuration, as the application does before the backend has answered, and never
-// make the shared backend client or the remote configuration service. Once per process.
+// make the shared backend client or the remote configuration service; the shared wind alerts
+// manager keeps its alerts in memory. Once per process.
 void usePackagedAppConfiguration();
 
 // A page that is one view made for the screen's size, shown as a whole screen (no bar).

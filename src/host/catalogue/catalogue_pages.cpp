@@ -31,6 +31,7 @@ Page formComponentsPage();
 Page attributeRowsPage();
 Page labelsButtonsPage();
 Page homePage();
+Page searchPage();
 Page sideMenuPage();
 Page formImagesPage();
 Page spotMenuPage();
@@ -107,6 +108,13 @@ Page promptPage() {
 
 Page popupsPage();
 Page pushBannerPage();
+Page accountsPage();
+Page profilePage();
+Page windAlertPage();
+Page offersPage();
+Page offersListPage();
+Page postsPage();
+Page spotWidgetsPage();
 
 const std::vector<Page>& pages() {
     static const std::vector<Page> list = {
@@ -142,6 +150,7 @@ const std::vector<Page>& pages() {
         mapScenePage("map-mbtiles", "Map: MBTiles", "a translucent MBTiles overlay over the base map"),
         popupsPage(),
         homePage(),
+        searchPage(),
         sideMenuPage(),
         viewPage("line-charts", "Line charts",
                  "a 40-column model comparison with its floating models legend, and colour bars",
@@ -164,6 +173,13 @@ const std::vector<Page>& pages() {
         spotInfoPage(),
         mapViewsPage(),
         pushBannerPage(),
+        accountsPage(),
+        profilePage(),
+        windAlertPage(),
+        offersPage(),
+        offersListPage(),
+        postsPage(),
+        spotWidgetsPage(),
     };
     return list;
 }

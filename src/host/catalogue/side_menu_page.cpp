@@ -7,6 +7,7 @@
 #include "app/ui_foundation/navigation_controller.h"
 #include "host/catalogue/catalogue.h"
 #include "host/catalogue/offline_scenes.h"
+#include "host/catalogue/settings_scenes.h"
 
 namespace kelvra::catalogue {
 
@@ -37,6 +38,7 @@ Page sideMenuPage() {
     page.description = "the side menu, open: profile, offline, settings and two remote items (one badged)";
     page.make = [] { return makeSideMenuDemo(); };
     page.scenes = sideMenuOfflineScenes();
+    for (auto& scene : sideMenuSettingsScenes()) page.scenes.push_back(std::move(scene));
     return page;
 }
 

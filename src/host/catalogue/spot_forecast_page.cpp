@@ -10,6 +10,8 @@
 #include "app/data/klv_spot_data_source.h"
 #include "app/offers/klv_special_offer_service.h"
 #include "app/settings/klv_color_profile_manager.h"
+#include "app/widgets/poll/klv_poll.h"
+#include "app/widgets/poll/klv_poll_widget.h"
 #include "app/spot/forecast/klv_spot_forecast_assembly.h"
 #include "app/spot/forecast/klv_spot_forecast_interactor.h"
 #include "app/spot/forecast/klv_spot_forecast_presenter.h"
@@ -83,6 +85,23 @@ KLVSpotDataSource& fixtureSpots() {
     return *source;
 }
 
+// No poll at the fixture spot; the other widgets as the screen makes them.
+class FixturePollService final : public KLVPollServiceInterface {
+public:
+    void loadPollForSpotID(const std::string&, KLVPollSuccessBlock success, KLVPollErrorBlock) override {
+        if (success) success(nullptr);
+    }
+    void voteInPollWithIdentifier(const std::optional<std::string>&, const std::string&,
+                                  const std::optional<std::string>&, KLVPollVoteFailureBlock) override {}
+};
+
+class FixtureWidgetFactory final : public KLVSpotForecastWidgetFactory {
+public:
+    std::shared_ptr<KLVPollWidgetModuleInput> pollWidget(ViewController* parent) override {
+        return KLVPollWidgetAssembly().pollWidgetWithParentViewController(parent, std::make_shared<FixturePollService>());
+    }
+};
+
 }  // namespace
 
 Page spotForecastPage() {
@@ -101,6 +120,7 @@ Page spotForecastPage() {
         services.forecastService = std::make_shared<FixtureForecastExecutor>();
         services.chatsService = std::make_shared<FixtureChatsService>();
         services.offerService = std::make_shared<FixtureOffersService>();
+        services.widgetFactory = std::make_shared<FixtureWidgetFactory>();
         services.logEvent = [](const std::string&, const nlohmann::json&) {};
         services.setIdentity = [](const std::string&, const std::string&) {};
         auto screen = KLVSpotForecastAssembly(std::move(services)).viewSpotForecast();

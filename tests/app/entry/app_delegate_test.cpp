@@ -297,7 +297,7 @@ TEST_F(Launched, AsksForRegistrationOnceAfterTheFirstDay) {
     auto registration = [&] {
         auto nav = std::dynamic_pointer_cast<NavigationController>(
             delegate->revealViewController()->presentedViewController());
-        return nav && nav->topViewController()->title() == "REGISTRATION";
+        return nav && nav->topViewController()->debugName() == "KLVAuthenticationViewController";
     };
 
     clock.advance(86400);

@@ -50,7 +50,8 @@ TEST(DevBackendFixtures, SpotsAndStationsLieOnRealCoastsWithOwnNames) {
     for (std::size_t i = 0; i < f.spots().size(); ++i) {
         const auto& s = f.spots()[i];
         SCOPED_TRACE(s.name);
-        EXPECT_EQ(s.id, static_cast<int>(i) + 1);
+        // Numbered from 1; the home map spot closes the list.
+        EXPECT_EQ(s.id, i + 1 == f.spots().size() ? Fixtures::kHomeMapSpotID : static_cast<int>(i) + 1);
         EXPECT_EQ(f.spot(s.id), &s);
         EXPECT_TRUE(spotNames.insert(s.name).second) << "duplicate name";
         EXPECT_EQ(placeNames.count(s.name), 0u) << "a real place's name";

@@ -30,11 +30,8 @@ void KlvSpotInteractor::setSpot(std::optional<KLVSpotViewModel> spot) {
 std::optional<KLVWindAlert> KlvSpotInteractor::windAlert() const {
     if (!spot_ || spot_->ID.empty()) return std::nullopt;
     if (auto stored = alerts().windAlertForSpotID(spot_->ID)) return stored;
-    // Nothing stored: the alert is not on, so the menu offers to switch it on (switching off an
-    // alert that does not exist would do nothing).
-    auto fresh = alerts().defaultWindAlert();
-    fresh.enabled = false;
-    return fresh;
+    // Nothing stored: a new alert, which is off, so the menu offers to switch it on.
+    return alerts().defaultWindAlert();
 }
 
 void KlvSpotInteractor::loadSpot(const std::string& spotID) {

@@ -67,7 +67,8 @@ std::shared_ptr<KLVSpotForecastViewController> KLVSpotForecastAssembly::viewSpot
     presenter->searchHistory = KLVSearchHistoryService::sharedInstance();
     presenter->numberOfLaunches = [] { return YQSession::session()->numberOfLaunches(); };
     presenter->userDefaults = &UserDefaults::standard();
-    presenter->widgetFactory = std::make_shared<KLVSpotForecastWidgetFactory>();
+    presenter->widgetFactory =
+        services_.widgetFactory ? services_.widgetFactory : std::make_shared<KLVSpotForecastWidgetFactory>();
     presenter->now = [] { return Date(Clock::current().now()); };
     presenter->isEveryHourForecastEnabled = [] { return YQSession::session()->isEveryHourForecastEnabled(); };
     presenter->kelvraCommunityDisabled = [] { return KLVABTestingService::sharedInstance().kelvraCommunityDisabled(); };

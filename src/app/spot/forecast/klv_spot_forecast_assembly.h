@@ -17,6 +17,7 @@ class KLVSpotDataSource;
 class KLVForecastQueryExecutorI;
 class KLVChatsServiceInterface;
 class KLVSpecialOfferServiceInterface;
+class KLVSpotForecastWidgetFactory;
 
 class KLVSpotForecastAssembly {
 public:
@@ -32,6 +33,9 @@ public:
         std::shared_ptr<KLVChatsServiceInterface> chatsService;
         // The offers near the spot (the shared offers service when empty).
         std::shared_ptr<KLVSpecialOfferServiceInterface> offerService;
+        // Makes the screen's own widgets (brand, gallery, poll, nearby stations); the standard
+        // factory when empty.
+        std::shared_ptr<KLVSpotForecastWidgetFactory> widgetFactory;
     };
 
     KLVSpotForecastAssembly() = default;

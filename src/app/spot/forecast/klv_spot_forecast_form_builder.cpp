@@ -28,6 +28,8 @@
 #include "app/styles/wind_bar_cell_style.h"
 #include "app/table/model/klv_forecast_table_row_parser.h"
 #include "app/table/model/klv_wind_table_row_color_util.h"
+#include "app/widgets/lite/klv_lite_widget_view_models_builder.h"
+#include "app/widgets/snow/klv_snow_widget_view_models_builder.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/localized_strings.h"
@@ -77,7 +79,39 @@ const std::vector<KLVForecastModelType>& KLVSpotForecastFormBuilder::detailedDat
     return models;
 }
 
-KLVSpotForecastFormBuilder::KLVSpotForecastFormBuilder() : KLVSpotForecastFormBuilder(Services{}) {}
+namespace {
+
+// What the head widgets read of the screen's state.
+KLVSpotWidgetState headWidgetState(const KLVSpotForecastState& state) {
+    KLVSpotWidgetState widget;
+    widget.forecast = state.forecast;
+    widget.loadingError = state.loadingError;
+    widget.spotLocation = state.spotLocation;
+    widget.spotTimeZone = state.spotTimeZone;
+    widget.selectedModel = state.selectedModel;
+    widget.hasChatRoom = state.chatRoom != nullptr;
+    widget.userRegisteredInChats = state.userRegisteredInChats;
+    widget.chatUnreadCount = state.chatUnreadCount;
+    return widget;
+}
+
+// The screen's own snow and lite builders, one of each per form builder.
+KLVSpotForecastFormBuilder::Services headWidgetServices() {
+    KLVSpotForecastFormBuilder::Services services;
+    auto snowBuilder = std::make_shared<KLVSnowWidgetViewModelsBuilder>();
+    auto liteBuilder = std::make_shared<KLVLiteWidgetViewModelsBuilder>();
+    services.snowWidget = [snowBuilder](const KLVSpotForecastState& state, const KLVSpotViewModel& spot) {
+        return snowBuilder->snowWidgetViewModelForState(headWidgetState(state), spot);
+    };
+    services.liteWidget = [liteBuilder](const KLVSpotForecastState& state, const KLVSpotViewModel&) {
+        return liteBuilder->liteWidgetViewModelForState(headWidgetState(state));
+    };
+    return services;
+}
+
+}  // namespace
+
+KLVSpotForecastFormBuilder::KLVSpotForecastFormBuilder() : KLVSpotForecastFormBuilder(headWidgetServices()) {}
 
 KLVSpotForecastFormBuilder::KLVSpotForecastFormBuilder(Services services)
     : roseBuilder(services.session, services.abTesting), services_(std::move(services)) {}
@@ -225,7 +259,7 @@ std::shared_ptr<KLVForecastOptionsViewModel> KLVSpotForecastFormBuilder::p_forec
     auto options = std::make_shared<KLVForecastOptionsViewModel>(Ids::forecastOptions(), state.isCompare,
                                                                  p_modelSelectorRow(state),
                                                                  KLVForecastOptionsCellStyle::klv_spotStandaloneStyle());
-    options->compareTip = std::make_shared<KLVTip>("spot_compare_button");
+    options->compareTip = KLVTip::klv_spotCompareButton();
     const bool showProfile = abTesting().abSportProfilesOnSpot();
     setUserProperty("ab_sport_profiles_on_spot", showProfile ? "1" : "0");
     options->showSelectProfileButton = showProfile;

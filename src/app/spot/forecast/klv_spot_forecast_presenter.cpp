@@ -15,6 +15,8 @@
 #include "app/search/klv_search_history_service.h"
 #include "app/ui_foundation/popups/popup_router.h"
 #include "app/spot/forecast/klv_spot_forecast_identifiers.h"
+#include "app/widgets/brand_info/klv_brand_info_widget.h"
+#include "app/widgets/poll/klv_poll_widget.h"
 #include "app/table/model/klv_forecast_table_row_parser.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/user_defaults.h"

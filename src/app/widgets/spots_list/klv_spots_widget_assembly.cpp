@@ -27,7 +27,8 @@ std::shared_ptr<KLVMainWidgetInput> KLVApplicationWidgetFactory::makeWidget(KLVM
     return std::make_shared<KLVEmptyWidget>();
 }
 
-std::shared_ptr<KLVWeatherMapWidgetModuleInput> KLVApplicationWidgetFactory::makeWeatherMapWidget(ViewController*) {
+std::shared_ptr<KLVWeatherMapWidgetModuleInput> KLVApplicationWidgetFactory::makeWeatherMapWidget(ViewController* parent) {
+    if (weatherMapMaker_) return weatherMapMaker_(parent);
     return std::make_shared<KLVEmptyWidget>();
 }
 

@@ -26,12 +26,16 @@ class KLVApplicationWidgetFactory : public KLVMainWidgetFactory {
 public:
     using Maker = std::function<std::shared_ptr<KLVMainWidgetInput>(ViewController* parent)>;
     void setMaker(KLVMainWidgetKind kind, Maker maker) { makers_[kind] = std::move(maker); }
+    using WeatherMapMaker = std::function<std::shared_ptr<KLVWeatherMapWidgetModuleInput>(ViewController* parent)>;
+    // The weather map module (none set: an empty widget).
+    void setWeatherMapMaker(WeatherMapMaker maker) { weatherMapMaker_ = std::move(maker); }
 
     std::shared_ptr<KLVMainWidgetInput> makeWidget(KLVMainWidgetKind kind, ViewController* parent) override;
     std::shared_ptr<KLVWeatherMapWidgetModuleInput> makeWeatherMapWidget(ViewController* parent) override;
 
 private:
     std::map<KLVMainWidgetKind, Maker> makers_;
+    WeatherMapMaker weatherMapMaker_;
 };
 
 }  // namespace kelvra

@@ -148,8 +148,8 @@ public:
 
     // Loads `lastQuery` again (subclasses add their own queries).
     virtual void reloadSpots();
-    // Sorts, cuts and publishes a list; `limit` 0: no limit.
-    void handleSpots(const std::vector<KLVSpotViewModel>& spots, std::int64_t sortType, std::uint64_t limit = 0);
+    // Sorts, cuts and publishes a list; `limit` 0: no limit (subclasses handle lists their way).
+    virtual void handleSpots(const std::vector<KLVSpotViewModel>& spots, std::int64_t sortType, std::uint64_t limit = 0);
 
 protected:
     // Runs `block` on the main queue while `query` is still the current one.

@@ -14,6 +14,7 @@
 #include "app/analytics/klv_ab_testing_service.h"
 #include "app/analytics/klv_event_logger_new.h"
 #include "app/core/yq_session.h"
+#include "app/data/klv_analytics_backend.h"
 #include "app/data/klv_spot_data_source.h"
 #include "app/form/cells/components/klv_small_cells.h"
 #include "app/offline/klv_forecast_executor.h"
@@ -132,6 +133,9 @@ TEST_F(SpotForecastScreenTest, ScrollExperimentIsRecordedOnBothLoggersAndDecides
     auto product = std::make_shared<RecordingProductAnalyticsClient>();
     ProductAnalyticsClient::install(product);
     (void)KLVEventLoggerNew::logger();  // made once, with the device's own identities
+    // The backend client installs its analytics hooks (an identity sender among them) when first
+    // made, which the screen's widgets may do: install them now so that the recorder below stays.
+    KLVInstallAnalyticsBackendHooks();
     std::vector<std::string> newLogger;
     KLVEventLoggerNew::setIdentitySender(
         [&](const std::string&, const std::string& name, const std::string& value) {
