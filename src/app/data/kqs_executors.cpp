@@ -118,4 +118,15 @@ Promise<KqsObjectRef> KqsMockQueryCounterExecutor::execute(const KqsQueryRef&) {
     return Promise<KqsObjectRef>();
 }
 
+KqsExecutorRef KqsMakeWebExecutor(std::shared_ptr<KwsWebService> webService) {
+    if (!webService) webService = KwsWebServiceOnUrlSession::shared();
+    return std::make_shared<KqsWebQueryExecutor>(std::make_shared<KqsQueryFailExecutor>(), std::move(webService),
+                                                 globalQueue(QualityOfService::Background), KlvLog::network());
+}
+
+KqsExecutorRef KqsMakeMemoryCachedWebExecutor(std::shared_ptr<KwsWebService> webService) {
+    return std::make_shared<KqsCacheableQueryExecutor>(KqsMakeWebExecutor(std::move(webService)),
+                                                       std::make_shared<store::MemoryCache<KqsObjectRef>>());
+}
+
 }  // namespace kelvra

@@ -69,6 +69,12 @@ private:
     const std::shared_ptr<KLVPersistentCacheInterface> realmCache_;
 };
 
+// The usual bottom of a chain: the web step (requests answered on the background queue, logged on
+// the network log) over the failing end. `webService` null: the shared URL-session service.
+KqsExecutorRef KqsMakeWebExecutor(std::shared_ptr<KwsWebService> webService = nullptr);
+// The web step behind an in-memory cache of replies (no expiry).
+KqsExecutorRef KqsMakeMemoryCachedWebExecutor(std::shared_ptr<KwsWebService> webService = nullptr);
+
 // Counts calls and posts "KqsMockExecutorExecuteCalled"; its promises never settle.
 class KqsMockQueryCounterExecutor final : public KqsQueryExecutorI {
 public:

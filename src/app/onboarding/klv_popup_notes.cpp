@@ -104,13 +104,10 @@ std::shared_ptr<KlvPopupNotesService> KlvPopupNotesService::shared() {
 KlvPopupNotesService::KlvPopupNotesService(std::shared_ptr<KwsWebService> webService,
                                            std::shared_ptr<KLVPersistentCacheInterface> cache, Environment environment)
     : executor_([&]() -> KqsExecutorRef {
-          if (!webService) webService = KwsWebServiceOnUrlSession::shared();
           if (!cache) cache = std::make_shared<KLVPersistentCache>();
-          auto fail = std::make_shared<KqsQueryFailExecutor>();
-          auto& background = globalQueue(QualityOfService::Background);
-          auto web = std::make_shared<KqsWebQueryExecutor>(fail, std::move(webService), background, KlvLog::network());
-          return std::make_shared<KqsSmartCacheableExecutor>(web, std::make_shared<KqsCacheRealm>(std::move(cache)),
-                                                             background);
+          return std::make_shared<KqsSmartCacheableExecutor>(KqsMakeWebExecutor(std::move(webService)),
+                                                             std::make_shared<KqsCacheRealm>(std::move(cache)),
+                                                             globalQueue(QualityOfService::Background));
       }()),
       env_(std::move(environment)) {}
 

@@ -116,13 +116,7 @@ std::shared_ptr<KlvStoriesService> KlvStoriesService::shared() {
 }
 
 KlvStoriesService::KlvStoriesService(std::shared_ptr<KwsWebService> webService)
-    : executor_([&webService]() -> KqsExecutorRef {
-          if (!webService) webService = KwsWebServiceOnUrlSession::shared();
-          auto fail = std::make_shared<KqsQueryFailExecutor>();
-          auto web = std::make_shared<KqsWebQueryExecutor>(fail, std::move(webService),
-                                                           globalQueue(QualityOfService::Background), KlvLog::network());
-          return std::make_shared<KqsCacheableQueryExecutor>(web, std::make_shared<store::MemoryCache<KqsObjectRef>>());
-      }()) {}
+    : executor_(KqsMakeMemoryCachedWebExecutor(std::move(webService))) {}
 
 void KlvStoriesService::loadStoriesWithCompletionBlock(CompletionBlock completion, ErrorBlock error) {
     auto query = std::make_shared<const KlvStoriesQuery>(Locale::current().identifier());

@@ -95,13 +95,7 @@ std::shared_ptr<KlvSpotPhotosSerivce> KlvSpotPhotosSerivce::shared() {
 }
 
 KlvSpotPhotosSerivce::KlvSpotPhotosSerivce(std::shared_ptr<KwsWebService> webService)
-    : executor_([&webService]() -> KqsExecutorRef {
-          if (!webService) webService = KwsWebServiceOnUrlSession::shared();
-          auto fail = std::make_shared<KqsQueryFailExecutor>();
-          auto web = std::make_shared<KqsWebQueryExecutor>(fail, std::move(webService),
-                                                           globalQueue(QualityOfService::Background), KlvLog::network());
-          return std::make_shared<KqsCacheableQueryExecutor>(web, std::make_shared<store::MemoryCache<KqsObjectRef>>());
-      }()) {}
+    : executor_(KqsMakeMemoryCachedWebExecutor(std::move(webService))) {}
 
 void KlvSpotPhotosSerivce::loadSpotPhotosForSpotIDWithSpotID(const std::string& spotID, CompletionBlock completionBlock,
                                                              ErrorBlock errorBlock) {

@@ -10,14 +10,10 @@ namespace {
 
 KqsExecutorRef makeStationExecutorChain(std::shared_ptr<KwsWebService> webService,
                                         std::shared_ptr<KLVPersistentCacheInterface> cache) {
-    auto& background = globalQueue(QualityOfService::Background);
-    if (!webService) webService = KwsWebServiceOnUrlSession::shared();
     if (!cache) cache = std::make_shared<KLVPersistentCache>();
-    auto fail = std::make_shared<KqsQueryFailExecutor>();
-    auto web = std::make_shared<KqsWebQueryExecutor>(fail, std::move(webService), background, KlvLog::network());
-    auto memory = std::make_shared<KqsCacheableQueryExecutor>(web, std::make_shared<store::MemoryCache<KqsObjectRef>>());
-    return std::make_shared<KqsSmartCacheableExecutor>(memory, std::make_shared<KqsCacheRealm>(std::move(cache)),
-                                                       background);
+    return std::make_shared<KqsSmartCacheableExecutor>(KqsMakeMemoryCachedWebExecutor(std::move(webService)),
+                                                       std::make_shared<KqsCacheRealm>(std::move(cache)),
+                                                       globalQueue(QualityOfService::Background));
 }
 
 // The chain's reply as the query's reply type; a reply of another type is invalid data.

@@ -10,12 +10,10 @@ namespace {
 
 KqsExecutorRef makeMapExecutorChain(std::shared_ptr<KwsWebService> webService,
                                     std::shared_ptr<KLVPersistentCacheInterface> cache) {
-    auto& background = globalQueue(QualityOfService::Background);
-    auto fail = std::make_shared<KqsQueryFailExecutor>();
-    auto web = std::make_shared<KqsWebQueryExecutor>(fail, std::move(webService), background, KlvLog::network());
     if (!cache) cache = std::make_shared<KLVPersistentCache>();
-    return std::make_shared<KqsSmartCacheableExecutor>(web, std::make_shared<KqsCacheRealm>(std::move(cache)),
-                                                       background);
+    return std::make_shared<KqsSmartCacheableExecutor>(KqsMakeWebExecutor(std::move(webService)),
+                                                       std::make_shared<KqsCacheRealm>(std::move(cache)),
+                                                       globalQueue(QualityOfService::Background));
 }
 
 Promise<GFSMapDataRef> runFrameQuery(KqsQueryExecutorI& executor,
