@@ -52,7 +52,6 @@
 #include "app/ui_foundation/navigation_controller.h"
 #include "app/form/cells/components/klv_info_banner_cell.h"
 #include "app/widgets/klv_carousel_cell.h"
-#include "app/widgets/weather_map/klv_weather_map_widget.h"
 #include "app/widgets/what_is/klv_what_is_banner_cell.h"
 #include "app/widgets/favorites/klv_favorites_widget_presenter.h"
 #include "app/widgets/nearby/klv_nearby_widget_presenter.h"
@@ -221,8 +220,9 @@ void AppDelegate::startApplication(Application& application, const std::optional
         factory->setMaker(KLVMainWidgetKind::Favorites, KLVFavoritesWidgetAssembly::favoritesMaker());
         factory->setMaker(KLVMainWidgetKind::PopularInsteadOfFavorites,
                           KLVFavoritesWidgetAssembly::popularInsteadOfFavoritesMaker());
-        factory->setWeatherMapMaker(
-            [](ViewController* parent) { return KLVWeatherMapWidgetAssembly().weatherMapWidgetWithParentViewController(parent); });
+        // The wind map widget stays off the home screen for now: its map draws on background
+        // threads while the main thread draws text, and a spot screen opened over it has crashed
+        // in Qt's raw font.
         widgets = factory;
     }
     auto main = KLVMainAssembly::viewMain(nullptr, widgets, environment_.mainScreens);
