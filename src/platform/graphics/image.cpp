@@ -486,6 +486,20 @@ Image Image::scaledToPixels(int width, int height) const {
     if (isNull() || width <= 0 || height <= 0) return Image();
     const QImage& src = uprightPixels(*this);
     if (src.width() == width && src.height() == height) return imageFromQImage(src, 1);
+    // Down to no less than half the size, the bilinear filter's reach of two source pixels spans
+    // all that an output pixel covers, at half the work of Qt's area-averaging scaler (a photo
+    // scaled for upload); smaller sizes need the averaging. The edges clamp: opaque stays opaque.
+    if (width <= src.width() && height <= src.height() && 2 * width >= src.width() && 2 * height >= src.height()) {
+        QImage img(width, height, QImage::Format_ARGB32_Premultiplied);
+        if (img.isNull()) return Image();
+        {
+            QPainter p(&img);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(QRectF(0, 0, width, height), src);
+        }
+        return imageFromQImage(std::move(img), 1);
+    }
     return imageFromQImage(src.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), 1);
 }
 
@@ -520,10 +534,37 @@ std::vector<std::uint8_t> Image::pngData() const {
     return graphics_detail::encode(uprightPixels(*this), "png", -1);
 }
 
+namespace {
+
+// Whether every pixel of a 32-bit picture is opaque (a photo's are).
+bool allOpaque(const QImage& img) {
+    if (img.format() == QImage::Format_RGB32) return true;
+    if (img.format() != QImage::Format_ARGB32_Premultiplied && img.format() != QImage::Format_ARGB32) return false;
+    const int width = img.width(), height = img.height();
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const quint32*>(img.constScanLine(y));
+        quint32 all = 0xFFFFFFFFu;
+        for (int x = 0; x < width; ++x) all &= row[x];
+        if ((all >> 24) != 0xFF) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> Image::jpegData(double quality) const {
     if (isNull()) return {};
-    return graphics_detail::encode(uprightPixels(*this).convertToFormat(QImage::Format_RGB32), "jpeg",
-                                   static_cast<int>(std::lround(std::clamp(quality, 0.0, 1.0) * 100)));
+    const int q = static_cast<int>(std::lround(std::clamp(quality, 0.0, 1.0) * 100));
+    const QImage& src = uprightPixels(*this);
+    // JPEG keeps no alpha: a translucent pixel goes in with its colour, unpremultiplied. Opaque
+    // pixels are that colour as stored, so an opaque picture is read in place. Its converted copy
+    // would be a fresh buffer as large as the picture, filled by Qt's pooled conversion threads,
+    // which for a just-scaled photo costs more in page faults than the encode itself.
+    if (allOpaque(src)) {
+        return graphics_detail::encode(
+            QImage(src.constBits(), src.width(), src.height(), src.bytesPerLine(), QImage::Format_RGB32), "jpeg", q);
+    }
+    return graphics_detail::encode(src.convertToFormat(QImage::Format_RGB32), "jpeg", q);
 }
 
 std::ostream& operator<<(std::ostream& os, const Image& image) {

@@ -505,10 +505,15 @@ void paintText(QPainter& painter, const LaidOutText& t, Point origin, double dev
                 key.value(at.x() - origin.x);
                 key.value(at.y() - origin.y);
             }
+            // The font by identity: the engine Qt drew the glyphs with and the face asked for. Its
+            // family name is not asked of the raw font: where no font loads, Qt draws with a stand-in
+            // engine that has no family, and reading the name of that one crashes.
             const QRawFont font = item.run.rawFont();
+            key.value(static_cast<std::uint64_t>(qHash(font)));
             key.value(font.pixelSize());
             key.value(static_cast<std::uint64_t>(font.weight()));
-            key.value(static_cast<std::uint64_t>(qHash(font.familyName())));
+            const Font asked = item.attributes->effectiveFont();
+            key.bytes(asked.family().data(), asked.family().size());
         }
         painter.save();
         drawShadowed(painter, painter.transform().mapRect(bounds), shadow, deviceScale,

@@ -70,6 +70,68 @@ TEST(ImageTest, JpegQualityTradesSizeForFidelity) {
     EXPECT_TRUE(pixelAt(*decoded, 1, 1).nearlyEquals(pixelAt(photo, 1, 1), 0.08)) << pixelAt(*decoded, 1, 1) << " vs " << pixelAt(photo, 1, 1);
 }
 
+// Scaling to a pixel size, by up to half (bilinear) and further (area averaging): each side keeps
+// its colour, the middle column blends them, and an opaque picture stays opaque to its edges.
+TEST(ImageTest, ScaledToPixelsKeepsSidesAndOpacity) {
+    struct Case {
+        int fromWidth, fromHeight, toWidth, toHeight;
+    };
+    for (const Case& c : {Case{40, 30, 21, 16}, Case{40, 30, 30, 30}, Case{40, 30, 9, 7}}) {
+        SCOPED_TRACE(::testing::Message() << c.fromWidth << " x " << c.fromHeight << " -> " << c.toWidth << " x " << c.toHeight);
+        // Left half red, right half blue.
+        std::vector<std::uint8_t> rgba(static_cast<std::size_t>(c.fromWidth * c.fromHeight) * 4);
+        for (int y = 0; y < c.fromHeight; ++y) {
+            for (int x = 0; x < c.fromWidth; ++x) {
+                std::uint8_t* p = &rgba[static_cast<std::size_t>(y * c.fromWidth + x) * 4];
+                p[x < c.fromWidth / 2 ? 0 : 2] = 255;
+                p[3] = 255;
+            }
+        }
+        const Image scaled = Image::fromRGBA(c.fromWidth, c.fromHeight, rgba).scaledToPixels(c.toWidth, c.toHeight);
+        ASSERT_EQ(scaled.pixelWidth(), c.toWidth);
+        ASSERT_EQ(scaled.pixelHeight(), c.toHeight);
+        for (int y = 0; y < c.toHeight; ++y) {
+            for (int x = 0; x < c.toWidth; ++x) ASSERT_EQ(pixelAt(scaled, x, y).alpha, 1) << x << ", " << y;
+        }
+        for (int y : {0, c.toHeight - 1}) {
+            EXPECT_TRUE(pixelAt(scaled, 0, y).nearlyEquals(Color::redColor())) << pixelAt(scaled, 0, y);
+            EXPECT_TRUE(pixelAt(scaled, c.toWidth - 1, y).nearlyEquals(Color::blueColor())) << pixelAt(scaled, c.toWidth - 1, y);
+        }
+        if (c.toWidth % 2 == 1) {
+            const Color middle = pixelAt(scaled, c.toWidth / 2, c.toHeight / 2);
+            EXPECT_NEAR(middle.red, 0.5, 0.1) << middle;
+            EXPECT_NEAR(middle.blue, 0.5, 0.1) << middle;
+        }
+    }
+}
+
+// JPEG has no alpha: each pixel goes in with its own colour, opaque pictures read in place and
+// translucent pixels unpremultiplied (not darkened), wherever in the picture they lie.
+TEST(ImageTest, JpegKeepsEachPixelsColourWhateverItsAlpha) {
+    struct Case {
+        const char* name;
+        std::uint8_t cornerAlpha;  // of the red lower right 8 x 8 block
+    };
+    for (const Case& c : {Case{"opaque", 255}, Case{"translucent corner", 128}}) {
+        SCOPED_TRACE(c.name);
+        // 16 x 16: blue, its lower right quarter red.
+        std::vector<std::uint8_t> rgba(16 * 16 * 4);
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                const bool corner = x >= 8 && y >= 8;
+                std::uint8_t* p = &rgba[static_cast<std::size_t>(y * 16 + x) * 4];
+                p[0] = corner ? 255 : 0;
+                p[2] = corner ? 0 : 255;
+                p[3] = corner ? c.cornerAlpha : 255;
+            }
+        }
+        auto decoded = Image::decode(Image::fromRGBA(16, 16, rgba).jpegData(1.0));
+        ASSERT_TRUE(decoded.ok()) << decoded.error();
+        EXPECT_TRUE(pixelAt(*decoded, 2, 2).nearlyEquals(Color::blueColor(), 0.08)) << pixelAt(*decoded, 2, 2);
+        EXPECT_TRUE(pixelAt(*decoded, 13, 13).nearlyEquals(Color::redColor(), 0.08)) << pixelAt(*decoded, 13, 13);
+    }
+}
+
 TEST(ImageTest, ExifOrientationIsReadAndFixed) {
     // 2 x 1 stored pixels, red then blue, tagged "rotate 90° clockwise to show" (orientation 6).
     const Image wide = renderImage(Size(20, 10), 1, true, [](GraphicsContext& c) {
