@@ -133,6 +133,10 @@ Fixtures::Fixtures(std::uint64_t seed) : seed_(seed) {
     // The third spot is a brand spot (its attributes carry the brand's text and page).
     if (spots_.size() >= 3 && std::find(spots_[2].types.begin(), spots_[2].types.end(), "brand-spot") == spots_[2].types.end())
         spots_[2].types.push_back("brand-spot");
+    // The second spot is a ski resort (its attributes carry the lift altitudes; the spot screen heads
+    // its forecast with the snow panel).
+    if (spots_.size() >= 2 && std::find(spots_[1].types.begin(), spots_[1].types.end(), "ski-resort") == spots_[1].types.end())
+        spots_[1].types.push_back("ski-resort");
     // The home screen's default map spot, where the small map's camera starts (Tarifa).
     FixtureSpot home;
     home.id = kHomeMapSpotID;

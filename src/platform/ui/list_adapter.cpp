@@ -1,6 +1,7 @@
 #include "platform/ui/list_adapter.h"
 
 #include <algorithm>
+#include <typeinfo>
 #include <unordered_set>
 
 #include "platform/foundation/dispatch.h"
@@ -67,7 +68,7 @@ void ListAdapter::takeObjects(const std::vector<ListObject>& objects) {
         const std::string id = object->diffIdentifier();
         std::shared_ptr<ListSectionController> controller;
         bool isNew = false;
-        if (auto it = controllers_.find(id); it != controllers_.end()) {
+        if (auto it = controllers_.find(id); it != controllers_.end() && p_showsObjectOfSameClass(*it->second, *object)) {
             controller = it->second;
         } else if (source) {
             controller = source->sectionControllerForObject(*this, object);
@@ -107,6 +108,16 @@ void ListAdapter::takeObjects(const std::vector<ListObject>& objects) {
         sectionOf_[&c] = static_cast<long>(i);
     }
     for (auto& [controller, object] : changed) controller->didUpdateToObject(object);
+}
+
+// A controller is kept for a new object of its identifier only while the object's class stays the
+// same: a row that turns into another kind (a loading placeholder into its content) gets the
+// controller its data source makes for the new kind.
+bool ListAdapter::p_showsObjectOfSameClass(const ListSectionController& controller, const ListDiffable& object) const {
+    const long section = sectionForSectionController(controller);
+    if (section < 0 || section >= static_cast<long>(sections_.size())) return true;
+    const auto& shown = sections_[static_cast<std::size_t>(section)].object;
+    return !shown || typeid(*shown) == typeid(object);
 }
 
 ListSectionController* ListAdapter::controllerAt(long section) const {

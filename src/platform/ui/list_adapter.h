@@ -174,6 +174,8 @@ private:
     void updateEmptyView();
     void finish(std::vector<Completion> completions, bool finished);
     ListSectionController* controllerAt(long section) const;
+    // Whether the controller's current object is of the same class as `object` (true when it shows none).
+    bool p_showsObjectOfSameClass(const ListSectionController& controller, const ListDiffable& object) const;
 
     std::weak_ptr<ViewController> viewController_;
     std::weak_ptr<CollectionView> collectionView_;

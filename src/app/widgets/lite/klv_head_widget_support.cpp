@@ -7,9 +7,15 @@
 #include "app/styles/app_theme.h"
 #include "app/styles/color_theme.h"
 #include "app/styles/throbber_cell_style.h"
+#include "platform/foundation/device_profile.h"
 #include "platform/foundation/localized_strings.h"
 
 namespace kelvra {
+
+double klvHeadWidgetNativeScreenHeight() {
+    const auto profile = DeviceProfile::current();
+    return profile.longSide() * profile.scale;
+}
 
 std::optional<Image> klvHeadWidgetConditionImage(std::int64_t condition, bool isNight) {
     const auto theme = KLVAppTheme::colorTheme();

@@ -17,6 +17,14 @@ struct KLVThrobberViewModel;
 // The "—" of a missing value.
 inline constexpr const char* kKLVHeadWidgetNoValue = "\u2014";
 
+// The actions the head widgets' buttons send: the names of the spot screen's wind-rose card, so
+// that the screen answers all its head cards alike.
+inline constexpr const char* kKLVHeadWidgetPressOnChatAction = "pressOnChat";
+inline constexpr const char* kKLVHeadWidgetPressOnMapAction = "pressOnMap";
+inline constexpr const char* kKLVHeadWidgetPressOnAlertAction = "pressOnAlert";
+
+// The main screen's height in native pixels (the long side times the scale).
+double klvHeadWidgetNativeScreenHeight();
 // The condition icon for the current colour theme; none for a condition without one.
 std::optional<Image> klvHeadWidgetConditionImage(std::int64_t condition, bool isNight);
 // "<whole number in the user's speed unit> <unit>".

@@ -35,6 +35,8 @@ KlvLiteWidgetSunriseSetViewStyle::Ref KlvLiteWidgetSunriseSetViewStyle::lightSty
     return p_styleWithColor(colorRefWithHex(kLiteDayTextColor));
 }
 
+KlvLiteWidgetStyle::KlvLiteWidgetStyle() : bgCornerRadius(KLVAppTheme::defaultTheme()->contentCornerRadius()) {}
+
 KlvLiteWidgetStyle::Ref KlvLiteWidgetStyle::p_styleWithColor(const ColorRef& color) {
     auto style = std::make_shared<KlvLiteWidgetStyle>();
     const auto theme = KLVAppTheme::defaultTheme();

@@ -45,7 +45,7 @@ class KlvLiteWidgetStyle {
 public:
     using Ref = std::shared_ptr<KlvLiteWidgetStyle>;
 
-    double bgCornerRadius = 0;
+    double bgCornerRadius = 0;  // the default theme's content corner radius
     EdgeInsets bgInsets;
     EdgeInsets contentInsets;
     TextAttributesRef todayTitleAttributes;
@@ -57,6 +57,7 @@ public:
     ColorRef parameterIconsTintColor;  // icons, both buttons and their borders
     double parametersGap = 30;
 
+    KlvLiteWidgetStyle();
     // Read the device profile: a native screen height of at most 1136 px gets 11-pt items 15 pt
     // apart; a tablet 80 apart.
     static Ref darkStyle();

@@ -4,6 +4,8 @@
 #include "app/spot/forecast/cells/klv_forecast_options_cell.h"
 #include "app/spot/forecast/cells/klv_map_rose_cell.h"
 #include "app/spot/forecast/cells/klv_wind_bar_cell.h"
+#include "app/widgets/lite/klv_lite_widget_cell.h"
+#include "app/widgets/snow/klv_snow_widget_cell.h"
 
 namespace kelvra {
 
@@ -13,6 +15,8 @@ void KLVSpotForecastRegisterDefaultRows() {
             KLVMapRoseCell::registerRow(builder);
             KLVWindBarCell::registerRow(builder);
             KLVForecastOptionsCell::registerRow(builder);
+            KlvLiteWidgetCell::registerRow(builder);
+            KlvSnowWidgetCell::registerRow(builder);
         });
         return true;
     }();
