@@ -3,9 +3,11 @@
 #include "app/analytics/klv_event_logger.h"
 #include "app/analytics/klv_event_logger_new.h"
 #include "app/core/yq_session.h"
+#include "app/data/klv_stored_spots_geocoder.h"
 #include "app/form/cells/components/klv_info_banner_view_model.h"
 #include "app/form/cells/images/klv_map_pins_cell.h"
 #include "app/offers/klv_add_offer_module.h"
+#include "app/offers/klv_offer_details_assembly.h"
 #include "app/styles/app_theme.h"
 #include "app/styles/color_theme.h"
 #include "app/styles/style_values.h"
@@ -99,7 +101,9 @@ void KLVOfferListRouter::push(const std::shared_ptr<ViewController>& screen) con
 }
 
 void KLVOfferListRouter::presentOfferDetails(const KLVSpecialOffer& offer) {
-    (void)offer;
+    auto screen = KLVOfferDetailsAssembly().viewOfferDetails();
+    screen->configureWithOffer(offer);
+    push(screen);
     logOfferListEvent("special_offer");
 }
 
@@ -242,27 +246,25 @@ void KLVOfferListPresenter::rebuildList() {
         shownViewModels_ = rows;
     }
     std::weak_ptr<KLVOfferListPresenter> weak = weak_from_this();
+    callbacksHandler->didSelectPinCallback = [weak](const std::shared_ptr<KLVMapPinsViewModel>&,
+                                                    const std::shared_ptr<KLVMapPinViewModel>& pin) {
+        auto self = weak.lock();
+        if (!self || !pin) return;
+        // The spot's pin carries no offer and opens nothing.
+        if (const auto* offer = std::any_cast<KLVSpecialOffer>(&pin->userData)) {
+            if (self->router) self->router->presentOfferDetails(*offer);
+        }
+    };
+    callbacksHandler->didPressOnActionInInfoBanner = [weak](const std::shared_ptr<KLVInfoBannerViewModel>& banner) {
+        auto self = weak.lock();
+        if (self && banner && banner->identifier() == KLVSpecialOfferListEmptyInfoBannerIdentifier) {
+            self->didPressOnAddButton();
+        }
+    };
+    callbacksHandler->injectHandlersToViewModels(rows);
     std::vector<std::string> offerIDs;
     for (const auto& row : rows) {
-        if (auto map = std::dynamic_pointer_cast<KLVMapPinsViewModel>(row)) {
-            map->didSelectPinCallback = [weak](const std::shared_ptr<KLVMapPinsViewModel>&, std::nullptr_t,
-                                               const std::shared_ptr<KLVMapPinViewModel>& pin) {
-                auto self = weak.lock();
-                if (!self || !pin) return;
-                if (const auto* offer = std::any_cast<KLVSpecialOffer>(&pin->userData)) {
-                    if (self->router) self->router->presentOfferDetails(*offer);
-                }
-            };
-        } else if (auto banner = std::dynamic_pointer_cast<KLVInfoBannerViewModel>(row)) {
-            banner->actionCallback = [weak](const std::shared_ptr<KLVInfoBannerViewModel>& pressed, KLVInfoBannerCell&) {
-                auto self = weak.lock();
-                if (self && pressed && pressed->identifier() == KLVSpecialOfferListEmptyInfoBannerIdentifier) {
-                    self->didPressOnAddButton();
-                }
-            };
-        } else if (std::dynamic_pointer_cast<KLVSpecialOfferCompactViewModel>(row)) {
-            offerIDs.push_back(row->identifier());
-        }
+        if (std::dynamic_pointer_cast<KLVSpecialOfferCompactViewModel>(row)) offerIDs.push_back(row->identifier());
     }
     if (!view) return;
     view->setViewModels(rows);
@@ -388,13 +390,16 @@ std::shared_ptr<KLVOfferListViewController> KLVOfferListAssembly::viewOfferList(
     if (view_) return view_;
     view_ = std::make_shared<KLVOfferListViewController>();
     auto presenter = std::make_shared<KLVOfferListPresenter>();
-    auto interactor = std::make_shared<KLVOfferListInteractor>(service_);
+    auto interactor = std::make_shared<KLVOfferListInteractor>(
+        service_, std::make_shared<KLVAddressCacheUpdater>(geocoder_ ? geocoder_ : std::make_shared<KLVStoredSpotsGeocoder>(),
+                                                           KLVAddressCache::sharedInstance()));
     auto router = std::make_shared<KLVOfferListRouter>();
     interactor->output = presenter;
     router->transitionHandler = view_;
     presenter->interactor = interactor;
     presenter->router = router;
     presenter->view = view_.get();
+    presenter->callbacksHandler = KLVOfferDetailsCallbacksHandler::initWithViewController(view_);
     view_->output = presenter;
     return view_;
 }

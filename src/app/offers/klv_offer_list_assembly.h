@@ -16,6 +16,7 @@
 
 #include "app/core/klv_address_cache.h"
 #include "app/form/klv_base_form_view_controller.h"
+#include "app/offers/klv_offer_details_callbacks_handler.h"
 #include "app/offers/klv_offer_list_view_model_builder.h"
 #include "app/offers/klv_offers_filter_module.h"
 #include "app/offers/klv_special_offers_offset_list_loader.h"
@@ -120,6 +121,8 @@ public:
     std::shared_ptr<KLVOfferListInteractor> interactor;
     std::shared_ptr<KLVOfferListRouterInput> router;
     KLVOfferListViewModelBuilder builder;
+    // Acts for the map, its pins and the banner; the assembly makes it for the view controller.
+    std::shared_ptr<KLVOfferDetailsCallbacksHandler> callbacksHandler = KLVOfferDetailsCallbacksHandler::initWithViewController({});
 
     // Module input.
     void configureWithSpot(const KLVSpotViewModel& spot);
@@ -200,15 +203,17 @@ private:
 
 class KLVOfferListAssembly {
 public:
-    // `service` none: the shared offers service.
-    explicit KLVOfferListAssembly(std::shared_ptr<KLVSpecialOfferServiceInterface> service = nullptr)
-        : service_(std::move(service)) {}
+    // `service` none: the shared offers service; `geocoder` none: the stored spots' geocoder.
+    explicit KLVOfferListAssembly(std::shared_ptr<KLVSpecialOfferServiceInterface> service = nullptr,
+                                  std::shared_ptr<ReverseGeocoder> geocoder = nullptr)
+        : service_(std::move(service)), geocoder_(std::move(geocoder)) {}
 
     std::shared_ptr<KLVOfferListViewController> viewOfferList();
     KLVOfferListViewController* moduleInput() const { return view_.get(); }
 
 private:
     std::shared_ptr<KLVSpecialOfferServiceInterface> service_;
+    std::shared_ptr<ReverseGeocoder> geocoder_;
     std::shared_ptr<KLVOfferListViewController> view_;
 };
 

@@ -3,9 +3,11 @@
 #include <cstdio>
 
 #include "app/form/cells/components/klv_info_banner_view_model.h"
+#include "app/form/cells/components/klv_link_cell.h"
 #include "app/form/cells/components/klv_throbber_cell.h"
 #include "app/form/cells/images/klv_map_pins_cell.h"
 #include "app/form/cells/labels_buttons/klv_detailed_label_cell.h"
+#include "app/offers/klv_offer_details_callbacks_handler.h"
 #include "app/styles/detailed_label_cell_style.h"
 #include "app/styles/info_banner_cell_style.h"
 #include "app/styles/throbber_cell_style.h"
@@ -81,7 +83,9 @@ std::shared_ptr<KLVSpecialOfferCompactViewModel> KLVOfferListViewModelBuilder::p
     row->setIdentifier(offer.offerID.value_or(""));
     row->title = offer.name.value_or("");
     row->offerDescription = offer.offerDetails.value_or("");
-    if (!offer.imageUrls().empty() && offer.imageUrls().front().find("://") != std::string::npos) {
+    // Offer photos are loaded only over http or https.
+    if (!offer.imageUrls().empty() && KLVIsValidAbsoluteURL(offer.imageUrls().front()) &&
+        KLVOfferURLIsWebAddress(offer.imageUrls().front())) {
         row->imageURL = offer.imageUrls().front();
     }
     row->address = addressCache.addressForCoordinate({offer.businessLat, offer.businessLon});

@@ -17,6 +17,8 @@
 namespace kelvra::catalogue {
 
 Page offersPage();
+Scene offerDetailsScene();
+Scene offerListDetailsScene();
 
 namespace {
 
@@ -70,7 +72,7 @@ Page offersPage() {
     Page page;
     page.name = "offers";
     page.title = "Business offers";
-    page.description = "the add-offer form, the location picker and the offers filter";
+    page.description = "the add-offer form, the location picker, the offers filter and an offer's details";
     page.make = [] {
         auto root = std::make_shared<KLVBaseViewController>();
         root->setTitle("Offers");
@@ -97,6 +99,7 @@ Page offersPage() {
                                if (auto module = screen->moduleInput.lock()) module->configureWithFilter(filter);
                                if (auto* nav = offersNavigation(page)) nav->pushViewController(screen, false);
                            }});
+    page.scenes.push_back(offerDetailsScene());
     return page;
 }
 
@@ -118,6 +121,7 @@ Page offersListPage() {
         screen->configureWithSpot(offersCatalogueSpot());
         return screen;
     };
+    page.scenes.push_back(offerListDetailsScene());
     return page;
 }
 

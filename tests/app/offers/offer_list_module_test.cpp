@@ -169,6 +169,12 @@ TEST_F(OfferListModuleTest, FirstPageShowsLoadingRowThenMapOffersAndLoadingRow) 
     view.onSelect("b");
     view.onSelect("gone");
     EXPECT_EQ(router->details, std::vector<std::string>{"b"});
+
+    // On the full map an offer's information window opens the offer; the spot's opens nothing.
+    ASSERT_TRUE(map->didSelectPinCallback);
+    map->didSelectPinCallback(map, nullptr, map->pins[0]);
+    map->didSelectPinCallback(map, nullptr, map->pins[2]);
+    EXPECT_EQ(router->details, (std::vector<std::string>{"b", "b"}));
 }
 
 TEST_F(OfferListModuleTest, AFirstPageFromTheCacheNeverShowsTheLoadingRow) {
@@ -304,13 +310,25 @@ TEST(OfferListRowsTest, TagsOfferDiscountTypesAndSports) {
 }
 
 TEST(OfferListRowsTest, ImageAndAddressComeOnlyWhenUsable) {
+    const struct {
+        const char* firstURL;
+        std::optional<std::string> imageURL;
+    } images[] = {{"not a url", std::nullopt},
+                  {"file:///etc/hosts", std::nullopt},
+                  {"HTTPS://img.example/1.png", "HTTPS://img.example/1.png"}};
+    for (const auto& c : images) {
+        KLVSpecialOffer withImage = listOffer("x");
+        withImage.addImageURL(c.firstURL);
+        withImage.addImageURL("https://img.example/2.png");
+        EXPECT_EQ(KLVOfferListViewModelBuilder::p_viewModelForSpecialOffer(withImage, KLVAddressCache())->imageURL,
+                  c.imageURL)
+            << c.firstURL;
+    }
     KLVSpecialOffer offer = listOffer("x");
     offer.businessLat = 12.345678;
     offer.businessLon = 1.5;
-    offer.addImageURL("not a url");
     KLVAddressCache cache;
     auto row = KLVOfferListViewModelBuilder::p_viewModelForSpecialOffer(offer, cache);
-    EXPECT_FALSE(row->imageURL.has_value());
     EXPECT_FALSE(row->address.has_value());
     cache.cacheAddress("Harbour road 1", {12.345678, 1.5});
     row = KLVOfferListViewModelBuilder::p_viewModelForSpecialOffer(offer, cache);

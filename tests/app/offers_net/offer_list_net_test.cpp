@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "app/data/klv_api.h"
+#include "app/offers/klv_offer_details_assembly.h"
 #include "app/offers/klv_offer_list_assembly.h"
 #include "app/offers/klv_special_offer_api_service.h"
 #include "devbackend_fixture.h"
@@ -110,6 +111,30 @@ TEST_F(OfferListNetTest, PagesThroughTheLoadingRowAndAReopenedListComesFromTheCa
     EXPECT_EQ(urls().size(), 2u);
     EXPECT_EQ(reopenedView.loadingFirstPageShown, 0);
     EXPECT_EQ(reopenedView.ids.size(), 22u);
+}
+
+TEST_F(OfferListNetTest, EveryOpenedDetailsScreenCountsOneViewOfItsOffer) {
+    auto service = recordingService();
+    NullListView view;
+    auto presenter = openList(service, view);
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !presenter->loading(); }, 30));
+    ASSERT_GT(view.ids.size(), 2u);
+    const auto offer = presenter->interactor->offerForId(view.ids[1]);
+    ASSERT_TRUE(offer);
+    auto counts = [&] {
+        std::size_t n = 0;
+        for (const auto& url : urls()) n += url.ends_with("/updateCount/" + *offer->offerID) ? 1 : 0;
+        return n;
+    };
+    for (std::size_t opened = 1; opened <= 2; ++opened) {
+        auto details = KLVOfferDetailsAssembly(service).viewOfferDetails();
+        details->configureWithOffer(*offer);
+        details->loadViewIfNeeded();
+        details->output->didTriggerViewReadyEvent();  // shown again: no second count
+        EXPECT_TRUE(RunLoop::runUntil([&] { return counts() == opened; }, 30));
+    }
+    RunLoop::runUntil([] { return false; }, 0.5);
+    EXPECT_EQ(counts(), 2u);
 }
 
 }  // namespace
