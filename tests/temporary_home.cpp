@@ -1,6 +1,7 @@
 // Linked into every test program: the process keeps its user defaults, databases and caches in a
 // data directory of its own, removed when it ends. Tests that need a particular home set
-// KELVRA_HOME themselves.
+// KELVRA_HOME themselves. The place search's cities list is whatever the bootstrap fetched on this
+// machine, if anything: tests see none unless they point KELVRA_CITIES at one.
 
 #include <cstdlib>
 
@@ -12,7 +13,10 @@ namespace {
 
 class TemporaryHome : public ::testing::Environment {
 public:
-    void SetUp() override { setenv("KELVRA_HOME", home_.path().c_str(), 1); }
+    void SetUp() override {
+        setenv("KELVRA_HOME", home_.path().c_str(), 1);
+        setenv("KELVRA_CITIES", (home_.path() / "no-cities").c_str(), 1);
+    }
 
 private:
     kelvra::testing::TempDir home_{"kelvra-home"};

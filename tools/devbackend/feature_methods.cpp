@@ -8,7 +8,9 @@
 //   setFavoriteToMeteostation / removeFavoriteToMeteostation  "meteostationID"  {"meteostationID", "favoriteCount"}
 //   getMenulistByPosition "lat", "lon", "lang"          {"items": [...]}
 //   saveUserFavorites     form "favorites" (JSON list)  the user's list merged per "itemID" by the
-//                                                       newer "modificationTimestamp"
+//                                                       newer "modificationTimestamp"; a list
+//                                                       starts with $KELVRA_DEVBACKEND_FAVORITES
+//                                                       (favorite_fixtures.h)
 //   registerPushToken     form fields                   {}
 //   analyticsLogEvent     form "eventData" (JSON)       {}
 //   saveUserGDPRagreement "userID"                      {}
@@ -24,6 +26,7 @@
 #include <mutex>
 
 #include "devbackend/backend.h"
+#include "devbackend/favorite_fixtures.h"
 #include "devbackend/spot_sync.h"
 
 namespace kelvra::devbackend {
@@ -114,7 +117,11 @@ const Family kFeatureMethods("feature_methods", [](Registry& r) {
         };
         auto& state = call.backend().state<UserFavorites>();
         std::lock_guard lock(state.mutex);
+        const bool firstCall = !state.lists.contains(call.userID());
         auto& list = state.lists[call.userID()];
+        if (firstCall) {
+            for (const auto& record : startingFavorites()) list[record["itemID"].get<std::string>()] = record;
+        }
         for (const auto& record : sent) {
             if (!record.is_object() || !record.contains("itemID") || !record["itemID"].is_string()) continue;
             const auto id = record["itemID"].get<std::string>();

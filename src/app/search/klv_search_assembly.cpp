@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/analytics/klv_both_loggers.h"
 #include "app/onboarding/klv_tips_queue.h"
 #include "app/styles/app_theme.h"
 #include "app/ui_foundation/control_design.h"
@@ -12,6 +13,7 @@
 #include "platform/foundation/text.h"
 #include "platform/foundation/timer.h"
 #include "platform/ui/application.h"
+#include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/segmented_control.h"
 
@@ -144,8 +146,21 @@ void KLVSearchViewController::viewWillAppear(bool animated) {
     setNavBarType(0);
     KLVBaseFormViewController::viewWillAppear(animated);
     if (auto* nav = navigationController()) nav->setNavigationBarHidden(false, false);
+    // Pushed: the back arrow reports the way out before the screen pops.
+    if (!canUseCloseButton()) {
+        std::weak_ptr<ViewController> weak = weak_from_this();
+        navigationItem().setLeftBarButtonItem(BarButtonItem::withImage(
+            Image::namedOrPlaceholder("cmn_back"), BarButtonItem::Style::Plain, [weak](BarButtonItem&) {
+                if (auto self = weak.lock()) static_cast<KLVSearchViewController&>(*self).backAction();
+            }));
+    }
     if (searchBar_) searchBar_->searchTextField().becomeFirstResponder();
     if (output) output->viewWillAppear();
+}
+
+void KLVSearchViewController::backAction() {
+    KLVLogEventOnBothLoggers("screen_search_back");
+    pop();
 }
 
 void KLVSearchViewController::viewDidAppear(bool animated) {

@@ -115,6 +115,8 @@ public:
 
     // Closes the screen (its navigation controller when it is the root of a modal one).
     void dismiss() { KLVBaseViewController::dismiss(); }
+    // The back arrow of a pushed screen: logs "screen_search_back", then pops.
+    void backAction();
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;

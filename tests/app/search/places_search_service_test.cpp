@@ -1,15 +1,21 @@
 // Place suggestions over a small gazetteer of towns and streets: streets are left out, the same
 // query twice answers twice, an answer to a replaced query is dropped, and a resolved place is
-// named as the suggestion.
+// named as the suggestion. The GeoNames cities list: its entries as places and where it is found.
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "app/search/klv_apple_places_search_service.h"
 #include "pump.h"
+#include "temp_dir.h"
 
 namespace kelvra {
 namespace {
@@ -86,6 +92,39 @@ TEST_F(PlacesSearchServiceTest, ResolvedPlaceIsNamedAsTheSuggestion) {
     pump();
     EXPECT_FALSE(resolved);
     EXPECT_TRUE(failure);
+}
+
+TEST(CitiesGazetteer, EntriesWithANameAndACoordinateOnTheGlobeBecomePlaces) {
+    const auto places = KLVApplePlacesSearchService::placesFromCitiesTable(nlohmann::json::parse(R"([
+        {"name": "Kitee", "lat": "62.1", "lng": "30.15", "country": "FI"},
+        {"name": "Tarifa", "lat": 36.01, "lng": -5.6},
+        {"name": "", "lat": "1", "lng": "2"},
+        {"name": "Nowhere", "lat": "91", "lng": "0"},
+        {"name": "Halfway", "lat": "12.5x", "lng": "0"},
+        {"name": "Lost", "lat": "10"},
+        "Kiten"
+    ])"));
+    ASSERT_EQ(places.size(), 2u);
+    EXPECT_EQ(places[0].name, "Kitee");
+    EXPECT_DOUBLE_EQ(places[0].coordinate.latitude, 62.1);
+    EXPECT_DOUBLE_EQ(places[0].coordinate.longitude, 30.15);
+    EXPECT_TRUE(places[0].subtitle.empty()) << "towns are suggested";
+    EXPECT_EQ(places[1].name, "Tarifa");
+    EXPECT_TRUE(KLVApplePlacesSearchService::placesFromCitiesTable(nlohmann::json::object()).empty());
+}
+
+TEST(CitiesGazetteer, FileIsFoundWhereTheBootstrapPutsItAndAMissingOrBrokenOneGivesNone) {
+    testing::TempDir dir{"kelvra-cities"};
+    const std::string before = std::getenv("KELVRA_CITIES") ? std::getenv("KELVRA_CITIES") : "";
+    ::setenv("KELVRA_CITIES", dir.path().c_str(), 1);
+    const auto path = KLVApplePlacesSearchService::citiesFilePath();
+    ::setenv("KELVRA_CITIES", before.c_str(), 1);
+    EXPECT_EQ(path, dir / "cities.json");
+    EXPECT_TRUE(KLVApplePlacesSearchService::placesFromCitiesFile(path).empty()) << "missing";
+    std::ofstream(path) << R"([{"name": "Kitee", "lat": "62.1", "lng": "30.15"}])";
+    EXPECT_EQ(KLVApplePlacesSearchService::placesFromCitiesFile(path).size(), 1u);
+    std::ofstream(path) << R"([{"name": "Kit)";
+    EXPECT_TRUE(KLVApplePlacesSearchService::placesFromCitiesFile(path).empty()) << "cut short";
 }
 
 }  // namespace

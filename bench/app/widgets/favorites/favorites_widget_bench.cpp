@@ -1,7 +1,8 @@
 // The favourites widget: one publish of 20 favourites (16 spots with forecasts, each a compact, a
 // colour-bar and a days row, and 4 stations) redrawn into a phone-sized list: the rows are rebuilt
 // from the state, diffed into the list, laid out (/0) and drawn (/1). Target: under 8 ms. The rows'
-// building alone is measured apart.
+// building alone is measured apart, and so are the rows of 20 spots with hourly forecasts (target:
+// under 5 ms).
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,7 @@
 
 #include "app/form/klv_form_ddm.h"
 #include "app/settings/klv_color_profile_manager.h"
+#include "app/widgets/favorites/klv_favorite_spot_view_model_builder.h"
 #include "app/widgets/favorites/klv_favorites_widget_presenter.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
@@ -21,16 +23,19 @@
 namespace kelvra {
 namespace {
 
-GFSDataStoragePtr benchForecast(int seed) {
+// Ten days of steps `stepHours` apart from the start of yesterday (UTC).
+GFSDataStoragePtr benchForecast(int seed, int stepHours = 3) {
     const double start = std::floor(Date::now().timeIntervalSince1970() / 86400) * 86400 - 86400;
     std::vector<GFSDataItemPtr> items;
-    for (int h = 0; h < 10 * 24; h += 3) {
+    for (int h = 0; h < 10 * 24; h += stepHours) {
         items.push_back(std::make_shared<GFSDataItem>(
             Date(start + h * 3600.0),
             std::vector<KLVForecastParameter>{
                 {KLVForecastModelTypeGFS27, KLVForecastParameterTypeTemperature, 285 + 3 * std::sin(h / 5.0)},
                 {KLVForecastModelTypeGFS27, KLVForecastParameterTypeWindSpeed, 6 + 4 * std::sin((h + seed) / 7.0)},
-                {KLVForecastModelTypeGFS27, KLVForecastParameterTypeWindDirection, double((h * 11) % 360)}}));
+                {KLVForecastModelTypeGFS27, KLVForecastParameterTypeWindDirection, double((h * 11) % 360)},
+                {KLVForecastModelTypeGFS27, KLVForecastParameterTypePrecipitation, (h + seed) % 17 == 0 ? 1.5 : 0.0},
+                {KLVForecastModelTypeGFS27, KLVForecastParameterTypePressure, 101325 + 300 * std::sin(h / 9.0)}}));
     }
     return std::make_shared<GFSDataStorage>(Date(start), items);
 }
@@ -168,6 +173,37 @@ void BM_BuildTwentyFavouriteRows(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BuildTwentyFavouriteRows)->Unit(benchmark::kMillisecond);
+
+// The rows of 20 favourite spots, each with a 10-day hourly forecast: main, colour-bar and days
+// rows from the row builder, for the bar of wind (1), temperature (2) and pressure (3). Target:
+// under 5 ms.
+void BM_TwentyHourlySpotRows(benchmark::State& state) {
+    std::vector<std::pair<KLVSpotViewModel, GFSDataStoragePtr>> spots;
+    for (int i = 0; i < 20; ++i) {
+        KLVSpotViewModel spot;
+        spot.ID = std::to_string(100 + i);
+        spot.name = spot.simplifiedName = "Spot " + spot.ID;
+        spot.lat = 36 + i * 0.05;
+        spot.lon = -5.6;
+        spot.timeZoneName = "Europe/Madrid";
+        spots.emplace_back(spot, benchForecast(i, 1));
+    }
+    KLVFavoriteSpotViewModelBuilder builder("bnch");
+    const std::int64_t bar = state.range(0);
+    builder.barType = [bar] { return bar; };
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        rows = 0;
+        for (const auto& [spot, forecast] : spots) {
+            auto built = builder.viewModelsForSpot(spot, forecast, false);
+            rows += built.size();
+            benchmark::DoNotOptimize(built);
+        }
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
+BENCHMARK(BM_TwentyHourlySpotRows)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kelvra

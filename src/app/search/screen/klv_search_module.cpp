@@ -5,6 +5,7 @@
 #include "app/core/yq_location_manager.h"
 #include "app/form/cells/labels_buttons/klv_detailed_label_cell.h"
 #include "app/onboarding/klv_tips_queue.h"
+#include "app/search/klv_apple_places_search_service.h"
 #include "app/search/klv_search_cell.h"
 #include "app/widgets/nearby/klv_nearby_widget_presenter.h"
 #include "app/widgets/spots_list/klv_spots_widget_assembly.h"
@@ -278,6 +279,7 @@ void KLVSearchModuleAssembly::buildModule(const std::shared_ptr<KLVSearchViewCon
 
 void KLVSearchModuleAssembly::install() {
     KLVSearchAssembly::setModuleBuilder([](const std::shared_ptr<KLVSearchViewController>& view) { buildModule(view); });
+    KLVApplePlacesSearchService::warmUp();
 }
 
 }  // namespace kelvra

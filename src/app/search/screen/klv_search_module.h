@@ -132,7 +132,8 @@ public:
     // Wires presenter, interactor and router to the view (the widgets from the assemblies).
     static void buildModule(const std::shared_ptr<KLVSearchViewController>& view,
                             KLVSearchPresenter::WidgetsMaker makeWidgets = {});
-    // Makes every KLVSearchAssembly screen a full one (start-up).
+    // Makes every KLVSearchAssembly screen a full one, and starts reading the place search's
+    // gazetteer (start-up).
     static void install();
 };
 

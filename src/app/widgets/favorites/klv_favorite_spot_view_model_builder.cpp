@@ -195,13 +195,14 @@ std::vector<KLVBaseViewModelPtr> KLVFavoriteSpotViewModelBuilder::viewModelsForM
     std::optional<double> direction;
     std::optional<Date> measuredAt;
     if (used) {
-        const auto speeds = used->meteringsForParameterType(KLVForecastParameterTypeWindSpeed);
-        if (!speeds.empty()) {
-            wind = speeds.front().avg();
-            measuredAt = speeds.front().date();
+        // The series are in date order: the row shows the latest reading, not the oldest.
+        if (const auto speed = used->lastMeteringForParameterType(KLVForecastParameterTypeWindSpeed)) {
+            wind = speed->avg();
+            measuredAt = speed->date();
         }
-        const auto directions = used->meteringsForParameterType(KLVForecastParameterTypeWindDirection);
-        if (!directions.empty()) direction = directions.front().avg();
+        if (const auto heading = used->lastMeteringForParameterType(KLVForecastParameterTypeWindDirection)) {
+            direction = heading->avg();
+        }
     }
     const Date now = Date::now();
     const bool recent = wind && measuredAt && now.timeIntervalSince(*measuredAt) < kMeteostationDataMaxAge;

@@ -9,8 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "app/analytics/klv_event_logger_new.h"
 #include "app/search/klv_search_cell.h"
 #include "app/search/screen/klv_search_module.h"
+#include "platform/ui/navigation_bar.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/window.h"
 #include "pump.h"
 #include "virtual_clock.h"
 
@@ -169,6 +173,30 @@ TEST_F(SearchScreenTest, ChoicesGoToTheOutputAndTheScreenOpensWhatItLeaves) {
     presenter->spotsWidgetDidSelectMeteostationID(anyWidget, "s1");
     EXPECT_EQ(output->spots, std::vector<std::string>{"7"});
     EXPECT_EQ(router->calls, std::vector<std::string>{"station:s1"});
+}
+
+TEST_F(SearchScreenTest, BackArrowLogsTheWayOutBeforeThePop) {
+    std::vector<std::string> events;
+    (void)KLVEventLoggerNew::logger();
+    KLVEventLoggerNew::setEventSink([&events](const std::string& name, Date, const nlohmann::json&) {
+        events.push_back(name);
+    });
+    auto root = std::make_shared<ViewController>();
+    auto nav = std::make_shared<NavigationController>(root);
+    auto window = View::create<Window>(Rect(0, 0, 375, 812));
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    auto screen = KLVSearchAssembly().viewSearch();
+    nav->pushViewController(screen, false);
+    advance(0.5);
+    ASSERT_EQ(nav->topViewController(), screen);
+    const auto back = screen->navigationItem().leftBarButtonItem();
+    ASSERT_TRUE(back);
+    back->trigger();
+    advance(1);
+    KLVEventLoggerNew::setEventSink(nullptr);
+    EXPECT_EQ(events, std::vector<std::string>{"screen_search_back"});
+    EXPECT_EQ(nav->topViewController(), root);
 }
 
 }  // namespace

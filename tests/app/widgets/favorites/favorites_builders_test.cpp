@@ -137,6 +137,27 @@ TEST_F(FavoriteRowBuilderTest, StationReadingsOfTenHoursAreNotShown) {
     EXPECT_FALSE(row(60, true)->wind) << "bar off: title only";
 }
 
+TEST_F(FavoriteRowBuilderTest, StationRowShowsTheLatestReadingOfTheSeries) {
+    // Ten hours of readings: the oldest is calm and out of date, the latest 20 min old and windy.
+    std::vector<KLVMeteosationMetering> series;
+    for (int i = 10; i >= 0; --i) {
+        const Date at(kNow - 1200 - i * kHour);
+        series.emplace_back(at, KLVForecastParameterTypeWindSpeed, i == 0 ? 12.0 : 1.0);
+        series.emplace_back(at, KLVForecastParameterTypeWindDirection, i == 0 ? 270.0 : 90.0);
+    }
+    const auto data = std::make_shared<KLVMeteostationData>(series);
+    const auto station = item("m1", KLVSpotViewModelTypeMeteostation);
+    const auto row = std::dynamic_pointer_cast<KLVFavoriteSpotCompactViewModel>(
+        builder().viewModelsForMeteostation(station, data, false).at(0));
+    ASSERT_TRUE(row->wind) << "the latest reading is recent";
+    EXPECT_EQ(row->meteostationDataObtainDate, Date(kNow - 1200));
+    const auto latestOnly = std::dynamic_pointer_cast<KLVFavoriteSpotCompactViewModel>(
+        builder().viewModelsForMeteostation(
+            station, std::make_shared<KLVMeteostationData>(std::vector<KLVMeteosationMetering>(series.end() - 2, series.end())),
+            false).at(0));
+    EXPECT_EQ(row->wind, latestOnly->wind);
+}
+
 std::shared_ptr<KLVFavoritesWidgetViewModelsBuilder> listBuilder() {
     auto builder = std::make_shared<KLVFavoritesWidgetViewModelsBuilder>();
     builder->favoriteSpotBuilder()->barType = [] { return std::int64_t{1}; };
