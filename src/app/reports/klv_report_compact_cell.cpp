@@ -7,21 +7,11 @@
 #include "app/styles/app_theme.h"
 #include "app/ui_foundation/attributed_strings.h"
 #include "app/ui_foundation/gradient_views.h"
+#include "app/ui_foundation/view_helpers.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/yoga_layout.h"
 
 namespace kelvra {
-namespace {
-
-void setReportRowPadding(FlexNode& node, const EdgeInsets& insets) {
-    node.setPaddingTop(static_cast<float>(insets.top));
-    node.setPaddingLeft(static_cast<float>(insets.left));
-    node.setPaddingBottom(static_cast<float>(insets.bottom));
-    node.setPaddingRight(static_cast<float>(insets.right));
-}
-
-}  // namespace
-
 CellClass KLVReportCompactViewModel::defaultCellClass() const {
     return CellClass::of<KLVReportCompactCell>("KLVReportCompactCell");
 }
@@ -69,7 +59,7 @@ void KLVReportCompactCell::p_configureLayout() {
     content.setJustifyContent(FlexJustify::SpaceBetween);
     content.setAlignItems(FlexAlign::Center);
     content.setFlexShrink(1);
-    setReportRowPadding(content, st.contentInsets);
+    klvSetPaddingInsets(content, st.contentInsets);
 
     auto& block = dataContainerView_->yoga();
     block.setIsEnabled(true);
@@ -79,7 +69,7 @@ void KLVReportCompactCell::p_configureLayout() {
     block.setFlexShrink(1);
     block.setFlexGrow(st.flexReport ? 1 : 0);
     block.setMinHeight(st.reportMinHeight > 0 ? FlexValue(f(st.reportMinHeight)) : FlexValue::undefined());
-    setReportRowPadding(block, st.reportContentInsets);
+    klvSetPaddingInsets(block, st.reportContentInsets);
 
     auto& gust = gustImageView_->yoga();
     gust.setIsEnabled(true);
@@ -159,8 +149,7 @@ void KLVReportCompactCell::reload() {
 Size KLVReportCompactCell::sizeThatFits(Size size) const {
     // Measuring lays out the content view's flex tree, which belongs to this cell.
     auto& content = const_cast<KLVReportCompactCell*>(this)->contentView();
-    const Size fitted = content.yoga().calculateLayoutWithSize(Size(size.width, std::numeric_limits<double>::max()));
-    return {size.width, fitted.height};
+    return {size.width, yoga_calculateLayoutWithSize(content, Size(size.width, std::numeric_limits<double>::max())).height};
 }
 
 void KLVReportCompactCell::layoutSubviews() {

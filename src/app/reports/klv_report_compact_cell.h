@@ -20,10 +20,15 @@ class KLVReportCompactCell : public KLVFormCell<KLVReportCompactViewModel, KLVRe
 public:
     KLVReportCompactCell();
 
+    const std::shared_ptr<KLVBackgroundContentView>& bgContentView() const { return bgContentView_; }
+    const std::shared_ptr<View>& dataContainerView() const { return dataContainerView_; }
+    const std::shared_ptr<View>& shadowView() const { return shadowView_; }
+    const std::shared_ptr<ImageView>& gustImageView() const { return gustImageView_; }
     const std::shared_ptr<Label>& speedLabel() const { return speedLabel_; }
     const std::shared_ptr<Label>& unitsLabel() const { return unitsLabel_; }
     const std::shared_ptr<Label>& dateLabel() const { return dateLabel_; }
     const std::shared_ptr<ImageView>& kiteSizeImageView() const { return kiteSizeImageView_; }
+    const std::shared_ptr<View>& line1() const { return line1_; }
     const std::shared_ptr<View>& line2() const { return line2_; }
     const std::shared_ptr<Button>& button() const { return button_; }
 

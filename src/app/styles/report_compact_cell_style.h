@@ -39,10 +39,15 @@ public:
     std::uint64_t contentBGCornerType = 0;
     bool dropBgShadow = false;
 
+    // The plain row: no report background, the button on a substrate-coloured image.
+    static Ref reportsStyle();
+    // The spot screen's latest report: the report block on the substrate colour, rounded, taking
+    // the free width, and a square button as tall as the row's content.
+    static Ref reportStyleOnWhiteBg();
     // The rows of a user's reports in the spots list widget.
     static Ref publicUserReportsWidgetStyle();
     // The header row of the spot screen's photo gallery: the title in the speed slot, no report
-    // badge, and a small tinted "add" button with a background image.
+    // badge, and a small tinted button; the button casts the theme's substrate shadow.
     static Ref spotGalleryStyle();
 };
 

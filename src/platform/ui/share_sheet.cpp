@@ -27,9 +27,13 @@ ShareSheet::Handler& handlerSlot() {
 
 void ShareSheet::setHandler(Handler handler) { handlerSlot() = std::move(handler); }
 
-std::shared_ptr<ProgressHUD> ShareSheet::presentOver(View& view, bool animated) {
+std::string ShareSheet::shareItems(const std::vector<std::string>& items) {
     const auto& handler = handlerSlot();
-    const std::string notice = handler ? handler(activityItems_) : copyToPasteboard(activityItems_);
+    return handler ? handler(items) : copyToPasteboard(items);
+}
+
+std::shared_ptr<ProgressHUD> ShareSheet::presentOver(View& view, bool animated) {
+    const std::string notice = shareItems(activityItems_);
     if (notice.empty()) return nullptr;
     auto source = popoverSourceView.lock();
     auto hud = ProgressHUD::showHUDAddedTo(source ? *source : view, animated);

@@ -24,6 +24,8 @@ public:
     using Handler = std::function<std::string(const std::vector<std::string>& items)>;
     // Replaces the handler; an empty function brings the pasteboard handler back.
     static void setHandler(Handler handler);
+    // Hands the items to the handler without showing anything; returns its notice.
+    static std::string shareItems(const std::vector<std::string>& items);
 
     explicit ShareSheet(std::vector<std::string> activityItems) : activityItems_(std::move(activityItems)) {}
 

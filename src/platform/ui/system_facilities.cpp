@@ -10,6 +10,7 @@
 #include "platform/foundation/percent_decoding.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/application.h"
+#include "platform/ui/share_sheet.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
 
@@ -139,33 +140,110 @@ std::string& savedPathSlot() {
     return path;
 }
 
+std::string& saveFolderSlot() {
+    static std::string folder;
+    return folder;
+}
+
+ActivityViewController::Recorder& recorderSlot() {
+    static ActivityViewController::Recorder recorder;
+    return recorder;
+}
+
 std::filesystem::path picturesFolder() {
     if (const char* dir = std::getenv("XDG_PICTURES_DIR"); dir && dir[0] == '/') return dir;
     if (const char* home = std::getenv("HOME"); home && home[0] == '/') return std::filesystem::path(home) / "Pictures";
     return {};
 }
 
+// Writes the PNG under a name not taken yet ("KelvraPRO-<seconds>.png", then "-2", "-3", ...);
+// the file is created exclusively, so a name taken meanwhile is skipped too. Empty on failure.
+std::string saveImageExclusively(const Image& image, const std::filesystem::path& folder) {
+    if (folder.empty()) return {};
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    const std::string stem = "KelvraPRO-" + std::to_string(static_cast<long long>(Date::now().seconds));
+    const auto bytes = image.pngData();
+    if (bytes.empty()) return {};
+    for (int n = 1; n < 10000; ++n) {
+        const auto path = folder / (stem + (n == 1 ? std::string() : "-" + std::to_string(n)) + ".png");
+        std::FILE* file = std::fopen(path.c_str(), "wbx");
+        if (!file) {
+            if (std::filesystem::exists(path, ec)) continue;
+            return {};
+        }
+        const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+        const bool closed = std::fclose(file) == 0;
+        if (written && closed) return path.string();
+        std::filesystem::remove(path, ec);
+        return {};
+    }
+    return {};
+}
+
 }  // namespace
 
 ActivityViewController::ActivityViewController(std::vector<Image> activityItems)
-    : AlertController(std::nullopt, std::nullopt, Style::ActionSheet), items_(std::move(activityItems)) {
+    : ActivityViewController(std::move(activityItems), {}) {}
+
+ActivityViewController::ActivityViewController(std::vector<Image> images, std::vector<std::string> texts)
+    : AlertController(std::nullopt, std::nullopt, Style::ActionSheet), items_(std::move(images)), texts_(std::move(texts)) {
+    // The actions hold the sheet weakly: the sheet owns them.
     if (!items_.empty()) {
-        const Image image = items_.front();
-        addAction(AlertAction::create(kSaveImageTitle, AlertAction::Style::Default, [image](AlertAction&) {
-            const auto folder = picturesFolder();
-            if (folder.empty()) return;
-            std::error_code ec;
-            std::filesystem::create_directories(folder, ec);
-            const auto path = folder / ("KelvraPRO-" + std::to_string(static_cast<long long>(Date::now().seconds)) + ".png");
-            const auto bytes = image.pngData();
-            std::ofstream out(path, std::ios::binary);
-            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-            if (out) savedPathSlot() = path.string();
+        addAction(AlertAction::create(kSaveImageTitle, AlertAction::Style::Default, [this](AlertAction&) {
+            const std::string path = saveImageExclusively(items_.front(), saveFolder());
+            if (!path.empty()) savedPathSlot() = path;
+            finish(kActivityTypeSaveToCameraRoll, !path.empty());
         }));
     }
-    addAction(AlertAction::create(kCancelTitle, AlertAction::Style::Cancel));
+    if (!texts_.empty()) {
+        addAction(AlertAction::create(kCopyLinkTitle, AlertAction::Style::Default, [this](AlertAction&) {
+            const auto presenter = presenter_.lock();
+            if (presenter && presenter->isViewLoaded()) {
+                ShareSheet(texts_).presentOver(*presenter->view(), true);
+            } else {
+                ShareSheet::shareItems(texts_);
+            }
+            finish(kActivityTypeCopyToPasteboard, true);
+        }));
+    }
+    addAction(AlertAction::create(kCancelTitle, AlertAction::Style::Cancel,
+                                  [this](AlertAction&) { finish(std::string(), false); }));
+}
+
+void ActivityViewController::finish(const std::string& activityType, bool completed) {
+    if (finished_) return;
+    finished_ = true;
+    if (completionWithItemsHandler) completionWithItemsHandler(activityType, completed);
+}
+
+void ActivityViewController::presentFrom(ViewController& presenter, bool animated) {
+    presenter_ = presenter.weak_from_this();
+    const auto& recorder = recorderSlot();
+    if (!recorder) {
+        presenter.presentViewController(std::static_pointer_cast<ViewController>(shared_from_this()), animated);
+        return;
+    }
+    const std::optional<std::string> choice = recorder(*this);
+    for (const auto& action : actions()) {
+        if (choice && action->title() == *choice && action->style() != AlertAction::Style::Cancel) {
+            action->perform();
+            return;
+        }
+    }
+    finish(std::string(), false);
 }
 
 std::string ActivityViewController::lastSavedPath() { return savedPathSlot(); }
+
+void ActivityViewController::setSaveFolder(std::string folder) { saveFolderSlot() = std::move(folder); }
+
+std::string ActivityViewController::saveFolder() {
+    if (!saveFolderSlot().empty()) return saveFolderSlot();
+    const auto pictures = picturesFolder();
+    return pictures.empty() ? std::string() : (pictures / "KelvraPRO").string();
+}
+
+void ActivityViewController::setRecorder(Recorder recorder) { recorderSlot() = std::move(recorder); }
 
 }  // namespace kelvra

@@ -132,25 +132,55 @@ private:
     std::weak_ptr<ImagePickerDelegate> delegate_;
 };
 
-// The share sheet: on the desktop the one thing to do with an image is to save it. The sheet offers
-// "Save Image" (a PNG in the user's pictures folder: $XDG_PICTURES_DIR, else ~/Pictures) and
-// "Cancel". `sourceView` and `sourceRect` anchor it on a tablet.
+// The share sheet. On the desktop an image can be saved and a text (a link) copied: the sheet
+// offers "Save Image" for the first image item (a new PNG in the "KelvraPRO" folder of the user's
+// pictures folder, $XDG_PICTURES_DIR else ~/Pictures; a new name each time, never overwriting),
+// "Copy Link" for the text items (one per line to the general pasteboard) and "Cancel".
+// `completionWithItemsHandler` hears the activity type and whether an action ran (completed); a
+// cancelled sheet reports no type and false. `sourceView` and `sourceRect` anchor it on a tablet.
+//
+// Headless (tests, screenshots) a recorder stands for the user: `presentFrom` hands it the sheet
+// instead of showing it, and runs the action whose title it answers (none: cancel).
 class ActivityViewController : public AlertController {
 public:
     static constexpr const char* kSaveImageTitle = "Save Image";
+    static constexpr const char* kCopyLinkTitle = "Copy Link";
     static constexpr const char* kCancelTitle = "Cancel";
+    static constexpr const char* kActivityTypeSaveToCameraRoll = "com.kelvra.activity.saveImage";
+    static constexpr const char* kActivityTypeCopyToPasteboard = "com.kelvra.activity.copyLink";
+
+    using CompletionHandler = std::function<void(const std::string& activityType, bool completed)>;
+    using Recorder = std::function<std::optional<std::string>(const ActivityViewController& sheet)>;
 
     explicit ActivityViewController(std::vector<Image> activityItems);
+    ActivityViewController(std::vector<Image> images, std::vector<std::string> texts);
 
     const std::vector<Image>& activityItems() const { return items_; }
+    const std::vector<std::string>& textItems() const { return texts_; }
     std::vector<std::string> excludedActivityTypes;
     std::weak_ptr<View> sourceView;
     Rect sourceRect;
+    CompletionHandler completionWithItemsHandler;
+
+    // Shows the sheet over `presenter`, or lets the recorder choose when one is installed.
+    void presentFrom(ViewController& presenter, bool animated);
+
     // Where the last save went (empty until one succeeded).
     static std::string lastSavedPath();
+    // Where saved images go; empty restores the "KelvraPRO" folder of the pictures folder.
+    static void setSaveFolder(std::string folder);
+    static std::string saveFolder();
+    // Replaces the recorder; an empty function shows sheets again.
+    static void setRecorder(Recorder recorder);
 
 private:
+    void finish(const std::string& activityType, bool completed);
+
     std::vector<Image> items_;
+    std::vector<std::string> texts_;
+    bool finished_ = false;
+    // The screen the sheet was presented from; the link's copy notice shows over it.
+    std::weak_ptr<ViewController> presenter_;
 };
 
 }  // namespace kelvra

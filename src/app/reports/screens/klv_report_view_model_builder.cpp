@@ -51,6 +51,7 @@ KLVReportCompactViewModelPtr KLVReportViewModelBuilder::viewModelForReport(const
         vm->kiteSizeImage = KLVFormattedLabelCellStyle::reportStyleViewImageWithKiteColor(
             colorForWindSpeed(report.windSpeed), static_cast<unsigned>(report.kiteSize));
     }
+    vm->style = KLVReportCompactCellStyle::reportsStyle();
     return vm;
 }
 

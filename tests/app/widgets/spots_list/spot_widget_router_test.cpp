@@ -125,11 +125,33 @@ TEST_F(SpotWidgetRouterTest, SearchChoicesOpenTheirScreens) {
     EXPECT_NE(errors[0].find("404"), std::string::npos);
 }
 
+// What the router asks of the report screen's module.
+class RecordedReportInput final : public KLVViewReportModuleInput {
+public:
+    void configureForReport(const KLVWeatherReportPtr&) override {}
+    void configureForReportID(const std::string& id) override { reportID = id; }
+    bool sharingEnabled() const override { return sharing; }
+    void setSharingEnabled(bool enabled) override { sharing = enabled; }
+    bool profileViewDisabled() const override { return noProfile; }
+    void setProfileViewDisabled(bool disabled) override { noProfile = disabled; }
+    const KLVViewReportImageBlock& onShare() const override { return none; }
+    void setOnShare(KLVViewReportImageBlock) override {}
+    const KLVViewReportImageBlock& onShareDidComplete() const override { return none; }
+    void setOnShareDidComplete(KLVViewReportImageBlock) override {}
+
+    std::optional<std::string> reportID;
+    bool sharing = false;
+    bool noProfile = false;
+    KLVViewReportImageBlock none;
+};
+
 TEST_F(SpotWidgetRouterTest, ReportOpensModallyWithSharingAndNoProfile) {
     std::shared_ptr<KLVViewReportViewController> report;
+    auto recorded = std::make_shared<RecordedReportInput>();
     KLVSpotWidgetRouter::Screens screens;
     screens.report = [&] {
         report = std::make_shared<KLVViewReportViewController>();
+        report->setModuleInput(recorded);
         return report;
     };
     auto reportRouter = std::make_shared<KLVSpotWidgetRouter>(screens);
@@ -139,7 +161,7 @@ TEST_F(SpotWidgetRouterTest, ReportOpensModallyWithSharingAndNoProfile) {
     ASSERT_TRUE(report);
     EXPECT_TRUE(report->moduleInput()->sharingEnabled());
     EXPECT_TRUE(report->moduleInput()->profileViewDisabled());
-    EXPECT_EQ(report->moduleInput()->reportID(), "55");
+    EXPECT_EQ(recorded->reportID, "55");
     EXPECT_TRUE(host->presentedViewController());
 }
 
