@@ -21,6 +21,7 @@
 #include <sstream>
 
 #include "host/catalogue/catalogue.h"
+#include "host/desktop_image_chooser.h"
 #include "host/native_view_host.h"
 #include "platform/foundation/build_info.h"
 #include "platform/foundation/clock.h"
@@ -478,6 +479,11 @@ int runDesktopHost(const HostOptions& options, int& argc, char** argv, DelegateM
     struct UnsetPasteboard {
         ~UnsetPasteboard() { Pasteboard::general().setBackend({}, {}); }
     } unsetPasteboard;
+    // The image picker chooses a picture file (interactive windows only).
+    if (interactive) host::installDesktopImageChooser();
+    struct UnsetImageChooser {
+        ~UnsetImageChooser() { host::removeDesktopImageChooser(); }
+    } unsetImageChooser;
 
     // The canvas comes before the window, so that views made at launch can place native views on it.
     std::unique_ptr<HostCanvas> canvas;

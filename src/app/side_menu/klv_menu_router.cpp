@@ -6,6 +6,7 @@
 #include "app/data/klv_services_config.h"
 #include "app/main_screen/klv_main_module.h"
 #include "app/offline/klv_offline_settings_assembly.h"
+#include "app/onboarding/tutorial/klv_tutorial_module.h"
 #include "app/settings/app_settings/klv_app_settings_assembly.h"
 #include "app/settings/legal/klv_legal_assembly.h"
 #include "app/side_menu/klv_menu_builder.h"
@@ -16,8 +17,6 @@
 
 namespace kelvra {
 namespace {
-
-std::shared_ptr<ViewController> standIn(const std::string& title) { return KLVStandInScreen(title); }
 
 void logBoth(const char* event) { KLVLogEventOnBothLoggers(event); }
 
@@ -36,19 +35,19 @@ KLVMenuScreens KLVMenuScreens::standIns() {
     s.settings = [] { return KLVAppSettingsAssembly::viewAppSettings(); };
     s.offline = [] { return KLVOfflineSettingsAssembly().viewOfflineSettingsFromSpot(std::nullopt); };
     s.legal = [] { return KLVLegalAssembly::viewLegal(); };
-    s.tutorial = [] { return standIn("Tutorial"); };
+    s.tutorial = [] { return KLVMakeTutorialWithDefaultSteps(); };
     s.web = [](const std::string& url, const std::string& title) {
         return std::make_shared<WebViewViewController>(url, title);
     };
-    // The own profile on the front stack of the container.
-    s.showProfile = [](ViewController& menu) {
-        auto* reveal = klvRevealViewController(menu);
-        auto* front = reveal ? dynamic_cast<NavigationController*>(reveal->frontViewController()) : nullptr;
-        if (front) front->pushViewController(standIn("Profile"), false);
+    // The own profile, pushed by the profile router on the main stack.
+    s.showProfile = [](ViewController&) {
+        if (auto router = YQSession::session()->profileRouter()) router->showProfile();
     };
-    // The log-in screen, through the profile router, over the menu.
-    s.showRegistration = [](ViewController& menu, std::function<void()> success) {
-        if (auto router = YQSession::session()->profileRouter()) router->showRegistrationFromVC(&menu, std::move(success));
+    // The log-in screen, through the profile router, over the main stack.
+    s.showRegistration = [](ViewController&, std::function<void()> success) {
+        if (auto router = YQSession::session()->profileRouter()) {
+            router->showRegistrationWithSuccessBlock(std::move(success), nullptr);
+        }
     };
     return s;
 }

@@ -11,6 +11,7 @@
 #include "app/ui_foundation/popups/popup_screen.h"
 #include "host/catalogue/catalogue.h"
 #include "host/catalogue/catalogue_kit.h"
+#include "host/catalogue/profile_fixtures.h"
 #include "platform/foundation/localized_strings.h"
 #include "platform/ui/navigation_controller.h"
 
@@ -21,31 +22,6 @@ namespace {
 KLVUserSportList profileCatalogueSports() {
     return {KLVUserSport::initWithID(2, "Kitesurfing", std::nullopt), KLVUserSport::initWithID(1, "Windsurfing", std::nullopt),
             KLVUserSport::initWithID(4, "Surfing", std::nullopt), KLVUserSport::initWithID(16, "Wingfoiling", std::nullopt)};
-}
-
-std::shared_ptr<KLVUser> profileCatalogueUser(bool isBusiness) {
-    auto user = std::make_shared<KLVUser>();
-    user->userID = isBusiness ? "b1" : "u1";
-    user->isRegistered = true;
-    user->setChatName("Max Rider");
-    user->email = "max@example.com";
-    user->showFavorites = true;
-    user->activities() = {2, 4};
-    user->isBusiness = isBusiness;
-    user->businessInfo = std::make_shared<KLVBusinessInfo>();
-    if (isBusiness) {
-        auto& b = *user->businessInfo;
-        b.name = "Blue Lagoon Kite School";
-        b.details = "Lessons for every level on the flat water of the lagoon, gear rental and a beach bar.";
-        b.supplyIDs = {4, 10};
-        b.sportIDs = {2, 16};
-        b.phone = "+33 4 91 00 00 00";
-        b.socials = {KLVContactRef::initWithType(1, "https://facebook.com/bluelagoon"),
-                     KLVContactRef::initWithType(3, "https://instagram.com/bluelagoon")};
-        b.coordinate = {43.1, 5.25};
-        b.address = "Plage du Lagon, 83400 Hyères";
-    }
-    return user;
 }
 
 // One profile list, as the profile screen shows it.
@@ -102,12 +78,40 @@ std::shared_ptr<View> profileMenuRows(Size size) {
 
 }  // namespace
 
+std::shared_ptr<KLVUser> profileCatalogueUser(bool isBusiness) {
+    auto user = std::make_shared<KLVUser>();
+    user->userID = isBusiness ? "b1" : "u1";
+    user->isRegistered = true;
+    user->setChatName("Max Rider");
+    user->email = "max@example.com";
+    user->showFavorites = true;
+    user->activities() = {2, 4};
+    user->isBusiness = isBusiness;
+    user->businessInfo = std::make_shared<KLVBusinessInfo>();
+    if (isBusiness) {
+        auto& b = *user->businessInfo;
+        b.name = "Blue Lagoon Kite School";
+        b.details = "Lessons for every level on the flat water of the lagoon, gear rental and a beach bar.";
+        b.supplyIDs = {4, 10};
+        b.sportIDs = {2, 16};
+        b.phone = "+33 4 91 00 00 00";
+        b.socials = {KLVContactRef::initWithType(1, "https://facebook.com/bluelagoon"),
+                     KLVContactRef::initWithType(3, "https://instagram.com/bluelagoon")};
+        b.coordinate = {43.1, 5.25};
+        b.address = "Plage du Lagon, 83400 Hyères";
+    }
+    return user;
+}
+
+std::vector<Scene> profileScreenScenes();
+
 Page profilePage() {
     Page page;
     page.name = "profile";
     page.title = "Profile";
     page.description = "a regular user's editable profile; scenes: its public list, a business profile editable and "
-                       "public, the business information popup, and the side menu's profile row";
+                       "public, the business information popup, the side menu's profile row, and the profile screen "
+                       "(own regular, own business, public business)";
     page.make = [] { return std::make_shared<ProfileCatalogueViewController>(false, false); };
     page.scenes = {
         {"regular-public", "the regular user's profile as other users see it",
@@ -130,6 +134,7 @@ Page profilePage() {
              }
          }},
     };
+    for (auto& scene : profileScreenScenes()) page.scenes.push_back(std::move(scene));
     return page;
 }
 

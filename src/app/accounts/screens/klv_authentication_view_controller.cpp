@@ -496,8 +496,12 @@ void KLVPresentAuthentication(ViewController* from, const std::shared_ptr<KLVPro
     auto stack = YQNavigationController::create(screen);
     stack->setModalPresentationStyle(ModalPresentationStyle::FullScreen);
     std::weak_ptr<ViewController> weakStack = stack;
-    router->setRegistrationDismisser([weakStack] {
-        if (auto presented = weakStack.lock()) presented->dismissViewControllerAnimated(true);
+    router->setRegistrationDismisser([weakStack](std::function<void()> closed) {
+        if (auto presented = weakStack.lock()) {
+            presented->dismissViewControllerAnimated(true, std::move(closed));
+        } else if (closed) {
+            closed();
+        }
     });
     from->presentViewController(stack, true);
 }
