@@ -26,6 +26,12 @@ std::optional<Color> mainTint() {
     return std::nullopt;
 }
 void logBoth(const std::string& name) { KLVLogEventOnBothLoggers(name); }
+bool homeIsCoveredByPresentedScreen(const ViewController& home) {
+    const ViewController* top = &home;
+    while (top->parentViewController()) top = top->parentViewController();
+    return top->presentedViewController() != nullptr;
+}
+
 }  // namespace
 
 KLVMainViewController::KLVMainViewController(std::function<bool()> searchIconVariant)
@@ -113,6 +119,9 @@ void KLVMainViewController::viewWillAppear(bool animated) {
         searchTipTimer_ = dispatchAfter(kSearchButtonTipDelay, MainQueue::shared(), [weak] {
             auto self = std::dynamic_pointer_cast<KLVMainViewController>(weak.lock());
             if (!self || !self->searchButton_ || !self->tipsQueue) return;
+            // The bubble goes into the window, over everything: not while a screen (the first-run
+            // tutorial) covers the home; it comes when the home appears again.
+            if (homeIsCoveredByPresentedScreen(*self)) return;
             self->tipsQueue->scheduleTip(KLVTip::klv_mainSearchButton(), self->searchButton_, nullptr);
         });
     }

@@ -13,6 +13,7 @@
 #include "app/entry/app_delegate.h"
 #include "app/entry/klv_application_screens.h"
 #include "app/main_screen/klv_main_view_controller.h"
+#include "app/onboarding/tutorial/klv_tutorial_module.h"
 #include "app/spot/detail/klv_spot_view_controller.h"
 #include "app/spot/forecast/klv_spot_forecast_view_controller.h"
 #include "platform/foundation/notification_center.h"
@@ -285,6 +286,35 @@ TEST_F(Launched, ShowsTheTutorialUntilItsLastPageWasReached) {
             EXPECT_FALSE(delegate->launchCover());
         }
     }
+}
+
+TEST_F(Launched, TheTutorialShowsItsStepsAndReachingTheLastEndsItsLaunches) {
+    auto& defaults = UserDefaults::standard();
+    (void)defaults.setBool(AppDelegate::kTutorialNeedShowKey, true);
+    launch();
+    auto nav = std::dynamic_pointer_cast<NavigationController>(delegate->revealViewController()->presentedViewController());
+    ASSERT_TRUE(nav);
+    auto tutorial = std::dynamic_pointer_cast<KLVTutorialViewController>(nav->viewControllers().front());
+    ASSERT_TRUE(tutorial);
+    ASSERT_EQ(tutorial->viewControllers().size(), 3u);
+    EXPECT_EQ(tutorial->currentPage()->debugName(), "KLVTutorialLocationViewController");
+    EXPECT_EQ(tutorial->viewControllers()[1]->debugName(), "KLVTutorialPushStepViewController");
+    EXPECT_EQ(tutorial->viewControllers()[2]->debugName(), "KLVTutorialProfileStepViewController");
+
+    // Killed on the second page: shown again; killed on the last: not.
+    tutorial->moveNextPage();
+    settle();
+    launch();
+    nav = std::dynamic_pointer_cast<NavigationController>(delegate->revealViewController()->presentedViewController());
+    ASSERT_TRUE(nav);
+    tutorial = std::dynamic_pointer_cast<KLVTutorialViewController>(nav->viewControllers().front());
+    for (int page = 0; page < 2; ++page) {
+        tutorial->moveNextPage();
+        settle();
+    }
+    EXPECT_EQ(tutorial->currentPage(), tutorial->viewControllers().back());
+    launch();
+    EXPECT_FALSE(delegate->revealViewController()->presentedViewController());
 }
 
 TEST_F(Launched, AsksForRegistrationOnceAfterTheFirstDay) {

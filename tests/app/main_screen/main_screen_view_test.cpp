@@ -1,7 +1,8 @@
 // The home screen hosted in a navigation stack: rows from the presenter, visibility under a pushed
-// screen, the bar buttons of the search-icon variant, where the search screen grows from, and the
+// screen, the bar buttons of the search-icon variant, how the search screen rises from its row, and the
 // theme change without animation while covered.
 #include "app/main_screen/klv_main_assembly.h"
+#include "home_test_environment.h"
 #include "app/onboarding/klv_tips_queue.h"
 #include "../onboarding/tips_test_environment.h"
 #include "app/styles/app_theme.h"
@@ -19,26 +20,7 @@
 namespace kelvra {
 namespace {
 
-struct ViewEnv : KLVMainEnvironment {
-    bool searchIcon = false;
-    bool abMainLiteVersionEnabled() const override { return false; }
-    bool abPopularSpotFirstLaunch() const override { return false; }
-    bool abSearchIconMain() const override { return searchIcon; }
-    bool abBannerOnMain() const override { return false; }
-    bool abMapUnderWeatherWidgetEnabled() const override { return false; }
-    bool abPopularFirstLaunch() const override { return false; }
-    bool kelvraCommunityDisabled() const override { return true; }
-    bool abPopularFirstLaunchForced() const override { return false; }
-    std::int64_t numberOfLaunches() const override { return 3; }
-    bool showWeatherWidgetOnMain() const override { return false; }
-    int locationStatus() const override { return 0; }
-    std::int64_t favoritedSpotsCount() const override { return 0; }
-    bool mapOnMainDisabled() const override { return false; }
-    bool isPad() const override { return false; }
-    void setIdentity(const std::string&, const std::string&) override {}
-    void logEvent(const std::string&) override {}
-    std::string whatIsGuideURL() const override { return {}; }
-};
+using ViewEnv = HomeTestEnvironment;
 
 class MainScreen : public ::testing::Test {
 protected:
@@ -84,9 +66,9 @@ TEST_F(MainScreen, SearchVariantKeepsOneSearchButtonAndGrowsFromTheStatusBar) {
     EXPECT_FALSE(main->isVisible());
 }
 
-// The search screen grows out of a strip at the pressed row and shrinks back into it; other moves
-// keep the default slide.
-TEST_F(MainScreen, SearchScreenGrowsFromTheRowAndShrinksBackIntoIt) {
+// The search screen rises from a row's offset below its place while the row's snapshot rises to
+// the status bar, and sinks back on the pop; other moves keep the default slide.
+TEST_F(MainScreen, SearchScreenRisesFromTheRowAndSinksBackOnThePop) {
     auto router = std::make_shared<KLVMainRouter>(screens);
     router->transitionHandler = main;
     auto row = View::create<View>(Rect(0, 120, 375, 50));
@@ -103,22 +85,35 @@ TEST_F(MainScreen, SearchScreenGrowsFromTheRowAndShrinksBackIntoIt) {
     View* searchView = search->view().get();
     ASSERT_TRUE(searchView->superview());
     const Rect start = searchView->presentationFrame();
-    EXPECT_DOUBLE_EQ(start.origin.y, searchView->superview()->convertPointFromView(Point(0, rowTop + 44), nullptr).y);
-    EXPECT_DOUBLE_EQ(start.size.height, 50);
+    EXPECT_DOUBLE_EQ(searchView->presentationAlpha(), 0);
+    EXPECT_DOUBLE_EQ(row->alpha(), 0) << "the row hides behind its snapshot";
+    const auto snapshot = router->animator()->snapshotView;
+    ASSERT_TRUE(snapshot && snapshot->superview());
+    EXPECT_EQ(router->animator()->fromInWindow, Rect(0, rowTop, 375, 50));
+    const double snapshotStart = snapshot->presentationFrame().origin.y;
     clock.advance(KLVSearchNavPushPopAnimator::kDuration / 2);
     pump();
-    const Rect halfway = searchView->presentationFrame();
-    EXPECT_GT(halfway.size.height, 50);
-    EXPECT_LT(halfway.size.height, 812);
+    EXPECT_LT(searchView->presentationFrame().origin.y, start.origin.y);
+    EXPECT_LT(snapshot->presentationFrame().origin.y, snapshotStart) << "the snapshot rises to the status bar";
     settle();
     EXPECT_EQ(nav->topViewController(), search);
+    EXPECT_DOUBLE_EQ(start.origin.y - searchView->frame().origin.y, rowTop + 44);
     EXPECT_EQ(searchView->frame().size.height, window->bounds().size.height);
+    EXPECT_DOUBLE_EQ(row->alpha(), 1);
+    EXPECT_FALSE(snapshot->superview());
+    const Rect pushed = searchView->frame();
 
     nav->popViewControllerAnimated(true);
     EXPECT_FALSE(router->animator()->appearing);
+    pump();
+    clock.advance(KLVSearchNavPushPopAnimator::kPopDuration / 2);
+    pump();
+    EXPECT_GT(searchView->presentationFrame().origin.y, pushed.origin.y);
+    EXPECT_DOUBLE_EQ(row->alpha(), 0) << "the row's content waits for the end of the pop";
     settle();
     EXPECT_EQ(nav->topViewController(), main);
     EXPECT_TRUE(main->isVisible());
+    EXPECT_DOUBLE_EQ(row->alpha(), 1);
 
     // A spot screen is pushed with the default animation.
     auto animator = router->animator();
@@ -148,6 +143,31 @@ TEST_F(MainScreen, SearchButtonTipFollowsOneSecondAfterAppearing) {
     EXPECT_FALSE(queue->activeTip());
     clock.advance(0.1);
     pump();
+    ASSERT_TRUE(queue->activeTip());
+    EXPECT_EQ(queue->activeTip()->tipId(), "main_search_button");
+}
+
+// The search button's bubble goes into the window: while a screen is presented over the home (the
+// first-run tutorial), it waits until the home appears again.
+TEST_F(MainScreen, SearchButtonTipWaitsWhileAScreenCoversTheHome) {
+    nav->pushViewController(std::make_shared<ViewController>(), false);
+    settle();
+    auto queue = std::make_shared<KLVTipsQueue>(testing::tipsEnvironmentShowingTips());
+    main->tipsQueue = queue;
+    (void)UserDefaults::standard().remove(KLVTipsQueue::displayedKey("main_search_button"));
+    nav->popViewControllerAnimated(false);
+    pump();
+
+    auto tutorial = std::make_shared<ViewController>();
+    tutorial->setModalPresentationStyle(ModalPresentationStyle::FullScreen);
+    nav->presentViewController(tutorial, false);
+    settle();
+    settle();
+    EXPECT_FALSE(queue->activeTip());
+
+    nav->dismissViewControllerAnimated(false);
+    settle();
+    settle();
     ASSERT_TRUE(queue->activeTip());
     EXPECT_EQ(queue->activeTip()->tipId(), "main_search_button");
 }
