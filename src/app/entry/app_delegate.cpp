@@ -8,6 +8,7 @@
 #include "app/alerts/klv_wind_alerts_manager.h"
 #include "app/alerts/yq_remote_notification_center.h"
 #include "app/accounts/klv_profile_router.h"
+#include "app/accounts/profile/klv_user_profile_assembly.h"
 #include "app/accounts/service/klv_api_authentication_backend.h"
 #include "app/accounts/service/klv_api_profile_backend.h"
 #include "app/accounts/screens/klv_authentication_view_controller.h"
@@ -37,11 +38,14 @@
 #include "app/onboarding/klv_popup_notes.h"
 #include "app/onboarding/stories/klv_onboarding_start_up.h"
 #include "app/onboarding/stories/klv_stories_widget.h"
+#include "app/onboarding/tour/klv_meet_kelvra_widget.h"
+#include "app/onboarding/tutorial/klv_tutorial_module.h"
 #include "app/offline/klv_offline_map_service.h"
 #include "app/offline/klv_offline_mode_detector.h"
 #include "app/offline/klv_offline_spot_service.h"
 #include "app/offers/klv_special_offer_compact_cell.h"
 #include "app/posts/components/kbk_community_cells.h"
+#include "app/reports/klv_view_report_assembly.h"
 #include "app/search/klv_favorite_manager.h"
 #include "app/settings/klv_color_profile_manager.h"
 #include "app/side_menu/klv_side_menu_assembly.h"
@@ -52,6 +56,7 @@
 #include "app/ui_foundation/navigation_controller.h"
 #include "app/form/cells/components/klv_info_banner_cell.h"
 #include "app/widgets/klv_carousel_cell.h"
+#include "app/widgets/weather_map/klv_weather_map_widget.h"
 #include "app/widgets/what_is/klv_what_is_banner_cell.h"
 #include "app/widgets/favorites/klv_favorites_widget_presenter.h"
 #include "app/widgets/nearby/klv_nearby_widget_presenter.h"
@@ -150,6 +155,7 @@ void AppDelegate::startApplication(Application& application, const std::optional
     KLVForecastTableCell::registerDefaultRow();
     KLVCarouselCell::registerDefaultRow();
     KlvWhatIsBannerCell::registerDefaultRow();
+    KLVMeetKelvraCell::registerDefaultRow();
     KLVInstallOnboarding();
     KlvKbkReporterCell::registerDefaultRows();
     KLVSpecialOfferCompactCell::registerDefaultRow();
@@ -216,13 +222,13 @@ void AppDelegate::startApplication(Application& application, const std::optional
         auto factory = std::make_shared<KLVApplicationWidgetFactory>();
         factory->setMaker(KLVMainWidgetKind::Nearby, KLVNearbyWidgetAssembly::homeWidgetMaker());
         factory->setMaker(KLVMainWidgetKind::Stories, KlvStoriesWidgetAssembly::homeWidgetMaker());
+        factory->setMaker(KLVMainWidgetKind::MeetKelvra, KLVMeetKelvraWidgetAssembly::homeWidgetMaker());
         factory->setMaker(KLVMainWidgetKind::TodayForecast, KLVTodayForecastWidgetAssembly::homeWidgetMaker());
         factory->setMaker(KLVMainWidgetKind::Favorites, KLVFavoritesWidgetAssembly::favoritesMaker());
         factory->setMaker(KLVMainWidgetKind::PopularInsteadOfFavorites,
                           KLVFavoritesWidgetAssembly::popularInsteadOfFavoritesMaker());
-        // The wind map widget stays off the home screen for now: its map draws on background
-        // threads while the main thread draws text, and a spot screen opened over it has crashed
-        // in Qt's raw font.
+        factory->setWeatherMapMaker(
+            [](ViewController* parent) { return KLVWeatherMapWidgetAssembly().weatherMapWidgetWithParentViewController(parent); });
         widgets = factory;
     }
     auto main = KLVMainAssembly::viewMain(nullptr, widgets, environment_.mainScreens);
@@ -231,6 +237,10 @@ void AppDelegate::startApplication(Application& application, const std::optional
     profileRouter_ = std::make_shared<KLVProfileRouter>(
         authManager_, mainNavigationController_,
         [this](ViewController* from) { KLVPresentAuthentication(from, profileRouter_); });
+    profileRouter_->setProfileScreenMaker(
+        [](const std::string& userID) { return KLVUserProfileAssembly::viewUserProfileForUserID(userID); });
+    KLVViewReportRouter::setProfileScreenMaker(
+        [](const std::string& userID) { return KLVUserProfileAssembly::viewUserProfileForUserID(userID); });
     {
         auto profiles = KLVProfileManager::initWithAuthManager(authManager_);
         authManager_->setProfileManager(profiles);
@@ -342,13 +352,16 @@ void AppDelegate::showTutorialIfNeeded() {
 
     launchCover_ = makeLaunchCover(window_->bounds());
     window_->addSubview(launchCover_);
-    auto first = environment_.makeTutorial ? environment_.makeTutorial() : KLVRootScreens::standIn("Tutorial");
+    std::shared_ptr<ViewController> first =
+        environment_.makeTutorial ? environment_.makeTutorial() : KLVTutorialAssembly::viewTutorial();
     auto tutorial = YQNavigationController::create(first);
     std::weak_ptr<AppDelegate> weak = weak_from_this();
-    dispatchAfter(0.1, MainQueue::shared(), [weak, tutorial] {
+    dispatchAfter(0.1, MainQueue::shared(), [weak, tutorial, first] {
         auto self = weak.lock();
         if (!self) return;
-        self->unbuilt("KLVTutorialStepsHelper defaultSteps");
+        if (auto container = std::dynamic_pointer_cast<KLVTutorialViewController>(first); container && container->moduleInput) {
+            container->moduleInput->configureWithStepsViewControllers(KLVTutorialStepsHelper::defaultSteps());
+        }
         tutorial->setModalPresentationStyle(ModalPresentationStyle::FullScreen);
         self->revealViewController_->presentViewController(tutorial, false, [weak] {
             dispatchAfter(1.0, MainQueue::shared(), [weak] {
@@ -423,7 +436,12 @@ KLVRootRouter& AppDelegate::rootRouter() {
             station.type = KLVSpotViewModelTypeMeteostation;
             return std::make_shared<KLVMeteostationViewController>(station);
         };
-        screens.report = [](const std::string& reportID) { return KLVRootScreens::standIn("Report " + reportID); };
+        screens.report = [](const std::string& reportID) -> std::shared_ptr<ViewController> {
+            auto report = KLVViewReportAssembly().viewViewReport();
+            report->moduleInput()->setSharingEnabled(true);
+            report->moduleInput()->configureForReportID(reportID);
+            return report;
+        };
         rootRouter_ = std::make_unique<KLVRootRouter>(
             [weak]() -> ZTMRevealViewController* {
                 auto self = weak.lock();

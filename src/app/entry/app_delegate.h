@@ -45,8 +45,8 @@ struct AppDelegateEnvironment {
     std::shared_ptr<KLVMainWidgetFactory> widgetFactory;
     // The side menu (empty: the side menu module).
     std::function<std::shared_ptr<ViewController>()> makeMenu;
-    // The first-run tutorial's first screen and the launch picture that covers the window while
-    // it is prepared (empty: stand-ins).
+    // The first-run tutorial's container, configured with the default steps when it is the
+    // tutorial module's (empty: the tutorial module).
     std::function<std::shared_ptr<ViewController>()> makeTutorial;
     // Screens the side-menu container and the root router open.
     KLVRootScreens rootScreens = KLVRootScreens::standIns();

@@ -103,4 +103,11 @@ KLVSpotCompactCellStyle::Ref KLVSpotCompactCellStyle::meteostationStyleWithAddit
     return withAdditionalInsets(meteostationStyle(), onTop, onBottom);
 }
 
+KLVSpotCompactCellStyle::Ref KLVSpotCompactCellStyle::userProfileReportsWidgetSpotStyle() {
+    auto style = spotStyle();
+    const double side = 2 * KLVAppTheme::defaultTheme()->screenLeftPadding();
+    style->contentInsets = EdgeInsets(15, side, 7.5, side);
+    return style;
+}
+
 }  // namespace kelvra

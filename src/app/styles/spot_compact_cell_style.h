@@ -50,6 +50,9 @@ public:
     // bottom grows by 2d.
     static Ref spotStyleWithAdditionalInsets(bool onTop, bool onBottom);
     static Ref meteostationStyleWithAdditionalInsets(bool onTop, bool onBottom);
+    // The spot rows under a user's reports on the profile: a new spotStyle with content insets
+    // 15, 2 x screenLeftPadding, 7.5, 2 x screenLeftPadding.
+    static Ref userProfileReportsWidgetSpotStyle();
 };
 
 }  // namespace kelvra

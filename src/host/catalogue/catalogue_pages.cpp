@@ -32,6 +32,8 @@ Page attributeRowsPage();
 Page labelsButtonsPage();
 Page homePage();
 Page searchPage();
+Page homeSearchPage();
+Page homeTourPage();
 Page sideMenuPage();
 Page formImagesPage();
 Page spotMenuPage();
@@ -113,8 +115,12 @@ Page profilePage();
 Page windAlertPage();
 Page offersPage();
 Page offersListPage();
+Page tutorialPage();
 Page postsPage();
 Page spotWidgetsPage();
+Page releaseNotesPage();
+Page spotHeadWidgetsPage();
+Page reportsPage();
 
 const std::vector<Page>& pages() {
     static const std::vector<Page> list = {
@@ -151,6 +157,8 @@ const std::vector<Page>& pages() {
         popupsPage(),
         homePage(),
         searchPage(),
+        homeSearchPage(),
+        homeTourPage(),
         sideMenuPage(),
         viewPage("line-charts", "Line charts",
                  "a 40-column model comparison with its floating models legend, and colour bars",
@@ -178,8 +186,12 @@ const std::vector<Page>& pages() {
         windAlertPage(),
         offersPage(),
         offersListPage(),
+        tutorialPage(),
         postsPage(),
         spotWidgetsPage(),
+        releaseNotesPage(),
+        spotHeadWidgetsPage(),
+        reportsPage(),
     };
     return list;
 }

@@ -160,6 +160,25 @@ TEST_F(ListAdapterTest, UpdatesApplyTheDiffAndKeepControllersByIdentifier) {
     EXPECT_EQ(adapter->sectionForObject(objectB), -1);
 }
 
+// A loading placeholder replaced by its content under the same identifier: the new kind of row
+// gets a controller of its own, the other rows keep theirs.
+TEST_F(ListAdapterTest, ARowThatChangesClassGetsANewController) {
+    struct Placeholder : Row {
+        using Row::Row;
+    };
+    show({std::make_shared<Placeholder>("head", "Loading"), row("b")});
+    auto* placeholderController = &controller(0);
+    auto* controllerB = &controller(1);
+    takeEvents();
+
+    show({row("head", "Loaded"), row("b")});
+    EXPECT_NE(&controller(0), placeholderController);
+    EXPECT_EQ(&controller(1), controllerB);
+    const auto events = takeEvents();
+    EXPECT_NE(std::find(events.begin(), events.end(), "controller head"), events.end());
+    EXPECT_EQ(static_cast<TextCell&>(*collectionView->cellForItemAtIndexPath({0, 0})).label->text(), "Loaded");
+}
+
 TEST_F(ListAdapterTest, TheSameListTwiceDoesNothing) {
     show({row("a"), row("b")});
     const auto same = source->objects;
