@@ -1,6 +1,7 @@
 #include "app/main_screen/klv_main_router.h"
 
 #include "app/form/klv_base_form_view_controller.h"
+#include "app/posts/kbk_posts_assemblies.h"
 #include "app/search/klv_search_assembly.h"
 #include "app/stations/klv_meteostation_view_controller.h"
 #include "app/ui_foundation/base_view_controller.h"
@@ -26,7 +27,9 @@ KLVMainRouterScreens KLVMainRouterScreens::standIns() {
         return std::make_shared<KLVMeteostationViewController>(station);
     };
     s.place = [](double, double, const std::string& name) { return standIn(name); };
-    s.community = [] { return standIn("Community"); };
+    s.community = []() -> std::shared_ptr<ViewController> {
+        return KbkPostsFeedAssembly().moduleWithConfig(KbkPostsFeedModuleConfig::initWithSpotId(std::nullopt));
+    };
     return s;
 }
 

@@ -1,52 +1,20 @@
 #pragma once
-// The community feed and add-post modules of a spot. So far each screen is a titled page that
-// keeps its configuration; the feed and the form are still to come. Main thread only.
+// The community modules' assemblies: the feed (kbk_posts_feed.h), the post's own screen
+// (kbk_view_post.h) and the add-post screen. Main thread only.
 
 #include <memory>
+#include <optional>
 #include <string>
 
-#include "app/ui_foundation/base_view_controller.h"
+#include "app/posts/kbk_add_post.h"
+#include "app/posts/kbk_posts_feed.h"
 
 namespace kelvra {
-
-struct KbkPostsFeedModuleConfig {
-    explicit KbkPostsFeedModuleConfig(std::string spotId) : spotId(std::move(spotId)) {}
-    std::string spotId;
-};
-
-struct KbkAddPostModuleConfig {
-    explicit KbkAddPostModuleConfig(std::string spotId) : spotId(std::move(spotId)) {}
-    std::string spotId;
-};
-
-class KbkPostsFeedViewController : public KLVBaseViewController {
-public:
-    explicit KbkPostsFeedViewController(KbkPostsFeedModuleConfig config) : config_(std::move(config)) { setTitle("Community"); }
-    const KbkPostsFeedModuleConfig& config() const { return config_; }
-    std::string debugName() const override { return "KbkPostsFeedViewController"; }
-
-private:
-    KbkPostsFeedModuleConfig config_;
-};
-
-class KbkAddPostViewController : public KLVBaseViewController {
-public:
-    explicit KbkAddPostViewController(KbkAddPostModuleConfig config) : config_(std::move(config)) { setTitle("New post"); }
-    const KbkAddPostModuleConfig& config() const { return config_; }
-    std::string debugName() const override { return "KbkAddPostViewController"; }
-
-private:
-    KbkAddPostModuleConfig config_;
-};
 
 class KbkPostsFeedAssembly {
 public:
     std::shared_ptr<KbkPostsFeedViewController> moduleWithConfig(const KbkPostsFeedModuleConfig& config);
 };
 
-class KbkAddPostAssembly {
-public:
-    std::shared_ptr<KbkAddPostViewController> moduleWithConfig(const KbkAddPostModuleConfig& config);
-};
 
 }  // namespace kelvra

@@ -88,7 +88,13 @@ TEST_F(RouterTest, EachRoutePushesOrPresentsInItsStyle) {
         {"offline", [](auto& r) { r.presentOfflineFromSpot(tarifa()); }, true, "KLVOfflineSettingsViewController"},
         {"history", [](auto& r) { r.presentHistoryForSpot(tarifa()); }, true, "KLVSpotHistoryViewController"},
         {"offers", [](auto& r) { r.presentSpecialOffersForSpot(tarifa()); }, true, "KLVOfferListViewController"},
-        {"community", [](auto& r) { r.presentCommunityForSpotWithId("1"); }, true, "KbkPostsFeedViewController"},
+        // The feed's welcome pop-up (first opening only) is already behind the user here.
+        {"community",
+         [](auto& r) {
+             (void)UserDefaults::standard().setBool("KbkDidShownWelcomePopUp", true);
+             r.presentCommunityForSpotWithId("1");
+         },
+         true, "KbkPostsFeedViewController"},
         {"chat", [](auto& r) { r.showChatForRoom(std::make_shared<KLVChatRoomRef>(KLVChatRoomRef{.roomID = "r1"})); }, true,
          "KLVChatRoomViewController"},
         {"spot info", [](auto& r) { r.presentSpotInfoForSpot(tarifa()); }, false, "KLVSpotInfoViewController",
