@@ -204,6 +204,13 @@ void KLVSpotForecastPresenter::p_endLoading() {
 void KLVSpotForecastPresenter::didLoadState(const std::shared_ptr<KLVSpotForecastState>& state) {
     p_reloadWithState(state);
     if (state && state->forecast) p_startForecastWidgets();
+    if (state && state->forecast && reportsWidget) {
+        const KLVSpotViewModel spot = p_spot();
+        if (!spot.ID.empty()) {
+            if (!reportsWidget->isConfigured()) reportsWidget->configureWithSpot(spot, state->forecast);
+            if (!reportsWidget->isActive()) reportsWidget->start();
+        }
+    }
 }
 
 void KLVSpotForecastPresenter::p_startForecastWidgets() {

@@ -20,6 +20,7 @@
 #include "app/spot/forecast/klv_spot_forecast_router.h"
 #include "app/spot_info/klv_spot_photo_gallery.h"
 #include "app/stations/klv_nearby_meteostations.h"
+#include "app/reports/screens/klv_report_compact_module.h"
 #include "app/widgets/klv_form_widget.h"
 #include "app/widgets/klv_spot_widgets.h"
 
@@ -86,6 +87,9 @@ public:
     UserDefaults* userDefaults = nullptr;
     // The widgets' assemblies when none.
     std::shared_ptr<KLVSpotForecastWidgetFactory> widgetFactory;
+    // The latest-report widget, when the module made one: configured with the spot and its
+    // forecast once a forecast has loaded for a spot with an identifier, and started.
+    std::shared_ptr<KLVReportCompactModuleInput> reportsWidget;
 
     // --- View output.
     void didTriggerViewReadyEvent();

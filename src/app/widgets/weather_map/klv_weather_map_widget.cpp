@@ -6,6 +6,9 @@
 #include "app/form/cells/labels_buttons/klv_detailed_label_cell.h"
 #include "app/form/klv_form_action.h"
 #include "app/map/klv_map_forecast_adapter.h"
+#include "app/analytics/klv_both_loggers.h"
+#include "app/reports/klv_add_report_module.h"
+#include "app/ui_foundation/navigation_controller.h"
 #include "app/styles/app_theme.h"
 #include "app/styles/detailed_label_cell_style.h"
 #include "app/ui_foundation/standard_buttons.h"
@@ -210,6 +213,15 @@ std::shared_ptr<KLVWeatherMapWidgetPresenter> KLVWeatherMapWidgetAssembly::weath
     interactor->output = presenter;
     interactor->mapForecastAdapter = KLVMapForecastAdapter::sharedInstance();
     return presenter;
+}
+
+void KLVWeatherMapWidgetRouter::presentAddReportVcForSpot(const KLVSpotViewModel& spot) {
+    const auto handler = transitionHandler.lock();
+    if (!handler) return;
+    KLVLogEventOnBothLoggers("add_report");
+    auto screen = KLVAddReportAssembly().viewAddReport();
+    if (auto input = screen->moduleInput()) input->configureWithGFSData(nullptr, spot);
+    handler->presentViewController(YQNavigationController::create(screen), true);
 }
 
 }  // namespace kelvra

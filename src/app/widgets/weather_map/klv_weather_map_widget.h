@@ -21,11 +21,17 @@
 
 namespace kelvra {
 
-class KLVWeatherMapWidgetRouterInput : public virtual KLVSpotWidgetRouterInput {};
+class KLVWeatherMapWidgetRouterInput : public virtual KLVSpotWidgetRouterInput {
+public:
+    // The add-report module for the spot (no forecast) in a new navigation stack, presented
+    // modally; "add_report" is logged first.
+    virtual void presentAddReportVcForSpot(const KLVSpotViewModel& /*spot*/) {}
+};
 
 class KLVWeatherMapWidgetRouter : public KLVSpotWidgetRouter, public KLVWeatherMapWidgetRouterInput {
 public:
     using KLVSpotWidgetRouter::KLVSpotWidgetRouter;
+    void presentAddReportVcForSpot(const KLVSpotViewModel& spot) override;
 };
 
 class KLVWeatherMapWidgetModelBuilder {

@@ -661,3 +661,51 @@ TEST_F(SpotForecastPresenterTest, ConfiguringRecordsTheVisit) {
 
 }  // namespace
 }  // namespace kelvra
+
+namespace kelvra {
+namespace {
+
+// The latest-report widget's slot: configured once with the spot and its forecast, started once.
+class FakeReportsWidget final : public KLVReportCompactModuleInput {
+public:
+    std::vector<std::string> log;
+    bool configured = false;
+    bool active = false;
+    void configureWithSpot(const KLVSpotViewModel& spot, const GFSDataStoragePtr& forecast) override {
+        configured = true;
+        log.push_back("configure " + spot.ID + (forecast ? " with forecast" : ""));
+    }
+    bool isConfigured() const override { return configured; }
+    void start() override {
+        active = true;
+        log.push_back("start");
+    }
+    void stop() override { active = false; }
+    bool isActive() const override { return active; }
+    void setWidgetOutput(std::weak_ptr<KLVFormWidgetOutput>) override {}
+    std::shared_ptr<KLVFormWidgetOutput> widgetOutput() const override { return nullptr; }
+    KLVViewModelArray viewModels() const override { return KLVMakeViewModelArray({}); }
+};
+
+TEST_F(SpotForecastPresenterTest, TheReportsWidgetStartsOnceAForecastHasLoaded) {
+    auto reports = std::make_shared<FakeReportsWidget>();
+    presenter->reportsWidget = reports;
+    ready();
+    auto noForecast = stateWith(0);
+    noForecast->forecast = nullptr;
+    presenter->didLoadState(noForecast);
+    EXPECT_TRUE(reports->log.empty());
+    presenter->didLoadState(stateWith(10));
+    presenter->didLoadState(stateWith(10));
+    EXPECT_EQ(reports->log, (std::vector<std::string>{"configure 42 with forecast", "start"}));
+
+    // A spot without identifier: nothing.
+    auto other = std::make_shared<FakeReportsWidget>();
+    presenter->reportsWidget = other;
+    interactor->spot_->ID.clear();
+    presenter->didLoadState(stateWith(10));
+    EXPECT_TRUE(other->log.empty());
+}
+
+}  // namespace
+}  // namespace kelvra
