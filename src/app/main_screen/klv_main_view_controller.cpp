@@ -26,7 +26,9 @@ std::optional<Color> mainTint() {
     return std::nullopt;
 }
 void logBoth(const std::string& name) { KLVLogEventOnBothLoggers(name); }
-bool homeIsCoveredByPresentedScreen(const ViewController& home) {
+// The home is covered by a screen presented over it (the first-run tutorial) or pushed on it.
+bool homeIsCoveredByAnotherScreen(ViewController& home) {
+    if (auto* nav = home.navigationController(); nav && nav->topViewController().get() != &home) return true;
     const ViewController* top = &home;
     while (top->parentViewController()) top = top->parentViewController();
     return top->presentedViewController() != nullptr;
@@ -119,9 +121,9 @@ void KLVMainViewController::viewWillAppear(bool animated) {
         searchTipTimer_ = dispatchAfter(kSearchButtonTipDelay, MainQueue::shared(), [weak] {
             auto self = std::dynamic_pointer_cast<KLVMainViewController>(weak.lock());
             if (!self || !self->searchButton_ || !self->tipsQueue) return;
-            // The bubble goes into the window, over everything: not while a screen (the first-run
-            // tutorial) covers the home; it comes when the home appears again.
-            if (homeIsCoveredByPresentedScreen(*self)) return;
+            // The bubble goes into the window, over everything: not while another screen (the
+            // first-run tutorial, a pushed screen) covers the home; it comes when the home appears again.
+            if (homeIsCoveredByAnotherScreen(*self)) return;
             self->tipsQueue->scheduleTip(KLVTip::klv_mainSearchButton(), self->searchButton_, nullptr);
         });
     }
@@ -135,6 +137,12 @@ void KLVMainViewController::viewDidAppear(bool animated) {
 
 void KLVMainViewController::viewWillDisappear(bool animated) {
     KLVBaseFormViewController::viewWillDisappear(animated);
+    // The search button's bubble lies in the window: it leaves with the home.
+    if (searchTipTimer_) searchTipTimer_->invalidate();
+    if (tipsQueue) {
+        if (const auto active = tipsQueue->activeTip(); active && active->tipId() == KLVTip::klv_mainSearchButton()->tipId())
+            tipsQueue->dismissTip(active);
+    }
     if (output) output->viewWillDisappear();
 }
 

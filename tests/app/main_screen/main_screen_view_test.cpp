@@ -172,6 +172,31 @@ TEST_F(MainScreen, SearchButtonTipWaitsWhileAScreenCoversTheHome) {
     EXPECT_EQ(queue->activeTip()->tipId(), "main_search_button");
 }
 
+// A screen pushed over the home takes the search button's bubble away with the home, and one pushed
+// before the bubble's second has passed keeps it from showing at all.
+TEST_F(MainScreen, SearchButtonTipLeavesWithTheHome) {
+    auto queue = std::make_shared<KLVTipsQueue>(testing::tipsEnvironmentShowingTips());
+    main->tipsQueue = queue;
+    (void)UserDefaults::standard().remove(KLVTipsQueue::displayedKey("main_search_button"));
+    nav->pushViewController(std::make_shared<ViewController>(), false);
+    nav->popViewControllerAnimated(false);
+    settle();
+    settle();
+    ASSERT_TRUE(queue->activeTip());
+
+    nav->pushViewController(std::make_shared<ViewController>(), false);
+    settle();
+    EXPECT_FALSE(queue->activeTip()) << "the bubble stayed over the pushed screen";
+
+    (void)UserDefaults::standard().remove(KLVTipsQueue::displayedKey("main_search_button"));
+    nav->popViewControllerAnimated(false);
+    pump();
+    nav->pushViewController(std::make_shared<ViewController>(), false);
+    settle();
+    settle();
+    EXPECT_FALSE(queue->activeTip()) << "the bubble came over the pushed screen";
+}
+
 TEST_F(MainScreen, SearchFromARowStartsAtTheRowAndThemeChangeWhileCoveredIsImmediate) {
     auto router = std::make_shared<KLVMainRouter>(screens);
     router->transitionHandler = main;
