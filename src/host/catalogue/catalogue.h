@@ -25,6 +25,8 @@ struct Scene {
     std::string description;
     // Applied to the page once it is on screen, without animation.
     std::function<void(ViewController& page)> apply;
+    // The scene asks the development backend at KELVRA_BACKEND_URL (its page may not).
+    bool usesBackend = false;
 };
 
 struct Page {

@@ -33,7 +33,6 @@ Page labelsButtonsPage();
 Page homePage();
 Page searchPage();
 Page homeSearchPage();
-Page homeTourPage();
 Page sideMenuPage();
 Page formImagesPage();
 Page spotMenuPage();
@@ -121,6 +120,9 @@ Page spotWidgetsPage();
 Page releaseNotesPage();
 Page spotHeadWidgetsPage();
 Page reportsPage();
+Page addReportPage();
+Page latestReportPage();
+Page reportPagerPage();
 
 const std::vector<Page>& pages() {
     static const std::vector<Page> list = {
@@ -158,7 +160,6 @@ const std::vector<Page>& pages() {
         homePage(),
         searchPage(),
         homeSearchPage(),
-        homeTourPage(),
         sideMenuPage(),
         viewPage("line-charts", "Line charts",
                  "a 40-column model comparison with its floating models legend, and colour bars",
@@ -192,6 +193,9 @@ const std::vector<Page>& pages() {
         releaseNotesPage(),
         spotHeadWidgetsPage(),
         reportsPage(),
+        addReportPage(),
+        latestReportPage(),
+        reportPagerPage(),
     };
     return list;
 }

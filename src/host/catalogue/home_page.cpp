@@ -11,6 +11,11 @@
 
 namespace kelvra::catalogue {
 
+Scene homeTourScene();
+Scene homeCommunityScene();
+Scene homeCommunityPostScene();
+Scene homeCommunityAddPostScene();
+
 namespace {
 
 // A widget that shows one titled row.
@@ -100,6 +105,7 @@ Page homePage() {
     page.title = "Home";
     page.description = "the side-menu container with the home screen (sample widget rows)";
     page.make = [] { return makeHomeDemo(); };
+    page.scenes = {homeTourScene(), homeCommunityScene(), homeCommunityPostScene(), homeCommunityAddPostScene()};
     return page;
 }
 

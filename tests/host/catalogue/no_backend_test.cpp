@@ -56,7 +56,8 @@ TEST(CatalogueBackend, NoPageAsksTheBackend) {
     for (const auto& page : catalogue::pages()) {
         if (page.usesBackend) continue;
         std::vector<std::string> specs{page.name};
-        for (const auto& scene : page.scenes) specs.push_back(page.name + ":" + scene.name);
+        for (const auto& scene : page.scenes)
+            if (!scene.usesBackend) specs.push_back(page.name + ":" + scene.name);
         for (const auto& spec : specs) {
             SCOPED_TRACE(spec);
             auto window = catalogue::makeWindow(spec, Size(375, 812));

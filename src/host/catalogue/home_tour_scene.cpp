@@ -1,4 +1,4 @@
-// The home-tour page: the home screen again, now over the program's own widgets
+// The home page's feature-tour scene: the home screen again, now over the program's own widgets
 // (stories, favourites, the tour, nearby and popular spots, answered by the backend at
 // KELVRA_BACKEND_URL) with the tour switched on for a new user, whose tour state starts empty.
 
@@ -13,12 +13,11 @@
 #include "app/widgets/favorites/klv_favorites_widget_presenter.h"
 #include "app/widgets/nearby/klv_nearby_widget_presenter.h"
 #include "host/catalogue/catalogue.h"
-#include "host/catalogue/home_page.h"
 #include "platform/foundation/user_defaults.h"
 
 namespace kelvra::catalogue {
 
-Page homeTourPage();
+Scene homeTourScene();
 
 namespace {
 
@@ -51,6 +50,8 @@ std::shared_ptr<KLVMainWidgetFactory> tourSceneWidgets() {
     return factory;
 }
 
+}  // namespace
+
 Scene homeTourScene() {
     return Scene{"tour", "the program's widgets with the feature tour switched on (asks KELVRA_BACKEND_URL)",
             [](ViewController& page) {
@@ -66,20 +67,8 @@ Scene homeTourScene() {
                 (void)registered;
                 nav->setViewControllers({KLVMainAssembly::viewMain(makeKLVMainServicesEnvironment(), tourSceneWidgets())},
                                         false);
-            }};
-}
-
-}  // namespace
-
-Page homeTourPage() {
-    Page page;
-    page.name = "home-tour";
-    page.title = "Home: feature tour";
-    page.description = "the home screen over the program's widgets with the feature tour switched on";
-    page.make = [] { return makeHomeDemo(); };
-    page.scenes.push_back(homeTourScene());
-    page.usesBackend = true;
-    return page;
+            },
+            true};
 }
 
 }  // namespace kelvra::catalogue
