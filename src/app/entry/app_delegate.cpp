@@ -45,6 +45,7 @@
 #include "app/offline/klv_offline_spot_service.h"
 #include "app/offers/klv_special_offer_compact_cell.h"
 #include "app/posts/components/kbk_community_cells.h"
+#include "app/posts/kbk_posts_routes.h"
 #include "app/reports/klv_view_report_assembly.h"
 #include "app/search/klv_favorite_manager.h"
 #include "app/settings/klv_color_profile_manager.h"
@@ -65,6 +66,7 @@
 #include "app/widgets/today/module/klv_today_forecast_widget.h"
 #include "app/widgets/poll/klv_poll_widget.h"
 #include "app/spot/detail/klv_spot_sharing_service.h"
+#include "app/spot/detail/spot_detail_wireframe.h"
 #include "app/stations/klv_meteostation_view_controller.h"
 #include "app/stations/klv_nearby_meteostations.h"
 #include "platform/foundation/bundle.h"
@@ -241,6 +243,11 @@ void AppDelegate::startApplication(Application& application, const std::optional
         [](const std::string& userID) { return KLVUserProfileAssembly::viewUserProfileForUserID(userID); });
     KLVViewReportRouter::setProfileScreenMaker(
         [](const std::string& userID) { return KLVUserProfileAssembly::viewUserProfileForUserID(userID); });
+    KbkPostsRoutes::setProfileScreenMaker(
+        [](const std::string& userID) { return KLVUserProfileAssembly::viewUserProfileForUserID(userID); });
+    KbkPostsRoutes::setSpotOpener([](const std::string& spotID, NavigationController& navigation, bool animated) {
+        SpotDetailWireframe().showSpotID(spotID, navigation, animated);
+    });
     {
         auto profiles = KLVProfileManager::initWithAuthManager(authManager_);
         authManager_->setProfileManager(profiles);
