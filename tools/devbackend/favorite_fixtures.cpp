@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 namespace kelvra::devbackend {
 
 nlohmann::json favoriteRecordsFromList(std::string_view list) {
