@@ -1,4 +1,5 @@
 #include "app/onboarding/tutorial/location/klv_tutorial_location_module.h"
+#include "app/onboarding/tutorial/klv_tutorial_module_wiring.h"
 
 #include "app/analytics/klv_ab_testing_service.h"
 #include "app/analytics/klv_analytic_events.h"
@@ -155,14 +156,7 @@ std::shared_ptr<KLVTutorialLocationViewController> KLVTutorialLocationAssembly::
     auto view = std::make_shared<KLVTutorialLocationViewController>();
     auto interactor = std::make_shared<KLVTutorialLocationInteractor>();
     interactor->locationManager = std::move(locationManager);
-    auto router = std::make_shared<KLVTutorialLocationRouter>();
-    router->transitionHandler = view;
-    auto presenter = std::make_shared<KLVTutorialLocationPresenter>();
-    presenter->view = std::static_pointer_cast<KLVTutorialLocationViewInput>(view);
-    presenter->interactor = interactor;
-    presenter->router = router;
-    interactor->output = presenter;
-    view->output = presenter;
+    KLVWirePageModule<KLVTutorialLocationViewInput, KLVTutorialLocationRouter, KLVTutorialLocationPresenter>(view, interactor);
     return view;
 }
 

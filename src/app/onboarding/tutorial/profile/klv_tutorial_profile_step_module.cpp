@@ -1,4 +1,5 @@
 #include "app/onboarding/tutorial/profile/klv_tutorial_profile_step_module.h"
+#include "app/onboarding/tutorial/klv_tutorial_module_wiring.h"
 
 #include "app/accounts/klv_authentication_manager.h"
 #include "app/accounts/klv_profile_manager.h"
@@ -173,14 +174,8 @@ std::shared_ptr<KLVTutorialProfileStepViewController> KLVTutorialProfileStepAsse
     auto auth = session ? session->authManager() : nullptr;
     interactor->authManager = auth;
     interactor->colorProfileManager = &KLVColorProfileManager::sharedManager();
-    auto router = std::make_shared<KLVTutorialProfileStepRouter>();
-    router->transitionHandler = view;
-    auto presenter = std::make_shared<KLVTutorialProfileStepPresenter>();
-    presenter->view = std::static_pointer_cast<KLVTutorialProfileStepViewInput>(view);
-    presenter->interactor = interactor;
-    presenter->router = router;
-    interactor->output = presenter;
-    view->output = presenter;
+    KLVWirePageModule<KLVTutorialProfileStepViewInput, KLVTutorialProfileStepRouter, KLVTutorialProfileStepPresenter>(view,
+                                                                                                               interactor);
     // Given last: the sports list may answer at once.
     interactor->setProfileManager(auth ? auth->profileManager() : nullptr);
     return view;

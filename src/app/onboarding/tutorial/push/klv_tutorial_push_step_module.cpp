@@ -1,4 +1,5 @@
 #include "app/onboarding/tutorial/push/klv_tutorial_push_step_module.h"
+#include "app/onboarding/tutorial/klv_tutorial_module_wiring.h"
 
 #include "app/alerts/yq_remote_notification_center.h"
 #include "app/analytics/klv_analytic_events.h"
@@ -135,15 +136,9 @@ std::shared_ptr<KLVTutorialPushStepViewController> KLVTutorialPushStepAssembly::
     bool lastPage, YQRemoteNotificationCenter& pushCenter) {
     auto view = std::make_shared<KLVTutorialPushStepViewController>();
     auto interactor = KLVTutorialPushStepInteractor::create(pushCenter);
-    auto router = std::make_shared<KLVTutorialPushStepRouter>();
-    router->transitionHandler = view;
-    auto presenter = std::make_shared<KLVTutorialPushStepPresenter>();
-    presenter->view = std::static_pointer_cast<KLVTutorialPushStepViewInput>(view);
-    presenter->interactor = interactor;
-    presenter->router = router;
+    auto presenter =
+        KLVWirePageModule<KLVTutorialPushStepViewInput, KLVTutorialPushStepRouter, KLVTutorialPushStepPresenter>(view, interactor);
     presenter->isLastPage = lastPage;
-    interactor->output = presenter;
-    view->output = presenter;
     return view;
 }
 

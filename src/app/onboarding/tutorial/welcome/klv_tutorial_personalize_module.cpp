@@ -1,7 +1,7 @@
 #include "app/onboarding/tutorial/welcome/klv_tutorial_personalize_module.h"
 
 #include "app/analytics/klv_ab_testing_service.h"
-#include "app/onboarding/tutorial/welcome/klv_welcome_module_wiring.h"
+#include "app/onboarding/tutorial/klv_tutorial_module_wiring.h"
 #include "app/onboarding/tutorial/welcome/klv_welcome_onboarding_module.h"
 #include "platform/foundation/localized_strings.h"
 

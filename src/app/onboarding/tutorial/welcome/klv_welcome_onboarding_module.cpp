@@ -2,7 +2,7 @@
 
 #include "app/analytics/klv_event_logger_new.h"
 #include "app/form/cells/components/klv_small_cells.h"
-#include "app/onboarding/tutorial/welcome/klv_welcome_module_wiring.h"
+#include "app/onboarding/tutorial/klv_tutorial_module_wiring.h"
 #include "app/form/cells/labels_buttons/klv_button_cell.h"
 #include "app/form/cells/labels_buttons/klv_detailed_label_cell.h"
 #include "app/styles/button_style.h"
