@@ -14,4 +14,9 @@ void KLVChatRoomWireframe::showChatFromNavigationController(NavigationController
     navigationController->pushViewController(std::make_shared<KLVChatRoomViewController>(room), true);
 }
 
+// Filled in with the room screen.
+void KLVChatRoomWireframe::presentProfileScreenForUser(const std::string&) {}
+void KLVChatRoomWireframe::presentAddReportVcForSpotId(const std::string&) {}
+void KLVChatRoomWireframe::presentForecastForSpotId(const std::string&) {}
+
 }  // namespace kelvra

@@ -21,6 +21,7 @@
 #include "app/chat/klv_chat.h"
 #include "app/analytics/klv_ab_testing_service.h"
 #include "app/core/yq_location_manager.h"
+#include "app/core/klv_screen_routes.h"
 #include "app/core/yq_session.h"
 #include "app/data/klv_analytics_backend.h"
 #include "app/data/klv_api.h"
@@ -45,7 +46,6 @@
 #include "app/offline/klv_offline_spot_service.h"
 #include "app/offers/klv_special_offer_compact_cell.h"
 #include "app/posts/components/kbk_community_cells.h"
-#include "app/posts/kbk_posts_routes.h"
 #include "app/reports/klv_view_report_assembly.h"
 #include "app/search/klv_favorite_manager.h"
 #include "app/settings/klv_color_profile_manager.h"
@@ -241,11 +241,9 @@ void AppDelegate::startApplication(Application& application, const std::optional
         [this](ViewController* from) { KLVPresentAuthentication(from, profileRouter_); });
     profileRouter_->setProfileScreenMaker(
         [](const std::string& userID) { return KLVUserProfileAssembly::viewUserProfileForUserID(userID); });
-    KLVViewReportRouter::setProfileScreenMaker(
+    KLVScreenRoutes::setProfileScreenMaker(
         [](const std::string& userID) { return KLVUserProfileAssembly::viewUserProfileForUserID(userID); });
-    KbkPostsRoutes::setProfileScreenMaker(
-        [](const std::string& userID) { return KLVUserProfileAssembly::viewUserProfileForUserID(userID); });
-    KbkPostsRoutes::setSpotOpener([](const std::string& spotID, NavigationController& navigation, bool animated) {
+    KLVScreenRoutes::setSpotOpener([](const std::string& spotID, NavigationController& navigation, bool animated) {
         SpotDetailWireframe().showSpotID(spotID, navigation, animated);
     });
     {

@@ -2,6 +2,7 @@
 
 #include "app/accounts/klv_authentication_manager.h"
 #include "app/accounts/klv_profile_router.h"
+#include "app/core/klv_screen_routes.h"
 #include "app/core/yq_session.h"
 #include "app/ui_foundation/base_view_controller.h"
 #include "app/ui_foundation/navigation_controller.h"
@@ -12,27 +13,9 @@
 #include "platform/ui/navigation_controller.h"
 
 namespace kelvra {
-namespace {
-
-KbkPostsRoutes::ProfileScreenMaker& kbkProfileScreenMaker() {
-    static KbkPostsRoutes::ProfileScreenMaker maker;
-    return maker;
-}
-
-KbkPostsRoutes::SpotOpener& kbkSpotOpener() {
-    static KbkPostsRoutes::SpotOpener opener;
-    return opener;
-}
-
-}  // namespace
-
-void KbkPostsRoutes::setProfileScreenMaker(ProfileScreenMaker maker) { kbkProfileScreenMaker() = std::move(maker); }
-void KbkPostsRoutes::setSpotOpener(SpotOpener opener) { kbkSpotOpener() = std::move(opener); }
 
 void KbkPostsRoutes::presentProfile(ViewController& from, const std::string& userID) {
-    const auto& maker = kbkProfileScreenMaker();
-    if (!maker) return;
-    auto screen = maker(userID);
+    auto screen = KLVScreenRoutes::makeProfileScreen(userID);
     if (!screen) return;
     auto navigation = YQNavigationController::create(screen);
     navigation->setModalPresentationStyle(ModalPresentationStyle::FullScreen);
@@ -40,9 +23,7 @@ void KbkPostsRoutes::presentProfile(ViewController& from, const std::string& use
 }
 
 void KbkPostsRoutes::openSpot(ViewController& from, std::int64_t spotId) {
-    auto* navigation = from.navigationController();
-    if (!navigation || !kbkSpotOpener()) return;
-    kbkSpotOpener()(std::to_string(spotId), *navigation, true);
+    if (auto* navigation = from.navigationController()) KLVScreenRoutes::openSpot(std::to_string(spotId), *navigation, true);
 }
 
 bool KbkPostsRoutes::userIsRegistered() {

@@ -1,7 +1,7 @@
 #pragma once
-// The community screens' ways out that live in libraries above them: the user profile screen and
-// the spot's forecast screen. Set once at start-up; an empty one opens nothing. The left
-// navigation-bar button shared by the community screens. Main thread only.
+// The community screens' ways out: the user profile screen and the spot's forecast screen (through
+// KLVScreenRoutes, installed at start-up), the registration check and the left navigation-bar
+// button the community screens share. Main thread only.
 
 #include <cstdint>
 #include <functional>
@@ -17,13 +17,6 @@ class ViewController;
 
 class KbkPostsRoutes {
 public:
-    using ProfileScreenMaker = std::function<std::shared_ptr<ViewController>(const std::string& userID)>;
-    // SpotDetailWireframe's showSpotID, with the spot id's decimal text.
-    using SpotOpener = std::function<void(const std::string& spotID, NavigationController& navigation, bool animated)>;
-
-    static void setProfileScreenMaker(ProfileScreenMaker maker);
-    static void setSpotOpener(SpotOpener opener);
-
     // The profile screen as root of a new full-screen navigation controller, presented animated.
     static void presentProfile(ViewController& from, const std::string& userID);
     static void openSpot(ViewController& from, std::int64_t spotId);

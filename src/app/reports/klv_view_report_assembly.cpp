@@ -5,6 +5,7 @@
 #include "app/analytics/klv_analytic_events.h"
 #include "app/analytics/klv_both_loggers.h"
 #include "app/core/klv_run_on_main_thread.h"
+#include "app/core/klv_screen_routes.h"
 #include "app/data/klv_realm_manager.h"
 #include "app/data/klv_spot.h"
 #include "app/form/cells/components/klv_info_banner_view_model.h"
@@ -47,11 +48,6 @@ std::optional<std::int64_t> viewReportSpotNumber(const std::string& text) {
         value = value * 10 + (c - '0');
     }
     return value;
-}
-
-KLVViewReportRouter::ProfileScreenMaker& viewReportProfileMaker() {
-    static KLVViewReportRouter::ProfileScreenMaker maker;
-    return maker;
 }
 
 }  // namespace
@@ -372,13 +368,10 @@ std::optional<std::string> KLVViewReportInteractor::generateShareURL() {
 
 // ---- Router
 
-void KLVViewReportRouter::setProfileScreenMaker(ProfileScreenMaker maker) { viewReportProfileMaker() = std::move(maker); }
-
 void KLVViewReportRouter::presentProfileScreenForUser(const std::string& userID) {
     auto handler = transitionHandler.lock();
-    const auto& maker = viewReportProfileMaker();
-    if (!handler || !maker) return;
-    auto profile = maker(userID);
+    if (!handler) return;
+    auto profile = KLVScreenRoutes::makeProfileScreen(userID);
     if (!profile) return;
     auto navigation = YQNavigationController::create(profile);
     navigation->setModalPresentationStyle(ModalPresentationStyle::OverFullScreen);

@@ -239,13 +239,10 @@ private:
 
 class KLVViewReportRouter final : public KLVViewReportRouterInput {
 public:
-    using ProfileScreenMaker = std::function<std::shared_ptr<ViewController>(const std::string& userID)>;
-    // The author's profile screen (installed at start-up); without one the profile opens nothing.
-    static void setProfileScreenMaker(ProfileScreenMaker maker);
-
     std::weak_ptr<ViewController> transitionHandler;
 
-    // Presented over full screen, as the root of a new navigation stack.
+    // The screen start-up installed in KLVScreenRoutes, presented over full screen as the root of a
+    // new navigation stack; nothing without one.
     void presentProfileScreenForUser(const std::string& userID) override;
     // The image, then the link; nothing to share shows nothing and never calls the block, which
     // runs only when the sheet completed an action. A tablet anchors the sheet at the share button.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/klv_screen_routes.h"
 #include "app/analytics/klv_analytics.h"
 #include "app/analytics/klv_event_logger.h"
 #include "app/analytics/klv_event_logger_new.h"
@@ -123,7 +124,7 @@ protected:
         KLVEventLoggerNew::setEventSink([sink](const std::string& name, Date, const nlohmann::json&) {
             sink->push_back("backend " + name);
         });
-        KLVViewReportRouter::setProfileScreenMaker([this](const std::string& userID) {
+        KLVScreenRoutes::setProfileScreenMaker([this](const std::string& userID) {
             profiles.push_back(userID);
             return std::make_shared<ViewController>();
         });
@@ -134,7 +135,7 @@ protected:
         ShareSheet::setHandler(nullptr);
         KLVEventLogger::logger()->analyticsManager()->removeWorker(worker);
         KLVEventLoggerNew::setEventSink(nullptr);
-        KLVViewReportRouter::setProfileScreenMaker(nullptr);
+        KLVScreenRoutes::setProfileScreenMaker(nullptr);
         DeviceProfile::install(std::nullopt);
     }
 

@@ -1,0 +1,37 @@
+#include "app/core/klv_screen_routes.h"
+
+#include <utility>
+
+namespace kelvra {
+
+namespace {
+
+KLVScreenRoutes::ProfileScreenMaker& installedProfileScreenMaker() {
+    static KLVScreenRoutes::ProfileScreenMaker maker;
+    return maker;
+}
+
+KLVScreenRoutes::SpotOpener& installedSpotOpener() {
+    static KLVScreenRoutes::SpotOpener opener;
+    return opener;
+}
+
+}  // namespace
+
+void KLVScreenRoutes::setProfileScreenMaker(ProfileScreenMaker maker) { installedProfileScreenMaker() = std::move(maker); }
+
+void KLVScreenRoutes::setSpotOpener(SpotOpener opener) { installedSpotOpener() = std::move(opener); }
+
+std::shared_ptr<ViewController> KLVScreenRoutes::makeProfileScreen(const std::string& userID) {
+    const auto& maker = installedProfileScreenMaker();
+    return maker ? maker(userID) : nullptr;
+}
+
+bool KLVScreenRoutes::openSpot(const std::string& spotID, NavigationController& navigation, bool animated) {
+    const auto& opener = installedSpotOpener();
+    if (!opener) return false;
+    opener(spotID, navigation, animated);
+    return true;
+}
+
+}  // namespace kelvra
