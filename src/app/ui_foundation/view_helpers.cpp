@@ -19,6 +19,20 @@ TimingCurve klv_standardTimingFunction() { return TimingCurve::bezier(0.4, 0.0, 
 TimingCurve klv_decelerateTimingFunction() { return TimingCurve::bezier(0.0, 0.0, 0.2, 1.0); }
 TimingCurve klv_accelerateTimingFunction() { return TimingCurve::bezier(0.4, 0.0, 1.0, 1.0); }
 
+void klv_pulseView(const std::shared_ptr<View>& view, double halfDuration, double scale) {
+    std::weak_ptr<View> weak = view;
+    ViewAnimation::animateWithCurve(
+        halfDuration, 0, klv_standardTimingFunction(),
+        [weak, scale] {
+            if (auto shown = weak.lock()) shown->setTransform(AffineTransform::scale(scale, scale));
+        },
+        [weak, halfDuration](bool) {
+            ViewAnimation::animateWithCurve(halfDuration, 0, klv_standardTimingFunction(), [weak] {
+                if (auto shown = weak.lock()) shown->setTransform(AffineTransform());
+            });
+        });
+}
+
 void klv_animationWithDuration(double duration, const TimingCurve& curve, const AnimationBlock& animations,
                                std::function<void(bool)> completion) {
     ViewAnimation::beginAnimations();

@@ -6,6 +6,7 @@
 // view. Main thread only.
 
 #include <functional>
+#include <memory>
 
 #include "platform/geometry/geometry.h"
 #include "platform/graphics/image.h"
@@ -26,6 +27,10 @@ TimingCurve klv_standardTimingFunction();
 TimingCurve klv_decelerateTimingFunction();
 // (0.4, 0.0, 1.0, 1.0)
 TimingCurve klv_accelerateTimingFunction();
+
+// The tap pulse of cards and buttons: the view scales down to `scale` and back, `halfDuration`
+// seconds each way on the standard curve. Holds the view weakly.
+void klv_pulseView(const std::shared_ptr<View>& view, double halfDuration = 0.15, double scale = 0.9);
 
 // --- Animations with a curve.
 // Opens a view animation block of the duration, and inside it a layer transaction of the same

@@ -221,18 +221,7 @@ void KLVCarouselItemCell::setSelected(bool selected) {
     const bool becomesSelected = selected && !isSelected();
     CollectionViewCell::setSelected(selected);
     if (!becomesSelected) return;
-    // The pulse: down to 0.9 and back, 0.15 s each way on the standard curve.
-    std::weak_ptr<View> weakSelf = sharedFromThis();
-    ViewAnimation::animateWithCurve(
-        0.15, 0, klv_standardTimingFunction(),
-        [weakSelf] {
-            if (auto view = weakSelf.lock()) view->setTransform(AffineTransform::scale(0.9, 0.9));
-        },
-        [weakSelf](bool) {
-            ViewAnimation::animateWithCurve(0.15, 0, klv_standardTimingFunction(), [weakSelf] {
-                if (auto view = weakSelf.lock()) view->setTransform(AffineTransform());
-            });
-        });
+    klv_pulseView(sharedFromThis());
 }
 
 void KLVCarouselItemCell::p_didPressTopRightButton() {

@@ -259,18 +259,7 @@ void ReleaseNotesActionsView::reload() {
 }
 
 void ReleaseNotesActionsView::didButtonPressed() {
-    // The pulse: down to 0.9 and back on the standard curve.
-    std::weak_ptr<View> weak = sharedFromThis();
-    ViewAnimation::animateWithCurve(
-        0.15, 0, klv_standardTimingFunction(),
-        [weak] {
-            if (auto view = weak.lock()) view->setTransform(AffineTransform::scale(0.9, 0.9));
-        },
-        [weak](bool) {
-            ViewAnimation::animateWithCurve(0.15, 0, klv_standardTimingFunction(), [weak] {
-                if (auto view = weak.lock()) view->setTransform(AffineTransform());
-            });
-        });
+    klv_pulseView(sharedFromThis());
     if (tapBlock_) tapBlock_();
 }
 

@@ -213,20 +213,7 @@ void KLVMeetKelvraFeatureView::p_tap(GestureRecognizerState state) {
 }
 
 void KLVMeetKelvraFeatureView::p_animateSelection() {
-    // The pulse: down to 0.9 and back on the standard curve.
-    std::weak_ptr<View> weakImage = imageView_;
-    ViewAnimation::animateWithCurve(
-        kTourPulseDuration, 0, klv_standardTimingFunction(),
-        [weakImage] {
-            if (auto image = weakImage.lock()) {
-                image->setTransform(AffineTransform::scale(kTourPulseScale, kTourPulseScale));
-            }
-        },
-        [weakImage](bool) {
-            ViewAnimation::animateWithCurve(kTourPulseDuration, 0, klv_standardTimingFunction(), [weakImage] {
-                if (auto image = weakImage.lock()) image->setTransform(AffineTransform());
-            });
-        });
+    klv_pulseView(imageView_, kTourPulseDuration, kTourPulseScale);
 }
 
 // --- Cell --------------------------------------------------------------------------------------
