@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "app/root/ztm_reveal_view_controller.h"
 #include "host/catalogue/catalogue_kit.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/ui/navigation_controller.h"
@@ -55,6 +56,8 @@ Result<std::shared_ptr<Window>> makeWindow(std::string_view spec, Size size) {
     auto controller = page->make();
     if (controller->title().empty()) controller->setTitle(page->title);
     auto navigation = std::make_shared<NavigationController>(controller);
+    // The program's root screen brings its own bars; the catalogue's title would stand above them.
+    if (dynamic_cast<ZTMRevealViewController*>(controller.get())) navigation->setNavigationBarHidden(true);
     auto window = View::create<Window>(Rect(Point(), size));
     window->setBackgroundColor(Color::whiteColor());
     window->setRootViewController(navigation);
