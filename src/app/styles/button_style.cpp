@@ -273,6 +273,9 @@ const std::vector<ButtonStyle::Preset>& ButtonStyle::presets() {
         {"tutorialNextStyle", &tutorialNextStyle},
         {"tutorialNextInMainStyle", &tutorialNextInMainStyle},
         {"tutorialSkipBorderStyle", &tutorialSkipBorderStyle},
+        {"logoutStyle", &logoutStyle},
+        {"businessStyle", &businessStyle},
+        {"businessInfoStyle", &businessInfoStyle},
     };
     return list;
 }

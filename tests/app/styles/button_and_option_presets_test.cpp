@@ -37,7 +37,7 @@ TEST_F(ButtonAndOptionPresets, EveryCallBuildsANewRecord) {
         first->contentInsets.left = 999;
         EXPECT_NE(second->contentInsets.left, 999) << preset.name;
     }
-    EXPECT_EQ(names.size(), 13u);
+    EXPECT_EQ(names.size(), 16u);
     for (const auto& preset : KLVCheckboxCellStyle::presets()) EXPECT_NE(preset.make(), preset.make()) << preset.name;
     EXPECT_NE(KLVCheckmarkCellStyle::gdprStyle(), KLVCheckmarkCellStyle::gdprStyle());
 }
