@@ -31,7 +31,7 @@ KLVTodayForecastParameterCalculator::KLVTodayForecastParameterCalculator(TimeZon
     : timeZone_(std::move(timeZone)),
       date_(measurementDate),
       forecastItems_(std::move(forecastItems)),
-      spotCalendar_(std::make_shared<const Calendar>(timeZone_)) {
+      spotCalendar_(klv_calendarForTimeZone(timeZone_)) {
     std::erase(forecastItems_, nullptr);
     nextDayStartDate_ = klv_dayStartInCalendar(date_ + 86400, *spotCalendar_);
 }

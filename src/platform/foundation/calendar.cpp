@@ -2,6 +2,7 @@
 
 #include <unicode/gregocal.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -22,6 +23,8 @@ namespace {
 UDate toUDate(Date d) { return d.seconds * 1000.0; }
 Date fromUDate(UDate u) { return Date(u / 1000.0); }
 
+std::atomic<std::uint64_t> calendarsMade{0};
+
 void setWallClock(icu::Calendar& c, const DateComponents& k) {
     c.clear();
     c.set(UCAL_YEAR, k.year);
@@ -40,7 +43,10 @@ std::ostream& operator<<(std::ostream& os, const DateComponents& c) {
               << "." << c.millisecond << " (weekday " << c.weekday << ")";
 }
 
+std::uint64_t Calendar::instancesMade() { return calendarsMade.load(std::memory_order_relaxed); }
+
 Calendar::Calendar(TimeZone zone) : zone_(std::move(zone)), impl_(std::make_shared<Impl>()) {
+    calendarsMade.fetch_add(1, std::memory_order_relaxed);
     UErrorCode status = U_ZERO_ERROR;
     impl_->calendar = std::make_unique<icu::GregorianCalendar>(icuTimeZone(zone_), icu::Locale::getRoot(), status);
     // proleptic Gregorian: no switch to the Julian calendar in 1582

@@ -2,6 +2,7 @@
 // The Gregorian calendar in a time zone: wall-clock components of an instant and back, and days.
 // A Calendar may be shared between threads (its methods lock).
 
+#include <cstdint>
 #include <iosfwd>
 #include <memory>
 
@@ -29,6 +30,10 @@ class Calendar {
 public:
     explicit Calendar(TimeZone zone = TimeZone::system());
     static Calendar gmt() { return Calendar(TimeZone::gmt()); }
+
+    // How many calendars this process has made (copies share one and are not counted). Making one
+    // costs far more than asking it: builders that need a zone's calendar share one.
+    static std::uint64_t instancesMade();
 
     const TimeZone& timeZone() const { return zone_; }
 

@@ -1,10 +1,13 @@
 #include "app/widgets/favorites/klv_favorite_spot_view_model_builder.h"
 
 #include <cmath>
+#include <map>
+#include <mutex>
 
 #include "app/categories/text_format_helper.h"
 #include "app/core/yq_session.h"
 #include "app/form/cells/charts/klv_color_bar_cell.h"
+#include "app/forecast/date_utils.h"
 #include "app/forecast/forecast_condition.h"
 #include "app/forecast/forecast_period.h"
 #include "app/forecast/today_forecast.h"
@@ -48,6 +51,19 @@ std::optional<Image> conditionImage(KLVForecastConditionType condition, bool nig
     const auto name = KLVForecastConditionHelper::imageNameForCondition(condition, night, light);
     if (!name) return std::nullopt;
     return imageNamed(*name);
+}
+
+// The days row's weekday names ("EEE") in the current locale and a spot's zone, made once per
+// locale and zone: every build asks for them again, and making a formatter costs about as much as
+// a whole row.
+std::shared_ptr<const DateFormatter> favoriteWeekdayFormatter(const TimeZone& zone) {
+    static std::mutex mutex;
+    static std::map<std::pair<std::string, std::string>, std::shared_ptr<const DateFormatter>> formatters;
+    const Locale locale = Locale::current();
+    std::lock_guard lock(mutex);
+    auto& formatter = formatters[{locale.identifier(), zone.name()}];
+    if (!formatter) formatter = std::make_shared<const DateFormatter>("EEE", locale, zone);
+    return formatter;
 }
 
 }  // namespace
@@ -134,8 +150,7 @@ std::shared_ptr<KLVColorBarViewModel> KLVFavoriteSpotViewModelBuilder::p_barView
     }
     auto row = std::make_shared<KLVColorBarViewModel>();
     row->leftImage = imageNamed(icon, makeColor(Color::whiteColor()));
-    const Calendar calendar(zone);
-    const Date start = calendar.startOfDay(Date::now());
+    const Date start = klv_calendarForTimeZone(zone)->startOfDay(Date::now());
     const auto kept =
         klv_allForecastItemsInPeriod(items, KLVForecastPeriod::period(start, start + daysCount * kDay)).value_or(
             std::vector<GFSDataItemPtr>());
@@ -154,18 +169,18 @@ std::shared_ptr<KLVColorBarViewModel> KLVFavoriteSpotViewModelBuilder::p_barView
 KLVFavoritesWidgetDaysViewModelPtr KLVFavoriteSpotViewModelBuilder::p_daysViewModel(
     const std::vector<GFSDataItemPtr>& items, const TimeZone& zone, int daysCount) const {
     const Date now = Date::now();
-    const Calendar calendar(zone);
-    const DateFormatter weekday("EEE", Locale::current(), zone);
+    const auto calendar = klv_calendarForTimeZone(zone);
+    const auto weekday = favoriteWeekdayFormatter(zone);
     const auto colors = KLVAppTheme::colorTheme();
     const auto weekendAttributes = textAttributes(ztmMediumFontOfSize(11), colors ? colors->mainTintColor : nullptr);
     const auto weekdayAttributes = textAttributes(ztmMediumFontOfSize(11), colors ? colors->tintPaleColor : nullptr);
     auto row = std::make_shared<KLVFavoritesWidgetDaysViewModel>();
     for (int k = 0; k <= daysCount; ++k) {
         const Date date = now + k * kDay;
-        const int day = calendar.components(date).weekday;
+        const int day = calendar->components(date).weekday;
         const bool weekend = day == 1 || day == 7;
         row->daysAttributedStrings.push_back(
-            AttributedString(text::uppercase(weekday.string(date)), weekend ? *weekendAttributes : *weekdayAttributes));
+            AttributedString(text::uppercase(weekday->string(date)), weekend ? *weekendAttributes : *weekdayAttributes));
         const KLVTodayForecastParameterCalculator calculator(zone, date, items);
         std::uint64_t condition = KLVFavoritesDayConditionNone;
         if (calculator.precipitationMM() > 1) {

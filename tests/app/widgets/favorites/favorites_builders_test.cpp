@@ -1,6 +1,7 @@
 // The favourites widget's builders: which rows a spot or station gives for the bar type, its data
-// and loading; the days row's markers; the station reading's age limit; the header's refresh
-// arrow, the empty banner and the renewal of the station rows.
+// and loading; the days row's markers and weekdays by zone, with no calendar made per rebuild; the
+// station reading's age limit; the header's refresh arrow, the empty banner and the renewal of the
+// station rows.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "app/widgets/favorites/klv_favorite_spot_view_model_builder.h"
 #include "app/widgets/favorites/klv_favorites_widget_state.h"
 #include "app/widgets/favorites/klv_favorites_widget_view_models_builder.h"
+#include "platform/foundation/calendar.h"
 #include "virtual_clock.h"
 
 namespace kelvra {
@@ -111,6 +113,30 @@ TEST_F(FavoriteRowBuilderTest, DaysRowMarksRainAndSnowAboveOneMillimetre) {
     const auto cold = builder().p_daysViewModel(forecast(273.15, {{2, 1.1}})->gfsDataItems(), TimeZone::gmt(), 7);
     EXPECT_EQ(cold->conditionsForDays[2], 2u) << "at freezing it snows";
     EXPECT_EQ(cold->daysAttributedStrings[0].string(), "TUE");
+}
+
+// A spot's rows are rebuilt on every publish: its zone's calendar and weekday names are made once,
+// not per row or per day, and each zone keeps its own (22:13 UTC on Tuesday is Wednesday in Tokyo).
+TEST_F(FavoriteRowBuilderTest, RebuildsMakeNoCalendarAndEachZoneKeepsItsWeekdays) {
+    const auto firstDay = [this](const char* zone) {
+        auto spot = item("9");
+        spot.timeZoneName = zone;
+        const auto rows = builder().viewModelsForSpot(spot, forecast(), false);
+        EXPECT_EQ(rows.size(), 3u) << zone;
+        const auto days = std::dynamic_pointer_cast<KLVFavoritesWidgetDaysViewModel>(rows.back());
+        return days ? days->daysAttributedStrings.at(0).string() : std::string();
+    };
+    EXPECT_EQ(firstDay("GMT"), "TUE");  // the session's and the sun tables' own calendars made
+    const auto fresh = Calendar::instancesMade();
+    EXPECT_EQ(firstDay("Pacific/Chatham"), "WED");
+    EXPECT_LE(Calendar::instancesMade() - fresh, 1u) << "one calendar for a zone not seen before";
+
+    firstDay("Asia/Tokyo");
+    const auto before = Calendar::instancesMade();
+    EXPECT_EQ(firstDay("GMT"), "TUE");
+    EXPECT_EQ(firstDay("Asia/Tokyo"), "WED");
+    EXPECT_EQ(firstDay("GMT"), "TUE");
+    EXPECT_EQ(Calendar::instancesMade(), before);
 }
 
 TEST_F(FavoriteRowBuilderTest, StationReadingsOfTenHoursAreNotShown) {
