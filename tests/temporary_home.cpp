@@ -16,6 +16,9 @@ public:
     void SetUp() override {
         setenv("KELVRA_HOME", home_.path().c_str(), 1);
         setenv("KELVRA_CITIES", (home_.path() / "no-cities").c_str(), 1);
+        // A chat room a test opens reaches no chat server on the network (a test that runs the
+        // development backend's channel names its own address).
+        setenv("KELVRA_CHAT_SOCKET_URL", "ws://127.0.0.1:9", 0);
     }
 
 private:

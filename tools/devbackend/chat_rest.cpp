@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "devbackend/backend.h"
+#include "devbackend/chat_room_fixtures.h"
 #include "devbackend/pusher_server.h"
 
 namespace kelvra::devbackend {
@@ -56,8 +57,10 @@ struct ChatUserRecord {
     std::string id;
     std::string externalId;
     std::string name;
+    std::string avatarUrl;  // relative (resolved per reply), empty for none
     nlohmann::json toJson() const {
-        return {{"id", id}, {"external_id", externalId}, {"name", name}, {"avatar_url", nullptr}};
+        return {{"id", id}, {"external_id", externalId}, {"name", name},
+                {"avatar_url", avatarUrl.empty() ? nlohmann::json(nullptr) : nlohmann::json(avatarUrl)}};
     }
 };
 
@@ -131,6 +134,29 @@ public:
                 m.date = now_ - 60.0 * (f.count - n) + 0.25;
                 m.authorId = "cu-f" + std::to_string(n % 4 + 1);
                 if (n % 10 == 9) m.replyId = room.messages.back().id;
+                room.messages.push_back(std::move(m));
+            }
+            rooms[f.id] = std::move(room);
+        }
+        addSpotRoomFixtures(nextId);
+    }
+
+    // The spot rooms of chat_room_fixtures.h, with their people signed up under their application ids.
+    void addSpotRoomFixtures(long long nextId) {
+        for (const auto& u : chatFixtureUsers()) {
+            users[u.id] = ChatUserRecord{u.id, u.externalId, u.name, u.avatarPath};
+            usersByExternal[u.externalId] = u.id;
+        }
+        for (const auto& f : chatFixtureRooms()) {
+            ChatRoomRecord room{f.id, f.title, f.subtitle, {}, {}, {}, {}};
+            for (const auto& fm : f.messages) {
+                ChatMessageRecord m;
+                m.id = nextId++;
+                m.text = fm.text;
+                m.date = now_ - 60.0 * fm.minutesAgo + 0.25;
+                m.authorId = fm.authorId;
+                if (!fm.photoPath.empty())
+                    m.attachments.push_back(chatFixtureImageAttachment("fx-" + std::to_string(m.id), fm.photoPath));
                 room.messages.push_back(std::move(m));
             }
             rooms[f.id] = std::move(room);
@@ -259,7 +285,9 @@ void page(ChatState& s, const std::string& user, ChatRoomRecord& room, const htt
         messages.push_back(s.messageJson(room, all[i], true));
         if (const auto u = s.users.find(all[i].authorId); u != s.users.end()) users[u->first] = u->second.toJson();
     }
-    sendJson(res, {{"data", {{"messages", messages}, {"users", users}}}});
+    nlohmann::json reply = {{"data", {{"messages", messages}, {"users", users}}}};
+    resolveChatFixtureAddresses(reply, req.get_header_value("Host"));
+    sendJson(res, reply);
 }
 
 void send(ChatState& s, const std::string& user, ChatRoomRecord& room, const httplib::Request& req,
@@ -338,6 +366,8 @@ RpcReply chatRoomsForSpot(const RpcCall& call) {
     const auto* spot = id && *id > 0 && *id < 1'000'000'000 ? call.backend().fixtures().spot(static_cast<int>(*id)) : nullptr;
     nlohmann::json own = nlohmann::json::array(), nearby = nlohmann::json::array();
     if (spot && spot->id % 3 == 0) own.push_back({{"roomID", "chat-1"}, {"spotID", spotID}, {"title", spot->name + " riders"}});
+    for (const auto& room : chatFixtureRooms())
+        if (room.spotID == spotID) own.push_back({{"roomID", room.id}, {"spotID", spotID}, {"title", room.title}});
     if (spot && spot->id % 3 != 2) nearby.push_back({{"chatID", "chat-2"}, {"spotID", "0"}, {"title", "Dakhla"}});
     return RpcReply::success({{"chatRooms", own}, {"chatRoomsNearby", nearby}});
 }

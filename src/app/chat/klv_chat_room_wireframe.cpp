@@ -1,22 +1,60 @@
 #include "app/chat/klv_chat_room_wireframe.h"
 
+#include "app/analytics/klv_analytic_events.h"
+#include "app/analytics/klv_both_loggers.h"
+#include "app/chat/room/chat_room_view.h"
+#include "app/chat/room/klv_chat_room_assembly.h"
+#include "app/core/klv_screen_routes.h"
+#include "app/data/klv_spot_data_source.h"
+#include "app/reports/klv_add_report_module.h"
+#include "app/ui_foundation/navigation_controller.h"
 #include "platform/ui/navigation_controller.h"
 
 namespace kelvra {
 
-KLVChatRoomViewController::KLVChatRoomViewController(KLVChatRoomRef room) : room_(std::move(room)) {
-    setTitle(room_.title);
+namespace {
+void presentInOwnStack(const std::shared_ptr<ViewController>& parent, std::shared_ptr<ViewController> root) {
+    auto navigation = YQNavigationController::create(std::move(root));
+    navigation->setModalPresentationStyle(ModalPresentationStyle::OverFullScreen);
+    parent->presentViewController(navigation, true);
+}
+}  // namespace
+
+std::shared_ptr<ChatRoomView> KLVChatRoomWireframe::chatRoomScreen(const KLVChatRoomRef& room) {
+    auto screen = KLVChatRoomAssembly().viewForChatRoom();
+    screen->setRoomID(room.roomID);
+    if (auto input = screen->moduleInput()) input->configureWithChatId(room.roomID, room.spotID);
+    screen->setChatName(room.title);
+    return screen;
 }
 
 void KLVChatRoomWireframe::showChatFromNavigationController(NavigationController* navigationController,
                                                             const KLVChatRoomRef& room) {
     if (!navigationController) return;
-    navigationController->pushViewController(std::make_shared<KLVChatRoomViewController>(room), true);
+    navigationController->pushViewController(chatRoomScreen(room), true);
 }
 
-// Filled in with the room screen.
-void KLVChatRoomWireframe::presentProfileScreenForUser(const std::string&) {}
-void KLVChatRoomWireframe::presentAddReportVcForSpotId(const std::string&) {}
-void KLVChatRoomWireframe::presentForecastForSpotId(const std::string&) {}
+void KLVChatRoomWireframe::presentProfileScreenForUser(const std::string& userID) {
+    auto parent = transitionHandler();
+    if (!parent) return;
+    if (auto profile = KLVScreenRoutes::makeProfileScreen(userID)) presentInOwnStack(parent, profile);
+}
+
+void KLVChatRoomWireframe::presentAddReportVcForSpotId(const std::string& spotID) {
+    KLVLogEventOnBothLoggers(KLVAnalyticEventsReports::pressedAddReportInChat());
+    auto parent = transitionHandler();
+    if (!parent) return;
+    const auto spot = KLVSpotDataSource::sharedDataSource().spotByID(spotID);
+    if (!spot) return;
+    auto screen = KLVAddReportAssembly().viewAddReport();
+    if (auto input = screen->moduleInput()) input->configureWithGFSData(nullptr, *spot);
+    presentInOwnStack(parent, screen);
+}
+
+void KLVChatRoomWireframe::presentForecastForSpotId(const std::string& spotID) {
+    auto parent = transitionHandler();
+    if (!parent || !parent->navigationController()) return;
+    KLVScreenRoutes::openSpot(spotID, *parent->navigationController(), true);
+}
 
 }  // namespace kelvra

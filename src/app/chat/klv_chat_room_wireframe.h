@@ -1,33 +1,24 @@
 #pragma once
-// Opens a chat room screen. So far the screen is a plain titled page; the conversation itself is
-// still to come. Main thread only.
+// Navigation into and out of a chat room: builds and pushes the room screen, and opens from it the
+// author's profile, the add-report screen and the spot's forecast. Main thread only.
 
 #include <memory>
 #include <string>
 
 #include "app/core/klv_chat_room_ref.h"
-#include "app/ui_foundation/base_view_controller.h"
+#include "app/ui_foundation/viper_bases.h"
 
 namespace kelvra {
 
+class ChatRoomView;
 class NavigationController;
 class ViewController;
 
-class KLVChatRoomViewController : public KLVBaseViewController {
+class KLVChatRoomWireframe : public Wireframe {
 public:
-    explicit KLVChatRoomViewController(KLVChatRoomRef room);
-    const KLVChatRoomRef& chatRoom() const { return room_; }
-    std::string debugName() const override { return "KLVChatRoomViewController"; }
-
-private:
-    KLVChatRoomRef room_;
-};
-
-class KLVChatRoomWireframe {
-public:
-    virtual ~KLVChatRoomWireframe() = default;
-
-    // Pushes the room's screen, animated; nothing without a navigation controller.
+    // The room module's screen, configured with the room's id and spot and titled with its title.
+    static std::shared_ptr<ChatRoomView> chatRoomScreen(const KLVChatRoomRef& room);
+    // Pushes that screen, animated; nothing without a navigation controller.
     static void showChatFromNavigationController(NavigationController* navigationController, const KLVChatRoomRef& room);
 
     // The screen other screens are presented from (held weakly).

@@ -1,5 +1,7 @@
 #include "app/entry/klv_application_screens.h"
 
+#include "app/chat/klv_chat_room_wireframe.h"
+#include "app/chat/room/chat_room_view.h"
 #include "app/map/klv_map_view_controller.h"
 #include "app/map/klv_new_map_assembly.h"
 #include "app/map/module/klv_new_map_module.h"
@@ -41,6 +43,9 @@ KLVRootScreens KLVApplicationRootScreens() {
         return screen;
     };
     screens.map = makeMapScreen;
+    screens.chat = [](const KLVChatRoomRef& room) -> std::shared_ptr<ViewController> {
+        return KLVChatRoomWireframe::chatRoomScreen(room);
+    };
     return screens;
 }
 

@@ -19,7 +19,7 @@ std::shared_ptr<ViewController> KLVRootScreens::standIn(const std::string& title
 
 KLVRootScreens KLVRootScreens::standIns() {
     KLVRootScreens s;
-    s.chat = [](const std::string& roomID) { return standIn("Chat " + roomID); };
+    s.chat = [](const KLVChatRoomRef& room) { return standIn("Chat " + room.roomID); };
     s.spot = [](const std::string& spotID) { return standIn("Spot " + spotID); };
     s.spotForecast = [](const std::string& spotID) { return standIn("Spot " + spotID); };
     s.map = [](std::optional<std::pair<double, double>>) { return standIn("Map"); };
@@ -51,7 +51,7 @@ void ZTMRevealViewController::observeEvents() {
         auto ref = n.objectAs<KLVChatRoomRef>();
         if (!ref) return;
         if (ZTMViewController::currentViewControllerID() == ref->roomID) return;
-        push(screens_.chat(ref->roomID), true);
+        push(screens_.chat(*ref), true);
     });
     center.addObserver(this, kEventShouldShowSpot, [this](const Notification& n) {
         std::optional<std::string> spotID;

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "app/core/klv_chat_room_ref.h"
 #include "app/main_screen/klv_main_module.h"
 #include "app/root/klv_reveal_container.h"
 #include "app/ui_foundation/navigation_controller.h"
@@ -25,7 +26,8 @@ namespace kelvra {
 
 // Makes the screens the events open; features not built yet get titled stand-ins.
 struct KLVRootScreens {
-    std::function<std::shared_ptr<ViewController>(const std::string& roomID)> chat;
+    // The chat room screen, already configured with the room (its id, spot and title).
+    std::function<std::shared_ptr<ViewController>(const KLVChatRoomRef& room)> chat;
     // The spot screen (title, favourite, menu around the forecast).
     std::function<std::shared_ptr<ViewController>(const std::string& spotID)> spot;
     // The forecast module's screen alone, which the root router pushes for an entity link.

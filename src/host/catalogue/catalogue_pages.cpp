@@ -123,6 +123,7 @@ Page reportsPage();
 Page addReportPage();
 Page latestReportPage();
 Page reportPagerPage();
+Page chatRoomPage();
 
 const std::vector<Page>& pages() {
     static const std::vector<Page> list = {
@@ -196,6 +197,7 @@ const std::vector<Page>& pages() {
         addReportPage(),
         latestReportPage(),
         reportPagerPage(),
+        chatRoomPage(),
     };
     return list;
 }

@@ -96,7 +96,7 @@ TEST_F(RouterTest, EachRoutePushesOrPresentsInItsStyle) {
          },
          true, "KbkPostsFeedViewController"},
         {"chat", [](auto& r) { r.showChatForRoom(std::make_shared<KLVChatRoomRef>(KLVChatRoomRef{.roomID = "r1"})); }, true,
-         "KLVChatRoomViewController"},
+         "ChatRoomView"},
         {"spot info", [](auto& r) { r.presentSpotInfoForSpot(tarifa()); }, false, "KLVSpotInfoViewController",
          ModalPresentationStyle::OverFullScreen, true},
         {"web spot info", [](auto& r) { r.presentWebSpotInfoForSpotId("1"); }, false, "KlvSpotInfoWebViewController",
