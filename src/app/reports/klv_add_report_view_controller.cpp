@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -30,6 +31,18 @@ namespace {
 constexpr double kAddReportVeilOpacity = 0.7;
 constexpr double kAddReportFadeInDuration = 0.1;
 constexpr const char* kAddReportMapSample = "map_data_sample.bin";
+
+// The background map's frame: among the resources of an installed program, else where the build
+// generated it.
+std::filesystem::path addReportMapSamplePath() {
+    if (auto path = Bundle::main().pathForResource(kAddReportMapSample); !path.empty()) return path;
+#ifdef KELVRA_MAP_DATA_SAMPLE_BUILD_PATH
+    const Bundle generated("", "", "", std::filesystem::path(KELVRA_MAP_DATA_SAMPLE_BUILD_PATH).parent_path());
+    return generated.pathForResource(kAddReportMapSample);
+#else
+    return {};
+#endif
+}
 
 }  // namespace
 
@@ -164,7 +177,7 @@ void KLVAddReportViewController::p_setupMap() {
 
     std::weak_ptr<KLVSimpleMapViewController> weakMap = mapVC_;
     globalQueue(QualityOfService::Background).async([weakMap] {
-        const auto path = Bundle::main().pathForResource(kAddReportMapSample);
+        const auto path = addReportMapSamplePath();
         if (path.empty()) return;
         std::ifstream in(path, std::ios::binary);
         std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

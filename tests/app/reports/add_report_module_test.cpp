@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "app/core/yq_session.h"
 #include "app/forecast/date_utils.h"
 #include "app/forecast/forecast_model.h"
+#include "app/forecast/gfs_map_data.h"
 #include "app/forecast/kite_sail_size.h"
 #include "app/form/cells/components/klv_small_cells.h"
 #include "app/form/cells/images/klv_photo_stack_cells.h"
@@ -70,24 +72,6 @@ public:
         success = std::move(ok);
         failure = std::move(fail);
     }
-};
-
-class RecordingPopups final : public KLVPopupRouterInput {
-public:
-    std::vector<std::string> lines;
-    void showGlobalThrobber() override { lines.push_back("throbber"); }
-    void hideGlobalThrobber() override { lines.push_back("hide"); }
-    void showErrorAlertWithDetails(const std::optional<std::string>& details) override {
-        lines.push_back("alert " + details.value_or(""));
-    }
-    void showErrorAlertWithTitle(const std::optional<std::string>&, const std::optional<std::string>&) override {}
-    void showErrorAlertWithTitle(const std::optional<std::string>&, const std::optional<std::string>&,
-                                 KLVPopupRouterBlock) override {}
-    void showAlertWithTitle(const std::optional<std::string>&, const std::optional<std::string>&,
-                            const std::optional<std::string>&, KLVPopupRouterBlock, KLVPopupRouterBlock) override {}
-    void showActionSheetWithTitle(const std::optional<std::string>&, const std::optional<std::string>&,
-                                  const std::vector<std::string>&, KLVPopupRouterIndexBlock,
-                                  KLVPopupRouterBlock) override {}
 };
 
 // Hands over the next picture at once, with its metadata.
@@ -388,6 +372,22 @@ TEST_F(AddReportModuleTest, AFailedUploadShowsTheErrorAndKeepsEverythingForARetr
     ASSERT_EQ(uploads->uploads.size(), 2u);
     EXPECT_EQ(uploads->uploads[1]->reportDesc, "Flat");
     EXPECT_EQ(uploads->uploads[1]->windSpeed, uploads->uploads[0]->windSpeed);
+}
+
+// The background map shows the wind frame generated with the program (map_data_sample.bin).
+TEST_F(AddReportModuleTest, TheMapShowsTheBuiltWindFrame) {
+    make(forecastAt(6, 0));
+    show();
+    const auto map = screen->mapVC();
+    ASSERT_TRUE(map);
+    ASSERT_TRUE(RunLoop::runUntil([&] { return map->mapData() != nullptr; }, 10));
+    const auto& frame = map->mapData();
+    EXPECT_EQ(frame->layer(), KLVMapForecastLayerWind);
+    EXPECT_EQ(frame->width(), 720u);
+    EXPECT_EQ(frame->height(), 361u);
+    EXPECT_GT(frame->speedMax(), 0);
+    const auto wind = frame->uvForCoordinate({tarifa().lat, tarifa().lon});
+    EXPECT_GT(std::hypot(wind.u, wind.v), 0) << "a wind field over the spot";
 }
 
 TEST_F(AddReportModuleTest, TheFormSitsAtTheBottomAndTheMapFollowsItsScroll) {

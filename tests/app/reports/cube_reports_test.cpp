@@ -60,19 +60,6 @@ public:
 
 class CubeReportsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        worker = std::make_shared<KLVEventNameLines>(events);
-        KLVEventLogger::logger()->analyticsManager()->addWorker(worker);
-        (void)KLVEventLoggerNew::logger();
-        auto sink = events;
-        KLVEventLoggerNew::setEventSink([sink](const std::string& name, Date, const nlohmann::json&) {
-            sink->push_back("backend " + name);
-        });
-    }
-    void TearDown() override {
-        KLVEventLogger::logger()->analyticsManager()->removeWorker(worker);
-        KLVEventLoggerNew::setEventSink(nullptr);
-    }
     void open() {
         screen = KLVCubeReportsAssembly().viewCubeReports(service);
         screen->moduleInput()->configureForSpotID("12");
@@ -96,15 +83,14 @@ protected:
         auto* presenter = dynamic_cast<KLVViewReportPresenter*>(page->output.get());
         return presenter ? presenter->report() : nullptr;
     }
-    long count(const std::string& line) const { return std::count(events->begin(), events->end(), line); }
+    long count(const std::string& line) const { return capture.count(line); }
 
     testing::ScopedVirtualClock clock;
     std::shared_ptr<SpotReports> service = std::make_shared<SpotReports>();
     std::shared_ptr<Window> window = std::make_shared<Window>(Rect(0, 0, 375, 812));
     std::shared_ptr<SideMenu> menu = std::make_shared<SideMenu>();
     std::shared_ptr<KLVCubeReportsViewController> screen;
-    std::shared_ptr<std::vector<std::string>> events = std::make_shared<std::vector<std::string>>();
-    std::shared_ptr<KLVEventNameLines> worker;
+    KLVEventLinesCapture capture;
 };
 
 TEST_F(CubeReportsTest, LoadsPagesOfTwentyAsTheUserNearsTheEnd) {

@@ -61,23 +61,12 @@ KLVWeatherReportPtr latest() {
 class ReportCompactWidgetTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        worker = std::make_shared<KLVEventNameLines>(events);
-        KLVEventLogger::logger()->analyticsManager()->addWorker(worker);
-        (void)KLVEventLoggerNew::logger();
-        auto sink = events;
-        KLVEventLoggerNew::setEventSink([sink](const std::string& name, Date, const nlohmann::json&) {
-            sink->push_back("backend " + name);
-        });
         window->setRootViewController(parent);
         window->makeKeyAndVisible();
         widget = KLVReportCompactAssembly().reportCompactWidgetWithParentViewController(parent, service);
         widget->setWidgetOutput(host);
         spot.ID = "12";
         spot.name = "Tarifa";
-    }
-    void TearDown() override {
-        KLVEventLogger::logger()->analyticsManager()->removeWorker(worker);
-        KLVEventLoggerNew::setEventSink(nullptr);
     }
     void settle() {
         for (int frame = 0; frame < 30; ++frame) {
@@ -101,7 +90,7 @@ protected:
         auto* navigation = dynamic_cast<NavigationController*>(parent->presentedViewController().get());
         return navigation && !navigation->viewControllers().empty() ? navigation->viewControllers().front() : nullptr;
     }
-    long count(const std::string& line) const { return std::count(events->begin(), events->end(), line); }
+    long count(const std::string& line) const { return capture.count(line); }
 
     testing::ScopedVirtualClock clock;
     std::shared_ptr<Window> window = std::make_shared<Window>(Rect(0, 0, 375, 812));
@@ -110,8 +99,7 @@ protected:
     std::shared_ptr<Host> host = std::make_shared<Host>();
     std::shared_ptr<KLVReportCompactModuleInput> widget;
     KLVSpotViewModel spot;
-    std::shared_ptr<std::vector<std::string>> events = std::make_shared<std::vector<std::string>>();
-    std::shared_ptr<KLVEventNameLines> worker;
+    KLVEventLinesCapture capture;
 };
 
 TEST_F(ReportCompactWidgetTest, LoadsOnceConfiguredAndStarted) {

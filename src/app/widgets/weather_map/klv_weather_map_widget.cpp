@@ -3,6 +3,7 @@
 #include "app/analytics/klv_event_logger_new.h"
 #include "app/data/klv_app_config_service.h"
 #include "app/form/cells/attributes/klv_vc_container_cell.h"
+#include "app/form/cells/labels_buttons/klv_button_cell.h"
 #include "app/form/cells/labels_buttons/klv_detailed_label_cell.h"
 #include "app/form/klv_form_action.h"
 #include "app/map/klv_map_forecast_adapter.h"
@@ -10,10 +11,12 @@
 #include "app/reports/klv_add_report_module.h"
 #include "app/ui_foundation/navigation_controller.h"
 #include "app/styles/app_theme.h"
+#include "app/styles/button_style.h"
 #include "app/styles/detailed_label_cell_style.h"
 #include "app/ui_foundation/standard_buttons.h"
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/localized_strings.h"
+#include "platform/foundation/text.h"
 #include "platform/foundation/timer.h"
 #include "platform/services/analytics_clients.h"
 #include "platform/ui/button.h"
@@ -70,7 +73,11 @@ KLVViewModelArray KLVWeatherMapWidgetModelBuilder::viewModelsForMapVC(
     map->setIdentifier(kMapRowID);
     map->vc = mapVC;
     map->style = style;
-    return KLVMakeViewModelArray({title, map});
+    auto addReport = std::make_shared<KLVButtonViewModel>();
+    addReport->setIdentifier(kAddReportButtonID);
+    addReport->title = text::uppercase(localizedString("report_button_add"));
+    addReport->style = KLVButtonCellStyle::addReportOnMainButtonStyle();
+    return KLVMakeViewModelArray({title, map, addReport});
 }
 
 // --- Presenter -----------------------------------------------------------------------------------
@@ -175,6 +182,7 @@ void KLVWeatherMapWidgetPresenter::p_reloadViewModelsWithForceReload(bool) {
         if (mapVC_ && spot) mapVC_->centerAtCoordinate(weatherMapCoordinateOf(*spot), true);
         if (mapVC_ && mapVC_->mapData()) env_.setIdentityOnce(kDefaultMapProperty, "1");
     }
+    spot_ = spot;
     viewModels_ = viewModelsBuilder_->viewModelsForMapVC(mapVC_, spot);
     p_injectActionHandlersForViewModels(viewModels_);
     if (auto out = widgetOutput_.lock()) out->widgetDidReloadViewModels(*this);
@@ -184,6 +192,14 @@ void KLVWeatherMapWidgetPresenter::p_injectActionHandlersForViewModels(const KLV
     std::weak_ptr<KLVWeatherMapWidgetPresenter> weak = weak_from_this();
     if (!rows) return;
     for (const auto& row : *rows) {
+        if (row && row->identifier() == KLVWeatherMapWidgetModelBuilder::kAddReportButtonID) {
+            row->on(KLVFormActionEnum::buttonDidPress(), [weak](const KLVFormActionOptionsPtr&) {
+                auto self = weak.lock();
+                if (!self || !self->spot_ || !self->router_) return;
+                KLVLogEventOnBothLoggers("add_report_main");
+                self->router_->presentAddReportVcForSpot(*self->spot_);
+            });
+        }
         if (!row || row->identifier() != KLVWeatherMapWidgetModelBuilder::kMapRowID) continue;
         row->on(KLVFormActionEnum::willDisplay(), [weak](const KLVFormActionOptionsPtr&) {
             auto self = weak.lock();

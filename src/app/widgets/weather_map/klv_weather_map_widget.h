@@ -4,7 +4,9 @@
 // user's position may not be used, under the global model's wind field (particles too when the
 // remote configuration's "animated_map_on_main_enabled" is on). Tapping the map row freezes the
 // map into a still picture and opens the full map; 0.1 s after the home screen appears again the
-// map is brought back to life.
+// map is brought back to life. Under the map an add-report button opens the add-report form for the
+// spot the widget stands for (the nearby spot, or the default one while the user's position may
+// not be used); without such a spot it opens nothing.
 //
 // While the widget is stopped for another map (`prepareForPresentingAnotherMap`) new frames stay
 // with the interactor and reach the map at the next appearance. Main thread only.
@@ -38,9 +40,11 @@ class KLVWeatherMapWidgetModelBuilder {
 public:
     static constexpr const char* kTitleID = "title-header";
     static constexpr const char* kMapRowID = "KLVWeatherMapWidgetMapVCContainerID";
+    static constexpr const char* kAddReportButtonID = "KLVWeatherMapWidgetAddReportButtonID";
     static constexpr double kMapRowHeightToScreenWidth = 0.55;
 
-    // The title and the map row (0.55 x the main screen's width high); the spot changes nothing.
+    // The title, the map row (0.55 x the main screen's width high) and the add-report button; the
+    // spot changes nothing.
     KLVViewModelArray viewModelsForMapVC(const std::shared_ptr<KLVSimpleMapViewController>& mapVC,
                                          const std::optional<KLVSpotViewModel>& spot) const;
 };
@@ -97,6 +101,8 @@ private:
     KLVViewModelArray viewModels_ = KLVMakeViewModelArray({});
     std::shared_ptr<KLVSimpleMapViewController> mapVC_;
     std::unique_ptr<KLVWeatherMapWidgetModelBuilder> viewModelsBuilder_;
+    // The spot of the last rebuild: the one the add-report button reports on.
+    std::optional<KLVSpotViewModel> spot_;
     bool stoped_ = false;
 };
 

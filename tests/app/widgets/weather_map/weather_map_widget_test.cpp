@@ -1,14 +1,17 @@
-// The weather map widget: its two rows and the map row's height, centring on the default spot while
+// The weather map widget: its rows and the map row's height, the add-report button's spot, centring on the default spot while
 // the user's position may not be used (with the set-once user property only once the map holds
 // data), one load per start, data held back while stopped until the next appearance, location
 // updates, the map row's display and select handlers, and the interactor's failures.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
+#include "app/analytics/klv_event_logger_new.h"
 #include "app/form/cells/attributes/klv_vc_container_cell.h"
+#include "app/form/cells/labels_buttons/klv_button_cell.h"
 #include "app/form/klv_base_form_view_controller.h"
 #include "app/widgets/what_is/klv_what_is_banner_cell.h"
 #include "app/core/yq_location_manager.h"
@@ -75,11 +78,13 @@ public:
     void widgetPresentingMap() override {}
 };
 
-// Only the map route is taken; it notes whether the map was frozen when it ran.
+// Notes whether the map was frozen when the map route ran, and the spots add-report opened for.
 class RecordingRouter : public KLVWeatherMapWidgetRouterInput {
 public:
     std::function<bool()> mapIsFrozen;
     std::vector<bool> presentedMaps;
+    std::vector<std::string> addReportSpots;
+    void presentAddReportVcForSpot(const KLVSpotViewModel& spot) override { addReportSpots.push_back(spot.ID); }
     void presentSpotDetails(const KLVSpotViewModel&) override {}
     void presentSpotDetailsForSpotID(const std::string&) override {}
     void presentSpotDetailsForLocation(double, double) override {}
@@ -158,13 +163,13 @@ protected:
         NotificationCenter::defaultCenter().post(kEventLocationManagerDidUpdateLocation);
         pump();
     }
-    std::shared_ptr<KLVBaseViewModel> mapRow() const {
+    std::shared_ptr<KLVBaseViewModel> rowWithID(const std::string& id) const {
         for (const auto& row : *presenter->viewModels())
-            if (row->identifier() == KLVWeatherMapWidgetModelBuilder::kMapRowID) return row;
+            if (row->identifier() == id) return row;
         return nullptr;
     }
-    void send(const std::string& action) {
-        auto row = mapRow();
+    void send(const std::string& action, const std::string& id = KLVWeatherMapWidgetModelBuilder::kMapRowID) {
+        auto row = rowWithID(id);
         ASSERT_TRUE(row);
         for (const auto& a : *row->actions())
             if (a->actionType() == action)
@@ -202,10 +207,10 @@ TEST_F(WeatherMapWidget, RowsAreTheTitleAndAMapRowOfScreenProportion) {
     EXPECT_TRUE(map()->showMapButton());
     EXPECT_EQ(map()->centerCoordinate(), location->coordinate());
 
-    // Whatever the nearby spot, and after the data came: the same two rows.
+    // Whatever the nearby spot, and after the data came: the same three rows.
     for (int pass = 0; pass < 2; ++pass) {
         const auto rows = *presenter->viewModels();
-        ASSERT_EQ(rows.size(), 2u);
+        ASSERT_EQ(rows.size(), 3u);
         EXPECT_EQ(rows[0]->identifier(), "title-header");
         auto row = std::dynamic_pointer_cast<KLVVcContainerViewModel>(rows[1]);
         ASSERT_TRUE(row);
@@ -213,6 +218,10 @@ TEST_F(WeatherMapWidget, RowsAreTheTitleAndAMapRowOfScreenProportion) {
         EXPECT_EQ(row->vc.get(), map());
         EXPECT_DOUBLE_EQ(row->style->height, 206.25);
         EXPECT_FALSE(row->topRightImage);
+        auto button = std::dynamic_pointer_cast<KLVButtonViewModel>(rows[2]);
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->identifier(), "KLVWeatherMapWidgetAddReportButtonID");
+        EXPECT_EQ(button->title, "ADD REPORT");
         deliverFrame();
     }
     EXPECT_EQ(map()->mapData(), frame);
@@ -324,6 +333,36 @@ TEST_F(WeatherMapWidget, MapRowDrawsOnlyWhileDisplayedAndSelectFreezesBeforeOpen
     presenter->prepareForPresentingAnotherMap();
     send(KLVFormActionEnum::willDisplay());
     EXPECT_FALSE(map()->drawingEnabled());  // stopped for the other map
+}
+
+// The button reports on the spot the widget stands for; "add_report_main" goes first.
+TEST_F(WeatherMapWidget, AddReportButtonOpensTheFormForTheWidgetsSpot) {
+    struct Case {
+        const char* name;
+        std::int32_t status;
+        bool catalogueHasDefault;
+        std::vector<std::string> opened;
+    };
+    const Case cases[] = {{"nearby spot", 4, true, {"7"}},
+                          {"no permission: the default spot", 2, true, {"23140"}},
+                          {"no permission, no default spot: nothing", 2, false, {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        status = c.status;
+        catalogueHasDefault = c.catalogueHasDefault;
+        router->addReportSpots.clear();
+        std::vector<std::string> events;
+        (void)KLVEventLoggerNew::logger();
+        KLVEventLoggerNew::setEventSink(
+            [&events](const std::string& name, Date, const nlohmann::json&) { events.push_back(name); });
+        presenter->start();
+        pump();
+        send(KLVFormActionEnum::buttonDidPress(), KLVWeatherMapWidgetModelBuilder::kAddReportButtonID);
+        KLVEventLoggerNew::setEventSink(nullptr);
+        EXPECT_EQ(router->addReportSpots, c.opened);
+        EXPECT_EQ(std::count(events.begin(), events.end(), "add_report_main"), c.opened.empty() ? 0 : 1);
+        presenter->stop();
+    }
 }
 
 // The widget's rows under the home screen's "what is" banner, drawn to weather-map-widget.png.
