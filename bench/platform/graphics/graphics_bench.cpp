@@ -92,3 +92,28 @@ BENCHMARK(BM_MeasureMultiLine)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace kelvra
+
+namespace kelvra {
+namespace {
+
+// A screen's background: a top-to-bottom gradient, then a radial glow from a corner, both over
+// the whole screen (as the gradient background view draws them), at scale 2.
+void BM_FullScreenGradients(benchmark::State& state) {
+    const Gradient linear{{Color::fromHex(0x0F3A4F), Color::fromHex(0x050B10)}, {0, 1}};
+    const Gradient radial{{Color::fromHex(0x2A6F8C), Color::fromHex(0x050B10)}, {0, 1}};
+    for (auto _ : state) {
+        ImageContext canvas(Size(375, 812), false, 2);
+        GraphicsContext& c = canvas.context();
+        c.save();
+        c.clipToRect(Rect(0, 0, 375, 812));
+        c.drawLinearGradient(linear, Point(187.5, 0), Point(187.5, 812),
+                             GradientDrawing::DrawsBeforeStart | GradientDrawing::DrawsAfterEnd);
+        c.drawRadialGradient(radial, Point(345, 30), 0, Point(345, 30), 450, GradientDrawing::DrawsAfterEnd);
+        c.restore();
+        benchmark::DoNotOptimize(canvas.image());
+    }
+}
+BENCHMARK(BM_FullScreenGradients)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace kelvra

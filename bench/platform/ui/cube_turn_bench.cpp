@@ -22,9 +22,9 @@ Image cubeBenchFace(const Color& color) {
 
 void BM_CubeTurnFrame(benchmark::State& state) {
     graphics::ensureInitialized();
-    // Cut once when the pan begins, as the container does.
-    const auto from = CubeTurnView::strips(cubeBenchFace(Color(0.1, 0.3, 0.5, 1)));
-    const auto to = CubeTurnView::strips(cubeBenchFace(Color(0.5, 0.2, 0.1, 1)));
+    // Taken once when the pan begins, as the container does.
+    const Image from = cubeBenchFace(Color(0.1, 0.3, 0.5, 1));
+    const Image to = cubeBenchFace(Color(0.5, 0.2, 0.1, 1));
     ImageContext canvas(Size(375, 812), true, 2);
     double progress = 0.05;
     for (auto _ : state) {

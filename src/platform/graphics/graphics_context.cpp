@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPainterPathStroker>
+#include <QPolygonF>
 #include <QPen>
 #include <QRadialGradient>
 #include <QTransform>
@@ -34,6 +35,8 @@ std::shared_ptr<const LaidOutText> layoutText(const AttributedString& text, Size
 const TextMetrics& metricsOf(const LaidOutText& t);
 void paintText(QPainter& painter, const LaidOutText& t, Point origin, double deviceScale);
 QPainterPath textOutline(const LaidOutText& t, Point origin);
+bool fillColumnPerspective(QImage& target, const QRect& clip, const QImage& src, const QRectF& dst, const QTransform& map,
+                           double opacity);
 
 // Components clamped to [0, 1].
 QColor qcolor(const Color& c) {
@@ -397,6 +400,27 @@ struct GraphicsContext::Impl {
         if (state.clip) path = state.clip->intersected(path);
         state.clip = path;
         applyClip();
+    }
+
+    // The clip as whole pixels of the painter drawn into now, when it is such a rectangle (or
+    // there is none).
+    bool pixelClip(QRect& pixels) const {
+        QRectF bounds = deviceRect();
+        if (state.clip) {
+            const QList<QPolygonF> polygons = state.clip->toFillPolygons();
+            if (polygons.size() != 1) return false;
+            bounds = state.clip->boundingRect();
+            auto onEdge = [&](const QPointF& q) {
+                return (q.x() == bounds.left() || q.x() == bounds.right()) && (q.y() == bounds.top() || q.y() == bounds.bottom());
+            };
+            const QPolygonF& polygon = polygons.front();
+            if (!std::all_of(polygon.begin(), polygon.end(), onEdge)) return false;
+            bounds = bounds.intersected(deviceRect());
+        }
+        auto whole = [](double v) { return std::fabs(v - std::round(v)) < 1e-6; };
+        if (!whole(bounds.left()) || !whole(bounds.top()) || !whole(bounds.right()) || !whole(bounds.bottom())) return false;
+        pixels = bounds.toRect().translated(-activeOrigin());
+        return true;
     }
 
     QRectF clipDeviceBounds() const {
@@ -907,6 +931,29 @@ void GraphicsContext::drawImage(const Image& image, const Rect& rect) {
                  } else {
                      p.drawImage(dst, src);
                  }
+             });
+}
+
+void GraphicsContext::drawImage(const Image& image, const Rect& rect, const std::array<double, 9>& projection) {
+    if (image.isNull() || rect.isEmpty()) return;
+    const auto& m = projection;
+    // Qt's matrices act on row vectors: its m13 and m23 are the projective row.
+    const QTransform map(m[0], m[3], m[6], m[1], m[4], m[7], m[2], m[5], m[8]);
+    const QRectF dst(rect.minX(), rect.minY(), rect.width(), rect.height());
+    const QImage& src = graphics_detail::uprightPixels(image);
+    d_->draw([&] { return map.mapRect(dst); },
+             [&](QPainter& p) {
+                 const QTransform device = p.transform();
+                 QRect clip;
+                 if (&p == d_->current() && p.compositionMode() == QPainter::CompositionMode_SourceOver &&
+                     d_->pixelClip(clip) && p.device() && p.device()->devType() == QInternal::Image &&
+                     graphics_detail::fillColumnPerspective(*static_cast<QImage*>(p.device()), clip, src, dst,
+                                                            map * device, p.opacity())) {
+                     return;
+                 }
+                 p.setTransform(map * device);
+                 p.drawImage(dst, src);
+                 p.setTransform(device);
              });
 }
 

@@ -5,6 +5,7 @@
 // transparency layers. Coordinates are points, y down; the context maps them to pixels at its
 // scale.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -118,6 +119,11 @@ public:
     void drawImage(const Image& image, const Rect& rect);
     void drawImage(const Image& image, Point at);
     void drawImage(const Image& image, const Rect& rect, BlendMode mode, double alpha);
+    // Draws the image upright into the rectangle and that through a projective map (before the
+    // current transform), row-major [a b c; d e f; g h i]: a point (x, y) lands on
+    // ((a·x + b·y + c) / w, (d·x + e·y + f) / w) with w = g·x + h·y + i, which must stay positive
+    // over the rectangle. One pass over the pixels covered, sampled bilinearly.
+    void drawImage(const Image& image, const Rect& rect, const std::array<double, 9>& projection);
 
     // Lays the text out in the rectangle from its top (as measureText does) and draws it.
     TextMetrics drawText(const AttributedString& text, const Rect& rect, const TextLayoutOptions& options = {});

@@ -46,45 +46,23 @@ Point CubeTurnView::apply(const CubeFaceTransform& t, Point p) {
 
 namespace {
 
-// One face, strip by strip: each strip scaled to its projected column (exact along the strips'
-// edges, close enough between them at this strip width).
-void cubeDrawFace(GraphicsContext& context, Size size, const CubeTurnView::Strips& strips, const CubeFaceTransform& t) {
-    if (strips.empty()) return;
-    const double stripWidth = size.width / static_cast<double>(strips.size());
-    for (std::size_t k = 0; k < strips.size(); ++k) {
-        const double x0 = static_cast<double>(k) * stripWidth;
-        const double x1 = x0 + stripWidth;
-        const Point topLeft = CubeTurnView::apply(t, Point(x0, 0));
-        const Point topRight = CubeTurnView::apply(t, Point(x1, 0));
-        const Point bottomLeft = CubeTurnView::apply(t, Point(x0, size.height));
-        const Point bottomRight = CubeTurnView::apply(t, Point(x1, size.height));
-        if (topRight.x - topLeft.x < 0.01) continue;  // seen edge-on or from behind
-        const double top = (topLeft.y + topRight.y) / 2;
-        const double bottom = (bottomLeft.y + bottomRight.y) / 2;
-        // Half a point of overlap hides the seams between strips.
-        context.drawImage(strips[k], Rect(topLeft.x, top, topRight.x - topLeft.x + 0.5, bottom - top));
-    }
+void cubeDrawFace(GraphicsContext& context, Size size, const Image& face, const CubeFaceTransform& t) {
+    if (face.isNull()) return;
+    const double left = CubeTurnView::apply(t, Point(0, 0)).x;
+    const double right = CubeTurnView::apply(t, Point(size.width, 0)).x;
+    if (right - left < 0.01) return;  // seen edge-on or from behind
+    context.drawImage(face, Rect(Point(0, 0), size), t);
 }
 
 }  // namespace
 
-CubeTurnView::Strips CubeTurnView::strips(const Image& image) {
-    Strips result;
-    if (image.isNull()) return result;
-    const Size size = image.size();
-    const double width = size.width / kStrips;
-    result.reserve(kStrips);
-    for (int k = 0; k < kStrips; ++k) result.push_back(image.cropped(Rect(k * width, 0, width, size.height)));
-    return result;
-}
-
 void CubeTurnView::setFaces(const Image& from, const Image& to) {
-    from_ = strips(from);
-    to_ = strips(to);
+    from_ = from;
+    to_ = to;
     setNeedsDisplay();
 }
 
-void CubeTurnView::drawTurn(GraphicsContext& context, Size size, const Strips& from, const Strips& to, double progress,
+void CubeTurnView::drawTurn(GraphicsContext& context, Size size, const Image& from, const Image& to, double progress,
                             int direction) {
     cubeDrawFace(context, size, from, faceTransform(size, progress, direction, 0));
     cubeDrawFace(context, size, to, faceTransform(size, progress, direction, 1));

@@ -13,7 +13,6 @@
 
 #include <array>
 #include <memory>
-#include <vector>
 
 #include "platform/graphics/image.h"
 #include "platform/ui/view.h"
@@ -50,14 +49,11 @@ class CubeTurnView : public View {
 public:
     // Distance of the eye from the screen, in points (the perspective's strength).
     static constexpr double kEyeDistance = 1000;
-    // Vertical strips each face is drawn in.
-    static constexpr int kStrips = 24;
-    using Strips = std::vector<Image>;
 
-    // Cuts both pictures into their strips once; every frame then only scales the strips.
+    // Both pictures, taken once when the pan begins; every frame only draws them.
     void setFaces(const Image& from, const Image& to);
-    const Strips& fromStrips() const { return from_; }
-    const Strips& toStrips() const { return to_; }
+    const Image& fromFace() const { return from_; }
+    const Image& toFace() const { return to_; }
     double progress = 0;
     int direction = 1;
 
@@ -65,16 +61,16 @@ public:
     // face turned away from, 1 the face turned to.
     static CubeFaceTransform faceTransform(Size size, double progress, int direction, int face);
     static Point apply(const CubeFaceTransform& t, Point p);
-    // The picture in kStrips vertical strips of equal width, left to right.
-    static Strips strips(const Image& image);
-    static void drawTurn(GraphicsContext& context, Size size, const Strips& from, const Strips& to, double progress,
+    // Each face drawn once through its perspective matrix; a face seen edge-on or from behind is
+    // left out.
+    static void drawTurn(GraphicsContext& context, Size size, const Image& from, const Image& to, double progress,
                          int direction);
 
     void drawRect(const Rect& rect) override;
 
 private:
-    Strips from_;
-    Strips to_;
+    Image from_;
+    Image to_;
 };
 
 class CubeContainerViewController : public ViewController {
