@@ -44,6 +44,7 @@
 #include "pump.h"
 #include "report_service_stub.h"
 #include "temp_dir.h"
+#include "ui/settle_frames.h"
 #include "virtual_clock.h"
 
 namespace kelvra {
@@ -152,13 +153,7 @@ protected:
         window->makeKeyAndVisible();
         settle();
     }
-    void settle() {
-        for (int frame = 0; frame < 30; ++frame) {
-            window->layoutIfNeeded();
-            clock.advance(1.0 / 60);
-            pump();
-        }
-    }
+    void settle() { testing::settleFrames(*window, clock, 30); }
     template <class T = KLVBaseViewModel>
     std::shared_ptr<T> row(const std::string& id) const {
         for (const auto& vm : *screen->viewModels()) {

@@ -28,6 +28,7 @@
 #include "pump.h"
 #include "screens.h"
 #include "temp_dir.h"
+#include "ui/settle_frames.h"
 #include "virtual_clock.h"
 
 namespace kelvra {
@@ -159,13 +160,7 @@ protected:
         window->makeKeyAndVisible();
         settle();
     }
-    void settle() {
-        for (int frame = 0; frame < 30; ++frame) {
-            window->layoutIfNeeded();
-            clock.advance(1.0 / 60);
-            pump();
-        }
-    }
+    void settle() { testing::settleFrames(*window, clock, 30); }
     std::vector<std::string> ids() const {
         std::vector<std::string> found;
         for (const auto& vm : *screen->viewModels()) found.push_back(vm->identifier());

@@ -35,6 +35,7 @@
 #include "platform/ui/window.h"
 #include "pump.h"
 #include "profile_test_accounts.h"
+#include "ui/settle_frames.h"
 #include "virtual_clock.h"
 
 namespace kelvra {
@@ -129,13 +130,7 @@ protected:
         navigation->pushViewController(screen, false);
         settle();
     }
-    void settle() {
-        for (int frame = 0; frame < 40; ++frame) {
-            window->layoutIfNeeded();
-            clock.advance(1.0 / 60);
-            pump();
-        }
-    }
+    void settle() { testing::settleFrames(*window, clock, 40); }
     std::vector<std::string> ids() const {
         std::vector<std::string> found;
         for (const auto& vm : *screen->viewModels()) found.push_back(vm->identifier());
