@@ -101,5 +101,65 @@ TEST(PerspectiveImageTest, FlatMapLandsPixelOnPixel) {
     EXPECT_TRUE(drawn.rgbaPixels() == picture.rgbaPixels());
 }
 
+// A large fill is shared out in bands of rows, and a row is filled two pixels at a time with a
+// single one where a run ends. Drawn at once, and again strip by strip under clips too short to
+// be split or too narrow to pair the same pixels, every pixel must come out the same: a band
+// that lost or doubled a row, an edge row blended twice where two bands meet, or a pair that
+// differs from a lone pixel shows as a difference.
+TEST(PerspectiveImageTest, LargeFillMatchesTheSameFillStripByStrip) {
+    const Size size(420, 360);
+    const Image picture = renderImage(Size(300, 340), 1, false, [](GraphicsContext& c) {
+        for (int i = 0; i < 30; ++i) {
+            c.setFillColor(Color(0.03 * i, 0.5, 1 - 0.03 * i, i % 3 == 0 ? 0.5 : 1.0));
+            c.fillRect(Rect(i * 10, 0, 5, 340));
+        }
+        c.setFillColor(Color(0.9, 0.2, 0.1, 1));
+        for (int j = 0; j < 34; ++j) c.fillRect(Rect(0, j * 10 + 3, 300, 2));
+    });
+    struct Case {
+        std::string name;
+        std::array<double, 9> projection;
+        double alpha;
+    };
+    // About the point (40, 10) with the eye 400 points away; the near edge grows past the
+    // picture's height, the far edge shrinks, so the top and bottom rows cross many bands.
+    auto turned = [](double radians) {
+        const double eye = 400, c = std::cos(radians), s = std::sin(radians);
+        return std::array<double, 9>{eye * c, 0, 40 * eye, 0, eye, 10 * eye, s, 0, eye};
+    };
+    const Case cases[] = {
+        {"turned away", turned(0.7), 1},
+        {"turned towards, half transparent", turned(-0.45), 0.6},
+        {"shrunk and mirrored", {-1.1, 0, 380, 0.05, 0.95, 12, 0.0015, 0, 1}, 1},
+    };
+    for (const Case& test : cases) {
+        auto draw = [&](Size strip) {
+            return renderImage(size, 1, true, [&](GraphicsContext& c) {
+                c.setFillColor(Color(0.2, 0.25, 0.3, 1));
+                c.fillRect(Rect(Point(0, 0), size));
+                c.setAlpha(test.alpha);
+                for (double top = 0; top < size.height; top += strip.height) {
+                    for (double left = 0; left < size.width; left += strip.width) {
+                        c.save();
+                        c.clipToRect(Rect(left, top, strip.width, strip.height));
+                        c.drawImage(picture, Rect(0, 0, 300, 340), test.projection);
+                        c.restore();
+                    }
+                }
+            }).rgbaPixels();
+        };
+        const auto whole = draw(size);
+        // Strips of 7 rows (the smallest band is larger) meeting on every kind of row; strips of
+        // 3 columns pair each column with the other neighbour, or with none.
+        for (const Size strip : {Size(size.width, 7), Size(3, size.height)}) {
+            const auto strips = draw(strip);
+            ASSERT_EQ(whole.size(), strips.size()) << test.name;
+            std::size_t differing = 0;
+            for (std::size_t i = 0; i < whole.size(); ++i) differing += whole[i] != strips[i];
+            EXPECT_EQ(differing, 0u) << test.name << ", strips " << strip.width << " x " << strip.height;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kelvra
