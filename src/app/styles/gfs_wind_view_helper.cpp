@@ -8,6 +8,7 @@
 #include "app/styles/color_theme.h"
 #include "app/styles/images.h"
 #include "platform/foundation/notification_center.h"
+#include "platform/graphics/engine.h"
 #include "platform/graphics/graphics_context.h"
 
 namespace kelvra {
@@ -44,6 +45,7 @@ std::optional<Image> KLVGFSWindViewHelper::arrow() const {
 void KLVGFSWindViewHelper::setArrow(std::optional<Image> arrow) {
     std::lock_guard lock(mutex_);
     arrow_ = std::move(arrow);
+    clearPictures();
 }
 
 long KLVGFSWindViewHelper::ringKeyForSpeed(float speedMS) {
@@ -66,6 +68,29 @@ std::size_t KLVGFSWindViewHelper::cachedRingCount() const {
 void KLVGFSWindViewHelper::clearRingCache() {
     std::lock_guard lock(mutex_);
     circleImageCache_.clear();
+    clearPictures();
+}
+
+float KLVGFSWindViewHelper::pictureDirection(float directionTo) {
+    return std::isfinite(directionTo) ? directionTo : 0.0f;
+}
+
+std::size_t KLVGFSWindViewHelper::cachedPictureCount() const {
+    std::lock_guard lock(mutex_);
+    return pictures_.size();
+}
+
+std::size_t KLVGFSWindViewHelper::PictureKeyHash::operator()(const PictureKey& key) const {
+    std::size_t h = std::hash<long>()(key.ring);
+    h = h * 31 + std::hash<float>()(key.direction);
+    h = h * 31 + (key.whiteArrow ? 1u : 0u);
+    return h * 31 + std::hash<double>()(key.scale);
+}
+
+// Under the mutex.
+void KLVGFSWindViewHelper::clearPictures() {
+    pictureIndex_.clear();
+    pictures_.clear();
 }
 
 // Under the mutex.
@@ -82,7 +107,25 @@ Image KLVGFSWindViewHelper::ringTemplate() {
 
 Image KLVGFSWindViewHelper::imageInCircle(float speedMS, float directionTo, bool whiteArrow) {
     const float speed = std::isfinite(speedMS) ? speedMS : 0.0f;
+    const PictureKey key{ringKeyForSpeed(speed), pictureDirection(directionTo), whiteArrow,
+                         graphics::screenScale()};
     std::lock_guard lock(mutex_);
+    if (const auto found = pictureIndex_.find(key); found != pictureIndex_.end()) {
+        pictures_.splice(pictures_.begin(), pictures_, found->second);
+        return found->second->second;
+    }
+    Image picture = drawPicture(key.ring, speed, key.direction, whiteArrow);
+    pictures_.emplace_front(key, picture);
+    pictureIndex_.emplace(key, pictures_.begin());
+    if (pictures_.size() > kPictureCacheLimit) {
+        pictureIndex_.erase(pictures_.back().first);
+        pictures_.pop_back();
+    }
+    return picture;
+}
+
+// Under the mutex.
+Image KLVGFSWindViewHelper::drawPicture(long ringKey, float speed, float direction, bool whiteArrow) {
     std::optional<Image> arrowImage;
     if (whiteArrow) {
         if (auto named = namedArrow()) arrowImage = imageWithColor(*named, Color::whiteColor());
@@ -95,11 +138,10 @@ Image KLVGFSWindViewHelper::imageInCircle(float speedMS, float directionTo, bool
         arrowImage = arrow_;
     }
 
-    const long key = ringKeyForSpeed(speed);
-    auto ring = circleImageCache_.find(key);
+    auto ring = circleImageCache_.find(ringKey);
     if (ring == circleImageCache_.end()) {
         const Color color = colorForWindSpeed(speed).withAlpha(1);
-        ring = circleImageCache_.emplace(key, imageWithColor(ringTemplate(), color)).first;
+        ring = circleImageCache_.emplace(ringKey, imageWithColor(ringTemplate(), color)).first;
     }
     const Image tintedRing = ring->second;
 
@@ -108,7 +150,11 @@ Image KLVGFSWindViewHelper::imageInCircle(float speedMS, float directionTo, bool
         if (!arrowImage) return;
         const Size size = arrowImage->size();
         c.translate((kPictureSide - size.width) / 2, (kPictureSide - size.height) / 2);
-        rotateByRadian(*arrowImage, radiansOf(directionTo), Rect(Point(), size), c);
+        // The arrow's square has clear margins, so its turned edges show nothing with or without
+        // antialiasing; without, the raster engine fills it in one pass on this thread, where an
+        // antialiased turned fill is split over its worker threads at a cost far above the fill's.
+        c.setShouldAntialias(false);
+        rotateByRadian(*arrowImage, radiansOf(direction), Rect(Point(), size), c);
     });
 }
 

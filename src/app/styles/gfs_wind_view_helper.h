@@ -5,14 +5,20 @@
 // without ring.
 //
 // Any thread: the pictures are drawn on the calling thread, the arrow, the ring template and the
-// ring cache kept under a mutex. Tinted rings are kept per whole speed (rounded half away from
-// zero) until the colour profile manager announces a change; the picture with its turned arrow is
-// drawn at every request.
+// caches kept under a mutex. Tinted rings are kept per whole speed (rounded half away from zero)
+// until the colour profile manager announces a change. Finished pictures are kept too, keyed by
+// ring, arrow colour, screen scale and direction: lists draw the same winds again on every
+// publish. The least recently used pictures beyond kPictureCacheLimit are dropped; a profile
+// change clears them with the rings, and a new tinted arrow clears them too.
 
 #include <cstddef>
+#include <cstdint>
+#include <list>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
+#include <utility>
 
 #include "platform/graphics/image.h"
 
@@ -20,12 +26,15 @@ namespace kelvra {
 
 class KLVGFSWindViewHelper {
 public:
-    // The announcement of a changed colour profile list or choice; the ring cache is cleared.
+    // The announcement of a changed colour profile list or choice; the ring and picture caches
+    // are cleared.
     static constexpr const char* kColorProfilesDidUpdate = "KLVColorProfileManagerDidUpdateNotification";
+    // Finished ring pictures kept at most (about 32 KB each at scale 2).
+    static constexpr std::size_t kPictureCacheLimit = 256;
 
     static KLVGFSWindViewHelper& sharedInstance();
-    // Forgets the tinted arrow: the next ring picture tints it with the theme's tint again (after
-    // a theme switch). The ring cache stays.
+    // Forgets the tinted arrow and the finished pictures: the next ring picture tints the arrow
+    // with the theme's tint again (after a theme switch). The ring cache stays.
     static void resetWindArrow();
 
     // The white arrow turned by the direction (degrees); the speed is not used.
@@ -43,9 +52,13 @@ public:
     // The ring picture, with a white arrow or one in the theme's tint.
     Image imageInCircle(float speedMS, float directionTo, bool whiteArrow);
 
-    // The tinted arrow kept for ring pictures.
+    // The tinted arrow kept for ring pictures. Setting it drops the finished pictures.
     std::optional<Image> arrow() const;
     void setArrow(std::optional<Image> arrow);
+
+    // The direction a picture is drawn at: the one asked for; one that is not finite counts as 0.
+    static float pictureDirection(float directionTo);
+    std::size_t cachedPictureCount() const;
 
     // The cache key of a speed: rounded half away from zero; a speed that is not a number counts
     // as 0.
@@ -55,12 +68,29 @@ public:
     void clearRingCache();
 
 private:
+    struct PictureKey {
+        long ring = 0;
+        float direction = 0;
+        bool whiteArrow = false;
+        double scale = 0;
+        bool operator==(const PictureKey&) const = default;
+    };
+    struct PictureKeyHash {
+        std::size_t operator()(const PictureKey& key) const;
+    };
+    using PictureList = std::list<std::pair<PictureKey, Image>>;
+
     Image ringTemplate();
+    Image drawPicture(long ringKey, float speed, float direction, bool whiteArrow);
+    void clearPictures();
 
     mutable std::mutex mutex_;
     std::optional<Image> arrow_;
     std::optional<Image> circleImage_;
     std::map<long, Image> circleImageCache_;
+    // Most recently used first.
+    PictureList pictures_;
+    std::unordered_map<PictureKey, PictureList::iterator, PictureKeyHash> pictureIndex_;
     const void* observer_ = nullptr;
 };
 

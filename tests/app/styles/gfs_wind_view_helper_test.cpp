@@ -1,5 +1,6 @@
-// The wind arrow pictures: ring keys, what is cached, the white and tinted arrows, the cache
-// cleared on a profile change, and pictures asked for off the main thread.
+// The wind arrow pictures: ring keys, what is cached (rings per whole speed, finished pictures per
+// ring, arrow and direction, least recently used dropped), the white and tinted arrows, the caches cleared on a
+// profile change and a new arrow, and pictures asked for off the main thread.
 
 #include "app/styles/gfs_wind_view_helper.h"
 
@@ -56,7 +57,7 @@ TEST_F(GFSWindViewHelperTest, OnlyTheTintedRingIsCachedPerWholeSpeed) {
     EXPECT_EQ(first.pixelWidth(), 90);
     const Color ring = *second.pixelColor(4, 45);
     EXPECT_TRUE(ring.nearlyEquals(ringColorOfSpeed(4.5), 0.03)) << ring;
-    // The arrow is turned at every request: the two pictures differ where it lies.
+    // Other directions: the two pictures differ where the arrow lies.
     EXPECT_FALSE(first.isSameImage(second));
     EXPECT_NE(first.rgbaPixels(), second.rgbaPixels());
     // Not a number: the ring of 0.
@@ -64,11 +65,50 @@ TEST_F(GFSWindViewHelperTest, OnlyTheTintedRingIsCachedPerWholeSpeed) {
     EXPECT_TRUE(helper.cachedRing(0).has_value());
 }
 
-TEST_F(GFSWindViewHelperTest, ProfileChangeClearsTheRings) {
+TEST_F(GFSWindViewHelperTest, FinishedPicturesAreKeptPerRingArrowAndDirection) {
+    const Image picture = helper.imageInCircle(5, 30, false);
+    EXPECT_TRUE(helper.imageInCircle(5.3f, 30, false).isSameImage(picture)) << "same ring, same direction";
+    EXPECT_FALSE(helper.imageInCircle(5, 30.2f, false).isSameImage(picture)) << "the arrow turns by the exact direction";
+    EXPECT_FALSE(helper.imageInCircle(6, 30, false).isSameImage(picture)) << "another ring";
+    const Image white = helper.imageInCircle(5, 30, true);
+    EXPECT_FALSE(white.isSameImage(picture)) << "another arrow";
+    EXPECT_TRUE(helper.imageInCircle(5, 30, true).isSameImage(white));
+    EXPECT_EQ(helper.cachedPictureCount(), 4u);
+    // Not finite: drawn at 0 degrees.
+    EXPECT_EQ(helper.imageInCircle(5, NAN, false).rgbaPixels(), helper.imageInCircle(5, 0, false).rgbaPixels());
+    // Another screen scale draws its own.
+    graphics::setScreenScale(3);
+    EXPECT_EQ(helper.imageInCircle(5, 30, false).pixelWidth(), 135);
+    graphics::setScreenScale(2);
+
+    // A new tinted arrow, as after a theme switch, drops every picture.
+    helper.setArrow(std::nullopt);
+    EXPECT_EQ(helper.cachedPictureCount(), 0u);
+    EXPECT_FALSE(helper.imageInCircle(5, 30, false).isSameImage(picture));
+}
+
+TEST_F(GFSWindViewHelperTest, LeastRecentlyUsedPicturesAreDropped) {
+    const Image first = helper.imageInCircle(1, 0, false);
+    const Image second = helper.imageInCircle(1, 1, false);
+    // Fill the cache with other pictures, asking for the first again before it is the oldest.
+    for (std::size_t i = 2; i < KLVGFSWindViewHelper::kPictureCacheLimit; ++i) {
+        helper.imageInCircle(static_cast<float>(2 + i / 360), static_cast<float>(i % 360), false);
+    }
+    EXPECT_EQ(helper.cachedPictureCount(), KLVGFSWindViewHelper::kPictureCacheLimit);
+    EXPECT_TRUE(helper.imageInCircle(1, 0, false).isSameImage(first));
+    helper.imageInCircle(9, 0, false);
+    EXPECT_EQ(helper.cachedPictureCount(), KLVGFSWindViewHelper::kPictureCacheLimit);
+    EXPECT_TRUE(helper.imageInCircle(1, 0, false).isSameImage(first)) << "used lately, kept";
+    EXPECT_FALSE(helper.imageInCircle(1, 1, false).isSameImage(second)) << "the oldest, dropped and drawn again";
+}
+
+TEST_F(GFSWindViewHelperTest, ProfileChangeClearsTheRingsAndPictures) {
     helper.imageInCircle(7, 0, false);
     ASSERT_EQ(helper.cachedRingCount(), 1u);
+    ASSERT_EQ(helper.cachedPictureCount(), 1u);
     NotificationCenter::defaultCenter().post(KLVGFSWindViewHelper::kColorProfilesDidUpdate);
     EXPECT_EQ(helper.cachedRingCount(), 0u);
+    EXPECT_EQ(helper.cachedPictureCount(), 0u);
 }
 
 TEST_F(GFSWindViewHelperTest, WhiteArrowRequestLeavesTheTintedArrowForTheNext) {

@@ -1,5 +1,7 @@
 #include "app/widgets/favorites/klv_favorite_spot_view_model_builder.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -53,17 +55,48 @@ std::optional<Image> conditionImage(KLVForecastConditionType condition, bool nig
     return imageNamed(*name);
 }
 
-// The days row's weekday names ("EEE") in the current locale and a spot's zone, made once per
-// locale and zone: every build asks for them again, and making a formatter costs about as much as
-// a whole row.
-std::shared_ptr<const DateFormatter> favoriteWeekdayFormatter(const TimeZone& zone) {
+// The days row's weekday names ("EEE", upper case) in the current locale and a spot's zone, kept
+// per locale, zone and weekday: every build asks for them again, and formatting one costs more
+// than the rest of its day.
+class FavoriteWeekdayNames {
+public:
+    FavoriteWeekdayNames(const Locale& locale, const TimeZone& zone) : formatter_("EEE", locale, zone) {}
+
+    // The name of `date`, whose weekday (1 Sunday ... 7 Saturday) in the zone is `weekday`.
+    std::string name(Date date, int weekday) {
+        std::lock_guard lock(mutex_);
+        std::string& name = names_[static_cast<std::size_t>(std::clamp(weekday, 1, 7) - 1)];
+        if (name.empty()) name = text::uppercase(formatter_.string(date));
+        return name;
+    }
+
+private:
+    std::mutex mutex_;
+    DateFormatter formatter_;
+    std::array<std::string, 7> names_;
+};
+
+std::shared_ptr<FavoriteWeekdayNames> favoriteWeekdayNames(const TimeZone& zone) {
     static std::mutex mutex;
-    static std::map<std::pair<std::string, std::string>, std::shared_ptr<const DateFormatter>> formatters;
+    static std::map<std::pair<std::string, std::string>, std::shared_ptr<FavoriteWeekdayNames>> tables;
     const Locale locale = Locale::current();
     std::lock_guard lock(mutex);
-    auto& formatter = formatters[{locale.identifier(), zone.name()}];
-    if (!formatter) formatter = std::make_shared<const DateFormatter>("EEE", locale, zone);
-    return formatter;
+    auto& table = tables[{locale.identifier(), zone.name()}];
+    if (!table) table = std::make_shared<FavoriteWeekdayNames>(locale, zone);
+    return table;
+}
+
+// The steps within two days either side of `date`, in their order: all that a day's figures for
+// `date` read (from the start of its local day to the start of the next), without copying the
+// whole forecast for each day.
+std::vector<GFSDataItemPtr> itemsAroundDate(const std::vector<GFSDataItemPtr>& items, Date date) {
+    constexpr double kMargin = 2 * kDay;
+    const double t = date.timeIntervalSince1970();
+    std::vector<GFSDataItemPtr> around;
+    for (const auto& item : items) {
+        if (item && std::fabs(item->utcts() - t) <= kMargin) around.push_back(item);
+    }
+    return around;
 }
 
 }  // namespace
@@ -170,7 +203,7 @@ KLVFavoritesWidgetDaysViewModelPtr KLVFavoriteSpotViewModelBuilder::p_daysViewMo
     const std::vector<GFSDataItemPtr>& items, const TimeZone& zone, int daysCount) const {
     const Date now = Date::now();
     const auto calendar = klv_calendarForTimeZone(zone);
-    const auto weekday = favoriteWeekdayFormatter(zone);
+    const auto weekdayNames = favoriteWeekdayNames(zone);
     const auto colors = KLVAppTheme::colorTheme();
     const auto weekendAttributes = textAttributes(ztmMediumFontOfSize(11), colors ? colors->mainTintColor : nullptr);
     const auto weekdayAttributes = textAttributes(ztmMediumFontOfSize(11), colors ? colors->tintPaleColor : nullptr);
@@ -180,8 +213,8 @@ KLVFavoritesWidgetDaysViewModelPtr KLVFavoriteSpotViewModelBuilder::p_daysViewMo
         const int day = calendar->components(date).weekday;
         const bool weekend = day == 1 || day == 7;
         row->daysAttributedStrings.push_back(
-            AttributedString(text::uppercase(weekday->string(date)), weekend ? *weekendAttributes : *weekdayAttributes));
-        const KLVTodayForecastParameterCalculator calculator(zone, date, items);
+            AttributedString(weekdayNames->name(date, day), weekend ? *weekendAttributes : *weekdayAttributes));
+        const KLVTodayForecastParameterCalculator calculator(zone, date, itemsAroundDate(items, date));
         std::uint64_t condition = KLVFavoritesDayConditionNone;
         if (calculator.precipitationMM() > 1) {
             condition = calculator.avgDayAirTempK() > kFreezingK + kFreezingTolerance ? KLVFavoritesDayConditionRain

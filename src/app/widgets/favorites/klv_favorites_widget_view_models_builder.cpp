@@ -1,21 +1,95 @@
 #include "app/widgets/favorites/klv_favorites_widget_view_models_builder.h"
 
+#include <typeinfo>
+
 #include "app/categories/text_format_helper.h"
+#include "app/form/cells/charts/klv_color_bar_cell.h"
 #include "app/form/cells/labels_buttons/klv_detailed_label_cell.h"
 #include "app/styles/app_theme.h"
 #include "app/styles/color_theme.h"
 #include "app/styles/detailed_label_cell_style.h"
+#include "app/styles/gfs_wind_view_helper.h"
 #include "app/widgets/favorites/klv_favorites_widget_state.h"
 #include "platform/foundation/localized_strings.h"
+#include "platform/foundation/notification_center.h"
 
 namespace kelvra {
 
+namespace {
+
+bool sameImage(const std::optional<Image>& a, const std::optional<Image>& b) {
+    return a.has_value() == b.has_value() && (!a || a->isSameImage(*b));
+}
+
+bool sameRow(const KLVFavoriteSpotCompactViewModel& a, const KLVFavoriteSpotCompactViewModel& b) {
+    return a.title == b.title && a.subtitle == b.subtitle && a.wind == b.wind && a.temperature == b.temperature &&
+           sameImage(a.conditionImage, b.conditionImage) && sameImage(a.windImage, b.windImage) &&
+           a.isFavorite == b.isFavorite && a.isMeteostation == b.isMeteostation && a.isPinned == b.isPinned &&
+           a.isLoading == b.isLoading && a.meteostationDataObtainDate == b.meteostationDataObtainDate &&
+           a.contentBGCornerType == b.contentBGCornerType && a.style == b.style;
+}
+
+// The colour function follows the bar type, and so does the legend icon; the style is made per
+// build but only changes with the theme, which the caller compares.
+bool sameRow(const KLVColorBarViewModel& a, const KLVColorBarViewModel& b) {
+    return a.values == b.values && a.stepsCount == b.stepsCount && sameImage(a.leftImage, b.leftImage) &&
+           (a.style == nullptr) == (b.style == nullptr) && (a.colorFunctor == nullptr) == (b.colorFunctor == nullptr);
+}
+
+bool sameRow(const KLVFavoritesWidgetDaysViewModel& a, const KLVFavoritesWidgetDaysViewModel& b) {
+    return a.daysAttributedStrings == b.daysAttributedStrings && a.conditionsForDays == b.conditionsForDays;
+}
+
+template <class Row>
+bool sameRowsOf(const KLVBaseViewModel& fresh, const KLVBaseViewModel& previous, bool& matched) {
+    const auto* a = dynamic_cast<const Row*>(&fresh);
+    if (!a) return false;
+    matched = true;
+    const auto* b = dynamic_cast<const Row*>(&previous);
+    return b && typeid(*a) == typeid(*b) && sameRow(*a, *b);
+}
+
+bool showsTheSame(const KLVBaseViewModel& fresh, const KLVBaseViewModel& previous) {
+    bool matched = false;
+    if (sameRowsOf<KLVFavoriteSpotCompactViewModel>(fresh, previous, matched)) return true;
+    if (!matched && sameRowsOf<KLVColorBarViewModel>(fresh, previous, matched)) return true;
+    if (!matched && sameRowsOf<KLVFavoritesWidgetDaysViewModel>(fresh, previous, matched)) return true;
+    return false;
+}
+
+}  // namespace
+
 KLVFavoritesWidgetViewModelsBuilder::KLVFavoritesWidgetViewModelsBuilder()
-    : favoriteSpotBuilder_(std::make_shared<KLVFavoriteSpotViewModelBuilder>(vmPrefix())) {}
+    : favoriteSpotBuilder_(std::make_shared<KLVFavoriteSpotViewModelBuilder>(vmPrefix())) {
+    profileObserver_ = NotificationCenter::defaultCenter().addObserverForName(
+        KLVGFSWindViewHelper::kColorProfilesDidUpdate, nullptr, nullptr,
+        [this](const Notification&) { previousRows_.clear(); });
+}
+
+KLVFavoritesWidgetViewModelsBuilder::~KLVFavoritesWidgetViewModelsBuilder() {
+    NotificationCenter::defaultCenter().removeObserver(profileObserver_);
+}
+
+KLVBaseViewModelPtr KLVFavoritesWidgetViewModelsBuilder::p_keptRow(const KLVBaseViewModelPtr& fresh) {
+    if (!fresh) return fresh;
+    const auto it = previousRows_.find(fresh->identifier());
+    if (it == previousRows_.end() || !showsTheSame(*fresh, *it->second)) return fresh;
+    // Handed out once per build, without the handlers bound on it last time.
+    auto kept = std::move(it->second);
+    previousRows_.erase(it);
+    kept->setActions(nullptr);
+    return kept;
+}
 
 std::vector<KLVBaseViewModelPtr> KLVFavoritesWidgetViewModelsBuilder::viewModelsForState(
     const KLVSpotsWidgetState& state) {
     std::vector<KLVBaseViewModelPtr> rows;
+    std::shared_ptr<const void> theme = KLVAppTheme::defaultTheme();
+    std::shared_ptr<const void> colors = KLVAppTheme::colorTheme();
+    if (theme != previousTheme_ || colors != previousColors_) previousRows_.clear();
+    previousTheme_ = std::move(theme);
+    previousColors_ = std::move(colors);
+    std::unordered_map<std::string, KLVBaseViewModelPtr> built;
     if (title) rows.push_back(headerViewModelForState(state));
     const auto* favorites = dynamic_cast<const KLVFavoritesWidgetState*>(&state);
     for (const auto& item : state.spots) {
@@ -35,8 +109,13 @@ std::vector<KLVBaseViewModelPtr> KLVFavoritesWidgetViewModelsBuilder::viewModels
             }
             itemRows = favoriteSpotBuilder_->viewModelsForSpot(item, forecast, state.isLoadingSpotsForecasts);
         }
-        rows.insert(rows.end(), itemRows.begin(), itemRows.end());
+        for (const auto& row : itemRows) {
+            auto kept = p_keptRow(row);
+            if (kept) built[kept->identifier()] = kept;
+            rows.push_back(std::move(kept));
+        }
     }
+    previousRows_ = std::move(built);
     if (state.spots.empty()) rows.push_back(emptyBanner());
     return rows;
 }

@@ -5,11 +5,19 @@
 // KLVFavoriteSpotViewModelBuilder that shares this builder's identifier prefix; every item is
 // shown (the limit, the expanded flag and the more and empty-button callbacks are not used).
 //
+// A spot or station row that comes out of a build exactly as the row of the same identifier in
+// the previous build (same texts, flags, data, style object and image objects) is replaced by
+// that previous object, so that the list leaves the row and its cell alone: publishes repeat
+// mostly unchanged rows. A kept row's bound actions are dropped, as the widget binds its
+// handlers on every row it is given. Nothing is kept across a colour profile change (the bar
+// colours are read when the cell is configured) or a theme change.
+//
 // Main thread only.
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/widgets/favorites/klv_favorite_spot_view_model_builder.h"
@@ -23,6 +31,9 @@ public:
     static constexpr double kRefreshArrowWidth = 18;
 
     KLVFavoritesWidgetViewModelsBuilder();
+    ~KLVFavoritesWidgetViewModelsBuilder() override;
+    KLVFavoritesWidgetViewModelsBuilder(const KLVFavoritesWidgetViewModelsBuilder&) = delete;
+    KLVFavoritesWidgetViewModelsBuilder& operator=(const KLVFavoritesWidgetViewModelsBuilder&) = delete;
 
     std::function<void()> onRefreshButtonDidPressed;
     std::function<void()> onEmptyFavHeaderPressed;
@@ -41,7 +52,16 @@ public:
     void p_onEmptyFavHeaderPressed();
 
 private:
+    // `fresh`, or the previous build's row of its identifier when that shows the same.
+    KLVBaseViewModelPtr p_keptRow(const KLVBaseViewModelPtr& fresh);
+
     std::shared_ptr<KLVFavoriteSpotViewModelBuilder> favoriteSpotBuilder_;
+    // The spot and station rows of the previous build, by identifier, and the themes they were
+    // built under.
+    std::unordered_map<std::string, KLVBaseViewModelPtr> previousRows_;
+    std::shared_ptr<const void> previousTheme_;
+    std::shared_ptr<const void> previousColors_;
+    const void* profileObserver_ = nullptr;
 };
 
 }  // namespace kelvra

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,7 +17,10 @@
 #include "app/widgets/favorites/klv_favorite_spot_view_model_builder.h"
 #include "app/widgets/favorites/klv_favorites_widget_state.h"
 #include "app/widgets/favorites/klv_favorites_widget_view_models_builder.h"
+#include "app/forecast/today_forecast.h"
 #include "platform/foundation/calendar.h"
+#include "platform/foundation/notification_center.h"
+#include "app/styles/gfs_wind_view_helper.h"
 #include "virtual_clock.h"
 
 namespace kelvra {
@@ -139,6 +145,41 @@ TEST_F(FavoriteRowBuilderTest, RebuildsMakeNoCalendarAndEachZoneKeepsItsWeekdays
     EXPECT_EQ(Calendar::instancesMade(), before);
 }
 
+// Each day's marks read only the steps near that day: zones far from UTC either way mark the same
+// days as a calculator over the whole forecast.
+TEST_F(FavoriteRowBuilderTest, DayMarksMatchTheWholeForecastInEveryZone) {
+    // Hourly steps from a day before now: air around freezing in a slow swing with an hourly
+    // ripple, and showers of 0.6 mm every seventh hour (more than one millimetre wherever two fall
+    // in a period).
+    std::vector<GFSDataItemPtr> items;
+    for (int h = -24; h < 10 * 24; ++h) {
+        items.push_back(std::make_shared<GFSDataItem>(
+            Date(kNow + h * kHour),
+            std::vector<KLVForecastParameter>{
+                {KLVForecastModelTypeGFS27, KLVForecastParameterTypeTemperature,
+                 273.15 + 2 * std::sin(h / 30.0) + 1.5 * std::sin(h / 2.0)},
+                {KLVForecastModelTypeGFS27, KLVForecastParameterTypePrecipitation, h % 7 == 0 ? 0.6 : 0.0}}));
+    }
+    std::size_t marked = 0, snow = 0;
+    for (const char* name : {"GMT", "Pacific/Kiritimati", "Pacific/Pago_Pago", "America/Santiago", "Europe/Madrid"}) {
+        const auto zone = TimeZone::named(name);
+        ASSERT_TRUE(zone) << name;
+        const auto row = builder().p_daysViewModel(items, *zone, 7);
+        ASSERT_EQ(row->conditionsForDays.size(), 8u) << name;
+        for (int k = 0; k <= 7; ++k) {
+            const KLVTodayForecastParameterCalculator whole(*zone, Date(kNow + k * 86400.0), items);
+            const std::uint64_t expected = whole.precipitationMM() > 1
+                                               ? (whole.avgDayAirTempK() > 273.15 ? 1u : 2u)
+                                               : 0u;
+            EXPECT_EQ(row->conditionsForDays[k], expected) << name << " day " << k;
+            marked += expected != 0;
+            snow += expected == 2;
+        }
+    }
+    EXPECT_GT(marked, snow) << "both marks are tried";
+    EXPECT_GT(snow, 0u);
+}
+
 TEST_F(FavoriteRowBuilderTest, StationReadingsOfTenHoursAreNotShown) {
     const auto station = item("m1", KLVSpotViewModelTypeMeteostation);
     const auto reading = [](double age) {
@@ -261,6 +302,57 @@ TEST(FavoritesWidgetViewModelsBuilder, StationRowsGetTheirDataAndAreRenewedInPla
     EXPECT_EQ(renewed[0], rows[3]);
     EXPECT_NE(*station->subtitle, before);
     EXPECT_TRUE(builder->actualizedMeteostationViewModels({rows[0], rows[1]}).empty());
+}
+
+
+// A rebuild hands back the row objects that show the same (their old handlers dropped, since the
+// widget binds its own on every row again) and new objects only where something changed; a colour
+// profile change renews every row.
+TEST(FavoritesWidgetViewModelsBuilder, UnchangedRowsAreHandedBackAndChangedOnesRenewed) {
+    testing::ScopedVirtualClock clock{kNow};
+    auto builder = listBuilder();
+    builder->title = "Favourites";
+    KLVFavoritesWidgetState state;
+    state.spots = {item("1"), item("m1", KLVSpotViewModelTypeMeteostation)};
+    const auto reading = [](double speed) {
+        return KLVFavoritesWidgetState::StationData{
+            {"m1", std::make_shared<KLVMeteostationData>(std::vector<KLVMeteosationMetering>{
+                       {Date(kNow - 60), KLVForecastParameterTypeWindSpeed, speed}})}};
+    };
+    state.forecastsBySpotID = KLVFavoritesWidgetState::Forecasts{{"1", forecast()}};
+    state.dataByMeteostationID = reading(5);
+    auto shown = builder->viewModelsForState(state);
+    ASSERT_EQ(shown.size(), 5u) << "header, spot card of three rows, station";
+    for (const auto& row : shown) row->on("select", [](const KLVFormActionOptionsPtr&) {});
+
+    // Which of the four item rows (main, bar, days, station) stay the same objects.
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+        std::array<bool, 4> kept;
+    } cases[] = {
+        {"nothing", [] {}, {true, true, true, true}},
+        {"station reading", [&] { state.dataByMeteostationID = reading(9); }, {true, true, true, false}},
+        {"rain on day two", [&] { state.forecastsBySpotID = KLVFavoritesWidgetState::Forecasts{{"1", forecast(290, {{2, 3.0}})}}; },
+         {true, true, false, true}},
+        {"pinned", [&] { state.spots[0].pinned = true; }, {false, true, true, true}},
+        {"colour profile",
+         [] { NotificationCenter::defaultCenter().post(KLVGFSWindViewHelper::kColorProfilesDidUpdate); },
+         {false, false, false, false}},
+    };
+    for (const auto& c : cases) {
+        c.apply();
+        const auto rows = builder->viewModelsForState(state);
+        ASSERT_EQ(rows.size(), 5u) << c.change;
+        EXPECT_NE(rows[0], shown[0]) << c.change << ": the header is made anew";
+        for (std::size_t i = 1; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i]->identifier(), shown[i]->identifier()) << c.change;
+            EXPECT_EQ(rows[i] == shown[i], c.kept[i - 1]) << c.change << ", row " << i;
+            EXPECT_FALSE(rows[i]->actions()) << c.change << ", row " << i << " carries no old handler";
+            rows[i]->on("select", [](const KLVFormActionOptionsPtr&) {});
+        }
+        shown = rows;
+    }
 }
 
 }  // namespace
