@@ -276,13 +276,10 @@ void waitUntilIdle(double quiet, double limit, bool qtEvents) {
 
 // Draws the whole window into an image that is thrown away.
 void drawAside(Window& window, const HostOptions& options) {
-    QImage image(qRound(options.widthPoints * options.scale), qRound(options.heightPoints * options.scale),
-                 QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&image);
-    auto context =
-        GraphicsContext::forNativePainter(&painter, Size(options.widthPoints, options.heightPoints), options.scale);
+    // The drawing code's own off-screen image: a large one comes in few pages.
+    ImageContext image(Size(options.widthPoints, options.heightPoints), false, options.scale);
     window.setNeedsDisplayAll();
-    window.renderDirty(*context);
+    window.renderDirty(image.context());
 }
 
 Result<std::string> readSmallFile(const std::string& path) {

@@ -13,6 +13,7 @@
 #include "platform/ui/navigation_controller.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kelvra {
 
@@ -51,20 +52,41 @@ void KLVGradientBackgroundLayer::applyColors() {
     setNeedsDisplay();
 }
 
+std::pair<Color, Color> KLVGradientBackgroundLayer::glowColors() const {
+    auto theme = themeFor(useDefaultTheme_);
+    return {colorOrBlack(bgType_ == 0 ? theme->mainBgColor2 : theme->mainLightBgColor), colorOrBlack(theme->mainBgColor)};
+}
+
+bool KLVGradientBackgroundLayer::drawsOpaqueContent() const {
+    const auto opaque = [](const Color& c) { return c.alpha >= 1; };
+    if (bgType_ <= 1) {
+        const auto [inner, outer] = glowColors();
+        // The glow covers the whole layer: only its colours show.
+        if (opaque(inner) && opaque(outer)) return true;
+    }
+    return !colors().empty() && std::all_of(colors().begin(), colors().end(), opaque);
+}
+
 void KLVGradientBackgroundLayer::drawRect(const Rect& rect) {
-    GradientLayer::drawRect(rect);
-    if (bgType_ > 1) return;
     GraphicsContext* c = currentGraphicsContext();
     if (!c) return;
-    auto theme = themeFor(useDefaultTheme_);
-    const Color inner = colorOrBlack(bgType_ == 0 ? theme->mainBgColor2 : theme->mainLightBgColor);
     const Rect b = bounds();
+    if (bgType_ > 1) {
+        GradientLayer::drawRect(rect);
+        return;
+    }
+    const auto [inner, outer] = glowColors();
+    // An opaque glow over the whole layer, edges on whole pixels, hides the linear gradient under it.
+    const double scale = c->scale();
+    auto whole = [&](double v) { return std::abs(v * scale - std::round(v * scale)) < 1e-6; };
+    const bool glowCovers = inner.alpha >= 1 && outer.alpha >= 1 && c->isPixelAlignedTranslation() && whole(b.minX()) &&
+                            whole(b.minY()) && whole(b.maxX()) && whole(b.maxY());
+    if (!glowCovers) GradientLayer::drawRect(rect);
     const Point centre(b.maxX() - 30, b.minY() + 30);
     const double radius = std::min(1.2 * b.width(), 1.2 * b.height());
     c->save();
     c->clipToRect(b);
-    c->drawRadialGradient(Gradient{{inner, colorOrBlack(theme->mainBgColor)}, {0, 1}}, centre, 0, centre, radius,
-                          GradientDrawing::DrawsAfterEnd);
+    c->drawRadialGradient(Gradient{{inner, outer}, {0, 1}}, centre, 0, centre, radius, GradientDrawing::DrawsAfterEnd);
     c->restore();
 }
 

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace kelvra {
 
@@ -28,8 +29,13 @@ public:
     void drawRect(const Rect& rect) override;
     std::string debugName() const override { return "KLVGradientBackgroundLayer"; }
 
+protected:
+    bool drawsOpaqueContent() const override;
+
 private:
     void applyColors();
+    // The colours of the glow from its centre outwards (types 0 and 1).
+    std::pair<Color, Color> glowColors() const;
     unsigned bgType_ = 0;
     bool useDefaultTheme_ = false;
 };

@@ -11,6 +11,8 @@
 #include <QRadialGradient>
 #include <QTransform>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -84,17 +86,50 @@ void setHints(QPainter& p, bool antialias) {
 
 thread_local OffscreenBufferCounts tBufferCounts;
 
-// A transparent buffer of w × h pixels. The memory comes zeroed from the system (calloc), so the
-// pages nothing draws into are never touched.
+// Zeroed memory for pixels straight from the system, in huge pages where the system gives them
+// for the asking: a frame-sized buffer then costs a few page faults instead of a thousand and more.
+// Nothing when the system has no memory to give; `release` gives it back.
+struct HugePixels {
+    void* mapping = nullptr;
+    std::size_t length = 0;
+};
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+
+void releaseHugePixels(void* info) {
+    auto* pixels = static_cast<HugePixels*>(info);
+    ::munmap(pixels->mapping, pixels->length);
+    delete pixels;
+}
+
+uchar* mapHugePixels(std::size_t bytes, HugePixels*& info) {
+    const std::size_t length = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    // Mapped a huge page larger, then cut to a run that starts on a huge page.
+    void* mapping = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED) return nullptr;
+    const auto start = reinterpret_cast<std::uintptr_t>(mapping);
+    const std::uintptr_t aligned = (start + kHugePage - 1) & ~(std::uintptr_t(kHugePage) - 1);
+    if (aligned > start) ::munmap(mapping, aligned - start);
+    const std::uintptr_t end = start + length + kHugePage;
+    if (end > aligned + length) ::munmap(reinterpret_cast<void*>(aligned + length), end - aligned - length);
+    ::madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+    info = new HugePixels{reinterpret_cast<void*>(aligned), length};
+    return reinterpret_cast<uchar*>(aligned);
+}
+
+// A transparent buffer of w × h pixels. The memory comes zeroed from the system (calloc, or huge
+// pages for a large buffer), so the pages nothing draws into are never touched.
 QImage newDeviceImage(int w, int h) {
     w = std::max(w, 1);
     h = std::max(h, 1);
     const qsizetype bytesPerLine = qsizetype(w) * 4;
     const std::size_t bytes = static_cast<std::size_t>(bytesPerLine) * static_cast<std::size_t>(h);
     QImage img;
-    if (void* data = std::calloc(bytes, 1)) {
-        img = QImage(static_cast<uchar*>(data), w, h, bytesPerLine, QImage::Format_ARGB32_Premultiplied,
-                     [](void* memory) { std::free(memory); }, data);
+    HugePixels* huge = nullptr;
+    if (uchar* data = bytes >= kHugePage ? mapHugePixels(bytes, huge) : nullptr) {
+        img = QImage(data, w, h, bytesPerLine, QImage::Format_ARGB32_Premultiplied, releaseHugePixels, huge);
+    } else if (void* memory = std::calloc(bytes, 1)) {
+        img = QImage(static_cast<uchar*>(memory), w, h, bytesPerLine, QImage::Format_ARGB32_Premultiplied,
+                     [](void* m) { std::free(m); }, memory);
     } else {
         img = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
         img.fill(Qt::transparent);

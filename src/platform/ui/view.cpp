@@ -583,6 +583,12 @@ Rect visualExtent(const View& view) {
     return reach > 0 ? extent.insetBy(-reach, -reach) : extent;
 }
 
+// Whether the rectangle's edges fall on whole device pixels at the scale.
+bool onWholePixels(const Rect& rect, double scale) {
+    auto whole = [&](double v) { return std::abs(v * scale - std::round(v * scale)) < 1e-6; };
+    return whole(rect.minX()) && whole(rect.minY()) && whole(rect.maxX()) && whole(rect.maxY());
+}
+
 Path roundedPath(const Rect& rect, double radius, unsigned corners) {
     if (radius <= 0 || corners == 0) return Path::rect(rect);
     if (corners == RectCorner::All) return Path::roundedRect(rect, radius);
@@ -615,6 +621,22 @@ AffineTransform View::toSuperviewTransform(bool presentation) const {
 }
 
 void View::drawContent(GraphicsContext& context, const Rect& bounds) {
+    if (drawsNothing_) return;
+    if (!contentValid_ && !contentDrawnStraight_ && drawsOpaqueContent() && !bounds.size.isEmpty() &&
+        context.compositesPlainly() && context.isPixelAlignedTranslation() && onWholePixels(bounds, context.scale())) {
+        // Opaque pixels on whole pixels come out the same drawn here as through an image.
+        contentDrawnStraight_ = true;
+        content_ = Image();
+        context.save();
+        context.clipToRect(bounds);
+        drawRectCalledBase_ = false;
+        pushGraphicsContext(context);
+        drawRect(bounds);
+        popGraphicsContext();
+        context.restore();
+        if (drawRectCalledBase_) drawsNothing_ = true;
+        return;
+    }
     prepareContent(context.scale(), bounds);
     if (!drawsNothing_ && !content_.isNull()) context.drawImage(content_, bounds);
 }

@@ -359,6 +359,10 @@ protected:
     }
     // Marks the content for redrawing when the layer's content depends on the value.
     void invalidateContent() { setNeedsDisplay(); }
+    // True when what drawRect draws is opaque and fills the bounds (a screen's background): its
+    // first drawing then goes straight into the frame, where it looks the same as through a kept
+    // image, and the image is made only when the view is drawn again.
+    virtual bool drawsOpaqueContent() const { return false; }
     // The view's content area was changed in a way that needs a redraw on screen (no new content).
     void invalidateOnScreen();
 
@@ -420,6 +424,7 @@ private:
     bool contentValid_ = false;
     bool drawsNothing_ = false;
     bool drawRectCalledBase_ = false;
+    bool contentDrawnStraight_ = false;
 
     std::vector<std::shared_ptr<PropertyAnimation>> animations_;
     std::shared_ptr<const ShadowCache> shadowCache_;

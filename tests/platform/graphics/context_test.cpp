@@ -404,6 +404,26 @@ TEST(GraphicsContextTest, ThinRoundCappedDashesLookLikeRoundCaps) {
     EXPECT_LT(at(wide, 23, 2).alpha, 0.05);
 }
 
+// A frame-sized context (its buffer far larger than small ones, taken in another way) starts
+// transparent, and its image keeps the pixels after the context has gone, and when a second one
+// is taken and drawn into.
+TEST(GraphicsContextTest, FrameSizedImageOutlivesItsContext) {
+    Image kept;
+    {
+        ImageContext frame(Size(375, 812), false, 2);
+        frame.context().setFillColor(Color::redColor());
+        frame.context().fillRect(Rect(0, 800, 10, 12));
+        kept = frame.image();
+        EXPECT_LT(at(kept, 700, 100).alpha, 0.01);
+    }
+    ImageContext other(Size(375, 812), false, 2);
+    other.context().setFillColor(Color::blueColor());
+    other.context().fillRect(Rect(0, 0, 375, 812));
+    EXPECT_TRUE(at(other.image(), 5, 1610).nearlyEquals(Color::blueColor(), kTolerance));
+    EXPECT_TRUE(at(kept, 5, 1610).nearlyEquals(Color::redColor(), kTolerance));
+    EXPECT_LT(at(kept, 30, 1610).alpha, 0.01);
+}
+
 TEST(GraphicsContextTest, ImageTakenMidwayKeepsItsPixels) {
     ImageContext context(Size(4, 4), false, 1);
     GraphicsContext& c = context.context();

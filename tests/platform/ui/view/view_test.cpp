@@ -412,6 +412,58 @@ TEST(ViewDrawingTest, ViewsThatDrawNothingTakeNoPixels) {
     EXPECT_TRUE(frame.image().pixelColor(5, 5)->nearlyEquals(Color::blueColor()));
 }
 
+// A background of opaque pixels: a vertical gradient with a disc.
+class OpaqueBackgroundView : public View {
+public:
+    int draws = 0;
+    void drawRect(const Rect& rect) override {
+        ++draws;
+        GraphicsContext& c = *currentGraphicsContext();
+        c.drawLinearGradient(Gradient{{Color::fromHex(0x2C5D72), Color::fromHex(0x27465A)}, {}}, rect.origin,
+                             Point(rect.minX(), rect.maxY()), GradientDrawing::DrawsBeforeStart | GradientDrawing::DrawsAfterEnd);
+        c.setFillColor(Color::fromHex(0xE0A030));
+        c.fillEllipse(Rect(rect.minX() + 10.3, rect.minY() + 20.7, 50, 33));
+    }
+
+protected:
+    bool drawsOpaqueContent() const override { return true; }
+};
+
+// An opaque background is drawn straight into the first frame (no image of its own) and kept as
+// an image from the next drawing on; both frames show the same pixels. Off whole pixels, it is
+// drawn through its image at once.
+TEST(ViewDrawingTest, OpaqueBackgroundDrawsStraightIntoTheFirstFrame) {
+    const Rect screen(0, 0, 375, 812);
+    const std::uint64_t frameBytes = 750u * 1624u * 4u;
+    auto window = std::make_shared<Window>(screen);
+    auto background = View::create<OpaqueBackgroundView>();
+    background->setFrame(Rect(0, 0, 200, 300));
+    window->addSubview(background);
+
+    ImageContext first(screen.size, false, 2);
+    OffscreenBufferCounts before = offscreenBufferCounts();
+    window->render(first.context());
+    EXPECT_EQ(buffersSince(before).bytes, frameBytes);
+    EXPECT_EQ(background->draws, 1);
+
+    ImageContext second(screen.size, false, 2);
+    before = offscreenBufferCounts();
+    window->render(second.context());
+    EXPECT_EQ(buffersSince(before).bytes, frameBytes + 400u * 600u * 4u);
+    EXPECT_EQ(background->draws, 2);
+    window->render(second.context());
+    EXPECT_EQ(background->draws, 2);
+    EXPECT_EQ(first.image().rgbaPixels(), second.image().rgbaPixels());
+
+    auto shifted = View::create<OpaqueBackgroundView>();
+    shifted->setFrame(Rect(0.25, 0, 100, 100));
+    window->addSubview(shifted);
+    before = offscreenBufferCounts();
+    window->render(second.context());
+    EXPECT_EQ(buffersSince(before).buffers, 1u);  // its image; the frame exists already
+    EXPECT_EQ(shifted->draws, 1);
+}
+
 // A view faded at its bottom edge (a list under a fade) draws its opaque part straight into the
 // frame and only the fading strips through layers: above the fade it shows what it shows
 // unmasked, and down the fade its colour goes to the window's white.
