@@ -4,10 +4,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
+#include <system_error>
 
 #include <nlohmann/json.hpp>
+#include <simdjson.h>
 
 #include "app/analytics/klv_log.h"
 #include "app/core/zonara.h"
@@ -22,32 +23,75 @@ std::optional<double> tableNumber(const nlohmann::json& entry, const char* key) 
     return it->get<double>();
 }
 
-// A number, or the text of one (GeoNames' lists give coordinates as texts).
-std::optional<double> gazetteerNumber(const nlohmann::json& entry, const char* key) {
-    const auto it = entry.find(key);
-    if (it == entry.end()) return std::nullopt;
-    if (it->is_number()) return it->get<double>();
-    if (!it->is_string()) return std::nullopt;
-    const auto& text = it->get_ref<const std::string&>();
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
-    return value;
+// A coordinate of the cities list: a number, or the whole text of one (GeoNames' lists give them
+// as texts).
+std::optional<double> gazetteerNumber(simdjson::ondemand::value value) {
+    simdjson::ondemand::json_type type;
+    if (value.type().get(type) != simdjson::SUCCESS) return std::nullopt;
+    double number = 0;
+    if (type == simdjson::ondemand::json_type::number) {
+        if (value.get_double().get(number) != simdjson::SUCCESS) return std::nullopt;
+    } else if (type == simdjson::ondemand::json_type::string) {
+        std::string_view text;
+        if (value.get_string().get(text) != simdjson::SUCCESS) return std::nullopt;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+        if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    } else {
+        return std::nullopt;
+    }
+    if (!std::isfinite(number)) return std::nullopt;
+    return number;
 }
 
-// The time-zone table's places and the cities, read once per run by whoever asks first (a search
-// waits for a read under way). Never freed: a read on a worker may outlast the program's end.
-const std::vector<LocalSearchPlace>& gazetteerPlaces() {
-    static const auto* places = new std::vector<LocalSearchPlace>([] {
-        const auto entries = Zonara::importDataBaseFromFile("timezonesDB.json");
-        auto all = entries ? KLVApplePlacesSearchService::placesFromTimeZoneTable(*entries)
-                           : std::vector<LocalSearchPlace>{};
-        auto cities =
-            KLVApplePlacesSearchService::placesFromCitiesFile(KLVApplePlacesSearchService::citiesFilePath());
-        all.insert(all.end(), std::make_move_iterator(cities.begin()), std::make_move_iterator(cities.end()));
-        return all;
-    }());
-    return *places;
+// The towns of a cities list; nullopt when the text is not a whole JSON array.
+std::optional<std::vector<LocalSearchPlace>> placesFromCities(const simdjson::padded_string& json) {
+    // Nothing may follow the array (the parser reads no further than where the array ends).
+    const std::string_view text(json.data(), json.size());
+    if (const auto last = text.find_last_not_of(" \t\r\n"); last == std::string_view::npos || text[last] != ']') {
+        return std::nullopt;
+    }
+    simdjson::ondemand::parser parser;
+    simdjson::ondemand::document document;
+    if (parser.iterate(json).get(document) != simdjson::SUCCESS) return std::nullopt;
+    simdjson::ondemand::array entries;
+    if (document.get_array().get(entries) != simdjson::SUCCESS) return std::nullopt;
+    std::vector<LocalSearchPlace> places;
+    for (auto item : entries) {
+        simdjson::ondemand::value entry;
+        if (item.get(entry) != simdjson::SUCCESS) return std::nullopt;
+        simdjson::ondemand::object object;
+        if (entry.get_object().get(object) != simdjson::SUCCESS) continue;  // not an entry: skipped
+        std::string name;
+        std::optional<double> lat, lon;
+        for (auto field : object) {
+            std::string_view key;
+            if (field.unescaped_key().get(key) != simdjson::SUCCESS) return std::nullopt;
+            simdjson::ondemand::value value;
+            if (field.value().get(value) != simdjson::SUCCESS) return std::nullopt;
+            if (key == "name") {
+                std::string_view text;
+                name = value.get_string().get(text) == simdjson::SUCCESS ? std::string(text) : std::string();
+            } else if (key == "lat") {
+                lat = gazetteerNumber(value);
+            } else if (key == "lng") {
+                lon = gazetteerNumber(value);
+            }
+        }
+        if (name.empty() || !lat || !lon || std::abs(*lat) > 90 || std::abs(*lon) > 180) continue;
+        places.push_back({std::move(name), LocationCoordinate2D{*lat, *lon}});
+    }
+    return places;
+}
+
+// The time-zone table's places and the cities, read afresh for the search that indexes them (it
+// keeps its own copy, so nothing else holds them).
+std::vector<LocalSearchPlace> gazetteerPlaces() {
+    const auto entries = Zonara::importDataBaseFromFile("timezonesDB.json");
+    auto all = entries ? KLVApplePlacesSearchService::placesFromTimeZoneTable(*entries) : std::vector<LocalSearchPlace>{};
+    auto cities = KLVApplePlacesSearchService::placesFromCitiesFile(KLVApplePlacesSearchService::citiesFilePath());
+    all.reserve(all.size() + cities.size());
+    all.insert(all.end(), std::make_move_iterator(cities.begin()), std::make_move_iterator(cities.end()));
+    return all;
 }
 
 }  // namespace
@@ -61,8 +105,12 @@ KLVApplePlacesSearchService& KLVApplePlacesSearchService::sharedInstance() {
 }
 
 void KLVApplePlacesSearchService::warmUp() {
-    (void)sharedInstance();
-    globalQueue(QualityOfService::Utility).async([] { (void)gazetteerPlaces(); });
+    static std::once_flag once;
+    std::call_once(once, [] {
+        auto& search = sharedInstance().search_;
+        // An empty query answers nothing; asking it reads and indexes the places on the worker.
+        globalQueue(QualityOfService::Utility).async([&search] { search.completions("", {}); });
+    });
 }
 
 std::vector<LocalSearchPlace> KLVApplePlacesSearchService::placesFromTimeZoneTable(const nlohmann::json& entries) {
@@ -83,20 +131,8 @@ std::vector<LocalSearchPlace> KLVApplePlacesSearchService::placesFromTimeZoneTab
     return places;
 }
 
-std::vector<LocalSearchPlace> KLVApplePlacesSearchService::placesFromCitiesTable(const nlohmann::json& entries) {
-    std::vector<LocalSearchPlace> places;
-    if (!entries.is_array()) return places;
-    places.reserve(entries.size());
-    for (const auto& entry : entries) {
-        if (!entry.is_object()) continue;
-        const auto name = entry.find("name");
-        if (name == entry.end() || !name->is_string() || name->get_ref<const std::string&>().empty()) continue;
-        const auto lat = gazetteerNumber(entry, "lat");
-        const auto lon = gazetteerNumber(entry, "lng");
-        if (!lat || !lon || std::abs(*lat) > 90 || std::abs(*lon) > 180) continue;
-        places.push_back({name->get<std::string>(), LocationCoordinate2D{*lat, *lon}});
-    }
-    return places;
+std::vector<LocalSearchPlace> KLVApplePlacesSearchService::placesFromCitiesText(std::string_view json) {
+    return placesFromCities(simdjson::padded_string(json)).value_or(std::vector<LocalSearchPlace>{});
 }
 
 std::filesystem::path KLVApplePlacesSearchService::citiesFilePath() {
@@ -112,14 +148,16 @@ std::filesystem::path KLVApplePlacesSearchService::citiesFilePath() {
 
 std::vector<LocalSearchPlace> KLVApplePlacesSearchService::placesFromCitiesFile(const std::filesystem::path& path) {
     if (path.empty()) return {};
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    const auto entries = nlohmann::json::parse(in, nullptr, false);
-    if (entries.is_discarded()) {
+    std::error_code missing;
+    if (!std::filesystem::is_regular_file(path, missing)) return {};
+    simdjson::padded_string json;
+    if (simdjson::padded_string::load(path.string()).get(json) != simdjson::SUCCESS) return {};
+    auto places = placesFromCities(json);
+    if (!places) {
         KLVLogMessage(2, __func__, nullptr, "Place search: the cities list %@ is not JSON", path.string());
         return {};
     }
-    return placesFromCitiesTable(entries);
+    return std::move(*places);
 }
 
 void KLVApplePlacesSearchService::spotSuggestionsByQuery(const std::string& text, SuggestionsBlock completion) {

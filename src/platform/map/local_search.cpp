@@ -9,8 +9,9 @@
 namespace kelvra {
 
 LocalSearch& LocalSearch::shared() {
-    static LocalSearch search;
-    return search;
+    // Never destroyed: a worker may still be reading the places when the program ends.
+    static auto* search = new LocalSearch;
+    return *search;
 }
 
 LocalSearch::LocalSearch(DispatchQueue* queue) : queue_(queue) {}

@@ -1,17 +1,19 @@
 // Place suggestions over a small gazetteer of towns and streets: streets are left out, the same
 // query twice answers twice, an answer to a replaced query is dropped, and a resolved place is
-// named as the suggestion. The GeoNames cities list: its entries as places and where it is found.
+// named as the suggestion. The GeoNames cities list: its entries as places and where it is found;
+// the shared search reads its places once, on a worker, ahead of the first query.
 
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
 
+#include <atomic>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include <nlohmann/json.hpp>
 
 #include "app/search/klv_apple_places_search_service.h"
 #include "pump.h"
@@ -95,22 +97,60 @@ TEST_F(PlacesSearchServiceTest, ResolvedPlaceIsNamedAsTheSuggestion) {
 }
 
 TEST(CitiesGazetteer, EntriesWithANameAndACoordinateOnTheGlobeBecomePlaces) {
-    const auto places = KLVApplePlacesSearchService::placesFromCitiesTable(nlohmann::json::parse(R"([
+    const auto places = KLVApplePlacesSearchService::placesFromCitiesText(R"([
         {"name": "Kitee", "lat": "62.1", "lng": "30.15", "country": "FI"},
-        {"name": "Tarifa", "lat": 36.01, "lng": -5.6},
+        {"lng": -5.6, "admin": {"code": [1, "x"]}, "name": "Tarifa", "lat": 36.01},
+        {"name": "Kilo\u00e9", "lat": "1e1", "lng": "-2"},
         {"name": "", "lat": "1", "lng": "2"},
         {"name": "Nowhere", "lat": "91", "lng": "0"},
         {"name": "Halfway", "lat": "12.5x", "lng": "0"},
+        {"name": "Unset", "lat": null, "lng": "0"},
+        {"name": 7, "lat": "1", "lng": "2"},
         {"name": "Lost", "lat": "10"},
-        "Kiten"
-    ])"));
-    ASSERT_EQ(places.size(), 2u);
+        "Kiten", [1, 2], 3
+    ])");
+    ASSERT_EQ(places.size(), 3u);
     EXPECT_EQ(places[0].name, "Kitee");
     EXPECT_DOUBLE_EQ(places[0].coordinate.latitude, 62.1);
     EXPECT_DOUBLE_EQ(places[0].coordinate.longitude, 30.15);
     EXPECT_TRUE(places[0].subtitle.empty()) << "towns are suggested";
-    EXPECT_EQ(places[1].name, "Tarifa");
-    EXPECT_TRUE(KLVApplePlacesSearchService::placesFromCitiesTable(nlohmann::json::object()).empty());
+    EXPECT_EQ(places[1].name, "Tarifa") << "the order of the keys does not matter";
+    EXPECT_DOUBLE_EQ(places[1].coordinate.longitude, -5.6);
+    EXPECT_EQ(places[2].name, "Kilo\xc3\xa9") << "escapes are read";
+    EXPECT_DOUBLE_EQ(places[2].coordinate.latitude, 10);
+}
+
+TEST(CitiesGazetteer, TextThatIsNotAWholeArrayGivesNone) {
+    for (const char* text : {"{}", "", "[{\"name\": \"Kitee\", \"lat\": \"62.1\", \"lng\": \"30.15\"}",
+                             "[{\"name\": \"Kitee\", \"lat\": \"62.1\", \"lng\": \"30.15\"}] x", "[{\"name\": \"Kit"}) {
+        EXPECT_TRUE(KLVApplePlacesSearchService::placesFromCitiesText(text).empty()) << text;
+    }
+}
+
+// The shared search's places are read once, on a worker, when the search screen asks for them
+// ahead of the first query; the query then answers from what was read.
+TEST(PlacesWarmUp, ReadsThePlacesOnceOffTheMainThread) {
+    auto& service = KLVApplePlacesSearchService::sharedInstance();
+    const auto mainThread = std::this_thread::get_id();
+    std::atomic<int> reads{0};
+    std::atomic<bool> readOnMain{false};
+    LocalSearch::shared().setPlacesProvider([&] {
+        readOnMain = std::this_thread::get_id() == mainThread;
+        ++reads;
+        return std::vector<LocalSearchPlace>{{"Tarifa", {36.01, -5.60}, ""}};
+    });
+    KLVApplePlacesSearchService::warmUp();
+    KLVApplePlacesSearchService::warmUp();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return reads.load() > 0; }, 30));
+    std::vector<std::string> names;
+    service.spotSuggestionsByQuery("tar", [&](const std::vector<KLVSpotViewModel>& spots) {
+        for (const auto& spot : spots) names.push_back(spot.name);
+    });
+    pump();
+    EXPECT_EQ(names, std::vector<std::string>{"Tarifa"});
+    EXPECT_EQ(reads.load(), 1);
+    EXPECT_FALSE(readOnMain.load());
+    LocalSearch::shared().setPlacesProvider({});
 }
 
 TEST(CitiesGazetteer, FileIsFoundWhereTheBootstrapPutsItAndAMissingOrBrokenOneGivesNone) {

@@ -275,11 +275,12 @@ void KLVSearchModuleAssembly::buildModule(const std::shared_ptr<KLVSearchViewCon
     presenter->router = router;
     view->output = presenter;
     view->setModuleInput(presenter);
+    // The place suggestions' gazetteer is read while the user starts typing, not at start-up.
+    KLVApplePlacesSearchService::warmUp();
 }
 
 void KLVSearchModuleAssembly::install() {
     KLVSearchAssembly::setModuleBuilder([](const std::shared_ptr<KLVSearchViewController>& view) { buildModule(view); });
-    KLVApplePlacesSearchService::warmUp();
 }
 
 }  // namespace kelvra
