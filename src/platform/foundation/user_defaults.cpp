@@ -158,7 +158,13 @@ Result<void> UserDefaults::change(const std::string& key, std::optional<Json> va
     std::string text;
     std::uint64_t generation;
     {
-        std::lock_guard lock(mutex_);
+        // written_ is read under the write lock: an unchanged value needs no write only while the
+        // file holds every change made so far.
+        std::scoped_lock lock(writeMutex_, mutex_);
+        const auto existing = values_.find(key);
+        const bool unchanged = value ? existing != values_.end() && existing->type() == value->type() && *existing == *value
+                                       : existing == values_.end();
+        if (unchanged && written_ == generation_) return {};  // already on disk
         if (value) {
             values_[key] = std::move(*value);
         } else {

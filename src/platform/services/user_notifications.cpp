@@ -81,13 +81,40 @@ std::optional<LocalNotification> LocalNotification::fromJSON(const nlohmann::jso
     return n;
 }
 
+// Writing the kept list (a write flushes to disk, which can take milliseconds) happens off the
+// caller's thread: the latest text waits in `pending`, and one write takes whatever is latest then.
+struct RecordingUserNotificationCenter::Store {
+    explicit Store(std::filesystem::path file) : file(std::move(file)) {}
+
+    void flush() {
+        const std::lock_guard write(writeMutex);
+        std::optional<std::string> text;
+        {
+            const std::lock_guard lock(mutex);
+            text.swap(pending);
+            scheduled = false;
+        }
+        if (text) (void)writeFileAtomically(file, *text, 0600, "kelvra.notifications");
+    }
+
+    const std::filesystem::path file;
+    const std::shared_ptr<SerialQueue> queue = SerialQueue::create("kelvra.notifications.store", QualityOfService::Utility);
+    std::mutex writeMutex;  // one write at a time, in the order the texts were taken
+    std::mutex mutex;  // guards pending and scheduled
+    std::optional<std::string> pending;
+    bool scheduled = false;
+};
+
 RecordingUserNotificationCenter::RecordingUserNotificationCenter(std::optional<std::filesystem::path> storeFile)
-    : RecordingService("user-notifications"), storeFile_(std::move(storeFile)) {
+    : RecordingService("user-notifications"),
+      storeFile_(std::move(storeFile)),
+      store_(storeFile_ ? std::make_shared<Store>(*storeFile_) : nullptr) {
     load();
 }
 
 RecordingUserNotificationCenter::~RecordingUserNotificationCenter() {
     if (deliveryTimer_) deliveryTimer_->invalidate();
+    if (store_) store_->flush();
 }
 
 std::string RecordingUserNotificationCenter::printedToken(const std::vector<std::uint8_t>& bytes) {
@@ -224,11 +251,15 @@ void RecordingUserNotificationCenter::load() {
     }
 }
 
-void RecordingUserNotificationCenter::save() const {
-    if (!storeFile_) return;
+void RecordingUserNotificationCenter::save() {
+    if (!store_) return;
     nlohmann::json out = nlohmann::json::array();
     for (const auto& n : scheduled_) out.push_back(n.toJSON());
-    (void)writeFileAtomically(*storeFile_, out.dump(), 0600, "kelvra.notifications");
+    const std::lock_guard lock(store_->mutex);
+    store_->pending = out.dump();
+    if (store_->scheduled) return;
+    store_->scheduled = true;
+    store_->queue->async([store = store_] { store->flush(); });
 }
 
 }  // namespace kelvra

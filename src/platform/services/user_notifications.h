@@ -86,7 +86,9 @@ class RecordingUserNotificationCenter final : public UserNotificationCenter,
                                               public RecordingService,
                                               public std::enable_shared_from_this<RecordingUserNotificationCenter> {
 public:
-    // `storeFile`: where local notifications are kept (none: only in memory).
+    // `storeFile`: where local notifications are kept (none: only in memory). Changes reach the
+    // file on a queue of its own, in order, changes made in a row in one write; what is still to
+    // write when the center goes is written then.
     explicit RecordingUserNotificationCenter(std::optional<std::filesystem::path> storeFile);
     ~RecordingUserNotificationCenter() override;
 
@@ -109,9 +111,12 @@ public:
 private:
     NotificationAuthorizationStatus currentStatus() const;
     void load();
-    void save() const;  // with mutex_ held
+    void save();  // with mutex_ held
 
+    // The kept list's file and its writes (none without a file).
+    struct Store;
     const std::optional<std::filesystem::path> storeFile_;
+    const std::shared_ptr<Store> store_;
     mutable std::mutex mutex_;
     bool asked_ = false;
     const void* delegate_ = nullptr;

@@ -82,6 +82,24 @@ TEST_F(UserDefaultsTest, RefusesValuesJsonCannotHoldAndReportsWriteFailures) {
     auto result = blocked.setInteger("k", 1);
     EXPECT_FALSE(result.ok());
     EXPECT_EQ(blocked.integer("k"), 1);  // still set in memory
+    // Not on disk yet, so the same value set again is written again (and fails again).
+    EXPECT_FALSE(blocked.setInteger("k", 1).ok());
+}
+
+// Setting a value to what the file already holds writes nothing; another type of the same number
+// or a removal of a present key does.
+TEST_F(UserDefaultsTest, AnUnchangedValueWritesNothing) {
+    UserDefaults d(file_);
+    ASSERT_TRUE(d.setInteger("count", 3).ok());
+    ASSERT_TRUE(d.setString("name", "Tarifa").ok());
+    std::filesystem::remove(file_);  // a write from here on makes the file again
+    EXPECT_TRUE(d.setInteger("count", 3).ok());
+    EXPECT_TRUE(d.setString("name", "Tarifa").ok());
+    EXPECT_TRUE(d.remove("absent").ok());
+    EXPECT_FALSE(std::filesystem::exists(file_));
+    EXPECT_TRUE(d.setDouble("count", 3).ok());
+    EXPECT_TRUE(std::filesystem::exists(file_));
+    EXPECT_EQ(UserDefaults(file_).doubleValue("count"), 3.0);
 }
 
 // A damaged store opens empty, is kept beside under ".unreadable-<date>" byte for byte, leaves one

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <vector>
 
 #include "platform/foundation/run_loop.h"
@@ -55,8 +58,30 @@ TEST(UserNotificationStandInTest, LocalNotificationsOutliveTheProcessAndAreDeliv
     second->deliverDueNotifications(150);
     pump();
     EXPECT_EQ(delivered, std::vector<double>{100});
-    EXPECT_EQ(RecordingUserNotificationCenter(file).scheduledLocalNotifications().size(), 1u);
     second->setDeliveryHandler(nullptr);
+    second.reset();  // what is still to write is written as it goes
+    EXPECT_EQ(RecordingUserNotificationCenter(file).scheduledLocalNotifications().size(), 1u);
+}
+
+// Changes reach the file off the caller's thread, the last one included, without waiting for the
+// center to go.
+TEST(UserNotificationStandInTest, ChangesInARowReachTheFileOnItsQueue) {
+    testing::TempDir dir;
+    const auto file = dir.path() / "local_notifications.json";
+    RecordingUserNotificationCenter center(file);
+    for (int i = 0; i < 5; ++i) {
+        LocalNotification n;
+        n.identifier = "n" + std::to_string(i);
+        n.fireDate = 1000 + i;
+        center.scheduleLocalNotification(n);
+    }
+    center.cancelLocalNotification("n0");
+    for (int wait = 0; wait < 500 && RecordingUserNotificationCenter(file).scheduledLocalNotifications().size() != 4; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const auto kept = RecordingUserNotificationCenter(file).scheduledLocalNotifications();
+    ASSERT_EQ(kept.size(), 4u);
+    EXPECT_EQ(kept.front().identifier, "n1");
 }
 
 TEST(PushServiceStandInTest, FirstPromptGivesASubscriptionAnnouncedToObservers) {
