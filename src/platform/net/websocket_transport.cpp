@@ -1,12 +1,20 @@
 // The WebSocket transport on Boost.Beast: one thread and I/O context per socket, written as Asio
-// coroutines (open, then a reader and a writer loop); events are posted to the main queue.
+// coroutines (open, then a reader and a writer loop); events are posted to the main queue. Socket
+// threads are joined, never left running: a finished one when the next socket starts, the others
+// at the process's end, before OpenSSL's exit handler frees what a TLS socket may still be using.
 
 #include "platform/net/websocket_transport.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <deque>
+#include <functional>
+#include <mutex>
 #include <thread>
+#include <vector>
+
+#include <pthread.h>
+#include <unistd.h>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -78,12 +86,10 @@ public:
     BeastWebSocket(WebSocketURL url, WebSocketHandlers handlers, std::optional<std::filesystem::path> extraCA)
         : url_(std::move(url)), handlers_(std::move(handlers)), extraCA_(std::move(extraCA)), wake_(ioc_) {}
 
-    void start() {
-        std::thread([self = shared_from_this()] {
-            asio::co_spawn(self->ioc_, self->run(), asio::detached);
-            self->ioc_.run();
-        }).detach();
-    }
+    void start();
+
+    // Any thread: the socket's loop returns at once, whatever it was waiting for.
+    void stop() { ioc_.stop(); }
 
     void send(const std::string& text) override {
         if (closed_) return;
@@ -238,6 +244,77 @@ private:
     asio::steady_timer writerFinished_{ioc_};
     std::atomic<bool> closed_{false};
 };
+
+// The threads of the process's sockets.
+class SocketThreads {
+public:
+    static SocketThreads& shared() {
+        static SocketThreads* threads = [] {
+            // OpenSSL registers its exit handler when first initialised; ours, registered after it,
+            // runs before it.
+            OPENSSL_init_ssl(0, nullptr);
+            auto* created = new SocketThreads();  // lives until the process ends, like the handler
+            std::atexit([] { shared().stopAll(); });
+            return created;
+        }();
+        return *threads;
+    }
+
+    void run(const std::shared_ptr<BeastWebSocket>& socket, std::function<void()> loop) {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        std::vector<std::thread> finished;
+        std::lock_guard lock(mutex_);
+        if (stopped_) return;  // the process is ending: the socket never opens
+        std::erase_if(entries_, [&](Entry& e) {
+            if (!*e.done) return false;
+            finished.push_back(std::move(e.thread));
+            return true;
+        });
+        for (auto& thread : finished) thread.join();  // their loops have returned
+        entries_.push_back(Entry{std::thread([loop = std::move(loop), done]() mutable {
+                                     pthread_setname_np(pthread_self(), "kelvra-socket");
+                                     loop();
+                                     loop = nullptr;  // lets go of the socket on its own thread
+                                     *done = true;
+                                 }),
+                                 socket, done});
+    }
+
+private:
+    struct Entry {
+        std::thread thread;
+        std::weak_ptr<BeastWebSocket> socket;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+
+    void stopAll() {
+        if (::getpid() != owner_) return;  // a forked child: the threads are its parent's
+        std::vector<Entry> entries;
+        {
+            std::lock_guard lock(mutex_);
+            stopped_ = true;
+            entries.swap(entries_);
+        }
+        for (auto& e : entries) {
+            if (auto socket = e.socket.lock()) socket->stop();
+            if (e.thread.get_id() == std::this_thread::get_id()) e.thread.detach();  // exit() from a socket's own handler
+            else e.thread.join();
+        }
+    }
+
+    std::mutex mutex_;
+    std::vector<Entry> entries_;
+    bool stopped_ = false;
+    const pid_t owner_ = ::getpid();
+};
+
+void BeastWebSocket::start() {
+    auto self = shared_from_this();
+    SocketThreads::shared().run(self, [self]() mutable {
+        asio::co_spawn(self->ioc_, self->run(), asio::detached);
+        self->ioc_.run();
+    });
+}
 
 class BeastWebSocketTransport final : public WebSocketTransport {
 public:
