@@ -1,5 +1,7 @@
 #include "platform/foundation/dispatch.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -45,7 +47,12 @@ private:
 
     WorkerPool() {
         const unsigned n = std::max(4u, std::thread::hardware_concurrency());
-        for (unsigned i = 0; i < n; ++i) std::thread([this] { work(); }).detach();
+        for (unsigned i = 0; i < n; ++i) {
+            std::thread([this] {
+                pthread_setname_np(pthread_self(), "kelvra-worker");
+                work();
+            }).detach();
+        }
     }
 
     void work() {

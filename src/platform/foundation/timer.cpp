@@ -1,5 +1,7 @@
 #include "platform/foundation/timer.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -71,7 +73,10 @@ public:
 
 private:
     TimerScheduler() {
-        std::thread([this] { work(); }).detach();
+        std::thread([this] {
+            pthread_setname_np(pthread_self(), "kelvra-timers");
+            work();
+        }).detach();
     }
 
     void work() {

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -198,8 +199,27 @@ struct SessionRegistry {
 class Engine {
 public:
     static Engine& shared() {
-        static Engine* engine = new Engine();  // lives until the process ends, like its thread
+        static Engine* engine = [] {
+            auto* created = new Engine();  // lives until the process ends
+            // curl_global_init has registered OpenSSL's exit handler; this one, registered after
+            // it, runs before it: no transfer is inside OpenSSL while it frees its state.
+            std::atexit([] { shared().stop(); });
+            return created;
+        }();
         return *engine;
+    }
+
+    // At the process's end: the loop returns and its thread is joined; what was still in flight
+    // is left as it is.
+    void stop() {
+        if (::getpid() != owner_) return;  // a forked child: the thread is its parent's
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        curl_multi_wakeup(multi_);
+        if (thread_.get_id() == std::this_thread::get_id()) thread_.detach();
+        else if (thread_.joinable()) thread_.join();
     }
 
     void post(std::function<void()> command) {
@@ -221,7 +241,10 @@ private:
         curl_global_init(CURL_GLOBAL_DEFAULT);
         multi_ = curl_multi_init();
         curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, 64L);
-        std::thread([this] { run(); }).detach();
+        thread_ = std::thread([this] {
+            pthread_setname_np(pthread_self(), "kelvra-transfer");
+            run();
+        });
     }
 
     void run();
@@ -239,7 +262,10 @@ private:
 
     std::mutex mutex_;
     std::deque<std::function<void()>> commands_;
+    bool stopping_ = false;
     CURLM* multi_ = nullptr;
+    std::thread thread_;
+    const pid_t owner_ = ::getpid();
 
     std::vector<std::shared_ptr<URLSessionTask>> pending_;
     std::unordered_map<CURL*, std::shared_ptr<URLSessionTask>> active_;
@@ -385,6 +411,7 @@ void Engine::run() {
         std::deque<std::function<void()>> commands;
         {
             std::lock_guard lock(mutex_);
+            if (stopping_) return;
             commands.swap(commands_);
         }
         for (auto& command : commands) command();
