@@ -143,6 +143,8 @@ std::vector<KLVChatMessage> serverPage(int first, int count, double createdBase 
 }
 
 struct LoaderFixture : ListFixture {
+    ~LoaderFixture() { executor->cancelPending(); }
+
     std::shared_ptr<chattest::QueryRecorder> executor = std::make_shared<chattest::QueryRecorder>();
     std::shared_ptr<KLVChatRoomLoader> loader = std::make_shared<KLVChatRoomLoader>("c1", executor, list);
 

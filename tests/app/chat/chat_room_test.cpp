@@ -64,6 +64,8 @@ KLVChatResponseRef sentReply(const KLVChatMessage& pending, const std::string& s
 }
 
 struct RoomFixture {
+    ~RoomFixture() { executor->cancelPending(); }
+
     testing::ScopedVirtualClock clock;
     testing::TempDir dir{"kelvra-chat-room"};
     std::shared_ptr<chattest::QueryRecorder> executor = std::make_shared<chattest::QueryRecorder>();

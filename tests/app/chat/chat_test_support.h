@@ -124,6 +124,11 @@ public:
         std::erase_if(all, [](const auto& q) { return q->finished(); });
         return all;
     }
+    // A query never answered holds what its blocks hold, the owner of this executor often among
+    // them; a test ends by cancelling them so that nothing is left holding itself.
+    void cancelPending() {
+        for (const auto& q : queries) q->cancel();
+    }
     std::vector<KLVChatQueryRef> queries;
 };
 
