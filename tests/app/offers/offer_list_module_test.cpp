@@ -135,6 +135,8 @@ protected:
         spot.lat = 36.0;
         spot.lon = -5.6;
     }
+    // Requests left unanswered hold the callbacks of the loader that holds this service.
+    void TearDown() override { service->requests.clear(); }
     void openForSpot() {
         presenter->configureWithSpot(spot);
         presenter->didTriggerViewReadyEvent();
