@@ -11,8 +11,10 @@ std::ostream& operator<<(std::ostream& os, const KLVForecastParameter& parameter
               << ", value " << parameter.value() << ")";
 }
 
+// The tables below are never destroyed: a request finishing on a worker thread may still read them
+// while the process exits.
 const std::map<KLVForecastModelType, std::string>& KLVForecastModelBackendStrings() {
-    static const std::map<KLVForecastModelType, std::string> strings = {
+    static const auto* strings = new std::map<KLVForecastModelType, std::string>{
         {KLVForecastModelTypeNone, "none"},
         {KLVForecastModelTypeGFS27, "gfs27"},
         {KLVForecastModelTypeNAM, "nam"},
@@ -34,7 +36,7 @@ const std::map<KLVForecastModelType, std::string>& KLVForecastModelBackendString
         {KLVForecastModelTypeECMWFEns75, "ecmwf_ens"},
         {KLVForecastModelTypeECMWFEns90, "ecmwf_ens"},
     };
-    return strings;
+    return *strings;
 }
 
 std::optional<std::string> KLVForecastModelBackendString(KLVForecastModelType model) {
@@ -60,7 +62,7 @@ KLVForecastModelType KLVForecastModelFromBackendString(std::string_view string) 
 }
 
 const std::vector<KLVForecastModelType>& KLVAllForecastModels() {
-    static const std::vector<KLVForecastModelType> models = {
+    static const auto* models = new std::vector<KLVForecastModelType>{
         KLVForecastModelTypeGFS27,       KLVForecastModelTypeECMWF,      KLVForecastModelTypeIconGlobal,
         KLVForecastModelTypeIconEuro,    KLVForecastModelTypeNAM,        KLVForecastModelTypeOpenSkiron,
         KLVForecastModelTypeOpenWRF,     KLVForecastModelTypeGFSPlus,    KLVForecastModelTypeECMWF4,
@@ -68,7 +70,7 @@ const std::vector<KLVForecastModelType>& KLVAllForecastModels() {
         KLVForecastModelTypeECMWFEns,    KLVForecastModelTypeECMWFEns10, KLVForecastModelTypeECMWFEns25,
         KLVForecastModelTypeECMWFEns50,  KLVForecastModelTypeECMWFEns75, KLVForecastModelTypeECMWFEns90,
     };
-    return models;
+    return *models;
 }
 
 }  // namespace kelvra
