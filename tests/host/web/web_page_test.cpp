@@ -39,6 +39,12 @@
 #include "screens.h"
 #include "temp_dir.h"
 
+// The web engine frees some of its own objects with another size than it made them with; under
+// AddressSanitizer that stops every page, in this program and in the kelvrapro it starts. The
+// check stays on for everything else.
+static constexpr const char* kEngineAsanOptions = "new_delete_type_mismatch=0";
+extern "C" const char* __asan_default_options() { return kEngineAsanOptions; }
+
 namespace kelvra::host {
 namespace {
 
@@ -303,6 +309,7 @@ QImage runForPicture(const std::vector<std::string>& args, const std::filesystem
     if (pid == 0) {
         ::setenv("KELVRA_HOME", home.c_str(), 1);
         if (platform) ::setenv("QT_QPA_PLATFORM", platform, 1);
+        ::setenv("ASAN_OPTIONS", kEngineAsanOptions, 0);
         std::vector<char*> argv{const_cast<char*>(KELVRAPRO_PATH)};
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
