@@ -64,8 +64,9 @@ Result<std::shared_ptr<Window>> makeWindow(std::string_view spec, Size size) {
     window->makeKeyAndVisible();
     window->layoutIfNeeded();
     if (scene) scene->apply(*controller);
-    // A page or scene that presents or pushes with animation is shown once it stands.
-    RunLoop::runUntil([] { return !ViewController::isTransitionRunning(); }, 3.0);
+    // A page or scene that presents or pushes with animation is shown once it stands (a slow build,
+    // such as a sanitizer's, can take seconds to build the screen it presents).
+    RunLoop::runUntil([] { return !ViewController::isTransitionRunning(); }, 10.0);
     window->layoutIfNeeded();
     return window;
 }

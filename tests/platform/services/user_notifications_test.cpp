@@ -76,7 +76,12 @@ TEST(UserNotificationStandInTest, ChangesInARowReachTheFileOnItsQueue) {
         center.scheduleLocalNotification(n);
     }
     center.cancelLocalNotification("n0");
-    for (int wait = 0; wait < 500 && RecordingUserNotificationCenter(file).scheduledLocalNotifications().size() != 4; ++wait) {
+    // An earlier write may also hold four (n0 to n3): wait for the last state itself.
+    const auto written = [&] {
+        const auto kept = RecordingUserNotificationCenter(file).scheduledLocalNotifications();
+        return kept.size() == 4 && kept.front().identifier == "n1";
+    };
+    for (int wait = 0; wait < 500 && !written(); ++wait) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     const auto kept = RecordingUserNotificationCenter(file).scheduledLocalNotifications();

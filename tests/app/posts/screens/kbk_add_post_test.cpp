@@ -43,7 +43,12 @@ public:
 
 class KbkAddPostTest : public ::testing::Test {
 protected:
+    void TearDown() override {
+        if (service) service->dropRequests();
+    }
+
     void make(std::optional<std::string> spotId) {
+        if (service) service->dropRequests();
         service = std::make_shared<FakePostsService>();
         KbkMutablePost post;
         post.spotId = KbkParseSpotId(spotId);

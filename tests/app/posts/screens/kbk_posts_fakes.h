@@ -37,6 +37,17 @@ public:
     CompletionBlock publishDone;
     ErrorBlock publishFailed;
 
+    // The blocks hold the interactor that holds this service: fixtures drop the unanswered ones.
+    void dropRequests() {
+        pages.clear();
+        commentLoads.clear();
+        commentLoadErrors.clear();
+        sent.clear();
+        complaints.clear();
+        publishDone = nullptr;
+        publishFailed = nullptr;
+    }
+
     void loadPostsWithSpotId(const std::optional<std::string>& spotId, std::optional<std::int64_t>,
                              std::optional<std::int64_t> offset, PostsBlock done, ErrorBlock failed) override {
         pages.push_back({spotId, offset, std::move(done), std::move(failed)});

@@ -116,9 +116,13 @@ protected:
         defaults = std::make_unique<UserDefaults>(defaultsFile);
         make(std::nullopt);
     }
-    void TearDown() override { std::filesystem::remove(defaultsFile); }
+    void TearDown() override {
+        service->dropRequests();
+        std::filesystem::remove(defaultsFile);
+    }
 
     void make(std::optional<std::string> spotId) {
+        if (service) service->dropRequests();
         service = std::make_shared<FakePostsService>();
         interactor = std::make_shared<KbkPostsFeedInteractor>(service);
         router = std::make_shared<FakeFeedRouter>();

@@ -71,7 +71,12 @@ std::string tail(const std::vector<KLVBaseViewModelPtr>& rows) {
 
 class KbkViewPostTest : public ::testing::Test {
 protected:
+    void TearDown() override {
+        if (service) service->dropRequests();
+    }
+
     void make(KbkPostPtr post) {
+        if (service) service->dropRequests();
         service = std::make_shared<FakePostsService>();
         interactor = std::make_shared<KbkViewPostInteractor>(service);
         router = std::make_shared<FakePostRouter>();

@@ -78,6 +78,9 @@ protected:
     void TearDown() override {
         widget.reset();
         pump();
+        // An unanswered request's continuation holds the service that holds the request.
+        service->dates.clear();
+        service->layers.clear();
     }
     static void pump() {
         while (RunLoop::runPending() > 0) {

@@ -122,8 +122,9 @@ TEST_F(EditMenuTest, TheBubbleSitsAtTheRectangleTakesTapsAndATouchElsewhereClose
     } cases[] = {{Rect(100, 20, 120, 40), true}, {Rect(100, -290, 120, 20), false}};
     for (const auto& c : cases) {
         ASSERT_TRUE(EditMenu::shared().showMenu(*row, c.rect, {cell, table}));
-        View* overlay = EditMenu::shared().menuView();
-        ASSERT_NE(overlay, nullptr);
+        ASSERT_NE(EditMenu::shared().menuView(), nullptr);
+        // Held here: hiding lets the menu's own reference go.
+        const auto overlay = EditMenu::shared().menuView()->sharedFromThis();
         ASSERT_EQ(overlay->superview(), window.get());
         const Rect bubble = overlay->subviews().front()->frame();
         const Rect target = row->convertRectToView(c.rect, window.get());
