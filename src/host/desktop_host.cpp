@@ -29,6 +29,7 @@
 #include "platform/net/url_session.h"
 #include "platform/foundation/device_profile.h"
 #include "platform/foundation/dispatch.h"
+#include "platform/foundation/worker_idle.h"
 #include "platform/foundation/json_value.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/graphics/engine.h"
@@ -449,6 +450,11 @@ int runDesktopHost(const HostOptions& options, int& argc, char** argv, DelegateM
     graphics::prepareRuntimeDirectory();
     if (native) native->prepare(offscreen);
     QApplication app(argc, argv);
+    // Work still running on the worker threads (a map tile being decoded, say) uses the toolkit:
+    // on every way out it ends before the application object goes.
+    struct WorkersEndBeforeTheToolkit {
+        ~WorkersEndBeforeTheToolkit() { (void)waitForWorkersIdle(3.0); }
+    } workersEndFirst;
     QApplication::setApplicationName(QStringLiteral("KelvraPRO"));
     QApplication::setApplicationVersion(QString::fromLatin1(build::kVersion));
     graphics::setScreenScale(options.scale);

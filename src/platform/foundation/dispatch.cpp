@@ -1,4 +1,5 @@
 #include "platform/foundation/dispatch.h"
+#include "platform/foundation/worker_idle.h"
 
 #include <pthread.h>
 
@@ -23,6 +24,13 @@ public:
     static WorkerPool& shared() {
         static WorkerPool* pool = new WorkerPool();  // lives until the process ends
         return *pool;
+    }
+
+    // Waits until no task waits or runs, at most `seconds`; whether that was reached.
+    bool waitUntilIdle(double seconds) {
+        std::unique_lock lock(mutex_);
+        return idle_.wait_for(lock, std::chrono::duration<double>(seconds),
+                              [this] { return items_.empty() && running_ == 0; });
     }
 
     void submit(QualityOfService qos, Task task) {
@@ -63,13 +71,22 @@ private:
                 cv_.wait(lock, [this] { return !items_.empty(); });
                 task = std::move(const_cast<Item&>(items_.top()).task);
                 items_.pop();
+                ++running_;
             }
             task();
+            task = nullptr;  // what the task held goes before the pool counts it done
+            {
+                std::lock_guard lock(mutex_);
+                --running_;
+                if (items_.empty() && running_ == 0) idle_.notify_all();
+            }
         }
     }
 
     std::mutex mutex_;
     std::condition_variable cv_;
+    std::condition_variable idle_;
+    int running_ = 0;
     std::priority_queue<Item, std::vector<Item>, Later> items_;
     std::uint64_t next_ = 0;
 };
@@ -87,6 +104,8 @@ private:
 };
 
 }  // namespace
+
+bool waitForWorkersIdle(double seconds) { return WorkerPool::shared().waitUntilIdle(seconds); }
 
 // DispatchQueue
 

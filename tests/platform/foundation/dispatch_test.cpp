@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
 #include "platform/foundation/dispatch.h"
+#include "platform/foundation/worker_idle.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/thread_check.h"
 #include "recorder.h"
@@ -120,6 +122,29 @@ TEST(GlobalQueue, RunsTasksOffTheMainThreadAndKnowsItIsCurrent) {
                                    !globalQueue(QualityOfService::Background).isCurrent()); });
     ASSERT_TRUE(results.waitForCount(1));
     EXPECT_TRUE(results.values()[0]);
+}
+
+// What the program does before it takes down the toolkit: waiting ends once the last task, also one
+// a serial queue hands on, has finished; a task that does not end only holds it up to the limit.
+TEST(GlobalQueue, WaitingForIdleWorkersSeesTheLastTaskEndAndGivesUpOnOneThatDoesNot) {
+    std::atomic<int> finished{0};
+    auto serial = SerialQueue::create("idle.test");
+    for (int i = 0; i < 3; ++i) {
+        serial->async([&finished] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            ++finished;
+        });
+    }
+    EXPECT_TRUE(waitForWorkersIdle(10.0));
+    EXPECT_EQ(finished.load(), 3);
+
+    std::atomic<bool> release{false};
+    globalQueue().async([&release] {
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    EXPECT_FALSE(waitForWorkersIdle(0.05));
+    release = true;
+    EXPECT_TRUE(waitForWorkersIdle(10.0));
 }
 
 TEST(DispatchGroup, NotifiesOnceAllWorkHasLeft) {
