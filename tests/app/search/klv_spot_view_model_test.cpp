@@ -40,6 +40,9 @@ TEST(KLVSpotViewModelTest, SmartSortPutsPopularPlacesNearestFirstThenTheOthersOn
     // Duplicates of the others collapse and a copy of a popular place is not repeated.
     EXPECT_EQ(ids(KLVSpotViewModel::sortSpotsBySmartWithDistanceFromLocation({a, b, c49, b, place("A", 0, 0)}, {})),
               (std::vector<std::string>{"A", "D", "B"}));
+    // A station numbered like a popular spot is another place: it stays among the others.
+    EXPECT_EQ(ids(KLVSpotViewModel::sortSpotsBySmartWithDistanceFromLocation({a, place("A", 3, 0, 1)}, {})),
+              (std::vector<std::string>{"A", "A"}));
     // Without popular places: the distance sort, duplicates kept.
     EXPECT_EQ(ids(KLVSpotViewModel::sortSpotsBySmartWithDistanceFromLocation({b, c49, b}, {})),
               (std::vector<std::string>{"D", "B", "B"}));

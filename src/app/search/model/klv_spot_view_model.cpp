@@ -4,7 +4,8 @@
 #include <cmath>
 #include <mutex>
 #include <ostream>
-#include <unordered_set>
+#include <set>
+#include <utility>
 
 #include "app/categories/localized_string.h"
 #include "app/core/yq_location_manager.h"
@@ -137,11 +138,13 @@ std::vector<KLVSpotViewModel> KLVSpotViewModel::sortSpotsBySmartWithDistanceFrom
     for (const auto& s : spots)
         if (s.favoriteCount >= 50) popular.push_back(s);
     if (popular.empty()) return sortSpotsByDistanceFromLocation(std::move(spots), location);
-    // The others form a set: one per identifier, none that is among the popular ones.
-    std::unordered_set<KLVSpotViewModel> seen(popular.begin(), popular.end());
+    // The others form a set: one per place, none that is among the popular ones. A place is its
+    // kind and identifier, since spots and stations are numbered apart.
+    std::set<std::pair<std::int32_t, std::string>> seen;
+    for (const auto& s : popular) seen.emplace(s.type, s.ID);
     std::vector<KLVSpotViewModel> rest;
     for (auto& s : spots)
-        if (seen.insert(s).second) rest.push_back(std::move(s));
+        if (seen.emplace(s.type, s.ID).second) rest.push_back(std::move(s));
     auto out = sortSpotsByDistanceFromLocation(std::move(popular), location);
     for (auto& s : sortSpotsByDistanceFromLocation(std::move(rest), location)) out.push_back(std::move(s));
     return out;

@@ -73,7 +73,10 @@ KLVSpotCompactViewModelPtr KLVSpotViewModelBuilder::viewModelForSpot(const KLVSp
             KLVAppLinkBuilder::appLinkForCoordinate(kInvalidCoordinate, spot.name, vmPrefix_).urlString());
         row->favHidden = true;
     } else {
-        row->setIdentifier(KLVAppLinkBuilder::appLinkForSpotID(spot.ID, vmPrefix_).urlString());
+        // A station's row links to the station: spot 1 and station 1 are two rows of one list.
+        const auto link = row->isMeteostation ? KLVAppLinkBuilder::appLinkForMeteostationID(spot.ID, vmPrefix_)
+                                              : KLVAppLinkBuilder::appLinkForSpotID(spot.ID, vmPrefix_);
+        row->setIdentifier(link.urlString());
         auto session = YQSession::session();
         row->dist = session->distanceWithUnitString(static_cast<float>(distance.value_or(-1)));
         row->favCount = YQSession::formatedInteger(spot.favoriteCount);
@@ -111,10 +114,11 @@ std::vector<KLVBaseViewModelPtr> KLVSpotsViewModelBuilder::viewModelsForState(co
     for (std::size_t i = 0; i < count; ++i) {
         const auto& spot = state.spots[i];
         std::optional<double> distance;
-        if (const auto it = state.distances.find(spot.ID); it != state.distances.end()) distance = it->second;
+        const auto it = state.distances.find(KLVSpotsWidgetState::keyForSpot(spot));
+        if (it != state.distances.end()) distance = it->second;
         auto row = spotBuilder_->viewModelForSpot(spot, distance);
         if (!row) continue;
-        row->haveAlert = state.windAlertsEnabled.contains(spot.ID);
+        row->haveAlert = !row->isMeteostation && state.windAlertsEnabled.contains(spot.ID);
         const bool first = i == 0;
         const bool last = !hasMore && i + 1 == count;
         row->contentBGCornerType = (first ? kTopCorners : 0) | (last ? kBottomCorners : 0);

@@ -9,6 +9,7 @@
 #include "app/analytics/klv_log.h"
 #include "app/alerts/klv_wind_alerts_manager.h"
 #include "app/core/yq_location_manager.h"
+#include "app/core/yq_session.h"
 #include "app/data/klv_spot_data_source.h"
 #include "app/data/klv_web_request.h"
 #include "app/reports/klv_weather_report_service.h"
@@ -145,6 +146,10 @@ void KLVSpotsWidgetInteractor::subscribeToUpdates() {
     center.addObserver(this, kEventLocationManagerDidUpdateLocation, reload);
     center.addObserver(this, kEventFavoriteChanged, reload);
     center.addObserver(this, kWindAlertsDidSync, reload);
+    // Rows write distances in the user's unit: a new unit rebuilds them from the last load.
+    center.addObserver(this, kEventDidUnitChanged, [weak](const Notification&) {
+        if (auto self = weak.lock(); self && self->lastState_) self->p_publish(self->lastState_);
+    });
     center.addObserver(this, kEventActivitiesChanged, [weak](const Notification&) {
         if (auto self = weak.lock()) self->services_.spotsCache->removeObjectForKey(self->lastPopularSpotsCacheKey_);
     });
@@ -267,7 +272,7 @@ void KLVSpotsWidgetInteractor::handleSpots(const std::vector<KLVSpotViewModel>& 
     list.reserve(spots.size());
     for (KLVSpotViewModel spot : spots) {
         spot.favorited = spot.isFavorited();
-        const std::string key = spot.isSuggestion ? spot.name : spot.ID;
+        const std::string key = KLVSpotsWidgetState::keyForSpot(spot);
         if (position && !spot.isSuggestion) state->distances[key] = KLVDistanceInMeters(*position, spot.coordinate());
         byKey.insert_or_assign(key, spot);
         list.push_back(std::move(spot));

@@ -8,6 +8,7 @@
 // query is dropped (place answers too; each refinement of the current one still shows). Popular
 // lists are kept in a cache shared by the widgets of the assembly, until the user's activities
 // change. With reports on, the latest report of each listed spot follows in a second state.
+// A change of the user's units sends the last state again, so the rows write their distances anew.
 //
 // The remembered expanded flag lives in the user defaults under "<widgetID>-showAll".
 //

@@ -105,10 +105,12 @@ void KLVSpotsWidgetPresenter::didSelectViewModel(const KLVBaseViewModelPtr& view
     }
     const auto link = KLVAppLink::fromURLString(viewModel->identifier());
     auto output = moduleOutput_.lock();
-    if (link.spotID && !link.spotID->empty()) {
-        const auto spot = interactor_->spotByID(*link.spotID);
-        const bool station = spot && spot->type == KLVSpotViewModelTypeMeteostation;
-        const std::string& id = spot ? spot->ID : *link.spotID;
+    const bool stationLink = link.meteostationID && !link.meteostationID->empty();
+    if (stationLink || (link.spotID && !link.spotID->empty())) {
+        // A station row links to its station; a spot link may still name a listed station.
+        const auto spot = stationLink ? std::nullopt : interactor_->spotByID(*link.spotID);
+        const bool station = stationLink || (spot && spot->type == KLVSpotViewModelTypeMeteostation);
+        const std::string& id = stationLink ? *link.meteostationID : spot ? spot->ID : *link.spotID;
         if (output) {
             if (station) {
                 output->spotsWidgetDidSelectMeteostationID(*this, id);

@@ -19,8 +19,20 @@ struct KLVSpotsWidgetState {
     // Widgets send states of their own kinds (the builders tell them apart).
     virtual ~KLVSpotsWidgetState() = default;
 
+    // Spots and stations are numbered apart (spot 1 and station 1 are two places), so a list keys
+    // its places by kind and identifier: a spot by its identifier, a station by its identifier
+    // marked as a station's, a place suggestion by its name.
+    static std::string keyForSpot(const KLVSpotViewModel& spot) {
+        if (spot.isSuggestion) return spot.name;
+        if (spot.type == KLVSpotViewModelTypeMeteostation) return keyForMeteostationID(spot.ID);
+        return spot.ID;
+    }
+    static std::string keyForMeteostationID(const std::string& meteostationID) {
+        return "meteostation:" + meteostationID;
+    }
+
     std::vector<KLVSpotViewModel> spots;
-    // Metres from the current position, by spot identifier; none for place suggestions.
+    // Metres from the current position, by `keyForSpot`; none for place suggestions.
     std::map<std::string, double> distances;
     // The latest report per spot identifier.
     std::map<std::string, KLVWeatherReportPtr> reportsBySpotID;

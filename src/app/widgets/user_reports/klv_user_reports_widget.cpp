@@ -171,8 +171,10 @@ void KLVUserReportsWidgetPresenter::p_attachSelectHandlers(const std::vector<KLV
                 auto self = weak.lock();
                 if (!self || !options || !options->viewModel() || !self->reportsRouter_) return;
                 const auto link = KLVAppLink::fromURLString(options->viewModel()->identifier());
-                if (!link.spotID) return;
-                const auto spot = self->lookups_.storedSpot(std::to_string(std::atoll(link.spotID->c_str())));
+                // The row of the place a report was made at: a spot, or a station's row.
+                const auto& id = link.spotID ? link.spotID : link.meteostationID;
+                if (!id) return;
+                const auto spot = self->lookups_.storedSpot(std::to_string(std::atoll(id->c_str())));
                 if (!spot) return;
                 if (spot->type == KLVSpotViewModelTypeMeteostation) {
                     self->reportsRouter_->presentMeteostationDetails(*spot);

@@ -100,7 +100,7 @@ protected:
 };
 
 TEST_F(SpotsListOnScreen, RowsShowTapsOpenAndTheButtonExpands) {
-    const long station = indexOf("spot=3");
+    const long station = indexOf("meteostation=3");
     ASSERT_GE(station, 0);
     auto cell = std::dynamic_pointer_cast<KLVSpotCompactCell>(collectionView->cellForItemAtIndexPath({station, 0}));
     ASSERT_TRUE(cell);

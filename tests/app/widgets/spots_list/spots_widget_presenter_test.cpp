@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/form/cells/labels_buttons/klv_button_cell.h"
+#include "app/root/klv_app_link.h"
 #include "app/widgets/spots_list/klv_spots_widget_presenter.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/user_defaults.h"
@@ -82,10 +83,12 @@ protected:
         return presenter;
     }
 
-    KLVBaseViewModelPtr rowWithSpotID(const KLVSpotsWidgetPresenter& presenter, const std::string& id) {
+    // The row of a spot (type 0) or a station (type 1) with the given identifier.
+    KLVBaseViewModelPtr rowFor(const KLVSpotsWidgetPresenter& presenter, const std::string& id, std::int32_t type = 0) {
         for (const auto& row : *presenter.viewModels()) {
-            auto spot = std::dynamic_pointer_cast<KLVSpotCompactViewModel>(row);
-            if (spot && spot->identifier().find("spot=" + id) != std::string::npos) return row;
+            if (!std::dynamic_pointer_cast<KLVSpotCompactViewModel>(row)) continue;
+            const auto link = KLVAppLink::fromURLString(row->identifier());
+            if ((type == KLVSpotViewModelTypeMeteostation ? link.meteostationID : link.spotID) == id) return row;
         }
         return nullptr;
     }
@@ -100,16 +103,17 @@ protected:
 };
 
 TEST_F(SpotsWidgetPresenterTest, SelectionGoesToTheModuleOutput) {
-    listed = {makeSpot(1), makeSpot(2, 3, KLVSpotViewModelTypeMeteostation)};
+    // Spot 1 and station 1 are two places.
+    listed = {makeSpot(1), makeSpot(1, 3, KLVSpotViewModelTypeMeteostation)};
     auto presenter = makePresenter(defaults);
     presenter->setModuleOutput(host);
     presenter->setConfiguration(KLVSpotsWidgetConfiguration::popularInsteadOfFavoritesWidgetConfiguration());
     presenter->setQuery(KLVSpotsWidgetFavQuery::favoriteQueryWithSearchType(0));
     EXPECT_EQ(host->calls, std::vector<std::string>{"reload"});
 
-    EXPECT_EQ(sendRowAction(rowWithSpotID(*presenter, "1"), KLVFormActionEnum::select()), 1);
-    EXPECT_EQ(sendRowAction(rowWithSpotID(*presenter, "2"), KLVFormActionEnum::select()), 1);
-    EXPECT_EQ(host->calls, (std::vector<std::string>{"reload", "spot:1", "station:2"}));
+    EXPECT_EQ(sendRowAction(rowFor(*presenter, "1"), KLVFormActionEnum::select()), 1);
+    EXPECT_EQ(sendRowAction(rowFor(*presenter, "1", KLVSpotViewModelTypeMeteostation), KLVFormActionEnum::select()), 1);
+    EXPECT_EQ(host->calls, (std::vector<std::string>{"reload", "spot:1", "station:1"}));
     EXPECT_TRUE(router->calls.empty());
     EXPECT_EQ(std::count(events_.begin(), events_.end(), "old:popular_spot_activated"), 2);
     EXPECT_EQ(std::count(events_.begin(), events_.end(), "new:popular_spot_activated"), 2);
@@ -122,13 +126,13 @@ TEST_F(SpotsWidgetPresenterTest, SelectionGoesToTheModuleOutput) {
 }
 
 TEST_F(SpotsWidgetPresenterTest, WithoutModuleOutputTheRouterOpensSpotsAndStations) {
-    listed = {makeSpot(1), makeSpot(2, 3, KLVSpotViewModelTypeMeteostation)};
+    listed = {makeSpot(1), makeSpot(1, 3, KLVSpotViewModelTypeMeteostation)};
     auto presenter = makePresenter(defaults);
     presenter->setConfiguration(KLVSpotsWidgetConfiguration::popularWidgetConfiguration());
     presenter->setQuery(KLVSpotsWidgetFavQuery::favoriteQueryWithSearchType(0));
-    sendRowAction(rowWithSpotID(*presenter, "1"), KLVFormActionEnum::select());
-    sendRowAction(rowWithSpotID(*presenter, "2"), KLVFormActionEnum::select());
-    EXPECT_EQ(router->calls, (std::vector<std::string>{"spotID:1", "stationID:2"}));
+    sendRowAction(rowFor(*presenter, "1", KLVSpotViewModelTypeMeteostation), KLVFormActionEnum::select());
+    sendRowAction(rowFor(*presenter, "1"), KLVFormActionEnum::select());
+    EXPECT_EQ(router->calls, (std::vector<std::string>{"stationID:1", "spotID:1"}));
     EXPECT_TRUE(events_.empty()) << "only the popular-instead-of-favourites list logs a selection";
 }
 
