@@ -81,7 +81,11 @@ void KLVSpotCompactCell::p_configureLayout() {
     auto& dist = distLabel_->yoga();
     dist.setIsEnabled(true);
     dist.setMarginLeft(static_cast<float>(st.favToDistGap));
-    dist.setWidth(static_cast<float>(st.distWidth));
+    // At least the style's width, so the rows' distances line up; wider when a text needs it
+    // ("13.0k km"): the name gives way, never the distance.
+    dist.setWidth(FlexValue::automatic());
+    dist.setMinWidth(static_cast<float>(st.distWidth));
+    dist.setFlexShrink(0);
     dist.setMarginTop(2);
 }
 

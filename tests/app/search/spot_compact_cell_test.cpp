@@ -91,6 +91,19 @@ TEST(SpotCompactCell, FlushCardCastsAShadowTwentyPointsTaller) {
     EXPECT_FALSE(KLVCardShadow::caster(*cell->shadowView()).layer().shadowPath());
 }
 
+TEST(SpotCompactCell, EveryDistanceTextFitsItsLabel) {
+    for (const char* dist : {"? km", "0.6 km", "13 km", "130 km", "9.8k km", "13.0k km", "54 nm", "125 mi"}) {
+        SCOPED_TRACE(dist);
+        auto vm = compactRow("A spot with a name long enough to wrap onto a second line");
+        vm->favCount = "2K";
+        vm->dist = dist;
+        const auto cell = compactCellFor(vm);
+        const auto& label = *cell->distLabel();
+        EXPECT_LE(label.intrinsicContentSize().width, label.frame().size.width);
+        EXPECT_GT(cell->titleLabel()->frame().size.width, 100) << "the name gives way";
+    }
+}
+
 TEST(SpotCompactCellStyle, SharedStylesAreRebuiltAfterAReset) {
     const auto spot = KLVSpotCompactCellStyle::sharedSpotStyle();
     EXPECT_EQ(KLVSpotCompactCellStyle::sharedSpotStyle(), spot);
