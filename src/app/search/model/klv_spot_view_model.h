@@ -94,8 +94,8 @@ public:
     static std::vector<KLVSpotViewModel> sortSpotsByDistanceFromLocation(std::vector<KLVSpotViewModel> spots,
                                                                          KLVCoordinate2D location);
     // The entries with a favourite count of 50 or more by distance, then the others by distance
-    // (each place, a kind and identifier, once; none that is among the first group). Without such entries: the
-    // distance sort of the whole list.
+    // (each place, a kind and identifier, once; none that is among the first group). Without
+    // such entries: the distance sort of the whole list.
     static std::vector<KLVSpotViewModel> sortSpotsBySmartWithDistanceFromLocation(
         std::vector<KLVSpotViewModel> spots, KLVCoordinate2D location);
     // Highest favourite count first (stable).
