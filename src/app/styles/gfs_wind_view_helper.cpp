@@ -29,11 +29,17 @@ KLVGFSWindViewHelper& KLVGFSWindViewHelper::sharedInstance() {
 }
 
 KLVGFSWindViewHelper::KLVGFSWindViewHelper() {
-    observer_ = NotificationCenter::defaultCenter().addObserverForName(
-        kColorProfilesDidUpdate, nullptr, nullptr, [this](const Notification&) { clearRingCache(); });
+    auto& center = NotificationCenter::defaultCenter();
+    observer_ = center.addObserverForName(kColorProfilesDidUpdate, nullptr, nullptr,
+                                          [this](const Notification&) { clearRingCache(); });
+    localObserver_ = center.addObserverForName(kLocalColorProfilesDidUpdate, nullptr, nullptr,
+                                               [this](const Notification&) { clearRingCache(); });
 }
 
-KLVGFSWindViewHelper::~KLVGFSWindViewHelper() { NotificationCenter::defaultCenter().removeObserver(observer_); }
+KLVGFSWindViewHelper::~KLVGFSWindViewHelper() {
+    NotificationCenter::defaultCenter().removeObserver(observer_);
+    NotificationCenter::defaultCenter().removeObserver(localObserver_);
+}
 
 void KLVGFSWindViewHelper::resetWindArrow() { sharedInstance().setArrow(std::nullopt); }
 

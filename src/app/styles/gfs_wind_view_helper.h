@@ -26,9 +26,10 @@ namespace kelvra {
 
 class KLVGFSWindViewHelper {
 public:
-    // The announcement of a changed colour profile list or choice; the ring and picture caches
-    // are cleared.
+    // The announcements of a changed colour profile list or choice (from the backend, or made on
+    // this device); on either the ring and picture caches are cleared.
     static constexpr const char* kColorProfilesDidUpdate = "KLVColorProfileManagerDidUpdateNotification";
+    static constexpr const char* kLocalColorProfilesDidUpdate = "KLVColorProfileManagerDidUpdateLocalProfilesNotification";
     // Finished ring pictures kept at most (about 32 KB each at scale 2).
     static constexpr std::size_t kPictureCacheLimit = 256;
 
@@ -92,6 +93,7 @@ private:
     PictureList pictures_;
     std::unordered_map<PictureKey, PictureList::iterator, PictureKeyHash> pictureIndex_;
     const void* observer_ = nullptr;
+    const void* localObserver_ = nullptr;
 };
 
 }  // namespace kelvra

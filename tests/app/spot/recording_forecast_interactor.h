@@ -30,7 +30,9 @@ public:
     void disabledWindAlert() override { calls.push_back("disable alert"); }
     void toggleFavorite() override {}
     void clearChatUnreadCount() override { calls.push_back("clear unread"); }
-    void handleSelectedColorProfiles(const std::vector<KLVForecastTableProfile::Profile>&) override {}
+    void handleSelectedColorProfiles(const std::vector<KLVForecastTableProfile::Profile>& profiles) override {
+        calls.push_back("selected profiles " + std::to_string(profiles.size()));
+    }
     const std::optional<KLVSpotViewModel>& spot() const override { return spot_; }
     KLVForecastModelType model() const override { return KLVForecastModelTypeGFS27; }
     bool isSpotInfoUsed() const override { return false; }

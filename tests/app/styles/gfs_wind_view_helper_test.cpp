@@ -102,13 +102,17 @@ TEST_F(GFSWindViewHelperTest, LeastRecentlyUsedPicturesAreDropped) {
     EXPECT_FALSE(helper.imageInCircle(1, 1, false).isSameImage(second)) << "the oldest, dropped and drawn again";
 }
 
+// From the backend or chosen on this device: either change clears them.
 TEST_F(GFSWindViewHelperTest, ProfileChangeClearsTheRingsAndPictures) {
-    helper.imageInCircle(7, 0, false);
-    ASSERT_EQ(helper.cachedRingCount(), 1u);
-    ASSERT_EQ(helper.cachedPictureCount(), 1u);
-    NotificationCenter::defaultCenter().post(KLVGFSWindViewHelper::kColorProfilesDidUpdate);
-    EXPECT_EQ(helper.cachedRingCount(), 0u);
-    EXPECT_EQ(helper.cachedPictureCount(), 0u);
+    for (const char* change :
+         {KLVGFSWindViewHelper::kColorProfilesDidUpdate, KLVGFSWindViewHelper::kLocalColorProfilesDidUpdate}) {
+        helper.imageInCircle(7, 0, false);
+        ASSERT_EQ(helper.cachedRingCount(), 1u) << change;
+        ASSERT_EQ(helper.cachedPictureCount(), 1u) << change;
+        NotificationCenter::defaultCenter().post(change);
+        EXPECT_EQ(helper.cachedRingCount(), 0u) << change;
+        EXPECT_EQ(helper.cachedPictureCount(), 0u) << change;
+    }
 }
 
 TEST_F(GFSWindViewHelperTest, WhiteArrowRequestLeavesTheTintedArrowForTheNext) {

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/table/model/klv_forecast_table_profile.h"
 #include "app/table/model/klv_forecast_table_row.h"
 #include "app/table/model/klv_forecast_table_row_helper.h"
 #include "platform/foundation/format.h"
@@ -65,6 +69,29 @@ TEST_F(EnglishTexts, FormattedKeysFillTheirPlaceholders) {
         {"spot_details_current_profile__s", {"Kite"}, "Profile: Kite"},
     };
     for (const auto& c : cases) EXPECT_EQ(stringWithFormat(localizedString(c.key), c.args), c.expected) << c.key;
+}
+
+// The colour profile screen lists every row a profile knows, enabled and disabled: no row twice
+// (kind and model; a kind that takes no model counts once, but for the ensemble's comparison), and no two rows under one title, so
+// the user can tell each line apart.
+TEST_F(EnglishTexts, EveryProfileListsEachRowOnceUnderItsOwnTitle) {
+    const auto profiles = KLVForecastTableProfile::builtInProfiles();
+    ASSERT_FALSE(profiles.empty());
+    for (const auto& profile : profiles) {
+        const std::string name = profile->name.value_or("?");
+        std::set<std::pair<std::int64_t, std::uint64_t>> kinds;
+        std::map<std::string, std::string> titles;
+        for (const KLVForecastTableRow& row : profile->tableRows) {
+            // The ensemble's wind comparison (kind 23, model 14) is a row of its own.
+            const bool ensembleCompare = row.type() == 23 && row.model() == 14;
+            const std::uint64_t model =
+                KLVForecastTableRow::isNoModelRowType(row.type()) && !ensembleCompare ? 0 : row.model();
+            EXPECT_TRUE(kinds.emplace(row.type(), model).second) << name << ": " << row.description();
+            const std::string title = row.visibleName();
+            const auto [at, added] = titles.emplace(title, row.description());
+            EXPECT_TRUE(added) << name << ": \"" << title << "\" names both " << at->second << " and " << row.description();
+        }
+    }
 }
 
 }  // namespace

@@ -156,6 +156,8 @@ TEST_F(ProfileJson, ReadsTableRows) {
         {"predefined GFS suffix", true, {"row_windSpeed_GFS"}, {{1, 1, true}}, 113, {}, {"row_windSpeed_GFS"}},
         // Without suffix, no model: accepted unchecked, and wind speed with GFS stays in the rest.
         {"predefined bare", true, {"row_windSpeed"}, {{1, 0, true}}, 114, {}, {"row_windSpeed"}},
+        // A kind without model: the bare row is its supported entry, not listed twice.
+        {"predefined bare, no-model kind", true, {"row_tideChart"}, {{12, 0, true}}, 113, {}, {"row_tideChart"}},
         {"user-made both", false, {"row_windSpeed_GFS", "row_windSpeed"}, {{1, 1, true}}, 113,
          {"Can't find row KLVForecastTableRow: type: Wind speed (GFS), model: gfs27, enabled: 1 in supported rows"}, {"row_windSpeed"}},
         {"predefined compare", true, {"row_compare"}, {{23, 1, true}}, 113, {}, {"row_compare"}},

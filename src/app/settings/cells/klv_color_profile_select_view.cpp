@@ -32,6 +32,16 @@ double chipLabelHeight(const Label& label, double width) { return label.sizeThat
 
 }  // namespace
 
+std::optional<Image> KLVColorProfileBuiltInIcon(const std::optional<std::string>& iconURL) {
+    if (auto own = imageNamed(KLVForecastTableProfile::builtInIconName(iconURL), std::nullopt)) return own;
+    return imageNamed("spot_details_select_profile_logo", std::nullopt);
+}
+
+std::shared_ptr<KLVImageRefI> KLVColorProfileIconRef(const std::optional<std::string>& iconURL) {
+    return std::make_shared<KLVImageRefMulticast>(std::vector<std::shared_ptr<KLVImageRefI>>{
+        std::make_shared<KLVImageRefUrl>(iconURL), std::make_shared<KLVImageRefImage>(KLVColorProfileBuiltInIcon(iconURL))});
+}
+
 // --- Chips -----------------------------------------------------------------------------------------
 
 KLVColorProfileView::KLVColorProfileView(TapBlock tapBlock)
@@ -55,11 +65,12 @@ KLVColorProfileView::KLVColorProfileView(Profile profile, TapBlock tapBlock) : K
     label_->setText(profile_->name.value_or(""));
     imageView_->setRenderingMode(ImageRenderingMode::AlwaysTemplate);
     imageView_->setTintColor(chipTintColor());
+    imageView_->setImage(KLVColorProfileBuiltInIcon(profile_->iconURL));
     webImage_ = std::make_shared<KLVImageRefUrl>(profile_->iconURL);
     std::weak_ptr<ImageView> weakImage = imageView_;
     webImage_->imageWithSuccessBlock(
         [weakImage](const std::optional<Image>& image) {
-            if (auto view = weakImage.lock()) view->setImage(image);
+            if (auto view = weakImage.lock(); view && image && !image->isNull()) view->setImage(image);
         },
         [](const Error&) {});
 }

@@ -9,10 +9,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/settings/klv_color_profile_manager.h"
+#include "platform/graphics/image.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
@@ -21,9 +23,17 @@
 
 namespace kelvra {
 
+class KLVImageRefI;
 class KLVImageRefUrl;
 
-// One profile: its icon (loaded from its URL, drawn as a template) over its name.
+// A profile's built-in icon: the picture named after its icon address, else the generic profile
+// picture. Shown where the icon from the address is missing, so the icon's place is never empty.
+std::optional<Image> KLVColorProfileBuiltInIcon(const std::optional<std::string>& iconURL);
+// The profile's icon from its address, falling back to its built-in icon when that fails.
+std::shared_ptr<KLVImageRefI> KLVColorProfileIconRef(const std::optional<std::string>& iconURL);
+
+// One profile: its icon (its built-in icon until the one at its URL arrives, drawn as a template)
+// over its name.
 class KLVColorProfileView : public View {
 public:
     using Profile = KLVColorProfileManager::Profile;

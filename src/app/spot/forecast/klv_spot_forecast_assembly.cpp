@@ -73,13 +73,9 @@ std::shared_ptr<KLVSpotForecastViewController> KLVSpotForecastAssembly::viewSpot
     presenter->isEveryHourForecastEnabled = [] { return YQSession::session()->isEveryHourForecastEnabled(); };
     presenter->kelvraCommunityDisabled = [] { return KLVABTestingService::sharedInstance().kelvraCommunityDisabled(); };
     std::weak_ptr<ViewController> weakView = view;
-    presenter->presentColorProfiles = [weakView] {
-        auto shown = weakView.lock();
-        if (!shown) return;
-        KLVSelectColorProfilesViewController::showModalFromViewController(
-            *shown, [](const std::vector<KLVColorProfileManager::Profile>& profiles) {
-                KLVColorProfileManager::sharedManager().setColorProfiles(profiles);
-            });
+    presenter->presentColorProfiles = [weakView](KLVSpotForecastPresenter::ColorProfilesCompletion completion) {
+        if (auto shown = weakView.lock())
+            KLVSelectColorProfilesViewController::showModalFromViewController(*shown, std::move(completion));
     };
 
     interactor->output = presenter;

@@ -7,6 +7,7 @@
 #include "app/analytics/klv_event_logger_new.h"
 #include "app/analytics/klv_log.h"
 #include "app/categories/text_format_helper.h"
+#include "app/settings/cells/klv_color_profile_select_view.h"
 #include "app/core/yq_session.h"
 #include "app/form/cells/components/klv_form_components.h"
 #include "app/form/cells/components/klv_small_cells.h"
@@ -239,19 +240,7 @@ KLVBaseViewModelPtr KLVSpotForecastFormBuilder::liteWidgetForState(const KLVSpot
 // --- Options row and model selector ---------------------------------------------------------------------
 
 std::string KLVSpotForecastFormBuilder::profileImageName(const std::optional<std::string>& iconURL) {
-    std::string last;
-    if (iconURL) {
-        std::string path = *iconURL;
-        path = path.substr(0, path.find_first_of("?#"));
-        while (!path.empty() && path.back() == '/') path.pop_back();
-        const auto slash = path.find_last_of('/');
-        last = text::lowercase(slash == std::string::npos ? path : path.substr(slash + 1));
-    }
-    const bool plain = !last.empty() && last.find("..") == std::string::npos &&
-                       std::all_of(last.begin(), last.end(), [](unsigned char c) {
-                           return std::isalnum(c) || c == '_' || c == '-' || c == '.';
-                       });
-    return stringWithFormat("spot_details_select_profile_%@", {plain ? last : std::string()});
+    return KLVForecastTableProfile::builtInIconName(iconURL);
 }
 
 std::shared_ptr<KLVForecastOptionsViewModel> KLVSpotForecastFormBuilder::p_forecastOptionsRow(
@@ -418,6 +407,7 @@ std::shared_ptr<KLVDetailedLabelViewModel> KLVSpotForecastFormBuilder::p_selecte
     row->setIdentifier(Ids::selectedProfile());
     const auto& profile = state.selectedProfile();
     row->imageURL = profile ? profile->iconURL.value_or("") : std::string();
+    row->placeholderImage = KLVColorProfileBuiltInIcon(profile ? profile->iconURL : std::nullopt);
     row->title = stringWithFormat(objectPlaceholders(localizedString("spot_details_current_profile__s")),
                                   {profile ? profile->name.value_or("") : std::string()});
     row->style = KLVDetailedLabelCellStyle::spotMenuSelectedProfile();

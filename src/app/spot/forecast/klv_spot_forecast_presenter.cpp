@@ -484,7 +484,12 @@ void KLVSpotForecastPresenter::p_didPressOnDummyCustomProfile() {
 }
 
 void KLVSpotForecastPresenter::p_presentSettings() {
-    if (presentColorProfiles) presentColorProfiles();
+    if (!presentColorProfiles) return;
+    // The chosen list goes through the interactor, which stores it and reloads this forecast at once.
+    std::weak_ptr<KLVSpotForecastInteractorInput> weakInteractor = interactor;
+    presentColorProfiles([weakInteractor](const std::vector<KLVForecastTableProfile::Profile>& profiles) {
+        if (auto input = weakInteractor.lock()) input->handleSelectedColorProfiles(profiles);
+    });
 }
 
 // --- Routes ------------------------------------------------------------------------------------

@@ -172,8 +172,10 @@ public:
     const std::shared_ptr<KLVNearbyMeteostationsModuleInput>& meteostationsWidget() const {
         return meteostationsWidget_;
     }
-    // Opens the colour-profile screen; set by the module.
-    std::function<void()> presentColorProfiles;
+    // Opens the colour-profile screen; set by the module. The screen hands the edited list to the
+    // completion when the user taps Done.
+    using ColorProfilesCompletion = std::function<void(const std::vector<KLVForecastTableProfile::Profile>&)>;
+    std::function<void(ColorProfilesCompletion)> presentColorProfiles;
 
 private:
     void p_log(const std::string& name, const nlohmann::json& params = nlohmann::json::object());

@@ -1,6 +1,7 @@
 #include "app/table/model/klv_forecast_table_profile.h"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <functional>
 
@@ -12,6 +13,7 @@
 #include "platform/foundation/digest.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/format.h"
+#include "platform/foundation/text.h"
 
 namespace kelvra {
 namespace {
@@ -104,6 +106,13 @@ KLVForecastTableProfile::Profile KLVForecastTableProfile::initWithDict(const Jso
                 continue;
             }
             if (row->model() == 0) {
+                // A row of a kind that takes no model is the same row as its supported entry: that
+                // entry is not listed again as a disabled twin.
+                if (KLVForecastTableRow::isNoModelRowType(row->type())) {
+                    const auto twin = std::find(supported.begin(), supported.end(),
+                                                KLVForecastTableRow(row->type(), 1, false));
+                    if (twin != supported.end()) named[static_cast<std::size_t>(twin - supported.begin())] = true;
+                }
                 result.push_back(*row);
                 continue;
             }
@@ -216,6 +225,22 @@ void KLVForecastTableProfile::finalizeColorItems(const SpeedText& speedText) {
         kept.push_back(std::move(item));
     }
     storeColorItems(std::move(kept), true);
+}
+
+std::string KLVForecastTableProfile::builtInIconName(const std::optional<std::string>& iconURL) {
+    std::string last;
+    if (iconURL) {
+        std::string path = *iconURL;
+        path = path.substr(0, path.find_first_of("?#"));
+        while (!path.empty() && path.back() == '/') path.pop_back();
+        const auto slash = path.find_last_of('/');
+        last = text::lowercase(slash == std::string::npos ? path : path.substr(slash + 1));
+    }
+    const bool plain = !last.empty() && last.find("..") == std::string::npos &&
+                       std::all_of(last.begin(), last.end(), [](unsigned char c) {
+                           return std::isalnum(c) || c == '_' || c == '-' || c == '.';
+                       });
+    return stringWithFormat("spot_details_select_profile_%@", {plain ? last : std::string()});
 }
 
 // --- Rows -------------------------------------------------------------------------------------------

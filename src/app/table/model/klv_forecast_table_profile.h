@@ -106,6 +106,9 @@ public:
     // Blue at 0 m/s, red at 10, green at 20, yellow at 30 and cyan at 40.
     static ColorItems defaultColorItems();
     static const std::string& defaultIconURL();
+    // The built-in picture of a profile icon address: "spot_details_select_profile_" + the
+    // address's last path component in lower case, or + nothing when that is not a plain file name.
+    static std::string builtInIconName(const std::optional<std::string>& iconURL);
     // "Custom #" for type 2, none otherwise.
     static std::optional<std::string> profileNameWithType(std::int32_t type);
     static std::string userGeneratedProfileNameWithIDX(std::int32_t index);

@@ -61,13 +61,17 @@ bool showsTheSame(const KLVBaseViewModel& fresh, const KLVBaseViewModel& previou
 
 KLVFavoritesWidgetViewModelsBuilder::KLVFavoritesWidgetViewModelsBuilder()
     : favoriteSpotBuilder_(std::make_shared<KLVFavoriteSpotViewModelBuilder>(vmPrefix())) {
-    profileObserver_ = NotificationCenter::defaultCenter().addObserverForName(
-        KLVGFSWindViewHelper::kColorProfilesDidUpdate, nullptr, nullptr,
-        [this](const Notification&) { previousRows_.clear(); });
+    // Rows kept between builds show the old profile's colours: a profile change drops them.
+    auto& center = NotificationCenter::defaultCenter();
+    profileObserver_ = center.addObserverForName(KLVGFSWindViewHelper::kColorProfilesDidUpdate, nullptr, nullptr,
+                                                 [this](const Notification&) { previousRows_.clear(); });
+    localProfileObserver_ = center.addObserverForName(KLVGFSWindViewHelper::kLocalColorProfilesDidUpdate, nullptr,
+                                                      nullptr, [this](const Notification&) { previousRows_.clear(); });
 }
 
 KLVFavoritesWidgetViewModelsBuilder::~KLVFavoritesWidgetViewModelsBuilder() {
     NotificationCenter::defaultCenter().removeObserver(profileObserver_);
+    NotificationCenter::defaultCenter().removeObserver(localProfileObserver_);
 }
 
 KLVBaseViewModelPtr KLVFavoritesWidgetViewModelsBuilder::p_keptRow(const KLVBaseViewModelPtr& fresh) {

@@ -62,6 +62,7 @@ private:
     std::shared_ptr<const void> previousTheme_;
     std::shared_ptr<const void> previousColors_;
     const void* profileObserver_ = nullptr;
+    const void* localProfileObserver_ = nullptr;
 };
 
 }  // namespace kelvra

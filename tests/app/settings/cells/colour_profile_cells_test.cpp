@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,33 @@ TEST_F(ColourProfileCellsTest, ChipTapsLogTheirEventAndReachTheDelegate) {
     EXPECT_EQ(events, (std::vector<std::string>{"profile_click_light_wind", "profile_click_custom"}));
     EXPECT_EQ(delegate->calls,
               (std::vector<std::string>{"tap Light Wind", "tap My Own Kite", "plus", "rename", "delete"}));
+}
+
+// A chip shows its profile's built-in icon at once: before its own icon arrives, and for good
+// when its address gives none.
+TEST_F(ColourProfileCellsTest, ChipIconNeverLeavesAnEmptyPlace) {
+    const struct {
+        std::optional<std::string> url;
+        const char* builtIn;
+    } cases[] = {
+        {"https://icons.invalid/color_profiles/kite.png", "spot_details_select_profile_kite"},
+        {"https://icons.invalid/color_profiles/sailing.png", "spot_details_select_profile_sailing"},
+        {"https://icons.invalid/color_profiles/unknown.png", "spot_details_select_profile_logo"},
+        {std::nullopt, "spot_details_select_profile_logo"},
+    };
+    for (const auto& c : cases) {
+        const auto expected = imageNamed(c.builtIn, std::nullopt);
+        ASSERT_TRUE(expected) << c.builtIn;
+        const auto icon = KLVColorProfileBuiltInIcon(c.url);
+        ASSERT_TRUE(icon) << c.url.value_or("none");
+        EXPECT_TRUE(icon->isSameImage(*expected)) << c.url.value_or("none");
+
+        auto profile = makeProfile("7", "Any", 1);
+        profile->iconURL = c.url;
+        KLVColorProfileView chip(profile, nullptr);
+        ASSERT_TRUE(chip.imageView().image()) << c.url.value_or("none");
+        EXPECT_TRUE(chip.imageView().image()->isSameImage(*expected)) << c.url.value_or("none");
+    }
 }
 
 TEST_F(ColourProfileCellsTest, UserMadeSelectionAddsTheButtonsRow) {

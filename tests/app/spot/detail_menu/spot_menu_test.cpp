@@ -145,10 +145,16 @@ TEST(SpotMenu, EveryIdTurnsBackIntoItsOptionAndLogsItsOwnEvent) {
     }
 }
 
+// The address the change-profile entry fetches its icon from; its built-in picture stands behind it.
 std::optional<std::string> profileIconURL(const KlvSpotMenuViewModel& menu) {
     for (const auto& action : menu.actions()) {
         if (action->id() != "changeProfile") continue;
-        auto ref = std::dynamic_pointer_cast<KLVImageRefUrl>(action->icon());
+        auto refs = std::dynamic_pointer_cast<KLVImageRefMulticast>(action->icon());
+        EXPECT_TRUE(refs && refs->imageRefs().size() == 2);
+        if (!refs || refs->imageRefs().size() != 2) return std::nullopt;
+        auto builtIn = std::dynamic_pointer_cast<KLVImageRefImage>(refs->imageRefs()[1]);
+        EXPECT_TRUE(builtIn && builtIn->image()) << "a built-in picture behind the address";
+        auto ref = std::dynamic_pointer_cast<KLVImageRefUrl>(refs->imageRefs()[0]);
         EXPECT_TRUE(ref);
         return ref ? ref->imageURL() : std::nullopt;
     }

@@ -191,7 +191,10 @@ protected:
         presenter->logEvent = [this](const std::string& name, const nlohmann::json& params) {
             events.push_back(params.empty() ? name : name + " " + params.dump());
         };
-        presenter->presentColorProfiles = [this] { events.push_back("<profiles screen>"); };
+        presenter->presentColorProfiles = [this](KLVSpotForecastPresenter::ColorProfilesCompletion done) {
+            events.push_back("<profiles screen>");
+            profilesDone = std::move(done);
+        };
         presenter->searchHistory = history;
         presenter->widgetFactory = widgets;
         presenter->popupRouter = popups;
@@ -238,6 +241,7 @@ protected:
     std::shared_ptr<FakeInteractor> interactor = std::make_shared<FakeInteractor>();
     std::shared_ptr<FakeRouter> router = std::make_shared<FakeRouter>();
     std::vector<std::string> events;
+    KLVSpotForecastPresenter::ColorProfilesCompletion profilesDone;
     std::vector<std::string> identities;
     std::int64_t launches = 1;
     std::shared_ptr<FakeWidgetFactory> widgets = std::make_shared<FakeWidgetFactory>();
@@ -355,6 +359,13 @@ TEST_F(SpotForecastPresenterTest, SwitchesReloadThroughTheInteractor) {
     EXPECT_EQ(interactor->calls, std::vector<std::string>{"load forced"});
     EXPECT_NE(std::find(events.begin(), events.end(), "choose_profile_click_custom"), events.end());
     EXPECT_NE(std::find(events.begin(), events.end(), "choose_profile_click_compare"), events.end());
+
+    // The colour profile screen's list goes to the interactor, which stores it and reloads.
+    interactor->calls.clear();
+    presenter->routeToChangeProfile();
+    ASSERT_TRUE(profilesDone);
+    profilesDone({std::make_shared<KLVForecastTableProfile>(), std::make_shared<KLVForecastTableProfile>()});
+    EXPECT_EQ(interactor->calls, std::vector<std::string>{"selected profiles 2"});
 }
 
 TEST_F(SpotForecastPresenterTest, MapDateComesFromTheSelectedColumnOfTheShownPage) {

@@ -339,6 +339,9 @@ TEST(FavoritesWidgetViewModelsBuilder, UnchangedRowsAreHandedBackAndChangedOnesR
         {"colour profile",
          [] { NotificationCenter::defaultCenter().post(KLVGFSWindViewHelper::kColorProfilesDidUpdate); },
          {false, false, false, false}},
+        {"colour profile chosen on this device",
+         [] { NotificationCenter::defaultCenter().post(KLVGFSWindViewHelper::kLocalColorProfilesDidUpdate); },
+         {false, false, false, false}},
     };
     for (const auto& c : cases) {
         c.apply();

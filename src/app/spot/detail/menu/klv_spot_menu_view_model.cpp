@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "app/settings/cells/klv_color_profile_select_view.h"
 #include "app/analytics/klv_ab_testing_service.h"
 #include "app/analytics/klv_analytic_events.h"
 #include "app/spot/detail/menu/klv_spot_title_view_model.h"
@@ -89,9 +90,10 @@ std::vector<KlvActionSheetActionPtr> KlvSpotMenuViewModelFromSpot::actions() con
     for (const KlvSpotMenuOption option : options()) {
         std::shared_ptr<KLVImageRefI> icon;
         if (option == KlvSpotMenuOption::changeProfile) {
+            // The profile's icon; its built-in picture where the address has none to give.
             std::optional<std::string> url;
             if (profile_ && profile_->iconURL && KlvSpotIsWebImageURL(*profile_->iconURL)) url = profile_->iconURL;
-            icon = std::make_shared<KLVImageRefUrl>(std::move(url));
+            icon = KLVColorProfileIconRef(url);
         } else {
             icon = std::make_shared<KLVImageRefImage>(imageNamed(KlvSpotMenuOptionIconName(option), Color::blackColor()));
         }
