@@ -179,6 +179,40 @@ TEST_F(StartScreen, ASpotShortcutOpensTheWholeSpotScreen) {
     kelvra::testing::saveScreen("spot-link.png", linkPng);
 }
 
+// The share of the window's middle band that the station chart's filled average line covers
+// (blue well above red); the screen's background and its banner have none of it.
+double chartFillShare(const QImage& image) {
+    int filled = 0, samples = 0;
+    for (int y = 400; y < 1400; y += 10) {
+        for (int x = 0; x < image.width(); x += 10, ++samples) {
+            const QRgb p = image.pixel(x, y);
+            if (qBlue(p) - qRed(p) > 80) ++filled;
+        }
+    }
+    return samples ? static_cast<double>(filled) / samples : 0;
+}
+
+TEST_F(StartScreen, AStationLinkShowsItsChartAndOneWithoutReadingsSaysSo) {
+    // The first run stores the synchronised stations, whose names and zones the links then show.
+    ASSERT_EQ(runProgram({"--screenshot", (home / "first.png").string()}, home.path(), backend.baseURL()), 0);
+    const auto readings = home / "station.png";
+    const auto none = home / "silent.png";
+    ASSERT_EQ(runProgram({"--screenshot", readings.string(), "kelvraapp://open?action=openMeteoStation&meteoID=1"},
+                         home.path(), backend.baseURL()),
+              0);
+    ASSERT_EQ(runProgram({"--screenshot", none.string(), "kelvraapp://open?action=openMeteoStation&meteoID=3"},
+                         home.path(), backend.baseURL()),
+              0);
+    const auto png = readFile(readings);
+    const auto nonePng = readFile(none);
+    QImage station, silent;
+    ASSERT_TRUE(station.loadFromData(png.data(), static_cast<int>(png.size()), "PNG"));
+    ASSERT_TRUE(silent.loadFromData(nonePng.data(), static_cast<int>(nonePng.size()), "PNG"));
+    EXPECT_GT(chartFillShare(station), 0.3) << "the 24 hours of station 1 fill the chart";
+    EXPECT_LT(chartFillShare(silent), 0.01) << "station 3 sends no readings: no chart, the no-data banner";
+    kelvra::testing::saveScreen("station.png", png);
+}
+
 // Whether an instance listens at `socket` (a socket left by one that was killed does not count).
 bool listensAt(const std::filesystem::path& socket) {
     sockaddr_un address{};

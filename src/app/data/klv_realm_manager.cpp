@@ -129,6 +129,25 @@ store::Configuration KLVRealmManager::spotsConfigurationAtPath(const fs::path& f
     return c;
 }
 
+store::Configuration KLVRealmManager::favoritesConfigurationAtPath(const fs::path& file) {
+    store::Configuration c;
+    c.fileURL = file;
+    c.schemaVersion = kFavoritesSchemaVersion;
+    c.migrationBlock = [](store::Migration& migration) -> Result<void> {
+        if (migration.oldSchemaVersion() >= 3) return {};
+        // Files before 3 were keyed by the id alone: each row gets the key of its kind and id,
+        // which the rebuild to the new layout then takes as the primary key.
+        if (auto r = migration.database().execute("ALTER TABLE KLVFavorite ADD COLUMN favoriteKey TEXT"); !r) return r;
+        return migration.enumerateObjects("KLVFavorite", [](store::MigrationObject& row) {
+            const auto type = store::ColumnCodec<std::int32_t>::decode(row.get("type"));
+            const auto itemID = store::ColumnCodec<std::string>::decode(row.get("itemID"));
+            row.set("favoriteKey", KLVFavorite::keyFor(type, itemID));
+        });
+    };
+    c.objectClasses = {store::entityType<KLVFavorite>()};
+    return c;
+}
+
 store::Configuration KLVRealmManager::realmConfiguration() {
     std::lock_guard lock(stateMutex());
     auto& s = state();
@@ -143,14 +162,7 @@ store::Configuration KLVRealmManager::realmConfiguration() {
 store::Configuration KLVRealmManager::realmConfigurationForFavorites() {
     std::lock_guard lock(stateMutex());
     auto& s = state();
-    if (!s.favoritesConfiguration) {
-        store::Configuration c;
-        c.fileURL = realmPathForFavorites();
-        c.schemaVersion = kFavoritesSchemaVersion;
-        c.migrationBlock = [](store::Migration&) -> Result<void> { return {}; };
-        c.objectClasses = {store::entityType<KLVFavorite>()};
-        s.favoritesConfiguration = c;
-    }
+    if (!s.favoritesConfiguration) s.favoritesConfiguration = favoritesConfigurationAtPath(realmPathForFavorites());
     return *s.favoritesConfiguration;
 }
 

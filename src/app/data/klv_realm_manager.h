@@ -35,7 +35,8 @@ public:
     KLVRealmManager() = delete;
 
     static constexpr std::uint64_t kSpotsSchemaVersion = 6;
-    static constexpr std::uint64_t kFavoritesSchemaVersion = 2;
+    // 3: favourites keyed by kind and id (version 2 keyed them by id alone).
+    static constexpr std::uint64_t kFavoritesSchemaVersion = 3;
     static constexpr const char* kFavoritesFileName = "kelvra.favorites.2.3.2.realm";
     static constexpr const char* kDidMigrateTo6000VersionKey = "didMigrateTo6000Version";
     static constexpr const char* kErrorDomain = "kelvra.realm";
@@ -56,6 +57,10 @@ public:
     // The layout of a spots-and-stations file at `file` (schema 6, the four entity classes, a
     // migration that changes nothing), without touching the disk; the seed generator uses it.
     static store::Configuration spotsConfigurationAtPath(const std::filesystem::path& file);
+
+    // The layout of a favourites file at `file`, with the migration that keys the favourites of
+    // older files by kind and id, without touching the disk.
+    static store::Configuration favoritesConfigurationAtPath(const std::filesystem::path& file);
 
     static store::Configuration realmConfiguration();
     static store::Configuration realmConfigurationForFavorites();

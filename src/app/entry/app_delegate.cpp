@@ -430,14 +430,12 @@ KLVRootRouter& AppDelegate::rootRouter() {
             if (!stored || !*stored || !spot) return nullptr;
             return spot((*stored)->ID());
         };
+        // A station the device does not store yet still opens: the screen asks the backend and
+        // shows its readings, or tells what the backend said (an unknown station).
         screens.storedStation = [](const std::string& stationID) -> std::shared_ptr<ViewController> {
-            auto db = KLVRealmManager::realm();
-            if (!db) return nullptr;
-            auto stored = db->object<KLVMeteostation>(stationID);
-            if (!stored || !*stored) return nullptr;
+            if (stationID.empty()) return nullptr;
             KLVSpotViewModel station;
             station.ID = stationID;
-            station.name = (*stored)->name.value_or(stationID);
             station.type = KLVSpotViewModelTypeMeteostation;
             return std::make_shared<KLVMeteostationViewController>(station);
         };

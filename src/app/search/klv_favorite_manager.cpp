@@ -128,7 +128,7 @@ void KLVFavoriteManager::loadInitialFavoritesIfNeeded(bool firstRun) {
 }
 
 void KLVFavoriteManager::installAsFavoriteLookup() {
-    KLVSpotViewModel::setFavoriteLookup([this](const KLVSpotViewModel& model) { return isItemFavorited(model.ID); });
+    KLVSpotViewModel::setFavoriteLookup([this](const KLVSpotViewModel& model) { return isFavorited(model); });
 }
 
 void KLVFavoriteManager::loadFavorites() {
@@ -142,17 +142,17 @@ void KLVFavoriteManager::loadFavorites() {
     auto fresh = std::make_shared<Snapshot>();
     for (auto& row : *rows) {
         if (row.deleted != 0) continue;
-        const std::string id = row.itemID;
-        (*fresh)[id] = std::move(row);
+        const std::string key = row.favoriteKey;
+        (*fresh)[key] = std::move(row);
     }
     snapshot_.store(std::shared_ptr<const Snapshot>(std::move(fresh)));
 }
 
-bool KLVFavoriteManager::isItemFavorited(const std::string& itemID) const {
+bool KLVFavoriteManager::isItemFavorited(const std::string& itemID, std::int32_t type) const {
     if (itemID.empty()) return false;
     const auto snapshot = p_snapshot();
     if (!snapshot) return false;
-    const auto it = snapshot->find(itemID);
+    const auto it = snapshot->find(KLVFavorite::keyFor(type, itemID));
     return it != snapshot->end() && it->second.deleted != 1;
 }
 
@@ -173,23 +173,24 @@ bool KLVFavoriteManager::toggleFavorite(const KLVSpotViewModel& spot, bool notif
     if (spot.type != KLVSpotViewModelTypeSpot && spot.type != KLVSpotViewModelTypeMeteostation) return false;
     if (!spot.ID.empty()) p_toggle(spot.ID, spot.type);
     loadFavorites();
-    const bool favorited = isItemFavorited(spot.ID);
-    if (notify) p_postChanged(spot.ID, favorited);
+    const bool favorited = isFavorited(spot);
+    if (notify) p_postChanged(spot.ID, spot.type, favorited);
     return favorited;
 }
 
 bool KLVFavoriteManager::p_toggle(const std::string& itemID, std::int32_t type) {
     if (itemID.empty()) return false;
     auto db = services_.favorites();
-    if (!db) return isItemFavorited(itemID);
+    if (!db) return isItemFavorited(itemID, type);
     int delta = 0;
     {
         std::lock_guard lock(writeMutex_);
         auto written = db->write([&](store::WriteTransaction& tx) -> Result<void> {
-            auto stored = db->object<KLVFavorite>(itemID);
+            auto stored = db->object<KLVFavorite>(KLVFavorite::keyFor(type, itemID));
             if (!stored) return stored.error();
             KLVFavorite row;
             row.itemID = itemID;
+            row.type = type;
             if (*stored) row = **stored;
             row.modificationTimestamp = p_now();
             if (*stored && (*stored)->deleted != 1) {
@@ -200,14 +201,14 @@ bool KLVFavoriteManager::p_toggle(const std::string& itemID, std::int32_t type) 
                 row.deleted = 0;
                 delta = +1;
             }
-            if (auto r = tx.addOrUpdate(row); !r) return r;
+            if (auto r = tx.addOrUpdate(row.withKey()); !r) return r;
             // Replies to lists read before this change are stale from now on.
             ++generation_;
             return {};
         });
         if (!written) {
             KLVLogMessage(2, __func__, nullptr, "Favourites: toggle failed: %@", written.error().description);
-            return isItemFavorited(itemID);
+            return isItemFavorited(itemID, type);
         }
     }
     services_.changeFavoriteCount(delta, type, itemID);
@@ -245,7 +246,7 @@ void KLVFavoriteManager::p_changeStoredCount(std::int32_t type, const std::strin
     if (changed) KLVSearchSpotEngineInterface::noteStoredSpotsChanged({}, {itemID});
 }
 
-void KLVFavoriteManager::setSpotPinned(const std::string& itemID, bool pinned) {
+void KLVFavoriteManager::setSpotPinned(const std::string& itemID, std::int32_t type, bool pinned) {
     if (itemID.empty()) return;
     auto db = services_.favorites();
     if (!db) return;
@@ -253,7 +254,7 @@ void KLVFavoriteManager::setSpotPinned(const std::string& itemID, bool pinned) {
     {
         std::lock_guard lock(writeMutex_);
         auto written = db->write([&](store::WriteTransaction& tx) -> Result<void> {
-            auto row = db->object<KLVFavorite>(itemID);
+            auto row = db->object<KLVFavorite>(KLVFavorite::keyFor(type, itemID));
             if (!row) return row.error();
             if (!*row) return {};
             (*row)->modificationTimestamp = p_now();
@@ -279,11 +280,11 @@ std::vector<KLVSpotViewModel> KLVFavoriteManager::p_favoritedOfType(std::int32_t
     if (!snapshot) return out;
     auto db = services_.spots();
     if (!db) return out;
-    for (const auto& [id, favorite] : *snapshot) {
+    for (const auto& [key, favorite] : *snapshot) {
         // A type other than 0 counts as a station.
         if ((favorite.type == KLVSpotViewModelTypeSpot) != (type == KLVSpotViewModelTypeSpot) || favorite.deleted == 1)
             continue;
-        auto model = stored(*db, id);
+        auto model = stored(*db, favorite.itemID);
         if (!model) continue;
         model->pinned = favorite.pinned != 0;
         model->modificationTimestamp = favorite.modificationTimestamp;
@@ -322,7 +323,7 @@ std::size_t KLVFavoriteManager::favoritedSpotsCount() const {
     const auto snapshot = p_snapshot();
     if (!snapshot) return 0;
     std::size_t count = 0;
-    for (const auto& [id, favorite] : *snapshot) count += favorite.type == KLVSpotViewModelTypeSpot ? 1 : 0;
+    for (const auto& [key, favorite] : *snapshot) count += favorite.type == KLVSpotViewModelTypeSpot ? 1 : 0;
     return count;
 }
 
@@ -380,7 +381,7 @@ bool KLVFavoriteManager::applyReply(const nlohmann::json& response, std::uint64_
             if (auto r = tx.removeAll<KLVFavorite>(); !r) return r.error();
             for (auto& record : records) {
                 if (snapshot) {
-                    if (auto it = snapshot->find(record.itemID); it != snapshot->end()) record.pinned = it->second.pinned;
+                    if (auto it = snapshot->find(record.favoriteKey); it != snapshot->end()) record.pinned = it->second.pinned;
                 }
                 if (auto r = tx.addOrUpdate(record); !r) return r;
             }
@@ -415,14 +416,14 @@ std::optional<KLVFavorite> KLVFavoriteManager::favoriteWithDict(const nlohmann::
     };
     favorite.modificationTimestamp = lenientInt32(field("modificationTimestamp"));
     favorite.deleted = lenientInt32(field("deleted"));
-    return favorite;
+    return favorite.withKey();
 }
 
 // --- Notification -----------------------------------------------------------------------------------
 
-void KLVFavoriteManager::p_postChanged(const std::string& itemID, bool favorited) {
+void KLVFavoriteManager::p_postChanged(const std::string& itemID, std::int32_t type, bool favorited) {
     nlohmann::json info = nlohmann::json::object();
-    if (!itemID.empty()) info = {{"itemID", itemID}, {"favorited", favorited}};
+    if (!itemID.empty()) info = {{"itemID", itemID}, {"type", type}, {"favorited", favorited}};
     NotificationCenter* center = services_.center;
     auto post = [center, info = std::move(info)] { center->post(Notification{kEventFavoriteChanged, {}, nullptr, info}); };
     if (services_.mainQueue->isCurrent()) {

@@ -2,6 +2,9 @@
 // The user's favourite spots and stations: the favourites database (KLVFavorite rows), an
 // in-memory snapshot of it and its synchronisation with the user's account on the backend.
 //
+// Spot 1 and station 1 are two favourites: every look-up, toggle and pin names the kind (type 0
+// spot, 1 station) with the id.
+//
 // A favourite is a row whose `deleted` is 0; removing one keeps its row as a tombstone
 // (`deleted` 1) so that the removal reaches the backend. Every add, remove and pin restamps the
 // row. A synchronisation sends the whole list (tombstones included) as "saveUserFavorites"; the
@@ -13,8 +16,8 @@
 // The snapshot is an immutable map of the present favourites, swapped as a whole after every
 // change; `isFavorited` and the lists read it from any thread. "kEventFavoriteChanged" reaches
 // its observers on the main thread: at once when a toggle runs there, else through the main queue.
-// A toggle's notification carries {"itemID", "favorited"} as user information; pins and replies
-// post none.
+// A toggle's notification carries {"itemID", "type", "favorited"} as user information; pins and
+// replies post none (anything may have changed).
 //
 // The shared manager is also the store that `KLVSpotViewModel::isFavorited` asks.
 
@@ -88,7 +91,9 @@ public:
     static bool toggleFavoritesForSpot(const std::string& spotID);
     static bool toggleFavoritesForMeteostation(const std::string& meteostationID);
     // Pins or unpins a stored favourite of either kind (setSpotPinned of the shared manager).
-    static void setSpot(const std::string& itemID, bool pinned) { sharedInstance().setSpotPinned(itemID, pinned); }
+    static void setSpot(const std::string& itemID, std::int32_t type, bool pinned) {
+        sharedInstance().setSpotPinned(itemID, type, pinned);
+    }
     // One exchange with the whole stored list.
     static void synchronizeFavorites() { sharedInstance().synchronize(); }
     // After a log-out: an exchange with an empty list, so that the new identity's list replaces
@@ -101,9 +106,9 @@ public:
     // Rebuilds the snapshot from the file (an unreadable file keeps the snapshot).
     void loadFavorites();
 
-    bool isItemFavorited(const std::string& itemID) const;
-    bool isFavorited(const std::string& itemID) const { return isItemFavorited(itemID); }
-    bool isFavorited(const KLVSpotViewModel& spot) const { return isItemFavorited(spot.ID); }
+    // Whether the favourite of that kind (0 spot, any other a station) and id is present.
+    bool isItemFavorited(const std::string& itemID, std::int32_t type) const;
+    bool isFavorited(const KLVSpotViewModel& spot) const { return isItemFavorited(spot.ID, spot.type); }
 
     // Flips `spot.favorited` and toggles as `toggleFavorite(spot, true)`.
     bool toggle(KLVSpotViewModel& spot);
@@ -115,9 +120,9 @@ public:
     bool toggleMeteostation(const std::string& meteostationID) {
         return p_toggle(meteostationID, KLVSpotViewModelTypeMeteostation);
     }
-    // Pins or unpins a stored favourite (tombstones included); an id not stored does nothing.
+    // Pins or unpins a stored favourite (tombstones included); one not stored does nothing.
     // Posts through the main queue; starts no synchronisation.
-    void setSpotPinned(const std::string& itemID, bool pinned);
+    void setSpotPinned(const std::string& itemID, std::int32_t type, bool pinned);
 
     // Every stored record, tombstones included, in store order.
     std::vector<KLVFavorite> favItems() const;
@@ -139,7 +144,7 @@ public:
     bool applyReply(const nlohmann::json& response, std::uint64_t generation);
     std::uint64_t generation() const { return generation_.load(); }
 
-    // The wire form of a record, and a record read from it (none without a text "itemID").
+    // The wire form of a record, and a record read from it, keyed (none without a text "itemID").
     static nlohmann::json dictRepresentation(const KLVFavorite& favorite);
     static std::optional<KLVFavorite> favoriteWithDict(const nlohmann::json& dict);
 
@@ -155,7 +160,7 @@ private:
     bool p_toggle(const std::string& itemID, std::int32_t type);
     void p_changeStoredCount(std::int32_t type, const std::string& itemID, int delta);
     void p_synchronize(const std::vector<KLVFavorite>& list, std::uint64_t generation);
-    void p_postChanged(const std::string& itemID, bool favorited);
+    void p_postChanged(const std::string& itemID, std::int32_t type, bool favorited);
     void p_reloadAndPostOnMain();
     std::int32_t p_now() const;
     std::shared_ptr<const Snapshot> p_snapshot() const { return snapshot_.load(); }

@@ -13,6 +13,7 @@
 #include "app/charts/wind_chart_layers.h"
 #include "app/core/klv_run_on_main_thread.h"
 #include "app/core/yq_session.h"
+#include "app/data/klv_spot_data_source.h"
 #include "app/form/cells/components/klv_info_banner_cell.h"
 #include "app/form/cells/components/klv_info_banner_view_model.h"
 #include "app/map/klv_map_view_controller.h"
@@ -25,6 +26,7 @@
 #include "app/styles/style_values.h"
 #include "app/ui_foundation/popups/yq_hud.h"
 #include "platform/foundation/device_profile.h"
+#include "platform/foundation/format.h"
 #include "platform/foundation/localized_strings.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/text.h"
@@ -54,6 +56,9 @@ std::string speedText(float ms) {
     const auto session = YQSession::session();
     return session->windSpeedString(ms) + " " + session->windSpeedUnitStringShort();
 }
+
+// A speed that is not finite stands for no reading.
+std::string speedOrDash(float ms) { return std::isfinite(ms) ? speedText(ms) : std::string("\u2013"); }
 
 constexpr double kStripHeight = 30;
 constexpr double kChartBottomGap = 60;
@@ -92,20 +97,19 @@ void KLVMeteostationDetailedInformationView::setWindDirection(float degrees) {
 
 void KLVMeteostationDetailedInformationView::setWindAvg(float ms) {
     windAvg_ = ms;
-    windAvgLabel_->setText("avg: " + speedText(ms));
+    windAvgLabel_->setText("avg: " + speedOrDash(ms));
     setNeedsLayout();
 }
 
 void KLVMeteostationDetailedInformationView::setWindMin(float ms) {
     windMin_ = ms;
-    // No average in the period leaves the minimum at its start value, which has no reading.
-    windMinLabel_->setText("min: " + (std::isfinite(ms) ? speedText(ms) : std::string("\u2013")));
+    windMinLabel_->setText("min: " + speedOrDash(ms));
     setNeedsLayout();
 }
 
 void KLVMeteostationDetailedInformationView::setWindMax(float ms) {
     windMax_ = ms;
-    windMaxLabel_->setText("max: " + speedText(ms));
+    windMaxLabel_->setText("max: " + speedOrDash(ms));
     setNeedsLayout();
 }
 
@@ -160,8 +164,32 @@ const KLVSpotViewModel& KLVMeteostationViewController::station() const {
 
 std::optional<std::string> KLVMeteostationViewController::shownError() const { return shownError_; }
 
+void KLVMeteostationViewController::p_completeStation() {
+    if (!spotViewModel_ || spotViewModel_->ID.empty()) return;
+    if (!spotViewModel_->name.empty() && !spotViewModel_->timeZoneName.empty()) return;
+    const StoredStationLookup lookup = storedStation_ ? storedStation_ : StoredStationLookup([](const std::string& id) {
+        return KLVSpotDataSource::sharedDataSource().meteostationByID(id);
+    });
+    auto stored = lookup(spotViewModel_->ID);
+    if (!stored) return;
+    stored->favorited = spotViewModel_->favorited;
+    spotViewModel_ = std::move(*stored);
+}
+
+std::string KLVMeteostationViewController::timeZoneLineForStation(const KLVSpotViewModel& station, Date now) {
+    // Without a zone name or a place, the coordinate's zone would be the one at 0, 0.
+    if (station.timeZoneName.empty() && station.lat == 0 && station.lon == 0) return {};
+    const auto zone = station.timeZone();
+    if (!zone) return {};
+    const std::string time = YQSession::session()->timeStringForDate(now, zone->secondsFromGMT(now));
+    return stringWithFormat("%@ - %@: %@", {localizedString("timezone_spot_title"),
+                                            stringWithFormat("%@ (%@)", {zone->name(), zone->abbreviation(now)}),
+                                            time});
+}
+
 void KLVMeteostationViewController::viewDidLoad() {
     KLVBaseViewController::viewDidLoad();
+    p_completeStation();
     const std::string name = spotViewModel_ ? spotViewModel_->name : std::string();
     const std::string stationID = spotViewModel_ ? spotViewModel_->ID : std::string();
     setTitle(name);
@@ -178,11 +206,7 @@ void KLVMeteostationViewController::viewDidLoad() {
     if (auto font = ztmFontOfSize(12)) timezoneLabel_->setFont(*font);
     timezoneLabel_->setTextColor(colorOrBlack(stationTint(0.6)));
     timezoneLabel_->setTextAlignment(TextAlignment::Center);
-    std::string zoneText;
-    if (const auto zone = spotViewModel_ ? spotViewModel_->timeZone() : std::nullopt) {
-        zoneText = zone->name() + " (" + zone->abbreviation(Date::now()) + ")";
-    }
-    timezoneLabel_->setText(localizedString("timezone_spot_title") + " - " + zoneText + ":");
+    timezoneLabel_->setText(timeZoneLineForStation(station(), Date::now()));
     view()->addSubview(timezoneLabel_);
 
     NotificationCenter::defaultCenter().addObserver<ViewController>(
@@ -238,6 +262,8 @@ void KLVMeteostationViewController::setupNavBar() {
 
 void KLVMeteostationViewController::viewWillAppear(bool animated) {
     KLVBaseViewController::viewWillAppear(animated);
+    // The time there, as of coming back to the screen.
+    if (timezoneLabel_) timezoneLabel_->setText(timeZoneLineForStation(station(), Date::now()));
     if (auto* nav = navigationController()) nav->setNavigationBarHidden(false, animated);
 }
 
@@ -346,10 +372,11 @@ KLVMeteostationChartData KLVMeteostationViewController::chartDataForData(
         if (!out.average.empty() || m.avg()) {
             const float value = toUserUnit(static_cast<float>(m.avg().value_or(0)));
             out.average.push_back(YQChartXYValue::valueWithX(x, value));
+            // The strip reads the real readings only: the gaps, drawn at 0, are no reading of 0.
+            if (!m.avg()) continue;
             out.windMin = std::min(out.windMin, value);
             out.windMax = std::max(out.windMax, value);
-            // The latest reading, not the null points that close every series at the end date.
-            if (m.avg()) out.windAvg = value;
+            out.windAvg = value;
         }
     }
     for (const auto& m : drawn->meteringsForParameterType(KLVForecastParameterTypeWindDirection)) {
@@ -377,7 +404,7 @@ void KLVMeteostationViewController::p_didLoadMeteostationData(const std::shared_
     chartView_ = makeStationWindChart(KLVStationWindSeries{std::move(chart.average), std::move(chart.gusts),
                                                            std::move(chart.directions)},
                                       options);
-    view()->insertSubview(chartView_, 0);
+    view()->addSubview(chartView_);  // above the screen's background, which is its first subview
 
     if (detailInformationView_) detailInformationView_->removeFromSuperview();
     detailInformationView_ = View::create<KLVMeteostationDetailedInformationView>();
@@ -386,10 +413,13 @@ void KLVMeteostationViewController::p_didLoadMeteostationData(const std::shared_
         if (!std::isfinite(value)) return value;
         return std::max(0.0f, session->windSpeedMSFromWindSpeedHZ(value));
     };
+    // No real average in the period: the strip shows no speeds rather than the start values.
+    const bool averaged = std::isfinite(windMin_);
+    const float none = std::numeric_limits<float>::quiet_NaN();
     detailInformationView_->setWindDirection(windDirection_);
-    detailInformationView_->setWindAvg(toMS(windAvg_));
+    detailInformationView_->setWindAvg(averaged ? toMS(windAvg_) : none);
     detailInformationView_->setWindMin(toMS(windMin_));
-    detailInformationView_->setWindMax(toMS(windMax_));
+    detailInformationView_->setWindMax(averaged ? toMS(windMax_) : none);
     view()->addSubview(detailInformationView_);
     if (infoBannerView_) view()->bringSubviewToFront(infoBannerView_.get());
     view()->setNeedsLayout();

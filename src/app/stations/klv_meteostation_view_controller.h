@@ -6,8 +6,11 @@
 //
 // The screen loads once (`loadMeteostationData`, also the error banner's retry); no readings or a
 // failure fade the error banner in. A station without an ID (an id the search did not know) sends
-// no request and shows "meteostation_error_no_data". Opening it records the station in the search
-// history. The share button goes through a hook that start-up installs (the sharing service sits
+// no request and shows "meteostation_error_no_data". A station given by its id alone (a link, the
+// home's lists) is completed from the stored stations when the view loads, so that its name titles
+// the screen and its own time zone names the zone line; one that is not stored still asks the
+// backend, whose answer (its readings or its error) the screen shows. Opening it records the
+// station in the search history. The share button goes through a hook that start-up installs (the sharing service sits
 // above this screen); without it the button does nothing.
 // Main thread only.
 
@@ -94,6 +97,14 @@ public:
     void setMeteostationService(std::shared_ptr<KLVMeteostationsServiceInterface> service) {
         service_ = std::move(service);
     }
+    // Where a station given without its name or time zone is looked up (set before the view
+    // loads); the stored stations of the shared data source when none.
+    using StoredStationLookup = std::function<std::optional<KLVSpotViewModel>(const std::string& stationID)>;
+    void setStoredStationLookup(StoredStationLookup lookup) { storedStation_ = std::move(lookup); }
+
+    // The time-zone line: "Spot time - <zone name> (<abbreviation>): <the time there at `now`>";
+    // empty when the station's zone is not known (no zone name and no place).
+    static std::string timeZoneLineForStation(const KLVSpotViewModel& station, Date now);
 
     void loadMeteostationData();
     void updateFavoriteButton();
@@ -129,12 +140,15 @@ public:
 
 private:
     void setupNavBar();
+    // Takes the stored station when the one given lacks its name or time zone.
+    void p_completeStation();
     void p_didLoadMeteostationData(const std::shared_ptr<const KLVMeteostationData>& data);
     void p_showError(const std::string& text);
     void p_hideError();
 
     std::optional<KLVSpotViewModel> spotViewModel_;
     std::shared_ptr<KLVMeteostationsServiceInterface> service_;
+    StoredStationLookup storedStation_;
     std::shared_ptr<YQChartView> chartView_;
     std::shared_ptr<KLVMeteostationDetailedInformationView> detailInformationView_;
     std::shared_ptr<Button> favoriteButton_, mapButton_, shareButton_;

@@ -55,7 +55,7 @@ TEST_F(KLVRealmManagerTest, PathsAndLayout) {
     EXPECT_EQ(KLVRealmManager::realmPathForFavorites(), favsDir() / "kelvra.favorites.2.3.2.realm");
     EXPECT_EQ(KLVRealmManager::realmConfiguration().schemaVersion, 6u);
     EXPECT_EQ(KLVRealmManager::realmConfiguration().objectClasses.size(), 4u);
-    EXPECT_EQ(KLVRealmManager::realmConfigurationForFavorites().schemaVersion, 2u);
+    EXPECT_EQ(KLVRealmManager::realmConfigurationForFavorites().schemaVersion, 3u) << "favourites keyed by kind and id";
     // The spots file is the default configuration.
     EXPECT_EQ(store::Configuration::defaultConfiguration().fileURL, KLVRealmManager::realmPath());
 }

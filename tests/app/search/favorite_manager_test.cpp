@@ -26,9 +26,7 @@ using nlohmann::json;
 class FavoriteManagerTest : public ::testing::Test {
 protected:
     FavoriteManagerTest() {
-        favoritesConfig.fileURL = dir.path() / "favs.realm";
-        favoritesConfig.schemaVersion = 2;
-        favoritesConfig.objectClasses = {store::entityType<KLVFavorite>()};
+        favoritesConfig = KLVRealmManager::favoritesConfigurationAtPath(dir.path() / "favs.realm");
         spotsConfig = KLVRealmManager::spotsConfigurationAtPath(dir.path() / "spots.realm");
         center.addObserver(this, KLVFavoriteManager::kEventFavoriteChanged, [this](const Notification& n) {
             std::string what = n.userInfo.contains("itemID") ? n.userInfo["itemID"].get<std::string>() : "*";
@@ -40,7 +38,11 @@ protected:
             spot.spotID = 42;
             spot.name = "Kite Beach";
             spot.favoriteCount = 7;
-            return tx.addOrUpdate(spot);
+            if (auto r = tx.addOrUpdate(spot); !r) return r;
+            KLVMeteostation station;  // a station whose id is the spot's number
+            station.meteostationID = "42";
+            station.name = "Harbour Mast";
+            return tx.addOrUpdate(station);
         }));
         (void)MainQueue::shared().drain();
     }
@@ -73,9 +75,9 @@ protected:
         return m;
     }
 
-    KLVFavorite stored(const std::string& id) {
+    KLVFavorite stored(const std::string& id, std::int32_t type = KLVSpotViewModelTypeSpot) {
         auto db = store::ObjectDatabase::open(favoritesConfig);
-        auto row = db->object<KLVFavorite>(id);
+        auto row = db->object<KLVFavorite>(KLVFavorite::keyFor(type, id));
         return row && *row ? **row : KLVFavorite{};
     }
     std::int32_t spotFavoriteCount() {
@@ -106,14 +108,14 @@ TEST_F(FavoriteManagerTest, AddRemoveAndAddAgainKeepOneRecordCountAndSynchronise
     auto row = stored("42");
     EXPECT_EQ((std::vector<std::int32_t>{row.deleted, row.type, row.modificationTimestamp}),
               (std::vector<std::int32_t>{0, 0, 1000}));
-    EXPECT_TRUE(manager.isItemFavorited("42"));
+    EXPECT_TRUE(manager.isItemFavorited("42", 0));
     EXPECT_EQ(spotFavoriteCount(), 8);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], json::parse(R"([{"itemID":"42","type":"spot","modificationTimestamp":1000,"deleted":0}])"));
 
     now = 2000;
     EXPECT_FALSE(manager.toggle(spot));
-    EXPECT_FALSE(manager.isItemFavorited("42"));
+    EXPECT_FALSE(manager.isItemFavorited("42", 0));
     EXPECT_EQ(storedIDs(), std::vector<std::string>{"42(deleted)"});  // the tombstone travels
     EXPECT_EQ(sent.back()[0]["deleted"], 1);
     EXPECT_EQ(spotFavoriteCount(), 7);
@@ -141,8 +143,8 @@ TEST_F(FavoriteManagerTest, ViewModelsWithoutIdOrOfAnUnknownTypeChangeNothingSto
 TEST_F(FavoriteManagerTest, AReplyReplacesTheListKeepingPinsOfPresentIdsOnly) {
     manager.toggleSpot("42");
     manager.toggleSpot("43");
-    manager.setSpotPinned("42", true);
-    manager.setSpotPinned("43", true);
+    manager.setSpotPinned("42", 0, true);
+    manager.setSpotPinned("43", 0, true);
     manager.toggleSpot("43");  // a pinned tombstone
     (void)MainQueue::shared().drain();
     posted.clear();
@@ -155,11 +157,11 @@ TEST_F(FavoriteManagerTest, AReplyReplacesTheListKeepingPinsOfPresentIdsOnly) {
     EXPECT_EQ(stored("42").pinned, 1);
     EXPECT_EQ(stored("42").modificationTimestamp, 5000);
     EXPECT_EQ(stored("43").pinned, 0);
-    EXPECT_EQ(stored("m1").type, 1);  // any type other than "spot" is a station
+    EXPECT_EQ(stored("m1", 1).type, 1);  // any type other than "spot" is a station
     EXPECT_TRUE(posted.empty());      // through the main queue
     (void)MainQueue::shared().drain();
     EXPECT_EQ(posted, std::vector<std::string>{"*"});
-    EXPECT_TRUE(manager.isItemFavorited("43"));
+    EXPECT_TRUE(manager.isItemFavorited("43", 0));
 
     // An empty list empties the file.
     EXPECT_TRUE(manager.applyReply(json::array(), manager.generation()));
@@ -180,12 +182,12 @@ TEST_F(FavoriteManagerTest, AReplyToAListReadBeforeALaterToggleOrALogOutIsDroppe
     manager.toggleSpot("43");  // exchange 2 sends [42, 43]
     ASSERT_EQ(replies.size(), 2u);
     replies[0](json::parse(R"([{"itemID":"42","type":"spot","modificationTimestamp":1000,"deleted":0}])"));
-    EXPECT_TRUE(manager.isItemFavorited("43"));
+    EXPECT_TRUE(manager.isItemFavorited("43", 0));
     EXPECT_EQ(storedIDs().size(), 2u);
     replies[1](json::parse(
         R"([{"itemID":"42","type":"spot","deleted":0},{"itemID":"43","type":"spot","deleted":0},{"itemID":"44","type":"spot","deleted":0}])"));
     (void)MainQueue::shared().drain();
-    EXPECT_TRUE(manager.isItemFavorited("44"));
+    EXPECT_TRUE(manager.isItemFavorited("44", 0));
 
     // Log-out: the old identity's late list is not applied; the new one's is.
     manager.synchronize();
@@ -195,7 +197,7 @@ TEST_F(FavoriteManagerTest, AReplyToAListReadBeforeALaterToggleOrALogOutIsDroppe
     replies[3](json::array());
     (void)MainQueue::shared().drain();
     EXPECT_TRUE(manager.favItems().empty());
-    EXPECT_FALSE(manager.isItemFavorited("42"));
+    EXPECT_FALSE(manager.isItemFavorited("42", 0));
 }
 
 TEST_F(FavoriteManagerTest, ABackgroundToggleNotifiesOnTheMainThread) {
@@ -209,7 +211,7 @@ TEST_F(FavoriteManagerTest, ABackgroundToggleNotifiesOnTheMainThread) {
 }
 
 TEST_F(FavoriteManagerTest, PinningTouchesOnlyStoredRecordsAndStartsNoExchange) {
-    manager.setSpotPinned("42", true);
+    manager.setSpotPinned("42", 0, true);
     (void)MainQueue::shared().drain();
     EXPECT_TRUE(posted.empty());
     EXPECT_TRUE(manager.favItems().empty());
@@ -218,12 +220,12 @@ TEST_F(FavoriteManagerTest, PinningTouchesOnlyStoredRecordsAndStartsNoExchange) 
     manager.toggleSpot("42");
     const auto exchanges = sent.size();
     now = 4000;
-    manager.setSpotPinned("42", true);
+    manager.setSpotPinned("42", 0, true);
     (void)MainQueue::shared().drain();
     EXPECT_EQ(posted, std::vector<std::string>{"*"});
     EXPECT_EQ(stored("42").pinned, 1);
     EXPECT_EQ(stored("42").modificationTimestamp, 4000);
-    EXPECT_FALSE(manager.isItemFavorited("42"));  // still a tombstone
+    EXPECT_FALSE(manager.isItemFavorited("42", 0));  // still a tombstone
     EXPECT_EQ(sent.size(), exchanges);
 }
 
@@ -232,7 +234,7 @@ TEST_F(FavoriteManagerTest, ListsSkipFavouritesWhoseSpotIsNotStoredButCountThem)
     manager.toggleSpot("77");  // no such spot stored
     manager.toggleMeteostation("st1");
     now = 1500;
-    manager.setSpotPinned("42", true);
+    manager.setSpotPinned("42", 0, true);
     (void)MainQueue::shared().drain();
     const auto spots = manager.favoritedSpots();
     ASSERT_EQ(spots.size(), 1u);
@@ -241,6 +243,102 @@ TEST_F(FavoriteManagerTest, ListsSkipFavouritesWhoseSpotIsNotStoredButCountThem)
     EXPECT_EQ(spots[0].modificationTimestamp, 1500);
     EXPECT_TRUE(manager.favoritedMeteostations().empty());
     EXPECT_EQ(manager.favoritedSpotsCount(), 2u);
+}
+
+TEST_F(FavoriteManagerTest, ASpotAndAStationOfOneIdAreTwoFavourites) {
+    manager.installAsFavoriteLookup();
+    const auto spot = model("42", KLVSpotViewModelTypeSpot);
+    const auto station = model("42", KLVSpotViewModelTypeMeteostation);
+    const auto stars = [&] { return std::vector<bool>{spot.isFavorited(), station.isFavorited()}; };
+
+    manager.toggleFavorite(spot, true);
+    EXPECT_EQ(stars(), (std::vector<bool>{true, false})) << "starring the spot leaves the station's star";
+    manager.toggleFavorite(station, true);
+    EXPECT_EQ(stars(), (std::vector<bool>{true, true}));
+    manager.setSpotPinned("42", KLVSpotViewModelTypeMeteostation, true);
+    (void)MainQueue::shared().drain();
+    manager.toggleFavorite(spot, true);
+    EXPECT_EQ(stars(), (std::vector<bool>{false, true})) << "un-starring the spot keeps the station";
+    EXPECT_EQ(storedIDs(), (std::vector<std::string>{"42(deleted)", "42"}));
+    EXPECT_EQ(stored("42", KLVSpotViewModelTypeMeteostation).pinned, 1);
+    EXPECT_EQ(counts, (std::vector<std::string>{"1 0 42", "1 1 42", "-1 0 42"}));
+    ASSERT_EQ(manager.favoritedMeteostations().size(), 1u);
+    EXPECT_EQ(manager.favoritedMeteostations()[0].name, "Harbour Mast");
+    EXPECT_TRUE(manager.favoritedSpots().empty());
+
+    // The backend's list holds both kinds; each keeps its own pin.
+    EXPECT_TRUE(manager.applyReply(json::parse(R"([{"itemID":"42","type":"spot","deleted":0},
+                                                   {"itemID":"42","type":"meteostation","deleted":0}])"),
+                                   manager.generation()));
+    (void)MainQueue::shared().drain();
+    EXPECT_EQ(stars(), (std::vector<bool>{true, true}));
+    EXPECT_EQ(stored("42", KLVSpotViewModelTypeSpot).pinned, 0);
+    EXPECT_EQ(stored("42", KLVSpotViewModelTypeMeteostation).pinned, 1);
+    KLVSpotViewModel::setFavoriteLookup({});
+}
+
+// The favourites record as the files of schema version 2 keep it: keyed by the id alone.
+struct FavoriteKeyedByID {
+    std::string itemID;
+    std::int32_t type = 0, modificationTimestamp = 0, deleted = 0, pinned = 0;
+};
+
+}  // namespace
+}  // namespace kelvra
+
+template <>
+struct kelvra::store::EntityTraits<kelvra::FavoriteKeyedByID> {
+    static const EntitySchema<FavoriteKeyedByID>& schema() {
+        static const auto s = EntitySchema<FavoriteKeyedByID>("KLVFavorite")
+                                  .primaryKey("itemID", &FavoriteKeyedByID::itemID)
+                                  .property("type", &FavoriteKeyedByID::type)
+                                  .property("modificationTimestamp", &FavoriteKeyedByID::modificationTimestamp)
+                                  .property("deleted", &FavoriteKeyedByID::deleted)
+                                  .property("pinned", &FavoriteKeyedByID::pinned);
+        return s;
+    }
+};
+
+namespace kelvra {
+namespace {
+
+TEST_F(FavoriteManagerTest, AStoreKeyedByIdOpensWithTheSameFavourites) {
+    {
+        store::Configuration old;
+        old.fileURL = favoritesConfig.fileURL;
+        old.schemaVersion = 2;
+        old.objectClasses = {store::entityType<FavoriteKeyedByID>()};
+        auto db = store::ObjectDatabase::open(old);
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(db->write([](store::WriteTransaction& tx) -> Result<void> {
+            for (const auto& f : {FavoriteKeyedByID{"42", 0, 100, 0, 1}, FavoriteKeyedByID{"st1", 1, 200, 1, 0},
+                                  FavoriteKeyedByID{"7", 1, 300, 0, 0}}) {
+                if (auto r = tx.addOrUpdate(f); !r) return r;
+            }
+            return {};
+        }));
+        db->invalidate();
+    }
+    manager.prepareInstance(false);
+    std::vector<json> items;
+    for (const auto& f : manager.favItems()) {
+        items.push_back(KLVFavoriteManager::dictRepresentation(f));
+        items.back()["pinned"] = f.pinned;
+    }
+    EXPECT_EQ(json(items), json::parse(R"([
+        {"itemID":"42","type":"spot","modificationTimestamp":100,"deleted":0,"pinned":1},
+        {"itemID":"st1","type":"meteostation","modificationTimestamp":200,"deleted":1,"pinned":0},
+        {"itemID":"7","type":"meteostation","modificationTimestamp":300,"deleted":0,"pinned":0}])"));
+    EXPECT_TRUE(manager.isItemFavorited("42", KLVSpotViewModelTypeSpot));
+    EXPECT_TRUE(manager.isItemFavorited("7", KLVSpotViewModelTypeMeteostation));
+    EXPECT_FALSE(manager.isItemFavorited("7", KLVSpotViewModelTypeSpot));
+    EXPECT_FALSE(manager.isItemFavorited("st1", KLVSpotViewModelTypeMeteostation));
+
+    // Migrated rows take the new key: station 42 is a favourite of its own beside spot 42.
+    manager.toggleMeteostation("42");
+    EXPECT_TRUE(manager.isItemFavorited("42", KLVSpotViewModelTypeMeteostation));
+    EXPECT_EQ(stored("42").pinned, 1);
+    EXPECT_EQ(manager.favItems().size(), 4u);
 }
 
 TEST_F(FavoriteManagerTest, DictionaryFormIsReadLeniently) {
@@ -266,9 +364,9 @@ TEST_F(FavoriteManagerTest, DictionaryFormIsReadLeniently) {
 TEST_F(FavoriteManagerTest, PrepareMarksTheFirstRunAndLoadsTheSnapshot) {
     manager.toggleSpot("42");
     KLVFavoriteManager fresh{services()};
-    EXPECT_FALSE(fresh.isItemFavorited("42"));  // no snapshot before the first load
+    EXPECT_FALSE(fresh.isItemFavorited("42", 0));  // no snapshot before the first load
     fresh.prepareInstance(true);
-    EXPECT_TRUE(fresh.isItemFavorited("42"));
+    EXPECT_TRUE(fresh.isItemFavorited("42", 0));
     EXPECT_EQ(properties, std::vector<std::string>{"preinstalledFavoriteABtest_2=backend"});
     fresh.prepareInstance(false);
     EXPECT_EQ(properties.size(), 1u);

@@ -78,19 +78,29 @@ void KlvSpotPresenter::observeFavorites() {
     if (observing_) return;
     observing_ = true;
     environment.center().addObserver(this, KLVFavoriteManager::kEventFavoriteChanged, [this](const Notification& n) {
-        std::string itemID;
-        if (n.userInfo.is_object() && n.userInfo.contains("itemID") && n.userInfo["itemID"].is_string()) {
-            itemID = n.userInfo["itemID"].get<std::string>();
+        // A toggle names its favourite; a synchronisation's reply or a pin names none: anything may
+        // have changed.
+        std::optional<std::pair<std::string, std::int32_t>> changed;
+        const auto& info = n.userInfo;
+        if (info.is_object() && info.contains("itemID") && info["itemID"].is_string()) {
+            const auto type = info.find("type");
+            changed.emplace(info["itemID"].get<std::string>(),
+                            type != info.end() && type->is_number_integer() ? type->get<std::int32_t>()
+                                                                            : KLVSpotViewModelTypeSpot);
         } else if (auto model = n.objectAs<const KLVSpotViewModel>()) {
-            itemID = model->ID;
+            changed.emplace(model->ID, model->type);
         }
-        favoriteDidChange(itemID);
+        favoriteDidChange(changed);
     });
 }
 
-void KlvSpotPresenter::favoriteDidChange(const std::string& itemID) {
+void KlvSpotPresenter::favoriteDidChange(const std::optional<std::pair<std::string, std::int32_t>>& changed) {
     const auto spot = currentSpot();
-    if (spot.ID.empty() || itemID != spot.ID) return;
+    if (spot.ID.empty()) return;
+    if (changed && (changed->first != spot.ID || (changed->second == KLVSpotViewModelTypeSpot) !=
+                                                     (spot.type == KLVSpotViewModelTypeSpot))) {
+        return;  // another favourite
+    }
     p_showFavorited(environment.favorited(spot));
 }
 

@@ -3,11 +3,13 @@
 // finds the spot, then fills the navigation bar (title, favourite button, hint or tip), and runs
 // the favourite, share, title and more-menu actions. The favourite state always comes from the
 // favourite store: a toggle reads it back after the change, and a change made elsewhere
-// ("kEventFavoriteChanged" for this spot) updates the star too. Main thread only.
+// ("kEventFavoriteChanged" for this spot, or for the whole list after a synchronisation) updates
+// the star too. Main thread only.
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/spot/detail/klv_spot_environment.h"
 #include "app/spot/detail/klv_spot_forecast_submodule.h"
@@ -54,7 +56,8 @@ public:
 private:
     KLVSpotViewModel currentSpot() const;
     void observeFavorites();
-    void favoriteDidChange(const std::string& itemID);
+    // `changed`: the id and kind of the favourite that changed, none when any may have.
+    void favoriteDidChange(const std::optional<std::pair<std::string, std::int32_t>>& changed);
     // Moves the star when it shows another state than `favorited`.
     void p_showFavorited(bool favorited);
 

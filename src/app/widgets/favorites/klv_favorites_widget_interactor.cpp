@@ -22,7 +22,9 @@ KLVFavoritesWidgetInteractor::FavoritesServices withApplicationFavorites(
     if (!f.meteostationsService) f.meteostationsService = KlvMeteostationService::sharedInstance();
     if (!f.barType) f.barType = [] { return YQSession::session()->favoritesWidgetBarType(); };
     if (!f.makeReachability) f.makeReachability = [] { return net::ReachabilityMonitor::forInternetConnection(); };
-    if (!f.setPinned) f.setPinned = [](const std::string& id, bool pinned) { KLVFavoriteManager::setSpot(id, pinned); };
+    if (!f.setPinned) {
+        f.setPinned = [](const std::string& id, std::int32_t type, bool pinned) { KLVFavoriteManager::setSpot(id, type, pinned); };
+    }
     if (!f.toggleSpot) f.toggleSpot = [](const std::string& id) { KLVFavoriteManager::toggleFavoritesForSpot(id); };
     if (!f.toggleMeteostation) {
         f.toggleMeteostation = [](const std::string& id) { KLVFavoriteManager::toggleFavoritesForMeteostation(id); };
@@ -312,21 +314,26 @@ void KLVFavoritesWidgetInteractor::p_didChangeWidgetSettings() {
 // --- Pin and delete.
 
 void KLVFavoritesWidgetInteractor::setSpotWithID(const std::string& itemID, bool pinned) {
-    favorites_.setPinned(itemID, pinned);
+    favorites_.setPinned(itemID, p_typeOfItem(itemID), pinned);
     lastPinnedSpot_ = std::make_pair(itemID, pinned);
 }
 
 void KLVFavoritesWidgetInteractor::deleteFromFavoritesSpotWithID(const std::string& itemID) {
     if (itemID.empty()) return;
     if (lastPinnedSpot_ && lastPinnedSpot_->first == itemID) lastPinnedSpot_.reset();
-    favorites_.setPinned(itemID, false);
-    const auto item = spotByID(itemID);
-    if (item && item->type == KLVSpotViewModelTypeMeteostation) {
+    const std::int32_t type = p_typeOfItem(itemID);
+    favorites_.setPinned(itemID, type, false);
+    if (type == KLVSpotViewModelTypeMeteostation) {
         favorites_.toggleMeteostation(itemID);
     } else {
         favorites_.toggleSpot(itemID);
     }
     reloadSpots();
+}
+
+std::int32_t KLVFavoritesWidgetInteractor::p_typeOfItem(const std::string& itemID) const {
+    const auto item = spotByID(itemID);
+    return item ? item->type : KLVSpotViewModelTypeSpot;
 }
 
 bool KLVFavoritesWidgetInteractor::isPinnedSpotWithID(const std::string& itemID) const {

@@ -58,7 +58,7 @@ public:
         // A monitor of the internet connection (not started).
         std::function<std::shared_ptr<net::ReachabilityMonitor>()> makeReachability;
         // The favourite manager's pin and removals.
-        std::function<void(const std::string& itemID, bool pinned)> setPinned;
+        std::function<void(const std::string& itemID, std::int32_t type, bool pinned)> setPinned;
         std::function<void(const std::string& spotID)> toggleSpot;
         std::function<void(const std::string& stationID)> toggleMeteostation;
         // Hands work to the main thread (KLVRunOnMainThread by default).
@@ -96,6 +96,8 @@ public:
 private:
     using ItemMap = std::map<std::string, KLVSpotViewModel>;
 
+    // The kind of the item on show with that id (a spot when none is).
+    std::int32_t p_typeOfItem(const std::string& itemID) const;
     void p_startReachability();
     void p_handleSpotsOnMain(const std::vector<KLVSpotViewModel>& spots, std::int64_t sortType);
     void p_startLoadingDataForMeteostaionsIDs(const std::vector<std::string>& ids);

@@ -470,7 +470,7 @@ TEST_F(AddSpotTest, ASavedSpotIsMarkedAFavouriteAndSynchronised) {
     ASSERT_EQ(output->events[0].rfind("addSpot ", 0), 0u) << output->events[0];
     const std::string id = output->events[0].substr(8);
 
-    EXPECT_TRUE(KLVFavoriteManager::sharedInstance().isFavorited(id));
+    EXPECT_TRUE(KLVFavoriteManager::sharedInstance().isItemFavorited(id, KLVSpotViewModelTypeSpot));
     EXPECT_TRUE(RunLoop::runUntil([&] {
         const auto counted = backend.receivedParams("setFavoriteToSpot");
         return std::any_of(counted.begin(), counted.end(), [&](const auto& p) { return p.value("spotID", "") == id; });

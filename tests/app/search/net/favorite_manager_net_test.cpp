@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "app/data/klv_realm_manager.h"
 #include "app/search/klv_favorite_manager.h"
 #include "devbackend_fixture.h"
 #include "platform/foundation/notification_center.h"
@@ -21,9 +22,7 @@ using nlohmann::json;
 // A device: its own favourites file, no spots stored.
 struct Device {
     explicit Device(const std::filesystem::path& file) {
-        config.fileURL = file;
-        config.schemaVersion = 2;
-        config.objectClasses = {store::entityType<KLVFavorite>()};
+        config = KLVRealmManager::favoritesConfigurationAtPath(file);
         center.addObserver(this, KLVFavoriteManager::kEventFavoriteChanged, [this](const Notification&) { ++changes; });
     }
     ~Device() { center.removeObserver(this); }
@@ -69,24 +68,24 @@ TEST(FavoriteManagerNetTest, TogglesReachTheBackendWhichMergesByTheNewerChange) 
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0]["type"], "spot");
     EXPECT_EQ(list[0]["deleted"], 0);
-    EXPECT_TRUE(phone.manager.isItemFavorited("4201"));
+    EXPECT_TRUE(phone.manager.isItemFavorited("4201", KLVSpotViewModelTypeSpot));
 
     // The other device of the user gets the list; its older tombstone loses, a newer one wins.
     tablet.manager.synchronize();
     ASSERT_TRUE(tablet.awaitChange());
-    EXPECT_TRUE(tablet.manager.isItemFavorited("4201"));
+    EXPECT_TRUE(tablet.manager.isItemFavorited("4201", KLVSpotViewModelTypeSpot));
     const auto stamp = tablet.stored("4201")["modificationTimestamp"].get<std::int32_t>();
     tablet.manager.synchronize({KLVFavorite{"4201", 0, stamp - 10, 1, 0}});
     ASSERT_TRUE(tablet.awaitChange());
-    EXPECT_TRUE(tablet.manager.isItemFavorited("4201"));
+    EXPECT_TRUE(tablet.manager.isItemFavorited("4201", KLVSpotViewModelTypeSpot));
     tablet.manager.synchronize({KLVFavorite{"4201", 0, stamp + 10, 1, 0}});
     ASSERT_TRUE(tablet.awaitChange());
-    EXPECT_FALSE(tablet.manager.isItemFavorited("4201"));
+    EXPECT_FALSE(tablet.manager.isItemFavorited("4201", KLVSpotViewModelTypeSpot));
     EXPECT_EQ(tablet.stored("4201")["deleted"], 1);
 
     phone.manager.synchronize();
     ASSERT_TRUE(phone.awaitChange());
-    EXPECT_FALSE(phone.manager.isItemFavorited("4201"));
+    EXPECT_FALSE(phone.manager.isItemFavorited("4201", KLVSpotViewModelTypeSpot));
 }
 
 }  // namespace

@@ -168,6 +168,20 @@ TEST_F(SpotScreen, AFavouriteChangedElsewhereMovesTheStarSoTheNextPressAgrees) {
     EXPECT_EQ(events, std::vector<std::string>{kRemove});
 }
 
+TEST_F(SpotScreen, TheStarFollowsTheStoreAfterASynchronisationButNotAStationOfTheSameId) {
+    stored[42] = makeSpot("42");
+    open(KlvSpotModuleConfig::initWithSpotId("42"));
+    // A synchronisation's reply replaces the list and names no favourite.
+    favorites.insert("42");
+    center.post(Notification{KLVFavoriteManager::kEventFavoriteChanged, {}, nullptr, nlohmann::json::object()});
+    EXPECT_TRUE(screen->isFavorited());
+    // Station 42 un-starred: the spot's star stays, whatever the store answers for the spot.
+    favorites.erase("42");
+    center.post(Notification{KLVFavoriteManager::kEventFavoriteChanged, {}, nullptr,
+                             nlohmann::json{{"itemID", "42"}, {"type", 1}, {"favorited", false}}});
+    EXPECT_TRUE(screen->isFavorited());
+}
+
 TEST_F(SpotScreen, WithFaveToSharingAFavouritePressCopiesTheLinkAndSaysSo) {
     ab.flags["abFaveToSharing"] = 1;
     stored[42] = makeSpot("42");

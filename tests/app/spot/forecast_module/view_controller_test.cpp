@@ -108,9 +108,9 @@ TEST_F(SpotForecastScreenTest, AssemblyWiresTheRolesAndInjectsTheSharedServices)
     KLVSpotViewModel spot;
     spot.ID = "4242";
     interactor->toggleFavoriteHandler(spot);
-    EXPECT_TRUE(KLVFavoriteManager::sharedInstance().isFavorited("4242"));
+    EXPECT_TRUE(KLVFavoriteManager::sharedInstance().isItemFavorited("4242", KLVSpotViewModelTypeSpot));
     interactor->toggleFavoriteHandler(spot);
-    EXPECT_FALSE(KLVFavoriteManager::sharedInstance().isFavorited("4242"));
+    EXPECT_FALSE(KLVFavoriteManager::sharedInstance().isItemFavorited("4242", KLVSpotViewModelTypeSpot));
 }
 
 TEST_F(SpotForecastScreenTest, TheModuleLivesExactlyAsLongAsItsScreen) {

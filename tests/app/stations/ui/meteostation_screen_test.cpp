@@ -17,6 +17,7 @@
 #include "app/form/cells/components/klv_info_banner_cell.h"
 #include "app/stations/klv_meteostation_view_controller.h"
 #include "app/ui_foundation/navigation_controller.h"
+#include "platform/foundation/time_zone.h"
 
 namespace kelvra::formtest {
 namespace {
@@ -33,7 +34,7 @@ std::vector<double> ys(const YQChartValues& values) {
     return out;
 }
 
-TEST(MeteostationChartData, AverageStartsAtTheFirstAverageAndGapsDrawAsZero) {
+TEST(MeteostationChartData, AverageStartsAtTheFirstAverageAndGapsDrawAsZeroButAreNoReading) {
     // A gust before any average, two averaged buckets, then 8 hours without data, then one more.
     auto data = std::make_shared<const KLVMeteostationData>(std::vector<KLVMeteosationMetering>{
         wind(kT0, std::nullopt, 5), wind(kT0 + 600, 4, 6), wind(kT0 + 1200, 6, std::nullopt),
@@ -48,7 +49,7 @@ TEST(MeteostationChartData, AverageStartsAtTheFirstAverageAndGapsDrawAsZero) {
     EXPECT_EQ(avg.front(), 8);
     EXPECT_NE(std::find(avg.begin(), avg.end(), 0.0), avg.end()) << "the gap's null points draw at 0";
     EXPECT_EQ(ys(chart.gusts), (std::vector<double>{10, 12, 8})) << "gusts only where one was read";
-    EXPECT_EQ(chart.windMin, 0);
+    EXPECT_EQ(chart.windMin, 6) << "the least real reading, not a gap's 0";
     EXPECT_EQ(chart.windMax, 12);
     EXPECT_EQ(chart.windAvg, 6) << "the latest reading, not the closing null points";
     EXPECT_EQ(chart.windDirection, 90);
@@ -135,6 +136,7 @@ KLVSpotViewModel stationNamed(const std::string& id) {
     KLVSpotViewModel station;
     station.ID = id;
     station.name = "Station " + id;
+    station.timeZoneName = "Europe/Madrid";
     station.type = KLVSpotViewModelTypeMeteostation;
     return station;
 }
@@ -171,6 +173,11 @@ TEST_F(MeteostationScreenTest, LoadsOnceAndLaysOutChartStripAndZoneLine) {
     EXPECT_EQ(screen->timezoneLabel()->frame().origin.y, chart.origin.y + chart.size.height + 30);
     EXPECT_EQ(screen->infoBannerView()->frame(), screen->view()->bounds());
     EXPECT_EQ(screen->navigationItem().rightBarButtonItems().size(), 3u);
+    // Drawn above the screen's background, which covers the whole view.
+    const auto& layers = screen->view()->subviews();
+    const auto at = [&](auto match) { return std::find_if(layers.begin(), layers.end(), match) - layers.begin(); };
+    EXPECT_GT(at([&](const auto& v) { return v == screen->chartView(); }),
+              at([](const auto& v) { return v->debugName() == "KLVGradientBackgroundLayer"; }));
 
     // The star follows the favourite notification.
     const bool before = screen->favoriteButton()->isSelected();
@@ -180,6 +187,82 @@ TEST_F(MeteostationScreenTest, LoadsOnceAndLaysOutChartStripAndZoneLine) {
     screen->didFavoriteButtonPressed();
     settle();
     EXPECT_EQ(screen->favoriteButton()->isSelected(), before);
+}
+
+// What the strip shows of a loaded series: the latest average and the least and greatest average
+// of the real readings (m/s; none for no reading at all).
+TEST_F(MeteostationScreenTest, StripReadsRealReadingsOnly) {
+    const float none = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char* name;
+        std::vector<KLVMeteosationMetering> readings;
+        float avg, min, max;
+    } cases[] = {
+        {"a pause of 8 hours between readings",
+         {wind(kT0, 4, 6), wind(kT0 + 600, 6, 7), wind(kT0 + 600 + 8 * 3600, 3, 5)}, 3, 3, 6},
+        {"gusts only, no average at all", {wind(kT0, std::nullopt, 6), wind(kT0 + 600, std::nullopt, 7)}, none, none, none},
+        {"one reading", {wind(kT0, 5, 8)}, 5, 5, 5},
+    };
+    const auto same = [](float shown, float expected) {
+        return std::isnan(expected) ? !std::isfinite(shown) : std::abs(shown - expected) < 0.01;
+    };
+    for (const auto& c : cases) {
+        service->data = std::make_shared<const KLVMeteostationData>(c.readings);
+        const auto strip = open(stationNamed("st-1"))->detailInformationView();
+        ASSERT_TRUE(strip) << c.name;
+        EXPECT_TRUE(same(strip->windAvg(), c.avg)) << c.name << ": avg " << strip->windAvg();
+        EXPECT_TRUE(same(strip->windMin(), c.min)) << c.name << ": min " << strip->windMin();
+        EXPECT_TRUE(same(strip->windMax(), c.max)) << c.name << ": max " << strip->windMax();
+        if (std::isnan(c.avg)) {
+            EXPECT_EQ(strip->windAvgLabel()->text(), "avg: \u2013") << c.name;
+            EXPECT_EQ(strip->windMaxLabel()->text(), "max: \u2013") << c.name;
+        }
+    }
+}
+
+TEST(MeteostationViewController, ZoneLineNamesTheStationsZoneAndTheTimeThere) {
+    const KLVSpotViewModel madrid = stationNamed("st-1");
+    // Midnight UTC is one o'clock in Madrid's winter, in the 12- and the 24-hour style alike.
+    const std::string line = KLVMeteostationViewController::timeZoneLineForStation(madrid, Date(kT0));
+    EXPECT_EQ(line, "Spot time - Europe/Madrid (" + TimeZone::named("Europe/Madrid")->abbreviation(Date(kT0)) + "): 01:00");
+    KLVSpotViewModel unplaced;
+    unplaced.ID = "st-2";
+    EXPECT_EQ(KLVMeteostationViewController::timeZoneLineForStation(unplaced, Date(kT0)), "")
+        << "no zone name and no place: no zone to name";
+}
+
+TEST_F(MeteostationScreenTest, AStationGivenByItsIdTakesTheStoredNameAndZone) {
+    const auto make = [this](const std::string& id) {
+        auto screen = std::make_shared<KLVMeteostationViewController>();
+        KLVSpotViewModel bare;
+        bare.ID = id;
+        bare.type = KLVSpotViewModelTypeMeteostation;
+        screen->setSpotViewModel(bare);
+        screen->setMeteostationService(service);
+        screen->setStoredStationLookup([](const std::string& stationID) -> std::optional<KLVSpotViewModel> {
+            if (stationID != "1") return std::nullopt;
+            KLVSpotViewModel stored = stationNamed("1");
+            stored.name = "Tarifa Pier";
+            stored.timeZoneName = "Europe/Madrid";
+            stored.lat = 36.0;
+            stored.lon = -5.6;
+            return stored;
+        });
+        nav->pushViewController(screen, false);
+        settle();
+        return screen;
+    };
+    const auto known = make("1");
+    EXPECT_EQ(known->title(), "TARIFA PIER") << "the bar shows titles upper-cased";
+    EXPECT_EQ(known->station().timeZoneName, "Europe/Madrid");
+    EXPECT_EQ(known->timezoneLabel()->text().rfind("Spot time - Europe/Madrid (", 0), 0u) << known->timezoneLabel()->text();
+
+    // Not stored: the backend is still asked, and what it answers is shown.
+    service->failures = 1;
+    const auto unknown = make("999");
+    EXPECT_EQ(service->ids.back(), "999");
+    EXPECT_EQ(unknown->shownError(), "Station offline");
+    EXPECT_EQ(unknown->timezoneLabel()->text(), "") << "no zone is named for a station of unknown place";
 }
 
 TEST_F(MeteostationScreenTest, FailureShowsTheBannerAndRetryLoads) {

@@ -99,7 +99,9 @@ protected:
         f.meteostationsService = stations;
         f.barType = [this] { return barType; };
         f.makeReachability = [] { return nullptr; };
-        f.setPinned = [this](const std::string& id, bool pinned) { calls.push_back((pinned ? "pin " : "unpin ") + id); };
+        f.setPinned = [this](const std::string& id, std::int32_t type, bool pinned) {
+            calls.push_back((pinned ? "pin " : "unpin ") + std::string(type == 1 ? "station " : "spot ") + id);
+        };
         f.toggleSpot = [this](const std::string& id) { calls.push_back("toggle spot " + id); };
         f.toggleMeteostation = [this](const std::string& id) { calls.push_back("toggle station " + id); };
         auto interactor = KLVFavoritesWidgetInteractor::create(s, f);
@@ -175,7 +177,7 @@ TEST_F(FavoritesWidgetInteractorTest, UnchangedListWithDataIsRepublishedOnAPinAn
     EXPECT_EQ(output->states.size(), before + 1) << "no pin made here yet: rebuilt and republished";
 
     interactor->setSpotWithID("2", true);
-    EXPECT_EQ(calls, std::vector<std::string>{"pin 2"});
+    EXPECT_EQ(calls, std::vector<std::string>{"pin spot 2"});
     favorites[1] = pinnedAt(favorites[1], 300);
     interactor->reloadSpots();
     pump();
@@ -269,7 +271,7 @@ TEST_F(FavoritesWidgetInteractorTest, DeletingTheLastPinnedItemClearsItsPinAndRe
     interactor->deleteFromFavoritesSpotWithID("");
     interactor->deleteFromFavoritesSpotWithID("m1");
     EXPECT_FALSE(interactor->lastPinnedSpot());
-    EXPECT_EQ(calls, (std::vector<std::string>{"pin m1", "unpin m1", "toggle station m1"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"pin station m1", "unpin station m1", "toggle station m1"}));
     interactor->deleteFromFavoritesSpotWithID("1");
     EXPECT_EQ(calls.back(), "toggle spot 1");
     EXPECT_FALSE(interactor->isPinnedSpotWithID("unknown"));
