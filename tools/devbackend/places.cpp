@@ -133,6 +133,8 @@ const std::vector<CoastalPlace>& coastalPlaces() {
         {"Mar del Plata", -38.000, -57.550, "America/Argentina/Buenos_Aires", "AR"},
         {"Pichilemu", -34.430, -72.040, "America/Santiago", "CL"},
         {"Lima", -12.120, -77.040, "America/Lima", "PE"},
+        // The Arctic: polar night and midnight sun
+        {"Longyearbyen", 78.223, 15.627, "Arctic/Longyearbyen", "SJ"},
     };
     return places;
 }

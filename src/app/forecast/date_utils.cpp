@@ -1,5 +1,6 @@
 #include "app/forecast/date_utils.h"
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -39,7 +40,33 @@ DateComponents klv_dayAndTimeComponentsForTimeZone(Date date, const TimeZone& ti
 }
 
 Date klv_dayStartInCalendar(Date date, const Calendar& calendar) { return dateAtTime(date, calendar, 0, 0, 0); }
-Date klv_dayEndInCalendar(Date date, const Calendar& calendar) { return dateAtTime(date, calendar, 23, 59, 59); }
+Date klv_dayEndInCalendar(Date date, const Calendar& calendar) {
+    return klv_nextDayStartInCalendar(date, calendar) - 1;
+}
+
+Date klv_dayStartByAddingDaysInCalendar(Date date, int days, const Calendar& calendar) {
+    DateComponents components = klv_dayAndTimeComponentsInCalendar(date, calendar);
+    components.day += days;  // carries over into the next month or year
+    components.hour = 0;
+    components.minute = 0;
+    // A midnight that the zone skips resolves to the first moment after the gap.
+    return calendar.date(components);
+}
+
+Date klv_nextDayStartInCalendar(Date date, const Calendar& calendar) {
+    // A zone that skipped a whole day (as Samoa did in 2011) resolves the day after to the one
+    // after that, so step on until the start lies after the date.
+    for (int days = 1;; ++days) {
+        const Date next = klv_dayStartByAddingDaysInCalendar(date, days, calendar);
+        if (next > date || days == 3) return next;
+    }
+}
+
+Date klv_dateByAddingDaysInCalendar(Date date, int days, const Calendar& calendar) {
+    const Date start = klv_dayStartByAddingDaysInCalendar(date, days, calendar);
+    const Date end = klv_dayEndInCalendar(start, calendar);
+    return std::clamp(calendar.dateByAddingDays(date, days), start, std::max(start, end));
+}
 Date klv_meteoDayMorningInCalendar(Date date, const Calendar& calendar) {
     return dateAtTime(date, calendar, 8, 0, 0);
 }

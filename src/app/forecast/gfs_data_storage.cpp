@@ -191,7 +191,8 @@ std::optional<KLVGFSSunDataItem> GFSDataStorage::sunItemForDate(Date date, const
     const Date start = klv_dayStartForTimeZone(date, timeZone);
     const Date end = klv_dayEndForTimeZone(date, timeZone);
     for (const KLVGFSSunDataItem& item : sunItems_) {
-        if (start <= item.rise() && item.rise() <= end) return item;
+        const auto event = item.firstEvent();
+        if (event && start <= *event && *event <= end) return item;
     }
     return std::nullopt;
 }
@@ -225,7 +226,9 @@ GFSDataStoragePtr GFSDataStorageBuilder::build() {
     std::stable_sort(mTidalValues.begin(), mTidalValues.end(),
                      [](const KLVTideValue& a, const KLVTideValue& b) { return a.x < b.x; });
     std::stable_sort(mSunItems.begin(), mSunItems.end(),
-                     [](const KLVGFSSunDataItem& a, const KLVGFSSunDataItem& b) { return a.rise() < b.rise(); });
+                     [](const KLVGFSSunDataItem& a, const KLVGFSSunDataItem& b) {
+                         return a.firstEvent().value_or(Date(0)) < b.firstEvent().value_or(Date(0));
+                     });
     // A moon record without rise sorts as time 0.
     const auto moonKey = [](const KLVGFSMoonDataItem& item) { return item.rise().value_or(Date(0)); };
     std::stable_sort(mMoonItems.begin(), mMoonItems.end(),

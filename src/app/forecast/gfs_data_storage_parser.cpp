@@ -251,7 +251,9 @@ void parseSolunar(const typename A::Node& solunar, GFSDataStorageBuilder& builde
     });
     A::forEachElement(A::member(solunar, "sunData"), [&](const typename A::Node& e) {
         if (!A::isObject(e)) return;
-        builder.addSunDataItem(KLVGFSSunDataItem(Date(doubleAt<A>(e, "rise")), Date(doubleAt<A>(e, "set"))));
+        // A day the sun does not rise or set has no such time: not 1970.
+        builder.addSunDataItem(
+            KLVGFSSunDataItem(positiveDate(doubleAt<A>(e, "rise")), positiveDate(doubleAt<A>(e, "set"))));
     });
     A::forEachElement(A::member(solunar, "moonData"), [&](const typename A::Node& e) {
         if (!A::isObject(e)) return;

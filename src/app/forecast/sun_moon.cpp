@@ -33,7 +33,11 @@ std::ostream& operator<<(std::ostream& os, const KLVTideValue& value) {
 }
 
 std::ostream& operator<<(std::ostream& os, const KLVGFSSunDataItem& item) {
-    return os << "KLVGFSSunDataItem(rise " << item.rise() << ", set " << item.set() << ")";
+    os << "KLVGFSSunDataItem(rise ";
+    printOptional(os, item.rise());
+    os << ", set ";
+    printOptional(os, item.set());
+    return os << ")";
 }
 
 std::ostream& operator<<(std::ostream& os, const KLVGFSMoonDataItem& item) {

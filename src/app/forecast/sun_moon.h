@@ -25,17 +25,21 @@ struct KLVTideValue {
 
 std::ostream& operator<<(std::ostream& os, const KLVTideValue& value);
 
+// A day's sunrise and sunset; either may be missing where the sun stays up or down (the day a
+// polar day or night begins or ends, or all of it).
 class KLVGFSSunDataItem {
 public:
-    KLVGFSSunDataItem(Date rise, Date set) : rise_(rise), set_(set) {}
-    Date rise() const { return rise_; }
-    Date set() const { return set_; }
+    KLVGFSSunDataItem(std::optional<Date> rise, std::optional<Date> set) : rise_(rise), set_(set) {}
+    std::optional<Date> rise() const { return rise_; }
+    std::optional<Date> set() const { return set_; }
+    // The rise, or the set on a day without one: where the record sorts and which day it belongs to.
+    std::optional<Date> firstEvent() const { return rise_ ? rise_ : set_; }
 
     friend bool operator==(const KLVGFSSunDataItem&, const KLVGFSSunDataItem&) = default;
 
 private:
-    Date rise_;
-    Date set_;
+    std::optional<Date> rise_;
+    std::optional<Date> set_;
 };
 
 std::ostream& operator<<(std::ostream& os, const KLVGFSSunDataItem& item);

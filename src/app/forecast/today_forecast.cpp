@@ -33,7 +33,7 @@ KLVTodayForecastParameterCalculator::KLVTodayForecastParameterCalculator(TimeZon
       forecastItems_(std::move(forecastItems)),
       spotCalendar_(klv_calendarForTimeZone(timeZone_)) {
     std::erase(forecastItems_, nullptr);
-    nextDayStartDate_ = klv_dayStartInCalendar(date_ + 86400, *spotCalendar_);
+    nextDayStartDate_ = klv_nextDayStartInCalendar(date_, *spotCalendar_);
 }
 
 double KLVTodayForecastParameterCalculator::figure(std::optional<Date> from, std::optional<Date> to,

@@ -5,6 +5,7 @@
 #include "platform/foundation/sun_calculator.h"
 
 #include <cstdio>
+#include <limits>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -29,13 +30,12 @@ std::string cacheKey(Date day, double latitude, double longitude, const TimeZone
     return key.str();
 }
 
-// Sunrise and sunset of the calendar day `day` (components in any calendar) at the place, with
-// the zone's offset at that day's noon.
+// Sunrise and sunset of the calendar day `day` (components in any calendar) at the place: the
+// events within that local day of the zone, from its start to the next day's.
 SunTimes calculate(const DateComponents& day, double latitude, double longitude, const TimeZone& timezone) {
-    DateComponents noon{day.year, day.month, day.day, 12, 0, 0, 0, 1};
-    const Date noonGMT = gmtCalendar().date(noon);
-    const int offset = timezone.secondsFromGMT(noonGMT - timezone.secondsFromGMT(noonGMT));
-    return SunCalculator(latitude, longitude).sunTimesForDay(day.year, day.month, day.day, offset);
+    const Calendar& calendar = *klv_calendarForTimeZone(timezone);
+    const Date start = calendar.date({day.year, day.month, day.day, 0, 0, 0, 0, 1});
+    return SunCalculator(latitude, longitude).sunTimesBetween(start, klv_nextDayStartInCalendar(start, calendar));
 }
 
 // Looks a day up in the cache, calculating it on a miss.
@@ -71,11 +71,22 @@ bool YQSunsetSunrise::isNightForDate(Date date, double latitude, double longitud
         case SunTimes::Kind::polarNight: return true;
         case SunTimes::Kind::regular: break;
     }
-    return !YQSunsetSunrise::date(date, *times.sunrise, *times.sunset);
+    // Around a polar day the night is one stretch: from the sunset to the sunrise when the sun sets
+    // first, before the sunrise when it does not set, after the sunset when it does not rise.
+    if (times.sunrise && times.sunset && *times.sunset < *times.sunrise) {
+        return *times.sunset < date && date < *times.sunrise;
+    }
+    const Date rise = times.sunrise.value_or(Date(-std::numeric_limits<double>::infinity()));
+    const Date set = times.sunset.value_or(Date(std::numeric_limits<double>::infinity()));
+    return !YQSunsetSunrise::date(date, rise, set);
 }
 
 bool YQSunsetSunrise::isDayForDate(Date date, double latitude, double longitude, const TimeZone& timezone) {
     return !isNightForDate(date, latitude, longitude, timezone);
+}
+
+SunTimes YQSunsetSunrise::sunTimesForGMTDate(Date date, double latitude, double longitude, const TimeZone& timezone) {
+    return sunTimesForGMTDay(date, latitude, longitude, timezone);
 }
 
 std::optional<Date> YQSunsetSunrise::sunriseGMTDateForGMTDate(Date date, double latitude, double longitude,

@@ -69,7 +69,7 @@ void KLVWindTableWindHourRow::setLegendTitle(std::optional<std::string> title) {
 }
 
 std::optional<Rect> KLVWindTableWindHourRow::nightRect() const {
-    const auto span = nightSpan(startTime, endTime, sunriseTime, sunsetTime);
+    const auto span = nightSpan(startTime, endTime, sunriseTime, sunsetTime, daylight);
     if (!span) return std::nullopt;
     const double w = frame.size.width;
     return Rect(frame.origin.x + w * span->from, frame.origin.y, w * (span->to - span->from), frame.size.height);

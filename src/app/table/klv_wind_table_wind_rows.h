@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/table/klv_wind_table_drawn_row.h"
+#include "app/table/model/klv_wind_table_row_values.h"
 #include "platform/foundation/date.h"
 #include "platform/graphics/font.h"
 
@@ -38,11 +39,12 @@ public:
     Date date;
     std::int64_t timezoneSecondsOffset = 0;
     // Seconds since 1970: the step's edges (halfway to its neighbours) and the day's sunrise and
-    // sunset in GMT.
+    // sunset in GMT, none on a day without them; `daylight` tells a polar day from a polar night.
     double startTime = 0;
     double endTime = 0;
-    double sunriseTime = 0;
-    double sunsetTime = 0;
+    std::optional<double> sunriseTime;
+    std::optional<double> sunsetTime;
+    KLVDaylight daylight = KLVDaylight::regular;
 
     // The shaded rectangle; none in daylight.
     std::optional<Rect> nightRect() const;

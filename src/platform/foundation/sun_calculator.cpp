@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <ostream>
+#include <vector>
 
 namespace kelvra {
 namespace {
@@ -57,12 +59,24 @@ SolarPosition solarPosition(double unixSeconds) {
     return {declination, 4 * toDegrees(equation)};
 }
 
-// Cosine of the hour angle at which the sun's centre reaches the zenith distance; outside
-// [-1, 1] when it never does that day (above -1: never sets; below: never rises).
-double cosHourAngle(double latitude, double declination, double zenith) {
+// sin(altitude) − cos(zenith): positive while the sun's centre is above the event's zenith distance.
+double heightAboveEvent(double unixSeconds, double latitude, double longitude, double zenith) {
+    const SolarPosition position = solarPosition(unixSeconds);
+    // True solar time, in days; the hour angle is 0 at true noon.
+    const double solarDays = (unixSeconds + longitude * 240 + position.equationOfTime * 60) / kSecondsPerDay;
+    const double hourAngle = (solarDays - 0.5) * 2 * std::numbers::pi;
     const double lat = toRadians(latitude);
-    return (std::cos(toRadians(zenith)) - std::sin(lat) * std::sin(declination)) /
-           (std::cos(lat) * std::cos(declination));
+    return std::sin(lat) * std::sin(position.declination) +
+           std::cos(lat) * std::cos(position.declination) * std::cos(hourAngle) - std::cos(toRadians(zenith));
+}
+
+// The moment of true solar time `solarSeconds` (0 midnight, 43200 noon, counted from 1970) at a
+// longitude: its mean solar time corrected by the equation of time.
+double trueSolarMoment(double solarSeconds, double longitude) {
+    const double mean = solarSeconds - longitude * 240;
+    double t = mean;
+    for (int i = 0; i < 2; ++i) t = mean - solarPosition(t).equationOfTime * 60;
+    return t;
 }
 
 }  // namespace
@@ -84,37 +98,51 @@ SunCalculator::SunCalculator(double latitude, double longitude, double zenith)
     : latitude_(std::clamp(latitude, -90.0, 90.0)), longitude_(longitude), zenith_(zenith) {}
 
 SunTimes SunCalculator::sunTimesNear(Date noon) const {
-    // Mean solar noon at this longitude nearest the given moment; the equation of time then moves
-    // it to the true transit, and the hour angle of the zenith distance to rise and set.
-    const double offset = longitude_ * 240;  // seconds of mean solar time east of Greenwich
-    const double day = std::round((noon.seconds + offset - kSecondsPerDay / 2) / kSecondsPerDay);
-    const double meanNoon = day * kSecondsPerDay + kSecondsPerDay / 2 - offset;
+    // The solar day around the true noon nearest the given moment: from one lower transit to the next.
+    const double solarNoon = std::round((noon.seconds + longitude_ * 240 - kSecondsPerDay / 2) / kSecondsPerDay) *
+                                 kSecondsPerDay + kSecondsPerDay / 2;
+    return sunTimesBetween(Date(trueSolarMoment(solarNoon - kSecondsPerDay / 2, longitude_)),
+                           Date(trueSolarMoment(solarNoon + kSecondsPerDay / 2, longitude_)));
+}
 
-    double transit = meanNoon;
-    for (int i = 0; i < 2; ++i) transit = meanNoon - solarPosition(transit).equationOfTime * 60;
+SunTimes SunCalculator::sunTimesBetween(Date from, Date to) const {
+    const auto height = [&](double t) { return heightAboveEvent(t, latitude_, longitude_, zenith_); };
+    // The sun climbs from a lower transit to the upper one and sinks from there to the next lower
+    // one, so between consecutive transits it crosses the event's height at most once. The span is
+    // cut at every transit inside it and each piece searched by halving.
+    std::vector<double> edges{from.seconds};
+    const double firstHalfDay = std::floor((from.seconds + longitude_ * 240) / (kSecondsPerDay / 2)) - 1;
+    for (double k = firstHalfDay;; ++k) {
+        const double transit = trueSolarMoment(k * kSecondsPerDay / 2, longitude_);
+        if (transit >= to.seconds) break;
+        if (transit > from.seconds) edges.push_back(transit);
+    }
+    edges.push_back(to.seconds);
 
-    const double cosAtTransit = cosHourAngle(latitude_, solarPosition(transit).declination, zenith_);
-    if (cosAtTransit > 1) return {SunTimes::Kind::polarNight, std::nullopt, std::nullopt};
-    if (cosAtTransit < -1) return {SunTimes::Kind::polarDay, std::nullopt, std::nullopt};
-
-    // Declination and equation of time change during the day: iterate at the event itself.
-    auto event = [&](double sign) {
-        double t = transit + sign * toDegrees(std::acos(cosAtTransit)) * 240;
-        for (int i = 0; i < 3; ++i) {
-            const SolarPosition position = solarPosition(t);
-            const double c = std::clamp(cosHourAngle(latitude_, position.declination, zenith_), -1.0, 1.0);
-            t = meanNoon - position.equationOfTime * 60 + sign * toDegrees(std::acos(c)) * 240;
+    SunTimes times;
+    const bool upAtStart = height(from.seconds) > 0;
+    for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
+        double lo = edges[i], hi = edges[i + 1];
+        const bool upAtLo = height(lo) > 0;
+        if (upAtLo == (height(hi) > 0)) continue;
+        while (hi - lo > 0.01) {
+            const double mid = (lo + hi) / 2;
+            ((height(mid) > 0) == upAtLo ? lo : hi) = mid;
         }
-        return Date(t);
-    };
-    return {SunTimes::Kind::regular, event(-1), event(+1)};
+        std::optional<Date>& event = upAtLo ? times.sunset : times.sunrise;
+        if (!event) event = Date((lo + hi) / 2);
+    }
+    if (!times.sunrise && !times.sunset) {
+        times.kind = upAtStart ? SunTimes::Kind::polarDay : SunTimes::Kind::polarNight;
+    }
+    return times;
 }
 
 SunTimes SunCalculator::sunTimesForDay(int year, int month, int day, double utcOffsetSeconds) const {
-    const double midnightGMT =
+    const double midnight =
         static_cast<double>(daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day))) *
-        kSecondsPerDay;
-    return sunTimesNear(Date(midnightGMT + kSecondsPerDay / 2 - utcOffsetSeconds));
+            kSecondsPerDay - utcOffsetSeconds;
+    return sunTimesBetween(Date(midnight), Date(midnight + kSecondsPerDay));
 }
 
 }  // namespace kelvra

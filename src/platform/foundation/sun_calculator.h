@@ -13,13 +13,15 @@ namespace kelvra {
 
 struct SunTimes {
     enum class Kind {
-        regular,     // the sun rises and sets
+        regular,     // the sun rises or sets (or both)
         polarDay,    // the sun stays above the horizon the whole day
         polarNight,  // the sun stays below the horizon the whole day
     };
     Kind kind = Kind::regular;
-    std::optional<Date> sunrise;  // none unless regular
-    std::optional<Date> sunset;   // none unless regular
+    // The first sunrise and sunset of the day; none unless regular. On the days a polar day or
+    // night begins or ends one of them may be missing (the sun rises and no longer sets).
+    std::optional<Date> sunrise;
+    std::optional<Date> sunset;
 
     friend bool operator==(const SunTimes&, const SunTimes&) = default;
 };
@@ -33,13 +35,17 @@ public:
     // Latitude and longitude in degrees, north and east positive.
     SunCalculator(double latitude, double longitude, double zenith = kOfficialZenith);
 
-    // Sunrise and sunset of the solar day whose noon lies nearest to `noon`: the sunrise before
-    // that solar noon and the sunset after it.
+    // Sunrise and sunset of the solar day whose noon lies nearest to `noon`, from the lower transit
+    // before that noon to the one after it.
     SunTimes sunTimesNear(Date noon) const;
 
     // Sunrise and sunset of the calendar day year-month-day (Gregorian) in a time zone that is
-    // `utcOffsetSeconds` ahead of GMT at that day's noon.
+    // `utcOffsetSeconds` ahead of GMT at that day's noon: the events within that local day.
     SunTimes sunTimesForDay(int year, int month, int day, double utcOffsetSeconds) const;
+
+    // The first sunrise and the first sunset in [from, to), a span of a day or less; polar day or
+    // night when the sun crosses the horizon at neither.
+    SunTimes sunTimesBetween(Date from, Date to) const;
 
     double latitude() const { return latitude_; }
     double longitude() const { return longitude_; }

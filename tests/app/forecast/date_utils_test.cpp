@@ -59,6 +59,102 @@ TEST(DayBoundaries, OnDaysWhenTheClocksChange) {
     }
 }
 
+// Local days around each clock change of 2026 in zones that change at midnight (Santiago, Nuuk),
+// at 02:00 (Madrid), by half an hour (Lord Howe) and by two hours (Troll). The expected starts were
+// taken from Python's zoneinfo over the system's tzdata: the first UTC minute whose local date is
+// the day. A day ends the second before the next one starts, whatever its length.
+TEST(DayBoundaries, DaysAroundEveryClockChangeOf2026) {
+    struct Case {
+        const char* zone;
+        const char* day;  // the local day, for the trace
+        Date start, next;
+        double hours;  // the day's length
+    };
+    const Case cases[] = {
+        // Back at 24:00 to 23:00 of the 4th (03:00Z): 23:00-23:59 twice.
+        {"America/Santiago", "04-03", utc(2026, 4, 3, 3), utc(2026, 4, 4, 3), 24},
+        {"America/Santiago", "04-04", utc(2026, 4, 4, 3), utc(2026, 4, 5, 4), 25},
+        {"America/Santiago", "04-05", utc(2026, 4, 5, 4), utc(2026, 4, 6, 4), 24},
+        // Forward at 00:00 of the 6th to 01:00 (04:00Z): the day starts at 01:00.
+        {"America/Santiago", "09-05", utc(2026, 9, 5, 4), utc(2026, 9, 6, 4), 24},
+        {"America/Santiago", "09-06", utc(2026, 9, 6, 4), utc(2026, 9, 7, 3), 23},
+        {"America/Santiago", "09-07", utc(2026, 9, 7, 3), utc(2026, 9, 8, 3), 24},
+        // Forward at 23:00 of the 28th to 00:00 (01:00Z): 23:00-23:59 never happen.
+        {"America/Nuuk", "03-27", utc(2026, 3, 27, 2), utc(2026, 3, 28, 2), 24},
+        {"America/Nuuk", "03-28", utc(2026, 3, 28, 2), utc(2026, 3, 29, 1), 23},
+        {"America/Nuuk", "03-29", utc(2026, 3, 29, 1), utc(2026, 3, 30, 1), 24},
+        // Back at 00:00 of the 25th to 23:00 of the 24th (01:00Z).
+        {"America/Nuuk", "10-23", utc(2026, 10, 23, 1), utc(2026, 10, 24, 1), 24},
+        {"America/Nuuk", "10-24", utc(2026, 10, 24, 1), utc(2026, 10, 25, 2), 25},
+        {"America/Nuuk", "10-25", utc(2026, 10, 25, 2), utc(2026, 10, 26, 2), 24},
+        {"Europe/Madrid", "03-28", utc(2026, 3, 27, 23), utc(2026, 3, 28, 23), 24},
+        {"Europe/Madrid", "03-29", utc(2026, 3, 28, 23), utc(2026, 3, 29, 22), 23},
+        {"Europe/Madrid", "03-30", utc(2026, 3, 29, 22), utc(2026, 3, 30, 22), 24},
+        {"Europe/Madrid", "10-24", utc(2026, 10, 23, 22), utc(2026, 10, 24, 22), 24},
+        {"Europe/Madrid", "10-25", utc(2026, 10, 24, 22), utc(2026, 10, 25, 23), 25},
+        {"Europe/Madrid", "10-26", utc(2026, 10, 25, 23), utc(2026, 10, 26, 23), 24},
+        // Back half an hour at 02:00 of 5 April, forward half an hour at 02:00 of 4 October.
+        {"Australia/Lord_Howe", "04-04", utc(2026, 4, 3, 13), utc(2026, 4, 4, 13), 24},
+        {"Australia/Lord_Howe", "04-05", utc(2026, 4, 4, 13), utc(2026, 4, 5, 13, 30), 24.5},
+        {"Australia/Lord_Howe", "04-06", utc(2026, 4, 5, 13, 30), utc(2026, 4, 6, 13, 30), 24},
+        {"Australia/Lord_Howe", "10-03", utc(2026, 10, 2, 13, 30), utc(2026, 10, 3, 13, 30), 24},
+        {"Australia/Lord_Howe", "10-04", utc(2026, 10, 3, 13, 30), utc(2026, 10, 4, 13), 23.5},
+        {"Australia/Lord_Howe", "10-05", utc(2026, 10, 4, 13), utc(2026, 10, 5, 13), 24},
+        // Two hours forward at 01:00 (01:00Z), two hours back at 03:00 (01:00Z).
+        {"Antarctica/Troll", "03-28", utc(2026, 3, 28, 0), utc(2026, 3, 29, 0), 24},
+        {"Antarctica/Troll", "03-29", utc(2026, 3, 29, 0), utc(2026, 3, 29, 22), 22},
+        {"Antarctica/Troll", "03-30", utc(2026, 3, 29, 22), utc(2026, 3, 30, 22), 24},
+        {"Antarctica/Troll", "10-24", utc(2026, 10, 23, 22), utc(2026, 10, 24, 22), 24},
+        {"Antarctica/Troll", "10-25", utc(2026, 10, 24, 22), utc(2026, 10, 26, 0), 26},
+        {"Antarctica/Troll", "10-26", utc(2026, 10, 26, 0), utc(2026, 10, 27, 0), 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.zone << " " << c.day);
+        ASSERT_EQ(c.next.timeIntervalSince(c.start), c.hours * 3600) << "the table itself";
+        const TimeZone z = zone(c.zone);
+        const Calendar calendar(z);
+        // The first and the last second of the day, and the middle.
+        for (const Date at : {c.start, Date((c.start.seconds + c.next.seconds) / 2), c.next - 1}) {
+            SCOPED_TRACE(at);
+            EXPECT_EQ(klv_dayStartInCalendar(at, calendar), c.start);
+            EXPECT_EQ(klv_dayEndInCalendar(at, calendar), c.next - 1);
+            EXPECT_EQ(klv_nextDayStartInCalendar(at, calendar), c.next);
+            EXPECT_EQ(klv_dayEndForTimeZone(at, z), c.next - 1);
+        }
+        EXPECT_EQ(klv_dayStartByAddingDaysInCalendar(c.start - 1, 1, calendar), c.start) << "from the day before";
+        EXPECT_EQ(klv_dayStartByAddingDaysInCalendar(c.next, -1, calendar), c.start) << "from the day after";
+        const SystemZone system(c.zone);
+        EXPECT_EQ(klv_dayEnd(c.start), c.next - 1);
+    }
+}
+
+// A time of day carried to another day stays on that day even where the clocks skip it or run it
+// twice (times from Python's zoneinfo, as above).
+TEST(DayBoundaries, SameTimeOnAnotherDay) {
+    struct Case {
+        const char* zone;
+        Date from;
+        int days;
+        Date expected;
+    };
+    const Case cases[] = {
+        // 23:30 on 27 March in Nuuk: 23:30 on the 28th never happens; the 28th's last second.
+        {"America/Nuuk", utc(2026, 3, 28, 1, 30), 1, utc(2026, 3, 29, 0, 59, 59)},
+        {"America/Nuuk", utc(2026, 3, 28, 1, 30), 2, utc(2026, 3, 30, 0, 30)},
+        // 00:30 on 25 October in Madrid (summer time) and 00:30 of the next days (winter time).
+        {"Europe/Madrid", utc(2026, 10, 24, 22, 30), 1, utc(2026, 10, 25, 23, 30)},
+        {"Europe/Madrid", utc(2026, 10, 25, 23, 30), -1, utc(2026, 10, 24, 22, 30)},
+        // 02:30 on 28 March in Madrid; 02:30 on the 29th is skipped: 03:30 summer time.
+        {"Europe/Madrid", utc(2026, 3, 28, 1, 30), 1, utc(2026, 3, 29, 1, 30)},
+        // 00:30 on 5 September in Santiago; 00:30 on the 6th is skipped: 01:30 summer time.
+        {"America/Santiago", utc(2026, 9, 5, 4, 30), 1, utc(2026, 9, 6, 4, 30)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.zone << " " << c.from << " + " << c.days);
+        EXPECT_EQ(klv_dateByAddingDaysInCalendar(c.from, c.days, Calendar(zone(c.zone))), c.expected);
+    }
+}
+
 TEST(DayBoundaries, ComponentsAndTheZonesOwnDay) {
     const SystemZone system("America/New_York");
     // 22:00 on 31 May in New York is already 11:00 on 1 June in Tokyo.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "dates.h"
+
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -225,6 +227,39 @@ TEST_F(TodayFigures, PeriodsOfTheLocalDay) {
     EXPECT_FALSE(empty.currentAirTempK());
     EXPECT_EQ(empty.currentConditionType(), KLVForecastConditionTypeNone);
     EXPECT_EQ(empty.dayConditionType(), KLVForecastConditionTypeNone);
+}
+
+// The rest of today runs to the next local day's start, which a change of the clocks moves away
+// from "now + 24 hours". Expected starts from Python's zoneinfo (tzdata). A step of 1 mm a quarter
+// of an hour before the next day counts for today; a step of 5 mm an hour into the next day does not.
+TEST(TodayFiguresAcrossClockChanges, RestOfTodayEndsWhereTheNextLocalDayStarts) {
+    struct Case {
+        const char* zone;
+        const char* now;  // local, for the trace
+        Date at;
+        Date nextDay;
+    };
+    const auto utc = [](int y, int mo, int d, int h, int mi = 0) { return testing::utcDate(y, mo, d, h, mi); };
+    const Case cases[] = {
+        // A 25-hour day: 24 hours on is still the 25th.
+        {"Europe/Madrid", "2026-10-25 00:30", utc(2026, 10, 24, 22, 30), utc(2026, 10, 25, 23)},
+        // Late on the day before a 23-hour day: 24 hours on is already the 30th.
+        {"Europe/Madrid", "2026-03-28 23:30", utc(2026, 3, 28, 22, 30), utc(2026, 3, 28, 23)},
+        {"America/Santiago", "2026-04-04 12:00", utc(2026, 4, 4, 15), utc(2026, 4, 5, 4)},
+        {"America/Nuuk", "2026-03-28 12:00", utc(2026, 3, 28, 14), utc(2026, 3, 29, 1)},
+        {"Antarctica/Troll", "2026-10-25 00:30", utc(2026, 10, 24, 22, 30), utc(2026, 10, 26, 0)},
+        {"Australia/Lord_Howe", "2026-10-04 00:30", utc(2026, 10, 3, 14), utc(2026, 10, 4, 13)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.zone << " " << c.now);
+        const std::vector<GFSDataItemPtr> items = {
+            std::make_shared<const GFSDataItem>(c.nextDay - 900, std::vector<KLVForecastParameter>{{kGFS, kPrate, 1}}),
+            std::make_shared<const GFSDataItem>(c.nextDay + 3600, std::vector<KLVForecastParameter>{{kGFS, kPrate, 5}}),
+        };
+        const KLVTodayForecastParameterCalculator today(*TimeZone::named(c.zone), c.at, items);
+        EXPECT_EQ(today.nextDayStartDate(), c.nextDay);
+        EXPECT_EQ(today.precipitationMM(), 1);
+    }
 }
 
 TEST_F(TodayFigures, CurrentValuesInterpolate) {

@@ -103,7 +103,7 @@ TEST(GFSDataStorageParser, TopLevelFields) {
         {"modelsUpdateTime", {{"iconGlobal", 1700000100}, {"openwrf", 1700000200}, {"nam", 0}, {"gfs27", "1700000300"}}},
         {"solunarData",
          {{"forecast", {{{"timestamp", 100}, {"activity", 0.1}}, 5}},
-          {"sunData", {{{"rise", 0}, {"set", 5000}}}},
+          {"sunData", {{{"rise", 0}, {"set", 5000}}, {{"rise", 9000}}}},
           {"moonData", {{{"rise", 0}, {"set", -1}, {"transit", 300}, {"phaseName", "3"}, {"phase", 0.1}}}}}},
     };
     for (const auto& series : parseBoth(reply)) {
@@ -114,8 +114,9 @@ TEST(GFSDataStorageParser, TopLevelFields) {
                                                         {KLVForecastModelTypeIconGlobal, Date(1700000100)}}));
         ASSERT_EQ(series->solunarItems().size(), 1u);
         EXPECT_EQ(series->solunarItems()[0].activity(), static_cast<double>(0.1f));
-        ASSERT_EQ(series->sunItems().size(), 1u);
-        EXPECT_EQ(series->sunItems()[0].rise(), Date(0));
+        // A day without a rise or a set has none, not 1970.
+        EXPECT_EQ(series->sunItems(), (std::vector<KLVGFSSunDataItem>{{std::nullopt, Date(5000)},
+                                                                      {Date(9000), std::nullopt}}));
         ASSERT_EQ(series->moonItems().size(), 1u);
         const auto& moon = series->moonItems()[0];
         EXPECT_FALSE(moon.rise());

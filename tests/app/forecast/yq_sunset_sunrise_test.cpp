@@ -23,6 +23,7 @@ constexpr Place kSydney{"Australia/Sydney", -33.8688, 151.2093};
 constexpr Place kBerlin{"Europe/Berlin", 52.52, 13.405};
 constexpr Place kLondon{"Europe/London", 51.5074, -0.1278};
 constexpr Place kTromso{"Europe/Oslo", 69.6492, 18.9553};
+constexpr Place kLongyearbyen{"Europe/Oslo", 78.22, 15.63};
 
 TEST(YQSunsetSunrise, NightAroundPublishedSunriseAndSunset) {
     struct Case {
@@ -45,6 +46,11 @@ TEST(YQSunsetSunrise, NightAroundPublishedSunriseAndSunset) {
         // Polar day and polar night.
         {"Tromsø at midnight in June", kTromso, sunUtc(2024, 6, 20, 22, 30), false},
         {"Tromsø at noon in December", kTromso, sunUtc(2024, 12, 21, 11), true},
+        // Longyearbyen, 18 April 2026: the sun rises at 01:39 CEST and no longer sets (libnova).
+        {"Longyearbyen before the last sunrise", kLongyearbyen, sunUtc(2026, 4, 17, 23, 30), true},
+        {"Longyearbyen after the last sunrise", kLongyearbyen, sunUtc(2026, 4, 17, 23, 50), false},
+        {"Longyearbyen, the evening without a sunset", kLongyearbyen, sunUtc(2026, 4, 18, 21, 50), false},
+        {"Longyearbyen at noon in the polar night", kLongyearbyen, sunUtc(2026, 10, 27, 11), true},
     };
     for (const Case& c : cases) {
         const TimeZone z = sunZone(c.place.zone);
@@ -123,7 +129,10 @@ TEST(GFSDataStorage, SunItemOfTheLocalDay) {
     const KLVGFSSunDataItem march31(sunUtc(2024, 3, 31, 4, 42), sunUtc(2024, 3, 31, 17, 40));
     const KLVGFSSunDataItem april1(sunUtc(2024, 4, 1, 4, 40), sunUtc(2024, 4, 1, 17, 42));
     const KLVGFSSunDataItem atDayEnd(sunUtc(2024, 4, 2, 21, 59, 59), sunUtc(2024, 4, 2, 22));
+    // A day whose sun only sets (the end of a polar day) belongs to the day of its set.
+    const KLVGFSSunDataItem setOnly(std::nullopt, sunUtc(2024, 4, 3, 21));
     GFSDataStorageBuilder builder;
+    builder.addSunDataItem(setOnly);
     builder.addSunDataItem(april1);
     builder.addSunDataItem(march31);
     builder.addSunDataItem(atDayEnd);
@@ -139,6 +148,7 @@ TEST(GFSDataStorage, SunItemOfTheLocalDay) {
         {sunUtc(2024, 3, 31, 22, 30), april1},   // 00:30 CEST, the next day
         {sunUtc(2024, 4, 2, 12), atDayEnd},      // a rise at 23:59:59 belongs to the day
         {sunUtc(2024, 3, 30, 12), std::nullopt},
+        {sunUtc(2024, 4, 3, 12), setOnly},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(series->sunItemForDate(c.date, berlin), c.item) << c.date;

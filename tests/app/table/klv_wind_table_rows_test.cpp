@@ -106,18 +106,35 @@ TEST(KLVWindTableHourRow, NightShading) {
     const double h = 3600;
     struct Case {
         double start, end;
-        double sunrise, sunset;
+        std::optional<double> sunrise, sunset;
         std::optional<std::pair<double, double>> span;
+        KLVDaylight daylight = KLVDaylight::regular;
     };
+    const std::nullopt_t none = std::nullopt;
     const Case cases[] = {
         {day + 3 * h, day + 6 * h, day + 4.5 * h, day + 19 * h, std::pair{0.0, 0.5}},
         {day + 18 * h, day + 21 * h, day + 4.5 * h, day + 19 * h, std::pair{1.0 / 3, 1.0}},
         {day + 23 * h, day + 26 * h, day + 1 * h, day + 19 * h, std::pair{0.0, 2.0 / 3}},
         {day + 21 * h, day + 24 * h, day + 4.5 * h, day + 19 * h, std::pair{0.0, 1.0}},
         {day + 10 * h, day + 13 * h, day + 4.5 * h, day + 19 * h, std::nullopt},
+        // Polar night: every step is night, midday too; polar day: none is.
+        {day + 10 * h, day + 13 * h, none, none, std::pair{0.0, 1.0}, KLVDaylight::polarNight},
+        {day + 0 * h, day + 3 * h, none, none, std::pair{0.0, 1.0}, KLVDaylight::polarNight},
+        {day + 0 * h, day + 3 * h, none, none, std::nullopt, KLVDaylight::polarDay},
+        {day + 22 * h, day + 25 * h, none, none, std::nullopt, KLVDaylight::polarDay},
+        // The sun rises at 01:30 and no longer sets: night until the rise, then day.
+        {day + 0 * h, day + 3 * h, day + 1.5 * h, none, std::pair{0.0, 0.5}},
+        {day + 21 * h, day + 24 * h, day + 1.5 * h, none, std::nullopt},
+        // The sun sets at 00:30 and rises again at 01:30, and then no longer sets.
+        {day + 0 * h, day + 3 * h, day + 1.5 * h, day + 0.5 * h, std::pair{1.0 / 6, 0.5}},
+        {day + 21 * h, day + 24 * h, day + 1.5 * h, day + 0.5 * h, std::nullopt},
+        // The sun sets at 22:30 after a polar day: day until the set, night after it.
+        {day + 0 * h, day + 3 * h, none, day + 22.5 * h, std::nullopt},
+        {day + 21 * h, day + 24 * h, none, day + 22.5 * h, std::pair{0.5, 1.0}},
+        {day + 23 * h, day + 26 * h, none, day + 22.5 * h, std::pair{0.0, 1.0}},
     };
     for (const Case& c : cases) {
-        const auto s = nightSpan(c.start, c.end, c.sunrise, c.sunset);
+        const auto s = nightSpan(c.start, c.end, c.sunrise, c.sunset, c.daylight);
         ASSERT_EQ(s.has_value(), c.span.has_value()) << (c.start - day) / h;
         if (!s) continue;
         EXPECT_NEAR(s->from, c.span->first, 1e-9) << (c.start - day) / h;

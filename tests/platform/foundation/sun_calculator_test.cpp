@@ -78,13 +78,51 @@ TEST(SunCalculator, PolarDaysHaveNoSunriseOrSunset) {
     }
 }
 
+// Far north, the days around the start and the end of the midnight sun have only a sunrise or only
+// a sunset, or a sunset in the small hours before the sunrise. Every event given for a local day
+// lies within that day (a sunset clamped to half a day after noon fell into the next one), and
+// February, April, August and October 2026 hold days of each kind.
+TEST(SunCalculator, EventsStayInsideTheirLocalDayAtLongyearbyen) {
+    const SunCalculator longyearbyen(78.22, 15.63);
+    int oneEvent = 0, setBeforeRise = 0, polarDay = 0, polarNight = 0;
+    for (int month : {2, 4, 8, 10}) {
+        for (int day = 1; day <= 30; ++day) {
+            const double offset = month == 4 || month == 8 ? 7200 : 3600;  // CEST or CET
+            const SunTimes times = longyearbyen.sunTimesForDay(2026, month, day, offset);
+            const Date midnight = localTime(2026, month, day, 0, 0, offset / 3600);
+            SCOPED_TRACE(::testing::Message() << month << "-" << day << " " << times);
+            for (const auto& event : {times.sunrise, times.sunset}) {
+                if (!event) continue;
+                EXPECT_GE(*event, midnight);
+                EXPECT_LT(*event, midnight + 86400);
+            }
+            if (times.sunrise && times.sunset && *times.sunset < *times.sunrise) {
+                // Set in the small hours, risen again later: only at the midnight sun's edges.
+                EXPECT_TRUE(month == 4 || month == 8);
+                ++setBeforeRise;
+            }
+            oneEvent += times.sunrise.has_value() != times.sunset.has_value();
+            polarDay += times.kind == SunTimes::Kind::polarDay;
+            polarNight += times.kind == SunTimes::Kind::polarNight;
+        }
+    }
+    EXPECT_GT(oneEvent, 0);
+    EXPECT_GT(setBeforeRise, 0);
+    EXPECT_GT(polarDay, 0);
+    EXPECT_GT(polarNight, 0);
+}
+
 TEST(SunCalculator, EventsSurroundTheSolarNoonNearestTheGivenMoment) {
     // Moments of the London midsummer day closer to its solar noon than to the next or last pick its events.
     const SunCalculator london(51.5074, -0.1278);
     const SunTimes day = london.sunTimesForDay(2024, 6, 20, 3600);
     for (double hour : {1.5, 6.0, 13.0, 23.5}) {
         const SunTimes near = london.sunTimesNear(localTime(2024, 6, 20, 0, 0, 1) + hour * 3600);
-        EXPECT_EQ(near, day) << hour;
+        // The same events, found to a hundredth of a second in spans of their own.
+        ASSERT_EQ(near.kind, day.kind) << hour;
+        ASSERT_TRUE(near.sunrise && near.sunset) << hour;
+        EXPECT_NEAR(near.sunrise->seconds, day.sunrise->seconds, 0.01) << hour;
+        EXPECT_NEAR(near.sunset->seconds, day.sunset->seconds, 0.01) << hour;
     }
     EXPECT_LT(*day.sunrise, *day.sunset);
 }

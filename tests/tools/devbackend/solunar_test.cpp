@@ -106,6 +106,9 @@ constexpr double k2024_12_07 = 1733529600;
 constexpr double k2024_12_15 = 1734220800;
 constexpr double k2024_12_21 = 1734739200;
 constexpr double k2025_03_10 = 1741564800;
+constexpr double k2026_04_18 = 1776470400;
+constexpr double k2026_05_18 = 1779062400;
+constexpr double k2026_10_27 = 1793059200;
 
 const SkyCase kPlaces[] = {
     {"Marseille, June", 43.3, 5.4, k2024_06_10},
@@ -117,6 +120,9 @@ const SkyCase kPlaces[] = {
     {"Tromso, December, the moon rises", 69.6, 18.9, k2024_12_07, SunTimes::Kind::polarNight},
     {"Tromso, midnight sun", 69.6, 18.9, k2024_06_21, SunTimes::Kind::polarDay},
     {"Tromso, March", 69.6, 18.9, k2025_03_10},
+    {"Tromso, the midnight sun begins", 69.6, 18.9, k2026_05_18},
+    {"Longyearbyen, the sun rises and no longer sets", 78.22, 15.63, k2026_04_18},
+    {"Longyearbyen, polar night", 78.22, 15.63, k2026_10_27, SunTimes::Kind::polarNight},
 };
 
 TEST(DevBackendSolunar, SunRisesAndSetsWhenTheSolarCalculatorSays) {
@@ -124,19 +130,20 @@ TEST(DevBackendSolunar, SunRisesAndSetsWhenTheSolarCalculatorSays) {
         SCOPED_TRACE(c.name);
         const json sun = solunarFor(c.lat, c.lon, c.day)["sunData"];
         ASSERT_EQ(sun.size(), 1u);
-        const SunTimes expected =
-            SunCalculator(c.lat, c.lon).sunTimesNear(Date(localMidnight(c.day, c.lon) + kDaySeconds / 2));
+        // The same span as the record: the place's mean solar day.
+        const double from = localMidnight(c.day, c.lon);
+        const SunTimes expected = SunCalculator(c.lat, c.lon).sunTimesBetween(Date(from), Date(from + kDaySeconds));
         ASSERT_EQ(expected.kind, c.sun);
-        const auto rise = moment(sun[0], "rise"), set = moment(sun[0], "set");
-        if (expected.kind != SunTimes::Kind::regular) {
-            // Polar night or midnight sun: no event, and no made-up one.
-            EXPECT_FALSE(rise) << *rise;
-            EXPECT_FALSE(set) << *set;
-            continue;
+        // Polar night or midnight sun: no event, and no made-up one; the days the midnight sun
+        // begins or ends have only one of them.
+        for (const auto& [key, when] : {std::pair{"rise", expected.sunrise}, std::pair{"set", expected.sunset}}) {
+            SCOPED_TRACE(key);
+            const auto served = moment(sun[0], key);
+            ASSERT_EQ(served.has_value(), when.has_value());
+            if (served) {
+                EXPECT_NEAR(*served, when->seconds, 60);
+            }
         }
-        ASSERT_TRUE(rise && set);
-        EXPECT_NEAR(*rise, expected.sunrise->seconds, 60);
-        EXPECT_NEAR(*set, expected.sunset->seconds, 60);
     }
 }
 

@@ -22,14 +22,22 @@ std::optional<KLVSolunarFishMark> solunarFishMark(double activity);
 // nothing when it is too weak, else the size in square metres.
 std::optional<std::string> kiteSizeText(double speedMS, float riderWeight);
 
+// Whether the sun rises and sets on a day: a polar day has neither and is light throughout, a
+// polar night has neither and is dark throughout.
+enum class KLVDaylight { regular, polarDay, polarNight };
+
 // The part of a step [startTime, endTime] that lies in the night, as fractions of the step's width
-// (from, to); nothing for a step in daylight. Times are seconds since 1970; the next sunrise is a
-// day after `sunriseTime`.
+// (from, to); nothing for a step in daylight. Times are seconds since 1970; on an ordinary day the
+// next sunrise is a day after `sunriseTime`. Around a polar day the night is one stretch: from the
+// sunset to the sunrise on a day the sun sets before it rises, until the sunrise on a day without a
+// sunset, from the sunset on a day without a sunrise.
 struct KLVNightSpan {
     double from = 0;
     double to = 1;
 };
-std::optional<KLVNightSpan> nightSpan(double startTime, double endTime, double sunriseTime, double sunsetTime);
+std::optional<KLVNightSpan> nightSpan(double startTime, double endTime, std::optional<double> sunriseTime,
+                                      std::optional<double> sunsetTime,
+                                      KLVDaylight daylight = KLVDaylight::regular);
 
 // Height of the precipitation water area for an amount: 0 at 0.2 mm or less, the full height at 4 mm.
 double precipitationPixelValue(double amountMM, double rowHeight);

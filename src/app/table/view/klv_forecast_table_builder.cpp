@@ -22,6 +22,7 @@
 #include "app/table/legend/klv_spot_forecast_legend_builder.h"
 #include "platform/foundation/calendar.h"
 #include "platform/foundation/format.h"
+#include "platform/foundation/sun_calculator.h"
 #include "platform/foundation/text.h"
 
 namespace kelvra {
@@ -132,8 +133,7 @@ std::shared_ptr<KLVForecastTableViewModel> KLVForecastTableBuilder::forecastTabl
     std::vector<std::shared_ptr<KLVWindTableDayView>> dayViews;
     std::shared_ptr<KLVWindTableDayView> currentDay;
     int previousDayKey = 0;
-    std::optional<Date> sunrise;
-    std::optional<Date> sunset;
+    SunTimes daySun;
     bool sunComputed = false;
     const bool wantsSunHeader = containsEnabledRow(activeRows, KLVForecastTableRowTypeSolunarSun);
     const bool hasModel5 = forecast.existsAnyValueForModelType(KLVForecastModelTypeIconGlobal);
@@ -187,13 +187,16 @@ std::shared_ptr<KLVForecastTableViewModel> KLVForecastTableBuilder::forecastTabl
             // with the table's offset. Asked at offset 0, a place whose clock runs ahead of its
             // longitude by half a day or more (UTC+13 near the date line) would get the next
             // day's sun, and every hour of the day would be shaded as night.
+            // A day without sunrise and sunset is a polar day or night, and the row must know which.
             const auto& c = spotLocation.coordinate();
-            sunrise = YQSunsetSunrise::sunriseGMTDateForGMTDate(shifted, c.latitude, c.longitude, dayZone);
-            sunset = YQSunsetSunrise::sunsetGMTDateForGMTDate(shifted, c.latitude, c.longitude, dayZone);
+            daySun = YQSunsetSunrise::sunTimesForGMTDate(shifted, c.latitude, c.longitude, dayZone);
             sunComputed = true;
         }
-        hourRow->sunriseTime = sunrise ? sunrise->timeIntervalSince1970() : 0;
-        hourRow->sunsetTime = sunset ? sunset->timeIntervalSince1970() : 0;
+        if (daySun.sunrise) hourRow->sunriseTime = daySun.sunrise->timeIntervalSince1970();
+        if (daySun.sunset) hourRow->sunsetTime = daySun.sunset->timeIntervalSince1970();
+        hourRow->daylight = daySun.kind == SunTimes::Kind::polarDay     ? KLVDaylight::polarDay
+                            : daySun.kind == SunTimes::Kind::polarNight ? KLVDaylight::polarNight
+                                                                         : KLVDaylight::regular;
         column->addRow(hourRow);
 
         if (newDay && wantsSunHeader) {

@@ -183,9 +183,12 @@ std::shared_ptr<KLVColorBarViewModel> KLVFavoriteSpotViewModelBuilder::p_barView
     }
     auto row = std::make_shared<KLVColorBarViewModel>();
     row->leftImage = imageNamed(icon, makeColor(Color::whiteColor()));
-    const Date start = klv_calendarForTimeZone(zone)->startOfDay(Date::now());
+    const auto calendar = klv_calendarForTimeZone(zone);
+    const Date now = Date::now();
+    const Date start = calendar->startOfDay(now);
+    const Date end = klv_dayStartByAddingDaysInCalendar(now, daysCount, *calendar);
     const auto kept =
-        klv_allForecastItemsInPeriod(items, KLVForecastPeriod::period(start, start + daysCount * kDay)).value_or(
+        klv_allForecastItemsInPeriod(items, KLVForecastPeriod::period(start, end)).value_or(
             std::vector<GFSDataItemPtr>());
     for (const auto& item : kept) {
         const double value = item ? item->doubleValueForType(parameter, KLVForecastModelTypeGFS27) : 0;
@@ -209,7 +212,7 @@ KLVFavoritesWidgetDaysViewModelPtr KLVFavoriteSpotViewModelBuilder::p_daysViewMo
     const auto weekdayAttributes = textAttributes(ztmMediumFontOfSize(11), colors ? colors->tintPaleColor : nullptr);
     auto row = std::make_shared<KLVFavoritesWidgetDaysViewModel>();
     for (int k = 0; k <= daysCount; ++k) {
-        const Date date = now + k * kDay;
+        const Date date = klv_dateByAddingDaysInCalendar(now, k, *calendar);
         const int day = calendar->components(date).weekday;
         const bool weekend = day == 1 || day == 7;
         row->daysAttributedStrings.push_back(

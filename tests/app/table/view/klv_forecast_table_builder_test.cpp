@@ -113,8 +113,7 @@ struct SunDayTable {
     }
 };
 
-SunDayTable sunDayTable(const TimeZone& zone, const Location& place) {
-    constexpr double kDayGMT = 1782000000;  // 2026-06-21 00:00 UTC
+SunDayTable sunDayTable(const TimeZone& zone, const Location& place, double kDayGMT = 1782000000 /* 2026-06-21 */) {
     testing::ScopedVirtualClock clock(kDayGMT + 43200);
     SunDayTable day;
     day.offset = zone.secondsFromGMT();
@@ -167,10 +166,92 @@ TEST(KLVForecastTableBuilder, HourRowsShadeTheNightsOfTheSpotsLocalDay) {
             EXPECT_EQ(row.nightRect(), std::optional<Rect>(row.frame)) << h << ":00";
         }
         if (c.sunriseSunset) {
-            EXPECT_NEAR(day.hourRow(0).sunriseTime, c.sunriseSunset->first, 1);
-            EXPECT_NEAR(day.hourRow(0).sunsetTime, c.sunriseSunset->second, 1);
+            EXPECT_NEAR(day.hourRow(0).sunriseTime.value_or(0), c.sunriseSunset->first, 1);
+            EXPECT_NEAR(day.hourRow(0).sunsetTime.value_or(0), c.sunriseSunset->second, 1);
         }
     }
+}
+
+// Where the sun neither rises nor sets the row knows whether it stays up or down: at Longyearbyen
+// (78.22 N) the polar night of 27 October 2026 shades every hour, the midnight sun of 21 June none.
+// On 18 April 2026 the sun sets at 00:12 and rises at 01:39, and then no longer sets (libnova's
+// ephemeris, the development backend's records): the stretch between the two is the day's only
+// night. Tromsø's 20 March 2026 is an ordinary day, shaded as before: true noon about 11:52 CET
+// (12:00 GMT, 76 minutes earlier at 18.96° E, an hour later in CET, 7.5 minutes later by the
+// equation of time), and at the equinox at 69.65° N about 6 h 10 min from sunrise to noon: sunrise
+// about 05:42, sunset about 18:02.
+TEST(KLVForecastTableBuilder, HourRowsShadePolarNightsWhollyAndPolarDaysNot) {
+    struct Case {
+        const char* name;
+        Location place;
+        double dayGMT;        // the local day's date, 00:00 UTC
+        const char* shading;  // per hour from 00:00: N wholly night, D no night, ? partly night
+    };
+    const Location longyearbyen(78.22, 15.63), tromso(69.65, 18.96);
+    const Case cases[] = {
+        {"polar night", longyearbyen, 1793059200, "NNNNNNNNNNNNNNNNNNNNNNNN"},
+        {"midnight sun", longyearbyen, 1782000000, "DDDDDDDDDDDDDDDDDDDDDDDD"},
+        {"the sun sets, rises and no longer sets", longyearbyen, 1776470400, "?N?DDDDDDDDDDDDDDDDDDDDD"},
+        {"an ordinary day", tromso, 1773964800, "NNNNNN?DDDDDDDDDDD?NNNNN"},
+    };
+    const TimeZone zone = *TimeZone::named("Europe/Oslo");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SunDayTable day = sunDayTable(zone, c.place, c.dayGMT);
+        ASSERT_EQ(day.table->columns.size(), 24u);
+        for (int h = 0; h < 24; ++h) {
+            const auto& row = day.hourRow(h);
+            const auto night = row.nightRect();
+            switch (c.shading[h]) {
+                case 'N': EXPECT_EQ(night, std::optional<Rect>(row.frame)) << h << ":00"; break;
+                case 'D': EXPECT_EQ(night, std::nullopt) << h << ":00"; break;
+                default:
+                    ASSERT_TRUE(night) << h << ":00";
+                    EXPECT_LT(night->size.width, row.frame.size.width) << h << ":00";
+            }
+        }
+    }
+}
+
+// The day headers of Longyearbyen as the midnight sun begins (the development backend's sun records,
+// from libnova's ephemeris): on 17 April the sun rises and sets, on 18 April it rises at 01:39 and no
+// longer sets, from 19 April it does neither. A time the record lacks is not shown, nor read as
+// 1970 (which showed as "01:00").
+TEST(KLVForecastTableBuilder, DayHeadersShowOnlyTheSunTimesADayHas) {
+    constexpr double k2026_04_17 = 1776384000;
+    testing::ScopedVirtualClock clock(k2026_04_17);
+    devbackend::ForecastRequest request;
+    request.lat = 78.22;
+    request.lon = 15.63;
+    request.models = {"gfs27"};
+    request.forecastFields = {"solunar"};
+    request.step = 3600;
+    request.fromTs = k2026_04_17 - 7200;  // local midnight in summer time
+    request.toTs = k2026_04_17 + 4 * 86400 - 7200;
+    const auto forecast =
+        GFSDataStorage::gfsStorageWithDict(devbackend::forecastReply(devbackend::WeatherModel(1), request, k2026_04_17));
+    const auto vm = KLVForecastTableBuilder().forecastTableViewModelForForecast(
+        forecast, Location(78.22, 15.63), *TimeZone::named("Europe/Oslo"),
+        *profileWithRows({"row_windSpeed", "row_solunarSun"}), KLVForecastModelTypeGFS27);
+    ASSERT_GE(vm->dayViews.size(), 4u);
+    struct Expected {
+        bool rise, set;
+    };
+    const Expected expected[] = {{true, true}, {true, false}, {false, false}, {false, false}};
+    for (std::size_t d = 0; d < 4; ++d) {
+        SCOPED_TRACE(d);
+        const auto& day = *vm->dayViews[d];
+        EXPECT_EQ(day.rise().has_value(), expected[d].rise);
+        EXPECT_EQ(day.set().has_value(), expected[d].set);
+        EXPECT_EQ(day.riseLabel()->isHidden(), !expected[d].rise);
+        EXPECT_EQ(day.setLabel()->isHidden(), !expected[d].set);
+        for (const auto& time : {day.rise(), day.set()}) {
+            if (time) EXPECT_GE(*time, Date(k2026_04_17 - 7200));
+        }
+    }
+    // 01:39 local time on the 18th, to the minute.
+    ASSERT_TRUE(vm->dayViews[1]->rise());
+    EXPECT_NEAR(vm->dayViews[1]->rise()->seconds, k2026_04_17 + 86400 - 7200 + 99 * 60, 60);
 }
 
 TEST(KLVForecastTableBuilder, OneStepMirrorsItsSpanAndNoStepsMakeNoColumns) {

@@ -121,6 +121,43 @@ TEST_F(FavoriteRowBuilderTest, DaysRowMarksRainAndSnowAboveOneMillimetre) {
     EXPECT_EQ(cold->daysAttributedStrings[0].string(), "TUE");
 }
 
+// Around a change of the clocks the days row names eight consecutive local days, and the bar
+// holds the steps from today's start to the start of the eighth day. Weekdays and day lengths from
+// Python's zoneinfo (tzdata); the steps fall on every whole UTC hour.
+TEST_F(FavoriteRowBuilderTest, DaysAndBarStepByLocalDaysAcrossClockChanges) {
+    struct Case {
+        const char* zone;
+        double now;
+        std::vector<std::string> weekdays;
+        std::size_t barSteps;
+    };
+    const Case cases[] = {
+        // 00:30 on Sunday 25 October 2026, the 25-hour day.
+        {"Europe/Madrid", 1'792'881'000, {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT", "SUN"}, 170},
+        // 23:30 on Friday 27 March 2026; Saturday has 23 hours.
+        {"America/Nuuk", 1'774'661'400, {"FRI", "SAT", "SUN", "MON", "TUE", "WED", "THU", "FRI"}, 168},
+        // 23:30 on Saturday 28 March 2026; Sunday has 22 hours.
+        {"Antarctica/Troll", 1'774'740'600, {"SAT", "SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"}, 167},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zone);
+        clock.clock().setNow(c.now);
+        std::vector<GFSDataItemPtr> items;
+        const double hour0 = c.now - std::fmod(c.now, kHour);
+        for (int h = -3 * 24; h < 10 * 24; ++h) {
+            items.push_back(std::make_shared<GFSDataItem>(
+                Date(hour0 + h * kHour),
+                std::vector<KLVForecastParameter>{{KLVForecastModelTypeGFS27, KLVForecastParameterTypeWindSpeed, 7}}));
+        }
+        const TimeZone zone = *TimeZone::named(c.zone);
+        const auto days = builder().p_daysViewModel(items, zone, 7);
+        std::vector<std::string> weekdays;
+        for (const auto& day : days->daysAttributedStrings) weekdays.push_back(day.string());
+        EXPECT_EQ(weekdays, c.weekdays);
+        EXPECT_EQ(builder().p_barViewModel(items, zone, 7)->values.size(), c.barSteps);
+    }
+}
+
 // A spot's rows are rebuilt on every publish: its zone's calendar and weekday names are made once,
 // not per row or per day, and each zone keeps its own (22:13 UTC on Tuesday is Wednesday in Tokyo).
 TEST_F(FavoriteRowBuilderTest, RebuildsMakeNoCalendarAndEachZoneKeepsItsWeekdays) {

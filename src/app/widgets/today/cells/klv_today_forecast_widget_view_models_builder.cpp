@@ -13,6 +13,7 @@
 #include "app/form/cells/components/klv_throbber_cell.h"
 #include "app/form/cells/labels_buttons/klv_detailed_label_cell.h"
 #include "app/forecast/color_utils.h"
+#include "app/forecast/date_utils.h"
 #include "app/forecast/forecast_condition.h"
 #include "app/forecast/today_forecast.h"
 #include "app/forecast/units.h"
@@ -34,7 +35,6 @@ namespace kelvra {
 namespace {
 
 constexpr KLVForecastModelType kTodayWidgetModel = KLVForecastModelTypeGFS27;
-constexpr double kTodayWidgetDaySeconds = 86400;
 constexpr int kTodayWidgetDays = 5;
 
 std::string todayWidgetTitle(const char* key) { return text::uppercase(localizedString(key)); }
@@ -169,9 +169,9 @@ std::vector<KLVBaseViewModelPtr> todayWidgetWeek(const KLVTodayForecastState& st
     auto week = std::make_shared<KLVWeeklyWeatherViewModel>();
     week->setIdentifier(KLVTodayForecastWeekWeatherID);
     for (int i = 0; i < kTodayWidgetDays; ++i) {
-        const Date day = now + i * kTodayWidgetDaySeconds;
-        const double from = calendar.startOfDay(day).timeIntervalSince1970();
-        const double to = calendar.dateBySettingTime(day, 23, 59, 59).timeIntervalSince1970();
+        const Date day = klv_dateByAddingDaysInCalendar(now, i, calendar);
+        const double from = klv_dayStartInCalendar(day, calendar).timeIntervalSince1970();
+        const double to = klv_dayEndInCalendar(day, calendar).timeIntervalSince1970();
         std::vector<GFSDataItemPtr> dayItems;
         for (const auto& item : items)
             if (item->utcts() >= from && item->utcts() <= to) dayItems.push_back(item);
@@ -208,9 +208,10 @@ std::vector<KLVBaseViewModelPtr> todayWidgetWeek(const KLVTodayForecastState& st
     }
     auto bar = std::make_shared<KLVColorBarViewModel>();
     bar->setIdentifier(KLVTodayForecastWeekBarID);
-    const double start = calendar.startOfDay(now).timeIntervalSince1970();
+    const double start = klv_dayStartInCalendar(now, calendar).timeIntervalSince1970();
+    const double end = klv_dayStartByAddingDaysInCalendar(now, kTodayWidgetDays, calendar).timeIntervalSince1970();
     for (const auto& item : items) {
-        if (item->utcts() >= start && item->utcts() <= start + kTodayWidgetDays * kTodayWidgetDaySeconds)
+        if (item->utcts() >= start && item->utcts() <= end)
             bar->values.push_back(item->doubleValueForType(type, kTodayWidgetModel));
     }
     bar->stepsCount = static_cast<unsigned>(week->dayItems.size());

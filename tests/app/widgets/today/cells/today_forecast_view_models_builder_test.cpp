@@ -273,6 +273,40 @@ TEST_F(TodayForecastBuilderTest, BarTypeChoosesTheParameter) {
     session->setWidgetBarType(saved);
 }
 
+// Around a change of the clocks the five days are still five consecutive local days, and the bar
+// runs from today's start to the start of the sixth day. Local dates and day lengths from Python's
+// zoneinfo (tzdata); the forecast has a step every hour from the local day's start.
+TEST_F(TodayForecastBuilderTest, FiveConsecutiveDaysAcrossClockChanges) {
+    struct Case {
+        const char* zone;
+        const char* now;  // local, for the trace
+        Date at;
+        std::vector<std::string> days;  // day of the month of each day item
+        std::size_t barSteps;          // hours from today's start to the sixth day's, plus one
+    };
+    const auto utc = [](int y, int mo, int d, int h, int mi = 0) { return testing::utcDate(y, mo, d, h, mi); };
+    const Case cases[] = {
+        {"Europe/Madrid", "2026-10-25 00:30", utc(2026, 10, 24, 22, 30), {"25", "26", "27", "28", "29"}, 122},
+        {"Europe/Madrid", "2026-03-28 23:30", utc(2026, 3, 28, 22, 30), {"28", "29", "30", "31", "01"}, 120},
+        {"America/Nuuk", "2026-03-27 23:30", utc(2026, 3, 28, 1, 30), {"27", "28", "29", "30", "31"}, 120},
+        {"America/Santiago", "2026-04-04 00:30", utc(2026, 4, 4, 3, 30), {"04", "05", "06", "07", "08"}, 122},
+        {"Antarctica/Troll", "2026-10-25 00:30", utc(2026, 10, 24, 22, 30), {"25", "26", "27", "28", "29"}, 123},
+        {"Australia/Lord_Howe", "2026-04-04 01:15", utc(2026, 4, 3, 14, 15), {"04", "05", "06", "07", "08"}, 121},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.zone << " " << c.now);
+        zone = namedZone(c.zone);
+        const auto rows = build(c.at, Weather{}, {1, 24 * 7});
+        std::vector<std::string> days;
+        for (const auto& item : rowOf<KLVWeeklyWeatherViewModel>(rows)->dayItems) {
+            const std::string title = item->title.value_or("");
+            days.push_back(title.size() >= 2 ? title.substr(title.size() - 2) : title);
+        }
+        EXPECT_EQ(days, c.days);
+        EXPECT_EQ(rowOf<KLVColorBarViewModel>(rows)->values.size(), c.barSteps);
+    }
+}
+
 TEST_F(TodayForecastBuilderTest, DaysSplitInThePlacesZone) {
     // 23:30 UTC on 15 December is already 16 December in Auckland (UTC+13).
     zone = namedZone("Pacific/Auckland");
