@@ -155,6 +155,24 @@ TEST_F(DevBackendMapFrames, TimestampMustBeAWholeHourOfTheFrameRange) {
     }
 }
 
+// A person trying the program in its window plans a frame fault for the next calls.
+TEST_F(DevBackendMapFrames, APlannedFaultFailsTheNextCallsOfItsMethodOnly) {
+    httplib::Client client(backend.host(), backend.port());
+    const auto plan = [&](const nlohmann::json& body) { return client.Put("/_devbackend/faults", body.dump(), "application/json"); };
+    ASSERT_EQ(plan({{"method", "mapDataPng"}, {"fault", "bogus"}})->status, 400);
+    ASSERT_EQ(plan({{"method", "mapDataPng"}, {"fault", "status=500"}, {"count", 2}})->status, 200);
+    const std::string frame = "method=mapDataPng&model=gfs27&parameter=wind&type=low";
+    EXPECT_EQ(get(backend, "method=getTimePeriod&model=gfs27")->status, 200);
+    EXPECT_EQ(get(backend, frame)->status, 500);
+    EXPECT_EQ(get(backend, frame)->status, 500);
+    EXPECT_TRUE(frameOf(get(backend, frame)));
+
+    ASSERT_EQ(plan({{"method", "mapDataPng"}, {"fault", "status=503"}})->status, 200);
+    EXPECT_EQ(get(backend, frame)->status, 503);
+    ASSERT_EQ(client.Delete("/_devbackend/faults")->status, 200);
+    EXPECT_TRUE(frameOf(get(backend, frame)));
+}
+
 TEST_F(DevBackendMapFrames, PrateByPeriodSumsThoseHours) {
     const double hour = std::floor(kFramesNow / 3600) * 3600;
     struct Case {
