@@ -238,6 +238,12 @@ std::shared_ptr<NativeViewHost>& nativeViewHostSlot() {
     return host;
 }
 
+// How long a headless start may take until its picture is written (seconds from the host's start;
+// the README promises 20, leaving room for drawing the picture and ending), and the part of it kept
+// for the wait after the first drawing.
+constexpr double kHeadlessBudget = 15.0;
+constexpr double kHeadlessSecondWait = 3.0;
+
 // Whether the program has settled: no main-queue work waiting, no transfer of the shared URL
 // session running or about to start, no transition or animation in flight, no native view loading.
 bool isIdle() {
@@ -247,6 +253,14 @@ bool isIdle() {
            net::ImageDataLoader::startsPendingCount() == 0 &&
            !ViewController::isTransitionRunning() && AnimationEngine::shared().animatingViewCount() == 0 &&
            !(native && native->busy());
+}
+
+// Runs the tasks waiting on the main queue one at a time until none waits or `end` (monotonic
+// seconds) has come: a screen that keeps posting costly work (a wind animation drawing each frame
+// in software) cannot hold the caller past its time.
+void drainUntil(double end) {
+    while (Clock::current().monotonic() < end && MainQueue::shared().drain(1) > 0) {
+    }
 }
 
 // Runs the main queue until the program stays idle for `quiet` seconds, at most `limit` seconds.
@@ -262,16 +276,19 @@ void waitUntilIdle(double quiet, double limit, bool qtEvents) {
         if (idleSince < 0) idleSince = now;
         return now - idleSince >= quiet;
     };
-    if (!qtEvents) {
-        RunLoop::runUntil(settled, limit);
-        return;
-    }
     const double end = Clock::current().monotonic() + limit;
-    while (!settled() && Clock::current().monotonic() < end) {
-        QEventLoop turn;
-        QTimer::singleShot(10, &turn, &QEventLoop::quit);
-        turn.exec();
-        MainQueue::shared().drain();
+    for (;;) {
+        drainUntil(end);
+        if (settled()) return;
+        const double left = end - Clock::current().monotonic();
+        if (left <= 0) return;
+        if (qtEvents) {
+            QEventLoop turn;
+            QTimer::singleShot(10, &turn, &QEventLoop::quit);
+            turn.exec();
+        } else {
+            MainQueue::shared().waitForTask(std::min(left, 0.05));
+        }
     }
 }
 
@@ -538,12 +555,19 @@ int runDesktopHost(const HostOptions& options, int& argc, char** argv, DelegateM
     if (options.headless) {
         // Let what was started settle (main queue, network, transitions, animations, native views
         // loading; the deferred start-up work comes 0.5 s after launch), then draw the window once.
+        // Some screens never settle (a wind animation draws every frame, a failed load is tried
+        // again every few seconds): the waits share one budget, so the picture is written within
+        // kHeadlessBudget seconds of the start whatever runs.
+        const double budgetEnd = hostStarted + kHeadlessBudget;
+        const auto left = [budgetEnd](double reserve) {
+            return std::max(0.0, budgetEnd - reserve - Clock::current().monotonic());
+        };
         if (canvas) canvas->show();
-        waitUntilIdle(1.0, 20.0, canvas != nullptr);
+        waitUntilIdle(1.0, std::min(20.0, left(kHeadlessSecondWait)), canvas != nullptr);
         // Some work starts only when a view draws (a map asks for the tiles of what it shows):
         // draw once aside and let that settle too.
         drawAside(*window, options);
-        waitUntilIdle(0.5, 10.0, canvas != nullptr);
+        waitUntilIdle(0.5, std::min(10.0, left(0)), canvas != nullptr);
         const QString path = screenshotPathFor(options);
         auto written = canvas && native
                            ? writeWindowWithNativeViews(*window, *native, path.toStdString(), options)

@@ -17,7 +17,9 @@
 #include <optional>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <httplib.h>
 
@@ -140,6 +142,34 @@ TEST_F(StartScreen, ShowsTheHomeScreenInTheSideMenuContainer) {
     // The home screen's dark background, not an empty white window.
     EXPECT_LT(qGray(image.pixel(375, 1200)), 128);
     kelvra::testing::saveScreen("start.png", png);
+}
+
+// Screens that never settle (the map's wind animation, a load tried again every few seconds)
+// still have their picture written within 20 s.
+TEST_F(StartScreen, APictureOfAScreenThatNeverSettlesIsWrittenWithin20Seconds) {
+    const std::vector<std::vector<std::string>> starts = {
+        {"kelvraapp://open?action=map"},
+        {"--catalogue", "add-report:from-home-map"},
+    };
+    for (const auto& start : starts) {
+        const auto out = home / "unsettled.png";
+        std::filesystem::remove(out);
+        std::vector<std::string> args = {"--no-single-instance", "--screenshot", out.string()};
+        args.insert(args.end(), start.begin(), start.end());
+        const auto began = std::chrono::steady_clock::now();
+        const pid_t pid = startProgram(args, home.path(), backend.baseURL());
+        int status = 0;
+        while (::waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() - began < std::chrono::seconds(60)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        if (seconds >= 60) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        EXPECT_LT(seconds, 20.0) << start.back();
+        EXPECT_TRUE(std::filesystem::exists(out)) << start.back();
+    }
 }
 
 TEST_F(StartScreen, OpensALinkBeforeWritingTheWindow) {

@@ -59,7 +59,7 @@ public:
              {"isBusiness", false},
              {"showMyFavorites", true},
              {"showMyReports", true},
-             {"avatarURL", "https://images.kelvrapro.example/ann.jpg"},
+             {"avatarURL", "/images/cards/7.png"},
              {"activities", {1, 2}}},
             {3, 1, 999999});
         add("school@kelvra.example", "secret",
@@ -79,7 +79,7 @@ public:
              {"business_lon", -5.6044},
              {"business_sport_kind", {1}},
              {"business_type", {"SCHOOL", "RENT"}},
-             {"business_social_networks", {{"Facebook", "https://facebook.example/tarifakiteschool"}}}},
+             {"business_social_networks", {{"Facebook", "/pages/facebook/tarifakiteschool"}}}},
             {2});
     }
 
@@ -112,7 +112,18 @@ RpcReply refusal(const std::string& description, const std::string& errorType) {
     return reply;
 }
 
-RpcReply userReply(const nlohmann::json& user) { return RpcReply::success({{"userData", user}}); }
+// The user record with the addresses it keeps as paths ("/images/...") made into this backend's own.
+RpcReply userReply(const RpcCall& call, nlohmann::json user) {
+    const std::string origin = "http://" + call.request().get_header_value("Host");
+    const auto own = [&origin](nlohmann::json& value) {
+        if (value.is_string() && value.get<std::string>().starts_with("/")) value = origin + value.get<std::string>();
+    };
+    if (auto avatar = user.find("avatarURL"); avatar != user.end()) own(*avatar);
+    if (auto networks = user.find("business_social_networks"); networks != user.end() && networks->is_object()) {
+        for (auto& page : *networks) own(page);
+    }
+    return RpcReply::success({{"userData", std::move(user)}});
+}
 
 // The scripted answer of the next account call, when a test set one (caller holds the mutex).
 std::optional<RpcReply> takeScripted(AccountState& state, const RpcCall& call) {
@@ -137,7 +148,7 @@ const Family kAccountMethods("account_methods", [](Registry& r) {
         if (it == state.byEmail.end() || it->second.password != call.param("password")) {
             return refusal("Wrong e-mail or password", "emailAndOrPasswordIsWrong");
         }
-        return userReply(it->second.user);
+        return userReply(call, it->second.user);
     });
     r.method("signUp", [](const RpcCall& call) {
         auto& state = call.backend().state<AccountState>();
@@ -152,7 +163,7 @@ const Family kAccountMethods("account_methods", [](Registry& r) {
                                {"registered", true},  {"fb", false},
                                {"isBusiness", false}, {"activities", nlohmann::json::array()}};
         state.byEmail.emplace(email, Account{call.param("password"), user});
-        return userReply(user);
+        return userReply(call, user);
     });
     r.method("remindPassword", [](const RpcCall& call) {
         if (call.param("email").find('@') == std::string::npos) return refusal("Invalid e-mail", "wrongEmail");
@@ -166,13 +177,13 @@ const Family kAccountMethods("account_methods", [](Registry& r) {
         if (!data.is_object() || !data.contains("id")) return refusal("Malformed social data", "facebookDataIsMalformed");
         const std::string profile = data["id"].is_string() ? data["id"].get<std::string>() : data["id"].dump();
         if (const auto known = state.facebook.find(profile); known != state.facebook.end()) {
-            return userReply(state.byEmail.at(known->second).user);
+            return userReply(call, state.byEmail.at(known->second).user);
         }
         // A registered caller links the profile to its own account.
         if (auto* own = state.byUserID(call.userID()); own && own->user.value("registered", false)) {
             own->user["fb"] = true;
             state.facebook[profile] = own->user.value("email", "");
-            return userReply(own->user);
+            return userReply(call, own->user);
         }
         const std::string key = "facebook:" + profile;
         nlohmann::json user = {{"userID", std::to_string(state.nextUserID++)},
@@ -185,7 +196,7 @@ const Family kAccountMethods("account_methods", [](Registry& r) {
                                {"activities", nlohmann::json::array()}};
         state.byEmail.emplace(key, Account{"", user});
         state.facebook[profile] = key;
-        return userReply(user);
+        return userReply(call, user);
     });
     r.method("syncUserData", [](const RpcCall& call) {
         if (call.request().method == "POST" || call.has("userData")) {
@@ -202,7 +213,7 @@ const Family kAccountMethods("account_methods", [](Registry& r) {
                     if (key != "userID" && key != "email") account->user[key] = value;
                 }
             }
-            return userReply(account->user);
+            return userReply(call, account->user);
         }
         auto& state = call.backend().state<AccountState>();
         std::lock_guard lock(state.mutex);
@@ -211,7 +222,7 @@ const Family kAccountMethods("account_methods", [](Registry& r) {
         if (!account) return refusal("No such user", "userNotFound");
         auto user = account->user;
         user.erase("email");  // not public
-        return userReply(user);
+        return userReply(call, user);
     });
     r.method("getUserFavorites", [](const RpcCall& call) {
         auto& state = call.backend().state<AccountState>();

@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 
 #include "devbackend/backend.h"
@@ -18,31 +21,16 @@ namespace kelvra::devbackend {
 
 namespace {
 
-// The configuration the backend hands out unless a test set another: differs from the packaged
-// default in a few switches, so a client can tell which one it holds.
+// The configuration the backend hands out unless a test set another: the application's packaged
+// default ("app_config.json" in $KELVRA_RESOURCES or the source tree's resources), as a real
+// backend answers a new installation.
 nlohmann::json defaultConfiguration() {
-    nlohmann::json config = nlohmann::json::object();
-    for (const char* key :
-         {"map_on_main_disabled", "animated_map_on_main_enabled", "ab_test_screen_map_after_onboarding",
-          "ab_test_registration_pop_up_second_day", "ab_stories_on_main", "ab_small_widget_on_main",
-          "ab_spot_hide_menu_under_table", "ab_red_badge_after_first_launch", "ab_spot_fav_button_animation",
-          "ab_map_button_on_map", "ab_disabled_all_hints", "ab_select_color_profile_through_models",
-          "ab_main_lite_version", "ab_fave_hint_on_2nd_launch", "ab_compare_on_2nd_launch",
-          "ab_wind_alert_on_rose_of_wind", "ab_map_under_weather_widget", "ab_onboarding_welcome_screen",
-          "ab_popular_spot_1st_launch", "ab_new_search_icon", "ab_widget_lite", "ab_tips_on_sport_filter",
-          "ab_text_on_weather_blocks", "ab_select_color_profile_in_settings", "ab_sport_profiles_on_spot",
-          "ab_popup_notes", "ab_personalisation_screen", "ab_colored_pins_on_map", "ab_banner_on_main",
-          "ab_compare_under_table", "ab_spot_info_avatar", "kelvra_community_disabled", "ab_color_profile_on_top",
-          "ab_value_geolock", "ab_light_theme_by_default", "ab_add_spot_map", "ab_popular_first_launch",
-          "ab_fave_to_sharing", "ab_scroll_on_spot"})
-        config[key] = false;
-    config["ab_test_tips"] = 2;
-    config["map_on_main_disabled"] = true;
-    config["ab_stories_on_main"] = true;
-    config["ab_new_search_icon"] = true;
-    config["ab_colored_pins_on_map"] = true;
-    config["ab_sport_profiles_on_spot"] = true;
-    return config;
+    std::filesystem::path resources = KELVRA_SOURCE_RESOURCES_DIR;
+    if (const char* dir = std::getenv("KELVRA_RESOURCES"); dir && *dir) resources = dir;
+    std::ifstream in(resources / "app_config.json", std::ios::binary);
+    if (!in) return nlohmann::json::object();
+    auto parsed = nlohmann::json::parse(in, nullptr, false);
+    return parsed.is_object() ? parsed : nlohmann::json::object();
 }
 
 class AppConfigState {

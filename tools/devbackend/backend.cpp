@@ -1,6 +1,8 @@
 #include "devbackend/backend.h"
 
 #include <cstdio>
+#include <map>
+#include <mutex>
 #include <stdexcept>
 
 #include "devbackend/faults.h"
@@ -8,6 +10,27 @@
 namespace kelvra::devbackend {
 
 namespace {
+
+// Faults planned for the next calls of an RPC method (PUT /_devbackend/faults), for a client that
+// cannot ask for one itself: a person trying the program in its window.
+struct PlannedFaults {
+    explicit PlannedFaults(Backend&) {}
+    struct Plan {
+        std::string spec;
+        int left = 0;  // negative: until cleared
+    };
+    std::mutex mutex;
+    std::map<std::string, Plan> byMethod;
+
+    std::string take(const std::string& method) {
+        std::lock_guard lock(mutex);
+        const auto found = byMethod.find(method);
+        if (found == byMethod.end()) return {};
+        std::string spec = found->second.spec;
+        if (found->second.left > 0 && --found->second.left == 0) byMethod.erase(found);
+        return spec;
+    }
+};
 
 constexpr std::size_t kJournalLength = 200;
 constexpr std::size_t kJournalBodyLimit = 64 * 1024;
@@ -178,7 +201,9 @@ void Backend::clearJournal() {
 void Backend::serve(const RouteHandler& handler, const httplib::Request& req, httplib::Response& res) {
     if (!startsWith(req.path, kDebugPrefix)) record(req);
     FaultPlan plan;
-    if (const std::string spec = faultSpec(req); !spec.empty()) {
+    std::string spec = faultSpec(req);
+    if (spec.empty() && req.path == "/apiV9.php") spec = state<PlannedFaults>().take(req.get_param_value("method"));
+    if (!spec.empty()) {
         auto parsed = parseFaults(spec);
         if (auto* error = std::get_if<std::string>(&parsed)) {
             sendJson(res, failureEnvelope(*error), 400);
@@ -256,6 +281,24 @@ void Backend::installRoutes() {
     });
     route(get, "/_devbackend/fixtures", [](Backend& b, const httplib::Request&, httplib::Response& res) {
         sendJson(res, b.fixtures().toJson());
+    });
+    route(put, "/_devbackend/faults", [](Backend& b, const httplib::Request& req, httplib::Response& res) {
+        const auto body = nlohmann::json::parse(req.body, nullptr, false);
+        const std::string method = body.is_object() ? body.value("method", "") : "";
+        const std::string spec = body.is_object() ? body.value("fault", "") : "";
+        if (method.empty() || std::holds_alternative<std::string>(parseFaults(spec))) {
+            return sendJson(res, failureEnvelope("{\"method\", \"fault\"} with a fault such as \"status=500\" is required"), 400);
+        }
+        auto& planned = b.state<PlannedFaults>();
+        std::lock_guard lock(planned.mutex);
+        planned.byMethod[method] = {spec, body.value("count", -1)};
+        sendJson(res, {{"status", "success"}});
+    });
+    route(del, "/_devbackend/faults", [](Backend& b, const httplib::Request&, httplib::Response& res) {
+        auto& planned = b.state<PlannedFaults>();
+        std::lock_guard lock(planned.mutex);
+        planned.byMethod.clear();
+        sendJson(res, {{"status", "success"}});
     });
     route(get, "/_devbackend/methods", [](Backend& b, const httplib::Request&, httplib::Response& res) {
         sendJson(res, {{"methods", b.registry().methodNames()}});

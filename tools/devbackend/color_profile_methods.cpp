@@ -7,8 +7,8 @@
 //                          the list becomes the user's. Anything but a list answers an error.
 //   setUserDefaultColorProfileFromActivity "activityIDs" ("1,2")  {"colorProfiles": the seed
 //                          list with the current mark on the profile of the first known activity
-//                          (1 kitesurfing: "Kite", 2 windsurfing and 3 sailing: "Sailing", else
-//                          the main profile)}; the list becomes the user's.
+//                          (ids of "activitiesList": 2 kitesurfing "Kite", 1 windsurfing
+//                          "Sailing", else the main profile)}; the list becomes the user's.
 //
 // GET /gradients/NAME serves the colour scale description NAME of the application's resources
 // ("gradient_prate.json", "gradient_prate_hour.json", "kelvraBar_prate.json",
@@ -18,16 +18,21 @@
 // answer that "response" instead (once); DELETE /_devbackend/color-profiles forgets every list and
 // the pending reply.
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <sstream>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "devbackend/backend.h"
+#include "devbackend/map_frames.h"
 
 namespace kelvra::devbackend {
 
@@ -83,7 +88,8 @@ public:
 
     nlohmann::json markForActivities(const std::string& userID, const std::string& activityIDs) {
         std::lock_guard lock(mutex_);
-        const std::map<std::string, std::string> profileOfActivity{{"1", "165405"}, {"2", "171394"}, {"3", "171394"}};
+        // The ids of "activitiesList" (sports_methods.cpp): 2 kitesurfing, 1 windsurfing.
+        const std::map<std::string, std::string> profileOfActivity{{"2", "165405"}, {"1", "171394"}};
         std::string chosen;
         std::stringstream ids(activityIDs);
         for (std::string id; chosen.empty() && std::getline(ids, id, ',');)
@@ -111,12 +117,50 @@ private:
     std::optional<nlohmann::json> nextReply_;
 };
 
+// The profiles' icons are this server's (/images/color_profiles/NAME.png, as the client reached
+// it), whatever address the seed or a client gave them.
+void ownIcons(nlohmann::json& profiles, const std::string& host) {
+    if (!profiles.is_array()) return;
+    for (auto& profile : profiles) {
+        const auto icon = profile.find("iconURL");
+        if (icon == profile.end() || !icon->is_string()) continue;
+        const std::string url = icon->get<std::string>();
+        const auto slash = url.find_last_of('/');
+        *icon = "http://" + host + "/images/color_profiles/" + (slash == std::string::npos ? url : url.substr(slash + 1));
+    }
+}
+
+// A round icon of one colour (from the name), 64 pixels on a clear ground.
+std::string profileIcon(const std::string& name) {
+    constexpr std::uint32_t kSide = 64;
+    const std::size_t hash = std::hash<std::string>{}(name);
+    const std::uint8_t red = static_cast<std::uint8_t>(60 + hash % 160), green = static_cast<std::uint8_t>(60 + (hash >> 8) % 160),
+                       blue = static_cast<std::uint8_t>(60 + (hash >> 16) % 160);
+    std::vector<std::uint8_t> rgba(kSide * kSide * 4, 0);
+    for (std::uint32_t y = 0; y < kSide; ++y) {
+        for (std::uint32_t x = 0; x < kSide; ++x) {
+            const double dx = x + 0.5 - kSide / 2.0, dy = y + 0.5 - kSide / 2.0;
+            if (dx * dx + dy * dy > (kSide / 2.0 - 1) * (kSide / 2.0 - 1)) continue;
+            std::uint8_t* pixel = &rgba[(y * kSide + x) * 4];
+            pixel[0] = red;
+            pixel[1] = green;
+            pixel[2] = blue;
+            pixel[3] = 255;
+        }
+    }
+    return encodePng(kSide, kSide, rgba);
+}
+
 // Answers the reply a test set, else the list that `make` gives.
 template <typename Make>
 RpcReply profilesReply(const RpcCall& call, Make make) {
     auto& state = call.backend().state<ColorProfileState>();
     if (auto reply = state.takeReply()) return RpcReply::success(std::move(*reply));
-    return make(state);
+    RpcReply reply = make(state);
+    if (reply.envelope.contains("response") && reply.envelope["response"].contains("colorProfiles")) {
+        ownIcons(reply.envelope["response"]["colorProfiles"], call.request().get_header_value("Host"));
+    }
+    return reply;
 }
 
 const Family kColorProfileMethods("color_profile_methods", [](Registry& r) {
@@ -136,6 +180,10 @@ const Family kColorProfileMethods("color_profile_methods", [](Registry& r) {
         return profilesReply(call, [&](ColorProfileState& state) {
             return RpcReply::success({{"colorProfiles", state.markForActivities(call.userID(), call.param("activityIDs"))}});
         });
+    });
+    r.get(R"(/images/color_profiles/([A-Za-z0-9_-]{1,64})\.png)", [](Backend&, const httplib::Request& req, httplib::Response& res) {
+        res.set_header("Cache-Control", "public, max-age=86400");
+        res.set_content(profileIcon(req.matches[1].str()), "image/png");
     });
     r.get("/gradients/([A-Za-z_]+\\.json)", [](Backend&, const httplib::Request& req, httplib::Response& res) {
         static const std::set<std::string> kGradients{"gradient_prate.json", "gradient_prate_hour.json",

@@ -99,7 +99,7 @@ const Family kFeatureMethods("feature_methods", [](Registry& r) {
     r.method("removeFavoriteToMeteostation", favoriteCounter(true, -1));
     r.method("getMenulistByPosition", [](const RpcCall& call) {
         return RpcReply::success(
-            {{"items", {{{"title", "Local kite schools"}, {"lang", call.param("lang")}, {"url", "https://example.org"}}}}});
+            {{"items", {{{"title", "Local kite schools"}, {"lang", call.param("lang")}, {"url", "http://" + call.request().get_header_value("Host") + "/pages/menu/kite-schools"}}}}});
     });
     r.method("saveUserFavorites", [](const RpcCall& call) {
         // One list per user: each sent record replaces the kept one of its "itemID" when its

@@ -21,7 +21,8 @@ const Family kForecasts("forecasts", [](Registry& r) {
         const nlohmann::json body = bodyOf(call);
         if (!body.is_object()) return RpcReply::failure("Invalid request body");
         if (!body.contains("lat") || !body.contains("lon")) return RpcReply::failure("lat and lon are required");
-        const ForecastRequest request = ForecastRequest::fromBody(body, call.backend().fixtures());
+        ForecastRequest request = ForecastRequest::fromBody(body, call.backend().fixtures());
+        request.host = call.request().get_header_value("Host");
         return RpcReply::success(forecastReply(call.backend().weather(), request, call.backend().now()));
     });
     r.method("forecastForSpots", [](const RpcCall& call) {

@@ -350,7 +350,7 @@ nlohmann::json forecastReply(const WeatherModel& weather, const ForecastRequest&
     // Only a spot the backend knows something of carries "attributes" (the spot screen then offers
     // the native spot information; the others get the site's page).
     if (has(request.forecastFields, "spot_attributes")) {
-        if (auto attributes = spotAttributesFor(request.spot); !attributes.empty()) reply["attributes"] = std::move(attributes);
+        if (auto attributes = spotAttributesFor(request.spot, request.host); !attributes.empty()) reply["attributes"] = std::move(attributes);
     }
     if (has(request.forecastFields, "snow_report") && std::abs(request.lat) >= 45) {
         reply["snow_report"] = {{"snow_depth_bottom", 35}, {"snow_last_snowfall", static_cast<long long>(produced - 2 * kDay)}};

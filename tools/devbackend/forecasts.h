@@ -25,6 +25,7 @@ struct ForecastRequest {
     double fromTs = 0;                        // 0: a day before now
     double toTs = 0;                          // 0: open (ten days after the start)
     const FixtureSpot* spot = nullptr;
+    std::string host;                         // the server as the client reached it ("Host")
 
     // From a request body ({"models", "forecast_fields", "lat", "lon", "period", "from_ts", "to_ts",
     // "spot_id"}); values of the wrong type are ignored.

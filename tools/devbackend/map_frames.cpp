@@ -151,15 +151,20 @@ std::string mapFrame(const WeatherModel& weather, const MapFrameRequest& request
 }
 
 std::vector<double> mapFrameTimes(double now) {
-    const double first = std::floor(now / kMapFrameStep) * kMapFrameStep - 86400;
-    std::vector<double> times;
-    for (double t = first; t <= first + 8 * 86400; t += kMapFrameStep) times.push_back(t);
+    const double hour = std::floor(now / 3600) * 3600;
+    const double last = std::floor(now / kMapFrameStep) * kMapFrameStep + 7 * 86400;
+    std::vector<double> times{hour};
+    for (double t = std::floor(hour / kMapFrameStep) * kMapFrameStep + kMapFrameStep; t <= last; t += kMapFrameStep) {
+        times.push_back(t);
+    }
     return times;
 }
 
 bool isMapFrameTime(double now, double time) {
-    const auto times = mapFrameTimes(now);
-    return std::find(times.begin(), times.end(), time) != times.end();
+    // A client keeps a list for a while, so the hours that earlier lists named still have frames.
+    const double hour = std::floor(now / 3600) * 3600;
+    if (std::fmod(time, 3600) != 0) return false;
+    return time >= hour - 86400 && time <= mapFrameTimes(now).back();
 }
 
 void applyMapFramePeriod(MapFrameRequest& request, double now, long long period) {

@@ -51,9 +51,10 @@ std::string appendMapTrailer(std::string png, const std::array<float, 14>& heade
 // A whole frame.
 std::string mapFrame(const WeatherModel& weather, const MapFrameRequest& request);
 
-// The frame moments of a model around `now`: every 3 hours from a day before to a week after.
+// The frame moments of a model at `now`: the current hour, then every 3 hours to a week after.
 std::vector<double> mapFrameTimes(double now);
-// Whether `time` is one of mapFrameTimes(now).
+// Whether there is a frame for `time`: any whole hour from a day before the current hour to the
+// last of mapFrameTimes(now), so that a list fetched earlier still finds its frames.
 bool isMapFrameTime(double now, double time);
 
 // The moment and the summed hours of a frame asked for by period: `period` hours from the current

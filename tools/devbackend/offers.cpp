@@ -55,7 +55,7 @@ json fixtureOffers(const Fixtures& fixtures) {
                               {"businessName", spot.name + " " + kOfferTypes[i % kOfferTypes.size()]},
                               {"businessPublicMail", "offers-" + id + "@kelvrapro.example"},
                               {"businessPhone", "+49 30 " + std::to_string(100000 + spot.id)},
-                              {"businessUrl", "https://offers.kelvrapro.example/" + id},
+                              {"businessUrl", "/pages/offers/" + id},
                               {"offerDetails", "Ten percent off for riders of " + spot.name + "."},
                               {"discount", 10 * (i + 1)},
                               {"discount_pro", i == 0 ? 15 : 0},
@@ -145,13 +145,15 @@ json offersMatching(Backend& b, const httplib::Request& req) {
     return found;
 }
 
-// Photos of this server get its address, as the client reached it.
+// Photos and pages of this server get its address, as the client reached it.
 json offersWithHost(json offers, const httplib::Request& req) {
     const std::string host = "http://" + req.get_header_value("Host");
+    const auto own = [&host](json& url) {
+        if (url.is_string() && url.get<std::string>().starts_with("/")) url = host + url.get<std::string>();
+    };
     for (json& offer : offers) {
-        for (json& url : offer["imageUrls"]) {
-            if (url.is_string() && url.get<std::string>().starts_with("/")) url = host + url.get<std::string>();
-        }
+        for (json& url : offer["imageUrls"]) own(url);
+        if (offer.contains("businessUrl")) own(offer["businessUrl"]);
     }
     return offers;
 }

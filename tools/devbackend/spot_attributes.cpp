@@ -7,16 +7,13 @@ namespace kelvra::devbackend {
 nlohmann::json spotAttributesFor(const FixtureSpot* spot, const std::string& host) {
     if (!spot) return nlohmann::json::array();
     if (spot->id == kSkiResortSpotID) {
-        const auto image = [&host](const char* card, const char* fallback) {
-            return host.empty() ? "https://images.kelvrapro.example/resorts/2/" + std::string(fallback)
-                                : "http://" + host + "/images/cards/" + card + ".png";
-        };
+        const auto image = [&host](const char* card) { return "http://" + host + "/images/cards/" + card + ".png"; };
         return nlohmann::json::array({{{"type", "ski-resort"},
                                        {"fields",
                                         {{"resort_name", spot->name + " Ski Resort"},
                                          {"region_name", "Haute-Savoie"},
-                                         {"photos", {image("3", "1.jpg"), image("4", "2.jpg")}},
-                                         {"resort_trail_map_url", image("5", "map.jpg")},
+                                         {"photos", {image("3"), image("4")}},
+                                         {"resort_trail_map_url", image("5")},
                                          {"slopes_easy_km", "12.5"},
                                          {"slopes_intermediate_km", "30"},
                                          {"slopes_difficult_km", "8"},
@@ -42,7 +39,7 @@ nlohmann::json spotAttributesFor(const FixtureSpot* spot, const std::string& hos
                                          {"season_year_round", "0"},
                                          {"info_center_tel", "+33 (4) 50-12-34-56"},
                                          {"info_center_email", "info@resort.kelvrapro.example"},
-                                         {"info_center_web", "https://resort.kelvrapro.example/"}}}}});
+                                         {"info_center_web", "http://" + host + "/pages/resort/" + std::to_string(spot->id)}}}}});
     }
     if (spot->id == kBrandSpotID) {
         return nlohmann::json::array({{{"type", "brand-spot"},
@@ -50,7 +47,7 @@ nlohmann::json spotAttributesFor(const FixtureSpot* spot, const std::string& hos
                                         {{"line_text", "Sponsored by the Kite Shop"},
                                          {"line_text_de", "Gesponsert vom Kite Shop"},
                                          {"line_text_en", "Your **Kite Shop** on this beach"},
-                                         {"url", "https://kiteshop.kelvrapro.example/"}}}}});
+                                         {"url", "http://" + host + "/pages/brand/" + std::to_string(spot->id)}}}}});
     }
     return nlohmann::json::array();
 }

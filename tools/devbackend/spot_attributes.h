@@ -14,9 +14,9 @@ struct FixtureSpot;
 inline constexpr int kSkiResortSpotID = 2;
 inline constexpr int kBrandSpotID = 3;
 
-// The groups of the spot (an empty array for none or no spot). With `host`, the resort's photos and
-// trail map are the seascape cards of that server (/images/cards/N.png); without, addresses of an
-// image host that does not answer.
-nlohmann::json spotAttributesFor(const FixtureSpot* spot, const std::string& host = {});
+// The groups of the spot (an empty array for none or no spot). Pictures and pages are those of
+// `host` (the server as the client reached it): the resort's photos and trail map are its seascape
+// cards (/images/cards/N.png), its web and the brand's link its pages (/pages/...).
+nlohmann::json spotAttributesFor(const FixtureSpot* spot, const std::string& host);
 
 }  // namespace kelvra::devbackend

@@ -116,7 +116,7 @@ nlohmann::json pollJson(const FixturePoll& poll, const std::string& user, const 
                              {"options", options},
                              {"results", results}};
     if (poll.helpPage) {
-        fields["help_url"] = "http://" + host + "/polls/" + poll.id;
+        fields["help_url"] = "http://" + host + "/pages/polls/" + poll.id;
         fields["help_button"] = "Learn more";
     }
     return {{"poll", {{"action_button", "Vote"}, {"fields", fields}}}};

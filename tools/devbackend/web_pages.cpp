@@ -3,6 +3,8 @@
 // (with and without an address), a store link and a link of the application's own scheme.
 //
 //   GET /CustomMenuItems/{item}/{lang}   text/html; "lang" is "ru" or "en" (the title says which)
+//   GET /pages/{kind}/{name}             text/html; the stand-in of a web page the replies name
+//                                        (an offer's or a school's page, a resort's site, ...)
 //
 // An item other than a number, or another language, is a 404.
 
@@ -30,7 +32,17 @@ std::string page(const std::string& item, const std::string& lang) {
     return html;
 }
 
+std::string namedPage(const std::string& kind, const std::string& name) {
+    const std::string title = kind + ": " + name;
+    return "<!doctype html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + title +
+           "</title></head><body>\n<h1>" + title + "</h1>\n<p><a href=\"/CustomMenuItems/26/en\">Privacy</a></p>\n" +
+           "</body></html>\n";
+}
+
 const Family kWebPages("web-pages", [](Registry& r) {
+    r.get(R"(/pages/([a-z-]{1,32})/([A-Za-z0-9_-]{1,64}))", [](Backend&, const httplib::Request& req, httplib::Response& res) {
+        res.set_content(namedPage(req.matches[1].str(), req.matches[2].str()), "text/html; charset=utf-8");
+    });
     r.get(R"(/CustomMenuItems/(\d+)/(ru|en))", [](Backend&, const httplib::Request& req, httplib::Response& res) {
         res.set_content(page(req.matches[1].str(), req.matches[2].str()), "text/html; charset=utf-8");
     });

@@ -31,6 +31,7 @@ public:
     void stopLoading() override {}
     void showAddNewSpotPrompt() override {}
     void showNoInternetConnection() override {}
+    void showLoadFailure(const std::string&) override {}
     LocationCoordinate2D сameraСurrentCenterCoordinates() override { return {}; }
     void showSpot(const KLVSpotViewModel&) override {}
     std::shared_ptr<KLVFormActionBus> actionBus() override { return nullptr; }

@@ -442,6 +442,17 @@ void KLVMapViewController::showNoInternetConnection() {
     });
 }
 
+void KLVMapViewController::showLoadFailure(const std::string& description) {
+    if (!isViewLoaded()) return;
+    View* host = view()->window() ? static_cast<View*>(view()->window()) : view().get();
+    std::string reason = description;
+    while (!reason.empty() && (reason.back() == '.' || reason.back() == ' ')) reason.pop_back();
+    std::weak_ptr<KLVMapViewController> weak = p_self();
+    YQAlertView::showInView(*host, stringWithFormat(localizedString("map_load_failed_tap_to_retry"), {reason}), [weak] {
+        if (auto self = weak.lock(); self && self->output_) self->output_->didPressOnNoInternetError();
+    });
+}
+
 LocationCoordinate2D KLVMapViewController::сameraСurrentCenterCoordinates() {
     return mapView_ ? mapView_->camera().target : LocationCoordinate2D{};
 }

@@ -102,6 +102,7 @@ public:
     void setLoadingProgress(double progress) override;
     void stopLoading() override;
     void showNoInternetConnection() override;
+    void showLoadFailure(const std::string& description) override;
     LocationCoordinate2D сameraСurrentCenterCoordinates() override;
     std::shared_ptr<KLVFormActionBus> actionBus() override { return actionBus_; }
     void setForecastModelsViewModel(std::shared_ptr<KLVSegmentViewModel> viewModel) override;

@@ -77,6 +77,8 @@ public:
     virtual void stopLoading() = 0;
     virtual void showAddNewSpotPrompt() = 0;
     virtual void showNoInternetConnection() = 0;
+    // The same notice with tap-to-retry for a load the server failed, naming what went wrong.
+    virtual void showLoadFailure(const std::string& description) = 0;
     // The target of the map camera.
     virtual LocationCoordinate2D сameraСurrentCenterCoordinates() = 0;
     virtual void showSpot(const KLVSpotViewModel& spot) = 0;

@@ -21,6 +21,13 @@ protected:
     void SetUp() override {
         clearReceivedRequests();
         backendDefaults_ = getJson("/_devbackend/app-config");
+        // A reply that differs from the packaged default in a few switches, so that the tests can
+        // tell which one the client holds.
+        nlohmann::json differing = backendDefaults_["response"];
+        differing["ab_test_tips"] = 2;
+        differing["map_on_main_disabled"] = true;
+        differing["ab_test_registration_pop_up_second_day"] = false;
+        putJson("/_devbackend/app-config", {{"response", differing}});
         KLVInstallBackendHooks();
         NotificationCenter::defaultCenter().addObserver(this, KLVAppConfigServiceDidUpdateAppConfigNotification,
                                                         [this](const Notification&) {
@@ -63,6 +70,12 @@ protected:
     int offMain = 0;
     nlohmann::json backendDefaults_;
 };
+
+TEST_F(AppConfigServiceTest, TheBackendAnswersThePackagedConfigurationUnlessATestSetsAnother) {
+    ASSERT_TRUE(backendDefaults_["response"].is_object());
+    EXPECT_EQ(KLVAppConfig(backendDefaults_["response"]), *KLVAppConfigService::p_loadDefaultAppConfig());
+    EXPECT_FALSE(KLVAppConfig(backendDefaults_["response"]).mapOnMainDisabled());
+}
 
 TEST_F(AppConfigServiceTest, OfflineFirstLaunchUsesThePackagedConfiguration) {
     start("http://127.0.0.1:1/apiV9.php");  // nothing listens there

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "app/forecast/gfs_map_data.h"
 #include "devbackend/map_frames.h"
@@ -95,30 +96,81 @@ TEST_F(DevBackendMapFrames, LayersResolutionsAndPeriods) {
     EXPECT_FALSE(frameOf(get(backend, "method=mapDataPng&model=nope&parameter=wind")));
 }
 
-TEST_F(DevBackendMapFrames, TimePeriodListsFrameMoments) {
-    const auto result = get(backend, "method=getTimePeriod&model=gfs27");
-    ASSERT_TRUE(result);
-    const auto reply = nlohmann::json::parse(result->body);
-    ASSERT_EQ(reply.value("status", ""), "success");
-    const auto& times = reply["response"]["timePeriod"];
-    ASSERT_TRUE(times.is_array());
-    ASSERT_GT(times.size(), 60u);
-    EXPECT_TRUE(times[0].is_string());
-    const double first = std::stod(times[0].get<std::string>());
-    EXPECT_EQ(std::fmod(first, 10800), 0);
-    EXPECT_LT(first, kFramesNow);
+std::vector<long long> listedMoments(DevBackendProcess& backend, const std::string& model) {
+    const auto result = get(backend, "method=getTimePeriod&model=" + model);
+    std::vector<long long> moments;
+    if (!result) return moments;
+    const auto reply = nlohmann::json::parse(result->body, nullptr, false);
+    for (const auto& t : reply["response"]["timePeriod"]) moments.push_back(std::stoll(t.get<std::string>()));
+    return moments;
 }
 
-TEST_F(DevBackendMapFrames, TimestampMustBeAFrameMoment) {
+TEST_F(DevBackendMapFrames, TimePeriodStartsAtTheCurrentHour) {
+    const auto times = listedMoments(backend, "gfs27");
+    ASSERT_GT(times.size(), 50u);
+    const long long hour = static_cast<long long>(kFramesNow) / 3600 * 3600;
+    EXPECT_EQ(times.front(), hour);
+    for (std::size_t i = 1; i < times.size(); ++i) {
+        EXPECT_EQ(times[i] % 10800, 0) << i;
+        EXPECT_GT(times[i], times[i - 1]) << i;
+    }
+    EXPECT_GE(times.back(), hour + 7 * 86400 - 10800);
+}
+
+// Every moment of the lists has a frame (every moment of one model's, the first and the last of
+// the others), of every layer: the map opens on the first one.
+TEST_F(DevBackendMapFrames, EveryListedMomentHasFramesOfEveryLayerAndModel) {
+    for (const char* model : {"gfs27", "ecmwf", "iconglobal", "wwrf8"}) {
+        const auto times = listedMoments(backend, model);
+        ASSERT_FALSE(times.empty()) << model;
+        for (const long long ts : times) {
+            const bool firstOrLast = ts == times.front() || ts == times.back();
+            if (!firstOrLast && std::string(model) != "gfs27") continue;
+            for (const char* layer : {"wind", "gust", "prate-hour", "prate", "current"}) {
+                if (!firstOrLast && std::string(layer) != "wind") continue;
+                const auto frame = frameOf(get(backend, std::string("method=mapDataPng&type=low&model=") + model +
+                                                            "&parameter=" + layer + "&ts=" + std::to_string(ts)));
+                ASSERT_TRUE(frame) << model << " " << layer << " " << ts;
+                EXPECT_NEAR(frame->fromDate()->seconds, static_cast<double>(ts), 128);
+            }
+        }
+    }
+}
+
+TEST_F(DevBackendMapFrames, TimestampMustBeAWholeHourOfTheFrameRange) {
     const auto reply = [&](long long ts) {
         const auto result =
             get(backend, "method=mapDataPng&model=gfs27&parameter=wind&type=low&ts=" + std::to_string(ts));
         return result ? result->body : std::string();
     };
-    const auto offGrid = nlohmann::json::parse(reply(static_cast<long long>(kFramesNow)), nullptr, false);
-    EXPECT_EQ(offGrid.value("status", ""), "error");
-    EXPECT_EQ(offGrid.value("description", ""), "No map data for ts");
-    EXPECT_FALSE(nlohmann::json::accept(reply(static_cast<long long>(kFrameTime))));
+    const long long hour = static_cast<long long>(kFramesNow) / 3600 * 3600;
+    // The hours a list fetched a while ago named still have frames.
+    for (const long long ts : {hour - 3600, hour - 86400, static_cast<long long>(kFrameTime)}) {
+        EXPECT_FALSE(nlohmann::json::accept(reply(ts))) << ts;
+    }
+    for (const long long ts : {static_cast<long long>(kFramesNow), hour - 86400 - 3600, hour + 9 * 86400}) {
+        const auto failed = nlohmann::json::parse(reply(ts), nullptr, false);
+        EXPECT_EQ(failed.value("status", ""), "error") << ts;
+        EXPECT_EQ(failed.value("description", ""), "No map data for ts") << ts;
+    }
+}
+
+// A person trying the program in its window plans a frame fault for the next calls.
+TEST_F(DevBackendMapFrames, APlannedFaultFailsTheNextCallsOfItsMethodOnly) {
+    httplib::Client client(backend.host(), backend.port());
+    const auto plan = [&](const nlohmann::json& body) { return client.Put("/_devbackend/faults", body.dump(), "application/json"); };
+    ASSERT_EQ(plan({{"method", "mapDataPng"}, {"fault", "bogus"}})->status, 400);
+    ASSERT_EQ(plan({{"method", "mapDataPng"}, {"fault", "status=500"}, {"count", 2}})->status, 200);
+    const std::string frame = "method=mapDataPng&model=gfs27&parameter=wind&type=low";
+    EXPECT_EQ(get(backend, "method=getTimePeriod&model=gfs27")->status, 200);
+    EXPECT_EQ(get(backend, frame)->status, 500);
+    EXPECT_EQ(get(backend, frame)->status, 500);
+    EXPECT_TRUE(frameOf(get(backend, frame)));
+
+    ASSERT_EQ(plan({{"method", "mapDataPng"}, {"fault", "status=503"}})->status, 200);
+    EXPECT_EQ(get(backend, frame)->status, 503);
+    ASSERT_EQ(client.Delete("/_devbackend/faults")->status, 200);
+    EXPECT_TRUE(frameOf(get(backend, frame)));
 }
 
 TEST_F(DevBackendMapFrames, PrateByPeriodSumsThoseHours) {

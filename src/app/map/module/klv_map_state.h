@@ -114,6 +114,8 @@ struct KLVMapViewState {
     std::optional<std::vector<Date>> dates;
     std::optional<Date> selectedDate;
     std::optional<std::string> errorDescription;
+    // Whether that error says the network is unreachable, not that the server failed the load.
+    bool errorIsNoConnection = false;
     GFSMapDataPtr mapData;
     KLVMapSpotDetailViewModel detailsOnPin;
 };

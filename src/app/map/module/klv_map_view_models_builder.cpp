@@ -25,6 +25,7 @@
 #include "platform/foundation/format.h"
 #include "platform/foundation/locale.h"
 #include "platform/foundation/localized_strings.h"
+#include "platform/net/url_error.h"
 
 namespace kelvra {
 
@@ -100,7 +101,10 @@ KLVMapViewState KLVMapViewModelsBuilder::viewStateFromState(const KLVMapState& s
     view.dates = state.dates();
     view.selectedDate = state.selectedDate();
     view.mapData = state.mapData();
-    if (state.lastError()) view.errorDescription = state.lastError()->description;
+    if (state.lastError()) {
+        view.errorDescription = state.lastError()->description;
+        view.errorIsNoConnection = net::isConnectivityError(*state.lastError());
+    }
     view.datesViewModel = state.layer() == KLVMapForecastLayerPrate ? p_precipitationDatesForState(state)
                                                                      : p_datesViewModel(state);
     view.detailsOnPin = pinDetailsForState(state);

@@ -527,7 +527,13 @@ void KLVNewMapPresenter::p_reloadWithViewState(const KLVMapViewState& viewState)
         } else {
             v->stopLoadingDates();
         }
-        if (viewState.errorDescription && !viewState.errorDescription->empty()) v->showNoInternetConnection();
+        if (viewState.errorDescription && !viewState.errorDescription->empty()) {
+            if (viewState.errorIsNoConnection) {
+                v->showNoInternetConnection();
+            } else {
+                v->showLoadFailure(*viewState.errorDescription);
+            }
+        }
     });
 }
 

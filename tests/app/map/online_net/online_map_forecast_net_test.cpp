@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -85,8 +86,9 @@ protected:
 
 TEST_F(OnlineMapForecastNet, DatesAreAskedOnceAnHour) {
     const auto dates = datesAt({43, 5});
-    ASSERT_GT(dates.size(), 60u);
-    EXPECT_EQ(dates[1].seconds - dates[0].seconds, 10800);
+    ASSERT_GT(dates.size(), 50u);  // a week of 3-hour steps
+    EXPECT_EQ(std::fmod(dates[0].seconds, 3600), 0);  // the current hour, then every 3 hours
+    EXPECT_EQ(dates[2].seconds - dates[1].seconds, 10800);
     auto asked = received("getTimePeriod");
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].value("model", ""), "gfs27");

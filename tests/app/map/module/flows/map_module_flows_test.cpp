@@ -132,6 +132,8 @@ protected:
         pump();
     }
     std::vector<std::string> viewLines() const { return log->with("view"); }
+    // The notices of failed loads that name the server's failure.
+    std::size_t loadFailureNotices() const { return log->with("view showLoadFailure").size(); }
     Date dateAt(std::size_t index) const { return presenter->mapState()->dates()->at(index); }
 
     testing::ScopedVirtualClock clock{kFlowNow};
@@ -176,7 +178,10 @@ TEST_F(MapModuleFlows, ViewReadyLoadsTheDatesThenTheFirstFrame) {
 TEST_F(MapModuleFlows, AFrameFailureShowsTheNoticeAndAsksForTheSameDateFiveSecondsLater) {
     web->setFault("mapDataPng");
     view->output->didTriggerViewReadyEvent();
-    ASSERT_TRUE(waitFor([&] { return log->count("view showNoInternetConnection") > 0; }));
+    ASSERT_TRUE(waitFor([&] { return loadFailureNotices() > 0; }));
+    // The server answered: the notice names its failure, not a missing connection.
+    EXPECT_EQ(log->count("view showNoInternetConnection"), 0u);
+    EXPECT_NE(log->with("view showLoadFailure")[0], "view showLoadFailure ");
     const Date first = dateAt(0);
     EXPECT_EQ(presenter->mapState()->loadingState(), KLVMapLoadingStateFrame);
     EXPECT_TRUE(presenter->mapState()->lastError());
@@ -199,7 +204,7 @@ TEST_F(MapModuleFlows, AFrameFailureShowsTheNoticeAndAsksForTheSameDateFiveSecon
 TEST_F(MapModuleFlows, ADatesFailureAsksForTheDatesAgain) {
     web->setFault("getTimePeriod");
     view->output->didTriggerViewReadyEvent();
-    ASSERT_TRUE(waitFor([&] { return log->count("view showNoInternetConnection") > 0; }));
+    ASSERT_TRUE(waitFor([&] { return loadFailureNotices() > 0; }));
     EXPECT_EQ(presenter->mapState()->loadingState(), KLVMapLoadingStateDates);
 
     web->setFault("");
@@ -208,10 +213,27 @@ TEST_F(MapModuleFlows, ADatesFailureAsksForTheDatesAgain) {
     EXPECT_EQ(received("getTimePeriod").size(), 2u);
 }
 
+TEST_F(MapModuleFlows, AStoppedBackendShowsNoConnectionAndKeepsTrying) {
+    ASSERT_EQ(backend.stop(), 0);
+    view->output->didTriggerViewReadyEvent();
+    ASSERT_TRUE(waitFor([&] { return log->count("view showNoInternetConnection") > 0; }));
+    EXPECT_EQ(loadFailureNotices(), 0u);
+    EXPECT_EQ(presenter->mapState()->loadingState(), KLVMapLoadingStateDates);
+    clock.advance(5);
+    EXPECT_TRUE(waitFor([&] { return log->count("view showNoInternetConnection") > 1; }));
+
+    // Released, the module tries once more and ends: no retry is left for the next test.
+    std::weak_ptr<KLVNewMapPresenter> weak = presenter;
+    presenter.reset();
+    view.reset();
+    clock.advance(5);
+    EXPECT_TRUE(waitFor([&] { return weak.expired(); }));
+}
+
 TEST_F(MapModuleFlows, TwoFailuresWithinFiveSecondsLeaveOneRetry) {
     web->setFault("getTimePeriod");
     view->output->didTriggerViewReadyEvent();
-    ASSERT_TRUE(waitFor([&] { return log->count("view showNoInternetConnection") > 0; }));
+    ASSERT_TRUE(waitFor([&] { return loadFailureNotices() > 0; }));
     clock.advance(2);
     // Another model: its dates fail too, 2 s after the first failure.
     view->output->didSelectForecastModel(KLVSegmentItemViewModel("6", std::nullopt, std::nullopt));
@@ -234,7 +256,7 @@ TEST_F(MapModuleFlows, TwoFailuresWithinFiveSecondsLeaveOneRetry) {
 TEST_F(MapModuleFlows, AModuleReleasedDuringAPendingRetrySendsOneRequestThenNothing) {
     web->setFault("getTimePeriod");
     view->output->didTriggerViewReadyEvent();
-    ASSERT_TRUE(waitFor([&] { return log->count("view showNoInternetConnection") > 0; }));
+    ASSERT_TRUE(waitFor([&] { return loadFailureNotices() > 0; }));
     std::weak_ptr<KLVNewMapPresenter> weak = presenter;
     presenter.reset();
     view.reset();
