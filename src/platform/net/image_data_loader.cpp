@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <fstream>
@@ -41,6 +42,12 @@ struct Fetch {
     bool abandoned = false;
 };
 
+struct Failure {
+    Error error;
+    int count = 0;
+    double retryAt = 0;
+};
+
 }  // namespace
 
 struct ImageDataLoader::State : std::enable_shared_from_this<ImageDataLoader::State> {
@@ -50,6 +57,26 @@ struct ImageDataLoader::State : std::enable_shared_from_this<ImageDataLoader::St
     Token nextToken = 1;
     std::map<std::string, std::shared_ptr<Fetch>> fetches;  // by URL
     std::map<Token, std::shared_ptr<Fetch>> live;
+    std::map<std::string, Failure> failures;  // by URL
+
+    // The error of a URL that is still waiting for its retry time.
+    std::optional<Error> pendingFailure(const std::string& url) const {
+        auto it = failures.find(url);
+        if (it == failures.end() || Clock::current().now() >= it->second.retryAt) return std::nullopt;
+        return it->second.error;
+    }
+
+    void noteOutcome(const std::string& url, const Result<Bytes>& result) {
+        if (result) {
+            failures.erase(url);
+            return;
+        }
+        if (result.error().domain == Error::kURLDomain && result.error().code == kURLErrorCancelled) return;
+        Failure& failure = failures[url];
+        failure.error = result.error();
+        failure.count += 1;
+        failure.retryAt = Clock::current().now() + retryDelayAfterFailures(failure.count, options);
+    }
 
     fs::path fileFor(const std::string& url) const { return options.diskDirectory / digest::sha256Hex(url); }
 
@@ -96,7 +123,10 @@ struct ImageDataLoader::State : std::enable_shared_from_this<ImageDataLoader::St
         std::map<Token, Waiter> waiters;
         {
             std::lock_guard lock(mutex);
-            if (auto it = fetches.find(fetch->url); it != fetches.end() && it->second == fetch) fetches.erase(it);
+            if (auto it = fetches.find(fetch->url); it != fetches.end() && it->second == fetch) {
+                fetches.erase(it);
+                noteOutcome(fetch->url, result);
+            }
             waiters.swap(fetch->waiters);
         }
         auto self = shared_from_this();
@@ -166,15 +196,26 @@ ImageDataLoader::~ImageDataLoader() {
     for (Token token : tokens) cancel(token);
 }
 
+double ImageDataLoader::retryDelayAfterFailures(int failures, const Options& options) {
+    double delay = options.failureRetryInterval;
+    for (int i = 1; i < failures && delay < options.maxFailureRetryInterval; ++i) delay *= 2;
+    return std::min(delay, options.maxFailureRetryInterval);
+}
+
 ImageDataLoader::Token ImageDataLoader::load(const std::string& url, DispatchQueue& queue, Completion completion) {
     std::shared_ptr<Fetch> fetch;
     bool isNew = false;
+    std::optional<Error> failed;
     Token token;
     {
         std::lock_guard lock(state_->mutex);
         token = state_->nextToken++;
         auto it = state_->fetches.find(url);
-        if (it == state_->fetches.end()) {
+        if (it == state_->fetches.end() && (failed = state_->pendingFailure(url))) {
+            // Answered with the remembered failure; this fetch is never shared nor started.
+            fetch = std::make_shared<Fetch>();
+            fetch->url = url;
+        } else if (it == state_->fetches.end()) {
             fetch = std::make_shared<Fetch>();
             fetch->url = url;
             state_->fetches[url] = fetch;
@@ -184,6 +225,10 @@ ImageDataLoader::Token ImageDataLoader::load(const std::string& url, DispatchQue
         }
         fetch->waiters[token] = Waiter{queue.shared_from_this(), std::move(completion)};
         state_->live[token] = fetch;
+    }
+    if (failed) {
+        state_->finish(fetch, *failed);
+        return token;
     }
     if (isNew) {
         std::weak_ptr<State> weak = state_;

@@ -8,6 +8,11 @@
 // of the foundation's clock. Only replies with a 2xx status and a body are kept; any other status
 // fails the load with kURLErrorBadServerResponse.
 //
+// A URL whose transfer failed is not asked for again before its retry time: until then a load of
+// it fails at once with the same error. The wait is `failureRetryInterval` after the first failure
+// and doubles with each further failure in a row, up to `maxFailureRetryInterval`; a success
+// forgets the failures. Cancelled transfers count as nothing. The record lives in memory only.
+//
 // Threads: `load` and `cancel` may be called from any thread. A completion runs on the queue its
 // caller named, at most once; after `cancel(token)` returns, that completion never starts. When
 // every caller of a URL has cancelled, its transfer is cancelled too.
@@ -37,7 +42,12 @@ public:
         std::filesystem::path diskDirectory;  // empty: no disk cache
         double maxAge = 7 * 24 * 3600.0;
         double timeoutInterval = URLRequest::kDefaultTimeoutInterval;
+        double failureRetryInterval = 60.0;
+        double maxFailureRetryInterval = 3600.0;
     };
+
+    // The wait before a URL is asked for again after `failures` failed transfers in a row.
+    static double retryDelayAfterFailures(int failures, const Options& options);
 
     // Over the shared URL session, caching in <caches>/images.
     static ImageDataLoader& shared();

@@ -69,6 +69,16 @@ bool routeTableHasDefaultRoute(std::string_view text, bool ipv6) {
     return false;
 }
 
+std::string_view hostOfURL(std::string_view url) {
+    const auto scheme = url.find("://");
+    if (scheme == std::string_view::npos) return {};
+    std::string_view authority = url.substr(scheme + 3);
+    authority = authority.substr(0, authority.find_first_of("/?#"));
+    if (const auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+    if (!authority.empty() && authority.front() == '[') return authority.substr(0, authority.find(']') + 1);
+    return authority.substr(0, authority.find(':'));
+}
+
 bool errorMeansOffline(const Error& error) {
     return error.domain == Error::kURLDomain &&
            (error.code == kURLErrorNotConnectedToInternet || error.code == kURLErrorCannotFindHost);
@@ -129,10 +139,25 @@ void Reachability::refresh() {
     if (changed) setStatus(*routes ? NetworkStatus::Reachable : NetworkStatus::NotReachable);
 }
 
-void Reachability::noteTransferSucceeded() { setStatus(NetworkStatus::Reachable); }
+void Reachability::noteTransferSucceeded(std::string_view url) {
+    if (auto host = hostOfURL(url); !host.empty()) {
+        std::lock_guard lock(mutex_);
+        if (resolvedHosts_.find(host) == resolvedHosts_.end()) resolvedHosts_.emplace(host);
+    }
+    setStatus(NetworkStatus::Reachable);
+}
 
 void Reachability::noteTransferFailed(const Error& error) {
-    if (errorMeansOffline(error)) setStatus(NetworkStatus::NotReachable);
+    if (!errorMeansOffline(error)) return;
+    if (error.code == kURLErrorCannotFindHost) {
+        const auto failing = error.userInfo.find("NSErrorFailingURLStringKey");
+        const std::string host = failing != error.userInfo.end() && failing->is_string()
+                                     ? std::string(hostOfURL(failing->get_ref<const std::string&>()))
+                                     : std::string();
+        std::lock_guard lock(mutex_);
+        if (!host.empty() && resolvedHosts_.find(host) == resolvedHosts_.end()) return;
+    }
+    setStatus(NetworkStatus::NotReachable);
 }
 
 void Reachability::setStatus(NetworkStatus status) {

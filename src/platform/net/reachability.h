@@ -4,6 +4,9 @@
 // session reports each one). The newest evidence decides: a route table counts only when its
 // verdict changes, so that a steady table does not overrule a transfer that just failed for want
 // of a network, and a transfer that just succeeded overrules a table without a default route.
+// A host name that does not resolve says the network is gone only when that name resolved before
+// in this process: a name that never did (a picture on a host that does not exist) is that
+// address's fault, not the connection's.
 //
 // Threads: every member may be called from any thread. Observers run on the queue they named,
 // once per change of status, in order of change.
@@ -16,6 +19,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <string>
 #include <string_view>
 
 #include "platform/foundation/dispatch.h"
@@ -31,6 +36,9 @@ std::ostream& operator<<(std::ostream& os, NetworkStatus status);
 // interface other than loopback that is up. `ipv6` selects the layout of /proc/net/ipv6_route;
 // otherwise that of /proc/net/route. Unreadable lines are skipped.
 bool routeTableHasDefaultRoute(std::string_view text, bool ipv6);
+
+// The host of an absolute URL ("https://user@host:8080/path" → "host"); empty when there is none.
+std::string_view hostOfURL(std::string_view url);
 
 // Whether a transfer error says there is no network (no route, name resolution failing).
 bool errorMeansOffline(const Error& error);
@@ -57,8 +65,9 @@ public:
 
     // Reads the route tables now; a changed verdict becomes the status.
     void refresh();
-    // Evidence from transfers.
-    void noteTransferSucceeded();
+    // Evidence from transfers: the URL that answered; the error of a failed one (its
+    // "NSErrorFailingURLStringKey" names the URL).
+    void noteTransferSucceeded(std::string_view url = {});
     void noteTransferFailed(const Error& error);
 
     using ObserverId = std::uint64_t;
@@ -77,6 +86,7 @@ private:
     mutable std::mutex mutex_;
     NetworkStatus status_ = NetworkStatus::Reachable;
     std::optional<bool> routes_;  // the last verdict of the tables
+    std::set<std::string, std::less<>> resolvedHosts_;  // hosts that answered a transfer
     std::map<ObserverId, std::shared_ptr<Observer>> observers_;
     ObserverId nextId_ = 1;
     std::shared_ptr<Timer> poll_;

@@ -743,7 +743,7 @@ void Engine::complete(const std::shared_ptr<URLSessionTask>& task, std::optional
     auto& t = task->impl();
     auto session = t.session.lock();
     if (session && session->configuration().reportsReachability) {
-        if (!error) Reachability::shared().noteTransferSucceeded();
+        if (!error) Reachability::shared().noteTransferSucceeded(t.request.url);
         else Reachability::shared().noteTransferFailed(*error);
     }
     {

@@ -35,7 +35,9 @@ protected:
             if (req.matches[1] == "slow") slow_.wait();
             res.set_content("image " + std::string(req.matches[1]), "image/png");
         });
-        server_.http().Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+        server_.http().Get("/missing", [this](const httplib::Request&, httplib::Response& res) {
+            hits_.add("missing");
+            if (missingHeals_) return res.set_content("image healed", "image/png");
             res.status = 404;
             res.set_content("not here", "text/plain");
         });
@@ -59,6 +61,7 @@ protected:
     std::shared_ptr<URLSession> session_ = URLSession::create(URLSessionConfiguration::defaultConfiguration());
     Recorder<std::string> hits_;
     Gate slow_;
+    std::atomic<bool> missingHeals_{false};
 };
 
 TEST_F(ImageLoadingTest, BytesComeFromTheDiskCacheUntilTheyExpire) {
@@ -104,6 +107,48 @@ TEST_F(ImageLoadingTest, AFailedReplyIsAnErrorAndIsNotCached) {
     EXPECT_EQ(reply.error().code, kURLErrorBadServerResponse);
     EXPECT_EQ(reply.error().userInfo["statusCode"], 404);
     EXPECT_FALSE(loader.cachedData(server_.url("/missing")).has_value());
+}
+
+TEST_F(ImageLoadingTest, AFailedURLIsNotAskedForAgainBeforeItsRetryTime) {
+    testing::ScopedVirtualClock clock;
+    ImageDataLoader loader(*session_, options());
+    const std::string url = server_.url("/missing");
+    const auto transfers = [&] { return hits_.size(); };
+
+    ASSERT_FALSE(fetch(loader, url).ok());
+    ASSERT_EQ(transfers(), 1u);
+    // Until the retry time every load fails at once with the error of the transfer.
+    for (int i = 0; i < 5; ++i) {
+        auto again = fetch(loader, url);
+        ASSERT_FALSE(again.ok());
+        EXPECT_EQ(again.error().userInfo["statusCode"], 404);
+    }
+    EXPECT_EQ(transfers(), 1u);
+
+    // The wait doubles with each failure in a row: 60 s, then 120 s.
+    struct Step {
+        double advance;
+        std::size_t transfersAfter;
+    };
+    for (const Step step : {Step{59, 1}, Step{1, 2}, Step{119, 2}, Step{1, 3}}) {
+        clock.advance(step.advance);
+        (void)fetch(loader, url);
+        EXPECT_EQ(transfers(), step.transfersAfter) << "after " << clock.clock().now();
+    }
+    // A success forgets the failures.
+    missingHeals_ = true;
+    clock.advance(240);
+    ASSERT_TRUE(fetch(loader, url).ok());
+    EXPECT_EQ(transfers(), 4u);
+    EXPECT_EQ(ImageDataLoader::retryDelayAfterFailures(30, options()), 3600.0);
+}
+
+TEST_F(ImageLoadingTest, ACancelledTransferIsNoFailure) {
+    ImageDataLoader loader(*session_, options());
+    const std::string url = server_.url("/img/slow");
+    loader.cancel(loader.load(url, *queue_, [](Result<ImageDataLoader::Bytes>) {}));
+    slow_.open();
+    ASSERT_TRUE(fetch(loader, url).ok());
 }
 
 TEST_F(ImageLoadingTest, DecodedImagesReachTheMainQueueAndANewLoadReplacesTheTargetsOld) {

@@ -76,6 +76,13 @@ TEST_F(ReachabilityTest, TheNewestEvidenceDecides) {
         {"a transfer got through all the same", [&] { reachability.noteTransferSucceeded(); }, NetworkStatus::Reachable},
         {"names stop resolving", [&] { reachability.noteTransferFailed(urlError(kURLErrorCannotFindHost)); }, NetworkStatus::NotReachable},
         {"the default route came back", [&] { writeRoutes(kDefaultOnEth0); reachability.refresh(); }, NetworkStatus::Reachable},
+        {"a picture on a host that never resolved",
+         [&] { reachability.noteTransferFailed(urlError(kURLErrorCannotFindHost, "https://pics.invalid/a.jpg")); },
+         NetworkStatus::Reachable},
+        {"the backend's host answered", [&] { reachability.noteTransferSucceeded("https://api.example.com:8443/apiV9.php?m=1"); }, NetworkStatus::Reachable},
+        {"the backend's host stops resolving",
+         [&] { reachability.noteTransferFailed(urlError(kURLErrorCannotFindHost, "https://u@api.example.com/other")); },
+         NetworkStatus::NotReachable},
     };
     for (const auto& step : steps) {
         step.act();
