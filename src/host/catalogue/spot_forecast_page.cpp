@@ -9,6 +9,8 @@
 #include "app/chat/klv_chats_service.h"
 #include "app/data/klv_spot_data_source.h"
 #include "app/offers/klv_special_offer_service.h"
+#include "app/reports/klv_weather_report_service.h"
+#include "app/reports/screens/klv_report_compact_module.h"
 #include "app/settings/klv_color_profile_manager.h"
 #include "app/widgets/poll/klv_poll.h"
 #include "app/widgets/poll/klv_poll_widget.h"
@@ -95,10 +97,28 @@ public:
                                   const std::optional<std::string>&, KLVPollVoteFailureBlock) override {}
 };
 
+// The fixture spot has no reports yet: the latest-report widget shows its add button.
+class FixtureReportsService final : public KLVWeatherReportServiceInterface {
+public:
+    void loadReportsForSpotID(const std::string&, const KLVPagination&, ReportsBlock ok, ErrorBlock) override {
+        if (ok) ok({});
+    }
+    void addDelegate(const std::shared_ptr<KLVWeatherReportServiceDelegate>&) override {}
+    void removeDelegate(const KLVWeatherReportServiceDelegate*) override {}
+    void uploadReport(const KLVWeatherReportPtr&, ReportBlock, ErrorBlock) override {}
+    void loadReportsForSpotIDs(const std::vector<std::string>&, const KLVPagination&, ReportsBlock, ErrorBlock) override {}
+    void loadReportForReportID(const std::string&, ReportsBlock, ErrorBlock) override {}
+    void loadUserReportsForUserID(const std::string&, ReportsBlock, ErrorBlock) override {}
+};
+
 class FixtureWidgetFactory final : public KLVSpotForecastWidgetFactory {
 public:
     std::shared_ptr<KLVPollWidgetModuleInput> pollWidget(ViewController* parent) override {
         return KLVPollWidgetAssembly().pollWidgetWithParentViewController(parent, std::make_shared<FixturePollService>());
+    }
+    std::shared_ptr<KLVReportCompactModuleInput> latestReportWidget(const std::shared_ptr<ViewController>& parent) override {
+        return KLVReportCompactAssembly().reportCompactWidgetWithParentViewController(
+            parent, std::make_shared<FixtureReportsService>());
     }
 };
 
