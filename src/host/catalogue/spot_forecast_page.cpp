@@ -9,7 +9,6 @@
 #include "app/chat/klv_chats_service.h"
 #include "app/data/klv_spot_data_source.h"
 #include "app/offers/klv_special_offer_service.h"
-#include "app/reports/klv_weather_report_service.h"
 #include "app/reports/screens/klv_report_compact_module.h"
 #include "app/settings/klv_color_profile_manager.h"
 #include "app/widgets/poll/klv_poll.h"
@@ -23,6 +22,7 @@
 #include "devbackend/weather.h"
 #include "host/catalogue/catalogue.h"
 #include "host/catalogue/catalogue_kit.h"
+#include "host/catalogue/catalogue_reports.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/run_loop.h"
@@ -98,17 +98,11 @@ public:
 };
 
 // The fixture spot has no reports yet: the latest-report widget shows its add button.
-class FixtureReportsService final : public KLVWeatherReportServiceInterface {
+class FixtureReportsService final : public CatalogueReportsService {
 public:
     void loadReportsForSpotID(const std::string&, const KLVPagination&, ReportsBlock ok, ErrorBlock) override {
         if (ok) ok({});
     }
-    void addDelegate(const std::shared_ptr<KLVWeatherReportServiceDelegate>&) override {}
-    void removeDelegate(const KLVWeatherReportServiceDelegate*) override {}
-    void uploadReport(const KLVWeatherReportPtr&, ReportBlock, ErrorBlock) override {}
-    void loadReportsForSpotIDs(const std::vector<std::string>&, const KLVPagination&, ReportsBlock, ErrorBlock) override {}
-    void loadReportForReportID(const std::string&, ReportsBlock, ErrorBlock) override {}
-    void loadUserReportsForUserID(const std::string&, ReportsBlock, ErrorBlock) override {}
 };
 
 class FixtureWidgetFactory final : public KLVSpotForecastWidgetFactory {
