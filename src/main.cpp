@@ -56,6 +56,9 @@ int main(int argc, char** argv) {
                                             kelvra::AppDelegateEnvironment environment;
                                             environment.rootScreens = kelvra::KLVApplicationRootScreens();
                                             environment.mainScreens = kelvra::KLVApplicationMainScreens();
+                                            // Developer tools: a new home starts past the first run.
+                                            const char* firstRunDone = std::getenv("KELVRA_FIRST_RUN_DONE");
+                                            environment.firstRunDone = firstRunDone && std::string(firstRunDone) == "1";
                                             return std::make_shared<kelvra::AppDelegate>(std::move(environment));
                                         });
 }

@@ -362,7 +362,7 @@ QString screenshotPathFor(const HostOptions& options) {
             if (c == ':') c = '-';
         }
     }
-    return QDir(QString::fromStdString(options.screensDir)).filePath(QString::fromStdString(name + ".png"));
+    return QDir(QString::fromStdString(options.screensDir.value_or("."))).filePath(QString::fromStdString(name + ".png"));
 }
 
 }  // namespace
@@ -452,11 +452,19 @@ int runDesktopHost(const HostOptions& options, int& argc, char** argv, DelegateM
         return 2;
     }
     const bool interactive = !options.headless;
-    // One window per user: an interactive start hands its requests (or, without any, "activate")
-    // to the instance that is already running, and ends.
-    if (interactive && !options.catalogue && options.singleInstance &&
+    // One window per user: a start that asks for no picture of its own hands its requests (or,
+    // without any, "activate") to the instance that is already running, with or without a display,
+    // and ends.
+    if (!options.renderRequested && !options.catalogue && options.singleInstance &&
         handOverToRunningInstance(defaultInstanceSocketPath(), requests)) {
         return 0;
+    }
+    // Without a window, pictures go only where the command line says.
+    if (options.headless && !options.screenshotPath && !options.screensDir && !options.exitAfterFirstFrame) {
+        std::fprintf(stderr,
+                     "kelvrapro: no display and no running instance to hand this to; --screens-dir DIR or "
+                     "--screenshot FILE.png renders it without a window\n");
+        return 2;
     }
     auto native = nativeViewHost();
     // A picture is taken on the display when there is one and native views may show in it (the

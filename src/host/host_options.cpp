@@ -53,6 +53,7 @@ HostOptions parseHostOptions(const std::vector<std::string>& args, bool haveDisp
             if (!value(v)) break;
             options.screenshotPath = v;
             options.headless = true;
+            options.renderRequested = true;
             // An optional URL to open before the window is written.
             if (i + 1 < args.size() && looksLikeURL(args[i + 1])) options.url = args[++i];
         } else if (arg == "--push") {
@@ -64,6 +65,7 @@ HostOptions parseHostOptions(const std::vector<std::string>& args, bool haveDisp
         } else if (arg == "--screens-dir") {
             if (!value(v)) break;
             options.screensDir = v;
+            options.renderRequested = true;
         } else if (arg == "--size") {
             if (!value(v)) break;
             if (!parseSize(v, options.widthPoints, options.heightPoints)) {
@@ -97,10 +99,12 @@ HostOptions parseHostOptions(const std::vector<std::string>& args, bool haveDisp
         } else if (arg == "--exit-after-first-frame") {
             options.exitAfterFirstFrame = true;
             options.headless = true;
+            options.renderRequested = true;
         } else if (arg == "--no-single-instance") {
             options.singleInstance = false;
         } else if (arg == "--headless") {
             options.headless = true;
+            options.renderRequested = true;
         } else if (arg == "--help" || arg == "-h") {
             options.showHelp = true;
         } else if (arg.rfind("--", 0) != 0 && looksLikeURL(arg) && !options.url) {
@@ -118,7 +122,7 @@ const char* hostUsage() {
            "                 [--scale S] [--push FILE.json] [--activity JSON|FILE.json]\n"
            "                 [--catalogue [PAGE[:SCENE]]] [--dump-styles WxH]\n"
            "  URL                open a link (\"kelvraapp://open?action=openSpot&spotID=42\") in the running\n"
-           "                     instance, or start one that opens it\n"
+           "                     instance (with or without a display), or start one that opens it\n"
            "  --screenshot FILE [URL]  start, open URL, wait until idle (at most 20 s), write the window\n"
            "                     to FILE (PNG) and quit\n"
            "  --push FILE.json   deliver a push payload to the running instance (or start one)\n"
@@ -126,6 +130,8 @@ const char* hostUsage() {
            "                     or a file) in the running instance (or start one)\n"
            "  --no-single-instance  do not hand requests to, or listen for, another instance\n"
            "  --headless         run without a window; write what is shown to --screens-dir\n"
+           "  --screens-dir DIR  where a run without a window writes its PNGs; without it (or --screenshot)\n"
+           "                     such a run writes nothing and ends\n"
            "  --size WxH         window size in points (default 375x812)\n"
            "  --scale S          pixels per point: 1, 2 (default) or 3\n"
            "  --catalogue        list the developer catalogue's pages and quit\n"

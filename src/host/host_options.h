@@ -9,7 +9,7 @@ namespace kelvra::host {
 
 struct HostOptions {
     std::optional<std::string> screenshotPath;  // render one frame to this PNG, then quit
-    std::string screensDir = "screens";         // where a headless run writes what it shows
+    std::optional<std::string> screensDir;      // where a headless run writes what it shows (none: nowhere)
     int widthPoints = 375;
     int heightPoints = 812;
     double scale = 2.0;
@@ -24,6 +24,9 @@ struct HostOptions {
     std::optional<std::string> activity;     // --activity JSON|FILE: a user activity for the running instance
     bool exitAfterFirstFrame = false;        // --exit-after-first-frame: draw the window once, then quit (benchmarks)
     bool singleInstance = true;              // --no-single-instance: neither listen nor hand over
+    // --screenshot, --headless, --screens-dir or --exit-after-first-frame: this start renders on its
+    // own and hands nothing to a running instance.
+    bool renderRequested = false;
     std::string error;      // set when the arguments could not be read
 };
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -136,32 +137,54 @@ Result<std::unique_ptr<InstanceServer>> InstanceServer::listen(const std::filesy
     if (auto prepared = prepareFolder(folder, 077); !prepared) return prepared.error();
     sockaddr_un address{};
     if (!fillAddress(socketPath, address)) return channelError("socket path too long");
+    // The lock decides which instance owns the socket; it goes with the process however it ends.
+    const auto lockPath = folder / "instance.lock";
+    const int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lockFd < 0) return channelError("cannot open " + lockPath.string() + ": " + std::strerror(errno));
+    if (::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(lockFd);
+        return channelError("another instance is running");
+    }
     if (const int other = connectTo(socketPath); other >= 0) {
+        // A listener without the lock (an older program): its socket is left alone.
         ::close(other);
+        ::close(lockFd);
         return channelError("another instance is running");
     }
     ::unlink(socketPath.c_str());  // a stale socket of an instance that ended
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return channelError(std::string("socket: ") + std::strerror(errno));
+    if (fd < 0) {
+        ::close(lockFd);
+        return channelError(std::string("socket: ") + std::strerror(errno));
+    }
     const mode_t old = ::umask(0177);
     const int bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
     ::umask(old);
     if (bound != 0 || ::listen(fd, 8) != 0) {
         const std::string reason = std::strerror(errno);
         ::close(fd);
+        ::close(lockFd);
         return channelError("cannot listen at " + socketPath.string() + ": " + reason);
     }
     int wake[2];
     if (::pipe2(wake, O_CLOEXEC) != 0) {
         ::close(fd);
         ::unlink(socketPath.c_str());
+        ::close(lockFd);
         return channelError("pipe failed");
     }
-    return std::unique_ptr<InstanceServer>(new InstanceServer(fd, wake[0], wake[1], socketPath, std::move(handler)));
+    return std::unique_ptr<InstanceServer>(
+        new InstanceServer(fd, lockFd, wake[0], wake[1], socketPath, std::move(handler)));
 }
 
-InstanceServer::InstanceServer(int fd, int wakeRead, int wakeWrite, std::filesystem::path path, Handler handler)
-    : fd_(fd), wakeRead_(wakeRead), wakeWrite_(wakeWrite), path_(std::move(path)), handler_(std::move(handler)) {
+InstanceServer::InstanceServer(int fd, int lockFd, int wakeRead, int wakeWrite, std::filesystem::path path,
+                               Handler handler)
+    : fd_(fd),
+      lockFd_(lockFd),
+      wakeRead_(wakeRead),
+      wakeWrite_(wakeWrite),
+      path_(std::move(path)),
+      handler_(std::move(handler)) {
     thread_ = std::thread([this] { run(); });
 }
 
@@ -172,7 +195,8 @@ InstanceServer::~InstanceServer() {
     ::close(fd_);
     ::close(wakeRead_);
     ::close(wakeWrite_);
-    ::unlink(path_.c_str());
+    ::unlink(path_.c_str());  // still ours: the lock is held until here
+    ::close(lockFd_);
 }
 
 void InstanceServer::run() {

@@ -4,6 +4,10 @@
 // `kelvrapro URL`, `--push FILE.json` or `--activity JSON` hands its request to it and ends, and a
 // plain later `kelvrapro` asks it to come to the front ("activate"): one window per user.
 //
+// The listening instance holds an exclusive lock on "instance.lock" beside the socket for its whole
+// life; only the holder of that lock removes or replaces the socket, so no start ever removes a
+// socket that another process listens on.
+//
 // Everything that arrives is untrusted: a connection from another user is refused (peer
 // credentials), a message is one JSON object of at most 64 KiB read within 2 s, and only the
 // four known kinds with values of the right types are accepted; anything else is dropped.
@@ -51,19 +55,21 @@ public:
 
     // Listens at `socketPath` (its folder made with mode 0700, or refused when it exists with
     // another owner or wider rights; the runtime folder above it is made with mode 0700 when
-    // missing, and refused when another user owns it or others may write to it). Fails when another instance is listening there. `handler`
-    // runs on the channel's own thread.
+    // missing, and refused when another user owns it or others may write to it). Fails, leaving the
+    // socket as it is, when another instance holds the lock or listens there. `handler` runs on the
+    // channel's own thread.
     static Result<std::unique_ptr<InstanceServer>> listen(const std::filesystem::path& socketPath, Handler handler);
     ~InstanceServer();
     InstanceServer(const InstanceServer&) = delete;
     InstanceServer& operator=(const InstanceServer&) = delete;
 
 private:
-    InstanceServer(int fd, int wakeRead, int wakeWrite, std::filesystem::path path, Handler handler);
+    InstanceServer(int fd, int lockFd, int wakeRead, int wakeWrite, std::filesystem::path path, Handler handler);
     void run();
     void serve(int client);
 
     int fd_;
+    int lockFd_;  // the exclusive lock on "instance.lock", held while listening
     int wakeRead_;
     int wakeWrite_;
     std::filesystem::path path_;

@@ -1,7 +1,10 @@
 // The single-instance channel: what it accepts from the socket, and a real round trip.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <fstream>
@@ -84,6 +87,31 @@ TEST(InstanceChannel, HandsMessagesToTheListeningInstanceOnly) {
     EXPECT_FALSE(std::filesystem::exists(socket));
     // After it ended, a new instance listens there again.
     EXPECT_TRUE(InstanceServer::listen(socket, {}));
+}
+
+// A start that finds the channel's lock held leaves the socket where it is, even when nothing
+// answers on it at that moment (its owner busy or starting); the owner alone removes it.
+TEST(InstanceChannel, OnlyTheLockHolderRemovesTheSocket) {
+    testing::TempDir dir;
+    const auto socket = dir / "run" / "instance.sock";
+    auto owner = InstanceServer::listen(socket, {});
+    ASSERT_TRUE(owner) << owner.error().description;
+    const int lock = ::open((socket.parent_path() / "instance.lock").c_str(), O_RDWR);
+    ASSERT_GE(lock, 0);
+    EXPECT_NE(::flock(lock, LOCK_EX | LOCK_NB), 0) << "the listening instance holds the lock";
+
+    // A stale-looking socket file (nothing listens on it) while another process holds the lock.
+    owner->reset();
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    { std::ofstream(socket) << ""; }
+    EXPECT_FALSE(InstanceServer::listen(socket, {}));
+    EXPECT_TRUE(std::filesystem::exists(socket)) << "a start without the lock removed the socket";
+
+    // Once the lock is free, the stale socket is replaced by a listening one.
+    ::close(lock);
+    auto next = InstanceServer::listen(socket, {});
+    ASSERT_TRUE(next) << next.error().description;
+    EXPECT_TRUE(sendToRunningInstance(socket, InstanceMessage{InstanceMessage::Kind::Activate, {}, {}}));
 }
 
 TEST(InstanceChannel, RefusesAFolderOpenToOthers) {

@@ -37,11 +37,14 @@ namespace {
 
 // How a started kelvrapro runs: headless, or as a windowed instance (the display-less "minimal"
 // platform) whose single-instance channel lives in the runtime folder (none: XDG_RUNTIME_DIR
-// unset), its standard error going to `errorLog` when one is given.
+// unset; a headless start uses it too when `sameRuntime`), its standard error going to `errorLog`
+// when one is given, in `workDir` when one is given.
 struct Launch {
     bool windowed = false;
     std::optional<std::filesystem::path> runtimeDir;
     std::optional<std::filesystem::path> errorLog;
+    std::optional<std::filesystem::path> workDir;
+    bool sameRuntime = false;
 };
 
 // Starts kelvrapro with `args`, its data in `home`, against `backendURL`.
@@ -51,17 +54,20 @@ pid_t startProgram(const std::vector<std::string>& args, const std::filesystem::
     if (pid == 0) {
         ::setenv("KELVRA_HOME", home.c_str(), 1);
         ::setenv("KELVRA_BACKEND_URL", backendURL.c_str(), 1);
-        if (launch.windowed) {
+        if (launch.windowed || launch.sameRuntime) {
             if (launch.runtimeDir) {
                 ::setenv("XDG_RUNTIME_DIR", launch.runtimeDir->c_str(), 1);
             } else {
                 ::unsetenv("XDG_RUNTIME_DIR");
             }
+        }
+        if (launch.windowed) {
             ::setenv("QT_QPA_PLATFORM", "minimal", 1);
             ::setenv("DISPLAY", ":kelvra-test", 1);
         } else {
-            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);  // no display, whatever DISPLAY says
         }
+        if (launch.workDir && ::chdir(launch.workDir->c_str()) != 0) ::_exit(126);
         if (launch.errorLog) {
             const int fd = ::open(launch.errorLog->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (fd >= 0) ::dup2(fd, 2);
@@ -84,8 +90,8 @@ int waitForProgram(pid_t pid) {
 // Runs a start that should hand over and end; one that stays (a second window) is ended after
 // 10 s and answers -1.
 int runHandingOver(const std::vector<std::string>& args, const std::filesystem::path& home, const std::string& backendURL,
-                   const std::optional<std::filesystem::path>& runtimeDir) {
-    const pid_t pid = startProgram(args, home, backendURL, Launch{true, runtimeDir, std::nullopt});
+                   const Launch& launch) {
+    const pid_t pid = startProgram(args, home, backendURL, launch);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     int status = 0;
     while (::waitpid(pid, &status, WNOHANG) == 0) {
@@ -285,7 +291,7 @@ TEST_F(StartScreen, ASecondStartGoesToTheRunningInstance) {
 
         // A plain second start brings the first to the front and ends.
         const auto t0 = std::chrono::steady_clock::now();
-        EXPECT_EQ(runHandingOver({}, home.path(), backend.baseURL(), runtimeDir), 0);
+        EXPECT_EQ(runHandingOver({}, home.path(), backend.baseURL(), Launch{true, runtimeDir}), 0);
         RecordProperty("plain_second_start_ms",
                        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count()));
         EXPECT_TRUE(eventually([&] { return readText(log).find("kelvrapro: activated by another start") != std::string::npos; }));
@@ -293,13 +299,29 @@ TEST_F(StartScreen, ASecondStartGoesToTheRunningInstance) {
         // A link goes there too: the forecast of spot 1 is asked for only once its screen is open.
         httplib::Client client(backend.host(), backend.port());
         client.Delete("/_devbackend/requests");
-        auto askedForSpotForecast = [&] {
+        auto askedForSpotForecast = [&](const std::string& spotID) {
             auto answer = client.Get("/_devbackend/requests");
-            return answer && answer->status == 200 && answer->body.find(R"(\"spot_id\":\"1\")") != std::string::npos;
+            return answer && answer->status == 200 &&
+                   answer->body.find(R"(\"spot_id\":\")" + spotID + R"(\")") != std::string::npos;
         };
-        EXPECT_FALSE(askedForSpotForecast());
-        EXPECT_EQ(runHandingOver({"kelvraapp://open?action=openSpot&spotID=1"}, home.path(), backend.baseURL(), runtimeDir), 0);
-        EXPECT_TRUE(eventually(askedForSpotForecast));
+        EXPECT_FALSE(askedForSpotForecast("1"));
+        EXPECT_EQ(runHandingOver({"kelvraapp://open?action=openSpot&spotID=1"}, home.path(), backend.baseURL(),
+                                 Launch{true, runtimeDir}),
+                  0);
+        EXPECT_TRUE(eventually([&] { return askedForSpotForecast("1"); }));
+
+        // So does one started without a display: it renders nothing of its own, writes nothing in
+        // its working folder and leaves the running window's socket in place.
+        const auto workDir = home / "elsewhere";
+        std::filesystem::create_directories(workDir);
+        EXPECT_EQ(runHandingOver({"kelvraapp://open?action=openSpot&spotID=2"}, home.path(), backend.baseURL(),
+                                 Launch{false, runtimeDir, std::nullopt, workDir, true}),
+                  0);
+        EXPECT_TRUE(eventually([&] { return askedForSpotForecast("2"); }));
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(workDir)) {
+            ADD_FAILURE() << "written in the working folder: " << entry.path();
+        }
+        EXPECT_TRUE(listensAt(socket));
         EXPECT_EQ(::waitpid(instance, nullptr, WNOHANG), 0) << "the running instance is still there";
     }
 }

@@ -101,6 +101,14 @@ int KLVChatSocketService::subscriptionCount(const std::string& chatId) const {
     return it == channels_.end() ? 0 : it->second.subscriptions;
 }
 
+std::vector<std::string> KLVChatSocketService::presentUserIDs(const std::string& chatId) const {
+    std::vector<std::string> ids;
+    auto it = channels_.find(chatId);
+    if (it == channels_.end() || !it->second.channel) return ids;
+    for (const auto& [id, info] : it->second.channel->members()) ids.push_back(id);
+    return ids;
+}
+
 net::PusherClient& KLVChatSocketService::p_pusher() {
     if (!pusher_) {
         net::PusherOptions options;

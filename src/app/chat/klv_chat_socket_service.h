@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -104,6 +105,8 @@ public:
     const std::shared_ptr<net::PusherClient>& currentClient() const { return pusher_; }
     // How many rooms hold the chat's channel (0 when it has none).
     int subscriptionCount(const std::string& chatId) const;
+    // The chat users present on the chat's channel, by id (none while it is not subscribed).
+    std::vector<std::string> presentUserIDs(const std::string& chatId) const;
 
     static std::string channelName(const std::string& chatId) { return "presence-chat." + chatId; }
 

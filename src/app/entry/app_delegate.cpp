@@ -179,6 +179,7 @@ void AppDelegate::startApplication(Application& application, const std::optional
     // 1.
     authManager_ = std::make_shared<KLVAuthenticationManager>();
     session->setAuthManager(authManager_);
+    if (environment_.firstRunDone) p_passFirstRun();
     // 2.
     KLVStarupCommandsBuilder builder;
     builder.application = &application;
@@ -347,6 +348,20 @@ void AppDelegate::deferredSynchronisation() {
 }
 
 // --- Tutorial
+
+void AppDelegate::p_passFirstRun() {
+    auto session = YQSession::session();
+    (void)authManager_->installationID();  // stores one for a new home, which then counts as a first run
+    if (authManager_->isFirstRun()) {
+        authManager_->setIsFirstRun(false);
+        if (session->numberOfLaunches() == 0) {
+            session->initLikeFirstLaunch();
+            session->setNumberOfLaunches(1);  // this launch counts as the second
+        }
+    }
+    // The first-run tutorial counts as gone through.
+    (void)session->defaults().setBool(kTutorialDidCloseKey, true);
+}
 
 void AppDelegate::showTutorialIfNeeded() {
     auto session = YQSession::session();

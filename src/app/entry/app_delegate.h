@@ -49,14 +49,18 @@ struct AppDelegateEnvironment {
     // tutorial module's (empty: the tutorial module).
     std::function<std::shared_ptr<ViewController>()> makeTutorial;
     // Screens the side-menu container and the root router open.
-    KLVRootScreens rootScreens = KLVRootScreens::standIns();
+    KLVRootScreens rootScreens;
     // Screens the home screen opens.
-    KLVMainRouterScreens mainScreens = KLVMainRouterScreens::standIns();
+    KLVMainRouterScreens mainScreens = KLVMainRouterScreens::ownScreens();
     // Background-fetch refreshes (empty: none switched on, apart from the offline spots service).
     KLVBackgroundFetchSources backgroundFetch;
     // The remote configuration's switch of the second-day registration prompt (empty: the shared
     // configuration's).
     std::function<bool()> showSignUpOnSecondDayEnabled;
+    // The home starts as one that has passed its first run: no first-run screens, and a new home
+    // (no installation yet) counts this launch as its second (the developer tools'
+    // KELVRA_FIRST_RUN_DONE=1).
+    bool firstRunDone = false;
     // A call to a subsystem that is not built yet, named "Class method".
     std::function<void(const std::string& call, const nlohmann::json& argument)> unbuilt;
 };
@@ -125,6 +129,9 @@ public:
 
     // The second-day registration prompt (run when the application becomes active).
     void p_showRegistrationOnSecondDayIfNeeded();
+    // Makes the home one that has passed its first run: a new one as after its first launch, and
+    // the tutorial as gone through.
+    void p_passFirstRun();
 
 private:
     void deferredSynchronisation();

@@ -8,6 +8,7 @@
 #include "app/spot/detail/klv_spot_assembly.h"
 #include "app/spot/detail/klv_spot_view_controller.h"
 #include "app/spot/forecast/klv_spot_forecast_assembly.h"
+#include "app/ui_foundation/screens/web_view_view_controller.h"
 
 namespace kelvra {
 
@@ -33,7 +34,7 @@ void KLVInstallMapModuleWiring() {
 }
 
 KLVRootScreens KLVApplicationRootScreens() {
-    KLVRootScreens screens = KLVRootScreens::standIns();
+    KLVRootScreens screens;
     screens.spot = [](const std::string& spotID) -> std::shared_ptr<ViewController> {
         return KlvSpotAssembly().viewKlvSpotModuleWithConfig(KlvSpotModuleConfig::initWithSpotId(spotID));
     };
@@ -46,11 +47,14 @@ KLVRootScreens KLVApplicationRootScreens() {
     screens.chat = [](const KLVChatRoomRef& room) -> std::shared_ptr<ViewController> {
         return KLVChatRoomWireframe::chatRoomScreen(room);
     };
+    screens.web = [](const std::string& url, const std::string& title) -> std::shared_ptr<ViewController> {
+        return std::make_shared<WebViewViewController>(url, title);
+    };
     return screens;
 }
 
 KLVMainRouterScreens KLVApplicationMainScreens() {
-    KLVMainRouterScreens screens = KLVMainRouterScreens::standIns();
+    KLVMainRouterScreens screens = KLVMainRouterScreens::ownScreens();
     screens.spot = [](const std::string& spotID) -> std::shared_ptr<ViewController> {
         return KlvSpotAssembly().viewKlvSpotModuleWithConfig(KlvSpotModuleConfig::initWithSpotId(spotID));
     };

@@ -1,7 +1,7 @@
 #pragma once
 // The screens the application's root and home open, as the program assembles them: the spot screen for a
 // spot the application asks to show, the forecast module's screen for an entity link to a spot,
-// the map module for the map; features still to come keep their titled stand-ins.
+// the map module for the map, the chat room and the in-app web page screen.
 
 #include "app/main_screen/klv_main_router.h"
 #include "app/root/ztm_reveal_view_controller.h"

@@ -15,7 +15,7 @@ public:
     // `environment` null: the application's services; `factory` null: widgets with no rows.
     static std::shared_ptr<KLVMainViewController> viewMain(std::shared_ptr<KLVMainEnvironment> environment = nullptr,
                                                           std::shared_ptr<KLVMainWidgetFactory> factory = nullptr,
-                                                          KLVMainRouterScreens screens = KLVMainRouterScreens::standIns());
+                                                          KLVMainRouterScreens screens = KLVMainRouterScreens::ownScreens());
 };
 
 }  // namespace kelvra

@@ -4,29 +4,21 @@
 #include "app/posts/kbk_posts_assemblies.h"
 #include "app/search/klv_search_assembly.h"
 #include "app/stations/klv_meteostation_view_controller.h"
-#include "app/ui_foundation/base_view_controller.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/view.h"
 
 namespace kelvra {
 
-namespace {
-std::shared_ptr<ViewController> standIn(const std::string& title) { return KLVStandInScreen(title); }
-}  // namespace
-
-KLVMainRouterScreens KLVMainRouterScreens::standIns() {
+KLVMainRouterScreens KLVMainRouterScreens::ownScreens() {
     KLVMainRouterScreens s;
-    s.map = [] { return standIn("Map"); };
     s.search = []() -> std::shared_ptr<ViewController> { return KLVSearchAssembly().viewSearch(); };
-    s.spot = [](const std::string& id) { return standIn("Spot " + id); };
     s.station = [](const std::string& id) -> std::shared_ptr<ViewController> {
         KLVSpotViewModel station;
         station.ID = id;
         station.type = KLVSpotViewModelTypeMeteostation;
         return std::make_shared<KLVMeteostationViewController>(station);
     };
-    s.place = [](double, double, const std::string& name) { return standIn(name); };
     s.community = []() -> std::shared_ptr<ViewController> {
         return KbkPostsFeedAssembly().moduleWithConfig(KbkPostsFeedModuleConfig::initWithSpotId(std::nullopt));
     };
@@ -54,14 +46,16 @@ void KLVMainRouter::presentMenu() {
 
 void KLVMainRouter::presentMap() { presentMapAnimated(true); }
 
-void KLVMainRouter::presentMapAnimated(bool animated) { push(screens_.map(), animated); }
+void KLVMainRouter::presentMapAnimated(bool animated) {
+    if (screens_.map) push(screens_.map(), animated);
+}
 
 void KLVMainRouter::presentSearchFromView(View* fromView) {
     double y = 0;
     if (fromView) y = fromView->convertRectToView(fromView->bounds(), nullptr).origin.y;
     animationYOffset_ = y + Screen::mainScreen().statusBarFrame().maxY();
     fromCell_ = fromView ? std::weak_ptr<View>(fromView->sharedFromThis()) : std::weak_ptr<View>();
-    auto search = screens_.search();
+    auto search = screens_.search ? screens_.search() : nullptr;
     searchScreen_ = search;
     auto handler = transitionHandler.lock();
     if (!handler || !search) return;
@@ -91,16 +85,20 @@ std::shared_ptr<AnimatedTransitioning> KLVMainRouter::animationControllerForOper
     return animator_;
 }
 
-void KLVMainRouter::presentSpotDetailsForSpotID(const std::string& spotID) { push(screens_.spot(spotID), true); }
+void KLVMainRouter::presentSpotDetailsForSpotID(const std::string& spotID) {
+    if (screens_.spot) push(screens_.spot(spotID), true);
+}
 
 void KLVMainRouter::presentMeteostationDetailsForMeteostationID(const std::string& stationID) {
-    push(screens_.station(stationID), true);
+    if (screens_.station) push(screens_.station(stationID), true);
 }
 
 void KLVMainRouter::presentSpotDetailsForLocation(double lat, double lon, const std::string& name) {
-    push(screens_.place(lat, lon, name), true);
+    if (screens_.place) push(screens_.place(lat, lon, name), true);
 }
 
-void KLVMainRouter::presentKelvraCommunity() { push(screens_.community(), true); }
+void KLVMainRouter::presentKelvraCommunity() {
+    if (screens_.community) push(screens_.community(), true);
+}
 
 }  // namespace kelvra

@@ -2,7 +2,7 @@
 // The routes out of the home screen: the side menu (toggled on the containing side-menu
 // container), the map, the search screen (growing from the pressed row, or from the status bar's
 // bottom edge for the bar button), the spot, station and place screens and the community feed.
-// The destination screens are made by `screens`; features not built yet get titled stand-ins.
+// The destination screens are made by `screens`; a route whose screen is not set opens nothing.
 
 #include <functional>
 #include <memory>
@@ -23,8 +23,9 @@ struct KLVMainRouterScreens {
     std::function<std::shared_ptr<ViewController>(const std::string& stationID)> station;
     std::function<std::shared_ptr<ViewController>(double lat, double lon, const std::string& name)> place;
     std::function<std::shared_ptr<ViewController>()> community;
-    // Titled stand-ins for every destination.
-    static KLVMainRouterScreens standIns();
+    // The screens this module makes itself: search, station and community; the spot, place and
+    // map screens are the application's to set.
+    static KLVMainRouterScreens ownScreens();
 };
 
 // Opening the search screen makes the router a listener of the navigation controller (it stays
@@ -34,7 +35,7 @@ class KLVMainRouter : public KLVMainRouterInput,
                       public NavigationControllerDelegate,
                       public std::enable_shared_from_this<KLVMainRouter> {
 public:
-    explicit KLVMainRouter(KLVMainRouterScreens screens = KLVMainRouterScreens::standIns());
+    explicit KLVMainRouter(KLVMainRouterScreens screens = KLVMainRouterScreens::ownScreens());
 
     std::weak_ptr<ViewController> transitionHandler;
     // Where the search screen grows from: its window y and the row (null from the bar button).

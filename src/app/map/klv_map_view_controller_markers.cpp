@@ -419,7 +419,7 @@ void KLVMapViewController::addNewSpotWithName(const std::string& name) {
                 auto self = weakSelf.lock();
                 if (!self) return;
                 self->showNoInternetConnection();
-                self->hud->hideUnsuccessfulyWithTitle(YQLocalizedString::stringForKey("add_new_spot_save_error"),
+                self->hud->hideUnsuccessfulyWithTitle(YQLocalizedString::stringForKey("add_new_spot_save"),
                                                       [] {});
             });
         });

@@ -125,7 +125,9 @@ std::shared_ptr<KLVMapPinsViewModel> KLVOfferListViewModelBuilder::p_mapViewMode
     }
     map->maxAutoZoom = 10;
     map->allowScroll = true;
-    map->openDetailsOnTap = false;
+    // A tap on the small map opens the full-screen map of its pins, whose information windows open
+    // the offers.
+    map->openDetailsOnTap = true;
     return map;
 }
 

@@ -5,7 +5,6 @@
 #include "app/core/klv_chat_room_ref.h"
 #include "app/core/klv_push_open_web_context.h"
 #include "app/core/klv_run_on_main_thread.h"
-#include "app/ui_foundation/base_view_controller.h"
 #include "app/ui_foundation/ztm_view_controller.h"
 #include "platform/foundation/device_profile.h"
 #include "platform/foundation/notification_center.h"
@@ -14,18 +13,6 @@
 #include "platform/ui/screen.h"
 
 namespace kelvra {
-
-std::shared_ptr<ViewController> KLVRootScreens::standIn(const std::string& title) { return KLVStandInScreen(title); }
-
-KLVRootScreens KLVRootScreens::standIns() {
-    KLVRootScreens s;
-    s.chat = [](const KLVChatRoomRef& room) { return standIn("Chat " + room.roomID); };
-    s.spot = [](const std::string& spotID) { return standIn("Spot " + spotID); };
-    s.spotForecast = [](const std::string& spotID) { return standIn("Spot " + spotID); };
-    s.map = [](std::optional<std::pair<double, double>>) { return standIn("Map"); };
-    s.web = [](const std::string&, const std::string& title) { return standIn(title); };
-    return s;
-}
 
 ZTMRevealViewController::ZTMRevealViewController(std::shared_ptr<ViewController> rear,
                                                  std::shared_ptr<ViewController> front, KLVRootScreens screens)
@@ -50,16 +37,17 @@ void ZTMRevealViewController::observeEvents() {
     center.addObserver(this, kEventShouldShowChat, [this](const Notification& n) {
         auto ref = n.objectAs<KLVChatRoomRef>();
         if (!ref) return;
-        if (ZTMViewController::currentViewControllerID() == ref->roomID) return;
+        if (!screens_.chat || ZTMViewController::currentViewControllerID() == ref->roomID) return;
         push(screens_.chat(*ref), true);
     });
     center.addObserver(this, kEventShouldShowSpot, [this](const Notification& n) {
         std::optional<std::string> spotID;
         if (auto s = n.objectAs<std::string>()) spotID = *s;
         else if (auto* plain = std::any_cast<std::string>(&n.object)) spotID = *plain;
-        if (spotID) push(screens_.spot(*spotID), true);
+        if (spotID && screens_.spot) push(screens_.spot(*spotID), true);
     });
     center.addObserver(this, kEventShouldOpenMap, [this](const Notification& n) {
+        if (!screens_.map) return;
         std::optional<std::pair<double, double>> latLon;
         if (auto location = n.objectAs<Location>())
             latLon = std::make_pair(location->coordinate().latitude, location->coordinate().longitude);
@@ -70,7 +58,7 @@ void ZTMRevealViewController::observeEvents() {
         std::weak_ptr<ViewController> weak = weak_from_this();
         KLVRunOnMainThread([weak, context] {
             auto self = std::dynamic_pointer_cast<ZTMRevealViewController>(weak.lock());
-            if (!self || !context || context->url.empty()) return;
+            if (!self || !context || context->url.empty() || !self->screens_.web) return;
             auto stack = YQNavigationController::create(self->screens_.web(context->url, context->title));
             self->presentViewController(stack, true);
         });

@@ -24,7 +24,7 @@
 
 namespace kelvra {
 
-// Makes the screens the events open; features not built yet get titled stand-ins.
+// Makes the screens the events open; an event whose screen is not set opens nothing.
 struct KLVRootScreens {
     // The chat room screen, already configured with the room (its id, spot and title).
     std::function<std::shared_ptr<ViewController>(const KLVChatRoomRef& room)> chat;
@@ -34,10 +34,8 @@ struct KLVRootScreens {
     std::function<std::shared_ptr<ViewController>(const std::string& spotID)> spotForecast;
     // Without a position the map opens where it last was.
     std::function<std::shared_ptr<ViewController>(std::optional<std::pair<double, double>> latLon)> map;
+    // The in-app web page screen.
     std::function<std::shared_ptr<ViewController>(const std::string& url, const std::string& title)> web;
-    static KLVRootScreens standIns();
-    // A plain titled screen standing in for one not built yet.
-    static std::shared_ptr<ViewController> standIn(const std::string& title);
 };
 
 class ZTMRevealViewController : public KLVRevealContainer,
@@ -47,7 +45,7 @@ public:
     static constexpr double kFrontShadowOpacity = 0.5;
 
     ZTMRevealViewController(std::shared_ptr<ViewController> rear, std::shared_ptr<ViewController> front,
-                            KLVRootScreens screens = KLVRootScreens::standIns());
+                            KLVRootScreens screens = {});
     ~ZTMRevealViewController() override;
 
     // The menu's width for the device in force: the screen's short side, halved on a tablet,

@@ -16,6 +16,7 @@
 #include "app/ui_foundation/navigation_controller.h"
 #include "app/widgets/weather_map/klv_weather_map_widget.h"
 #include "host/catalogue/catalogue.h"
+#include "host/catalogue/catalogue_reports.h"
 #include "platform/foundation/date.h"
 #include "platform/foundation/run_loop.h"
 
@@ -51,7 +52,7 @@ GFSDataStoragePtr addReportCatalogueForecast() {
 }
 
 // Reports of the spot made in-process: `total` of them, answered at once.
-class AddReportCatalogueReports final : public KLVWeatherReportServiceInterface {
+class AddReportCatalogueReports final : public CatalogueReportsService {
 public:
     explicit AddReportCatalogueReports(long total) : total_(total) {}
     void loadReportsForSpotID(const std::string&, const KLVPagination& page, ReportsBlock ok, ErrorBlock) override {
@@ -72,12 +73,6 @@ public:
         }
         ok(reports);
     }
-    void addDelegate(const std::shared_ptr<KLVWeatherReportServiceDelegate>&) override {}
-    void removeDelegate(const KLVWeatherReportServiceDelegate*) override {}
-    void uploadReport(const KLVWeatherReportPtr&, ReportBlock, ErrorBlock) override {}
-    void loadReportsForSpotIDs(const std::vector<std::string>&, const KLVPagination&, ReportsBlock, ErrorBlock) override {}
-    void loadReportForReportID(const std::string&, ReportsBlock, ErrorBlock) override {}
-    void loadUserReportsForUserID(const std::string&, ReportsBlock, ErrorBlock) override {}
 
 private:
     long total_;

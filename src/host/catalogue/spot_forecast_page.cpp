@@ -9,6 +9,7 @@
 #include "app/chat/klv_chats_service.h"
 #include "app/data/klv_spot_data_source.h"
 #include "app/offers/klv_special_offer_service.h"
+#include "app/reports/screens/klv_report_compact_module.h"
 #include "app/settings/klv_color_profile_manager.h"
 #include "app/widgets/poll/klv_poll.h"
 #include "app/widgets/poll/klv_poll_widget.h"
@@ -21,6 +22,7 @@
 #include "devbackend/weather.h"
 #include "host/catalogue/catalogue.h"
 #include "host/catalogue/catalogue_kit.h"
+#include "host/catalogue/catalogue_reports.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/run_loop.h"
@@ -95,10 +97,22 @@ public:
                                   const std::optional<std::string>&, KLVPollVoteFailureBlock) override {}
 };
 
+// The fixture spot has no reports yet: the latest-report widget shows its add button.
+class FixtureReportsService final : public CatalogueReportsService {
+public:
+    void loadReportsForSpotID(const std::string&, const KLVPagination&, ReportsBlock ok, ErrorBlock) override {
+        if (ok) ok({});
+    }
+};
+
 class FixtureWidgetFactory final : public KLVSpotForecastWidgetFactory {
 public:
     std::shared_ptr<KLVPollWidgetModuleInput> pollWidget(ViewController* parent) override {
         return KLVPollWidgetAssembly().pollWidgetWithParentViewController(parent, std::make_shared<FixturePollService>());
+    }
+    std::shared_ptr<KLVReportCompactModuleInput> latestReportWidget(const std::shared_ptr<ViewController>& parent) override {
+        return KLVReportCompactAssembly().reportCompactWidgetWithParentViewController(
+            parent, std::make_shared<FixtureReportsService>());
     }
 };
 

@@ -89,6 +89,35 @@ void PusherChannel::dispatch(const PusherEvent& event) const {
         if (b.eventName == event.eventName && b.callback) b.callback(event);
 }
 
+bool PusherChannel::updateMembers(const std::string& eventName, const nlohmann::json& data) {
+    auto info = [](const nlohmann::json& value) { return std::make_shared<const nlohmann::json>(value); };
+    if (eventName == "pusher_internal:subscription_succeeded") {
+        members_.clear();
+        const auto presence = data.is_object() ? data.find("presence") : data.end();
+        if (presence == data.end() || !presence->is_object()) return true;
+        if (auto hash = presence->find("hash"); hash != presence->end() && hash->is_object()) {
+            for (const auto& [id, value] : hash->items()) members_[id] = info(value);
+        }
+        if (auto ids = presence->find("ids"); ids != presence->end() && ids->is_array()) {
+            for (const auto& id : *ids) {
+                if (id.is_string() && !members_.count(id.get<std::string>())) members_[id.get<std::string>()] = info(nullptr);
+            }
+        }
+        return true;
+    }
+    const bool added = eventName == "pusher_internal:member_added";
+    if (!added && eventName != "pusher_internal:member_removed") return false;
+    const auto id = pusherText(data, "user_id");
+    if (!id) return true;
+    if (added) {
+        const auto it = data.find("user_info");
+        members_[*id] = info(it != data.end() ? *it : nlohmann::json());
+    } else {
+        members_.erase(*id);
+    }
+    return true;
+}
+
 // ---- Client
 
 std::shared_ptr<PusherClient> PusherClient::create(PusherOptions options, std::shared_ptr<WebSocketTransport> transport) {
@@ -171,6 +200,7 @@ void PusherClient::p_dropSocket() {
     for (auto& [name, channel] : channels_) {
         channel->subscribed_ = false;
         channel->subscribing_ = false;
+        channel->members_.clear();
     }
 }
 
@@ -247,6 +277,7 @@ void PusherClient::p_onText(std::uint64_t generation, const std::string& text) {
         auto channel = it->second;
         channel->subscribed_ = true;
         channel->subscribing_ = false;
+        channel->updateMembers(*eventName, data);
         auto unsent = std::move(channel->unsent_);
         channel->unsent_.clear();
         for (const auto& [event, body] : unsent) p_sendClientEvent(channel->name_, event, body);
@@ -257,6 +288,7 @@ void PusherClient::p_onText(std::uint64_t generation, const std::string& text) {
         if (it == channels_.end()) return;
         PusherEvent event{*eventName, *name, std::make_shared<const nlohmann::json>(data), pusherText(frame, "user_id")};
         auto channel = it->second;
+        channel->updateMembers(*eventName, data);
         channel->dispatch(event);
     }
 }
@@ -328,6 +360,7 @@ void PusherClient::unsubscribe(const std::string& channelName) {
     auto channel = it->second;
     channels_.erase(it);
     channel->client_ = nullptr;
+    channel->members_.clear();
     if (state_ == PusherConnectionState::connected && (channel->subscribed_ || channel->subscribing_))
         p_send("pusher:unsubscribe", {{"channel", channelName}});
 }

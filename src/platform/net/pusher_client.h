@@ -120,6 +120,11 @@ public:
     // subscription succeeds. Other names are refused (false).
     bool trigger(const std::string& eventName, const std::string& text);
 
+    // A presence channel's members while subscribed, by user id, with their user info (a JSON
+    // null without one): the subscription's list, then each member added or removed.
+    using Members = std::map<std::string, std::shared_ptr<const nlohmann::json>>;
+    const Members& members() const { return members_; }
+
     struct Key {};
     PusherChannel(Key, std::string name, PusherClient& client) : name_(std::move(name)), client_(&client) {}
 
@@ -131,6 +136,9 @@ private:
         Callback callback;
     };
     void dispatch(const PusherEvent& event) const;
+    // Follows "pusher_internal:subscription_succeeded", "pusher_internal:member_added" and
+    // "pusher_internal:member_removed"; false for any other event.
+    bool updateMembers(const std::string& eventName, const nlohmann::json& data);
 
     std::string name_;
     PusherClient* client_;
@@ -138,6 +146,7 @@ private:
     bool subscribing_ = false;
     std::vector<Binding> bindings_;
     std::vector<std::pair<std::string, std::string>> unsent_;
+    Members members_;
     std::uint64_t nextId_ = 1;
 };
 

@@ -125,6 +125,19 @@ TEST_F(ChatSocketServiceTest, EventsReachTheTargetsUntilTheLastRoomOfTheChatLeav
     EXPECT_EQ(service->subscriptionCount("7"), 0);
 }
 
+TEST_F(ChatSocketServiceTest, KnowsWhoIsPresentOnAChatsChannel) {
+    EXPECT_TRUE(service->presentUserIDs("7").empty());
+    service->subscribeForChat("7");
+    socket().establish();
+    socket().receive({{"event", "pusher_internal:subscription_succeeded"},
+                      {"channel", KLVChatSocketService::channelName("7")},
+                      {"data", R"({"presence":{"ids":["5","9"],"hash":{"5":{},"9":{}},"count":2}})"}});
+    EXPECT_EQ(service->presentUserIDs("7"), (std::vector<std::string>{"5", "9"}));
+    serverSends("7", "pusher_internal:member_removed", {{"user_id", "9"}});
+    EXPECT_EQ(service->presentUserIDs("7"), std::vector<std::string>{"5"});
+    EXPECT_TRUE(service->presentUserIDs("8").empty());
+}
+
 TEST_F(ChatSocketServiceTest, TypingNoticesGoOutOnlyOnAChatsChannel) {
     openChat("7");
     service->sendUserIsTyping(KLVChatUser{"5", "ext-5", "Ann", std::nullopt, std::nullopt}, "7");

@@ -16,6 +16,7 @@
 #include "app/onboarding/tutorial/klv_tutorial_module.h"
 #include "app/spot/detail/klv_spot_view_controller.h"
 #include "app/spot/forecast/klv_spot_forecast_view_controller.h"
+#include "app/ui_foundation/base_view_controller.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/user_defaults.h"
@@ -26,6 +27,17 @@
 
 namespace kelvra {
 namespace {
+
+// Spot screens named after their spot (titles show in capitals), for the routing tests.
+KLVRootScreens titledSpotScreens() {
+    KLVRootScreens screens;
+    screens.spot = [](const std::string& spotID) -> std::shared_ptr<ViewController> {
+        auto screen = std::make_shared<KLVBaseViewController>();
+        screen->setTitle("Spot " + spotID);
+        return screen;
+    };
+    return screens;
+}
 
 class Launched : public ::testing::Test {
 protected:
@@ -56,6 +68,7 @@ protected:
     void launch(AppDelegateEnvironment environment = {}) {
         finish();
         if (!environment.freeDiskSpace) environment.freeDiskSpace = [] { return std::uint64_t(1) << 40; };
+        if (!environment.rootScreens.spot) environment.rootScreens = titledSpotScreens();
         Application::shared().reset();
         delegate = std::make_shared<AppDelegate>(std::move(environment));
         Application::shared().setDelegate(delegate);
@@ -285,6 +298,34 @@ TEST_F(Launched, ShowsTheTutorialUntilItsLastPageWasReached) {
             settle();
             EXPECT_FALSE(delegate->launchCover());
         }
+    }
+}
+
+TEST_F(Launched, AHomeStartsPastTheFirstRunOnlyWhenAsked) {
+    struct Case {
+        bool newHome;
+        bool firstRunDone;
+        bool tutorial;
+        std::int64_t launches;
+    } cases[] = {
+        {true, false, true, 1},
+        {true, true, false, 2},
+        {false, true, false, 2},  // a first run whose tutorial was never finished
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "new home " << c.newHome << ", first run done " << c.firstRunDone);
+        auto& defaults = UserDefaults::standard();
+        if (c.newHome) (void)defaults.remove(KLVAuthenticationManager::kInstallationIDKey);
+        (void)defaults.setBool(AppDelegate::kTutorialNeedShowKey, !c.newHome);
+        YQSession::session()->setNumberOfLaunches(c.newHome ? 0 : 1);
+        AppDelegateEnvironment environment;
+        environment.firstRunDone = c.firstRunDone;
+        launch(std::move(environment));
+        EXPECT_EQ(delegate->revealViewController()->presentedViewController() != nullptr, c.tutorial);
+        EXPECT_EQ(YQSession::session()->numberOfLaunches(), c.launches);
+        EXPECT_TRUE(defaults.string(KLVAuthenticationManager::kInstallationIDKey)) << "the home has its installation";
+        EXPECT_EQ(YQSession::session()->isFirstRun(), c.newHome && !c.firstRunDone);
+        (void)defaults.remove(AppDelegate::kTutorialDidCloseKey);
     }
 }
 

@@ -1,5 +1,6 @@
-// "kEventShouldShowChat" at the window's root: the wired room screen (its presenter configured with
-// the room) is pushed, and the same room again, now on screen, pushes nothing.
+// The application's events at the window's root, with the program's screens: "kEventShouldShowChat"
+// pushes the wired room screen (its presenter configured with the room), and the same room again,
+// now on screen, pushes nothing; "EventShouldOpenWeb" presents the web page screen in its own stack.
 
 #include <memory>
 
@@ -8,9 +9,11 @@
 #include "app/chat/room/chat_room_view.h"
 #include "app/chat/room/klv_chat_room_presenter.h"
 #include "app/core/klv_chat_room_ref.h"
+#include "app/core/klv_push_open_web_context.h"
 #include "app/entry/klv_application_screens.h"
 #include "app/root/ztm_reveal_view_controller.h"
 #include "app/ui_foundation/navigation_controller.h"
+#include "app/ui_foundation/screens/web_view_view_controller.h"
 #include "app/ui_foundation/ztm_view_controller.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
@@ -20,24 +23,31 @@
 namespace kelvra {
 namespace {
 
-TEST(ChatRoomRoot, TheEventPushesTheRoomOnceWhileItIsOnScreen) {
-    testing::ScopedVirtualClock clock;
-    auto window = View::create<Window>(Rect(0, 0, 375, 812));
-    auto nav = YQNavigationController::create(std::make_shared<ViewController>());
-    auto reveal = std::make_shared<ZTMRevealViewController>(std::make_shared<ViewController>(), nav,
-                                                            KLVApplicationRootScreens());
-    reveal->setYqNavigationController(nav);
-    window->setRootViewController(reveal);
-    window->makeKeyAndVisible();
-    const auto settle = [&] {
+class ProgramRoot : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reveal->setYqNavigationController(nav);
+        window->setRootViewController(reveal);
+        window->makeKeyAndVisible();
+        settle();
+    }
+    void TearDown() override { window->setRootViewController(nullptr); }
+    void settle() {
         for (int i = 0; i < 20; ++i) {
             clock.advance(0.05);
             while (RunLoop::runPending() > 0) {
             }
         }
-    };
-    settle();
+    }
 
+    testing::ScopedVirtualClock clock;
+    std::shared_ptr<Window> window = View::create<Window>(Rect(0, 0, 375, 812));
+    std::shared_ptr<YQNavigationController> nav = YQNavigationController::create(std::make_shared<ViewController>());
+    std::shared_ptr<ZTMRevealViewController> reveal =
+        std::make_shared<ZTMRevealViewController>(std::make_shared<ViewController>(), nav, KLVApplicationRootScreens());
+};
+
+TEST_F(ProgramRoot, TheChatEventPushesTheRoomOnceWhileItIsOnScreen) {
     const auto room = std::make_shared<KLVChatRoomRef>(KLVChatRoomRef{"chat-spot-1", "Spot 1 riders", "1"});
     NotificationCenter::defaultCenter().post(kEventShouldShowChat, room);
     settle();
@@ -60,7 +70,20 @@ TEST(ChatRoomRoot, TheEventPushesTheRoomOnceWhileItIsOnScreen) {
     nav->popViewControllerAnimated(false);
     settle();
     EXPECT_FALSE(ZTMViewController::currentViewControllerID());
-    reveal.reset();
+}
+
+TEST_F(ProgramRoot, TheWebEventPresentsTheWebPageScreenInItsOwnStack) {
+    NotificationCenter::defaultCenter().post(
+        kEventShouldOpenWeb, std::make_shared<KLVPushOpenWebContext>(KLVPushOpenWebContext{"https://example.org/guide", "Guide"}));
+    settle();
+    auto stack = std::dynamic_pointer_cast<NavigationController>(reveal->presentedViewController());
+    ASSERT_TRUE(stack);
+    auto page = std::dynamic_pointer_cast<WebViewViewController>(stack->topViewController());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->title(), "GUIDE");
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+    reveal->dismissViewControllerAnimated(false);
+    settle();
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ protected:
     }
     testing::ScopedVirtualClock clock;
     std::shared_ptr<ViewEnv> env = std::make_shared<ViewEnv>();
-    KLVMainRouterScreens screens = KLVMainRouterScreens::standIns();
+    KLVMainRouterScreens screens = KLVMainRouterScreens::ownScreens();
     std::shared_ptr<ViewController> search;
     std::shared_ptr<Window> window = View::create<Window>(Rect(0, 0, 375, 812));
     std::shared_ptr<KLVMainViewController> main;

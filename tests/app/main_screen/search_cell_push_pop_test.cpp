@@ -46,7 +46,7 @@ protected:
     }
 
     testing::ScopedVirtualClock clock;
-    KLVMainRouterScreens screens = KLVMainRouterScreens::standIns();
+    KLVMainRouterScreens screens = KLVMainRouterScreens::ownScreens();
     std::shared_ptr<KLVSearchViewController> search;
     std::shared_ptr<Window> window = View::create<Window>(Rect(0, 0, 375, 812));
     std::shared_ptr<KLVMainViewController> main;

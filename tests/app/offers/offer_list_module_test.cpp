@@ -166,6 +166,7 @@ TEST_F(OfferListModuleTest, FirstPageShowsLoadingRowThenMapOffersAndLoadingRow) 
     EXPECT_EQ(map->pins[1]->snippet, "36.010000, -5.600000");
     EXPECT_EQ(map->maxAutoZoom, 10);
     EXPECT_TRUE(map->allowScroll);
+    EXPECT_TRUE(map->openDetailsOnTap && map->tapCallback) << "a tap on the map opens the full map";
 
     // Choosing a row opens its offer; an unknown one opens nothing.
     view.onSelect("b");

@@ -67,11 +67,27 @@ TEST(RevealOrientation, FrontDecidesAndZeroBecomesPortrait) {
     EXPECT_TRUE(empty.shouldAutorotate());
 }
 
+std::shared_ptr<ViewController> titled(const std::string& title) {
+    auto screen = std::make_shared<ViewController>();
+    screen->setTitle(title);
+    return screen;
+}
+
+// Screens named after what they were opened for.
+KLVRootScreens titledScreens() {
+    KLVRootScreens s;
+    s.chat = [](const KLVChatRoomRef& room) { return titled("chat " + room.roomID); };
+    s.spot = [](const std::string& spotID) { return titled("spot " + spotID); };
+    s.map = [](std::optional<std::pair<double, double>>) { return titled("map"); };
+    s.web = [](const std::string& url, const std::string& title) { return titled(title + " " + url); };
+    return s;
+}
+
 class RevealGestures : public ::testing::Test {
 protected:
     void SetUp() override {
         nav = YQNavigationController::create(rootScreen);
-        reveal = std::make_shared<ZTMRevealViewController>(std::make_shared<ViewController>(), nav);
+        reveal = std::make_shared<ZTMRevealViewController>(std::make_shared<ViewController>(), nav, titledScreens());
         reveal->setYqNavigationController(nav);
         window->setRootViewController(reveal);
         window->makeKeyAndVisible();
@@ -154,7 +170,7 @@ TEST_F(RevealGestures, EventsOpenTheirScreens) {
     EXPECT_EQ(nav->viewControllers().size(), 1u);  // that chat is already on screen
     center.post(kEventShouldShowChat, std::make_shared<KLVChatRoomRef>(KLVChatRoomRef{"room-8", ""}));
     settle();
-    EXPECT_EQ(top(), "CHAT ROOM-8");
+    EXPECT_EQ(top(), "chat room-8");
     ZTMViewController::setCurrentViewControllerID(std::nullopt);
 
     center.post(kEventShouldShowSpot);
@@ -162,11 +178,11 @@ TEST_F(RevealGestures, EventsOpenTheirScreens) {
     EXPECT_EQ(nav->viewControllers().size(), 2u);
     center.post(kEventShouldShowSpot, std::make_shared<std::string>("42"));
     settle();
-    EXPECT_EQ(top(), "SPOT 42");
+    EXPECT_EQ(top(), "spot 42");
 
     center.post(kEventShouldOpenMap);
     settle();
-    EXPECT_EQ(top(), "MAP");
+    EXPECT_EQ(top(), "map");
     EXPECT_EQ(nav->viewControllers().size(), 4u);
 
     center.post(kEventShouldOpenWeb, std::make_shared<KLVPushOpenWebContext>(KLVPushOpenWebContext{"", "Guide"}));
@@ -177,12 +193,31 @@ TEST_F(RevealGestures, EventsOpenTheirScreens) {
     settle();
     auto presented = std::dynamic_pointer_cast<NavigationController>(reveal->presentedViewController());
     ASSERT_TRUE(presented);
-    EXPECT_EQ(presented->topViewController()->title(), "GUIDE");
+    EXPECT_EQ(presented->topViewController()->title(), "Guide https://example.org");
+}
+
+TEST(RevealEvents, AnEventWithoutItsScreenOpensNothing) {
+    testing::ScopedVirtualClock clock;
+    auto nav = YQNavigationController::create(std::make_shared<ViewController>());
+    auto reveal = std::make_shared<ZTMRevealViewController>(std::make_shared<ViewController>(), nav);
+    reveal->setYqNavigationController(nav);
+    auto& center = NotificationCenter::defaultCenter();
+    center.post(kEventShouldShowChat, std::make_shared<KLVChatRoomRef>(KLVChatRoomRef{"room-8", ""}));
+    center.post(kEventShouldShowSpot, std::make_shared<std::string>("42"));
+    center.post(kEventShouldOpenMap);
+    center.post(kEventShouldOpenWeb,
+                std::make_shared<KLVPushOpenWebContext>(KLVPushOpenWebContext{"https://example.org", "Guide"}));
+    for (int i = 0; i < 10; ++i) {
+        clock.advance(0.05);
+        pump();
+    }
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+    EXPECT_FALSE(reveal->presentedViewController());
 }
 
 TEST(RevealEvents, MapGetsTheLocationOrNone) {
     std::vector<std::optional<std::pair<double, double>>> asked;
-    KLVRootScreens screens = KLVRootScreens::standIns();
+    KLVRootScreens screens = titledScreens();
     screens.map = [&](std::optional<std::pair<double, double>> latLon) {
         asked.push_back(latLon);
         return std::make_shared<ViewController>();

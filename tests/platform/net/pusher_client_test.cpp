@@ -86,6 +86,32 @@ TEST_F(PusherClientTest, SubscribesAPresenceChannelWithTheAuthorisersReplyAndDel
     EXPECT_EQ(*events[1].data, "not json");
 }
 
+TEST_F(PusherClientTest, APresenceChannelKeepsItsMembersWhileSubscribed) {
+    auto channel = client->subscribe("presence-chat.7");
+    socket().establish("1.2");
+    const auto frame = [](const char* event, const nlohmann::json& data) {
+        return nlohmann::json{{"event", event}, {"channel", "presence-chat.7"}, {"data", data.dump()}};
+    };
+    const auto ids = [&] {
+        std::vector<std::string> out;
+        for (const auto& [id, info] : channel->members()) out.push_back(id);
+        return out;
+    };
+    socket().receive(frame("pusher_internal:subscription_succeeded",
+                           {{"presence", {{"ids", {"u1", "u2"}}, {"hash", {{"u1", {{"name", "Ann"}}}, {"u2", nullptr}}}, {"count", 2}}}}));
+    EXPECT_EQ(ids(), (std::vector<std::string>{"u1", "u2"}));
+    EXPECT_EQ((*channel->members().at("u1"))["name"], "Ann");
+
+    socket().receive(frame("pusher_internal:member_added", {{"user_id", "u3"}, {"user_info", {{"name", "Cy"}}}}));
+    socket().receive(frame("pusher_internal:member_removed", {{"user_id", "u1"}}));
+    socket().receive(frame("pusher_internal:member_added", {{"user_info", {}}}));  // no id: ignored
+    EXPECT_EQ(ids(), (std::vector<std::string>{"u2", "u3"}));
+
+    // A dropped socket forgets them; the new subscription lists them again.
+    socket().drop();
+    EXPECT_TRUE(channel->members().empty());
+}
+
 TEST_F(PusherClientTest, RefusedAuthorisationIsReportedWithTheRepliesStatusAndBody) {
     authReply = {401, R"({"code":401})", std::nullopt};
     auto channel = client->subscribe("presence-chat.7");

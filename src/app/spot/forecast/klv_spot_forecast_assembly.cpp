@@ -3,6 +3,7 @@
 #include "app/alerts/klv_wind_alerts_manager.h"
 #include "app/analytics/klv_ab_testing_service.h"
 #include "app/analytics/klv_both_loggers.h"
+#include "app/chat/klv_chat.h"
 #include "app/chat/klv_chats_service.h"
 #include "app/core/yq_session.h"
 #include "app/data/klv_spot_data_source.h"
@@ -90,6 +91,7 @@ std::shared_ptr<KLVSpotForecastViewController> KLVSpotForecastAssembly::viewSpot
         services_.forecastService ? services_.forecastService : KLVForecastExecutor::fullPipelineInstance();
     interactor->toggleFavoriteHandler = [](const KLVSpotViewModel& spot) { KLVFavoriteManager::toggleFavorite(spot); };
     interactor->chatsService = services_.chatsService ? services_.chatsService : KLVChatsService::sharedInstance();
+    interactor->chat = services_.chat ? services_.chat : KLVChat::sharedInstance();
     interactor->offerService = services_.offerService ? services_.offerService : KLVSpecialOfferService::sharedInstance();
 
     view->output = presenter;

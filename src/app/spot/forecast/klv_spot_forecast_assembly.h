@@ -17,6 +17,7 @@ class KLVSpotDataSource;
 class KLVForecastQueryExecutorI;
 class KLVChatsServiceInterface;
 class KLVSpecialOfferServiceInterface;
+class KLVChatI;
 class KLVSpotForecastWidgetFactory;
 
 class KLVSpotForecastAssembly {
@@ -31,6 +32,8 @@ public:
         std::function<void(const std::string& name, const std::string& value)> setIdentity;
         // The spot's chat rooms (the shared chat rooms service when empty).
         std::shared_ptr<KLVChatsServiceInterface> chatsService;
+        // The chat facade (the shared one when empty).
+        std::shared_ptr<KLVChatI> chat;
         // The offers near the spot (the shared offers service when empty).
         std::shared_ptr<KLVSpecialOfferServiceInterface> offerService;
         // Makes the screen's own widgets (brand, gallery, poll, nearby stations); the standard

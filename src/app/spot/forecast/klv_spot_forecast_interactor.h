@@ -36,6 +36,7 @@ namespace kelvra {
 class KLVSpotDataSource;
 class KLVColorProfileManager;
 class KLVWindAlertsManager;
+class KLVChatI;
 class KLVChatsServiceInterface;
 class KLVSpecialOfferServiceInterface;
 class KLVABTestingServiceInterface;
@@ -123,6 +124,8 @@ public:
     KLVColorProfileManager* profileManager = nullptr;
     KLVWindAlertsManager* windAlertsManager = nullptr;
     std::shared_ptr<KLVChatsServiceInterface> chatsService;
+    // The chat facade, held for the screen; the spot's rooms come from `chatsService`.
+    std::shared_ptr<KLVChatI> chat;
     std::shared_ptr<KLVSpecialOfferServiceInterface> offerService;
     // The offline mode flag (the shared detector).
     std::shared_ptr<KLVOfflineModeDetectorInterface> offlineDetector;

@@ -74,6 +74,11 @@ std::shared_ptr<KLVNearbyMeteostationsModuleInput> KLVSpotForecastWidgetFactory:
     return KLVNearbyMeteostationsAssembly().viewNearbyMeteostations();
 }
 
+std::shared_ptr<KLVReportCompactModuleInput> KLVSpotForecastWidgetFactory::latestReportWidget(
+    const std::shared_ptr<ViewController>& parent) {
+    return KLVReportCompactAssembly().reportCompactWidgetWithParentViewController(parent);
+}
+
 KLVSpotForecastWidgetFactory& KLVSpotForecastPresenter::p_widgetFactory() {
     if (!widgetFactory) widgetFactory = std::make_shared<KLVSpotForecastWidgetFactory>();
     return *widgetFactory;
@@ -110,11 +115,13 @@ void KLVSpotForecastPresenter::didTriggerViewReadyEvent() {
     if (brandInfoWidget_) brandInfoWidget_->configureWithSpot(spot);
     pollWidget_ = factory.pollWidget(parent);
     if (pollWidget_) pollWidget_->configureWithSpot(spot);
+    if (!reportsWidget) reportsWidget = factory.latestReportWidget(std::dynamic_pointer_cast<ViewController>(v));
 
     std::shared_ptr<KLVFormWidgetManagerDelegate> delegate = weak_from_this().lock();
     widgetManager_ = KLVFormWidgetManager::initWithDDM(v ? v->ddm() : nullptr, delegate);
     widgetManager_->addWidget(brandInfoWidget_);
     widgetManager_->addWidget(forecastWidget_);
+    widgetManager_->addWidgetWithoutStart(reportsWidget);
     widgetManager_->addWidget(spotPhotoGalleryWidget_);
     widgetManager_->addWidget(actionsWidget_);
     widgetManager_->addWidgetWithoutStart(pollWidget_);

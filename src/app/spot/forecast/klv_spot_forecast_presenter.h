@@ -40,6 +40,8 @@ public:
                                                                    const std::optional<std::string>& spotID);
     virtual std::shared_ptr<KLVPollWidgetModuleInput> pollWidget(ViewController* parent);
     virtual std::shared_ptr<KLVNearbyMeteostationsModuleInput> nearbyMeteostationsWidget();
+    // The spot's latest report, or the button that adds one; it opens the report pager.
+    virtual std::shared_ptr<KLVReportCompactModuleInput> latestReportWidget(const std::shared_ptr<ViewController>& parent);
 };
 
 // What the screen adds to the form list it is (the presenter finds it on its list view).
@@ -87,8 +89,9 @@ public:
     UserDefaults* userDefaults = nullptr;
     // The widgets' assemblies when none.
     std::shared_ptr<KLVSpotForecastWidgetFactory> widgetFactory;
-    // The latest-report widget, when the module made one: configured with the spot and its
-    // forecast once a forecast has loaded for a spot with an identifier, and started.
+    // The latest-report widget (the widget factory's when the view loads with the slot empty):
+    // configured with the spot and its forecast once a forecast has loaded for a spot with an
+    // identifier, and started. Its row follows the forecast.
     std::shared_ptr<KLVReportCompactModuleInput> reportsWidget;
 
     // --- View output.

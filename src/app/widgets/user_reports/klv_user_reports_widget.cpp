@@ -89,7 +89,7 @@ std::vector<KLVBaseViewModelPtr> KLVUserReportsViewModels(KLVSpotsViewModelBuild
             auto spotRow = builder.spotBuilder()->viewModelForSpot(*spot, distance);
             spotRow->setIdentifier(stringWithFormat("%@&%lu", {spotRow->identifier(), static_cast<std::uint64_t>(i)}));
             if (i == 0) spotRow->contentBGCornerType = 3;
-            spotRow->style = KLVSpotCompactCellStyle::spotStyle();
+            spotRow->style = KLVSpotCompactCellStyle::userProfileReportsWidgetSpotStyle();
             rows.push_back(spotRow);
         } else {
             style->contentInsets.top *= 2;

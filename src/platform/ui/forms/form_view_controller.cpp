@@ -3,9 +3,35 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/foundation/text.h"
+#include "platform/ui/label.h"
+#include "platform/ui/table_view_cell.h"
 #include "platform/ui/navigation_controller.h"
 
 namespace kelvra {
+
+namespace {
+// A titled section's first row, as a grouped table shows a section's title: upper case, small and
+// grey on the table's background, 8 points above the section's first row.
+class FormSectionHeaderCell : public TableViewCell {
+public:
+    static constexpr const char* kReuseIdentifier = "FormSectionHeaderCell";
+    void setTitle(const std::string& title) {
+        textLabel().setText(text::uppercase(title));
+        textLabel().setFont(Font::systemFont(13));
+        textLabel().setTextColor(Color::fromHex(0x6D6D72));
+        setBackgroundColor(Color::clearColor());
+        contentView().setBackgroundColor(Color::clearColor());
+        setSelectionStyle(TableViewCellSelectionStyle::None);
+    }
+    void layoutSubviews() override {
+        TableViewCell::layoutSubviews();
+        const Size size = contentView().bounds().size;
+        textLabel().setFrame(Rect(16, size.height - 26, std::max(0.0, size.width - 32), 18));
+    }
+    std::string debugName() const override { return "FormSectionHeaderCell"; }
+};
+}  // namespace
 
 // ---- form screen
 
@@ -18,32 +44,60 @@ public:
     }
     long numberOfRowsInSection(TableView&, long section) override {
         if (!owner_->form_ || section < 0 || section >= numberOfSectionsNow()) return 0;
-        return static_cast<long>(owner_->form_->formSections()[static_cast<std::size_t>(section)]->formRows().size());
+        return headerRows(section) +
+               static_cast<long>(owner_->form_->formSections()[static_cast<std::size_t>(section)]->formRows().size());
     }
     std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView&, const IndexPath& indexPath) override {
-        auto row = owner_->form_->formRowAt(indexPath.section, indexPath.item);
+        auto row = formRowAt(indexPath);
+        if (!row) {
+            auto header = std::make_shared<FormSectionHeaderCell>();
+            header->setTitle(sectionTitle(indexPath.section));
+            return header;
+        }
         auto cell = FormCellRegistry::makeCell(*row);
         cell->setRowDescriptor(row);
         return cell;
     }
     std::optional<double> heightForRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) override {
-        auto row = owner_->form_->formRowAt(indexPath.section, indexPath.item);
-        if (!row) return std::nullopt;
+        auto row = formRowAt(indexPath);
+        if (!row) return FormViewController::kSectionHeaderHeight;
         auto& cell = sizingCell(*row);
         cell->setRowDescriptor(row);
         return cell->formDescriptorCellHeight(tableView.bounds().size.width);
     }
+    std::optional<IndexPath> willSelectRowAtIndexPath(TableView&, const IndexPath& indexPath) override {
+        if (!formRowAt(indexPath)) return std::nullopt;
+        return indexPath;
+    }
+    void willDisplayCell(TableView&, TableViewCell& cell, const IndexPath&) override {
+        if (dynamic_cast<FormSectionHeaderCell*>(&cell)) cell.setShowsSeparator(false);
+    }
     void didSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) override {
         tableView.deselectRowAtIndexPath(indexPath, true);
-        if (auto row = owner_->form_->formRowAt(indexPath.section, indexPath.item)) owner_->didSelectFormRow(row);
+        if (auto row = formRowAt(indexPath)) owner_->didSelectFormRow(row);
     }
     void formRowDescriptorValueHasChanged(const std::shared_ptr<FormRowDescriptor>& row, const FormValue& oldValue,
                                           const FormValue& newValue) override {
         owner_->formRowDescriptorValueHasChanged(row, oldValue, newValue);
     }
 
+    // A titled section shows its title in a first row of its own.
+    long headerRows(long section) const { return sectionTitle(section).empty() ? 0 : 1; }
+
 private:
     long numberOfSectionsNow() const { return static_cast<long>(owner_->form_->formSections().size()); }
+    const std::string& sectionTitle(long section) const {
+        static const std::string none;
+        if (!owner_->form_ || section < 0 || section >= numberOfSectionsNow()) return none;
+        return owner_->form_->formSections()[static_cast<std::size_t>(section)]->title();
+    }
+    // The form row shown at the path; none for a section's title row.
+    std::shared_ptr<FormRowDescriptor> formRowAt(const IndexPath& indexPath) const {
+        if (!owner_->form_) return nullptr;
+        const long item = indexPath.item - headerRows(indexPath.section);
+        if (item < 0) return nullptr;
+        return owner_->form_->formRowAt(indexPath.section, item);
+    }
     std::shared_ptr<FormBaseCell>& sizingCell(const FormRowDescriptor& row) {
         std::string name = row.cellClass().empty() ? FormCellRegistry::defaultCellClassForRowType(row.rowType())
                                                    : row.cellClass();
@@ -100,7 +154,8 @@ void FormViewController::reloadFormRow(const std::shared_ptr<FormRowDescriptor>&
         const auto& rows = sections[s]->formRows();
         auto it = std::find(rows.begin(), rows.end(), row);
         if (it == rows.end()) continue;
-        IndexPath indexPath{static_cast<long>(s), static_cast<long>(it - rows.begin())};
+        const long section = static_cast<long>(s);
+        IndexPath indexPath{section, adapter_->headerRows(section) + static_cast<long>(it - rows.begin())};
         if (auto cell = std::dynamic_pointer_cast<FormBaseCell>(tableView_->cellForRowAtIndexPath(indexPath))) {
             cell->setRowDescriptor(row);
         }

@@ -1,5 +1,6 @@
 #pragma once
-// The form screen: a table view over a form, one cell per row (made through FormCellRegistry),
+// The form screen: a table view over a form, one cell per row (made through FormCellRegistry), a
+// titled section's title in a row of its own above its rows (not selectable),
 // a selector row pushing its row screen and a multiple selector its option list; the form's value
 // changes come back to `formRowDescriptorValueHasChanged`. The option list shows the options of its
 // row with a checkmark on each entry of the row's value and toggles them on selection.
@@ -17,6 +18,8 @@ namespace kelvra {
 
 class FormViewController : public ViewController {
 public:
+    static constexpr double kSectionHeaderHeight = 38;
+
     FormViewController();
     ~FormViewController() override;
 

@@ -497,7 +497,7 @@ TEST_F(AddSpotTest, AFailedSaveShowsTheBannerAndKeepsThePrompt) {
     // The backend refuses a spot without a name.
     controller->addNewSpotWithName("");
     ASSERT_TRUE(RunLoop::runUntil([&] { return bannerShown(); }, 20));
-    EXPECT_EQ(hudText(), YQLocalizedString::stringForKey("add_new_spot_save_error"));
+    EXPECT_EQ(hudText(), "The spot could not be saved");
     settle(3);
     EXPECT_EQ(prompt->superview(), window.get()) << "open for another try";
 

@@ -166,6 +166,11 @@ public:
     }
     std::shared_ptr<KLVPollWidgetModuleInput> pollWidget(ViewController*) override { return poll; }
     std::shared_ptr<KLVNearbyMeteostationsModuleInput> nearbyMeteostationsWidget() override { return stations; }
+    // None unless a test gives one.
+    std::shared_ptr<KLVReportCompactModuleInput> reports;
+    std::shared_ptr<KLVReportCompactModuleInput> latestReportWidget(const std::shared_ptr<ViewController>&) override {
+        return reports;
+    }
 };
 
 KLVForecastTableProfile::Profile profileWith(const std::string& id, std::int32_t type, const std::string& name) {
@@ -716,6 +721,16 @@ TEST_F(SpotForecastPresenterTest, TheReportsWidgetStartsOnceAForecastHasLoaded) 
     interactor->spot_->ID.clear();
     presenter->didLoadState(stateWith(10));
     EXPECT_TRUE(other->log.empty());
+}
+
+TEST_F(SpotForecastPresenterTest, AnEmptyReportsSlotTakesTheFactorysWidgetWhenTheViewLoads) {
+    auto reports = std::make_shared<FakeReportsWidget>();
+    widgets->reports = reports;
+    ready();
+    EXPECT_EQ(presenter->reportsWidget, reports);
+    EXPECT_FALSE(reports->active) << "it waits for a forecast";
+    presenter->didLoadState(stateWith(10));
+    EXPECT_EQ(reports->log, (std::vector<std::string>{"configure 42 with forecast", "start"}));
 }
 
 }  // namespace

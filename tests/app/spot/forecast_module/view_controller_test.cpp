@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../forecast_form/fake_ab_testing.h"
+#include "app/chat/klv_chat.h"
 #include "app/chat/klv_chats_service.h"
 #include "app/alerts/klv_wind_alerts_manager.h"
 #include "app/analytics/klv_ab_testing_service.h"
@@ -93,6 +94,7 @@ TEST_F(SpotForecastScreenTest, AssemblyWiresTheRolesAndInjectsTheSharedServices)
     EXPECT_EQ(interactor->abTestingService, &KLVABTestingService::sharedInstance());
     EXPECT_EQ(interactor->forecastService, KLVForecastExecutor::fullPipelineInstance());
     EXPECT_EQ(interactor->chatsService, KLVChatsService::sharedInstance());
+    EXPECT_EQ(interactor->chat, KLVChat::sharedInstance());
     auto popups = std::dynamic_pointer_cast<KLVPopupRouter>(presenter->popupRouter);
     ASSERT_TRUE(popups);
     EXPECT_EQ(popups->viewController(), view);

@@ -154,6 +154,11 @@ TEST_F(UserReportsWidgetTest, CornersAndInsetsFollowTheSpotRowAndThePosition) {
     auto rows = startWidget()->viewModels();
     ASSERT_EQ(kinds(rows), (std::vector<std::string>{"other", "spot", "report"}));
     EXPECT_EQ(row<KLVSpotCompactViewModel>(rows, 1)->contentBGCornerType, 3u);
+    // The spot row has the profile widget's own insets (15 above, 7.5 below), not a plain spot row's.
+    const auto spotInsets = row<KLVSpotCompactViewModel>(rows, 1)->style->contentInsets;
+    EXPECT_EQ(spotInsets.top, 15);
+    EXPECT_EQ(spotInsets.bottom, 7.5);
+    EXPECT_EQ(spotInsets.left, KLVSpotCompactCellStyle::userProfileReportsWidgetSpotStyle()->contentInsets.left);
     EXPECT_EQ(row<KLVReportCompactViewModel>(rows, 2)->style->contentBGCornerType, 12u);
     EXPECT_EQ(row<KLVReportCompactViewModel>(rows, 2)->style->contentInsets.top, plainTop);
 

@@ -3,6 +3,7 @@
 #include "platform/ui/forms/form_cells.h"
 #include "platform/ui/forms/form_descriptor.h"
 #include "platform/ui/forms/form_view_controller.h"
+#include "platform/ui/label.h"
 
 namespace kelvra {
 namespace {
@@ -111,6 +112,44 @@ TEST(FormPackage, OptionListTogglesByCodeAndSelectorShowsOptionTitles) {
     EXPECT_EQ(row->displayTextValue(), "Kite");
     screen->toggleOptionAtIndex(7);  // out of range: nothing
     EXPECT_EQ(std::get<FormList>(row->value()).size(), 1u);
+}
+
+// A titled section shows its title, upper-cased, in a row of its own above its rows, which taps
+// pass by; an untitled one has none.
+TEST(FormPackage, TitledSectionsHaveTheirTitleAboveTheirRows) {
+    auto form = FormDescriptor::formDescriptorWithTitle("Offer");
+    auto plain = FormSectionDescriptor::formSectionWithTitle();
+    plain->addFormRow(FormRowDescriptor::formRowDescriptorWithTag("name", FormRowType::Text, "Name"));
+    auto contacts = FormSectionDescriptor::formSectionWithTitle("Contacts");
+    auto phone = FormRowDescriptor::formRowDescriptorWithTag("phone", FormRowType::SelectorPush, "Phone");
+    contacts->addFormRow(phone);
+    form->addFormSection(plain);
+    form->addFormSection(contacts);
+
+    FormViewController screen;
+    screen.view()->setFrame(Rect(0, 0, 375, 812));
+    screen.setForm(form);
+    auto* table = screen.tableView();
+    ASSERT_TRUE(table);
+    table->setFrame(Rect(0, 0, 375, 812));
+    table->layoutIfNeeded();
+
+    EXPECT_EQ(table->numberOfRowsInSection(0), 1);
+    ASSERT_EQ(table->numberOfRowsInSection(1), 2);
+    auto header = table->cellForRowAtIndexPath({1, 0});
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->textLabel().text(), "CONTACTS");
+    EXPECT_FALSE(header->showsSeparator());
+    EXPECT_DOUBLE_EQ(table->rectForRowAtIndexPath({1, 0}).height(), FormViewController::kSectionHeaderHeight);
+    auto phoneCell = std::dynamic_pointer_cast<FormBaseCell>(table->cellForRowAtIndexPath({1, 1}));
+    ASSERT_TRUE(phoneCell);
+    EXPECT_EQ(phoneCell->rowDescriptor(), phone);
+
+    // The title cannot be selected; the row below can.
+    auto delegate = table->tableDelegate();
+    ASSERT_TRUE(delegate);
+    EXPECT_FALSE(delegate->willSelectRowAtIndexPath(*table, {1, 0}));
+    EXPECT_EQ(delegate->willSelectRowAtIndexPath(*table, {1, 1}), (IndexPath{1, 1}));
 }
 
 }  // namespace

@@ -101,6 +101,10 @@ TEST_F(KLVSpotHistoryFormBuilderTest, RowsCarryTheStateAndTheRoseItsStatistics) 
     ASSERT_TRUE(years->roseViewModel());
     ASSERT_TRUE(years->roseViewModel()->roseData) << "the rose of all years";
     EXPECT_EQ(years->roseViewModel()->roseData->sectors[0]->sectorValues().size(), 2u);
+    // The history's rose is the statistics alone: no alert, map or chat button over it.
+    EXPECT_FALSE(years->roseViewModel()->showAlertButton);
+    EXPECT_FALSE(years->roseViewModel()->showMapButton);
+    EXPECT_FALSE(years->roseViewModel()->showChat);
 
     // A year without a segment (full statistics mode's 2012) is still the selection.
     const auto full = builder.viewModelsFromState(
