@@ -34,6 +34,10 @@ target_compile_definitions(kelvra_compiler_options INTERFACE
 if(KELVRA_SANITIZE)
   target_compile_options(kelvra_compiler_options INTERFACE
     -fsanitize=${KELVRA_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND KELVRA_SANITIZE MATCHES "undefined")
+    # clang's check of calls through function pointers cannot be emitted for coroutines.
+    target_compile_options(kelvra_compiler_options INTERFACE -fno-sanitize=function)
+  endif()
   target_link_options(kelvra_compiler_options INTERFACE -fsanitize=${KELVRA_SANITIZE})
   target_compile_definitions(kelvra_compiler_options INTERFACE KELVRA_DEBUG_CHECKS=1)
 endif()

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <syslog.h>
 
+#include <cstdlib>
 #include <ostream>
+#include <string_view>
 
 #include "platform/foundation/diagnostic_log.h"
 #include "platform/services/crash_reporter.h"
@@ -119,6 +121,7 @@ bool journalAvailable() {
 }  // namespace
 
 void KlgOsLog::log(const KlgLogEvent& event) {
+    if (event.level() < minimumLevel_) return;
     const LevelStyle style = styleForLevel(event.level());
     const std::string line = lineForEvent(event);
     if (stream_) {
@@ -208,10 +211,24 @@ std::ostream& operator<<(std::ostream& os, const KlgMemoryLog::Record& record) {
     return os << record.level << ": " << record.message;
 }
 
+KlgLogLevel KLVSystemLogMinimumLevel(bool debugBuild, const char* debugSetting) {
+    if (debugBuild || (debugSetting && std::string_view(debugSetting) == "1")) return KlgLogLevel::debug;
+    return KlgLogLevel::info;
+}
+
 void KLVInstallSystemLog(const std::string& subsystem) {
-    KlvLog::setDefault(std::make_shared<KlvLog>(std::make_shared<KlgOsLog>(subsystem, "default")));
-    KlvLog::setNetwork(std::make_shared<KlvLog>(std::make_shared<KlgOsLog>(subsystem, "network")));
-    KlvLog::setUi(std::make_shared<KlvLog>(std::make_shared<KlgOsLog>(subsystem, "ui")));
+#ifdef NDEBUG
+    constexpr bool debugBuild = false;
+#else
+    constexpr bool debugBuild = true;
+#endif
+    const auto level = KLVSystemLogMinimumLevel(debugBuild, std::getenv("KELVRA_DEBUG_LOG"));
+    const auto sink = [&](const char* category) {
+        return std::make_shared<KlvLog>(std::make_shared<KlgOsLog>(subsystem, category, stderr, true, level));
+    };
+    KlvLog::setDefault(sink("default"));
+    KlvLog::setNetwork(sink("network"));
+    KlvLog::setUi(sink("ui"));
     KLVRouteServiceDebugLog();
 }
 

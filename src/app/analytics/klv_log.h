@@ -113,10 +113,16 @@ std::string KlgEscapedLogText(std::string_view text);
 // The system log: one line "[DEBUG] ", "[INFO] " or "[ERROR] " followed by the message (escaped
 // with KlgEscapedLogText), written to `stream` (standard error by default) and, when `journal` is
 // set, to the system journal (syslog; nothing when the machine has no /dev/log, checked once).
+// Records below `minimumLevel` are dropped.
 class KlgOsLog final : public KlgLog {
 public:
-    KlgOsLog(std::string subsystem, std::string category, std::FILE* stream = stderr, bool journal = true)
-        : subsystem_(std::move(subsystem)), category_(std::move(category)), stream_(stream), journal_(journal) {}
+    KlgOsLog(std::string subsystem, std::string category, std::FILE* stream = stderr, bool journal = true,
+             KlgLogLevel minimumLevel = KlgLogLevel::debug)
+        : subsystem_(std::move(subsystem)),
+          category_(std::move(category)),
+          stream_(stream),
+          journal_(journal),
+          minimumLevel_(minimumLevel) {}
     using KlgLog::log;
     void log(const KlgLogEvent& event) override;
 
@@ -131,6 +137,7 @@ private:
     const std::string category_;
     std::FILE* const stream_;
     const bool journal_;
+    const KlgLogLevel minimumLevel_;
 };
 
 // Keeps every record in memory (level and message), for tests and diagnostics. Thread-safe.
@@ -176,7 +183,12 @@ private:
 std::ostream& operator<<(std::ostream& os, KlgLogLevel level);
 std::ostream& operator<<(std::ostream& os, const KlgMemoryLog::Record& record);
 
-// Installs the system-log sink (standard error and the journal) in all three areas, and routes
+// The lowest level the system log writes: debug in a debug build or when the user turned debug
+// lines on ("KELVRA_DEBUG_LOG" set to "1", given as `debugSetting`), info otherwise.
+KlgLogLevel KLVSystemLogMinimumLevel(bool debugBuild, const char* debugSetting);
+
+// Installs the system-log sink (standard error and the journal) in all three areas, at the level
+// KLVSystemLogMinimumLevel gives for this build and environment, and routes
 // the service stand-ins' debug lines and the platform's diagnostic lines into the log
 // (KLVRouteServiceDebugLog).
 void KLVInstallSystemLog(const std::string& subsystem = "kelvrapro");

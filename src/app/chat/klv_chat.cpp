@@ -98,6 +98,7 @@ void KLVChat::subscribeToAuthManagerNotifications() {
 void KLVChat::p_authStateChanged() {
     const auto userID = services_.currentUserID ? services_.currentUserID() : std::nullopt;
     if (me_ && me_->externalId && userID && *me_->externalId == *userID) return;
+    if (services_.authService) services_.authService->resetSignInTries();
     reloginAndUpdateMe();
 }
 
@@ -128,6 +129,11 @@ void KLVChat::reloginAndUpdateMe() {
 }
 
 std::shared_ptr<KLVChatRoom> KLVChat::roomWithRoomID(const std::string& chatId) {
+    // Opening a room is the user's action that tries a sign-in again once failures used every try.
+    if (services_.authService && services_.authService->gaveUpSigningIn()) {
+        services_.authService->resetSignInTries();
+        reloginAndUpdateMe();
+    }
     cachedUnreadCount_[chatId] = 0;
     std::weak_ptr<KLVChat> weak = weak_from_this();
     auto room = services_.rooms;

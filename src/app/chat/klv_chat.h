@@ -66,7 +66,8 @@ public:
     // "kAuthStateCreateUser") and is no longer the one `me` belongs to.
     void subscribeToAuthManagerNotifications();
 
-    // A new room on every call; the chat's unread count becomes 0.
+    // A new room on every call; the chat's unread count becomes 0. When failed sign-ins used up
+    // every try, it signs in again.
     std::shared_ptr<KLVChatRoom> roomWithRoomID(const std::string& chatId) override;
     // The stored count, else the server's (then stored; none when the reply has none).
     Promise<std::optional<std::int64_t>> getUnreadMessagesForChat(const std::string& chatId) override;

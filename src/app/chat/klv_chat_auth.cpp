@@ -1,5 +1,8 @@
 #include "app/chat/klv_chat_auth.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <nlohmann/json.hpp>
 
 #include "app/analytics/klv_log.h"
@@ -163,14 +166,46 @@ void KLVAuthService::loginWithEmail(const std::string& email, const std::string&
 }
 
 void KLVAuthService::updateTokenWithRefreshToken() {
+    // The sign-in or renewal on its way brings the token every waiting request is sent with.
+    if (isUpdating()) return;
     const auto refreshToken = dbService_->refreshToken();
-    if (!refreshToken) {
+    if (!refreshToken || renewals_ >= kMaxRenewals) {
         dbService_->setToken(std::nullopt);
         dbService_->setRefreshToken(std::nullopt);
-        p_notify(&KLVAuthServiceDelegate::authServiceNeedRelogin);
+        p_needRelogin();
         return;
     }
+    ++renewals_;
     p_start(apiService_->authWithRefreshToken(*refreshToken, *this), &KLVAuthServiceDelegate::authServiceStartedUpdateToken);
+}
+
+void KLVAuthService::tokenAccepted() { resetSignInTries(); }
+
+void KLVAuthService::resetSignInTries() {
+    reloginTries_ = 0;
+    renewals_ = 0;
+    gaveUpLogged_ = false;
+}
+
+void KLVAuthService::p_needRelogin() {
+    if (reloginTimer_) return;  // one is asked for already
+    if (reloginTries_ >= kMaxReloginTries) {
+        if (!gaveUpLogged_)
+            KLVLogMessage(2, __func__, nullptr, "Chat sign-in brought no usable token %ld times: no more tries until the next start or user action",
+                          static_cast<long>(reloginTries_));
+        gaveUpLogged_ = true;
+        return;
+    }
+    const double delay = reloginTries_ == 0 ? 0.0 : std::min(kMaxReloginGap, std::pow(2.0, reloginTries_ - 1));
+    ++reloginTries_;
+    if (delay <= 0) return p_notify(&KLVAuthServiceDelegate::authServiceNeedRelogin);
+    std::weak_ptr<KLVAuthService> weak = weak_from_this();
+    reloginTimer_ = dispatchAfter(delay, MainQueue::shared(), [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->reloginTimer_.reset();
+        self->p_notify(&KLVAuthServiceDelegate::authServiceNeedRelogin);
+    });
 }
 
 void KLVAuthService::p_start(Promise<std::optional<KLVAuthAPIResponse>> promise,
@@ -198,7 +233,7 @@ void KLVAuthService::p_didReceive(const std::optional<KLVAuthAPIResponse>& respo
         auto self = weak.lock();
         if (!self) return;
         const auto current = self->dbService_->token();
-        if (!current || current->empty()) self->p_notify(&KLVAuthServiceDelegate::authServiceNeedRelogin);
+        if (!current || current->empty()) self->p_needRelogin();
     });
 }
 
@@ -209,7 +244,7 @@ void KLVAuthService::p_didFail(const Error& error) {
         p_setUpdating(false);
         dbService_->setToken(std::nullopt);
         dbService_->setRefreshToken(std::nullopt);
-        p_notify(&KLVAuthServiceDelegate::authServiceNeedRelogin);
+        p_needRelogin();
         return;
     }
     p_didReceive(std::nullopt);

@@ -17,6 +17,7 @@
 #include "app/chat/klv_chat_query.h"
 #include "app/ui_foundation/delegate_proxies.h"
 #include "platform/foundation/secret_store.h"
+#include "platform/foundation/timer.h"
 
 namespace kelvra {
 
@@ -36,6 +37,8 @@ class KLVChatWebQueryAuthI {
 public:
     virtual ~KLVChatWebQueryAuthI() = default;
     virtual void updateTokenWithRefreshToken() = 0;
+    // A request went through with the current token: failed sign-ins are forgotten.
+    virtual void tokenAccepted() {}
     virtual void addTarget(const std::shared_ptr<KLVAuthServiceDelegate>& target) = 0;
     virtual void removeTarget(const KLVAuthServiceDelegate* target) = 0;
     virtual bool isUpdating() const = 0;
@@ -141,9 +144,18 @@ private:
     KLVAuthAPIRequestBuilder requestBuilder_;
 };
 
+// Sign-ins that bring no usable token back off: the first fresh sign-in a failure asks for goes at
+// once, the next ones after 1, 2, 4 ... seconds (at most kMaxReloginGap); after kMaxReloginTries of
+// them nothing more is asked for, and after kMaxRenewals renewals a fresh sign-in is asked for in
+// place of another renewal, until a request goes through with the token (`tokenAccepted`) or
+// `resetSignInTries` (a user's action, a start). A renewal asked for while a sign-in or renewal is
+// on its way is left to that one.
 class KLVAuthService final : public KLVChatSocketAuthI, public std::enable_shared_from_this<KLVAuthService> {
 public:
     static constexpr double kReloginCheckDelay = 10.0;
+    static constexpr int kMaxReloginTries = 5;
+    static constexpr int kMaxRenewals = 3;
+    static constexpr double kMaxReloginGap = 60.0;
 
     // `baseURL`: the REST base the token endpoints lie below; `socketAuthBaseURL`: the real-time
     // channel's authorisation endpoint.
@@ -158,6 +170,7 @@ public:
 
     // KLVChatWebQueryAuthI
     void updateTokenWithRefreshToken() override;
+    void tokenAccepted() override;
     void addTarget(const std::shared_ptr<KLVAuthServiceDelegate>& target) override { proxy_.addTarget(target); }
     void removeTarget(const KLVAuthServiceDelegate* target) override { proxy_.removeTarget(target); }
     bool isUpdating() const override;
@@ -169,6 +182,11 @@ public:
     // "socket_id=%@&channel_name=%@" (both percent-encoded over "!*'();:@&=+$,/?%#[] "), the
     // bearer header and nothing else.
     net::URLRequest requestForSocketID(const std::string& socketId, const std::string& channelName) const override;
+
+    // Failed sign-ins are forgotten: the next failure may ask for a sign-in at once again.
+    void resetSignInTries();
+    // Every try was used up: no sign-in is asked for until `resetSignInTries` or `tokenAccepted`.
+    bool gaveUpSigningIn() const { return reloginTries_ >= kMaxReloginTries && !reloginTimer_; }
 
     const std::string& socketBaseAuthURL() const { return socketBaseAuthURL_; }
     KLVAuthDBServiceInterface& dbService() const { return *dbService_; }
@@ -183,6 +201,8 @@ private:
     void p_didFail(const Error& error);
     void p_setUpdating(bool updating);
     void p_notify(void (KLVAuthServiceDelegate::*notice)(KLVAuthService&));
+    // Asks the targets for a fresh sign-in, within the back-off above.
+    void p_needRelogin();
 
     std::shared_ptr<KLVAuthAPIServiceInterface> apiService_;
     std::shared_ptr<KLVAuthDBServiceInterface> dbService_;
@@ -190,6 +210,11 @@ private:
     KLVMultidelegateProxy<KLVAuthServiceDelegate> proxy_;
     mutable std::mutex mutex_;
     bool isUpdating_ = false;
+    // Main thread only.
+    int reloginTries_ = 0;
+    int renewals_ = 0;
+    std::shared_ptr<Timer> reloginTimer_;
+    bool gaveUpLogged_ = false;
 };
 
 // Percent-encodes the characters "!*'();:@&=+$,/?%#[] " of `text`; everything else stays.

@@ -152,6 +152,7 @@ Result<KLVChatResponseRef> KLVChatWebQueryExecutor::operationParseWebResponse(KL
 }
 
 void KLVChatWebQueryExecutor::operationDidFinish(KLVChatWebQueryOperation& operation, const KLVChatResponseRef& response) {
+    authorizer_->tokenAccepted();
     operation.query()->fulfill(response);
 }
 

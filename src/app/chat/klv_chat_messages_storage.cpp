@@ -4,6 +4,7 @@
 
 #include "app/analytics/klv_log.h"
 #include "app/chat/klv_chat_parsers.h"
+#include "platform/foundation/json_value.h"
 #include "platform/foundation/paths.h"
 #include "platform/store/object_database.h"
 
@@ -54,9 +55,9 @@ void KLVChatMessageRealmModel::setupWithMessage(const KLVChatMessage& message, c
 
 std::optional<KLVChatMessage> KLVChatMessageRealmModel::message() const {
     if (!jsonData) return std::nullopt;
-    const auto object = nlohmann::json::parse(jsonData->begin(), jsonData->end(), nullptr, false);
-    if (object.is_discarded()) return std::nullopt;
-    return KLVChatMessageParser::defaultParser().messageFromBackendObject(object);
+    const auto object = parseJson(std::string_view(reinterpret_cast<const char*>(jsonData->data()), jsonData->size()));
+    if (!object) return std::nullopt;
+    return KLVChatMessageParser::defaultParser().messageFromBackendObject(*object);
 }
 
 KLVChatMessagesStorage KLVChatMessagesStorage::initWithFilename(const std::string& filename) {

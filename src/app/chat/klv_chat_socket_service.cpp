@@ -7,6 +7,7 @@
 #include "app/analytics/klv_log.h"
 #include "app/chat/klv_chat_parsers.h"
 #include "app/data/klv_services_config.h"
+#include "platform/foundation/json_value.h"
 #include "platform/foundation/dispatch.h"
 #include "platform/net/url_session.h"
 #include "platform/net/websocket_transport.h"
@@ -18,6 +19,15 @@ namespace {
 constexpr int kSocketLogDebug = 0;
 constexpr int kSocketLogInfo = 1;
 constexpr int kSocketLogError = 2;
+
+// The shape of an event's payload for the log: its kind and size, never its contents (they name
+// users and quote their texts).
+std::string socketPayloadShape(const nlohmann::json& payload) {
+    if (payload.is_object()) return "(object of " + std::to_string(payload.size()) + " members)";
+    if (payload.is_array()) return "(array of " + std::to_string(payload.size()) + " items)";
+    if (payload.is_string()) return "(text of " + std::to_string(payload.get_ref<const std::string&>().size()) + " bytes)";
+    return std::string("(") + payload.type_name() + ")";
+}
 
 const nlohmann::json* socketPayloadData(const nlohmann::json& payload) {
     const auto* data = KLVChatPrimitiveParser::member(&payload, "data");
@@ -164,12 +174,12 @@ void KLVChatSocketService::p_subscribe(const std::string& chatId, bool log) {
 
 void KLVChatSocketService::p_bind(const std::string& chatId, net::PusherChannel& channel) {
     std::weak_ptr<KLVChatSocketService> weak = weak_from_this();
-    // Payloads name users: logged at debug level only.
+    // Payloads name users: only their shape is logged, at debug level.
     auto on = [&](const char* event, const char* logFormat, auto handle) {
         channel.bind(event, [weak, logFormat, handle](const net::PusherEvent& e) {
             auto self = weak.lock();
             if (!self) return;
-            KLVLogMessage(kSocketLogDebug, __func__, nullptr, logFormat, e.data->dump());
+            KLVLogMessage(kSocketLogDebug, __func__, nullptr, logFormat, socketPayloadShape(*e.data));
             handle(*self, *e.data);
         });
     };
@@ -249,13 +259,15 @@ void KLVChatSocketService::changedConnectionState(net::PusherConnectionState fro
 
 void KLVChatSocketService::failedToSubscribeToChannel(const std::string& name, long statusCode, const std::string& data,
                                                       const std::optional<Error>& error) {
+    // The authoriser's reply carries the channel's user data: its size only.
     KLVLogMessage(kSocketLogError, __func__, nullptr, "Can't subscribe to channel, name %@, response %@, data %@, error %@",
-                  name, static_cast<std::int64_t>(statusCode), data.empty() ? std::string("(null)") : data,
+                  name, static_cast<std::int64_t>(statusCode),
+                  data.empty() ? std::string("(null)") : "(" + std::to_string(data.size()) + " bytes)",
                   error ? error->description : std::string("(null)"));
     if (error) return;
-    const auto reply = nlohmann::json::parse(data, nullptr, false);
-    if (reply.is_discarded()) return;
-    const auto chatError = errorParser_.parseErrorFromBackendObject(reply);
+    const auto reply = parseJson(data);
+    if (!reply) return;
+    const auto chatError = errorParser_.parseErrorFromBackendObject(*reply);
     if (chatError && klvChat_isUnathorized(*chatError) && socketAuthorizer_) socketAuthorizer_->updateTokenWithRefreshToken();
 }
 

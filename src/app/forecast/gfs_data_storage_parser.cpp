@@ -1,6 +1,7 @@
 #include "app/forecast/gfs_data_storage_parser.h"
 
 #include "app/categories/safe_values.h"
+#include "platform/foundation/json_value.h"
 #include "platform/foundation/decimal.h"
 #include "platform/foundation/numeric.h"
 
@@ -385,9 +386,9 @@ GFSDataStoragePtr GFSDataStorageParser::gfsStorageFromJsonText(std::string_view 
     if (error == simdjson::NUMBER_ERROR || error == simdjson::NUMBER_OUT_OF_RANGE) {
         // Valid JSON with numbers beyond what simdjson reads (integers past 64 bits, 1e400):
         // the slow road reads them as the rest of the program does.
-        const nlohmann::json reply = nlohmann::json::parse(text, nullptr, false);
-        if (reply.is_discarded()) return nullptr;
-        return gfsStorageFromDictionary(reply);
+        const auto reply = parseJson(text);
+        if (!reply) return nullptr;
+        return gfsStorageFromDictionary(*reply);
     }
     if (error != simdjson::SUCCESS) return nullptr;
     const Sj::Node node{root, true};

@@ -1,3 +1,4 @@
+#include "app/form/cells/components/klv_form_components.h"
 #include "app/offers/klv_offer_list_view_model_builder.h"
 
 #include <cstdio>
@@ -49,7 +50,7 @@ KLVOfferListViewModelBuilder::Rows KLVOfferListViewModelBuilder::buildViewModels
     const Error& error, std::optional<KLVCoordinate2D> spotCoordinate) const {
     auto row = std::make_shared<KLVDetailedLabelViewModel>();
     row->setIdentifier("error");
-    row->title = error.description;
+    row->title = KLVFormUserTextForError(error);
     row->style = KLVDetailedLabelCellStyle::emptyViewStyle();
     return {p_mapViewModelForOffers({}, spotCoordinate), row};
 }

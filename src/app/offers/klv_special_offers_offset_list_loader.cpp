@@ -28,7 +28,10 @@ void KLVSpecialOffersOffsetListLoader::loadNextOffersForFilter(const KLVSpecialO
     apiService_->loadSpecialOffersForFilter(
         filter, page,
         [self](const KLVSpecialOfferServiceInterface::Offers& offers, const KLVSpecialOfferServiceInterface::Paging& response) {
-            self->nextPageAvailable_ = !(response && response->isLastPage);
+            // A page that adds no rows ends the paging whatever its record says: asking on would
+            // only bring the same nothing again.
+            const bool addsRows = offers && !offers->empty();
+            self->nextPageAvailable_ = addsRows && !(response && response->isLastPage);
             if (self->p_deliver(offers)) ++self->currentPage_;
             self->isLoading_ = false;
         },

@@ -40,7 +40,8 @@ public:
         std::shared_ptr<KLVSpecialOfferServiceInterface> apiService = nullptr);
 
     // Page `currentPage` of 20; on success `currentPage` moves on and `nextPageAvailable` is
-    // whether the answer was not the last page (no paging record: another page is assumed).
+    // whether the answer was not the last page (no paging record: another page is assumed); a page
+    // without offers (empty or unreadable) is always the last.
     void loadNextOffersForFilter(const KLVSpecialOfferFilter& filter);
     // Every offer of the user in one request; the paging state stays as it is.
     void loadNextOffersByUserID(const std::string& userID);

@@ -387,7 +387,16 @@ std::optional<Error> KLVOfflineMapForecastService::p_unpackArchive(const fs::pat
 
 void KLVOfflineMapForecastService::didFinishDownloading(net::URLSession&, net::URLSessionTask& task,
                                                         const fs::path& location) {
-    if (task.taskDescription() == kTaskDescription) p_handleDownloadedFile(location);
+    if (task.taskDescription() != kTaskDescription) return;
+    // An error page is no archive.
+    const long status = task.response() ? task.response()->statusCode : 0;
+    if (status < 200 || status > 299) {
+        KLVLogMessage(2, __func__, nullptr, "[OFFLINE_FORECAST] Forecast download answered HTTP %ld", status);
+        const auto error = undefinedDownloadingError();
+        if (p_mutatePack([&](const KLVOfflineMapForecast& p) { return p.mutateWithError(error); })) p_callEndBlock(error);
+        return;
+    }
+    p_handleDownloadedFile(location);
 }
 
 void KLVOfflineMapForecastService::p_handleDownloadedFile(const fs::path& location) {

@@ -1,5 +1,6 @@
 #include "app/offline/klv_offline_map_service.h"
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
@@ -29,6 +30,17 @@ Error offlineMapUnknownError() {
 
 Error offlineMapFileError(const std::string& description) {
     return Error::make("NSCocoaErrorDomain", 4, description);
+}
+
+// A tile set may unpack to twice the size the server announced for it, and 64 KiB more; nothing
+// bounds one without an announced size but the free space.
+constexpr std::uint64_t kUnpackSlack = 64 * 1024;
+
+std::uint64_t offlineMapUnpackBound(std::uint64_t announcedBytes, const fs::path& rootDir) {
+    std::uint64_t bound = store::UnpackOptions{}.maxBytes;
+    if (announcedBytes > 0 && announcedBytes < bound / 2) bound = announcedBytes * 2 + kUnpackSlack;
+    if (const auto free = Paths::freeBytes(rootDir)) bound = std::min(bound, *free);
+    return bound;
 }
 
 // The base URL and a path below it, with exactly one "/" between them.
@@ -232,7 +244,15 @@ void KLVOfflineMapService::didFinishDownloading(net::URLSession&, net::URLSessio
     const std::string remote = region->remoteFileURL().value_or(task.originalRequest().url);
     downloadingURLs_.erase(remote);
     const auto name = KLVOfflineMapFileName(remote);
-    const auto unpacked = name ? p_copyAndUnzipMbtiles(location, *name) : Result<std::string>(offlineMapUnknownError());
+    // An error page is no tile set: only a successful reply is unpacked.
+    const long status = task.response() ? task.response()->statusCode : 0;
+    Result<std::string> unpacked = offlineMapUnknownError();
+    if (status < 200 || status > 299) {
+        KLVLogMessage(2, __func__, nullptr, "[OFFLINE_MAP] Download of region %@ answered HTTP %ld", region->identifier(), status);
+        unpacked = Error::make("NSURLErrorDomain", net::kURLErrorBadServerResponse, "The server answered HTTP " + std::to_string(status));
+    } else if (name) {
+        unpacked = p_copyAndUnzipMbtiles(location, *name, region->expectedBytes());
+    }
     std::optional<Error> failure;
     if (unpacked) {
         saveRegion(region->mutateWithLocalFileURL(rootDir_ / *unpacked).mutateWithError(nullptr));
@@ -244,7 +264,8 @@ void KLVOfflineMapService::didFinishDownloading(net::URLSession&, net::URLSessio
 }
 
 Result<std::string> KLVOfflineMapService::p_copyAndUnzipMbtiles(const fs::path& downloaded,
-                                                                 const std::string& filename) {
+                                                                 const std::string& filename,
+                                                                 std::uint64_t announcedBytes) {
     const fs::path base = rootDir_ / filename;
     const fs::path zip = rootDir_ / (filename + ".zip");
     const fs::path tmp = rootDir_ / (filename + "-tmp");
@@ -255,15 +276,23 @@ Result<std::string> KLVOfflineMapService::p_copyAndUnzipMbtiles(const fs::path& 
         return offlineMapFileError(ec.message());
     }
     fs::remove_all(tmp, ec);
-    auto report = store::unpackArchive(zip, tmp);
+    store::UnpackOptions options;
+    options.maxBytes = offlineMapUnpackBound(announcedBytes, rootDir_);
+    auto report = store::unpackArchive(zip, tmp, options);
     Result<std::string> outcome = filename;
     if (!report) {
+        KLVLogMessage(2, __func__, nullptr, "[OFFLINE_MAP] Can't unpack %@ (announced %@ bytes, at most %@ unpacked): %@", filename,
+                      std::to_string(announcedBytes), std::to_string(options.maxBytes), report.error().description);
         outcome = report.error();
     } else {
+        if (!report->refused.empty())
+            KLVLogMessage(2, __func__, nullptr, "[OFFLINE_MAP] %@ entries of %@ refused, the first: %@",
+                          std::to_string(report->refused.size()), filename, report->refused.front());
         // Only a regular file of that name at the archive's top level; it replaces a file left
         // there earlier in one rename, so the base path never holds a half-written tile set.
         const fs::path unpackedFile = tmp / filename;
         if (!fs::is_regular_file(fs::symlink_status(unpackedFile, ec))) {
+            KLVLogMessage(2, __func__, nullptr, "[OFFLINE_MAP] The archive holds no file named %@", filename);
             outcome = offlineMapFileError("The archive holds no file named " + filename);
         } else {
             fs::rename(unpackedFile, base, ec);
@@ -298,6 +327,7 @@ void KLVOfflineMapService::didComplete(net::URLSession&, net::URLSessionTask& ta
     if (!region) return;
     lastProgressSave_.erase(region->identifier());
     if (region->remoteFileURL()) downloadingURLs_.erase(*region->remoteFileURL());
+    KLVLogMessage(2, __func__, nullptr, "[OFFLINE_MAP] Download of region %@ failed: %@", region->identifier(), error->description);
     saveRegion(region->mutateWithError(&*error));
 }
 

@@ -116,7 +116,9 @@ private:
     void p_generateMapForRegionWithIdentifier(const std::string& identifier);
     void p_startDownloadingRegionWithIdentifier(const std::string& identifier);
     void p_stopDownloadingForRegion(const KLVOfflineRegion& region);
-    Result<std::string> p_copyAndUnzipMbtiles(const std::filesystem::path& downloaded, const std::string& filename);
+    // Unpacks at most twice the announced size (and a little more), and no more than the free space.
+    Result<std::string> p_copyAndUnzipMbtiles(const std::filesystem::path& downloaded, const std::string& filename,
+                                              std::uint64_t announcedBytes);
     void p_finishedDownload(const std::optional<Error>& error);
     void onSessionQueue(std::function<void(KLVOfflineMapService&)> work);
 

@@ -11,6 +11,7 @@
 #include "app/data/kqs_executors.h"
 #include "app/data/kws_request.h"
 #include "app/data/kws_web_service.h"
+#include "platform/foundation/json_value.h"
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/locale.h"
 #include "platform/foundation/notification_center.h"
@@ -42,9 +43,9 @@ KlvPopupNotesJson::KlvPopupNotesJson(nlohmann::json json)
 KlvPopupNotesJson::~KlvPopupNotesJson() = default;
 
 std::shared_ptr<const KlvPopupNotesJson> KlvPopupNotesJson::initWithData(const net::Data& data) {
-    auto json = nlohmann::json::parse(data.begin(), data.end(), nullptr, false);
-    if (!json.is_object()) return nullptr;
-    return std::make_shared<const KlvPopupNotesJson>(std::move(json));
+    auto json = parseJson(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    if (!json || !json->is_object()) return nullptr;
+    return std::make_shared<const KlvPopupNotesJson>(std::move(*json));
 }
 
 const std::vector<KlvPopupNote>& KlvPopupNotesJson::notes() const {

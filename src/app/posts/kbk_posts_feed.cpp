@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/analytics/klv_both_loggers.h"
+#include "app/analytics/klv_log.h"
 #include "app/form/cells/components/klv_info_banner_view_model.h"
 #include "app/form/cells/components/klv_small_cells.h"
 #include "app/form/cells/components/klv_throbber_cell.h"
@@ -136,7 +137,11 @@ void KbkPostsFeedInteractor::loadNextPage(const std::optional<std::string>& spot
     postsService_->loadPostsWithSpotId(
         spotId, kPageSize, page * kPageSize,
         [self, spotId](const std::vector<KbkPostPtr>& posts) { self->didLoad(posts, spotId); },
-        [self](const Error&) { self->didFailLoading(); });
+        [self, page](const Error& error) {
+            KLVLogMessage(2, __func__, nullptr, "Can't load page %ld of the posts feed: %@", static_cast<long>(page),
+                          error.description);
+            self->didFailLoading();
+        });
 }
 
 void KbkPostsFeedInteractor::didLoad(const std::vector<KbkPostPtr>& posts, const std::optional<std::string>& spotId) {

@@ -5,6 +5,7 @@
 #include "app/analytics/klv_analytic_events.h"
 #include "app/analytics/klv_both_loggers.h"
 #include "app/core/klv_run_on_main_thread.h"
+#include "app/form/cells/components/klv_form_components.h"
 #include "app/form/cells/text/klv_text_cells.h"
 #include "app/form/klv_form_action.h"
 #include "app/form/cells/images/klv_photo_stack_cells.h"
@@ -132,7 +133,7 @@ void KLVAddReportPresenter::didUploadWeatherReport() {
 void KLVAddReportPresenter::didFailUploadingWithError(const Error& error) {
     if (popupRouter) {
         popupRouter->hideGlobalThrobber();
-        popupRouter->showErrorAlertWithDetails(error.description);
+        popupRouter->showErrorAlertWithDetails(KLVFormUserTextForError(error));
     }
 }
 

@@ -1,3 +1,4 @@
+#include "app/form/cells/components/klv_form_components.h"
 #include "app/reports/klv_view_report_view_models_builder.h"
 
 #include <map>
@@ -136,7 +137,7 @@ KLVViewModelArray KLVViewReportViewModelsBuilder::viewModelsForReport(const KLVW
 KLVViewModelArray KLVViewReportViewModelsBuilder::viewModelsForError(const Error& error) const {
     std::vector<KLVBaseViewModelPtr> rows;
     rows.push_back(viewReportLine(KLVViewReportViewModelTopSpaceID, KLVLineCellStyle::reportsEmptyStyle()));
-    auto banner = KLVInfoBannerViewModel::infoBannerForError(error.description, KLVInfoBannerCellStyle::reportsClearStyle());
+    auto banner = KLVInfoBannerViewModel::infoBannerForError(KLVFormUserTextForError(error), KLVInfoBannerCellStyle::reportsClearStyle());
     banner->setIdentifier(KLVViewReportViewModelErrorBannerID);
     rows.push_back(banner);
     return KLVMakeViewModelArray(std::move(rows));

@@ -7,6 +7,7 @@
 
 #include "platform/foundation/clock.h"
 #include "platform/foundation/dispatch.h"
+#include "platform/foundation/json_value.h"
 
 namespace kelvra::net {
 
@@ -16,13 +17,14 @@ constexpr double kPusherTickInterval = 1.0;
 
 double pusherNow() { return Clock::current().monotonic(); }
 
-// "data" of a frame: JSON text is parsed, anything else is kept as it came.
+// "data" of a frame: JSON text is parsed (within the bounds of every outside document), anything
+// else is kept as it came.
 nlohmann::json pusherFrameData(const nlohmann::json& frame) {
     auto it = frame.find("data");
     if (it == frame.end()) return nullptr;
     if (it->is_string()) {
-        auto parsed = nlohmann::json::parse(it->get<std::string>(), nullptr, false);
-        if (!parsed.is_discarded()) return parsed;
+        auto parsed = parseJson(it->get_ref<const std::string&>());
+        if (parsed) return std::move(*parsed);
     }
     return *it;
 }
@@ -242,7 +244,12 @@ void PusherClient::p_onText(std::uint64_t generation, const std::string& text) {
     if (generation != generation_) return;
     lastFrameAt_ = pusherNow();
     pingSentAt_.reset();
-    const auto frame = nlohmann::json::parse(text, nullptr, false);
+    auto parsed = parseJson(text);
+    if (!parsed) {
+        p_log("Unreadable frame ignored: " + parsed.error().description);
+        return;
+    }
+    const auto frame = std::move(*parsed);
     const auto eventName = pusherText(frame, "event");
     if (!eventName) {
         p_log("Unreadable frame ignored");
@@ -275,6 +282,7 @@ void PusherClient::p_onText(std::uint64_t generation, const std::string& text) {
         auto it = name ? channels_.find(*name) : channels_.end();
         if (it == channels_.end()) return;
         auto channel = it->second;
+        errorReconnects_ = 0;
         channel->subscribed_ = true;
         channel->subscribing_ = false;
         channel->updateMembers(*eventName, data);
@@ -316,6 +324,10 @@ void PusherClient::p_handleError(const nlohmann::json& data) {
         if (*code < 4200) {
             delay = std::min(options_.maxReconnectGap, std::pow(2.0, std::min(reconnectAttempts_, 16)));
             ++reconnectAttempts_;
+        } else {
+            if (errorReconnects_ > 0)
+                delay = std::min(options_.maxReconnectGap, std::pow(2.0, std::min(errorReconnects_ - 1, 16)));
+            ++errorReconnects_;
         }
         p_scheduleReconnect(delay);
     }
@@ -393,9 +405,10 @@ void PusherClient::p_authorized(const std::string& channelName, const std::strin
     std::optional<std::string> auth;
     std::optional<std::string> channelData;
     if (!reply.error && reply.statusCode == 200) {
-        const auto body = nlohmann::json::parse(reply.body, nullptr, false);
-        auth = pusherText(body, "auth");
-        channelData = pusherText(body, "channel_data");
+        if (const auto body = parseJson(reply.body)) {
+            auth = pusherText(*body, "auth");
+            channelData = pusherText(*body, "channel_data");
+        }
     }
     if (!auth) {
         channel->subscribing_ = false;

@@ -15,7 +15,9 @@
 //              server's) send "pusher:ping"; without any frame within `pongTimeout` after it the
 //              socket is dropped and, with automatic reconnection, opened again.
 //   errors:    "pusher:error" codes 4000-4099 close for good, 4100-4199 reconnect after the back-off,
-//              4200-4299 reconnect at once, others are logged only.
+//              4200-4299 reconnect at once the first time and after 1, 2, 4 ... seconds (at most
+//              `maxReconnectGap`) while no channel subscription succeeds in between (a server
+//              that refuses every connection so is not asked again and again); others are logged.
 //   reconnect: back-off of 1, 2, 4 ... seconds (at most `maxReconnectGap`); on the new connection
 //              every channel still held is subscribed again.
 //
@@ -220,6 +222,7 @@ private:
     std::shared_ptr<Timer> ticker_;
     std::shared_ptr<Timer> reconnectTimer_;
     int reconnectAttempts_ = 0;
+    int errorReconnects_ = 0;  // 4200-4299 reconnects since the last subscription that succeeded
     bool wantsConnection_ = false;
     double activityTimeout_ = 10.0;
     double lastFrameAt_ = 0;

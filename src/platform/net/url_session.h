@@ -31,8 +31,10 @@
 // partial file. When the program dies during a download, creating a session with the same
 // identifier restarts the unfinished download tasks with the same identifiers and descriptions;
 // they continue from the bytes already on disk (an HTTP Range request, guarded by the reply's
-// ETag or Last-Modified) or start over when the server does not support that. At most one live
-// session per identifier: `create` refuses a second one.
+// ETag or Last-Modified) or start over when the server does not support that; a download the
+// network cuts carries on the same way within the run, a bounded number of times
+// (`URLSessionTask::kMaxCutRetries`). At most one live session per identifier: `create` refuses a
+// second one.
 
 #include <atomic>
 #include <cstdint>
@@ -109,6 +111,11 @@ public:
     static constexpr float kDefaultPriority = 0.5f;
     static constexpr float kLowPriority = 0.25f;
     static constexpr float kHighPriority = 0.75f;
+    // A download of a named session that the network cuts (the connection closes or fails
+    // mid-body) carries on from the bytes already on disk after kCutRetryDelay seconds, at most
+    // kMaxCutRetries times within the run; after that the task ends with the transfer's error.
+    static constexpr int kMaxCutRetries = 3;
+    static constexpr double kCutRetryDelay = 1.0;
 
     ~URLSessionTask();
     URLSessionTask(const URLSessionTask&) = delete;

@@ -115,6 +115,7 @@ struct URLSessionTask::Impl {
     bool discardBody = false;
     bool restartFromZero = false;
     bool restarted = false;
+    int cutRetries = 0;                    // transfers carried on after a cut within this run
     int fd = -1;
     std::int64_t resumeOffset = 0;
     std::optional<Error> failure;  // decided by the loop (time-out, file error)
@@ -252,6 +253,9 @@ private:
     bool start(const std::shared_ptr<URLSessionTask>& task);
     void detach(URLSessionTask::Impl& t);
     void finished(CURL* easy, CURLcode code);
+    // A named session's download cut by the network carries on from its bytes on disk (a range
+    // request, as after a restart) a few times within the run; true when it was put back in line.
+    bool retryCutDownload(const std::shared_ptr<URLSessionTask>& task, CURLcode code);
     void complete(const std::shared_ptr<URLSessionTask>& task, std::optional<Error> error);
     void armIdleTimer(const std::shared_ptr<URLSessionTask>& task, double seconds);
 
@@ -720,6 +724,7 @@ void Engine::finished(CURL* easy, CURLcode code) {
         error = t.failure;
     } else if (code != CURLE_OK) {
         error = errorForCurl(code, osErrno, t.request.url, nullptr);
+        if (retryCutDownload(task, code)) return;
     }
     if (!error) {
         // The last counts, which the progress callback may not have seen.
@@ -737,6 +742,23 @@ void Engine::finished(CURL* easy, CURLcode code) {
     }
     detach(t);
     complete(task, std::move(error));
+}
+
+bool Engine::retryCutDownload(const std::shared_ptr<URLSessionTask>& task, CURLcode code) {
+    auto& t = task->impl();
+    const bool cut = code == CURLE_PARTIAL_FILE || code == CURLE_RECV_ERROR || code == CURLE_SEND_ERROR ||
+                     code == CURLE_GOT_NOTHING;
+    auto session = t.session.lock();
+    if (!cut || t.kind != URLSessionTaskKind::Download || !session || !session->impl().store ||
+        t.cutRetries >= URLSessionTask::kMaxCutRetries)
+        return false;
+    ++t.cutRetries;
+    detach(t);
+    // The wait holds the task (nothing else may) and sits where the idle timer does: a cancel
+    // (detach) ends it.
+    t.idleTimer = dispatchAfter(URLSessionTask::kCutRetryDelay, globalQueue(QualityOfService::Utility),
+                                [task] { Engine::shared().post([task] { Engine::shared().enqueue(task); }); });
+    return true;
 }
 
 void Engine::complete(const std::shared_ptr<URLSessionTask>& task, std::optional<Error> error) {

@@ -83,8 +83,13 @@ Error webSocketError(const std::string& description) { return Error::make(kWebSo
 
 class BeastWebSocket final : public WebSocketConnection, public std::enable_shared_from_this<BeastWebSocket> {
 public:
-    BeastWebSocket(WebSocketURL url, WebSocketHandlers handlers, std::optional<std::filesystem::path> extraCA)
-        : url_(std::move(url)), handlers_(std::move(handlers)), extraCA_(std::move(extraCA)), wake_(ioc_) {}
+    BeastWebSocket(WebSocketURL url, WebSocketHandlers handlers, std::optional<std::filesystem::path> extraCA,
+                   std::size_t maxMessageBytes)
+        : url_(std::move(url)),
+          handlers_(std::move(handlers)),
+          extraCA_(std::move(extraCA)),
+          maxMessageBytes_(maxMessageBytes),
+          wake_(ioc_) {}
 
     void start();
 
@@ -161,6 +166,7 @@ private:
     asio::awaitable<void> session(Stream& ws) {
         beast::get_lowest_layer(ws).expires_never();
         ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
+        ws.read_message_max(maxMessageBytes_);
         co_await ws.async_handshake(url_.host + ":" + url_.port, url_.target, use_awaitable);
         ws.text(true);
         deliver([](BeastWebSocket& s) {
@@ -235,6 +241,7 @@ private:
     WebSocketURL url_;
     WebSocketHandlers handlers_;
     std::optional<std::filesystem::path> extraCA_;
+    const std::size_t maxMessageBytes_;
     asio::io_context ioc_;
     asio::steady_timer wake_;
     std::deque<std::string> outbox_;  // socket thread only
@@ -330,7 +337,8 @@ public:
             });
             return nullptr;
         }
-        auto socket = std::make_shared<BeastWebSocket>(std::move(*parsed), std::move(handlers), options_.extraCAFile);
+        auto socket = std::make_shared<BeastWebSocket>(std::move(*parsed), std::move(handlers), options_.extraCAFile,
+                                                       options_.maxMessageBytes);
         socket->start();
         return socket;
     }

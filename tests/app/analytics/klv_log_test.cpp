@@ -92,10 +92,11 @@ TEST(KlgLogHelpersTest, ParamsRecordsCarryKeyAndParameters) {
 }
 
 // What a system-log sink without the journal writes for `events`.
-std::string writtenBySystemLog(const std::vector<KlgLogEventDefault>& events) {
+std::string writtenBySystemLog(const std::vector<KlgLogEventDefault>& events,
+                               KlgLogLevel minimumLevel = KlgLogLevel::debug) {
     std::FILE* stream = std::tmpfile();
     if (!stream) return "<no temporary file>";
-    KlgOsLog sink("kelvrapro", "default", stream, /*journal=*/false);
+    KlgOsLog sink("kelvrapro", "default", stream, /*journal=*/false, minimumLevel);
     for (const auto& event : events) sink.log(event);
     std::rewind(stream);
     std::string text;
@@ -111,6 +112,27 @@ TEST(KlgOsLogTest, WritesPrefixBlankAndMessagePerLine) {
                                   KlgLogEventDefault(KlgLogLevel::error, "e %d"),  // the message is not a format
                                   KlgLogEventDefault(static_cast<KlgLogLevel>(7), "odd")}),
               "[DEBUG] d\n[INFO] Log event launch, params {}\n[ERROR] e %d\n odd\n");
+}
+
+TEST(KlgOsLogTest, AReleaseBuildWritesDebugLinesOnlyWhenTheUserTurnedThemOn) {
+    struct Case {
+        bool debugBuild;
+        const char* setting;
+        std::string written;
+    };
+    const Case cases[] = {
+        {false, nullptr, "[INFO] i\n[ERROR] e\n"},
+        {false, "0", "[INFO] i\n[ERROR] e\n"},
+        {false, "1", "[DEBUG] d\n[INFO] i\n[ERROR] e\n"},
+        {true, nullptr, "[DEBUG] d\n[INFO] i\n[ERROR] e\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(writtenBySystemLog({KlgLogEventDefault(KlgLogLevel::debug, "d"), KlgLogEventDefault(KlgLogLevel::info, "i"),
+                                      KlgLogEventDefault(KlgLogLevel::error, "e")},
+                                     KLVSystemLogMinimumLevel(c.debugBuild, c.setting)),
+                  c.written)
+            << c.debugBuild << " " << (c.setting ? c.setting : "unset");
+    }
 }
 
 // Outside text (a link's spotID, a reply's bytes) cannot start a line of its own nor reach the

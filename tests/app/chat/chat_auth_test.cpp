@@ -125,6 +125,95 @@ TEST_F(ChatAuthTest, RenewalOutcomes) {
     }
 }
 
+// What the chat facade and the REST executor do with the notices: a fresh sign-in when asked, and
+// a request sent with every token that arrives, which the server refuses (401), so a renewal.
+struct RefusedEverywhere final : KLVAuthServiceDelegate {
+    explicit RefusedEverywhere(std::shared_ptr<KLVAuthDBService> db) : db(std::move(db)) {}
+    void authServiceNeedRelogin(KLVAuthService& auth) override { auth.anonymouseLoginWithUserId("u-1"); }
+    void authServiceDidUpdateToken(KLVAuthService& auth) override {
+        if (db->token()) auth.updateTokenWithRefreshToken();
+    }
+    std::shared_ptr<KLVAuthDBService> db;
+};
+
+TEST_F(ChatAuthTest, SignInsThatBringNoUsableTokenBackOffAndStopUntilAskedAgain) {
+    struct Case {
+        const char* name;
+        json login, refresh;
+    };
+    const json refused = {{"code", 401}, {"message", "Unauthenticated"}};
+    const json tokens = {{"token", "T"}, {"refresh_token", "R"}};
+    const Case cases[] = {
+        {"login refused", refused, refused},
+        {"empty token", {{"token", ""}, {"refresh_token", "R"}}, refused},
+        {"token of another type", {{"token", json::object()}}, refused},
+        {"renewal refused", tokens, refused},
+        {"renewed token refused too", tokens, tokens},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        storeTokens(std::nullopt, std::nullopt);
+        auto api = std::make_shared<chattest::FakeChatAPI>();
+        auto auth = KLVAuthService::create(std::make_shared<KLVAuthAPIService>(api, chattest::kBaseURL), db,
+                                           chattest::kSocketURL);
+        auto server = std::make_shared<RefusedEverywhere>(db);
+        auth->addTarget(server);
+        api->responder = [&c](const net::URLRequest& request) -> std::optional<KLVAPIReply> {
+            return chattest::replyOf(request.url.ends_with("/refresh") ? c.refresh : c.login);
+        };
+        // Steps of a quarter second; a step runs at most 1,000 rounds of the main queue, so that a
+        // loop that never waits shows as a count of requests rather than a hang.
+        const auto runFor = [&](double seconds) {
+            for (double t = 0; t < seconds && api->sent.size() < 5000; t += 0.25) {
+                clock.advance(0.25);
+                for (int i = 0; i < 1000 && RunLoop::runPending() > 0; ++i) {
+                }
+            }
+        };
+
+        auth->anonymouseLoginWithUserId("u-1");
+        runFor(60);
+        EXPECT_LT(api->sent.size(), 20u) << "in a minute";
+        EXPECT_GE(api->requestsTo("login/anonymous").size(), 3u) << "tries again, later";
+        runFor(600);
+        const auto settled = api->sent.size();
+        EXPECT_LE(settled, 20u);
+        EXPECT_TRUE(auth->gaveUpSigningIn());
+        runFor(600);
+        EXPECT_EQ(api->sent.size(), settled) << "stopped";
+
+        // The user's next action starts over.
+        auth->resetSignInTries();
+        auth->anonymouseLoginWithUserId("u-1");
+        runFor(1);
+        EXPECT_GT(api->sent.size(), settled);
+        api->responder = nullptr;
+        auth->removeTarget(server.get());
+    }
+}
+
+TEST_F(ChatAuthTest, AnAcceptedRequestForgetsTheFailedSignIns) {
+    auto server = std::make_shared<RefusedEverywhere>(db);
+    auth->addTarget(server);
+    api->responder = [](const net::URLRequest&) -> std::optional<KLVAPIReply> {
+        return chattest::replyOf(json{{"code", 401}, {"message", "Unauthenticated"}});
+    };
+    auth->anonymouseLoginWithUserId("u-1");
+    for (int i = 0; i < 60 * 4; ++i) {
+        clock.advance(0.25);
+        pump();
+    }
+    ASSERT_TRUE(auth->gaveUpSigningIn());
+    auth->tokenAccepted();
+    EXPECT_FALSE(auth->gaveUpSigningIn());
+    const auto before = api->sent.size();
+    auth->updateTokenWithRefreshToken();  // no tokens: a fresh sign-in, at once
+    pump();
+    EXPECT_GT(api->sent.size(), before);
+    api->responder = nullptr;
+    auth->removeTarget(server.get());
+}
+
 TEST_F(ChatAuthTest, ClearedTokensStayGoneAfterARestart) {
     storeTokens("T1", "R1");
     KLVAuthDBService fresh(store);  // this run has read nothing yet

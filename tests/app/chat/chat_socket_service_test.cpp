@@ -111,9 +111,10 @@ TEST_F(ChatSocketServiceTest, EventsReachTheTargetsUntilTheLastRoomOfTheChatLeav
     EXPECT_EQ(events->batches[0].first, "7");
     EXPECT_EQ(events->batches[0].second.messages->at(0).id, "m1");
     EXPECT_EQ(events->typing, std::vector<std::string>{"7:5"});
-    // Payloads name users: never above debug level.
+    // Payloads name users: their shape only, at debug level.
     for (const auto& r : log.containing("new_message")) EXPECT_EQ(r.level, KlgLogLevel::debug);
     for (const auto& r : log.containing("user_typing")) EXPECT_EQ(r.level, KlgLogLevel::debug);
+    for (const char* named : {"Ann", "author_id", "m1"}) EXPECT_TRUE(log.containing(named).empty()) << named;
 
     service->unsubscribeFromChat("7");
     serverSends("7", "new_message", message);

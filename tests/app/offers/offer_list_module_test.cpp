@@ -12,6 +12,7 @@
 #include "app/form/cells/images/klv_map_pins_cell.h"
 #include "app/form/cells/labels_buttons/klv_detailed_label_cell.h"
 #include "app/offers/klv_offer_list_assembly.h"
+#include "platform/foundation/json_value.h"
 #include "platform/foundation/localized_strings.h"
 #include "platform/foundation/notification_center.h"
 
@@ -260,6 +261,14 @@ TEST_F(OfferListModuleTest, AFailureOnPageThreeLeavesTheMapAndTheErrorRow) {
     auto error = std::dynamic_pointer_cast<KLVDetailedLabelViewModel>(view.shown.back()[1]);
     EXPECT_EQ(error->title, "The offers service is down");
     EXPECT_EQ(shownMap()->pins.size(), 1u);
+}
+
+TEST_F(OfferListModuleTest, AnUnreadableReplyShowsTheUserTextNotTheReadersWords) {
+    openForSpot();
+    service->requests.at(0).failure(parseJson("{\"content\": [").error());
+    auto error = std::dynamic_pointer_cast<KLVDetailedLabelViewModel>(view.shown.back().back());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->title, localizedString("cant_parse_server_response"));
 }
 
 TEST_F(OfferListModuleTest, MyOffersHaveNoFilterNoSpotPinNoLoadingRowAndOneRequest) {

@@ -131,7 +131,7 @@ public:
 class SpecialOffersLoaderTest : public ::testing::Test {
 protected:
     void SetUp() override { loader->delegate = delegate; }
-    void answer(std::vector<KLVSpecialOffer> offers, KLVSpecialOfferService::Paging paging = std::nullopt) {
+    void answer(KLVSpecialOfferService::Offers offers, KLVSpecialOfferService::Paging paging = std::nullopt) {
         client->answerSearch(std::move(offers), paging);
         (void)MainQueue::shared().drain();
     }
@@ -178,6 +178,23 @@ TEST_F(SpecialOffersLoaderTest, FirstPageThatIsLastLeavesNoNextPage) {
     answer({}, last);
     EXPECT_FALSE(loader->nextPageAvailable());
     EXPECT_EQ(loader->currentPage(), 1);
+}
+
+TEST_F(SpecialOffersLoaderTest, PageWithoutOffersEndsThePagingWhateverItsRecordSays) {
+    KLVSpecialOfferResponse notLast;
+    notLast.isLastPage = false;
+    const std::pair<KLVSpecialOfferService::Offers, KLVSpecialOfferService::Paging> pages[] = {
+        {std::vector<KLVSpecialOffer>{}, notLast},
+        {std::vector<KLVSpecialOffer>{}, std::nullopt},
+        {std::nullopt, notLast},
+    };
+    for (const auto& [offers, paging] : pages) {
+        auto fresh = KLVSpecialOffersOffsetListLoader::create(std::make_shared<KLVSpecialOfferService>(client));
+        fresh->delegate = delegate;
+        fresh->loadNextOffersForFilter(berlin);
+        answer(offers, paging);
+        EXPECT_FALSE(fresh->nextPageAvailable()) << (offers ? "empty page" : "no list");
+    }
 }
 
 TEST_F(SpecialOffersLoaderTest, OffersOfAUserHaveNoFurtherPages) {

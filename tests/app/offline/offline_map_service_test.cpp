@@ -165,28 +165,53 @@ TEST_F(OfflineMapServiceTest, RepliesItCannotTrustFailTheRegionAndWriteNothing) 
     EXPECT_TRUE(filesBesideTheDatabase().empty());
 }
 
-TEST_F(OfflineMapServiceTest, ACutTransferFailsAndTheNextStartDownloadsAgain) {
+TEST_F(OfflineMapServiceTest, ACutTransferCarriesOnByRangeWithinTheRun) {
     configureBackend({{"cutNext", 1}});
-    std::string id;
-    {
-        auto service = startService();
-        ASSERT_TRUE(service);
-        id = service->addRegionWithBBox(kServiceBox).identifier();
-        const auto failed = recorder->settled(id);
-        ASSERT_TRUE(failed);
-        EXPECT_TRUE(failed->lastError());
-        EXPECT_EQ(failed->state(), KLVOfflineRegionStateNotDownloaded);
-        EXPECT_TRUE(failed->remoteFileURL());  // kept for the next start
-    }
-    recorder = std::make_shared<RegionRecorder>();
     auto service = startService();
     ASSERT_TRUE(service);
-    const auto region = recorder->settled(id);
+    const auto region = recorder->settled(service->addRegionWithBBox(kServiceBox).identifier());
     ASSERT_TRUE(region);
     EXPECT_EQ(region->state(), KLVOfflineRegionStateDownloaded) << region->lastError().value_or("");
     EXPECT_TRUE(store::MBTilesReader::open(*region->localFileURL())) << "the file is whole";
     const auto counts = configureBackend(nlohmann::json::object());
-    EXPECT_EQ(counts.value("wholeTransfers", -1), 2);  // the tile set was asked for once
+    EXPECT_EQ(counts.value("wholeTransfers", -1), 1);
+    EXPECT_EQ(counts.value("rangedTransfers", -1), 1);
+}
+
+TEST_F(OfflineMapServiceTest, AnErrorReplyOrATileSetLargerThanAnnouncedIsNotKept) {
+    auto service = startService();
+    ASSERT_TRUE(service);
+    // A first region makes the backend's tile set of the box; the replies below point at it.
+    const auto first = recorder->settled(service->addRegionWithBBox(kServiceBox).identifier());
+    ASSERT_TRUE(first && first->state() == KLVOfflineRegionStateDownloaded);
+    const std::string file = first->remoteFileURL()->substr(backend.baseURL().size() + 1);
+    const auto reply = [&](const std::string& set, std::uint64_t announced) {
+        return nlohmann::json{{"response",
+                               {{"mbtiles-set", set},
+                                {"map-version", "devbackend-1"},
+                                {"filesize-bytes", announced},
+                                {"zip-filesize-bytes", first->zipExpectedBytes()}}}};
+    };
+    struct Case {
+        const char* what;
+        nlohmann::json reply;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"an error page", reply("api/mbtiles-file/" + std::string(32, 'a') + ".mbtiles.zip", first->expectedBytes()), "404"},
+        {"far larger than announced", reply(file, 1000), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        configureBackend({{"nextReplies", {c.reply}}});
+        const auto region = recorder->settled(service->addRegionWithBBox(kServiceBox).identifier());
+        ASSERT_TRUE(region);
+        EXPECT_NE(region->state(), KLVOfflineRegionStateDownloaded);
+        ASSERT_TRUE(region->lastError());
+        EXPECT_NE(region->lastError()->find(c.error), std::string::npos) << *region->lastError();
+        EXPECT_FALSE(region->localFileURL());
+    }
+    EXPECT_TRUE(store::MBTilesReader::open(*first->localFileURL())) << "the first region's file is untouched";
 }
 
 }  // namespace

@@ -37,6 +37,8 @@
 #include "app/ui_foundation/popups/popup_router.h"
 #include "app/ui_foundation/screens/klv_routers.h"
 #include "platform/foundation/calendar.h"
+#include "platform/foundation/json_value.h"
+#include "platform/foundation/localized_strings.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/ui/collection_view.h"
@@ -367,6 +369,15 @@ TEST_F(AddReportModuleTest, AFailedUploadShowsTheErrorAndKeepsEverythingForARetr
     ASSERT_EQ(uploads->uploads.size(), 2u);
     EXPECT_EQ(uploads->uploads[1]->reportDesc, "Flat");
     EXPECT_EQ(uploads->uploads[1]->windSpeed, uploads->uploads[0]->windSpeed);
+}
+
+TEST_F(AddReportModuleTest, AnUnreadableUploadReplyShowsTheUserTextNotTheReadersWords) {
+    make(forecastAt(6, 0));
+    show();
+    send();
+    uploads->failure(parseJson("{\"report\": ").error());
+    settle();
+    EXPECT_EQ(popups->lines.back(), "alert " + localizedString("cant_parse_server_response"));
 }
 
 // The background map shows the wind frame generated with the program (map_data_sample.bin).

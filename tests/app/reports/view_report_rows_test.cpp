@@ -12,6 +12,7 @@
 #include "app/reports/klv_report_copyright_cell.h"
 #include "app/reports/klv_view_report_view_models_builder.h"
 #include "app/styles/text_cell_styles.h"
+#include "platform/foundation/json_value.h"
 #include "platform/foundation/localized_strings.h"
 #include "platform/ui/window.h"
 
@@ -156,6 +157,11 @@ TEST(ViewReportRows, ErrorRowsAreTheFreeSpaceAndARetryBanner) {
     EXPECT_EQ(banner->actionTitle, "RETRY");
     EXPECT_FALSE(banner->title);
     EXPECT_FALSE(banner->image);
+
+    const auto unreadable = KLVViewReportViewModelsBuilder().viewModelsForError(parseJson("[1,").error());
+    const auto userText = std::dynamic_pointer_cast<KLVInfoBannerViewModel>((*unreadable)[1]);
+    ASSERT_TRUE(userText);
+    EXPECT_EQ(userText->details, localizedString("cant_parse_server_response")) << "the reader's words go to the log";
 }
 
 // ---- The footer row

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -239,6 +240,68 @@ TEST(DownloadTest, ANamedSessionResumesADownloadWhoseProgramWasKilled) {
         after.load();
         EXPECT_TRUE(after.downloads().empty());
         EXPECT_FALSE(fs::exists(after.partialFile(stored.identifier)));
+        session->finishTasksAndInvalidate();
+    }
+}
+
+TEST(DownloadTest, ADownloadTheNetworkCutsCarriesOnByRangeAFewTimesWithinTheRun) {
+    struct Case {
+        int cuts;  // requests whose connection closes half-way through their body
+        bool whole;
+    };
+    for (const Case c : {Case{1, true}, Case{URLSessionTask::kMaxCutRetries + 1, false}}) {
+        SCOPED_TRACE(std::to_string(c.cuts) + " cuts");
+        std::atomic<int> cutsLeft{c.cuts};
+        LoopbackServer server;
+        Recorder<std::string> ranges;
+        server.http().Get("/cut", [&](const httplib::Request& req, httplib::Response& res) {
+            const std::string range = req.get_header_value("Range");
+            ranges.add(range);
+            std::size_t start = 0;
+            if (range.rfind("bytes=", 0) == 0 && req.get_header_value("If-Range") == kETag) start = std::stoul(range.substr(6));
+            res.set_header("ETag", kETag);
+            if (start > 0) {
+                res.status = 206;
+                res.set_header("Content-Range", "bytes " + std::to_string(start) + "-" + std::to_string(kSize - 1) + "/" +
+                                                    std::to_string(kSize));
+            }
+            const bool cut = cutsLeft.fetch_sub(1) > 0;
+            res.set_chunked_content_provider("application/octet-stream",
+                                             [sent = start, start, cut](std::size_t, httplib::DataSink& sink) mutable {
+                if (sent == kSize) {
+                    sink.done();
+                    return true;
+                }
+                if (cut && sent - start >= (kSize - start) / 2) return false;  // the connection closes
+                const std::size_t n = std::min<std::size_t>(64 << 10, kSize - sent);
+                if (!sink.write(testing::patternBytes(n, sent).data(), n)) return false;
+                sent += n;
+                return true;
+            });
+        });
+        server.start();
+        TempDir store("kelvra-net-session");
+        auto configuration = URLSessionConfiguration::background("cut-test");
+        configuration.storageDirectory = store.path();
+        auto delegate = std::make_shared<RecordingDelegate>();
+        auto session = URLSession::create(configuration, delegate);
+        ASSERT_TRUE(session);
+        auto task = session->downloadTask(URLRequest(server.url("/cut")));
+        task->setTaskDescription("region-cut");
+        task->resume();
+        for (int i = 0; i < 300 && delegate->named("complete").empty(); ++i)
+            delegate->events.waitForCount(delegate->events.size() + 1, 0.1);
+
+        const auto completed = delegate->named("complete");
+        ASSERT_EQ(completed.size(), 1u);
+        EXPECT_EQ(completed[0].error.has_value(), !c.whole);
+        const auto finished = delegate->named("finish");
+        ASSERT_EQ(finished.size(), c.whole ? 1u : 0u);
+        if (c.whole) EXPECT_TRUE(finished[0].bytes == testing::patternBytes(kSize)) << "the downloaded bytes differ";
+        const auto asked = ranges.values();
+        ASSERT_EQ(asked.size(), static_cast<std::size_t>(c.whole ? 2 : URLSessionTask::kMaxCutRetries + 1));
+        EXPECT_EQ(asked[0], "");
+        for (std::size_t i = 1; i < asked.size(); ++i) EXPECT_EQ(asked[i].rfind("bytes=", 0), 0u) << asked[i];
         session->finishTasksAndInvalidate();
     }
 }

@@ -203,6 +203,57 @@ TEST_F(PusherClientTest, ErrorCodesDecideWhetherAndWhenToReconnect) {
     }
 }
 
+TEST_F(PusherClientTest, ARefusalToReconnectAtOnceBacksOffUntilASubscriptionSucceeds) {
+    // The server takes every connection and then answers it with 4200.
+    client->subscribe("public-chat.7");
+    const auto refuse = [&] {
+        socket().establish();
+        socket().receive({{"event", "pusher:error"}, {"data", {{"code", 4200}, {"message", "Reconnect"}}}});
+    };
+    refuse();
+    step(0);
+    ASSERT_EQ(transport->sockets.size(), 2u) << "the first time at once";
+    refuse();
+    std::vector<double> gaps;
+    double waited = 0;
+    for (std::size_t opened = transport->sockets.size(), total = 0; total < 124; step(0.5), ++total, waited += 0.5) {
+        if (transport->sockets.size() == opened) continue;
+        gaps.push_back(waited);
+        opened = transport->sockets.size();
+        waited = 0;
+        refuse();
+    }
+    EXPECT_EQ(gaps, (std::vector<double>{1, 2, 4, 8, 16, 30}));
+
+    // A connection that works starts the count again.
+    step(30);
+    socket().establish();
+    socket().subscriptionSucceeded("public-chat.7");
+    socket().receive({{"event", "pusher:error"}, {"data", {{"code", 4200}, {"message", "Reconnect"}}}});
+    const auto opened = transport->sockets.size();
+    step(0);
+    EXPECT_EQ(transport->sockets.size(), opened + 1);
+}
+
+TEST_F(PusherClientTest, FramesBeyondTheJsonBoundsAreIgnoredAndTheConnectionStays) {
+    auto channel = client->subscribe("public-chat.7");
+    socket().establish();
+    socket().subscriptionSucceeded("public-chat.7");
+    int delivered = 0;
+    channel->bind("new_message", [&](const PusherEvent&) { ++delivered; });
+
+    const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+    const std::string frames[] = {
+        R"({"event":"new_message","channel":"public-chat.7","data":)" + deep + "}",
+        R"({"event":"new_message","channel":"public-chat.7","data":")" + std::string(200000, '[') + "\"}",
+        "not json",
+    };
+    for (const auto& frame : frames) socket().handlers.onText(frame);
+    EXPECT_EQ(client->connectionState(), PusherConnectionState::connected);
+    socket().receive({{"event", "new_message"}, {"channel", "public-chat.7"}, {"data", R"({"id":1})"}});
+    EXPECT_EQ(delivered, 2) << "the data nested too deep inside a text is kept as the text; the next frame arrives";
+}
+
 TEST_F(PusherClientTest, DisconnectClosesForGoodAndIgnoresTheOldSocket) {
     client->connect();
     auto& first = socket();

@@ -115,6 +115,25 @@ TEST_F(WebSocketDevBackendTest, ADroppedSocketComesBackSubscribed) {
     EXPECT_NE(a->client->socketId(), firstSocket);
 }
 
+TEST_F(WebSocketDevBackendTest, AMessageLargerThanAChatEventClosesTheSocketWhichComesBack) {
+    const auto dana = chatSignIn(*backend_, "u-ws-dana");
+    auto a = connect(dana, *backend_, makeWebSocketTransport());
+    ASSERT_TRUE(RunLoop::runUntil([&] { return a->channel->subscribed(); }));
+    const auto post = [&](const std::string& text, const std::string& key) {
+        httplib::Client http(backend_->host(), backend_->port());
+        auto sent = http.Post("/chat/api/v1/chats/chat-2/messages", {{"Authorization", "Bearer " + dana.token}},
+                              nlohmann::json{{"text", text}, {"idempotency_key", key}}.dump(), "application/json");
+        ASSERT_TRUE(sent && sent->status == 200);
+    };
+    post(std::string(kMaxWebSocketMessageBytes, 'w'), "ios-ws-huge");
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !a->channel->subscribed(); })) << "the socket closed";
+    EXPECT_TRUE(a->events.empty());
+    ASSERT_TRUE(RunLoop::runUntil([&] { return a->channel->subscribed(); }));
+    post("back again", "ios-ws-small");
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !a->events.empty(); }));
+    EXPECT_EQ((*a->events[0].data)["data"]["message"]["text"], "back again");
+}
+
 TEST_F(WebSocketDevBackendTest, AForgedSignatureIsNoSubscription) {
     auto forged = [](const std::string&, const std::string&, std::function<void(PusherAuthReply)> completion) {
         completion({200, R"({"auth":"k:0000","channel_data":"{\"user_id\":\"cu-1\"}"})", std::nullopt});

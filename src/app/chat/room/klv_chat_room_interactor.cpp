@@ -1,6 +1,7 @@
 #include "app/chat/room/klv_chat_room_interactor.h"
 
 #include "app/analytics/klv_log.h"
+#include "platform/foundation/dispatch.h"
 
 namespace kelvra {
 
@@ -57,6 +58,19 @@ void KLVChatRoomInteractor::didEndTyping() {
     if (room_) room_->sendUserDidEndTyping();
 }
 
+void KLVChatRoomInteractor::p_scheduleMessagesReport() {
+    if (messagesReportScheduled_) return;
+    messagesReportScheduled_ = true;
+    std::weak_ptr<KLVChatRoomInteractor> weak = weak_from_this();
+    MainQueue::shared().async([weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->messagesReportScheduled_ = false;
+        auto output = self->output_.lock();
+        if (output && self->room_) output->didLoadMessages(self->room_->messages());
+    });
+}
+
 std::optional<KLVChatInfo> KLVChatRoomInteractor::chatInfo() const {
     return room_ ? room_->chatInfo() : std::nullopt;
 }
@@ -69,7 +83,7 @@ void KLVChatRoomInteractor::didNewEvent(const KLVChatEventRef& event) {
     auto output = output_.lock();
     if (!output || !room_ || !event) return;
     if (dynamic_cast<const KLVChatNewMessageEvent*>(event.get())) {
-        output->didLoadMessages(room_->messages());
+        p_scheduleMessagesReport();
     } else if (dynamic_cast<const KLVChatUpdateChatInfoEvent*>(event.get())) {
         if (auto info = room_->chatInfo()) output->didUpdateChatInfo(*info);
     } else if (dynamic_cast<const KLVChatUpdateUserTypingEvent*>(event.get())) {

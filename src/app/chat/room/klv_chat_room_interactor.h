@@ -71,13 +71,17 @@ public:
     std::optional<KLVChatInfo> chatInfo() const override;
     std::vector<KLVChatUser> typingUsers() const override;
 
-    // KLVChatRoomEventsObserver
+    // KLVChatRoomEventsObserver. Message events are reported as one list on the next turn of the
+    // main queue, however many came in the meantime (a burst rebuilds the list once).
     void didNewEvent(const KLVChatEventRef& event) override;
 
 private:
+    void p_scheduleMessagesReport();
+
     std::shared_ptr<KLVChatI> chatService_;
     std::weak_ptr<KLVChatRoomInteractorOutput> output_;
     std::shared_ptr<KLVChatRoom> room_;
+    bool messagesReportScheduled_ = false;  // main thread
 };
 
 }  // namespace kelvra

@@ -6,6 +6,7 @@
 #include "app/analytics/klv_event_logger.h"
 #include "app/analytics/klv_event_logger_new.h"
 #include "app/core/klv_run_on_main_thread.h"
+#include "app/form/cells/components/klv_form_components.h"
 #include "app/ui_foundation/screens/klv_photos_viewer_view_controller.h"
 #include "app/ui_foundation/screens/klv_routers.h"
 #include "platform/foundation/format.h"
@@ -187,7 +188,7 @@ void KLVChatRoomPresenter::didUpdateTypingUsers(const std::vector<KLVChatUser>& 
 }
 
 void KLVChatRoomPresenter::didFailLoadingMessagesWithError(const Error& error) {
-    p_onMain([description = error.description](KLVChatRoomPresenter& self, ChatRoomViewInput* view) {
+    p_onMain([description = KLVFormUserTextForError(error)](KLVChatRoomPresenter& self, ChatRoomViewInput* view) {
         if (view && self.ananasMessages().empty()) view->showGlobalError(description);
     });
 }

@@ -148,7 +148,7 @@ void KlvMapSettingsPresenter::viewDidLoad() {
     };
     for (const auto& row : *rows) {
         for (const auto& [action, handler] : handlers) {
-            row->on(action, [weakSelf, handler](const KLVFormActionOptionsPtr& options) {
+            row->on(action, [weakSelf, handler = handler](const KLVFormActionOptionsPtr& options) {
                 if (auto self = weakSelf.lock()) ((*self).*handler)(options);
             });
         }

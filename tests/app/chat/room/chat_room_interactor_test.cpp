@@ -135,12 +135,26 @@ TEST(KLVChatRoomInteractorTest, ChatInfoAndTypingReportsCarryTheRoomsStateAndMut
     EXPECT_EQ(f.interactor->typingUsers().size(), 1u);
 }
 
+TEST(KLVChatRoomInteractorTest, ABurstOfMessagesIsReportedAsOneListOnTheNextTurn) {
+    InteractorFixture f;
+    f.interactor->configureWithChatId("c1");
+    for (int i = 0; i < 2000; ++i) {
+        auto page = interactorServerPage(i, 1);
+        f.interactor->room()->didReceiveMessages(KLVChatMessagesBatch{page, std::nullopt, std::nullopt}, "c1");
+    }
+    EXPECT_TRUE(f.output->entries.empty()) << "nothing rebuilt per message";
+    pump();
+    ASSERT_EQ(f.output->entries.size(), 1u);
+    EXPECT_TRUE(f.output->entries[0].ends_with(",1998,1999")) << f.output->entries[0].substr(0, 40);
+}
+
 TEST(KLVChatRoomInteractorTest, CommandsReachTheRoom) {
     InteractorFixture f;
     f.interactor->loadPrevPage();  // no room yet: nothing happens
     f.interactor->configureWithChatId("c1");
 
     f.interactor->sendMessage(KLVChatMessage::messageWithText("hi"));
+    pump();
     EXPECT_EQ(f.executor->of<KLVChatAPISendMessageQuery>().size(), 1u);
     ASSERT_EQ(f.interactor->room()->messages().size(), 1u);
     EXPECT_EQ(f.output->entries.back(), "messages " + *f.interactor->room()->messages()[0]->localId)

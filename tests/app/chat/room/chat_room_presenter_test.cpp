@@ -10,6 +10,7 @@
 #include "app/chat/room/klv_chat_room_presenter.h"
 #include "app/ui_foundation/screens/klv_photos_viewer_view_controller.h"
 #include "app/ui_foundation/screens/klv_routers.h"
+#include "platform/foundation/json_value.h"
 #include "platform/foundation/localized_strings.h"
 
 namespace kelvra {
@@ -266,6 +267,13 @@ TEST(KLVChatRoomPresenterTest, LoadingErrorsShowOnlyWhileTheRoomIsEmptyAndRetryR
     f.presenter->viewDidPressOnRetryButton();
     EXPECT_TRUE(f.screen->calls.empty()) << "a room showing messages is never disturbed";
     EXPECT_EQ(std::count(f.interactor->calls.begin(), f.interactor->calls.end(), "loadPrevPage"), 2);
+}
+
+TEST(KLVChatRoomPresenterTest, AnUnreadableReplyShowsTheUserTextNotTheReadersWords) {
+    PresenterFixture f;
+    f.presenter->viewDidLoad();
+    f.presenter->didFailLoadingMessagesWithError(parseJson("{\"data\": [").error());
+    EXPECT_EQ(f.screen->calls.back(), "error " + localizedString("cant_parse_server_response"));
 }
 
 TEST(KLVChatRoomPresenterTest, OlderHistoryIsAskedForWhenTheFirstRowShowsOnceMessagesArrived) {
