@@ -100,6 +100,7 @@ void YQPushView::show() {
 }
 
 void YQPushView::hide() {
+    hiding_ = true;
     std::weak_ptr<View> weak = weak_from_this();
     slideBanner(weak, kHideDuration, false, [weak] {
         if (auto self = weak.lock()) self->removeFromSuperview();
@@ -112,6 +113,14 @@ void YQPushView::didTap() {
 }
 
 void YQPushView::didSwipe() { hide(); }
+
+View* YQPushView::hitTest(Point point, const Event* event) {
+    if (!pointInside(point, event)) {
+        if (!hiding_ && superview()) hide();
+        return nullptr;
+    }
+    return View::hitTest(point, event);
+}
 
 Size YQPushView::sizeThatFits(Size size) const {
     const double width = size.width - 2 * kBannerSideInset;

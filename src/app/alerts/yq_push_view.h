@@ -1,8 +1,9 @@
 #pragma once
 // The banner of a push received while the application is in the foreground: a dark strip with
 // the push's title and body that slides down from the top of the window, stays five seconds and
-// slides back up. A tap hides it and runs its action; an upward swipe only hides it.
-// Main thread only.
+// slides back up. A tap hides it and runs its action; an upward swipe only hides it. A touch that
+// begins anywhere else in the window also hides it (and goes on to the view under it), so the
+// navigation bar it lies over is usable again at once. Main thread only.
 
 #include <functional>
 #include <memory>
@@ -46,11 +47,14 @@ public:
     Size sizeThatFits(Size size) const override;
     void layoutSubviews() override;
     void willMoveToSuperview(View* newSuperview) override;
+    // Outside the banner: hides it and finds nothing, so the touch reaches the views below.
+    View* hitTest(Point point, const Event* event) override;
 
 private:
     std::shared_ptr<Label> titleLabel_;
     std::shared_ptr<Label> bodyLabel_;
     std::function<void()> tapBlock_;
+    bool hiding_ = false;
 };
 
 }  // namespace kelvra

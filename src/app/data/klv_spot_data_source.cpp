@@ -54,6 +54,10 @@ Error klv_spotSyncUndefinedError() {
     return Error::make("KLVSpotSyncErrorDomain", 2147483647L, YQLocalizedString::stringForKey("unknown_error"));
 }
 
+Error klv_spotNotFoundError() {
+    return Error::make("KLVSpotSyncErrorDomain", kKLVSpotNotFoundErrorCode, YQLocalizedString::stringForKey("spot_not_found"));
+}
+
 KLVSpotDataSource& KLVSpotDataSource::sharedDataSource() {
     static auto* instance = [] {
         // The shared source fetches the spots it does not store from the backend.
@@ -373,7 +377,9 @@ void KLVSpotDataSource::loadSpotWithSpotID(const std::string& spotID,
             if (auto spot = spotViewModelFromReply(reply)) {
                 if (successBlock) successBlock(*spot);
             } else if (errorBlock) {
-                errorBlock(klv_spotSyncUndefinedError());
+                const auto* status = klvValueForKey(reply, "status");
+                const bool refused = status && status->is_string() && status->get<std::string>() != "success";
+                errorBlock(refused ? klv_spotNotFoundError() : klv_spotSyncUndefinedError());
             }
         },
         [spotID, errorBlock](const Error& error) {

@@ -15,6 +15,7 @@
 #include "app/reports/klv_add_report_module.h"
 #include "app/reports/klv_weather_report_service.h"
 #include "platform/foundation/calendar.h"
+#include "platform/ui/system_facilities.h"
 
 namespace kelvra {
 namespace {
@@ -195,8 +196,13 @@ void KLVAddReportInteractor::saveToCameraRollWeatherReport(const std::optional<I
     if (!image) return;
     if (photoAlbumWriter) {
         photoAlbumWriter(*image);
+        return;
+    }
+    const std::string path = ActivityViewController::saveToPictures(*image);
+    if (path.empty()) {
+        KLVLogMessage(2, __func__, nullptr, "Report picture could not be saved");
     } else {
-        KLVLogMessage(1, __func__, nullptr, "Report picture saved to the photo album");
+        KLVLogMessage(1, __func__, nullptr, "Report picture saved to %@", path);
     }
 }
 

@@ -101,7 +101,8 @@ private:
 class KLVAddReportInteractor final : public KLVAddReportInteractorInput,
                                      public std::enable_shared_from_this<KLVAddReportInteractor> {
 public:
-    // Writes a picture to the device's photo album; the default only logs (the desktop has none).
+    // Writes a picture to the device's photo album; by default the pictures folder, as the share
+    // sheet's "Save Image" does.
     using PhotoAlbumWriter = std::function<void(const Image&)>;
 
     std::weak_ptr<KLVAddReportInteractorOutput> output;

@@ -36,7 +36,11 @@ std::shared_ptr<ProgressHUD> ShareSheet::presentOver(View& view, bool animated) 
     const std::string notice = shareItems(activityItems_);
     if (notice.empty()) return nullptr;
     auto source = popoverSourceView.lock();
-    auto hud = ProgressHUD::showHUDAddedTo(source ? *source : view, animated);
+    return showNotice(source ? *source : view, notice, animated);
+}
+
+std::shared_ptr<ProgressHUD> ShareSheet::showNotice(View& view, const std::string& notice, bool animated) {
+    auto hud = ProgressHUD::showHUDAddedTo(view, animated);
     hud->setMode(ProgressHUD::Mode::Text);
     hud->label().setText(notice);
     hud->hideAnimated(true, kNoticeDuration);

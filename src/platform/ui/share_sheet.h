@@ -37,6 +37,9 @@ public:
     // notice HUD, when one is shown.
     std::shared_ptr<ProgressHUD> presentOver(View& view, bool animated);
 
+    // Shows `notice` as a short text HUD over `view`, gone after kNoticeDuration.
+    static std::shared_ptr<ProgressHUD> showNotice(View& view, const std::string& notice, bool animated);
+
 private:
     std::vector<std::string> activityItems_;
 };

@@ -191,9 +191,11 @@ ActivityViewController::ActivityViewController(std::vector<Image> images, std::v
     // The actions hold the sheet weakly: the sheet owns them.
     if (!items_.empty()) {
         addAction(AlertAction::create(kSaveImageTitle, AlertAction::Style::Default, [this](AlertAction&) {
-            const std::string path = saveImageExclusively(items_.front(), saveFolder());
-            if (!path.empty()) savedPathSlot() = path;
-            finish(kActivityTypeSaveToCameraRoll, !path.empty());
+            const bool saved = !saveToPictures(items_.front()).empty();
+            const auto presenter = presenter_.lock();
+            if (presenter && presenter->isViewLoaded())
+                ShareSheet::showNotice(*presenter->view(), saved ? kSavedNotice : kNotSavedNotice, true);
+            finish(kActivityTypeSaveToCameraRoll, saved);
         }));
     }
     if (!texts_.empty()) {
@@ -235,6 +237,12 @@ void ActivityViewController::presentFrom(ViewController& presenter, bool animate
 }
 
 std::string ActivityViewController::lastSavedPath() { return savedPathSlot(); }
+
+std::string ActivityViewController::saveToPictures(const Image& image) {
+    const std::string path = saveImageExclusively(image, saveFolder());
+    if (!path.empty()) savedPathSlot() = path;
+    return path;
+}
 
 void ActivityViewController::setSaveFolder(std::string folder) { saveFolderSlot() = std::move(folder); }
 

@@ -135,6 +135,7 @@ private:
 // The share sheet. On the desktop an image can be saved and a text (a link) copied: the sheet
 // offers "Save Image" for the first image item (a new PNG in the "KelvraPRO" folder of the user's
 // pictures folder, $XDG_PICTURES_DIR else ~/Pictures; a new name each time, never overwriting),
+// with a short notice over the presenting screen saying whether it was saved,
 // "Copy Link" for the text items (one per line to the general pasteboard) and "Cancel".
 // `completionWithItemsHandler` hears the activity type and whether an action ran (completed); a
 // cancelled sheet reports no type and false. `sourceView` and `sourceRect` anchor it on a tablet.
@@ -146,6 +147,8 @@ public:
     static constexpr const char* kSaveImageTitle = "Save Image";
     static constexpr const char* kCopyLinkTitle = "Copy Link";
     static constexpr const char* kCancelTitle = "Cancel";
+    static constexpr const char* kSavedNotice = "Image saved to Pictures";
+    static constexpr const char* kNotSavedNotice = "The image could not be saved";
     static constexpr const char* kActivityTypeSaveToCameraRoll = "com.kelvra.activity.saveImage";
     static constexpr const char* kActivityTypeCopyToPasteboard = "com.kelvra.activity.copyLink";
 
@@ -167,6 +170,9 @@ public:
 
     // Where the last save went (empty until one succeeded).
     static std::string lastSavedPath();
+    // Writes the picture as a new PNG into the save folder, as "Save Image" does; its path, or
+    // empty when it could not be written.
+    static std::string saveToPictures(const Image& image);
     // Where saved images go; empty restores the "KelvraPRO" folder of the pictures folder.
     static void setSaveFolder(std::string folder);
     static std::string saveFolder();

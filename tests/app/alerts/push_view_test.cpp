@@ -5,6 +5,8 @@
 
 #include "app/alerts/yq_push_view.h"
 #include "platform/ui/label.h"
+#include "platform/ui/navigation_bar.h"
+#include "platform/ui/navigation_controller.h"
 #include "platform/ui/window.h"
 #include "pump.h"
 #include "virtual_clock.h"
@@ -93,6 +95,55 @@ TEST_F(PushViewTest, TapHidesAndRunsTheActionOnceSwipeOnlyHides) {
         step(6);  // the five-second timer still fires on the removed banner
         EXPECT_EQ(runs, c.expectedRuns);
     }
+}
+
+// The banner lies over the navigation bar; a touch anywhere else takes it away at once and still
+// reaches its view, so the bar's back button works without waiting five seconds. A swipe up on
+// the banner takes it away without its action.
+TEST_F(PushViewTest, ATouchElsewhereOrASwipeUpFreesTheNavigationBar) {
+    auto navigation = std::make_shared<NavigationController>(std::make_shared<ViewController>());
+    navigation->pushViewController(std::make_shared<ViewController>(), false);
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    window->layoutIfNeeded();
+    NavigationBar& bar = navigation->navigationBar();
+    const Rect barFrame = bar.convertRectToView(bar.bounds(), window.get());
+    auto tap = [&](Point at) {
+        window->handlePointer(PointerPhase::Down, at);
+        window->handlePointer(PointerPhase::Up, at);
+        step(0.5);
+    };
+
+    int runs = 0;
+    auto banner = std::make_shared<YQPushView>();
+    banner->setTapBlock([&] { ++runs; });
+    YQPushView::showView(banner, window);
+    step(0.35);
+    ASSERT_TRUE(banner->frame().intersects(barFrame)) << "the banner covers the bar while shown";
+    tap(Point(187, 500));
+    EXPECT_FALSE(shown(banner)) << "a tap below the banner hides it";
+    EXPECT_EQ(runs, 0);
+    ASSERT_EQ(navigation->viewControllers().size(), 2u);
+
+    BarItemButton* back = bar.backButton();
+    ASSERT_TRUE(back);
+    const Rect backFrame = back->convertRectToView(back->bounds(), window.get());
+    tap(backFrame.center());
+    EXPECT_EQ(navigation->viewControllers().size(), 1u) << "the back button works once the banner is gone";
+
+    auto swiped = std::make_shared<YQPushView>();
+    swiped->setTapBlock([&] { ++runs; });
+    YQPushView::showView(swiped, window);
+    step(0.35);
+    window->handlePointer(PointerPhase::Down, Point(187, 60));
+    for (int i = 1; i <= 5; ++i) {
+        step(0.01);
+        window->handlePointer(PointerPhase::Moved, Point(187, 60 - 10 * i));
+    }
+    window->handlePointer(PointerPhase::Up, Point(187, 10));
+    step(0.5);
+    EXPECT_FALSE(shown(swiped));
+    EXPECT_EQ(runs, 0) << "a swipe runs no action";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <future>
 
+#include "app/categories/localized_string.h"
 #include "recorder.h"
 #include "spots_fixture.h"
 
@@ -240,6 +241,15 @@ TEST_F(KLVSpotDataSourceTest, SingleSpotFromTheBackend) {
     load();
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_EQ(errors[1], *failure);
+    failure.reset();
+    // The backend's refusal of an unknown id says that the spot was not found.
+    reply = {{"status", "error"}, {"description", "Spot not found"}};
+    load();
+    ASSERT_EQ(errors.size(), 3u);
+    EXPECT_EQ(errors[2].domain, "KLVSpotSyncErrorDomain");
+    EXPECT_EQ(errors[2].code, kKLVSpotNotFoundErrorCode);
+    EXPECT_EQ(errors[2].description, YQLocalizedString::stringForKey("spot_not_found"));
+    EXPECT_EQ(got.size(), 1u);
 }
 
 }  // namespace

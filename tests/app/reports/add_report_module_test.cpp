@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,7 @@
 #include "platform/foundation/json_value.h"
 #include "platform/foundation/localized_strings.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/ui/system_facilities.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/ui/collection_view.h"
 #include "platform/ui/window.h"
@@ -431,6 +433,26 @@ TEST_F(AddReportModuleTest, TheFormSitsAtTheBottomAndTheMapFollowsItsScroll) {
     EXPECT_EQ(screen->cachedTopSpace(), 1);
     EXPECT_GT(screen->collectionView()->collectionViewLayout().collectionViewContentSize().height,
               screen->collectionView()->bounds().size.height);
+}
+
+// Without a writer of its own the interactor saves the shared picture where the share sheet's
+// "Save Image" does, as a new file each time.
+TEST(AddReportPhotoAlbumTest, TheSharedPictureGoesToThePicturesFolder) {
+    testing::TempDir pictures;
+    ActivityViewController::setSaveFolder(pictures.path().string());
+    KLVAddReportInteractor interactor;
+    interactor.saveToCameraRollWeatherReport(std::nullopt);
+    EXPECT_TRUE(std::filesystem::is_empty(pictures.path())) << "no picture, no file";
+    interactor.saveToCameraRollWeatherReport(Image::withColor(Color(1, 0, 0, 1), Size(10, 10)));
+    interactor.saveToCameraRollWeatherReport(Image::withColor(Color(0, 1, 0, 1), Size(10, 10)));
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(pictures.path())) {
+        EXPECT_EQ(entry.path().extension(), ".png");
+        ++files;
+    }
+    EXPECT_EQ(files, 2u);
+    EXPECT_EQ(std::filesystem::path(ActivityViewController::lastSavedPath()).parent_path(), pictures.path());
+    ActivityViewController::setSaveFolder("");
 }
 
 }  // namespace

@@ -191,6 +191,14 @@ void KLVSpotForecastPresenter::didLoadSpot() {
 
 void KLVSpotForecastPresenter::didFailWithError(const Error& error) {
     spotFailure_ = error;
+    p_showSpotFailure(error);
+    std::weak_ptr<KLVSpotForecastPresenter> weakSelf = weak_from_this();
+    KLVRunOnMainThread([weakSelf] {
+        if (auto self = weakSelf.lock()) self->p_endLoading();
+    });
+}
+
+void KLVSpotForecastPresenter::p_showSpotFailure(const Error& error) {
     KLVFormErrorComponentBuilder errorBuilder;
     errorBuilder.setDefaultWithRetryFromError(error);
     std::weak_ptr<KLVSpotForecastPresenter> weakSelf = weak_from_this();
@@ -198,10 +206,11 @@ void KLVSpotForecastPresenter::didFailWithError(const Error& error) {
         if (auto self = weakSelf.lock()) self->p_loadForecast();
     });
     if (forecastWidget_) forecastWidget_->setViewModels(errorBuilder.build());
-    KLVRunOnMainThread([weakSelf] {
-        if (auto self = weakSelf.lock()) self->p_endLoading();
-    });
+    // Without a spot nothing under the message can work (history, route, alerts): none is offered.
+    if (actionsWidget_ && !p_hasSpot()) actionsWidget_->setViewModels(KLVMakeViewModelArray({}));
 }
+
+bool KLVSpotForecastPresenter::p_hasSpot() const { return interactor && interactor->spot(); }
 
 void KLVSpotForecastPresenter::p_endLoading() {
     auto v = view.lock();
@@ -285,6 +294,17 @@ void KLVSpotForecastPresenter::p_reloadWithState(const std::shared_ptr<KLVSpotFo
         p_updateCompareRow(*state, compareUnderTable);
         const double started = Clock::current().monotonic();
         if (state_) state->isHistoryPageSelected = state_->isHistoryPageSelected;
+        if (spotFailure_ && !p_hasSpot()) {
+            // No spot to show a forecast of: the message alone, not an empty forecast around it.
+            {
+                std::lock_guard guard(lock_);
+                state_ = state;
+            }
+            p_showSpotFailure(*spotFailure_);
+            p_endLoading();
+            if (popupRouter) popupRouter->hideGlobalThrobber();
+            return;
+        }
         if (spotFailure_ && !state->forecast && !state->loadingError) state->loadingError = spotFailure_;
         state->detailedForecastUpdatedDate = detailedForecastUpdatedDate_;
         {

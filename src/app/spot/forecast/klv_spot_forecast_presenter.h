@@ -209,6 +209,9 @@ private:
     // The spot's loading failure until the next attempt: a rebuild from a state made before the
     // failure arrived still shows it.
     std::optional<Error> spotFailure_;
+    // The failure's message with its retry in place of the forecast; without a spot, no actions.
+    void p_showSpotFailure(const Error& error);
+    bool p_hasSpot() const;
     bool didTappedToTable_ = false;
     std::shared_ptr<KLVFormWidgetManager> widgetManager_;
     std::shared_ptr<KLVBrandInfoWidgetModuleInput> brandInfoWidget_;

@@ -11,6 +11,7 @@
 #include "app/analytics/klv_log.h"
 #include "app/core/klv_chat_room_ref.h"
 #include "app/core/yq_session.h"
+#include "app/data/klv_spot_data_source.h"
 #include "app/form/cells/components/klv_info_banner_view_model.h"
 #include "app/form/klv_form_action.h"
 #include "app/form/klv_form_ddm.h"
@@ -616,6 +617,41 @@ TEST_F(SpotForecastPresenterTest, ASpotFailureOutlivesARebuildQueuedBeforeIt) {
     MainQueue::shared().drain();
     for (const auto& row : *presenter->forecastWidget()->viewModels())
         EXPECT_FALSE(std::dynamic_pointer_cast<KLVInfoBannerViewModel>(row));
+}
+
+// A spot the backend does not know: the message and its retry alone, also after a later rebuild;
+// no empty forecast around it and no history, route or alert rows that need the spot.
+TEST_F(SpotForecastPresenterTest, AnUnknownSpotShowsOnlyItsMessage) {
+    interactor->spot_.reset();
+    ready();
+    auto loading = stateWith(10);
+    loading->forecast = nullptr;
+    presenter->didLoadState(loading);
+    MainQueue::shared().drain();
+    ASSERT_GT(presenter->actionsWidget()->viewModels()->size(), 0u) << "the fixture's state offers actions";
+
+    presenter->didFailWithError(klv_spotNotFoundError());
+    auto again = stateWith(10);
+    again->forecast = nullptr;
+    presenter->didLoadState(again);  // a rebuild after the failure (a profile change, say)
+    MainQueue::shared().drain();
+
+    const auto rows = presenter->forecastWidget()->viewModels();
+    ASSERT_EQ(rows->size(), 1u);
+    auto banner = std::dynamic_pointer_cast<KLVInfoBannerViewModel>(rows->front());
+    ASSERT_TRUE(banner);
+    EXPECT_EQ(banner->details, std::optional<std::string>(localizedString("spot_not_found")));
+    EXPECT_TRUE(banner->actionTitle);
+    EXPECT_TRUE(presenter->actionsWidget()->viewModels()->empty());
+
+    // Once the spot has come, the forecast is built as usual.
+    interactor->spot_ = KLVSpotViewModel{};
+    interactor->spot_->ID = "42";
+    view->send("infoBannerButtonDidPress", banner->identifier());
+    presenter->didLoadState(stateWith(10));
+    MainQueue::shared().drain();
+    EXPECT_GT(presenter->forecastWidget()->viewModels()->size(), 1u);
+    EXPECT_GT(presenter->actionsWidget()->viewModels()->size(), 0u);
 }
 
 TEST_F(SpotForecastPresenterTest, OffersCountRebuildsOnlyTheActionButtons) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/progress_hud.h"
 #include "platform/ui/share_sheet.h"
 #include "platform/ui/system_facilities.h"
 #include "platform/ui/window.h"
@@ -133,6 +134,29 @@ TEST_F(ActivitySheetTest, WithoutRecorderTheSheetIsShownAndItsCancelCompletesNot
     }
     EXPECT_EQ(heard, std::vector<bool>{false});
     EXPECT_FALSE(presenter->presentedViewController());
+}
+
+// Saving from a shown screen says so in a short notice over it, also when the save failed.
+TEST_F(ActivitySheetTest, SavingShowsAShortNotice) {
+    auto window = std::make_shared<Window>(Rect(0, 0, 375, 812));
+    window->setRootViewController(presenter);
+    window->makeKeyAndVisible();
+    auto noticeAfterSaving = [&] {
+        share({picture}, {}, ActivityViewController::kSaveImageTitle);
+        const auto huds = ProgressHUD::HUDsForView(*presenter->view());
+        return huds.empty() ? std::string("(none)") : huds.back()->label().text();
+    };
+    EXPECT_EQ(noticeAfterSaving(), ActivityViewController::kSavedNotice);
+    EXPECT_EQ(saved().size(), 1u);
+    for (int frame = 0; frame < 180; ++frame) {
+        clock.advance(1.0 / 60);
+        pump();
+    }
+    EXPECT_TRUE(ProgressHUD::HUDsForView(*presenter->view()).empty()) << "the notice goes by itself";
+
+    std::ofstream(pictures / "blocked") << "a file";
+    ActivityViewController::setSaveFolder((pictures / "blocked" / "inside").string());
+    EXPECT_EQ(noticeAfterSaving(), ActivityViewController::kNotSavedNotice);
 }
 
 }  // namespace
