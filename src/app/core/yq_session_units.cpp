@@ -303,8 +303,10 @@ std::string YQSession::timeStringWithAmPmForDate(Date date, double offset) {
     return formatInGMT(date + offset, timeUnit() == YQTimeUnit12 ? "hh:mm a" : "HH:mm");
 }
 
+// The place's day is compared with the place's own wall clock, so that just after the place's
+// midnight its new day is "today" whatever the device's zone.
 std::string YQSession::dayTitleForDate(Date date, double offset) {
-    const Date current = now();
+    const Date current = Date::now() + offset;
     const Date day = date + offset;
     const auto a = calendar().components(current);
     const auto b = calendar().components(day);
@@ -315,7 +317,11 @@ std::string YQSession::dayTitleForDate(Date date, double offset) {
     return formatInGMT(day, "EEE, dd MMM");
 }
 
-std::string YQSession::dayTitleForDate(Date date) { return dayTitleForDate(date, 0); }
+// A date already in the device's wall-clock time, compared with the device's own.
+std::string YQSession::dayTitleForDate(Date date) {
+    const double deviceOffset = now().timeIntervalSince(Date::now());
+    return dayTitleForDate(date - deviceOffset, deviceOffset);
+}
 
 std::string YQSession::dayAndTimeForDate(std::optional<Date> date) {
     if (!date) return {};
