@@ -7,7 +7,9 @@
 
 #include "app/categories/text_format_helper.h"
 #include "app/core/yq_session.h"
+#include "app/core/yq_session_clock_texts.h"
 #include "app/forecast/units.h"
+#include "platform/foundation/date_format.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/localized_strings.h"
 #include "platform/foundation/time_zone.h"
@@ -331,6 +333,14 @@ std::string YQSession::dayAndTimeForDate(std::optional<Date> date) {
 Date YQSession::now() {
     const Date current = Date::now();
     return current + TimeZone::system().secondsFromGMT(current);
+}
+
+std::string klvLocalTimeText(Date date) {
+    return YQSession::session()->timeStringWithAmPmForDate(date, TimeZone::system().secondsFromGMT(date));
+}
+
+std::string klvLocalDateAndTimeText(Date date) {
+    return DateFormatter::fromTemplate("yMMMd").string(date) + ", " + klvLocalTimeText(date);
 }
 
 }  // namespace kelvra

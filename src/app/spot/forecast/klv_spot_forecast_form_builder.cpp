@@ -373,8 +373,8 @@ std::optional<std::string> KLVSpotForecastFormBuilder::p_forecastDateText(const 
     if (state.isForecastFromOffline) place.push_back(localizedString("station_offline_title"));
     const Date now = services_.now ? services_.now() : Date(Clock::current().now());
     const TimeZone zone = state.spotTimeZone.value_or(TimeZone::gmt());
-    place.push_back(stringWithFormat("Spot time: *%@* (%@)", {session()->timeStringForDate(now, zone.secondsFromGMT(now)),
-                                                              zone.abbreviation(now)}));
+    const std::string spotTime = session()->timeStringWithAmPmForDate(now, zone.secondsFromGMT(now));
+    place.push_back(stringWithFormat("Spot time: *%@* (%@)", {spotTime, zone.abbreviation(now)}));
 
     auto join = [](const std::vector<std::string>& parts) {
         std::string text;

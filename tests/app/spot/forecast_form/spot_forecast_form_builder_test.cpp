@@ -225,7 +225,7 @@ TEST_F(FormBuilderTest, DateLineJoinsPlaceAndUpdateParts) {
     auto state = baseState();
     state.forecast = forecast(Date(kNow), {{KLVForecastModelTypeECMWF, Date(kNow - 7200)}, {KLVForecastModelTypeGFS27, Date(kNow - 3600)}});
     const auto zone = *TimeZone::named("Europe/Madrid");
-    const std::string place = "Spot time: *" + session->timeStringForDate(Date(kNow), 3600) + "* (" +
+    const std::string place = "Spot time: *" + session->timeStringWithAmPmForDate(Date(kNow), 3600) + "* (" +
                               zone.abbreviation(Date(kNow)) + ")";
     const std::string sep = "  \u2022\u00A0\u00A0";
     const std::string ago = KLVTextFormatHelper::timeAgoForDate(Date(kNow - 3600));
@@ -238,6 +238,13 @@ TEST_F(FormBuilderTest, DateLineJoinsPlaceAndUpdateParts) {
     // The history page shown: the line still tells about today's forecast.
     state.isHistoryPageSelected = true;
     EXPECT_EQ(builder().p_forecastDateText(state), place + sep + "Updated  *" + ago + "*");
+
+    // The spot's time stands alone, so the 12-hour clock names its half of the day.
+    state.isHistoryPageSelected = false;
+    for (const auto& [unit, shown] : {std::pair{0, "*23:13*"}, std::pair{1, "*11:13 PM*"}}) {
+        session->setTimeUnit(unit);
+        EXPECT_EQ(builder().p_forecastDateText(state)->rfind(std::string("Spot time: ") + shown, 0), 0u) << unit;
+    }
 
     state.forecast = forecast(std::nullopt);
     EXPECT_EQ(builder().p_forecastDateText(state), std::nullopt);
