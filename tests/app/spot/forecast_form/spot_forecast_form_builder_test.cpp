@@ -194,6 +194,22 @@ TEST_F(FormBuilderTest, WithoutATableServiceTheTableBuilderMakesTheTable) {
     EXPECT_TRUE(table->availableChangePeriod);
 }
 
+TEST_F(FormBuilderTest, SelectedProfileRowShowsTheNameCapitalisedAndKeepsTheStoredOne) {
+    auto state = baseState();
+    const struct {
+        const char* stored;
+        const char* shown;
+    } cases[] = {{"snow", "Snow"}, {"Kite", "Kite"}, {"GFS Pro", "GFS Pro"}, {"\u00e9t\u00e9", "\u00c9t\u00e9"}, {"", ""}};
+    for (const auto& c : cases) {
+        state.setSelectedProfile(profile("9", 1, c.stored));
+        const std::string title = builder().p_selectedProfileRow(state)->title.value_or("");
+        const std::string shown = c.shown;
+        ASSERT_GE(title.size(), shown.size()) << title;
+        EXPECT_EQ(title.substr(title.size() - shown.size()), shown) << c.stored;
+        EXPECT_EQ(state.selectedProfile()->name, std::optional<std::string>(c.stored));
+    }
+}
+
 TEST_F(FormBuilderTest, ModelSelectorItemsAndSelection) {
     auto state = baseState();
     state.availableModels = {KLVForecastModelTypeGFS27, KLVForecastModelTypeECMWF};
