@@ -97,7 +97,7 @@ std::string chatDateText(double seconds) {
 
 class ChatState {
 public:
-    explicit ChatState(Backend& backend) : now_(backend.now()) { reset(); }
+    explicit ChatState(Backend& backend) : backend_(backend), now_(backend.now()) { reset(); }
 
     std::mutex mutex;
 
@@ -112,6 +112,7 @@ public:
         failSendsNext = 0;
         clockOffset = 0;
         counter = 0;
+        lastSent_ = 0;
         rooms.clear();
         // Fixture people and rooms: "chat-1" holds 120 messages (pages), "chat-2" 3, "chat-3" none.
         const char* names[] = {"Anna Kite", "Ben Foil", "Carla Wing", "Dan Board"};
@@ -209,7 +210,19 @@ public:
     int failSendsNext = 0;    // the next N sends answer 500
     double clockOffset = 0;   // seconds added to the dates of new messages (a server clock ahead)
     long long counter = 0;
+    const Backend& backend_;
     double now_;
+
+    double lastSent_ = 0;
+
+    // The date of a message sent now, plus the configured offset: the backend's clock, kept after
+    // every earlier send; with a fixed clock each send is a second after the previous one.
+    double newMessageDate() {
+        ++counter;
+        const double clock = backend_.options().now ? now_ + static_cast<double>(counter) : backend_.now();
+        lastSent_ = std::max(clock, lastSent_ + 0.001);
+        return lastSent_ + clockOffset;
+    }
 };
 
 void chatError(httplib::Response& res, int code, const std::string& message) {
@@ -310,7 +323,7 @@ void send(ChatState& s, const std::string& user, ChatRoomRecord& room, const htt
         m.text = textField(body, "text");
         if (const auto r = body.find("reply_id"); r != body.end() && (r->is_string() || r->is_number()))
             m.replyId = r->is_number() ? r->get<long long>() : std::atoll(r->get<std::string>().c_str());
-        m.date = s.now_ + static_cast<double>(++s.counter) + s.clockOffset;
+        m.date = s.newMessageDate();
         m.authorId = user;
         if (const auto a = body.find("attaches"); a != body.end() && a->is_array())
             for (const auto& attach : *a) {

@@ -7,7 +7,9 @@
 
 #include "app/categories/text_format_helper.h"
 #include "app/core/yq_session.h"
+#include "app/core/yq_session_clock_texts.h"
 #include "app/forecast/units.h"
+#include "platform/foundation/date_format.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/localized_strings.h"
 #include "platform/foundation/time_zone.h"
@@ -303,8 +305,10 @@ std::string YQSession::timeStringWithAmPmForDate(Date date, double offset) {
     return formatInGMT(date + offset, timeUnit() == YQTimeUnit12 ? "hh:mm a" : "HH:mm");
 }
 
+// The place's day is compared with the place's own wall clock, so that just after the place's
+// midnight its new day is "today" whatever the device's zone.
 std::string YQSession::dayTitleForDate(Date date, double offset) {
-    const Date current = now();
+    const Date current = Date::now() + offset;
     const Date day = date + offset;
     const auto a = calendar().components(current);
     const auto b = calendar().components(day);
@@ -315,7 +319,11 @@ std::string YQSession::dayTitleForDate(Date date, double offset) {
     return formatInGMT(day, "EEE, dd MMM");
 }
 
-std::string YQSession::dayTitleForDate(Date date) { return dayTitleForDate(date, 0); }
+// A date already in the device's wall-clock time, compared with the device's own.
+std::string YQSession::dayTitleForDate(Date date) {
+    const double deviceOffset = now().timeIntervalSince(Date::now());
+    return dayTitleForDate(date - deviceOffset, deviceOffset);
+}
 
 std::string YQSession::dayAndTimeForDate(std::optional<Date> date) {
     if (!date) return {};
@@ -325,6 +333,14 @@ std::string YQSession::dayAndTimeForDate(std::optional<Date> date) {
 Date YQSession::now() {
     const Date current = Date::now();
     return current + TimeZone::system().secondsFromGMT(current);
+}
+
+std::string klvLocalTimeText(Date date) {
+    return YQSession::session()->timeStringWithAmPmForDate(date, TimeZone::system().secondsFromGMT(date));
+}
+
+std::string klvLocalDateAndTimeText(Date date) {
+    return DateFormatter::fromTemplate("yMMMd").string(date) + ", " + klvLocalTimeText(date);
 }
 
 }  // namespace kelvra

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/core/yq_session.h"
 #include "app/offers/klv_form_rows.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/localized_strings.h"
@@ -127,7 +128,11 @@ void KLVOffersFilterViewController::refreshRadiusTitle() {
     if (!row) return;
     const auto* number = std::get_if<double>(&row->value());
     const int km = wholeKilometres(number ? *number : 0);
-    row->setTitle(stringWithFormat("%@ %i km", {localizedString("flea_set_radius_of_search"), km}));
+    // The radius is kept in kilometres and shown in the session's distance unit.
+    const auto session = YQSession::session();
+    const std::string distance = km > 0 ? session->distanceWithUnitString(static_cast<float>(km) * 1000.0F)
+                                        : "0 " + session->distanceUnitStringShort();
+    row->setTitle(stringWithFormat("%@ %@", {localizedString("flea_set_radius_of_search"), distance}));
     reloadFormRow(row);
 }
 

@@ -1,5 +1,6 @@
 #include "app/offline/klv_offline_settings_map_info.h"
 
+#include "app/core/yq_session_clock_texts.h"
 #include "app/form/cells/attributes/klv_form_progress_cell.h"
 #include "app/form/cells/labels_buttons/klv_button_cell.h"
 #include "app/styles/button_style.h"
@@ -43,7 +44,7 @@ std::string spotDetails(const KLVOfflineSettingsMapInfo& info) {
     if (info.favSpotsCount == 0) return localizedString("offline_cfg_cell_spot_desc_no_favs");
     if (info.spotLastSyncDate)
         return stringWithFormat(objectFormat("offline_cfg_cell_spot_desc_updated_dates"),
-                                {DateFormatter::fromTemplate("yMMMdjmm").string(*info.spotLastSyncDate)});
+                                {klvLocalDateAndTimeText(*info.spotLastSyncDate)});
     return localizedString("offline_cfg_cell_spot_desc_downloading");
 }
 

@@ -181,7 +181,7 @@ std::string KLVMeteostationViewController::timeZoneLineForStation(const KLVSpotV
     if (station.timeZoneName.empty() && station.lat == 0 && station.lon == 0) return {};
     const auto zone = station.timeZone();
     if (!zone) return {};
-    const std::string time = YQSession::session()->timeStringForDate(now, zone->secondsFromGMT(now));
+    const std::string time = YQSession::session()->timeStringWithAmPmForDate(now, zone->secondsFromGMT(now));
     return stringWithFormat("%@ - %@: %@", {localizedString("timezone_spot_title"),
                                             stringWithFormat("%@ (%@)", {zone->name(), zone->abbreviation(now)}),
                                             time});
@@ -397,7 +397,9 @@ void KLVMeteostationViewController::p_didLoadMeteostationData(const std::shared_
 
     KLVStationWindChartOptions options;
     const double offset = spotViewModel_ ? static_cast<double>(spotViewModel_->timezoneOffset()) : 0;
-    options.hourLabel = [session, offset](double seconds) { return session->timeStringForDate(Date(seconds), offset); };
+    options.hourLabel = [session, offset](double seconds) {
+        return session->timeStringWithAmPmForDate(Date(seconds), offset);
+    };
     const std::string unit = session->windSpeedUnitStringShort();
     options.speedLabel = [unit](int n) { return std::to_string(n) + " " + unit; };
     if (chartView_) chartView_->removeFromSuperview();

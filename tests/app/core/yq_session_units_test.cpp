@@ -216,6 +216,24 @@ TEST_F(TimeFormatsTest, DayTitles) {
     EXPECT_EQ(session->dayAndTimeForDate(localNow), "Today 09:00");
 }
 
+// The place's day is judged by the place's own clock, not the device's date.
+TEST_F(UnitsTest, DayTitlesFollowThePlacesClock) {
+    useLocale("en_US");
+    TimeZone::installSystem(*TimeZone::named("UTC"));
+    // 2024-01-10 23:05 UTC: 00:05 on 11 January at a place one hour east.
+    ScopedVirtualClock clock{1704927900.0};
+    const Date placeMidnight(1704927600.0);  // 11 January 00:00 at UTC+1
+    struct Case {
+        double shift;
+        const char* title;
+    };
+    for (const Case& c : std::vector<Case>{{0, "Today"}, {86400, "Tomorrow"}, {-3600, "Yesterday"},
+                                           {2 * 86400, "Sat, 13 Jan"}}) {
+        EXPECT_EQ(session->dayTitleForDate(placeMidnight + c.shift, 3600), c.title) << c.shift;
+    }
+    TimeZone::installSystem(std::nullopt);
+}
+
 TEST_F(TimeFormatsTest, FormattersAreSafeFromSeveralThreads) {
     session->setTimeUnit(0);
     std::vector<std::thread> threads;

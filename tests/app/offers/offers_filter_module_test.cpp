@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/core/yq_session.h"
 #include "app/offers/klv_form_rows.h"
 #include "app/offers/klv_offers_filter_module.h"
 #include "platform/foundation/localized_strings.h"
@@ -22,7 +23,11 @@ class OffersFilterModule : public ::testing::Test {
 protected:
     void SetUp() override {
         LocalizedStrings::install(std::make_shared<LocalizedStrings>(
-            LocalizedStrings::fromJson({{"Localizable", {{"flea_set_radius_of_search", "Radius"}}}})));
+            LocalizedStrings::fromJson({{"Localizable",
+                                         {{"flea_set_radius_of_search", "Radius"},
+                                          {"unit_km_short", "km"},
+                                          {"unit_miles_short", "mi"}}}})));
+        YQSession::session()->setDistanceUnit(YQDistanceUnitKm);
         window = View::create<Window>(Rect(0, 0, 375, 667));
         nav = std::make_shared<NavigationController>(std::make_shared<ViewController>());
         window->setRootViewController(nav);
@@ -60,6 +65,23 @@ TEST_F(OffersFilterModule, DefaultFilterOpensWithNothingTickedAndFiftyKilometres
 
     row(KLVOfferFilterRadiusRowTag)->setValue(120.0);
     EXPECT_EQ(row(KLVOfferFilterRadiusRowTag)->title(), "Radius 120 km") << "the title follows the slider";
+}
+
+TEST_F(OffersFilterModule, RadiusIsShownInTheSessionsDistanceUnit) {
+    const auto session = YQSession::session();
+    const struct {
+        std::int32_t unit;
+        double km;
+        const char* title;
+    } cases[] = {{YQDistanceUnitMiles, 50, "Radius 31 mi"}, {YQDistanceUnitMiles, 0, "Radius 0 mi"},
+                 {YQDistanceUnitKm, 3, "Radius 3 km"}};
+    for (const auto& c : cases) {
+        session->setDistanceUnit(c.unit);
+        row(KLVOfferFilterRadiusRowTag)->setValue(c.km);
+        EXPECT_EQ(row(KLVOfferFilterRadiusRowTag)->title(), c.title);
+        EXPECT_EQ(std::get<double>(row(KLVOfferFilterRadiusRowTag)->value()), c.km) << "kept in kilometres";
+    }
+    session->setDistanceUnit(YQDistanceUnitKm);
 }
 
 TEST_F(OffersFilterModule, LeavingReportsAFilterEvenUnchangedButAnOptionListDoesNot) {

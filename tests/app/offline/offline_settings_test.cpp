@@ -8,12 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "app/core/yq_session.h"
 #include "app/form/cells/attributes/klv_form_progress_cell.h"
 #include "app/form/cells/labels_buttons/klv_button_cell.h"
 #include "app/offline/klv_offline_region_selection.h"
 #include "app/offline/klv_offline_settings_assembly.h"
 #include "platform/foundation/format.h"
+#include "platform/foundation/locale.h"
 #include "platform/foundation/localized_strings.h"
+#include "platform/foundation/time_zone.h"
 
 namespace kelvra {
 namespace {
@@ -85,6 +88,22 @@ TEST(KLVOfflineSettingsViewModelBuilder, TheSpotRowsFollowTheFavouritesLimitAndT
     rows = builder.viewModelsForMapInfo(info);
     EXPECT_EQ(progressRow(rows, 0)->details, localizedString("offline_cfg_cell_spot_desc_no_favs"));
     EXPECT_EQ(buttonRow(rows, 1)->identifier(), KLVOfflineSettingsViewModelFavSpotRemoveTag);
+
+    // The last update's date and time follow the session's clock.
+    info.favSpotsCount = 3;
+    info.spotLastSyncDate = Date(1797379740.0);  // 16 Dec 2026 00:09 UTC
+    Locale::installCurrent(Locale("en_US"));
+    TimeZone::installSystem(*TimeZone::named("UTC"));
+    for (const auto& [unit, shown] : {std::pair{0, "Dec 16, 2026, 00:09"}, std::pair{1, "Dec 16, 2026, 12:09 AM"}}) {
+        YQSession::session()->setTimeUnit(unit);
+        const std::string details = progressRow(builder.viewModelsForMapInfo(info), 0)->details;
+        EXPECT_NE(details.find(shown), std::string::npos) << details;
+    }
+    YQSession::session()->setTimeUnit(0);
+    TimeZone::installSystem(std::nullopt);
+    Locale::installCurrent(std::nullopt);
+    info.spotLastSyncDate.reset();
+    info.favSpotsCount = 0;
 
     // Downloading with an unknown archive size: the plain text and the bar.
     info.state = 1;

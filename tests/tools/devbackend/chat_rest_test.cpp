@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -127,6 +130,38 @@ TEST_F(DevBackendChatTest, SendsAreDeduplicatedByIdempotencyKey) {
     EXPECT_NE(other.body["data"]["message"]["id"], first.body["data"]["message"]["id"]);
     const auto state = call("GET", "/_devbackend/chat").body;
     EXPECT_EQ(state["sent"].size(), 2u);
+}
+
+// The server's "yyyy-MM-dd HH:mm:ss.SSS" (UTC) as seconds since 1970.
+double chatSeconds(const std::string& text) {
+    std::tm tm{};
+    int ms = 0;
+    std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d.%d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour, &tm.tm_min,
+                &tm.tm_sec, &ms);
+    tm.tm_year -= 1900;
+    tm.tm_mon -= 1;
+    return static_cast<double>(timegm(&tm)) + ms / 1000.0;
+}
+
+double wallClock() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+TEST_F(DevBackendChatTest, ASentMessageIsDatedWhenItWasSentAndAfterTheOnesBefore) {
+    const std::string token = signIn("u-1")["token"];
+    double previous = 0;
+    for (const char* key : {"ios-T1", "ios-T2"}) {
+        const double before = wallClock();
+        const auto sent = call("POST", "/chat/api/v1/chats/chat-2/messages",
+                               {{"text", "now"}, {"reply_id", nullptr}, {"idempotency_key", key}}, token);
+        const double after = wallClock();
+        ASSERT_EQ(sent.status, 200);
+        const double date = chatSeconds(sent.body["data"]["message"].value("date", ""));
+        EXPECT_GE(date, before - 0.002) << key;
+        EXPECT_LE(date, after + 0.002) << key;
+        EXPECT_GT(date, previous) << key;
+        previous = date;
+    }
 }
 
 TEST_F(DevBackendChatTest, UploadedFilesAreServedBackAndAttachToMessages) {

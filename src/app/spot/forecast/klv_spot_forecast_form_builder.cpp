@@ -49,6 +49,14 @@ constexpr unsigned kCornersAll = 15;
 
 std::string lowercased(const std::optional<std::string>& text) { return text ? text::lowercase(*text) : std::string(); }
 
+// A name as shown in a sentence: its first letter upper-cased, the rest as stored ("snow" -> "Snow",
+// "GFS Pro" stays).
+std::string withCapitalFirstLetter(const std::string& name) {
+    std::size_t first = name.empty() ? 0 : 1;
+    while (first < name.size() && (static_cast<unsigned char>(name[first]) & 0xC0) == 0x80) ++first;
+    return text::uppercase(name.substr(0, first)) + name.substr(first);
+}
+
 bool isSnowProfile(const KLVSpotForecastState& state) {
     return state.selectedProfile() && lowercased(state.selectedProfile()->name) == "snow";
 }
@@ -373,8 +381,8 @@ std::optional<std::string> KLVSpotForecastFormBuilder::p_forecastDateText(const 
     if (state.isForecastFromOffline) place.push_back(localizedString("station_offline_title"));
     const Date now = services_.now ? services_.now() : Date(Clock::current().now());
     const TimeZone zone = state.spotTimeZone.value_or(TimeZone::gmt());
-    place.push_back(stringWithFormat("Spot time: *%@* (%@)", {session()->timeStringForDate(now, zone.secondsFromGMT(now)),
-                                                              zone.abbreviation(now)}));
+    const std::string spotTime = session()->timeStringWithAmPmForDate(now, zone.secondsFromGMT(now));
+    place.push_back(stringWithFormat("Spot time: *%@* (%@)", {spotTime, zone.abbreviation(now)}));
 
     auto join = [](const std::vector<std::string>& parts) {
         std::string text;
@@ -409,7 +417,7 @@ std::shared_ptr<KLVDetailedLabelViewModel> KLVSpotForecastFormBuilder::p_selecte
     row->imageURL = profile ? profile->iconURL.value_or("") : std::string();
     row->placeholderImage = KLVColorProfileBuiltInIcon(profile ? profile->iconURL : std::nullopt);
     row->title = stringWithFormat(objectPlaceholders(localizedString("spot_details_current_profile__s")),
-                                  {profile ? profile->name.value_or("") : std::string()});
+                                  {withCapitalFirstLetter(profile ? profile->name.value_or("") : std::string())});
     row->style = KLVDetailedLabelCellStyle::spotMenuSelectedProfile();
     return row;
 }

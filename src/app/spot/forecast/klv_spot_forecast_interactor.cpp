@@ -78,16 +78,21 @@ KLVSpotForecastInteractor::~KLVSpotForecastInteractor() {
     KLVLogMessage(0, __func__, nullptr, "dealloc %@", "KLVSpotForecastInteractor");
     auto& center = NotificationCenter::defaultCenter();
     if (profileToken_) center.removeObserver(profileToken_);
+    if (unitsToken_) center.removeObserver(unitsToken_);
     if (windAlertToken_) center.removeObserver(windAlertToken_);
 }
 
 // Every observed notification is answered on the main queue, whatever thread posted it.
 void KLVSpotForecastInteractor::p_observeProfileChanges() {
     std::weak_ptr<KLVSpotForecastInteractor> weak = weak_from_this();
-    profileToken_ = NotificationCenter::defaultCenter().addObserverForName(
-        KLVColorProfileManagerDidUpdateNotification, nullptr, &MainQueue::shared(), [weak](const Notification&) {
-            if (auto self = weak.lock()) self->p_reloadState();
-        });
+    auto reload = [weak](const Notification&) {
+        if (auto self = weak.lock()) self->p_reloadState();
+    };
+    auto& center = NotificationCenter::defaultCenter();
+    profileToken_ =
+        center.addObserverForName(KLVColorProfileManagerDidUpdateNotification, nullptr, &MainQueue::shared(), reload);
+    // Figures and times are written in the session's units when a state is assembled.
+    unitsToken_ = center.addObserverForName(kEventDidUnitChanged, nullptr, &MainQueue::shared(), reload);
 }
 
 void KLVSpotForecastInteractor::p_stopObservingWindAlert() {

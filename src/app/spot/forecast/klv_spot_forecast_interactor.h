@@ -224,6 +224,7 @@ private:
     std::string observedWindAlertKey_;
     const void* windAlertToken_ = nullptr;
     const void* profileToken_ = nullptr;
+    const void* unitsToken_ = nullptr;
 };
 
 }  // namespace kelvra

@@ -10,7 +10,9 @@
 #include "app/categories/localized_string.h"
 #include "app/chat/room/cells/chat_room_cell_sizer.h"
 #include "chat_views_test_support.h"
-#include "platform/foundation/date_format.h"
+#include "app/core/yq_session.h"
+#include "platform/foundation/locale.h"
+#include "platform/foundation/time_zone.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/ui/application.h"
 #include "platform/ui/window.h"
@@ -57,26 +59,31 @@ protected:
     std::shared_ptr<ChatRoomMessageCell> cell = View::create<ChatRoomMessageCell>();
 };
 
-TEST_F(ChatCellsTest, OwnRecentMessagesShowTheTimeOnlyEverythingElseDateAndTime) {
+TEST_F(ChatCellsTest, OwnRecentMessagesShowTheTimeOnlyEverythingElseDateAndTimeInTheSessionsClock) {
+    Locale::installCurrent(Locale("en_US"));
+    TimeZone::installSystem(*TimeZone::named("UTC"));
     const struct {
         std::int32_t type;
         double age;
-        bool withDate;
+        std::int64_t timeUnit;
+        const char* text;
     } cases[] = {
-        {ChatRoomMessageViewModel::kTypeOutgoing, 3600, false},
-        {ChatRoomMessageViewModel::kTypeOutgoing, 2 * 86400, true},
-        {ChatRoomMessageViewModel::kTypeIncoming, 3600, true},
+        // Now is 14 Nov 2023 22:13 UTC.
+        {ChatRoomMessageViewModel::kTypeOutgoing, 3600, 0, "21:13"},
+        {ChatRoomMessageViewModel::kTypeOutgoing, 3600, 1, "09:13 PM"},
+        {ChatRoomMessageViewModel::kTypeOutgoing, 2 * 86400, 0, "Nov 12, 2023, 22:13"},
+        {ChatRoomMessageViewModel::kTypeOutgoing, 2 * 86400, 1, "Nov 12, 2023, 10:13 PM"},
+        {ChatRoomMessageViewModel::kTypeIncoming, 3600, 1, "Nov 14, 2023, 09:13 PM"},
     };
     for (const auto& c : cases) {
+        YQSession::session()->setTimeUnit(c.timeUnit);
         auto row = chatMessageRow("m", c.type, "Ann", "hi", c.age);
         cell->setViewModel(row);
-        const auto& formatter =
-            c.withDate ? ChatRoomMessageCell::fullDateFormatter() : ChatRoomMessageCell::timeFormatter();
-        EXPECT_EQ(cell->dateLabel()->text(), formatter.string(row->date)) << "type " << c.type << " age " << c.age;
+        EXPECT_EQ(cell->dateLabel()->text(), c.text) << "type " << c.type << " age " << c.age;
     }
-    const Date sample = Date::fromTimeIntervalSince1970(kNow);
-    EXPECT_NE(ChatRoomMessageCell::fullDateFormatter().string(sample),
-              ChatRoomMessageCell::timeFormatter().string(sample));
+    YQSession::session()->setTimeUnit(0);
+    TimeZone::installSystem(std::nullopt);
+    Locale::installCurrent(std::nullopt);
 }
 
 TEST_F(ChatCellsTest, PhotoBodyScalesToTheBubbleAndKeepsTheMinimum) {

@@ -194,6 +194,22 @@ TEST_F(FormBuilderTest, WithoutATableServiceTheTableBuilderMakesTheTable) {
     EXPECT_TRUE(table->availableChangePeriod);
 }
 
+TEST_F(FormBuilderTest, SelectedProfileRowShowsTheNameCapitalisedAndKeepsTheStoredOne) {
+    auto state = baseState();
+    const struct {
+        const char* stored;
+        const char* shown;
+    } cases[] = {{"snow", "Snow"}, {"Kite", "Kite"}, {"GFS Pro", "GFS Pro"}, {"\u00e9t\u00e9", "\u00c9t\u00e9"}, {"", ""}};
+    for (const auto& c : cases) {
+        state.setSelectedProfile(profile("9", 1, c.stored));
+        const std::string title = builder().p_selectedProfileRow(state)->title.value_or("");
+        const std::string shown = c.shown;
+        ASSERT_GE(title.size(), shown.size()) << title;
+        EXPECT_EQ(title.substr(title.size() - shown.size()), shown) << c.stored;
+        EXPECT_EQ(state.selectedProfile()->name, std::optional<std::string>(c.stored));
+    }
+}
+
 TEST_F(FormBuilderTest, ModelSelectorItemsAndSelection) {
     auto state = baseState();
     state.availableModels = {KLVForecastModelTypeGFS27, KLVForecastModelTypeECMWF};
@@ -225,7 +241,7 @@ TEST_F(FormBuilderTest, DateLineJoinsPlaceAndUpdateParts) {
     auto state = baseState();
     state.forecast = forecast(Date(kNow), {{KLVForecastModelTypeECMWF, Date(kNow - 7200)}, {KLVForecastModelTypeGFS27, Date(kNow - 3600)}});
     const auto zone = *TimeZone::named("Europe/Madrid");
-    const std::string place = "Spot time: *" + session->timeStringForDate(Date(kNow), 3600) + "* (" +
+    const std::string place = "Spot time: *" + session->timeStringWithAmPmForDate(Date(kNow), 3600) + "* (" +
                               zone.abbreviation(Date(kNow)) + ")";
     const std::string sep = "  \u2022\u00A0\u00A0";
     const std::string ago = KLVTextFormatHelper::timeAgoForDate(Date(kNow - 3600));
@@ -238,6 +254,13 @@ TEST_F(FormBuilderTest, DateLineJoinsPlaceAndUpdateParts) {
     // The history page shown: the line still tells about today's forecast.
     state.isHistoryPageSelected = true;
     EXPECT_EQ(builder().p_forecastDateText(state), place + sep + "Updated  *" + ago + "*");
+
+    // The spot's time stands alone, so the 12-hour clock names its half of the day.
+    state.isHistoryPageSelected = false;
+    for (const auto& [unit, shown] : {std::pair{0, "*23:13*"}, std::pair{1, "*11:13 PM*"}}) {
+        session->setTimeUnit(unit);
+        EXPECT_EQ(builder().p_forecastDateText(state)->rfind(std::string("Spot time: ") + shown, 0), 0u) << unit;
+    }
 
     state.forecast = forecast(std::nullopt);
     EXPECT_EQ(builder().p_forecastDateText(state), std::nullopt);

@@ -2,6 +2,7 @@
 
 #include "app/alerts/klv_wind_alerts_manager.h"
 #include "app/analytics/klv_ab_testing_service.h"
+#include "app/core/yq_session.h"
 #include "interactor_fixture.h"
 #include "platform/foundation/notification_center.h"
 
@@ -266,7 +267,7 @@ TEST_F(InteractorTest, UserMadeProfileSwitchesBackToAPredefinedOneOnModelChange)
     EXPECT_EQ(executor->query(1)->models, (Models{1, 6}));
 }
 
-TEST_F(InteractorTest, ProfileNotificationAndWindAlertChangeAssembleNewStates) {
+TEST_F(InteractorTest, ProfileUnitsAndWindAlertChangesAssembleNewStates) {
     configureSpot();
     KLVWindAlert alert;
     alert.spotID = "1";
@@ -284,6 +285,11 @@ TEST_F(InteractorTest, ProfileNotificationAndWindAlertChangeAssembleNewStates) {
     const auto before = output->states.size();
     manager.notifyAboutChanges();
     ASSERT_TRUE(RunLoop::runUntil([&] { return output->states.size() > before; }));
+
+    // A change of units reaches the open spot: its cards and table are written again.
+    const auto beforeUnits = output->states.size();
+    NotificationCenter::defaultCenter().post(kEventDidUnitChanged);
+    ASSERT_TRUE(RunLoop::runUntil([&] { return output->states.size() > beforeUnits; }));
 }
 
 TEST_F(InteractorTest, SpotInfoTypeAndBadge) {

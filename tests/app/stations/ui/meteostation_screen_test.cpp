@@ -222,9 +222,13 @@ TEST_F(MeteostationScreenTest, StripReadsRealReadingsOnly) {
 
 TEST(MeteostationViewController, ZoneLineNamesTheStationsZoneAndTheTimeThere) {
     const KLVSpotViewModel madrid = stationNamed("st-1");
-    // Midnight UTC is one o'clock in Madrid's winter, in the 12- and the 24-hour style alike.
-    const std::string line = KLVMeteostationViewController::timeZoneLineForStation(madrid, Date(kT0));
-    EXPECT_EQ(line, "Spot time - Europe/Madrid (" + TimeZone::named("Europe/Madrid")->abbreviation(Date(kT0)) + "): 01:00");
+    // Midnight UTC is one o'clock in Madrid's winter; standing alone, the 12-hour time says AM.
+    const std::string zone = "Spot time - Europe/Madrid (" + TimeZone::named("Europe/Madrid")->abbreviation(Date(kT0)) + "): ";
+    for (const auto& [unit, time] : {std::pair{0, "01:00"}, std::pair{1, "01:00 AM"}}) {
+        YQSession::session()->setTimeUnit(unit);
+        EXPECT_EQ(KLVMeteostationViewController::timeZoneLineForStation(madrid, Date(kT0)), zone + time) << unit;
+    }
+    YQSession::session()->setTimeUnit(0);
     KLVSpotViewModel unplaced;
     unplaced.ID = "st-2";
     EXPECT_EQ(KLVMeteostationViewController::timeZoneLineForStation(unplaced, Date(kT0)), "")

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "app/categories/localized_string.h"
+#include "app/core/yq_session_clock_texts.h"
 #include "app/styles/fonts.h"
-#include "platform/foundation/date_format.h"
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/operation_queue.h"
@@ -464,19 +464,9 @@ bool ChatRoomMessageCell::openLinkAtPoint(Point point) {
 
 // --- Time label ---------------------------------------------------------------------------------------
 
-const DateFormatter& ChatRoomMessageCell::fullDateFormatter() {
-    static const DateFormatter formatter = DateFormatter::fromTemplate("yMMMdjmm");
-    return formatter;
-}
-
-const DateFormatter& ChatRoomMessageCell::timeFormatter() {
-    static const DateFormatter formatter = DateFormatter::fromTemplate("jmm");
-    return formatter;
-}
-
 std::string ChatRoomMessageCell::timeTextForDate(Date date, bool incoming, Date now) {
     const bool timeOnly = !incoming && now.timeIntervalSince(date) < kChatOwnTimeOnlyAge;
-    return (timeOnly ? timeFormatter() : fullDateFormatter()).string(date);
+    return timeOnly ? klvLocalTimeText(date) : klvLocalDateAndTimeText(date);
 }
 
 }  // namespace kelvra

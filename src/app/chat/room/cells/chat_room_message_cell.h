@@ -28,7 +28,6 @@
 
 namespace kelvra {
 
-class DateFormatter;
 
 // Posted with the message cell as its object when its photo is tapped.
 inline constexpr const char* kChatRoomCellImageSelectedNotification = "chatRoomCellImageSelected";
@@ -117,11 +116,8 @@ public:
     bool openLinkAtPoint(Point point);
 
     // --- Time label: incoming rows always date and time; own rows the time only while less than a
-    // day old (now - date < 86400 s), date and time afterwards.
+    // day old (now - date < 86400 s), date and time afterwards; in the session's clock.
     static std::string timeTextForDate(Date date, bool incoming, Date now);
-    // Shared by all message cells, in the current locale: medium date and short time; short time.
-    static const DateFormatter& fullDateFormatter();
-    static const DateFormatter& timeFormatter();
 
     // --- Parts (read by the screen and tests).
     const std::shared_ptr<ImageView>& bgImageView() const { return bgImageView_; }
