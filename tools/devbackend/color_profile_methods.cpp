@@ -18,6 +18,8 @@
 // answer that "response" instead (once); DELETE /_devbackend/color-profiles forgets every list and
 // the pending reply.
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -183,6 +185,16 @@ const Family kColorProfileMethods("color_profile_methods", [](Registry& r) {
     });
     r.get(R"(/images/color_profiles/([A-Za-z0-9_-]{1,64})\.png)", [](Backend&, const httplib::Request& req, httplib::Response& res) {
         res.set_header("Cache-Control", "public, max-age=86400");
+        // The built-in profiles' pictograms, as the real server has them (line pictures on a clear
+        // ground, which the client tints); any other name gets a round icon of its own colour.
+        std::string name = req.matches[1].str();
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::ifstream in(colorResourcesDir() / "images" / ("spot_details_select_profile_" + name + ".svg"), std::ios::binary);
+        if (in) {
+            std::ostringstream picture;
+            picture << in.rdbuf();
+            return res.set_content(picture.str(), "image/svg+xml");
+        }
         res.set_content(profileIcon(req.matches[1].str()), "image/png");
     });
     r.get("/gradients/([A-Za-z_]+\\.json)", [](Backend&, const httplib::Request& req, httplib::Response& res) {
