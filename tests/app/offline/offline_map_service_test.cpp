@@ -1,12 +1,10 @@
 // The offline map service against the development backend: asking for a tile set, downloading and
 // unpacking it into the offline root directory, and refusing replies it cannot trust.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,6 +31,7 @@
 #include "platform/foundation/run_loop.h"
 #include "platform/store/archive.h"
 #include "platform/store/mbtiles.h"
+#include "child_test.h"
 #include "devbackend_fixture.h"
 #include "temp_dir.h"
 
@@ -42,8 +41,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const KLVBBox kServiceBox = KLVBBoxMake({41.3, 2.1}, {41.5, 2.3});
-
-extern "C" char** environ;
 
 // Every record of each region the service reported.
 class RegionRecorder final : public KLVOfflineMapServiceDelegate {
@@ -295,30 +292,6 @@ TEST(OfflineMapDownloadChild, Run) {
     RunLoop::runUntil([] { return false; }, 30);  // killed long before
 }
 
-pid_t startDownloadChild(const std::string& url, const fs::path& dir, int signalFd) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    env.push_back("KELVRA_OFFLINE_CHILD_URL=" + url);
-    env.push_back("KELVRA_OFFLINE_CHILD_DIR=" + dir.string());
-    env.push_back("KELVRA_OFFLINE_CHILD_FD=" + std::to_string(signalFd));
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string exe = fs::read_symlink("/proc/self/exe").string();
-    std::string filter = "--gtest_filter=OfflineMapDownloadChild.Run";
-    char* argv[] = {exe.data(), filter.data(), nullptr};
-    const int log = ::open((dir / "child.log").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        ::dup2(log, STDOUT_FILENO);
-        ::execve(exe.c_str(), argv, envp.data());
-        ::_exit(127);
-    }
-    ::close(log);
-    return pid;
-}
-
 // A download whose program was killed half-way goes on at the next start from the bytes it had
 // kept (a ranged request) and ends with the archive the backend serves, byte for byte.
 TEST_F(OfflineMapServiceTest, ADownloadKilledHalfWayResumesByRangeAtTheNextStart) {
@@ -327,7 +300,11 @@ TEST_F(OfflineMapServiceTest, ADownloadKilledHalfWayResumesByRangeAtTheNextStart
     client.Delete("/_devbackend/requests");
     int pipeFds[2];
     ASSERT_EQ(::pipe(pipeFds), 0);
-    const pid_t child = startDownloadChild(backend.baseURL(), dir.path(), pipeFds[1]);
+    const pid_t child = testing::startChildTest("OfflineMapDownloadChild.Run",
+                                                {"KELVRA_OFFLINE_CHILD_URL=" + backend.baseURL(),
+                                                 "KELVRA_OFFLINE_CHILD_DIR=" + dir.path().string(),
+                                                 "KELVRA_OFFLINE_CHILD_FD=" + std::to_string(pipeFds[1])},
+                                                dir.path() / "child.log");
     ASSERT_GT(child, 0);
     ::close(pipeFds[1]);
     pollfd half{pipeFds[0], POLLIN, 0};

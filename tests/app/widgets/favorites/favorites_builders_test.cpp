@@ -343,6 +343,12 @@ TEST(FavoritesWidgetViewModelsBuilder, StationRowsGetTheirDataAndAreRenewedInPla
     EXPECT_TRUE(builder->actualizedMeteostationViewModels({rows[0], rows[1]}).empty());
 }
 
+// The latest reading of one station: `speed` m/s a minute ago.
+KLVFavoritesWidgetState::StationData stationReading(const std::string& id, double speed) {
+    return KLVFavoritesWidgetState::StationData{
+        {id, std::make_shared<KLVMeteostationData>(std::vector<KLVMeteosationMetering>{
+                 {Date(kNow - 60), KLVForecastParameterTypeWindSpeed, speed}})}};
+}
 
 // Spot 1 and station 1 are two rows with identifiers of their own: a new reading renews the
 // station's row only, and a selection names the station.
@@ -351,11 +357,7 @@ TEST(FavoritesWidgetViewModelsBuilder, ASpotAndAStationOfOneIdAreTwoRows) {
     auto builder = listBuilder();
     KLVFavoritesWidgetState state;
     state.spots = {item("1"), item("1", KLVSpotViewModelTypeMeteostation)};
-    const auto reading = [](double speed) {
-        return KLVFavoritesWidgetState::StationData{
-            {"1", std::make_shared<KLVMeteostationData>(std::vector<KLVMeteosationMetering>{
-                      {Date(kNow - 60), KLVForecastParameterTypeWindSpeed, speed}})}};
-    };
+    const auto reading = [](double speed) { return stationReading("1", speed); };
     state.forecastsBySpotID = KLVFavoritesWidgetState::Forecasts{{"1", forecast()}};
     state.dataByMeteostationID = reading(5);
     const auto shown = builder->viewModelsForState(state);
@@ -388,11 +390,7 @@ TEST(FavoritesWidgetViewModelsBuilder, UnchangedRowsAreHandedBackAndChangedOnesR
     builder->title = "Favourites";
     KLVFavoritesWidgetState state;
     state.spots = {item("1"), item("m1", KLVSpotViewModelTypeMeteostation)};
-    const auto reading = [](double speed) {
-        return KLVFavoritesWidgetState::StationData{
-            {"m1", std::make_shared<KLVMeteostationData>(std::vector<KLVMeteosationMetering>{
-                       {Date(kNow - 60), KLVForecastParameterTypeWindSpeed, speed}})}};
-    };
+    const auto reading = [](double speed) { return stationReading("m1", speed); };
     state.forecastsBySpotID = KLVFavoritesWidgetState::Forecasts{{"1", forecast()}};
     state.dataByMeteostationID = reading(5);
     auto shown = builder->viewModelsForState(state);
