@@ -1,7 +1,9 @@
 #include "devbackend/backend.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 
@@ -242,7 +244,17 @@ void Backend::answerRpc(const httplib::Request& req, httplib::Response& res) {
     } else {
         reply = RpcReply::failure("Unknown method: " + call.method());
     }
-    if (reply.rawBody) {
+    if (reply.rawBody && reply.chunked) {
+        res.status = reply.httpStatus;
+        auto body = std::make_shared<const std::string>(std::move(*reply.rawBody));
+        res.set_chunked_content_provider(reply.contentType, [body](std::size_t offset, httplib::DataSink& sink) {
+            if (offset >= body->size()) {
+                sink.done();
+                return true;
+            }
+            return sink.write(body->data() + offset, std::min<std::size_t>(64 * 1024, body->size() - offset));
+        });
+    } else if (reply.rawBody) {
         res.status = reply.httpStatus;
         res.set_content(*reply.rawBody, reply.contentType);
     } else {

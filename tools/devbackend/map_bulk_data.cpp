@@ -2,8 +2,9 @@
 // "parameter": "wind"}) answers a tar archive ("application/x-tar") with one wind frame per asked
 // moment, "<seconds>.png" at the top level.
 //
-//   PUT /_devbackend/map-bulk {"smallNext": N, "unsafeNext": N}
+//   PUT /_devbackend/map-bulk {"smallNext": N, "unsafeNext": N, "unsizedNext": N}
 //     smallNext: the next N archives are cut to 10,240 bytes (under the app's 51,200-byte floor)
+//     unsizedNext: the next N archives are sent in chunks, without a "Content-Length"
 //     unsafeNext: the next N archives also hold "../x.png", a symbolic link "7.png" -> "/etc/passwd",
 //                 "run.sh" and "sub/8.png"
 //   The reply lists the timestamps of every archive asked for so far: {"asked": [[...], ...]}.
@@ -50,6 +51,7 @@ struct MapBulkState {
     std::mutex mutex;
     int smallNext = 0;
     int unsafeNext = 0;
+    int unsizedNext = 0;
     nlohmann::json asked = nlohmann::json::array();
 };
 
@@ -61,7 +63,7 @@ const Family kMapBulk("map_bulk", [](Registry& r) {
         const auto grid = mapGridForResolution(request.value("type", std::string("mid")));
         if (!grid) return RpcReply::failure("Unknown type");
         auto& state = call.backend().state<MapBulkState>();
-        bool small = false, unsafe = false;
+        bool small = false, unsafe = false, unsized = false;
         std::vector<long long> times;
         for (const auto& t : request["timestamps"])
             if (t.is_number()) times.push_back(static_cast<long long>(t.get<double>()));
@@ -70,6 +72,7 @@ const Family kMapBulk("map_bulk", [](Registry& r) {
             state.asked.push_back(times);
             if (state.smallNext > 0) small = (--state.smallNext, true);
             if (state.unsafeNext > 0) unsafe = (--state.unsafeNext, true);
+            if (state.unsizedNext > 0) unsized = (--state.unsizedNext, true);
         }
         std::string tar;
         const double now = call.backend().now();
@@ -88,7 +91,9 @@ const Family kMapBulk("map_bulk", [](Registry& r) {
         }
         tar.append(1024, '\0');
         if (small) tar.resize(10240, '\0');
-        return RpcReply::raw(std::move(tar), "application/x-tar");
+        RpcReply reply = RpcReply::raw(std::move(tar), "application/x-tar");
+        reply.chunked = unsized;
+        return reply;
     });
 
     r.put(R"(/_devbackend/map-bulk)", [](Backend& b, const httplib::Request& req, httplib::Response& res) {
@@ -98,6 +103,7 @@ const Family kMapBulk("map_bulk", [](Registry& r) {
         std::lock_guard lock(state.mutex);
         if (auto n = body.find("smallNext"); n != body.end() && n->is_number_integer()) state.smallNext = n->get<int>();
         if (auto n = body.find("unsafeNext"); n != body.end() && n->is_number_integer()) state.unsafeNext = n->get<int>();
+        if (auto n = body.find("unsizedNext"); n != body.end() && n->is_number_integer()) state.unsizedNext = n->get<int>();
         sendJson(res, {{"status", "success"}, {"asked", state.asked}});
     });
 });

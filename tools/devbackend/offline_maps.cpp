@@ -6,9 +6,11 @@
 //   GET /api/mbtiles-file/<key>.mbtiles.zip
 //       the zipped MBTiles file "<key>.mbtiles" of the base map over the box, zoom 0 … min(zoom, 10);
 //       byte ranges are served (with an ETag), so an interrupted download resumes.
-//   PUT /_devbackend/offline-maps {"cutNext": N, "nextReplies": [body, ...]}
-//       the next N whole (not ranged) file transfers announce the full length, send half and
-//       close the connection; the next tile-set requests answer the given bodies verbatim, one each.
+//   PUT /_devbackend/offline-maps {"cutNext": N, "stallNext": N, "stallSeconds": S, "nextReplies": [body, ...]}
+//       cutNext: the next N whole (not ranged) file transfers announce the full length, send half and
+//       close the connection; stallNext: the next N whole transfers send half, pause S seconds
+//       (30 unless given) while the client stays, then send the rest; the next tile-set requests
+//       answer the given bodies verbatim, one each.
 //       Answers {"status": "success", "wholeTransfers", "rangedTransfers"}: the file requests so
 //       far without and with a "Range" header.
 //
@@ -19,6 +21,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <deque>
@@ -29,6 +32,7 @@
 #include <mutex>
 #include <numbers>
 #include <sstream>
+#include <thread>
 
 #include "devbackend/backend.h"
 #include "devbackend/base_map.h"
@@ -172,6 +176,8 @@ struct OfflineMapsState {
     std::mutex mutex;
     std::map<std::string, TileSet> sets;  // by key
     int cutNext = 0;
+    int stallNext = 0;
+    double stallSeconds = 30;
     int wholeTransfers = 0;   // file requests without a range
     int rangedTransfers = 0;  // file requests with one
     std::deque<nlohmann::json> nextReplies;
@@ -219,7 +225,8 @@ const Family kOfflineMaps("offline_maps", [](Registry& r) {
           [](Backend& b, const httplib::Request& req, httplib::Response& res) {
               auto& state = b.state<OfflineMapsState>();
               std::shared_ptr<const std::string> zip;
-              bool cut = false;
+              bool cut = false, stall = false;
+              double stallSeconds = 0;
               {
                   std::lock_guard lock(state.mutex);
                   if (auto it = state.sets.find(req.matches[1].str()); it != state.sets.end()) zip = it->second.zip;
@@ -227,6 +234,10 @@ const Family kOfflineMaps("offline_maps", [](Registry& r) {
                   if (zip && !req.has_header("Range") && state.cutNext > 0) {
                       --state.cutNext;
                       cut = true;
+                  } else if (zip && !req.has_header("Range") && state.stallNext > 0) {
+                      --state.stallNext;
+                      stall = true;
+                      stallSeconds = state.stallSeconds;
                   }
               }
               if (!zip) {
@@ -235,11 +246,26 @@ const Family kOfflineMaps("offline_maps", [](Registry& r) {
               }
               res.set_header("ETag", "\"" + req.matches[1].str() + "\"");
               res.set_header("Accept-Ranges", "bytes");
+              const std::size_t half = zip->size() / 2;
+              if (stall) {
+                  res.set_content_provider(
+                      zip->size(), "application/zip",
+                      [zip, half, stallSeconds, paused = false](std::size_t offset, std::size_t,
+                                                                httplib::DataSink& sink) mutable {
+                          if (offset < half) return sink.write(zip->data() + offset, half - offset);
+                          if (!paused) {
+                              paused = true;
+                              for (double waited = 0; waited < stallSeconds && sink.is_writable(); waited += 0.05)
+                                  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                          }
+                          return sink.write(zip->data() + offset, zip->size() - offset);
+                      });
+                  return;
+              }
               if (!cut) {
                   res.set_content(*zip, "application/zip");
                   return;
               }
-              const std::size_t half = zip->size() / 2;
               res.set_content_provider(zip->size(), "application/zip",
                                        [zip, half](std::size_t offset, std::size_t, httplib::DataSink& sink) {
                                            if (offset >= half) return false;  // the connection is closed
@@ -256,6 +282,8 @@ const Family kOfflineMaps("offline_maps", [](Registry& r) {
         auto& state = b.state<OfflineMapsState>();
         std::lock_guard lock(state.mutex);
         if (auto n = body.find("cutNext"); n != body.end() && n->is_number_integer()) state.cutNext = n->get<int>();
+        if (auto n = body.find("stallNext"); n != body.end() && n->is_number_integer()) state.stallNext = n->get<int>();
+        if (auto s = body.find("stallSeconds"); s != body.end() && s->is_number()) state.stallSeconds = s->get<double>();
         if (auto replies = body.find("nextReplies"); replies != body.end() && replies->is_array())
             for (const auto& reply : *replies) state.nextReplies.push_back(reply);
         sendJson(res, {{"status", "success"},

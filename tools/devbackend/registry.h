@@ -61,6 +61,8 @@ struct RpcReply {
     nlohmann::json envelope;
     std::optional<std::string> rawBody;
     std::string contentType = "application/json";
+    // The raw body goes out in chunks, without a "Content-Length".
+    bool chunked = false;
 
     // {"status": "success", "response": response}
     static RpcReply success(nlohmann::json response);

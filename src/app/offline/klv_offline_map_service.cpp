@@ -16,6 +16,7 @@
 #include "platform/foundation/clock.h"
 #include "platform/foundation/digest.h"
 #include "platform/foundation/paths.h"
+#include "platform/foundation/timer.h"
 #include "platform/store/archive.h"
 
 namespace kelvra {
@@ -224,23 +225,60 @@ void KLVOfflineMapService::p_startDownloadingRegionWithIdentifier(const std::str
 }
 
 void KLVOfflineMapService::didWriteData(net::URLSession&, net::URLSessionTask& task, std::int64_t,
-                                        std::int64_t totalBytesWritten, std::int64_t) {
+                                        std::int64_t totalBytesWritten, std::int64_t totalBytesExpectedToWrite) {
     const auto region = dbService_->regionByID(task.taskDescription());
     if (!region || !downloadingURLs_.count(task.originalRequest().url)) return;
-    // One save (a write transaction and a round of listeners) per region and 100 ms at most.
-    const double now = Clock::current().now();
-    auto& last = lastProgressSave_[region->identifier()];
-    if (last != 0 && now - last < kProgressInterval) return;
-    last = now;
+    // One save (a write transaction and a round of listeners) per region and 100 ms at most; the
+    // notice of the last bytes is always saved, so that a bar ends full.
+    // A count that comes too soon is saved when the interval is over (a transfer may pause).
+    const bool whole = totalBytesExpectedToWrite > 0 && totalBytesWritten >= totalBytesExpectedToWrite;
+    const std::string id = region->identifier();
     const auto received = totalBytesWritten < 0 ? std::uint64_t{0} : static_cast<std::uint64_t>(totalBytesWritten);
+    const double now = Clock::current().now();
+    auto& last = lastProgressSave_[id];
+    if (last != 0 && now - last < kProgressInterval && !whole) {
+        pendingProgress_[id] = received;
+        if (!progressTimers_.count(id)) {
+            std::weak_ptr<KLVOfflineMapService> weak = weak_from_this();
+            progressTimers_[id] = Timer::scheduled(kProgressInterval - (now - last), false, urlSession_->delegateQueue(),
+                                                   [weak, id] {
+                                                       if (auto self = weak.lock()) self->p_savePendingProgress(id);
+                                                   });
+        }
+        return;
+    }
+    last = now;
+    pendingProgress_.erase(id);
     saveRegion(region->mutateWithReceivedBytes(received).mutateWithError(nullptr));
+}
+
+void KLVOfflineMapService::p_savePendingProgress(const std::string& identifier) {
+    progressTimers_.erase(identifier);
+    const auto pending = pendingProgress_.find(identifier);
+    if (pending == pendingProgress_.end()) return;
+    const std::uint64_t received = pending->second;
+    pendingProgress_.erase(pending);
+    const auto region = dbService_->regionByID(identifier);
+    if (!region || region->localFileURL() || !region->remoteFileURL() || !downloadingURLs_.count(*region->remoteFileURL()))
+        return;
+    lastProgressSave_[identifier] = Clock::current().now();
+    saveRegion(region->mutateWithReceivedBytes(received).mutateWithError(nullptr));
+}
+
+void KLVOfflineMapService::p_forgetProgress(const std::string& identifier) {
+    lastProgressSave_.erase(identifier);
+    pendingProgress_.erase(identifier);
+    if (const auto timer = progressTimers_.find(identifier); timer != progressTimers_.end()) {
+        if (timer->second) timer->second->invalidate();
+        progressTimers_.erase(timer);
+    }
 }
 
 void KLVOfflineMapService::didFinishDownloading(net::URLSession&, net::URLSessionTask& task,
                                                 const fs::path& location) {
     const auto region = dbService_->regionByID(task.taskDescription());
     if (!region) return;
-    lastProgressSave_.erase(region->identifier());
+    p_forgetProgress(region->identifier());
     const std::string remote = region->remoteFileURL().value_or(task.originalRequest().url);
     downloadingURLs_.erase(remote);
     const auto name = KLVOfflineMapFileName(remote);
@@ -325,7 +363,7 @@ void KLVOfflineMapService::didComplete(net::URLSession&, net::URLSessionTask& ta
     if (!error) return;
     const auto region = dbService_->regionByID(task.taskDescription());
     if (!region) return;
-    lastProgressSave_.erase(region->identifier());
+    p_forgetProgress(region->identifier());
     if (region->remoteFileURL()) downloadingURLs_.erase(*region->remoteFileURL());
     KLVLogMessage(2, __func__, nullptr, "[OFFLINE_MAP] Download of region %@ failed: %@", region->identifier(), error->description);
     saveRegion(region->mutateWithError(&*error));

@@ -34,6 +34,7 @@ namespace kelvra {
 
 class KLVAPI;
 class KLVAPIRequestBuilder;
+class Timer;
 class KLVOfflineRegionDBServiceInterface;
 
 class KLVOfflineMapAPIServiceInterface {
@@ -136,6 +137,12 @@ private:
     bool readyForWorking_ = false;
     std::function<void(const std::optional<Error>&)> endDownloadingCompletionBlock_;
     std::map<std::string, double> lastProgressSave_;  // by region identifier
+    // A count that came too soon after the last save, saved when the interval is over unless a
+    // newer save comes first; by region identifier.
+    std::map<std::string, std::uint64_t> pendingProgress_;
+    std::map<std::string, std::shared_ptr<Timer>> progressTimers_;
+    void p_savePendingProgress(const std::string& identifier);
+    void p_forgetProgress(const std::string& identifier);
 };
 
 }  // namespace kelvra

@@ -55,7 +55,11 @@ public:
 
     using KLVBaseFormViewController::setViewModels;
     void setViewModels(const KLVViewModelArray& viewModels) override { KLVBaseFormViewController::setViewModels(viewModels); }
-    void forcedReloadCellWithViewModel(const KLVBaseViewModelPtr& viewModel) override { forcedReloadViewModel(viewModel); }
+    // The new row takes the place of the shown row of its identifier and is drawn at once (a
+    // forced reload alone would draw the stored row again, and the bar would never move).
+    void forcedReloadCellWithViewModel(const KLVBaseViewModelPtr& viewModel) override {
+        replaceAndReloadViewModel(viewModel);
+    }
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     std::string debugName() const override { return "KLVOfflineSettingsViewController"; }

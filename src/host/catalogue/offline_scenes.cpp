@@ -36,12 +36,17 @@ std::vector<Scene> sideMenuOfflineScenes() {
                       [](ViewController& page) {
                           KLVOfflineSettingsMapInfo info;
                           info.state = 1;
-                          info.receivedBytes = 14 * 1048576;
+                          info.receivedBytes = 4 * 1048576;
                           info.expectedBytes = 38 * 1048576;
                           info.spotSyncEnabled = true;
                           info.spotLastSyncDate = Date(1767258000);
                           info.favSpotsCount = 6;
-                          showStatus(page, info);
+                          auto settings = pressOfflineRow(page);
+                          if (!settings || !settings->output) return;
+                          settings->output->didLoadMapInfo(info);
+                          // a later progress notice: the map row alone is reloaded
+                          info.receivedBytes = 14 * 1048576;
+                          settings->output->didLoadMapInfo(info);
                       }});
     scenes.push_back({"offline-done", "the offline settings screen with the map and forecasts on the device",
                       [](ViewController& page) {

@@ -27,6 +27,7 @@ namespace {
 struct TzifLocalTime {
     int32_t utoff = 0;  // seconds east of UTC
     bool isdst = false;
+    std::string abbreviation;
 };
 
 struct TzifData {
@@ -126,12 +127,20 @@ std::optional<TzifData> readTzif(std::string_view bytes) {
         if (kind >= header->typecnt) return std::nullopt;
         z.kinds.push_back(kind);
     }
+    std::vector<uint8_t> abbreviationIndices;
     for (uint32_t i = 0; i < header->typecnt; ++i) {
         const auto utoff = static_cast<int32_t>(static_cast<uint32_t>(in.read(4)));
         const uint64_t isdst = in.read(1);
-        in.read(1);  // abbreviation index: names come from ICU
-        if (utoff < -93599 || utoff > 93599 || isdst > 1) return std::nullopt;
-        z.localTimes.push_back({utoff, isdst == 1});
+        const auto abbreviation = static_cast<uint8_t>(in.read(1));
+        if (utoff < -93599 || utoff > 93599 || isdst > 1 || abbreviation >= header->charcnt) return std::nullopt;
+        z.localTimes.push_back({utoff, isdst == 1, {}});
+        abbreviationIndices.push_back(abbreviation);
+    }
+    // the abbreviations: NUL-terminated strings, each local time type naming the start of one
+    const std::string_view characters = in.rest().substr(0, header->charcnt);
+    for (size_t i = 0; i < abbreviationIndices.size(); ++i) {
+        const std::string_view from = characters.substr(abbreviationIndices[i]);
+        z.localTimes[i].abbreviation = std::string(from.substr(0, from.find('\0')));
     }
     in.skip(uint64_t{header->charcnt} + header->isstdcnt + header->isutcnt);
     if (!in.ok()) return std::nullopt;
@@ -155,6 +164,7 @@ struct PosixChange {
 };
 
 struct PosixZone {
+    std::string standardName, daylightName;  // "CET", "CEST", "+03"
     int32_t standardOffset = 0;  // seconds east of UTC
     std::optional<int32_t> daylightOffset;
     PosixChange start, end;  // of daylight saving time
@@ -166,12 +176,12 @@ public:
 
     std::optional<PosixZone> zone() {
         PosixZone z;
-        if (!name()) return std::nullopt;
+        if (!name(z.standardName)) return std::nullopt;
         const auto standard = time(24);
         if (!standard) return std::nullopt;
         z.standardOffset = -*standard;
         if (atEnd()) return z;
-        if (!name()) return std::nullopt;
+        if (!name(z.daylightName)) return std::nullopt;
         z.daylightOffset = z.standardOffset + 3600;
         if (!atEnd() && peek() != ',') {
             const auto daylight = time(24);
@@ -194,15 +204,17 @@ private:
     static bool isDigit(char c) { return c >= '0' && c <= '9'; }
     static bool isAlpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-    bool name() {
+    bool name(std::string& out) {
         if (accept('<')) {
             const size_t close = s_.find('>', i_);
             if (close == std::string_view::npos || close == i_) return false;
+            out = std::string(s_.substr(i_, close - i_));
             i_ = close + 1;
             return true;
         }
         const size_t begin = i_;
         while (isAlpha(peek())) ++i_;
+        out = std::string(s_.substr(begin, i_ - begin));
         return i_ - begin >= 3;
     }
 
@@ -556,6 +568,16 @@ std::optional<SystemTimeZone> icuZones(const TzifData& z, std::string_view id) {
                                      annual->toDaylight};
 
     SystemTimeZone zones;
+    auto abbreviations = std::make_shared<TimeZoneAbbreviations>();
+    abbreviations->times = z.times;
+    abbreviations->kinds = z.kinds;
+    for (const TzifLocalTime& local : z.localTimes) abbreviations->names.push_back(local.abbreviation);
+    if (posix) {
+        abbreviations->standard = posix->standardName;
+        abbreviations->daylight = posix->daylightOffset ? posix->daylightName : posix->standardName;
+        abbreviations->standardOffset = posix->standardOffset;
+    }
+    zones.abbreviations = std::move(abbreviations);
     std::unique_ptr<icu::RuleBasedTimeZone> rules = ruleBasedZone(z, positive, positiveAnnual, id);
     if (!rules) return std::nullopt;
     zones.zone = std::make_unique<SharedRulesTimeZone>(std::move(rules));
@@ -586,6 +608,17 @@ bool isZoneName(std::string_view name) {
 }
 
 }  // namespace
+
+std::string_view TimeZoneAbbreviations::at(double seconds, int32_t utoff) const {
+    // the rule governs from the last transition on
+    if (!standard.empty() && (times.empty() || seconds >= static_cast<double>(times.back())))
+        return utoff == standardOffset ? standard : daylight;
+    // local time type 0 before the first transition, then that of the last one passed
+    const auto next = std::upper_bound(times.begin(), times.end(), seconds,
+                                       [](double t, int64_t time) { return t < static_cast<double>(time); });
+    const size_t kind = next == times.begin() ? 0 : kinds[static_cast<size_t>(next - times.begin()) - 1];
+    return kind < names.size() ? std::string_view(names[kind]) : std::string_view();
+}
 
 std::string systemTimeZoneDirectory() {
     const char* dir = std::getenv("TZDIR");

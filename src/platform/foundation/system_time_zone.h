@@ -6,15 +6,32 @@
 
 #include <unicode/basictz.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kelvra {
 
 // The folder of the system's database: $TZDIR when set, else /usr/share/zoneinfo.
 std::string systemTimeZoneDirectory();
+
+// The abbreviations that the database gives a zone's local times ("CET", "CEST", "+03").
+struct TimeZoneAbbreviations {
+    std::vector<int64_t> times;       // transitions in seconds since 1970, ascending
+    std::vector<uint8_t> kinds;       // the local time type that each transition starts
+    std::vector<std::string> names;   // of each local time type
+    // after the last transition, from the file's rule: the names of standard and daylight time
+    // (none when the file has no rule), and standard time's offset, seconds east of UTC
+    std::string standard, daylight;
+    int32_t standardOffset = 0;
+
+    // The abbreviation at an instant whose offset from UTC is `utoff` seconds; empty when the
+    // file names nothing there.
+    std::string_view at(double seconds, int32_t utoff) const;
+};
 
 // A zone of the system's database as ICU zones. Their offsets are the same; they differ only where
 // the database's daylight saving time is negative (Irish winter time, Moroccan Ramadan time).
@@ -25,6 +42,7 @@ struct SystemTimeZone {
     // The database's own daylight saving time where it is negative somewhere (Irish winter time is
     // daylight saving time with a saving of -1 hour, as the C library says); none elsewhere.
     std::unique_ptr<icu::BasicTimeZone> daylightFlags;
+    std::shared_ptr<const TimeZoneAbbreviations> abbreviations;
 };
 
 // The zone of an IANA name ("Europe/Berlin", "Asia/Calcutta") in the system's database, with `id`

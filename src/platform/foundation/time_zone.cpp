@@ -28,6 +28,8 @@ struct TimeZone::Impl {
     std::unique_ptr<icu::TimeZone> zone;
     // the database's daylight saving time where it differs from the zone's (see SystemTimeZone)
     std::unique_ptr<icu::TimeZone> daylight;
+    // the database's abbreviations; none for zones that only ICU knows
+    std::shared_ptr<const TimeZoneAbbreviations> abbreviations;
 
     const icu::TimeZone& daylightZone() const { return daylight ? *daylight : *zone; }
 };
@@ -57,6 +59,20 @@ std::optional<TimeZone>& installedSystem() {
 
 UDate udate(Date d) { return d.seconds * 1000.0; }
 
+// The database writes an offset where a zone has no abbreviation in use ("+03", "-0330"); it reads
+// as "GMT+3", "GMT-3:30" (and "-00", a zone without local time, as "GMT").
+std::string readableAbbreviation(std::string_view name) {
+    const bool numeric = name.size() >= 3 && (name[0] == '+' || name[0] == '-') &&
+                         name.find_first_not_of("0123456789", 1) == std::string_view::npos;
+    if (!numeric) return std::string(name);
+    const int hours = (name[1] - '0') * 10 + (name[2] - '0');
+    const int minutes = name.size() >= 5 ? (name[3] - '0') * 10 + (name[4] - '0') : 0;
+    if (hours == 0 && minutes == 0) return "GMT";
+    std::string text = "GMT" + std::string(1, name[0]) + std::to_string(hours);
+    if (minutes != 0) text += (minutes < 10 ? ":0" : ":") + std::to_string(minutes);
+    return text;
+}
+
 std::mutex& zoneCacheMutex() {
     static std::mutex m;
     return m;
@@ -71,6 +87,7 @@ std::shared_ptr<const TimeZone::Impl> systemImpl(std::string_view name, SystemTi
     impl->name = std::string(name);
     impl->zone = std::move(zones.zone);
     impl->daylight = std::move(zones.daylightFlags);
+    impl->abbreviations = std::move(zones.abbreviations);
     return impl;
 }
 
@@ -220,6 +237,10 @@ std::optional<Date> TimeZone::nextDaylightSavingTimeTransition(Date after) const
 }
 
 std::string TimeZone::abbreviation(Date at) const {
+    if (impl_->abbreviations && std::isfinite(at.seconds)) {
+        const std::string_view name = impl_->abbreviations->at(at.seconds, secondsFromGMT(at));
+        if (!name.empty()) return readableAbbreviation(name);
+    }
     // ICU's short specific name by the offset at the date (not by the offsets of today)
     UErrorCode status = U_ZERO_ERROR;
     icu::SimpleDateFormat format(u"z", icu::Locale("en_US"), status);

@@ -57,7 +57,9 @@ public:
     double daylightSavingTimeOffset(Date at) const;
     // The first change of offset after the date; none for a zone without changes ahead.
     std::optional<Date> nextDaylightSavingTimeTransition(Date after) const;
-    // The short specific name at the date in US English ("EST", "GMT+1").
+    // The zone's abbreviation at the date as the time zone database gives it ("CET", "CEST",
+    // "EST", "GMT"); where the database writes an offset ("+03") it reads "GMT+3" ("GMT-3:30").
+    // Zones the database lacks (fixed offsets, ICU's own ids) give ICU's short name ("GMT+3").
     std::string abbreviation(Date at) const;
     std::string localizedName(NameStyle style, const Locale& locale) const;
 

@@ -22,6 +22,7 @@
 #include "app/map/online/klv_online_map_forecast_service.h"
 #include "app/offline/klv_offline_map_forecast_db_service.h"
 #include "app/offline/klv_offline_map_forecast_service.h"
+#include "app/offline/klv_offline_settings_map_info.h"
 #include "devbackend/map_frames.h"
 #include "devbackend/weather.h"
 #include "devbackend_fixture.h"
@@ -252,6 +253,43 @@ TEST_F(MapForecastServiceTest, AnUpdateAsksTheBackendOnlyForTheMissingDatesAndEn
     ASSERT_EQ(asked.size(), 2u) << asked.dump();
     EXPECT_EQ(asked[0], nlohmann::json({a.seconds, b.seconds, c.seconds}));
     EXPECT_EQ(asked[1], nlohmann::json({c.seconds}));
+}
+
+// Every record the service announced.
+class PackRecorder final : public KLVOfflineForecastServiceDelegate {
+public:
+    void offlineForecastServiceDidUpdateWorldForecast(KLVOfflineMapForecastServiceInterface&,
+                                                      const KLVOfflineMapForecastRef& pack) override {
+        if (pack) packs.add(*pack);
+    }
+    testing::Recorder<KLVOfflineMapForecast> packs;
+};
+
+// An archive sent without its length: the records count the bytes received and leave the total
+// unknown, so the settings screen's status has the bytes and no total.
+TEST_F(MapForecastServiceTest, AnArchiveWithoutALengthCountsTheBytesReceived) {
+    const Date first(std::floor(Date::now().seconds / 10800) * 10800 + 10800);
+    for (int i = 0; i < 8; ++i) online->dates.push_back(first + i * 10800.0);
+    configureBackend({{"unsizedNext", 1}});
+    auto service = makeService();
+    auto recorder = std::make_shared<PackRecorder>();
+    service->addDelegate(recorder);
+    service->enableMapForecast();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return service->mapForecastPack()->state == 1; }, 30));
+    const std::int64_t archive = service->mapForecastPack()->receivedSize;
+    EXPECT_GE(archive, KLVOfflineMapForecastService::kMinimumArchiveSize);
+    std::vector<std::int64_t> received;
+    for (const auto& pack : recorder->packs.values()) {
+        if (pack.state != 0 || pack.receivedSize == 0) continue;
+        received.push_back(pack.receivedSize);
+        EXPECT_LT(pack.expectedSize, 1) << "no total is known";
+        const auto status = KLVOfflineSettingsMapInfo::make(std::nullopt, std::make_shared<const KLVOfflineMapForecast>(pack));
+        EXPECT_EQ(status.receivedBytes, pack.receivedSize);
+        EXPECT_EQ(status.expectedBytes, 0);
+    }
+    ASSERT_FALSE(received.empty());
+    EXPECT_TRUE(std::is_sorted(received.begin(), received.end()));
+    EXPECT_EQ(received.back(), archive);
 }
 
 TEST_F(MapForecastServiceTest, AnUntrustedArchiveWritesOnlyTopLevelDigitPngs) {

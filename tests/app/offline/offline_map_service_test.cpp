@@ -3,10 +3,17 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -22,7 +29,9 @@
 #include "app/data/klv_api_request_builder.h"
 #include "app/offline/klv_offline_map_service.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/store/archive.h"
 #include "platform/store/mbtiles.h"
+#include "child_test.h"
 #include "devbackend_fixture.h"
 #include "temp_dir.h"
 
@@ -33,12 +42,17 @@ namespace fs = std::filesystem;
 
 const KLVBBox kServiceBox = KLVBBoxMake({41.3, 2.1}, {41.5, 2.3});
 
-// The newest record of each region the service reported.
+// Every record of each region the service reported.
 class RegionRecorder final : public KLVOfflineMapServiceDelegate {
 public:
     void offlineMapServiceDidUpdateRegion(KLVOfflineMapServiceInterface&, const KLVOfflineRegion& region) override {
         std::lock_guard lock(mutex_);
         latest_.insert_or_assign(region.identifier(), region);
+        history_[region.identifier()].push_back(region);
+    }
+    std::vector<KLVOfflineRegion> history(const std::string& id) {
+        std::lock_guard lock(mutex_);
+        return history_[id];
     }
     std::optional<KLVOfflineRegion> latest(const std::string& id) {
         std::lock_guard lock(mutex_);
@@ -59,19 +73,31 @@ public:
 private:
     std::mutex mutex_;
     std::map<std::string, KLVOfflineRegion> latest_;
+    std::map<std::string, std::vector<KLVOfflineRegion>> history_;
 };
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The service of a test: its regions under `root`, its transfers kept under `session`.
+std::shared_ptr<KLVOfflineMapService> makeService(const std::string& baseURL, const std::shared_ptr<KLVAPI>& api,
+                                                  const fs::path& root, const fs::path& session) {
+    auto builder = std::make_shared<KLVAPIRequestBuilder>(
+        std::make_shared<const KLVAPIInstanceConfig>(baseURL, baseURL + "/apiV9.php"));
+    KLVOfflineMapService::Options options;
+    options.rootDir = root;
+    options.sessionConfiguration = net::URLSessionConfiguration::background("offline-map-test");
+    options.sessionConfiguration.storageDirectory = session;
+    options.apiService = std::make_shared<KLVOfflineMapAPIService>(builder, api.get());
+    return KLVOfflineMapService::create(options);
+}
 
 class OfflineMapServiceTest : public ::testing::Test {
 protected:
     std::shared_ptr<KLVOfflineMapService> startService() {
-        auto builder = std::make_shared<KLVAPIRequestBuilder>(
-            std::make_shared<const KLVAPIInstanceConfig>(backend.baseURL(), backend.baseURL() + "/apiV9.php"));
-        KLVOfflineMapService::Options options;
-        options.rootDir = root;
-        options.sessionConfiguration = net::URLSessionConfiguration::background("offline-map-test");
-        options.sessionConfiguration.storageDirectory = dir.path() / "session";
-        options.apiService = std::make_shared<KLVOfflineMapAPIService>(builder, api.get());
-        auto service = KLVOfflineMapService::create(options);
+        auto service = makeService(backend.baseURL(), api, root, dir.path() / "session");
         if (service) service->addDelegate(recorder);
         return service;
     }
@@ -212,6 +238,115 @@ TEST_F(OfflineMapServiceTest, AnErrorReplyOrATileSetLargerThanAnnouncedIsNotKept
         EXPECT_FALSE(region->localFileURL());
     }
     EXPECT_TRUE(store::MBTilesReader::open(*first->localFileURL())) << "the first region's file is untouched";
+}
+
+// Progress notices follow the bytes of the tile file from the first ones to the last: the backend
+// pauses half-way, so one notice stands between.
+TEST_F(OfflineMapServiceTest, ProgressRisesFromTheFirstBytesToTheWholeFile) {
+    configureBackend({{"stallNext", 1}, {"stallSeconds", 0.5}});
+    auto service = startService();
+    ASSERT_TRUE(service);
+    const std::string id = service->addRegionWithBBox(kServiceBox).identifier();
+    const auto region = recorder->settled(id);
+    ASSERT_TRUE(region);
+    ASSERT_EQ(region->state(), KLVOfflineRegionStateDownloaded) << region->lastError().value_or("");
+    const std::uint64_t whole = region->zipExpectedBytes();
+    ASSERT_GT(whole, 0u);
+    std::vector<double> fractions;
+    for (const auto& record : recorder->history(id))
+        if (record.remoteFileURL() && !record.localFileURL())
+            fractions.push_back(static_cast<double>(record.receivedBytes()) / static_cast<double>(whole));
+    std::string shown;
+    for (double f : fractions) shown += std::to_string(f) + " ";
+    SCOPED_TRACE("fractions: " + shown);
+    ASSERT_GE(fractions.size(), 3u);
+    EXPECT_EQ(fractions.front(), 0) << "the tile set is known, nothing received yet";
+    EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
+    EXPECT_TRUE(std::any_of(fractions.begin(), fractions.end(), [](double f) { return f > 0 && f < 1; }))
+        << "a notice of the first bytes, before the pause half-way";
+    EXPECT_EQ(fractions.back(), 1) << "the last notice counts every byte";
+}
+
+// The program that dies half-way through a download: started by the test below as a copy of this
+// test program. It adds the region and waits to be killed once the first half of the tile file,
+// which the backend sends before it pauses, has had time to reach the disk.
+TEST(OfflineMapDownloadChild, Run) {
+    const char* url = std::getenv("KELVRA_OFFLINE_CHILD_URL");
+    const char* dir = std::getenv("KELVRA_OFFLINE_CHILD_DIR");
+    const char* fd = std::getenv("KELVRA_OFFLINE_CHILD_FD");
+    if (!url || !dir || !fd) GTEST_SKIP() << "runs only as the child of a resume test";
+    auto api = KLVAPI::create();
+    auto service = makeService(url, api, fs::path(dir) / "offline", fs::path(dir) / "session");
+    ASSERT_TRUE(service);
+    auto recorder = std::make_shared<RegionRecorder>();
+    service->addDelegate(recorder);
+    const std::string id = service->addRegionWithBBox(kServiceBox).identifier();
+    ASSERT_TRUE(RunLoop::runUntil(
+        [&] {
+            const auto r = recorder->latest(id);
+            return r && r->receivedBytes() > 0;
+        },
+        30));
+    RunLoop::runUntil([] { return false; }, 1);
+    (void)::write(std::atoi(fd), "h", 1);
+    RunLoop::runUntil([] { return false; }, 30);  // killed long before
+}
+
+// A download whose program was killed half-way goes on at the next start from the bytes it had
+// kept (a ranged request) and ends with the archive the backend serves, byte for byte.
+TEST_F(OfflineMapServiceTest, ADownloadKilledHalfWayResumesByRangeAtTheNextStart) {
+    configureBackend({{"stallNext", 1}, {"stallSeconds", 10}});
+    httplib::Client client(backend.host(), backend.port());
+    client.Delete("/_devbackend/requests");
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = testing::startChildTest("OfflineMapDownloadChild.Run",
+                                                {"KELVRA_OFFLINE_CHILD_URL=" + backend.baseURL(),
+                                                 "KELVRA_OFFLINE_CHILD_DIR=" + dir.path().string(),
+                                                 "KELVRA_OFFLINE_CHILD_FD=" + std::to_string(pipeFds[1])},
+                                                dir.path() / "child.log");
+    ASSERT_GT(child, 0);
+    ::close(pipeFds[1]);
+    pollfd half{pipeFds[0], POLLIN, 0};
+    const bool halfWay = ::poll(&half, 1, 60000) == 1;
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(pipeFds[0]);
+    ASSERT_TRUE(halfWay) << "the child never received a byte: " << readFile(dir.path() / "child.log");
+
+    auto service = startService();
+    ASSERT_TRUE(service);
+    const auto regions = service->regions();
+    ASSERT_EQ(regions.size(), 1u) << "the region stays stored";
+    const auto region = recorder->settled(regions.front().identifier());
+    ASSERT_TRUE(region);
+    ASSERT_EQ(region->state(), KLVOfflineRegionStateDownloaded) << region->lastError().value_or("");
+
+    // the backend's journal: the whole request of the dead program, then one from where it stopped
+    auto journal = client.Get("/_devbackend/requests");
+    ASSERT_TRUE(journal && journal->status == 200);
+    std::vector<std::string> ranges;
+    const auto requests = nlohmann::json::parse(journal->body)["requests"];
+    for (const auto& request : requests)
+        if (request.value("path", "").rfind("/api/mbtiles-file/", 0) == 0)
+            ranges.push_back(request["headers"].value("Range", ""));
+    ASSERT_EQ(ranges.size(), 2u) << journal->body.substr(0, 3000);
+    EXPECT_EQ(ranges[0], "");
+    ASSERT_EQ(ranges[1].rfind("bytes=", 0), 0u) << ranges[1];
+    const std::uint64_t from = std::stoull(ranges[1].substr(6));
+    EXPECT_GT(from, 0u);
+    EXPECT_LE(from, region->zipExpectedBytes() / 2);
+
+    // the tile set unpacked from the archive fetched whole
+    auto whole = client.Get(region->remoteFileURL()->substr(backend.baseURL().size()));
+    ASSERT_TRUE(whole && whole->status == 200);
+    ASSERT_EQ(whole->body.size(), region->zipExpectedBytes());
+    const fs::path zip = dir.path() / "whole.zip";
+    std::ofstream(zip, std::ios::binary) << whole->body;
+    ASSERT_TRUE(store::unpackArchive(zip, dir.path() / "whole"));
+    const fs::path name = region->localFileURL()->filename();
+    EXPECT_TRUE(readFile(*region->localFileURL()) == readFile(dir.path() / "whole" / name)) << "the tile sets differ";
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ struct SystemOffset {
     double from = 0;
     int offset = 0;  // seconds east of UTC
     bool daylight = false;
+    std::string abbreviation;  // as TimeZone writes it: "CET", or "GMT+3" where the database has "+03"
 };
 using SystemOffsets = std::map<std::string, std::vector<SystemOffset>>;
 
@@ -58,9 +59,22 @@ int zdumpSeconds(const std::string& text) {
                    std::stoi(digits.substr(4, 2)));
 }
 
+// "GMT", "GMT+3", "GMT-3:30"
+std::string gmtOffsetName(int seconds) {
+    if (seconds == 0) return "GMT";
+    const int magnitude = std::abs(seconds);
+    std::string name = std::string("GMT") + (seconds < 0 ? "-" : "+") + std::to_string(magnitude / 3600);
+    if (magnitude / 60 % 60 != 0) {
+        char minutes[8];
+        std::snprintf(minutes, sizeof minutes, ":%02d", magnitude / 60 % 60);
+        name += minutes;
+    }
+    return name;
+}
+
 // `zdump -i -c FROM,TO` prints each zone's offset at the start of the range and each change after it in
 // local time after the change: "2026-04-24<TAB>01<TAB>+03<TAB>EEST<TAB>1" (a last field of 1 flags
-// daylight saving time). zdump runs in a process of its own: $TZ is never touched here.
+// daylight saving time; the abbreviation is left out where it is the offset itself, "+03"). zdump runs in a process of its own: $TZ is never touched here.
 SystemOffsets systemOffsets(const std::vector<std::string>& names, int fromYear, int toYear) {
     std::string command = "zdump -i -c " + std::to_string(fromYear) + "," + std::to_string(toYear);
     for (const auto& name : names) {
@@ -95,6 +109,7 @@ SystemOffsets systemOffsets(const std::vector<std::string>& names, int fromYear,
         SystemOffset o;
         o.offset = zdumpSeconds(fields[2]);
         o.daylight = fields.size() >= 5 && fields[4] == "1";
+        o.abbreviation = fields.size() >= 4 && !fields[3].empty() ? fields[3] : gmtOffsetName(o.offset);
         if (fields[0] == "-") {
             o.from = -1e18;
         } else {
@@ -145,12 +160,14 @@ TEST(SystemTimeZoneRules, EveryZoneAgreesWithTheCLibrary) {
                             const Date at = testing::utcDate(year, month, day, hour);
                             const SystemOffset& expected = systemOffsetAt(offsets, at);
                             if (zone->secondsFromGMT(at) == expected.offset &&
-                                zone->isDaylightSavingTime(at) == expected.daylight)
+                                zone->isDaylightSavingTime(at) == expected.daylight &&
+                                zone->abbreviation(at) == expected.abbreviation)
                                 continue;
                             ADD_FAILURE() << name << " at " << formatUTCMilliseconds(at) << ": "
                                           << zone->secondsFromGMT(at) << " s, daylight saving "
-                                          << zone->isDaylightSavingTime(at) << "; the C library says "
-                                          << expected.offset << " s, " << expected.daylight;
+                                          << zone->isDaylightSavingTime(at) << ", " << zone->abbreviation(at)
+                                          << "; the C library says " << expected.offset << " s, "
+                                          << expected.daylight << ", " << expected.abbreviation;
                             ASSERT_LT(++failures, 20);
                         }
                     }
@@ -220,7 +237,8 @@ TEST(SystemTimeZoneRules, CairosDayOfTheChangeStartsAtTheFirstValidInstant) {
 TEST(SystemTimeZoneRules, NegativeDaylightSavingTimeKeepsICUsNames) {
     // The database counts Irish winter time as daylight saving time, an hour below summer time's
     // standard offset; ICU names summer time the daylight one. The flags follow the database, the
-    // names ICU: summer is "Irish Standard Time", winter "Greenwich Mean Time".
+    // names in words ICU: summer is "Irish Standard Time", winter "Greenwich Mean Time"; the
+    // abbreviations are the database's.
     const TimeZone dublin = testing::namedZone("Europe/Dublin");
     const Date winter = testing::utcDate(2026, 1, 15, 12), summer = testing::utcDate(2026, 7, 15, 12);
     EXPECT_EQ(dublin.secondsFromGMT(winter), 0);
@@ -229,10 +247,40 @@ TEST(SystemTimeZoneRules, NegativeDaylightSavingTimeKeepsICUsNames) {
     EXPECT_EQ(dublin.daylightSavingTimeOffset(winter), -3600);
     EXPECT_FALSE(dublin.isDaylightSavingTime(summer));
     EXPECT_EQ(dublin.abbreviation(winter), "GMT");
-    EXPECT_EQ(dublin.abbreviation(summer), "GMT+1");
+    EXPECT_EQ(dublin.abbreviation(summer), "IST");
     const DateFormatter names("zzzz HH:mm", Locale("en_US"), dublin);
     EXPECT_EQ(names.string(winter), "Greenwich Mean Time 12:00");
     EXPECT_EQ(names.string(summer), "Irish Standard Time 13:00");
+}
+
+TEST(SystemTimeZoneRules, AbbreviationsAreTheDatabasesAtTheInstant) {
+    const Date winter = testing::utcDate(2026, 1, 15, 12), summer = testing::utcDate(2026, 7, 15, 12);
+    const struct {
+        const char* zone;
+        Date at;
+        const char* abbreviation;
+    } cases[] = {
+        {"Europe/Madrid", winter, "CET"},
+        {"Europe/Madrid", summer, "CEST"},
+        {"Europe/Madrid", testing::utcDate(2045, 7, 15), "CEST"},  // past the file's transitions
+        {"Africa/Abidjan", summer, "GMT"},
+        {"Atlantic/Canary", winter, "WET"},
+        {"America/New_York", winter, "EST"},
+        {"America/New_York", summer, "EDT"},
+        {"PST", summer, "PDT"},  // an old id that stands for a zone of the database
+        // the database's numeric ones
+        {"Europe/Istanbul", summer, "GMT+3"},
+        {"America/Sao_Paulo", winter, "GMT-3"},
+        {"Asia/Kathmandu", winter, "GMT+5:45"},
+        {"Etc/GMT-14", winter, "GMT+14"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(testing::namedZone(c.zone).abbreviation(c.at), c.abbreviation)
+            << c.zone << " at " << formatUTCMilliseconds(c.at);
+    // zones outside the database keep ICU's names
+    EXPECT_EQ(TimeZone::gmt().abbreviation(summer), "GMT");
+    EXPECT_EQ(TimeZone::forSecondsFromGMT(10800).abbreviation(summer), "GMT+3");
+    EXPECT_EQ(testing::namedZone("GMT+03:00").abbreviation(summer), "GMT+3");
 }
 
 TEST(SystemTimeZoneRules, NamesThatAreNotZonesStayUnknown) {
@@ -322,15 +370,20 @@ TEST_F(DatabaseFolder, AFileWithOnlyARuleFollowsIt) {
         int standard;
         const char* springChange;
         const char* autumnChange;
+        const char* standardName;
+        const char* daylightName;
     };
     const Case cases[] = {
-        {"CET-1CEST,M3.5.0,M10.5.0/3", 3600, "2026-03-29T01:00:00.000Z", "2026-10-25T01:00:00.000Z"},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", 3600, "2026-03-29T01:00:00.000Z", "2026-10-25T01:00:00.000Z", "CET", "CEST"},
         // the changes at -1:00 (the evening before) and at midnight
-        {"<-02>2<-01>,M3.5.0/-1,M10.5.0/0", -7200, "2026-03-29T01:00:00.000Z", "2026-10-25T01:00:00.000Z"},
+        {"<-02>2<-01>,M3.5.0/-1,M10.5.0/0", -7200, "2026-03-29T01:00:00.000Z", "2026-10-25T01:00:00.000Z", "GMT-2",
+         "GMT-1"},
         // the change at 24:00, the end of the last Thursday
-        {"EET-2EEST,M4.5.5/0,M10.5.4/24", 7200, "2026-04-23T22:00:00.000Z", "2026-10-29T21:00:00.000Z"},
+        {"EET-2EEST,M4.5.5/0,M10.5.4/24", 7200, "2026-04-23T22:00:00.000Z", "2026-10-29T21:00:00.000Z", "EET",
+         "EEST"},
         // southern: summer time over the new year, changes at 02:00 and 03:00 by the wall clock
-        {"AEST-10AEDT,M10.1.0,M4.1.0/3", 36000, "2026-10-03T16:00:00.000Z", "2026-04-04T16:00:00.000Z"},
+        {"AEST-10AEDT,M10.1.0,M4.1.0/3", 36000, "2026-10-03T16:00:00.000Z", "2026-04-04T16:00:00.000Z", "AEST",
+         "AEDT"},
     };
     for (const Case& c : cases) {
         const std::string name = std::string("Test/") + std::to_string(&c - cases);
@@ -343,6 +396,9 @@ TEST_F(DatabaseFolder, AFileWithOnlyARuleFollowsIt) {
         EXPECT_TRUE(zone->isDaylightSavingTime(spring)) << c.footer;
         EXPECT_EQ(zone->secondsFromGMT(autumn - 1), c.standard + 3600) << c.footer;
         EXPECT_EQ(zone->secondsFromGMT(autumn), c.standard) << c.footer;
+        EXPECT_EQ(zone->abbreviation(spring - 1), c.standardName) << c.footer;
+        EXPECT_EQ(zone->abbreviation(spring), c.daylightName) << c.footer;
+        EXPECT_EQ(zone->abbreviation(autumn), c.standardName) << c.footer;
         const Date first = std::min(spring, autumn);
         EXPECT_EQ(zone->nextDaylightSavingTimeTransition(first - 86400), first) << c.footer;
     }

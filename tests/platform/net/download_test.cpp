@@ -1,7 +1,5 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,14 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "child_test.h"
 #include "loopback_server.h"
 #include "net_test_support.h"
 #include "platform/net/session_store.h"
 #include "platform/net/url_session.h"
 #include "recorder.h"
 #include "temp_dir.h"
-
-extern char** environ;
 
 namespace kelvra::net {
 namespace {
@@ -147,28 +144,11 @@ TEST(DownloadChild, Run) {
 }
 
 pid_t startChild(const std::string& url, const fs::path& store, int signalFd) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    env.push_back("KELVRA_NET_CHILD=1");
-    env.push_back("KELVRA_NET_CHILD_URL=" + url);
-    env.push_back("KELVRA_NET_CHILD_STORE=" + store.string());
-    env.push_back("KELVRA_NET_CHILD_FD=" + std::to_string(signalFd));
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string exe = fs::read_symlink("/proc/self/exe").string();
-    std::string filter = "--gtest_filter=DownloadChild.Run";
-    char* argv[] = {exe.data(), filter.data(), nullptr};
-    int devnull = ::open((store / "child.log").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        ::dup2(devnull, STDOUT_FILENO);
-        ::execve(exe.c_str(), argv, envp.data());
-        ::_exit(127);
-    }
-    ::close(devnull);
-    return pid;
+    return testing::startChildTest("DownloadChild.Run",
+                                   {"KELVRA_NET_CHILD=1", "KELVRA_NET_CHILD_URL=" + url,
+                                    "KELVRA_NET_CHILD_STORE=" + store.string(),
+                                    "KELVRA_NET_CHILD_FD=" + std::to_string(signalFd)},
+                                   store / "child.log");
 }
 
 TEST(DownloadTest, ANamedSessionResumesADownloadWhoseProgramWasKilled) {

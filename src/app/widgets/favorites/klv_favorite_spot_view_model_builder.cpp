@@ -36,8 +36,12 @@ constexpr double kFreezingK = 273.15;
 // An average of readings at freezing may land a few ulps above it.
 constexpr double kFreezingTolerance = 1e-9;
 
-std::string favoriteRowIdentifier(const std::string& itemID, const std::string& prefix) {
-    return KLVAppLinkBuilder::appLinkForSpotID(itemID, prefix).urlString();
+// A station's row links to the station, so that spot 1 and station 1, both favourites, are two
+// rows of the list.
+std::string favoriteRowIdentifier(const std::string& itemID, bool station, const std::string& prefix) {
+    return (station ? KLVAppLinkBuilder::appLinkForMeteostationID(itemID, prefix)
+                    : KLVAppLinkBuilder::appLinkForSpotID(itemID, prefix))
+        .urlString();
 }
 
 std::string windText(double speedMS) {
@@ -135,7 +139,7 @@ KLVFavoriteSpotCompactViewModelPtr KLVFavoriteSpotViewModelBuilder::p_favoriteSp
     const Date now = Date::now();
     auto row = std::make_shared<KLVFavoriteSpotCompactViewModel>();
     row->style = KLVFavoriteSpotCompactCellStyle::sharedSpotStyle();
-    row->setIdentifier(favoriteRowIdentifier(spot.ID, vmPrefix_));
+    row->setIdentifier(favoriteRowIdentifier(spot.ID, spot.type == KLVSpotViewModelTypeMeteostation, vmPrefix_));
     row->title = spot.simplifiedName;
     row->isMeteostation = spot.type == KLVSpotViewModelTypeMeteostation;
     row->isFavorite = spot.isFavorited();
@@ -235,7 +239,7 @@ std::vector<KLVBaseViewModelPtr> KLVFavoriteSpotViewModelBuilder::viewModelsForM
     if (barOff) isLoading = false;
     auto row = std::make_shared<KLVFavoriteSpotCompactViewModel>();
     row->style = KLVFavoriteSpotCompactCellStyle::sharedMeteostationStyle();
-    row->setIdentifier(favoriteRowIdentifier(station.ID, vmPrefix_));
+    row->setIdentifier(favoriteRowIdentifier(station.ID, true, vmPrefix_));
     row->title = station.simplifiedName;
     row->isMeteostation = true;
     row->isFavorite = station.isFavorited();

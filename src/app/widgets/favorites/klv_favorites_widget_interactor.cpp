@@ -130,30 +130,30 @@ std::vector<KLVSpotViewModel> KLVFavoritesWidgetInteractor::p_sorted(std::vector
 
 void KLVFavoritesWidgetInteractor::p_handleSpotsOnMain(const std::vector<KLVSpotViewModel>& spots,
                                                        std::int64_t sortType) {
-    std::set<std::string> ids;
-    for (const auto& spot : spots) ids.insert(spot.ID);
-    const bool sameSet = ids == displayedSpots_;
+    std::set<std::string> keys;
+    for (const auto& spot : spots) keys.insert(KLVSpotsWidgetState::keyForSpot(spot));
+    const bool sameSet = keys == displayedSpots_;
     if (sameSet) {
         const std::string pinnedID = lastPinnedSpot_ ? lastPinnedSpot_->first : std::string();
         const bool pinned = lastPinnedSpot_ && lastPinnedSpot_->second;
         const auto it = cachedSpots_->find(pinnedID);
         if (it != cachedSpots_->end() && it->second.pinned == pinned) return;
     }
-    displayedSpots_ = std::move(ids);
+    displayedSpots_ = std::move(keys);
 
-    ItemMap byID;
+    ItemMap byKey;
     std::vector<KLVSpotViewModel> pinnedList;
     std::vector<KLVSpotViewModel> rest;
     for (KLVSpotViewModel spot : spots) {
         spot.favorited = spot.isFavorited();
-        byID.insert_or_assign(spot.ID, spot);
+        byKey.insert_or_assign(KLVSpotsWidgetState::keyForSpot(spot), spot);
         (spot.pinned ? pinnedList : rest).push_back(std::move(spot));
     }
     auto list = KLVSpotViewModel::sortSpotsByModificationTimestamp(std::move(pinnedList));
     auto others = p_sorted(std::move(rest), sortType);
     list.insert(list.end(), std::make_move_iterator(others.begin()), std::make_move_iterator(others.end()));
-    const bool hasItems = !byID.empty();
-    cachedSpots_ = std::make_shared<const ItemMap>(std::move(byID));
+    const bool hasItems = !byKey.empty();
+    cachedSpots_ = std::make_shared<const ItemMap>(std::move(byKey));
 
     if (sameSet && lastState_ && lastState_->forecastsBySpotID && lastState_->dataByMeteostationID) {
         lastState_->spots = std::move(list);
@@ -196,11 +196,11 @@ void KLVFavoritesWidgetInteractor::p_loadForecasts() {
         if (!self) return;
         std::vector<std::string> spotIDs;
         std::vector<std::string> stationIDs;
-        for (const auto& [id, item] : *self->cachedSpots_) {
+        for (const auto& [key, item] : *self->cachedSpots_) {
             if (item.type == KLVSpotViewModelTypeSpot) {
-                spotIDs.push_back(id);
+                spotIDs.push_back(item.ID);
             } else if (item.type == KLVSpotViewModelTypeMeteostation && !item.disabled) {
-                stationIDs.push_back(id);
+                stationIDs.push_back(item.ID);
             }
         }
         self->p_startLoadingDataForMeteostaionsIDs(stationIDs);
@@ -313,31 +313,33 @@ void KLVFavoritesWidgetInteractor::p_didChangeWidgetSettings() {
 
 // --- Pin and delete.
 
-void KLVFavoritesWidgetInteractor::setSpotWithID(const std::string& itemID, bool pinned) {
-    favorites_.setPinned(itemID, p_typeOfItem(itemID), pinned);
-    lastPinnedSpot_ = std::make_pair(itemID, pinned);
+void KLVFavoritesWidgetInteractor::setSpotWithID(const std::string& itemKey, bool pinned) {
+    const auto [id, type] = p_itemOfKey(itemKey);
+    favorites_.setPinned(id, type, pinned);
+    lastPinnedSpot_ = std::make_pair(itemKey, pinned);
 }
 
-void KLVFavoritesWidgetInteractor::deleteFromFavoritesSpotWithID(const std::string& itemID) {
-    if (itemID.empty()) return;
-    if (lastPinnedSpot_ && lastPinnedSpot_->first == itemID) lastPinnedSpot_.reset();
-    const std::int32_t type = p_typeOfItem(itemID);
-    favorites_.setPinned(itemID, type, false);
+void KLVFavoritesWidgetInteractor::deleteFromFavoritesSpotWithID(const std::string& itemKey) {
+    if (itemKey.empty()) return;
+    if (lastPinnedSpot_ && lastPinnedSpot_->first == itemKey) lastPinnedSpot_.reset();
+    const auto [id, type] = p_itemOfKey(itemKey);
+    favorites_.setPinned(id, type, false);
     if (type == KLVSpotViewModelTypeMeteostation) {
-        favorites_.toggleMeteostation(itemID);
+        favorites_.toggleMeteostation(id);
     } else {
-        favorites_.toggleSpot(itemID);
+        favorites_.toggleSpot(id);
     }
     reloadSpots();
 }
 
-std::int32_t KLVFavoritesWidgetInteractor::p_typeOfItem(const std::string& itemID) const {
-    const auto item = spotByID(itemID);
-    return item ? item->type : KLVSpotViewModelTypeSpot;
+std::pair<std::string, std::int32_t> KLVFavoritesWidgetInteractor::p_itemOfKey(const std::string& itemKey) const {
+    const auto item = spotByID(itemKey);
+    if (item) return {item->ID, item->type};
+    return {itemKey, KLVSpotViewModelTypeSpot};
 }
 
-bool KLVFavoritesWidgetInteractor::isPinnedSpotWithID(const std::string& itemID) const {
-    const auto item = spotByID(itemID);
+bool KLVFavoritesWidgetInteractor::isPinnedSpotWithID(const std::string& itemKey) const {
+    const auto item = spotByID(itemKey);
     return item && item->pinned;
 }
 

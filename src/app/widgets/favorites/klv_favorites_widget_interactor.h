@@ -37,10 +37,12 @@ public:
     // Reloads forecasts and station readings; animated: while the state has no forecasts (no
     // readings) at all, every spot (station) row shows a spinner meanwhile.
     virtual void loadForecastsAnimated(bool animated) = 0;
-    virtual void setSpotWithID(const std::string& itemID, bool pinned) = 0;
-    virtual void deleteFromFavoritesSpotWithID(const std::string& itemID) = 0;
+    // Items are named by their key (`KLVSpotsWidgetState::keyForSpot`: a spot's id,
+    // "meteostation:<id>" for a station), since a spot and a station may share an id.
+    virtual void setSpotWithID(const std::string& itemKey, bool pinned) = 0;
+    virtual void deleteFromFavoritesSpotWithID(const std::string& itemKey) = 0;
     // The pin of the item on show; false when it is not on show.
-    virtual bool isPinnedSpotWithID(const std::string& itemID) const = 0;
+    virtual bool isPinnedSpotWithID(const std::string& itemKey) const = 0;
 };
 
 class KLVFavoritesWidgetInteractor : public KLVSpotsWidgetInteractor, public KLVFavoritesWidgetInteractorInput {
@@ -78,9 +80,9 @@ public:
     void handleSpots(const std::vector<KLVSpotViewModel>& spots, std::int64_t sortType,
                      std::uint64_t limit = 0) override;
     void loadForecastsAnimated(bool animated) override;
-    void setSpotWithID(const std::string& itemID, bool pinned) override;
-    void deleteFromFavoritesSpotWithID(const std::string& itemID) override;
-    bool isPinnedSpotWithID(const std::string& itemID) const override;
+    void setSpotWithID(const std::string& itemKey, bool pinned) override;
+    void deleteFromFavoritesSpotWithID(const std::string& itemKey) override;
+    bool isPinnedSpotWithID(const std::string& itemKey) const override;
 
     const KLVFavoritesWidgetStatePtr& favoritesState() const { return lastState_; }
     bool canRefreshSpotsForecasts() const { return canRefreshSpotsForecasts_; }
@@ -94,10 +96,11 @@ public:
     void p_didChangeWidgetSettings();
 
 private:
+    // By item key.
     using ItemMap = std::map<std::string, KLVSpotViewModel>;
 
-    // The kind of the item on show with that id (a spot when none is).
-    std::int32_t p_typeOfItem(const std::string& itemID) const;
+    // The id and kind of the item on show with that key (a spot of that id when none is).
+    std::pair<std::string, std::int32_t> p_itemOfKey(const std::string& itemKey) const;
     void p_startReachability();
     void p_handleSpotsOnMain(const std::vector<KLVSpotViewModel>& spots, std::int64_t sortType);
     void p_startLoadingDataForMeteostaionsIDs(const std::vector<std::string>& ids);
@@ -107,13 +110,13 @@ private:
 
     FavoritesServices favorites_;
     std::shared_ptr<net::ReachabilityMonitor> reachability_;
-    std::set<std::string> displayedSpots_;
+    std::set<std::string> displayedSpots_;  // item keys
     // Replaced as a whole, never changed in place.
     std::shared_ptr<const ItemMap> cachedSpots_ = std::make_shared<const ItemMap>();
     KLVFavoritesWidgetStatePtr lastState_;
     bool canRefreshSpotsForecasts_ = false;
     bool canRefreshMeteostationsData_ = false;
-    std::optional<std::pair<std::string, bool>> lastPinnedSpot_;
+    std::optional<std::pair<std::string, bool>> lastPinnedSpot_;  // item key, pinned
     bool observing_ = false;
 };
 

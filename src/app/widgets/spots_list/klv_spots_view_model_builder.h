@@ -57,7 +57,8 @@ public:
     bool showEmptyBanner = false;
     std::function<void()> onMoreButtonCallback;
     std::function<void()> onEmptyButtonClick;
-    std::function<void(const std::string& spotID)> onLongPressCallback;
+    // With the item's key (`KLVSpotsWidgetState::keyForSpot`): a spot's id, "meteostation:<id>".
+    std::function<void(const std::string& itemKey)> onLongPressCallback;
 
     const std::string& vmPrefix() const { return spotBuilder_->vmPrefix(); }
     const std::shared_ptr<KLVSpotViewModelBuilder>& spotBuilder() const { return spotBuilder_; }

@@ -141,7 +141,11 @@ void KLVSpotsWidgetPresenter::didSelectViewModel(const KLVBaseViewModelPtr& view
 void KLVSpotsWidgetPresenter::didLongPressViewModel(const KLVBaseViewModelPtr& viewModel) {
     if (!viewModel || !viewModelBuilder_->onLongPressCallback) return;
     const auto link = KLVAppLink::fromURLString(viewModel->identifier());
-    if (link.spotID) viewModelBuilder_->onLongPressCallback(*link.spotID);
+    if (link.meteostationID && !link.meteostationID->empty()) {
+        viewModelBuilder_->onLongPressCallback(KLVSpotsWidgetState::keyForMeteostationID(*link.meteostationID));
+    } else if (link.spotID) {
+        viewModelBuilder_->onLongPressCallback(*link.spotID);
+    }
 }
 
 void KLVSpotsWidgetPresenter::didPressMoreButton() {

@@ -240,9 +240,7 @@ TEST_F(FormBuilderTest, ModelSelectorItemsAndSelection) {
 TEST_F(FormBuilderTest, DateLineJoinsPlaceAndUpdateParts) {
     auto state = baseState();
     state.forecast = forecast(Date(kNow), {{KLVForecastModelTypeECMWF, Date(kNow - 7200)}, {KLVForecastModelTypeGFS27, Date(kNow - 3600)}});
-    const auto zone = *TimeZone::named("Europe/Madrid");
-    const std::string place = "Spot time: *" + session->timeStringWithAmPmForDate(Date(kNow), 3600) + "* (" +
-                              zone.abbreviation(Date(kNow)) + ")";
+    const std::string place = "Spot time: *" + session->timeStringWithAmPmForDate(Date(kNow), 3600) + "* (CET)";
     const std::string sep = "  \u2022\u00A0\u00A0";
     const std::string ago = KLVTextFormatHelper::timeAgoForDate(Date(kNow - 3600));
     EXPECT_EQ(builder().p_forecastDateText(state), place + sep + "Updated  *" + ago + "*");

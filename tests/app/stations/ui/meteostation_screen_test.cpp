@@ -223,12 +223,16 @@ TEST_F(MeteostationScreenTest, StripReadsRealReadingsOnly) {
 TEST(MeteostationViewController, ZoneLineNamesTheStationsZoneAndTheTimeThere) {
     const KLVSpotViewModel madrid = stationNamed("st-1");
     // Midnight UTC is one o'clock in Madrid's winter; standing alone, the 12-hour time says AM.
-    const std::string zone = "Spot time - Europe/Madrid (" + TimeZone::named("Europe/Madrid")->abbreviation(Date(kT0)) + "): ";
+    const std::string zone = "Spot time - Europe/Madrid (CET): ";
     for (const auto& [unit, time] : {std::pair{0, "01:00"}, std::pair{1, "01:00 AM"}}) {
         YQSession::session()->setTimeUnit(unit);
         EXPECT_EQ(KLVMeteostationViewController::timeZoneLineForStation(madrid, Date(kT0)), zone + time) << unit;
     }
     YQSession::session()->setTimeUnit(0);
+    // the abbreviation of the instant: summer time in July
+    const Date july(kT0 - 150 * 86400);
+    EXPECT_EQ(KLVMeteostationViewController::timeZoneLineForStation(madrid, july),
+              "Spot time - Europe/Madrid (CEST): 02:00");
     KLVSpotViewModel unplaced;
     unplaced.ID = "st-2";
     EXPECT_EQ(KLVMeteostationViewController::timeZoneLineForStation(unplaced, Date(kT0)), "")

@@ -128,6 +128,19 @@ SunDayTable sunDayTable(const TimeZone& zone, const Location& place, double kDay
     return day;
 }
 
+// The hour row's legend names the spot's zone and its abbreviation at the time the table is made.
+TEST(KLVForecastTableBuilder, HourLegendNamesTheZoneAndItsAbbreviationNow) {
+    const struct {
+        const char* zone;
+        const char* title;
+    } cases[] = {{"Europe/Madrid", "Time, Europe/Madrid (CEST)"}, {"Europe/Istanbul", "Time, Europe/Istanbul (GMT+3)"}};
+    for (const auto& c : cases) {
+        sunDayTable(*TimeZone::named(c.zone), Location(40, 0));  // in June
+        EXPECT_EQ(KLVWindTableWindHourRow::classLegendTitle(), c.title);
+    }
+    KLVWindTableWindHourRow::setLegendTitle(std::nullopt);
+}
+
 // The night shading follows the sun of the spot's own local day, also where the clock runs a day
 // ahead of the longitude (UTC+13 and more near the date line): daylight hours are not shaded and
 // the hours around midnight are. Elsewhere the sun times are the ones the table always had.

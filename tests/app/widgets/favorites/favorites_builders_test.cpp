@@ -8,12 +8,14 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/form/cells/charts/klv_color_bar_cell.h"
 #include "app/form/cells/labels_buttons/klv_detailed_label_cell.h"
+#include "app/root/klv_app_link.h"
 #include "app/widgets/favorites/klv_favorite_spot_view_model_builder.h"
 #include "app/widgets/favorites/klv_favorites_widget_state.h"
 #include "app/widgets/favorites/klv_favorites_widget_view_models_builder.h"
@@ -341,6 +343,43 @@ TEST(FavoritesWidgetViewModelsBuilder, StationRowsGetTheirDataAndAreRenewedInPla
     EXPECT_TRUE(builder->actualizedMeteostationViewModels({rows[0], rows[1]}).empty());
 }
 
+// The latest reading of one station: `speed` m/s a minute ago.
+KLVFavoritesWidgetState::StationData stationReading(const std::string& id, double speed) {
+    return KLVFavoritesWidgetState::StationData{
+        {id, std::make_shared<KLVMeteostationData>(std::vector<KLVMeteosationMetering>{
+                 {Date(kNow - 60), KLVForecastParameterTypeWindSpeed, speed}})}};
+}
+
+// Spot 1 and station 1 are two rows with identifiers of their own: a new reading renews the
+// station's row only, and a selection names the station.
+TEST(FavoritesWidgetViewModelsBuilder, ASpotAndAStationOfOneIdAreTwoRows) {
+    testing::ScopedVirtualClock clock{kNow};
+    auto builder = listBuilder();
+    KLVFavoritesWidgetState state;
+    state.spots = {item("1"), item("1", KLVSpotViewModelTypeMeteostation)};
+    const auto reading = [](double speed) { return stationReading("1", speed); };
+    state.forecastsBySpotID = KLVFavoritesWidgetState::Forecasts{{"1", forecast()}};
+    state.dataByMeteostationID = reading(5);
+    const auto shown = builder->viewModelsForState(state);
+    ASSERT_EQ(shown.size(), 4u) << "spot card of three rows, station";
+    const auto station = std::dynamic_pointer_cast<KLVFavoriteSpotCompactViewModel>(shown[3]);
+    ASSERT_TRUE(station && station->isMeteostation);
+    std::set<std::string> identifiers;
+    for (const auto& row : shown) identifiers.insert(row->identifier());
+    EXPECT_EQ(identifiers.size(), shown.size()) << "no two rows share an identifier";
+    const KLVAppLink spotLink = KLVAppLink::fromURLString(shown[0]->identifier());
+    const KLVAppLink stationLink = KLVAppLink::fromURLString(station->identifier());
+    EXPECT_EQ(spotLink.spotID, "1");
+    EXPECT_EQ(stationLink.meteostationID, "1");
+    EXPECT_FALSE(stationLink.spotID);
+
+    state.dataByMeteostationID = reading(9);
+    const auto rows = builder->viewModelsForState(state);
+    ASSERT_EQ(rows.size(), 4u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(rows[i], shown[i]) << "spot row " << i << " kept";
+    EXPECT_NE(rows[3], shown[3]) << "the station row renewed";
+    EXPECT_NE(std::dynamic_pointer_cast<KLVFavoriteSpotCompactViewModel>(rows[3])->wind, station->wind);
+}
 
 // A rebuild hands back the row objects that show the same (their old handlers dropped, since the
 // widget binds its own on every row again) and new objects only where something changed; a colour
@@ -351,11 +390,7 @@ TEST(FavoritesWidgetViewModelsBuilder, UnchangedRowsAreHandedBackAndChangedOnesR
     builder->title = "Favourites";
     KLVFavoritesWidgetState state;
     state.spots = {item("1"), item("m1", KLVSpotViewModelTypeMeteostation)};
-    const auto reading = [](double speed) {
-        return KLVFavoritesWidgetState::StationData{
-            {"m1", std::make_shared<KLVMeteostationData>(std::vector<KLVMeteosationMetering>{
-                       {Date(kNow - 60), KLVForecastParameterTypeWindSpeed, speed}})}};
-    };
+    const auto reading = [](double speed) { return stationReading("m1", speed); };
     state.forecastsBySpotID = KLVFavoritesWidgetState::Forecasts{{"1", forecast()}};
     state.dataByMeteostationID = reading(5);
     auto shown = builder->viewModelsForState(state);

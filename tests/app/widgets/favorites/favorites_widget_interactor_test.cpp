@@ -67,9 +67,11 @@ struct StubForecasts : KLVForecastOnlineServiceInterface {
 
 struct StubStations : KLVMeteostationsServiceInterface {
     std::vector<Promise<KlvMeteostationDataAndRatePackRef>> loads;
+    std::vector<std::vector<std::string>> asked;
     Promise<KLVMeteostationDataRef> loadMeteostationDataForID(const std::string&) override { return {}; }
-    Promise<KlvMeteostationDataAndRatePackRef> loadDataForMeteostationIDs(const std::vector<std::string>&, bool,
+    Promise<KlvMeteostationDataAndRatePackRef> loadDataForMeteostationIDs(const std::vector<std::string>& ids, bool,
                                                                           bool) override {
+        asked.push_back(ids);
         loads.emplace_back();
         return loads.back();
     }
@@ -267,14 +269,35 @@ TEST_F(FavoritesWidgetInteractorTest, BarTypeOffLoadsNothingAndSettingsRepublish
 TEST_F(FavoritesWidgetInteractorTest, DeletingTheLastPinnedItemClearsItsPinAndRemovesItByKind) {
     favorites = {favorite("1"), favorite("m1", 1)};
     auto interactor = loaded({"1"}, {"m1"});
-    interactor->setSpotWithID("m1", true);
+    interactor->setSpotWithID("meteostation:m1", true);
     interactor->deleteFromFavoritesSpotWithID("");
-    interactor->deleteFromFavoritesSpotWithID("m1");
+    interactor->deleteFromFavoritesSpotWithID("meteostation:m1");
     EXPECT_FALSE(interactor->lastPinnedSpot());
     EXPECT_EQ(calls, (std::vector<std::string>{"pin station m1", "unpin station m1", "toggle station m1"}));
     interactor->deleteFromFavoritesSpotWithID("1");
     EXPECT_EQ(calls.back(), "toggle spot 1");
     EXPECT_FALSE(interactor->isPinnedSpotWithID("unknown"));
+}
+
+// Spot 1 and station 1, both favourites, are two items: both listed and loaded, and each pinned
+// and removed as itself.
+TEST_F(FavoritesWidgetInteractorTest, ASpotAndAStationOfOneIdAreTwoItems) {
+    favorites = {favorite("1"), favorite("1", KLVSpotViewModelTypeMeteostation, 10, 37)};
+    auto interactor = loaded({"1"}, {"1"});
+    ASSERT_EQ(last().spots.size(), 2u);
+    EXPECT_EQ(last().spots[0].type + last().spots[1].type, KLVSpotViewModelTypeMeteostation);
+    EXPECT_EQ(forecasts->networkAsked, (std::vector<std::vector<std::string>>{{"1"}}));
+    EXPECT_EQ(stations->asked, (std::vector<std::vector<std::string>>{{"1"}}));
+
+    interactor->setSpotWithID("meteostation:1", true);
+    favorites[1] = pinnedAt(favorites[1], 300);
+    interactor->reloadSpots();
+    pump();
+    EXPECT_TRUE(interactor->isPinnedSpotWithID("meteostation:1"));
+    EXPECT_FALSE(interactor->isPinnedSpotWithID("1"));
+    EXPECT_EQ(last().spots.front().type, KLVSpotViewModelTypeMeteostation) << "the pinned station comes first";
+    interactor->deleteFromFavoritesSpotWithID("1");
+    EXPECT_EQ(calls, (std::vector<std::string>{"pin station 1", "unpin spot 1", "toggle spot 1"}));
 }
 
 }  // namespace

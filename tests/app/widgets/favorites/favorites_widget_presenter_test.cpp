@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/ui_foundation/navigation_controller.h"
+#include "app/widgets/favorites/klv_favorite_spot_compact_cell.h"
 #include "app/widgets/favorites/klv_favorites_widget_presenter.h"
 #include "platform/foundation/device_profile.h"
 #include "platform/foundation/localized_strings.h"
@@ -203,6 +204,39 @@ TEST_F(FavoritesWidgetPresenterTest, LongPressMenuIsASheetOnAPhoneAndAnAlertOnAT
     EXPECT_EQ(logged, std::vector<std::string>{"main_pin_spot"});
     ASSERT_TRUE(interactor->lastPinnedSpot());
     EXPECT_TRUE(interactor->lastPinnedSpot()->second);
+}
+
+// A long press on station 1's row pins station 1, not spot 1 listed beside it.
+TEST_F(FavoritesWidgetPresenterTest, ALongPressOnAStationRowPinsTheStation) {
+    auto window = View::create<Window>(Rect(0, 0, 375, 812));
+    window->setRootViewController(YQNavigationController::create(hostController));
+    window->makeKeyAndVisible();
+    favorites.resize(2);
+    favorites[0].ID = favorites[1].ID = "1";
+    favorites[1].type = KLVSpotViewModelTypeMeteostation;
+    auto presenter = makePresenter();
+    interactor->setQuery(KLVSpotsWidgetFavQuery::favoriteQueryWithSearchType(0));
+    const auto settle = [this] {
+        for (int i = 0; i < 20; ++i) {
+            clock.advance(0.05);
+            pump();
+        }
+    };
+    settle();
+    KLVBaseViewModelPtr stationRow;
+    for (const auto& row : *presenter->viewModels()) {
+        const auto compact = std::dynamic_pointer_cast<KLVFavoriteSpotCompactViewModel>(row);
+        if (compact && compact->isMeteostation) stationRow = row;
+    }
+    ASSERT_TRUE(stationRow);
+    presenter->didLongPressViewModel(stationRow);
+    settle();
+    auto shown = std::dynamic_pointer_cast<AlertController>(hostController->presentedViewController());
+    ASSERT_TRUE(shown);
+    shown->chooseAction(*shown->actions()[0]);
+    settle();
+    ASSERT_TRUE(interactor->lastPinnedSpot());
+    EXPECT_EQ(interactor->lastPinnedSpot()->first, "meteostation:1");
 }
 
 }  // namespace
