@@ -88,6 +88,21 @@ protected:
         clock.advance(seconds);
         pump();
     }
+    // A search screen pushed onto a plain screen in a window.
+    struct Pushed {
+        std::shared_ptr<Window> window;
+        std::shared_ptr<NavigationController> nav;
+        std::shared_ptr<KLVSearchViewController> screen;
+    };
+    static Pushed pushedSearch(bool animated) {
+        auto nav = std::make_shared<NavigationController>(std::make_shared<ViewController>());
+        auto window = View::create<Window>(Rect(0, 0, 375, 812));
+        window->setRootViewController(nav);
+        window->makeKeyAndVisible();
+        auto screen = KLVSearchAssembly().viewSearch();
+        nav->pushViewController(screen, animated);
+        return {window, nav, screen};
+    }
 
     ScopedVirtualClock clock;
     std::shared_ptr<FakeSearchView> view = std::make_shared<FakeSearchView>();
@@ -184,13 +199,8 @@ TEST_F(SearchScreenTest, BackArrowLogsTheWayOutBeforeThePop) {
     KLVEventLoggerNew::setEventSink([&events](const std::string& name, Date, const nlohmann::json&) {
         events.push_back(name);
     });
-    auto root = std::make_shared<ViewController>();
-    auto nav = std::make_shared<NavigationController>(root);
-    auto window = View::create<Window>(Rect(0, 0, 375, 812));
-    window->setRootViewController(nav);
-    window->makeKeyAndVisible();
-    auto screen = KLVSearchAssembly().viewSearch();
-    nav->pushViewController(screen, false);
+    auto [window, nav, screen] = pushedSearch(false);
+    auto root = nav->viewControllers().front();
     advance(0.5);
     ASSERT_EQ(nav->topViewController(), screen);
     const auto back = screen->navigationItem().leftBarButtonItem();
@@ -207,13 +217,7 @@ TEST_F(SearchScreenTest, BackArrowLogsTheWayOutBeforeThePop) {
 TEST_F(SearchScreenTest, TheFieldTakesTypingAsSoonAsTheScreenShows) {
     for (const bool animated : {false, true}) {
         SCOPED_TRACE(animated);
-        auto root = std::make_shared<ViewController>();
-        auto nav = std::make_shared<NavigationController>(root);
-        auto window = View::create<Window>(Rect(0, 0, 375, 812));
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
-        auto screen = KLVSearchAssembly().viewSearch();
-        nav->pushViewController(screen, animated);
+        auto [window, nav, screen] = pushedSearch(animated);
         advance(1);
         auto& field = screen->searchBar()->searchTextField();
         ASSERT_TRUE(field.isFirstResponder());

@@ -82,17 +82,29 @@ public:
     std::set<long> buttonRows;
 };
 
+// The forty rows of 50 points in a full-screen list, watched by a started scroll manager.
+struct WatchedList {
+    explicit WatchedList(ScreenFixture& screen, std::set<long> buttonRows = {}) {
+        auto layout = std::make_shared<CollectionViewFlowLayout>();
+        layout->setItemSize(Size(375, 50));
+        list = View::create<CollectionView>(Rect(0, 0, 375, 667), layout);
+        list->registerClass(CellClass::of<CollectionViewCell>(), "row");
+        rows->buttonRows = std::move(buttonRows);
+        list->setDataSource(rows);
+        screen.root->view()->addSubview(list);
+        manager = KLVCollectionViewFirstResponderScrollManager::initWithCollectionView(list);
+        manager->startObserving();
+    }
+    std::shared_ptr<CollectionView> list;
+    std::shared_ptr<Rows> rows = std::make_shared<Rows>();
+    std::shared_ptr<KLVCollectionViewFirstResponderScrollManager> manager;
+};
+
 TEST(FirstResponderScrollManagerTest, ScrollsToTheEditingCellWithAMargin) {
     ScreenFixture screen(Size(375, 667));
-    auto layout = std::make_shared<CollectionViewFlowLayout>();
-    layout->setItemSize(Size(375, 50));
-    auto list = View::create<CollectionView>(Rect(0, 0, 375, 667), layout);
-    list->registerClass(CellClass::of<CollectionViewCell>(), "row");
-    auto rows = std::make_shared<Rows>();
-    list->setDataSource(rows);
-    screen.root->view()->addSubview(list);
-    auto manager = KLVCollectionViewFirstResponderScrollManager::initWithCollectionView(list);
-    manager->startObserving();
+    WatchedList watched(screen);
+    auto& list = watched.list;
+    auto& rows = watched.rows;
     screen.run(0.1);
 
     // No visible cell holds the editor: nothing scrolls.
@@ -112,8 +124,7 @@ TEST(FirstResponderScrollManagerTest, ScrollsToTheEditingCellWithAMargin) {
     EXPECT_NEAR(list->contentOffset().y, 1890 - 667, 1e-6);
 }
 
-// The form's button under the field comes into view with it when both fit above the keyboard; one
-// too far below is left where it is.
+// The form's button under the field comes into view with it when both fit above the keyboard.
 TEST(FirstResponderScrollManagerTest, BringsTheButtonUnderTheFieldAlongWhenBothFit) {
     struct Case {
         std::set<long> buttonRows;
@@ -126,16 +137,9 @@ TEST(FirstResponderScrollManagerTest, BringsTheButtonUnderTheFieldAlongWhenBothF
                           Case{{28}, 1890 - 451.0}}) {     // a button above the field does not count
         SCOPED_TRACE(c.offset);
         ScreenFixture screen(Size(375, 667));
-        auto layout = std::make_shared<CollectionViewFlowLayout>();
-        layout->setItemSize(Size(375, 50));
-        auto list = View::create<CollectionView>(Rect(0, 0, 375, 667), layout);
-        list->registerClass(CellClass::of<CollectionViewCell>(), "row");
-        auto rows = std::make_shared<Rows>();
-        rows->buttonRows = c.buttonRows;
-        list->setDataSource(rows);
-        screen.root->view()->addSubview(list);
-        auto manager = KLVCollectionViewFirstResponderScrollManager::initWithCollectionView(list);
-        manager->startObserving();
+        WatchedList watched(screen, c.buttonRows);
+        auto& list = watched.list;
+        auto& rows = watched.rows;
         list->setContentInset(EdgeInsets(0, 0, 216, 0));
         list->setContentOffset(Point(0, 1300), false);  // rows 22 to 32 on screen, 29 to 32 behind the keyboard
         screen.run(0.1);
