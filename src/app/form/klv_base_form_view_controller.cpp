@@ -7,6 +7,7 @@
 #include "app/styles/app_theme.h"
 #include "app/ui_foundation/transitions/keyboard_scroll_managers.h"
 #include "platform/foundation/clock.h"
+#include "platform/foundation/dispatch.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
 #include "platform/ui/flow_layout.h"
@@ -169,7 +170,20 @@ bool KLVBaseFormViewController::shouldRecognizeSimultaneously(GestureRecognizer&
 }
 
 void KLVBaseFormViewController::handleTap(GestureRecognizer& recognizer) {
-    if (recognizer.state() == GestureRecognizerState::Ended && hideKeyboardOnTap_) becomeFirstResponder();
+    if (recognizer.state() != GestureRecognizerState::Ended || !hideKeyboardOnTap_) return;
+    // Once the touch has reached the view under it: the keyboard leaving shrinks the list's inset,
+    // which would move a tapped button from under the finger before it saw the touch end. A tap
+    // that put another field in charge, or landed in the field being edited, keeps the keyboard.
+    KeyResponder* editing = currentFirstResponder();
+    if (editing) {
+        View& field = editing->responderView();
+        if (field.pointInside(recognizer.locationInView(&field), nullptr)) return;
+    }
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    MainQueue::shared().async([weakSelf, editing] {
+        auto self = std::static_pointer_cast<KLVBaseFormViewController>(weakSelf.lock());
+        if (self && currentFirstResponder() == editing) self->becomeFirstResponder();
+    });
 }
 
 // --- View input

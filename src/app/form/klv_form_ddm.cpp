@@ -5,6 +5,7 @@
 #include "app/form/klv_form_cell.h"
 #include "app/onboarding/klv_tips_queue.h"
 #include "app/ui_foundation/delegate_proxies.h"
+#include "app/ui_foundation/transitions/keyboard_scroll_managers.h"
 #include "platform/ui/view_controller.h"
 
 namespace kelvra {
@@ -262,6 +263,10 @@ void KLVFormDDM::setSectionControllerBuilder(std::shared_ptr<KLVFormSectionContr
 
 void KLVFormDDM::setCollectionView(const std::shared_ptr<CollectionView>& collectionView) {
     listAdapter_->setCollectionView(collectionView);
+    autoscrollManager_.reset();
+    if (!collectionView) return;
+    autoscrollManager_ = KLVCollectionViewFirstResponderScrollManager::initWithCollectionView(collectionView);
+    autoscrollManager_->startObserving();
 }
 
 std::shared_ptr<CollectionViewDelegate> KLVFormDDM::collectionViewDelegate() const {

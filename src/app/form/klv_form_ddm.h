@@ -112,6 +112,7 @@ private:
 // Forwards every collection-view delegate call to the outside delegate but the row tap, which goes
 // to the display manager alone. Both are held weakly.
 class KLVFormDDMDelegateProxy;
+class KLVCollectionViewFirstResponderScrollManager;
 
 class KLVFormDDM : public ListAdapterDataSource,
                    public ListAdapterDelegate,
@@ -168,7 +169,11 @@ public:
     const std::shared_ptr<ListAdapter>& listAdapter() const { return listAdapter_; }
 
     std::shared_ptr<CollectionView> collectionView() const { return listAdapter_->collectionView(); }
+    // Also keeps the row being typed in visible above the keyboard while a collection view is set.
     void setCollectionView(const std::shared_ptr<CollectionView>& collectionView);
+    const std::shared_ptr<KLVCollectionViewFirstResponderScrollManager>& autoscrollManager() const {
+        return autoscrollManager_;
+    }
     // Every delegate call but the row tap reaches `delegate`; null makes this manager the adapter's
     // collection-view delegate again.
     std::shared_ptr<CollectionViewDelegate> collectionViewDelegate() const;
@@ -213,6 +218,7 @@ private:
     KLVViewModelArray lastPassed_;
     std::shared_ptr<ListAdapter> listAdapter_;
     std::shared_ptr<KLVFormDDMDelegateProxy> proxy_;
+    std::shared_ptr<KLVCollectionViewFirstResponderScrollManager> autoscrollManager_;
 };
 
 }  // namespace kelvra

@@ -49,6 +49,8 @@ public:
     // The list-screen operations (rows and their actions).
     virtual KLVBaseFormViewInput& form() = 0;
     virtual void setCenterCoordinate(const KLVCoordinate2D& coordinate) = 0;
+    // Takes the keyboard away from the comment box (sending closes it).
+    virtual void hideKeyboard() = 0;
 };
 
 class KLVAddReportViewOutput {
@@ -207,6 +209,7 @@ public:
     double cachedTopSpace() const { return cachedTopSpace_; }
     double cachedMapHeight() const { return cachedMapHeight_; }
     KLVCoordinate2D center() const { return center_; }
+    void hideKeyboard() override { becomeFirstResponder(); }
     Size cachedViewSize() const { return cachedViewSize_; }
     // The map's frame for the list's current scroll position (also without a map).
     Rect mapFrame();

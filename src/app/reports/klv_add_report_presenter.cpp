@@ -119,6 +119,7 @@ void KLVAddReportPresenter::didUpdateModuleData() {
 }
 
 void KLVAddReportPresenter::p_didPressOnSend() {
+    if (auto screen = view.lock()) screen->hideKeyboard();
     p_mutateReport();
     if (popupRouter) popupRouter->showGlobalThrobber();
     if (interactor) interactor->startUploadingWeatherReport();

@@ -165,6 +165,9 @@ void KLVSearchViewController::backAction() {
 
 void KLVSearchViewController::viewDidAppear(bool animated) {
     KLVBaseFormViewController::viewDidAppear(animated);
+    // A pushed screen reaches the window only during its transition, after it was about to appear:
+    // the field takes the keys from here then.
+    if (searchBar_ && !searchBar_->searchTextField().isFirstResponder()) searchBar_->searchTextField().becomeFirstResponder();
     auto* nav = navigationController();
     if (!searchBar_ || !nav) return;
     KLVTipsQueue::sharedInstance()->scheduleTip(KLVTip::klv_searchInputTextSearchBar(), searchBar_, nav->view());

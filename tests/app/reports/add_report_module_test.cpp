@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -44,6 +45,10 @@
 #include "platform/ui/system_facilities.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/ui/collection_view.h"
+#include "platform/ui/keyboard.h"
+#include "platform/ui/navigation_bar.h"
+#include "platform/ui/responder.h"
+#include "platform/ui/text_view.h"
 #include "platform/ui/window.h"
 #include "pump.h"
 #include "report_service_stub.h"
@@ -433,6 +438,67 @@ TEST_F(AddReportModuleTest, TheFormSitsAtTheBottomAndTheMapFollowsItsScroll) {
     EXPECT_EQ(screen->cachedTopSpace(), 1);
     EXPECT_GT(screen->collectionView()->collectionViewLayout().collectionViewContentSize().height,
               screen->collectionView()->bounds().size.height);
+}
+
+// The comment box as a user reaches it: tapped, typed into, and the form sent with one tap.
+TEST_F(AddReportModuleTest, TheCommentAndSendStayAboveTheKeyboardAndOneTapSends) {
+    make(forecastAt(6, 0));
+    show();
+    auto cellOf = [this]<class Cell>(std::type_identity<Cell>) -> std::shared_ptr<Cell> {
+        for (const auto& cell : screen->collectionView()->visibleCells()) {
+            if (auto found = std::dynamic_pointer_cast<Cell>(cell)) return found;
+        }
+        return nullptr;
+    };
+    auto textCell = cellOf(std::type_identity<KLVTextViewCell>{});
+    ASSERT_TRUE(textCell);
+    std::shared_ptr<KLVButtonCell> sendCell;
+    for (const auto& cell : screen->collectionView()->visibleCells()) {
+        auto button = std::dynamic_pointer_cast<KLVButtonCell>(cell);
+        if (button && button->viewModel()->identifier() == KLVAddReportViewModelSendButtonID) sendCell = button;
+    }
+    ASSERT_TRUE(sendCell);
+    auto inWindow = [](const View& view) { return view.convertRectToView(view.bounds(), nullptr); };
+    auto tapOn = [&](const View& view) {
+        const Point at = inWindow(view).center();
+        window->handlePointer(PointerPhase::Down, at);
+        clock.advance(0.05);
+        window->handlePointer(PointerPhase::Up, at);
+        settle();
+    };
+    const Rect bar = navigation->navigationBar().frame();
+
+    tapOn(*textCell->textView());
+    ASSERT_TRUE(textCell->textView()->isFirstResponder()) << "the first tap on the box starts typing";
+    ASSERT_TRUE(Keyboard::shared().isVisible());
+    const double keyboardTop = Keyboard::shared().frame().minY();
+    EXPECT_LE(inWindow(*textCell->textView()).maxY(), keyboardTop);
+    EXPECT_GE(inWindow(*textCell->textView()).minY(), bar.maxY());
+    EXPECT_LE(inWindow(*sendCell->button()).maxY(), keyboardTop) << "SEND stays in view with the box";
+    EXPECT_EQ(navigation->navigationBar().frame(), bar);
+
+    sendKeyPress(*window, KeyPress::characters("Gusty"));
+    sendKeyPress(*window, KeyPress::press(Key::Return));
+    settle();
+    EXPECT_EQ(row<KLVTextViewViewModel>(KLVAddReportViewModelTextID)->text.value_or("").substr(0, 5), "Gusty");
+    EXPECT_LE(inWindow(*textCell->textView()).maxY(), keyboardTop) << "no jump after return";
+    EXPECT_GE(inWindow(*textCell->textView()).minY(), bar.maxY());
+    EXPECT_EQ(navigation->navigationBar().frame(), bar);
+
+    // The list scrolls while the keyboard is up.
+    const auto list = screen->collectionView();
+    const double offset = list->contentOffset().y;
+    list->setContentOffset(Point(0, offset - 30));
+    settle();
+    EXPECT_EQ(list->contentOffset().y, offset - 30);
+    EXPECT_TRUE(Keyboard::shared().isVisible());
+    list->setContentOffset(Point(0, offset));
+    settle();
+
+    tapOn(*sendCell->button());
+    EXPECT_EQ(uploads->uploads.size(), 1u) << "one tap sends";
+    EXPECT_FALSE(Keyboard::shared().isVisible());
+    EXPECT_EQ(uploads->uploads.back()->reportDesc.value_or("").substr(0, 5), "Gusty");
 }
 
 // Without a writer of its own the interactor saves the shared picture where the share sheet's

@@ -1,10 +1,12 @@
 #include "app/ui_foundation/transitions/keyboard_scroll_managers.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/timer.h"
+#include "platform/ui/button.h"
 #include "platform/ui/keyboard.h"
 #include "platform/ui/responder.h"
 
@@ -103,10 +105,41 @@ void KLVCollectionViewFirstResponderScrollManager::p_keyboardWillShow(const Noti
     dispatchAfter(kScrollDelay, MainQueue::shared(), [self, active] {
         auto view = self->collectionView_.lock();
         if (!view) return;
-        const Rect frame = active->frame();
-        view->scrollRectToVisible(
-            Rect(frame.origin.x, frame.origin.y - kMargin, frame.size.width, frame.size.height + 2 * kMargin), true);
+        view->scrollRectToVisible(rectToShow(*view, *active), true);
     });
+}
+
+namespace {
+
+bool holdsButton(const View& view) {
+    for (const auto& sub : view.subviews()) {
+        if (!sub || sub->isHidden()) continue;
+        if (auto* button = dynamic_cast<const Button*>(sub.get()); button && button->isEnabled()) return true;
+        if (holdsButton(*sub)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+Rect KLVCollectionViewFirstResponderScrollManager::rectToShow(CollectionView& collectionView, const View& activeCell) {
+    const Rect frame = activeCell.frame();
+    Rect rect(frame.origin.x, frame.origin.y - kMargin, frame.size.width, frame.size.height + 2 * kMargin);
+    // The area left above the keyboard.
+    const EdgeInsets insets = collectionView.adjustedContentInset();
+    const double visibleHeight = collectionView.bounds().size.height - insets.top - insets.bottom;
+    // Rows below the field, top to bottom: the rectangle reaches down to the lowest button that fits with it.
+    std::vector<std::shared_ptr<CollectionViewCell>> below;
+    for (const auto& cell : collectionView.visibleCells()) {
+        if (cell && cell.get() != &activeCell && cell->frame().minY() >= frame.maxY() - 0.5) below.push_back(cell);
+    }
+    std::sort(below.begin(), below.end(), [](const auto& a, const auto& b) { return a->frame().minY() < b->frame().minY(); });
+    for (const auto& cell : below) {
+        const double bottom = cell->frame().maxY();
+        if (bottom - rect.minY() > visibleHeight) break;
+        if (holdsButton(*cell)) rect.size.height = std::max(rect.size.height, bottom - rect.minY());
+    }
+    return rect;
 }
 
 }  // namespace kelvra

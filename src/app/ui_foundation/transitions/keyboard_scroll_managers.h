@@ -9,7 +9,8 @@
 //
 // KLVCollectionViewFirstResponderScrollManager scrolls a collection view so that the visible cell
 // holding the active text input shows, with 40 points above and below, 0.05 s after the keyboard
-// begins to show.
+// begins to show; the form's button under the field (a send or log-in row) comes along when both
+// fit above the keyboard.
 //
 // Both hold their view weakly and observe nothing until startObserving. Main thread only.
 
@@ -66,6 +67,10 @@ public:
 
     // Whether the cell holds the first responder (it is one, or its editor lies inside it).
     static bool cellIsFirstResponder(View& cell);
+    // The part of the list to bring into view for the cell being typed in: its frame with the
+    // margin above and below, grown down over the rows under it as far as the lowest one holding a
+    // button, as long as all of it fits into the area above the keyboard.
+    static Rect rectToShow(CollectionView& collectionView, const View& activeCell);
 
 private:
     std::weak_ptr<CollectionView> collectionView_;

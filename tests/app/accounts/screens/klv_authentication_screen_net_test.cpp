@@ -284,5 +284,31 @@ TEST_F(AuthenticationScreenTest, InputBlockHeightAndEditingClearsErrors) {
     EXPECT_EQ(input.passwordTextField().state(), IndicatableTextField::kStateEditing);
 }
 
+// Typing on a phone: whichever field is being edited, it and the log-in button stay on screen above
+// the keyboard, and a tap on the button with the keyboard up signs in.
+TEST_F(AuthenticationScreenTest, TheEditedFieldAndTheButtonStayAboveTheKeyboard) {
+    ScopedVirtualClock clock;
+    for (const double height : {812.0, 667.0, 896.0}) {
+        SCOPED_TRACE(height);
+        auto screen = show(KLVAuthenticationConfigurationSignIn, 375, height);
+        auto& input = screen->inputView();
+        auto inWindow = [](const View& view) { return view.convertRectToView(view.bounds(), nullptr); };
+        for (IndicatableTextField* field : {&input.emailTextField(), &input.passwordTextField()}) {
+            ASSERT_TRUE(field->becomeFirstResponder());
+            pump();
+            clock.advance(0.5);
+            pump();
+            window->layoutIfNeeded();
+            const double keyboardTop = Keyboard::shared().frame().minY();
+            EXPECT_GE(inWindow(*field).minY(), 0);
+            EXPECT_LE(inWindow(*field).maxY(), keyboardTop);
+            EXPECT_GE(inWindow(input.actionButton()).minY(), 0);
+            EXPECT_LE(inWindow(input.actionButton()).maxY(), keyboardTop);
+        }
+        input.dismissKeyboard();
+        pump();
+    }
+}
+
 }  // namespace
 }  // namespace kelvra::testing

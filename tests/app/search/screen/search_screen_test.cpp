@@ -12,8 +12,11 @@
 #include "app/analytics/klv_event_logger_new.h"
 #include "app/search/klv_search_cell.h"
 #include "app/search/screen/klv_search_module.h"
+#include "app/ui_foundation/search_bar.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/responder.h"
+#include "platform/ui/text_field.h"
 #include "platform/ui/window.h"
 #include "pump.h"
 #include "virtual_clock.h"
@@ -84,6 +87,21 @@ protected:
     void advance(double seconds) {
         clock.advance(seconds);
         pump();
+    }
+    // A search screen pushed onto a plain screen in a window.
+    struct Pushed {
+        std::shared_ptr<Window> window;
+        std::shared_ptr<NavigationController> nav;
+        std::shared_ptr<KLVSearchViewController> screen;
+    };
+    static Pushed pushedSearch(bool animated) {
+        auto nav = std::make_shared<NavigationController>(std::make_shared<ViewController>());
+        auto window = View::create<Window>(Rect(0, 0, 375, 812));
+        window->setRootViewController(nav);
+        window->makeKeyAndVisible();
+        auto screen = KLVSearchAssembly().viewSearch();
+        nav->pushViewController(screen, animated);
+        return {window, nav, screen};
     }
 
     ScopedVirtualClock clock;
@@ -181,13 +199,8 @@ TEST_F(SearchScreenTest, BackArrowLogsTheWayOutBeforeThePop) {
     KLVEventLoggerNew::setEventSink([&events](const std::string& name, Date, const nlohmann::json&) {
         events.push_back(name);
     });
-    auto root = std::make_shared<ViewController>();
-    auto nav = std::make_shared<NavigationController>(root);
-    auto window = View::create<Window>(Rect(0, 0, 375, 812));
-    window->setRootViewController(nav);
-    window->makeKeyAndVisible();
-    auto screen = KLVSearchAssembly().viewSearch();
-    nav->pushViewController(screen, false);
+    auto [window, nav, screen] = pushedSearch(false);
+    auto root = nav->viewControllers().front();
     advance(0.5);
     ASSERT_EQ(nav->topViewController(), screen);
     const auto back = screen->navigationItem().leftBarButtonItem();
@@ -197,6 +210,25 @@ TEST_F(SearchScreenTest, BackArrowLogsTheWayOutBeforeThePop) {
     KLVEventLoggerNew::setEventSink(nullptr);
     EXPECT_EQ(events, std::vector<std::string>{"screen_search_back"});
     EXPECT_EQ(nav->topViewController(), root);
+}
+
+// Pushed with or without its transition, the screen takes the keys at once: typed text reaches the
+// field, in the placeholder's size.
+TEST_F(SearchScreenTest, TheFieldTakesTypingAsSoonAsTheScreenShows) {
+    for (const bool animated : {false, true}) {
+        SCOPED_TRACE(animated);
+        auto [window, nav, screen] = pushedSearch(animated);
+        advance(1);
+        auto& field = screen->searchBar()->searchTextField();
+        ASSERT_TRUE(field.isFirstResponder());
+        EXPECT_TRUE(sendKeyPress(*window, KeyPress::characters("Fen")));
+        EXPECT_EQ(screen->searchQuery(), "Fen");
+        ASSERT_TRUE(field.attributedPlaceholder());
+        const double placeholderSize = field.attributedPlaceholder()->attributesAt(0).effectiveFont().pointSize();
+        EXPECT_EQ(field.attributedText().attributesAt(0).effectiveFont().pointSize(), placeholderSize);
+        EXPECT_EQ(placeholderSize, 14);
+        field.resignFirstResponder();
+    }
 }
 
 }  // namespace

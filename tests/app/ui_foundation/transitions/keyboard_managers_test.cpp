@@ -3,11 +3,14 @@
 
 #include "app/ui_foundation/transitions/keyboard_scroll_managers.h"
 #include "platform/foundation/notification_center.h"
+#include "platform/ui/button.h"
 #include "platform/ui/flow_layout.h"
 #include "platform/ui/text_field.h"
 #include "screen_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace kelvra {
 namespace {
@@ -65,22 +68,43 @@ public:
             field = View::create<TextField>(Rect(10, 5, 300, 40));
         }
         if (path.item == 30) cell->contentView().addSubview(field);
+        for (const auto& sub : cell->contentView().subviews()) {
+            if (dynamic_cast<Button*>(sub.get())) sub->removeFromSuperview();
+        }
+        if (buttonRows.contains(path.item)) {
+            auto button = View::create<Button>();
+            button->setFrame(Rect(10, 5, 300, 40));
+            cell->contentView().addSubview(button);
+        }
         return cell;
     }
     std::shared_ptr<TextField> field;
+    std::set<long> buttonRows;
+};
+
+// The forty rows of 50 points in a full-screen list, watched by a started scroll manager.
+struct WatchedList {
+    explicit WatchedList(ScreenFixture& screen, std::set<long> buttonRows = {}) {
+        auto layout = std::make_shared<CollectionViewFlowLayout>();
+        layout->setItemSize(Size(375, 50));
+        list = View::create<CollectionView>(Rect(0, 0, 375, 667), layout);
+        list->registerClass(CellClass::of<CollectionViewCell>(), "row");
+        rows->buttonRows = std::move(buttonRows);
+        list->setDataSource(rows);
+        screen.root->view()->addSubview(list);
+        manager = KLVCollectionViewFirstResponderScrollManager::initWithCollectionView(list);
+        manager->startObserving();
+    }
+    std::shared_ptr<CollectionView> list;
+    std::shared_ptr<Rows> rows = std::make_shared<Rows>();
+    std::shared_ptr<KLVCollectionViewFirstResponderScrollManager> manager;
 };
 
 TEST(FirstResponderScrollManagerTest, ScrollsToTheEditingCellWithAMargin) {
     ScreenFixture screen(Size(375, 667));
-    auto layout = std::make_shared<CollectionViewFlowLayout>();
-    layout->setItemSize(Size(375, 50));
-    auto list = View::create<CollectionView>(Rect(0, 0, 375, 667), layout);
-    list->registerClass(CellClass::of<CollectionViewCell>(), "row");
-    auto rows = std::make_shared<Rows>();
-    list->setDataSource(rows);
-    screen.root->view()->addSubview(list);
-    auto manager = KLVCollectionViewFirstResponderScrollManager::initWithCollectionView(list);
-    manager->startObserving();
+    WatchedList watched(screen);
+    auto& list = watched.list;
+    auto& rows = watched.rows;
     screen.run(0.1);
 
     // No visible cell holds the editor: nothing scrolls.
@@ -98,6 +122,31 @@ TEST(FirstResponderScrollManagerTest, ScrollsToTheEditingCellWithAMargin) {
     screen.run(1);
     // Row 30 spans 1800 to 1850; with 40 points below it ends on screen.
     EXPECT_NEAR(list->contentOffset().y, 1890 - 667, 1e-6);
+}
+
+// The form's button under the field comes into view with it when both fit above the keyboard.
+TEST(FirstResponderScrollManagerTest, BringsTheButtonUnderTheFieldAlongWhenBothFit) {
+    struct Case {
+        std::set<long> buttonRows;
+        double offset;
+    };
+    // Rows sit every 60 points; the field's row 30 spans 1800 to 1850, 451 points show above the keyboard.
+    for (const Case& c : {Case{{32}, 1970 - 451.0},        // the button ends at 1970
+                          Case{{31, 32}, 1970 - 451.0},    // the lowest of the buttons that fit
+                          Case{{}, 1890 - 451.0},          // no button: the field with its margin
+                          Case{{28}, 1890 - 451.0}}) {     // a button above the field does not count
+        SCOPED_TRACE(c.offset);
+        ScreenFixture screen(Size(375, 667));
+        WatchedList watched(screen, c.buttonRows);
+        auto& list = watched.list;
+        auto& rows = watched.rows;
+        list->setContentInset(EdgeInsets(0, 0, 216, 0));
+        list->setContentOffset(Point(0, 1300), false);  // rows 22 to 32 on screen, 29 to 32 behind the keyboard
+        screen.run(0.1);
+        ASSERT_TRUE(rows->field && rows->field->becomeFirstResponder());
+        screen.run(1);
+        EXPECT_NEAR(list->contentOffset().y, c.offset, 1e-6);
+    }
 }
 
 }  // namespace
