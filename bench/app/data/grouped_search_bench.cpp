@@ -21,6 +21,7 @@
 #include "app/data/klv_spot_data_source.h"
 #include "app/search/klv_search_spot_engine.h"
 #include "app/search/klv_search_spot_index.h"
+#include "platform/foundation/dispatch.h"
 #include "platform/store/database.h"
 #include "search_scan_reference.h"
 
@@ -266,9 +267,11 @@ BENCHMARK(BM_IndexBuild)->Unit(benchmark::kMillisecond)->Iterations(5);
 // and station from the spots database and build the index.
 void BM_IndexLoadFromStore(benchmark::State& state) {
     world();
+    auto queue = SerialQueue::create("search-index-load");
     for (auto _ : state) {
-        KLVSearchSpotEngine engine(world().defaults);
+        KLVSearchSpotEngine engine(world().defaults, queue.get());
         engine.indexingInNeeded();
+        queue->sync([] {});
         state.counters["index_MB"] = static_cast<double>(engine.indexMemoryUsage()) / (1024.0 * 1024.0);
     }
 }
