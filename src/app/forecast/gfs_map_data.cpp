@@ -66,7 +66,9 @@ inline std::uint8_t premultiply(std::uint32_t c, std::uint32_t a) {
 }
 
 struct SpngContext {
-    spng_ctx* ctx = spng_ctx_new(0);
+    // The zlib checksum is left unchecked: the chunk checksums, which spng does check, already
+    // cover every compressed byte.
+    spng_ctx* ctx = spng_ctx_new(SPNG_CTX_IGNORE_ADLER32);
     ~SpngContext() {
         if (ctx) spng_ctx_free(ctx);
     }
