@@ -1,8 +1,9 @@
 // Text search over 100,000 stored spots and 10,000 stations, one query per keystroke (as a search
 // field sends them while the user types): the engine's index, the scan of the spots database that
-// it replaced, and an SQLite FTS5 prefix query over the same names, in the same run. Each query
-// benchmark reports the latency percentiles of its queries (p50_ms, p95_ms, max_ms) and the mean
-// number of results. The build benchmarks set the index beside an FTS5 bulk insert of the same
+// it replaced, and SQLite FTS5 prefix queries over the same names (ranked, and the plain prefix
+// form with a limit of 50, which the index is held to), in the same run. Each query benchmark
+// reports the latency percentiles of its queries (p50_ms, p95_ms, max_ms) and the mean number of
+// results. The build benchmarks set the index beside an FTS5 bulk insert of the same
 // names in one transaction; the load reports the index's size (index_MB).
 
 #include <benchmark/benchmark.h>
@@ -20,6 +21,7 @@
 #include "app/data/klv_spot_data_source.h"
 #include "app/search/klv_search_spot_engine.h"
 #include "app/search/klv_search_spot_index.h"
+#include "platform/foundation/dispatch.h"
 #include "platform/store/database.h"
 #include "search_scan_reference.h"
 
@@ -204,18 +206,18 @@ void BM_ScanHitsPerKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanHitsPerKeystroke)->Unit(benchmark::kMillisecond)->Iterations(kKeystrokes);
 
-// The same keystrokes as FTS5 prefix queries over the same names, best 300 by rank.
-void BM_Fts5PrefixQueryPerKeystroke(benchmark::State& state) {
+// The same keystrokes as FTS5 prefix queries over the same names ("kite bea" -> "kite"* "bea"*),
+// with the statement `sql` (one parameter: the match text).
+void timeFts5Keystrokes(benchmark::State& state, const char* sql) {
     auto* db = world().fts;
     const auto queries = keystrokes();
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT rowid FROM names WHERE names MATCH ? ORDER BY rank LIMIT 300", -1, &st, nullptr);
+    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
     std::vector<double> ms;
     double results = 0;
     std::size_t i = 0;
     for (auto _ : state) {
         const auto& q = queries[i++ % queries.size()];
-        // Every word a prefix: "kite bea" -> "kite"* "bea"*
         std::string match;
         std::size_t from = 0;
         while (from < q.size()) {
@@ -235,7 +237,18 @@ void BM_Fts5PrefixQueryPerKeystroke(benchmark::State& state) {
     sqlite3_finalize(st);
     report(state, std::move(ms), results);
 }
+
+// Best 300 by rank.
+void BM_Fts5PrefixQueryPerKeystroke(benchmark::State& state) {
+    timeFts5Keystrokes(state, "SELECT rowid FROM names WHERE names MATCH ? ORDER BY rank LIMIT 300");
+}
 BENCHMARK(BM_Fts5PrefixQueryPerKeystroke)->Unit(benchmark::kMillisecond)->Iterations(10 * kKeystrokes);
+
+// The plain prefix form, the first 50 matches unranked: the reference the engine's index is held to.
+void BM_Fts5PlainPrefixQueryPerKeystroke(benchmark::State& state) {
+    timeFts5Keystrokes(state, "SELECT rowid FROM names WHERE names MATCH ? LIMIT 50");
+}
+BENCHMARK(BM_Fts5PlainPrefixQueryPerKeystroke)->Unit(benchmark::kMillisecond)->Iterations(10 * kKeystrokes);
 
 // Building the index from the stored search texts of every spot and station.
 void BM_IndexBuild(benchmark::State& state) {
@@ -254,9 +267,11 @@ BENCHMARK(BM_IndexBuild)->Unit(benchmark::kMillisecond)->Iterations(5);
 // and station from the spots database and build the index.
 void BM_IndexLoadFromStore(benchmark::State& state) {
     world();
+    auto queue = SerialQueue::create("search-index-load");
     for (auto _ : state) {
-        KLVSearchSpotEngine engine(world().defaults);
+        KLVSearchSpotEngine engine(world().defaults, queue.get());
         engine.indexingInNeeded();
+        queue->sync([] {});
         state.counters["index_MB"] = static_cast<double>(engine.indexMemoryUsage()) / (1024.0 * 1024.0);
     }
 }

@@ -81,6 +81,7 @@
 #include "platform/services/analytics_clients.h"
 #include "platform/services/app_sdks.h"
 #include "app/search/klv_search_cell.h"
+#include "app/search/klv_search_spot_engine.h"
 #include "app/search/screen/klv_search_module.h"
 #include "platform/services/crash_reporter.h"
 #include "platform/services/user_notifications.h"
@@ -201,6 +202,8 @@ void AppDelegate::startApplication(Application& application, const std::optional
     // 7.
     KLVRealmManager::initDB(KLVRealmManager::SpotsCheck::onItsQueue);  // the spots file on its queue
     KLVRealmManager::prepareDatabaseForRelease();
+    // The search index is read in the background, so that the first keystroke finds it ready.
+    KLVSearchSpotEngine::sharedInstance()->loadIndexInBackground();
     // 8.
     setupProgressiveJPEGCodec();
     // 9, 10.

@@ -196,12 +196,21 @@ std::vector<GFSDataItemPtr> parseSteps(const KLVForecastParameterParserSet& set,
     KLVForecastStepValues values(table.size());
     std::deque<typename A::Node> others;  // keeps the nodes of Other values alive during the step
     std::size_t lastCount = 32;
+    // The steps of a reply list their keys in one order: the slot of the key at each place is
+    // remembered, so that a step mostly compares keys instead of looking them up.
+    std::vector<std::pair<std::string, int>> slotAt;
     A::forEachElement(forecast, [&](const typename A::Node& element) {
         if (!A::isObject(element)) return;
         values.clear();
         others.clear();
+        std::size_t place = 0;
         A::forEachField(element, [&](std::string_view key, const typename A::Node& node) {
-            const int slot = table.find(key);
+            if (place == slotAt.size()) {
+                slotAt.emplace_back(std::string(key), table.find(key));
+            } else if (slotAt[place].first != key) {
+                slotAt[place] = {std::string(key), table.find(key)};
+            }
+            const int slot = slotAt[place++].second;
             if (slot < 0) return;
             KLVForecastValue value = A::value(node);
             if (value.kind == KLVForecastValue::Kind::Other) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iostream>
 #include <numbers>
+#include <optional>
 #include <ostream>
 
 #include <spng.h>
@@ -65,7 +66,9 @@ inline std::uint8_t premultiply(std::uint32_t c, std::uint32_t a) {
 }
 
 struct SpngContext {
-    spng_ctx* ctx = spng_ctx_new(0);
+    // The zlib checksum is left unchecked: the chunk checksums, which spng does check, already
+    // cover every compressed byte.
+    spng_ctx* ctx = spng_ctx_new(SPNG_CTX_IGNORE_ADLER32);
     ~SpngContext() {
         if (ctx) spng_ctx_free(ctx);
     }
@@ -187,9 +190,10 @@ void GFSMapData::prepareUVItems() {
     std::unique_ptr<KLVMapDataUVItem[], FreeDeleter> items(
         static_cast<KLVMapDataUVItem*>(std::malloc(pixels * sizeof(KLVMapDataUVItem))));
     if (!bitmap || !items) return;
-    if (spng_decode_image(spng.ctx, bitmap.get(), imageSize, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) != 0) return;
 
-    // 2. Premultiplied alpha, and the pairs: magnitude from red, direction from green.
+    // 2. Premultiplied alpha, and the pairs: magnitude from red, direction from green; each row
+    // as soon as it is decoded (while it is still in the cache), or the whole image after an
+    // interlaced one is complete.
     const bool directions = layer() == KLVMapForecastLayerWind || layer() == KLVMapForecastLayerCurrent ||
                             layer() == KLVMapForecastLayerGust;
     std::array<float, 256> magnitude;
@@ -202,22 +206,35 @@ void GFSMapData::prepareUVItems() {
         towardsX[b] = -tables.sin[k];
         towardsY[b] = -tables.cos[k];
     }
-    std::uint8_t* px = bitmap.get();
-    KLVMapDataUVItem* out = items.get();
-    for (std::uint64_t i = 0; i < pixels; ++i, px += 4, ++out) {
-        const std::uint32_t a = px[3];
-        if (a != 255) {
-            px[0] = premultiply(px[0], a);
-            px[1] = premultiply(px[1], a);
-            px[2] = premultiply(px[2], a);
+    const auto convert = [&](std::uint8_t* px, KLVMapDataUVItem* out, std::uint64_t count) {
+        for (std::uint64_t i = 0; i < count; ++i, px += 4, ++out) {
+            const std::uint32_t a = px[3];
+            if (a != 255) {
+                px[0] = premultiply(px[0], a);
+                px[1] = premultiply(px[1], a);
+                px[2] = premultiply(px[2], a);
+            }
+            const float m = magnitude[px[0]];
+            if (directions) {
+                out->u = towardsX[px[1]] * m;
+                out->v = towardsY[px[1]] * m;
+            } else {
+                out->u = m;
+                out->v = m;
+            }
         }
-        const float m = magnitude[px[0]];
-        if (directions) {
-            out->u = towardsX[px[1]] * m;
-            out->v = towardsY[px[1]] * m;
-        } else {
-            out->u = m;
-            out->v = m;
+    };
+    if (ihdr.interlace_method != SPNG_INTERLACE_NONE) {
+        if (spng_decode_image(spng.ctx, bitmap.get(), imageSize, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) != 0) return;
+        convert(bitmap.get(), items.get(), pixels);
+    } else {
+        if (spng_decode_image(spng.ctx, nullptr, 0, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE) != 0) return;
+        const std::size_t rowBytes = std::size_t{4} * ihdr.width;
+        for (std::uint32_t row = 0; row < ihdr.height; ++row) {
+            std::uint8_t* line = bitmap.get() + rowBytes * row;
+            const int status = spng_decode_row(spng.ctx, line, rowBytes);
+            if (status != 0 && !(status == SPNG_EOI && row + 1 == ihdr.height)) return;
+            convert(line, items.get() + std::uint64_t{ihdr.width} * row, ihdr.width);
         }
     }
     width_ = ihdr.width;
@@ -353,33 +370,67 @@ std::pair<double, double> KLVMapDataUVItemClamped(const GFSMapData* frame, doubl
     return {item->u, item->v};
 }
 
+namespace {
+
+// The bilinear lookup's corners share their rows and columns: each latitude and longitude is placed
+// in the grid once (as KLVMapDataUVItemClamped places it), and a corner is then one read.
+struct GridPlacement {
+    const GFSMapData& frame;
+    const GFSMapDataStructure& s = frame.structure();
+    const KLVMapDataUVItem* items = frame.uvItems().data();
+
+    // The row from the top, or none outside the frame.
+    std::optional<std::uint64_t> row(double latitude) const {
+        if (!(latitude >= s.lat1 && latitude <= s.lat2)) return std::nullopt;
+        const double rowFromSouth = std::max((latitude - s.lat1) / s.dy, 0.0);
+        return frame.height() - 1 - std::min(saturatingCast<std::uint64_t>(rowFromSouth), frame.height() - 1);
+    }
+    std::optional<std::uint64_t> column(double longitude) const {
+        if (longitude < -179.75) longitude += 360;
+        if (!(longitude >= s.lon1 && longitude <= s.lon2)) return std::nullopt;
+        const double column = std::max((longitude - s.lon1) / s.dx, 0.0);
+        return std::min(saturatingCast<std::uint64_t>(column), frame.width() - 1);
+    }
+    std::pair<double, double> at(std::optional<std::uint64_t> row, std::optional<std::uint64_t> column) const {
+        if (!row || !column) return {0, 0};
+        const KLVMapDataUVItem& item = items[*column + frame.width() * *row];
+        return {item.u, item.v};
+    }
+};
+
+}  // namespace
+
 void KLVMapDataInterpolatedUV(const GFSMapData* frame, std::span<float, 8> vertex, double latitude, double longitude) {
     double u = 0;
     double v = 0;
-    if (frame && std::isfinite(latitude) && std::isfinite(longitude)) {
-        const double dy = frame->structure().dy;
-        const double dx = frame->structure().dx;
+    if (frame && frame->width() != 0 && frame->height() != 0 && std::isfinite(latitude) && std::isfinite(longitude)) {
+        const GridPlacement grid{*frame};
+        const double dy = grid.s.dy;
+        const double dx = grid.s.dx;
         const double lat0 = std::floor(latitude / dy) * dy;
         const double lat1 = std::ceil(latitude / dy) * dy;
         const double lon0 = std::floor(longitude / dx) * dx;
         const double lon1 = std::ceil(longitude / dx) * dx;
-        auto at = [frame](double lat, double lon) { return KLVMapDataUVItemClamped(frame, lat, lon); };
         auto lerp = [](std::pair<double, double> p, std::pair<double, double> q, double t) {
             return std::pair<double, double>{p.first + t * (q.first - p.first), p.second + t * (q.second - p.second)};
         };
         std::pair<double, double> result;
         if (lat0 == lat1 && lon0 == lon1) {
-            result = at(latitude, longitude);
+            result = grid.at(grid.row(latitude), grid.column(longitude));
         } else if (lat0 != lat1 && lon0 != lon1) {
+            const auto r0 = grid.row(lat0), r1 = grid.row(lat1);
+            const auto c0 = grid.column(lon0), c1 = grid.column(lon1);
             const double a = (longitude - lon0) / (lon1 - lon0);
-            const auto p = lerp(at(lat0, lon0), at(lat0, lon1), a);
-            const auto q = lerp(at(lat1, lon0), at(lat1, lon1), a);
+            const auto p = lerp(grid.at(r0, c0), grid.at(r0, c1), a);
+            const auto q = lerp(grid.at(r1, c0), grid.at(r1, c1), a);
             result = {p.first + (latitude - lat0) * (q.first - p.first) / (lat1 - lat0),
                       p.second + (latitude - lat0) * (q.second - p.second) / (lat1 - lat0)};
         } else if (lat0 == lat1) {
-            result = lerp(at(latitude, lon0), at(latitude, lon1), (longitude - lon0) / (lon1 - lon0));
+            const auto r = grid.row(latitude);
+            result = lerp(grid.at(r, grid.column(lon0)), grid.at(r, grid.column(lon1)), (longitude - lon0) / (lon1 - lon0));
         } else {
-            result = lerp(at(lat0, longitude), at(lat1, longitude), (latitude - lat0) / (lat1 - lat0));
+            const auto c = grid.column(longitude);
+            result = lerp(grid.at(grid.row(lat0), c), grid.at(grid.row(lat1), c), (latitude - lat0) / (lat1 - lat0));
         }
         u = result.first;
         v = result.second;

@@ -128,6 +128,9 @@ struct KLVSearchSpotEngine::State {
     std::atomic<int> builds{0};
 
     std::atomic<bool> indexing{false};
+    // An in-memory index is there, or a load of one is queued.
+    std::atomic<bool> hasIndex{false};
+    std::atomic<bool> loading{false};
     nlohmann::json aliases = nlohmann::json::object();
 
     std::uint64_t currentChange() {
@@ -139,6 +142,7 @@ struct KLVSearchSpotEngine::State {
     void install(KLVSearchSpotIndex built, FileIdentity from, std::uint64_t upTo) {
         std::lock_guard lock(mutex);
         index = std::move(built);
+        hasIndex = true;
         file = std::move(from);
         appliedChange = upTo;
     }
@@ -152,6 +156,7 @@ struct KLVSearchSpotEngine::State {
         --builds;
         if (!entries) return false;
         index = KLVSearchSpotIndex::build(std::move(*entries));
+        hasIndex = true;
         file = std::move(from);
         appliedChange = upTo;
         return true;
@@ -244,6 +249,7 @@ void KLVSearchSpotEngine::markClearedIndex() {
     KLVSearchIndexFlag::markCleared(defaults_);
     std::lock_guard lock(state_->mutex);
     state_->index.reset();
+    state_->hasIndex = false;
 }
 
 void KLVSearchSpotEngine::spotsDidChange(const std::vector<std::int32_t>& spotIDs,
@@ -266,12 +272,22 @@ void KLVSearchSpotEngine::indexingInNeeded() {
         indexingAllSpotsAndMeteostations();
         return;
     }
-    // Built before: the in-memory index is read from the store when there is none yet.
-    if (state_->indexing.load()) return;
-    auto db = KLVRealmManager::realm();
-    if (!db) return;
-    std::lock_guard lock(state_->mutex);
-    if (!state_->index) state_->load(*db);
+    loadIndexInBackground();
+}
+
+void KLVSearchSpotEngine::loadIndexInBackground() {
+    if (KLVSearchIndexFlag::isCleared(defaults_) || state_->indexing.load() || state_->hasIndex.load()) return;
+    if (state_->loading.exchange(true)) return;
+    std::weak_ptr<State> weak = state_;
+    buildQueue_->async([weak] {
+        auto state = weak.lock();
+        if (!state) return;
+        if (auto db = KLVRealmManager::realm()) {
+            std::lock_guard lock(state->mutex);
+            if (!state->index) state->load(*db);
+        }
+        state->loading = false;
+    });
 }
 
 void KLVSearchSpotEngine::indexingAllSpotsAndMeteostations() {

@@ -10,7 +10,8 @@
 // first, then spots before stations, each in storage order.
 //
 // Queries are answered from an in-memory index of the stored search texts (klv_search_spot_index.h),
-// loaded from the spots database on first use and built again when the engine indexes. Writers of
+// loaded from the spots database in the background at start (or by the first search, on its
+// thread, when it comes first) and built again when the engine indexes. Writers of
 // spots and stations report what they changed (spotsDidChange); the next search reads those rows
 // again instead of the whole database. A spots file replaced on disk is loaded afresh.
 //
@@ -52,9 +53,13 @@ public:
     KLVSearchResults search(const std::string& query) override;
     // Marks the index as not built and lets go of the in-memory index.
     void markClearedIndex() override;
-    // When the index is marked as not built: `indexingAllSpotsAndMeteostations`. Else loads the
-    // in-memory index when there is none yet.
+    // When the index is marked as not built: `indexingAllSpotsAndMeteostations`. Else
+    // `loadIndexInBackground`.
     void indexingInNeeded() override;
+    // When the index is built and none is in memory (nor queued): reads it from the store on the
+    // build queue, so that the first search finds it ready. A search that comes first waits for
+    // it on its own thread (searches never run on the main thread).
+    void loadIndexInBackground();
     // Unless a build runs: queues one (search texts of every stored spot and station, the flag
     // marked built, the in-memory index made from them).
     void indexingAllSpotsAndMeteostations();

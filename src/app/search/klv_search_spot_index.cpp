@@ -1,8 +1,8 @@
 #include "app/search/klv_search_spot_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
-#include <map>
 #include <unordered_map>
 #include <utility>
 
@@ -48,14 +48,30 @@ std::vector<IndexQueryToken> indexQueryTokens(const std::string& query) {
 
 }  // namespace
 
+// The index keeps the words of every field (its text split at spaces) and answers a token from
+// them: a field holds " " + token exactly when one of its words begins with the token and a space
+// precedes that word, and holds the token exactly when one of its words contains it (a token holds
+// no space). The words that begin with or contain a token come from a sorted table of the
+// suffixes of every distinct word; each word lists the entries whose name or aliases hold it, in
+// storage order. A field query is then a bitmap over the entries of a kind, cut after its first
+// limit + 1 entries: what a walk of the texts in storage order takes.
 struct KLVSearchSpotIndex::Impl {
     struct Slot {
         bool live = false;
         Kind kind = Kind::spot;
         std::int64_t order = 0;  // the spot id, or the station's place in storage order
-        std::optional<std::string> name;
-        std::optional<std::string> aliases;
+        std::vector<std::uint32_t> nameWords;   // distinct words of the search name
+        std::vector<std::uint32_t> aliasWords;  // distinct words of the aliases
         std::string identifier;  // the spot id in decimal, or the station id
+    };
+
+    // One kind's entries in storage order.
+    struct Ordered {
+        std::vector<std::uint32_t> slots;
+        std::vector<std::string> identifiers;
+        std::vector<std::uint16_t> weights;  // scratch: weight over the query
+        // Scratch: per field query (a to d), one bit per entry, all clear between tokens.
+        std::vector<std::uint64_t> taken[4];
     };
 
     std::vector<Slot> slots;
@@ -65,12 +81,62 @@ struct KLVSearchSpotIndex::Impl {
     std::int64_t nextStationOrder = 0;
     std::size_t live = 0;
 
-    // The live slots of each kind in storage order; rebuilt after a change.
-    std::vector<std::uint32_t> storageOrder[2];
-    bool storageOrderValid = false;
-    // Scratch: each slot's weight over the query, and which slots have one.
-    std::vector<std::int64_t> weights;
-    std::vector<std::uint32_t> touched;
+    // Distinct words of every field seen so far (a word no entry holds any more stays).
+    std::unordered_map<std::string, std::uint32_t> wordIDs;
+    std::vector<std::string> words;
+    // Suffixes (word, byte offset) of the first `sortedWords` words, sorted by their text; later
+    // words are searched one by one until the table is sorted again.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> suffixes;
+    std::uint32_t sortedWords = 0;
+
+    // Rebuilt after a change: the entries of each kind in storage order, and each word's entries
+    // in storage order (a place with kKindBit and kPostingNotAtStart) for names and aliases.
+    Ordered ordered[2];
+    std::vector<std::uint32_t> namePostingStart, namePostings, aliasPostingStart, aliasPostings;
+    bool orderedValid = false;
+
+    // Scratch: two bits per word (32 words to an element, small enough to stay in the nearest
+    // cache): bit 1 when it begins with the token, bit 2 when it contains it.
+    std::vector<std::uint64_t> marks;
+    std::vector<std::uint32_t> markedWords;
+    std::vector<std::uint32_t> touched;  // kind bit and place of every entry with a weight
+    std::vector<std::uint32_t> ranked;   // the same by weight
+
+    static constexpr std::uint32_t kKindBit = 0x80000000u;
+    static constexpr std::uint32_t kPostingNotAtStart = 0x40000000u;
+    static constexpr std::uint32_t kPlace = 0x3FFFFFFFu;
+    // On a word of an entry: no space precedes it (a field's first word), so no word starts there.
+    static constexpr std::uint32_t kNotAtStart = 0x80000000u;
+    static constexpr std::uint32_t kWord = ~kNotAtStart;
+
+    std::uint32_t wordID(std::string_view word) {
+        if (auto it = wordIDs.find(std::string(word)); it != wordIDs.end()) return it->second;
+        const auto id = static_cast<std::uint32_t>(words.size());
+        words.emplace_back(word);
+        wordIDs.emplace(words.back(), id);
+        if (id % 32 == 0) marks.push_back(0);
+        return id;
+    }
+
+    // The distinct words of a field; a first word that no space precedes carries kNotAtStart.
+    std::vector<std::uint32_t> fieldWords(const std::optional<std::string>& text) {
+        std::vector<std::uint32_t> out;
+        if (!text) return out;
+        std::string_view rest(*text);
+        bool first = true;
+        while (!rest.empty()) {
+            const auto space = rest.find(' ');
+            const auto word = rest.substr(0, space);
+            if (!word.empty()) {
+                const auto id = wordID(word) | (first ? kNotAtStart : 0);
+                if (std::find(out.begin(), out.end(), id) == out.end()) out.push_back(id);
+            }
+            if (space == std::string_view::npos) break;
+            rest.remove_prefix(space + 1);
+            first = false;
+        }
+        return out;
+    }
 
     std::uint32_t allocateSlot() {
         if (!freeSlots.empty()) {
@@ -79,7 +145,6 @@ struct KLVSearchSpotIndex::Impl {
             return s;
         }
         slots.emplace_back();
-        weights.push_back(0);
         return static_cast<std::uint32_t>(slots.size() - 1);
     }
 
@@ -88,17 +153,17 @@ struct KLVSearchSpotIndex::Impl {
         s.live = true;
         s.kind = e.kind;
         s.order = order;
-        s.name = e.searchName;
-        s.aliases = e.searchAliases;
+        s.nameWords = fieldWords(e.searchName);
+        s.aliasWords = fieldWords(e.searchAliases);
         s.identifier = e.kind == Kind::spot ? std::to_string(e.spotID) : e.meteostationID;
-        storageOrderValid = false;
+        orderedValid = false;
     }
 
     void remove(std::uint32_t slot) {
         slots[slot] = Slot{};
         freeSlots.push_back(slot);
         --live;
-        storageOrderValid = false;
+        orderedValid = false;
     }
 
     void upsert(const Entry& e) {
@@ -124,40 +189,165 @@ struct KLVSearchSpotIndex::Impl {
         fill(slot, e, order);
     }
 
-    void sortStorageOrder() {
-        if (storageOrderValid) return;
-        for (auto& list : storageOrder) list.clear();
-        for (std::uint32_t slot = 0; slot < slots.size(); ++slot) {
-            if (slots[slot].live) storageOrder[static_cast<int>(slots[slot].kind)].push_back(slot);
-        }
-        for (auto& list : storageOrder) {
-            std::sort(list.begin(), list.end(),
-                      [&](std::uint32_t a, std::uint32_t b) { return slots[a].order < slots[b].order; });
-        }
-        storageOrderValid = true;
+    std::string_view suffix(const std::pair<std::uint32_t, std::uint32_t>& s) const {
+        return std::string_view(words[s.first]).substr(s.second);
     }
 
-    // Weighs one token over one kind: the four field queries walked together in storage order,
-    // each counting its own matches up to its limit.
-    void weighToken(const IndexQueryToken& token, const std::vector<std::uint32_t>& kind) {
-        std::size_t taken[4] = {0, 0, 0, 0};
-        const std::size_t most = token.limit + 1;
-        const auto take = [&](int query, bool matches) {
-            if (!matches || taken[query] >= most) return false;
-            ++taken[query];
-            return true;
+    // Sorts the suffixes of every word (all of them again: a sort of the whole table is cheaper
+    // than merging when it is due at all).
+    void sortSuffixes() {
+        suffixes.clear();
+        for (std::uint32_t w = 0; w < words.size(); ++w) {
+            for (std::uint32_t at = 0; at < words[w].size(); ++at) suffixes.emplace_back(w, at);
+        }
+        std::sort(suffixes.begin(), suffixes.end(), [&](const auto& a, const auto& b) { return suffix(a) < suffix(b); });
+        sortedWords = static_cast<std::uint32_t>(words.size());
+    }
+
+    void buildPostings(bool names, std::vector<std::uint32_t>& start, std::vector<std::uint32_t>& postings) const {
+        const auto fieldOf = [&](std::uint32_t slot) -> const std::vector<std::uint32_t>& {
+            return names ? slots[slot].nameWords : slots[slot].aliasWords;
         };
-        for (const auto slot : kind) {
-            if (taken[0] >= most && taken[1] >= most && taken[2] >= most && taken[3] >= most) break;
-            const Slot& s = slots[slot];
-            const bool a = take(0, s.name && s.name->find(token.wordStart) != std::string::npos);
-            const bool b = token.aliasWordStart && take(1, s.aliases && s.aliases->find(token.wordStart) != std::string::npos);
-            const bool c = take(2, s.name && s.name->find(token.text) != std::string::npos);
-            const bool d = token.aliasInside && take(3, s.aliases && s.aliases->find(token.text) != std::string::npos);
-            const int w = a ? 10 : b ? 1 : c ? 5 : d ? 1 : 0;
-            if (w == 0) continue;
-            if (weights[slot] == 0) touched.push_back(slot);
-            weights[slot] = std::min(kHighestWeight, weights[slot] + w);
+        start.assign(words.size() + 1, 0);
+        for (const auto& k : ordered) {
+            for (const auto slot : k.slots) {
+                for (const auto w : fieldOf(slot)) ++start[(w & kWord) + 1];
+            }
+        }
+        for (std::size_t w = 0; w < words.size(); ++w) start[w + 1] += start[w];
+        postings.resize(start[words.size()]);
+        std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+        for (std::uint32_t kind = 0; kind < 2; ++kind) {
+            const auto& k = ordered[kind];
+            for (std::uint32_t i = 0; i < k.slots.size(); ++i) {
+                for (const auto w : fieldOf(k.slots[i])) {
+                    postings[next[w & kWord]++] = (kind ? kKindBit : 0) | (w & kNotAtStart ? kPostingNotAtStart : 0) | i;
+                }
+            }
+        }
+    }
+
+    void order() {
+        if (orderedValid) return;
+        for (auto& k : ordered) k = Ordered{};
+        for (std::uint32_t slot = 0; slot < slots.size(); ++slot) {
+            if (slots[slot].live) ordered[static_cast<int>(slots[slot].kind)].slots.push_back(slot);
+        }
+        for (auto& k : ordered) {
+            std::sort(k.slots.begin(), k.slots.end(),
+                      [&](std::uint32_t a, std::uint32_t b) { return slots[a].order < slots[b].order; });
+            k.identifiers.reserve(k.slots.size());
+            for (const auto slot : k.slots) k.identifiers.push_back(slots[slot].identifier);
+            k.weights.assign(k.slots.size(), 0);
+            for (auto& bits : k.taken) bits.assign((k.slots.size() + 63) / 64, 0);
+        }
+        buildPostings(true, namePostingStart, namePostings);
+        buildPostings(false, aliasPostingStart, aliasPostings);
+        // Words added since the table was sorted are searched one by one; many of them sort it again.
+        if (words.size() - sortedWords > 4096 || suffixes.empty()) sortSuffixes();
+        orderedValid = true;
+    }
+
+    std::uint8_t markOf(std::uint32_t word) const {
+        return static_cast<std::uint8_t>(marks[word / 32] >> (word % 32 * 2) & 3);
+    }
+
+    void mark(std::uint32_t word, std::uint8_t bits) {
+        if (markOf(word) == 0) markedWords.push_back(word);
+        marks[word / 32] |= std::uint64_t{bits} << (word % 32 * 2);
+    }
+
+    // Marks the words that begin with or contain the token.
+    void markWords(const std::string& token) {
+        const auto from = std::lower_bound(suffixes.begin(), suffixes.end(), token,
+                                           [&](const auto& s, const std::string& t) { return suffix(s) < t; });
+        const auto to = std::partition_point(from, suffixes.end(), [&](const auto& s) { return suffix(s).starts_with(token); });
+        for (auto it = from; it != to; ++it) mark(it->first, it->second == 0 ? 3 : 2);
+        for (auto w = sortedWords; w < words.size(); ++w) {
+            const auto at = words[w].find(token);
+            if (at != std::string::npos) mark(w, at == 0 ? 3 : 2);
+        }
+    }
+
+    void clearMarks() {
+        for (const auto w : markedWords) marks[w / 32] = 0;
+        markedWords.clear();
+    }
+
+    // Keeps the first `most` set bits of a bitmap and clears the rest.
+    static void keepFirst(std::vector<std::uint64_t>& bits, std::size_t most) {
+        std::size_t seen = 0;
+        for (auto& block : bits) {
+            if (block == 0) continue;
+            if (seen >= most) {
+                block = 0;
+                continue;
+            }
+            const auto count = static_cast<std::size_t>(std::popcount(block));
+            if (seen + count > most) {
+                for (auto extra = seen + count - most; extra > 0; --extra) block &= ~(std::uint64_t{1} << (63 - std::countl_zero(block)));
+            }
+            seen += count;
+        }
+    }
+
+    // Weighs one token over the marked words: the four field queries of each kind as bitmaps of
+    // the entries they match, each cut after its limit + 1 first entries in storage order; an
+    // entry scores from the first query that took it.
+    void weighToken(const IndexQueryToken& token) {
+        const auto setAll = [&](const std::vector<std::uint32_t>& start, const std::vector<std::uint32_t>& postings,
+                                std::uint32_t w, int startQuery, int insideQuery, bool wordStart) {
+            for (auto j = start[w]; j < start[w + 1]; ++j) {
+                const auto posting = postings[j];
+                auto& k = ordered[posting & kKindBit ? 1 : 0];
+                const auto i = posting & kPlace;
+                const auto bit = std::uint64_t{1} << (i % 64);
+                if (insideQuery >= 0) k.taken[insideQuery][i / 64] |= bit;
+                if (wordStart && !(posting & kPostingNotAtStart)) k.taken[startQuery][i / 64] |= bit;
+            }
+        };
+        for (const auto w : markedWords) {
+            const bool wordStart = (markOf(w) & 1) != 0;
+            setAll(namePostingStart, namePostings, w, 0, 2, wordStart);
+            if (token.aliasWordStart || token.aliasInside) {
+                setAll(aliasPostingStart, aliasPostings, w, 1, token.aliasInside ? 3 : -1,
+                       wordStart && token.aliasWordStart);
+            }
+        }
+        const std::size_t most = token.limit + 1;
+        for (std::uint32_t kind = 0; kind < 2; ++kind) {
+            auto& k = ordered[kind];
+            for (auto& bits : k.taken) keepFirst(bits, most);
+            for (std::size_t block = 0; block < k.taken[0].size(); ++block) {
+                const auto a = k.taken[0][block], b = k.taken[1][block], c = k.taken[2][block], d = k.taken[3][block];
+                for (auto any = a | b | c | d; any != 0; any &= any - 1) {
+                    const auto bit = any & -any;
+                    const int w = (a & bit) ? 10 : (b & bit) ? 1 : (c & bit) ? 5 : 1;
+                    const auto i = static_cast<std::uint32_t>(block * 64 + static_cast<std::size_t>(std::countr_zero(any)));
+                    if (k.weights[i] == 0) touched.push_back((kind ? kKindBit : 0) | i);
+                    k.weights[i] = static_cast<std::uint16_t>(std::min<std::int64_t>(kHighestWeight, k.weights[i] + w));
+                }
+                for (auto& bits : k.taken) bits[block] = 0;
+            }
+        }
+    }
+
+    // Sorts places of both kinds (through the clear bitmaps of the first query, left clear).
+    void inStorageOrder(std::vector<std::uint32_t>& places) {
+        for (const auto place : places) {
+            const auto i = place & kPlace;
+            ordered[place & kKindBit ? 1 : 0].taken[0][i / 64] |= std::uint64_t{1} << (i % 64);
+        }
+        places.clear();
+        for (std::uint32_t kind = 0; kind < 2; ++kind) {
+            auto& bits = ordered[kind].taken[0];
+            for (std::size_t block = 0; block < bits.size(); ++block) {
+                for (std::uint64_t set = bits[block]; set != 0; set &= set - 1) {
+                    places.push_back((kind ? kKindBit : 0) |
+                                     static_cast<std::uint32_t>(block * 64 + static_cast<std::size_t>(std::countr_zero(set))));
+                }
+                bits[block] = 0;
+            }
         }
     }
 
@@ -165,23 +355,30 @@ struct KLVSearchSpotIndex::Impl {
         KLVSearchResults out;
         const auto tokens = indexQueryTokens(query);
         if (tokens.empty()) return out;
-        sortStorageOrder();
+        order();
         touched.clear();
         for (const auto& token : tokens) {
-            for (const auto& kind : storageOrder) weighToken(token, kind);
+            markWords(token.text);
+            weighToken(token);
+            clearMarks();
         }
-        // Spots before stations, each in storage order, then by weight (stable).
-        std::sort(touched.begin(), touched.end(), [&](std::uint32_t a, std::uint32_t b) {
-            if (slots[a].kind != slots[b].kind) return slots[a].kind < slots[b].kind;
-            return slots[a].order < slots[b].order;
-        });
-        std::stable_sort(touched.begin(), touched.end(),
-                         [&](std::uint32_t a, std::uint32_t b) { return weights[a] > weights[b]; });
-        out.items.reserve(touched.size());
-        for (const auto slot : touched) {
-            const Slot& s = slots[slot];
-            out.items.push_back({s.identifier, s.kind == Kind::spot ? 0 : 1, weights[slot]});
-            weights[slot] = 0;
+        // Spots before stations, each in storage order (the walks add them so for one token),
+        // then by weight, highest first (a stable counting sort).
+        if (!std::is_sorted(touched.begin(), touched.end())) inStorageOrder(touched);
+        const auto weightOf = [&](std::uint32_t place) -> std::uint16_t& {
+            return ordered[place & kKindBit ? 1 : 0].weights[place & kPlace];
+        };
+        std::size_t firstOf[kHighestWeight + 2] = {};
+        for (const auto place : touched) ++firstOf[kHighestWeight - weightOf(place) + 1];
+        for (std::size_t w = 1; w < std::size(firstOf); ++w) firstOf[w] += firstOf[w - 1];
+        ranked.resize(touched.size());
+        for (const auto place : touched) ranked[firstOf[kHighestWeight - weightOf(place)]++] = place;
+        out.items.reserve(ranked.size());
+        for (const auto place : ranked) {
+            auto& weight = weightOf(place);
+            const bool station = (place & kKindBit) != 0;
+            out.items.push_back({ordered[station ? 1 : 0].identifiers[place & kPlace], station ? 1 : 0, weight});
+            weight = 0;
         }
         touched.clear();
         return out;
@@ -197,11 +394,11 @@ KLVSearchSpotIndex KLVSearchSpotIndex::build(std::vector<Entry> entries) {
     KLVSearchSpotIndex index;
     Impl& d = *index.impl_;
     d.slots.reserve(entries.size());
-    d.weights.reserve(entries.size());
     d.spotSlots.reserve(entries.size());
     // A later entry with the same id replaces an earlier one in its place.
     for (const auto& e : entries) d.upsert(e);
-    d.sortStorageOrder();
+    d.sortSuffixes();
+    d.order();
     return index;
 }
 
@@ -233,13 +430,19 @@ std::size_t KLVSearchSpotIndex::memoryUsage() const {
     auto textBytes = [](const std::string& t) { return t.capacity() > 15 ? t.capacity() + 1 : 0; };
     // A node of an unordered map holds the pair, the next pointer and (for strings) the hash.
     auto mapBytes = [](const auto& m, std::size_t node) { return m.bucket_count() * sizeof(void*) + m.size() * node; };
-    std::size_t bytes = sizeof(Impl) + vectorBytes(d.slots) + vectorBytes(d.freeSlots) + vectorBytes(d.weights) +
-                        vectorBytes(d.touched) + vectorBytes(d.storageOrder[0]) + vectorBytes(d.storageOrder[1]);
-    for (const auto& s : d.slots) {
-        if (s.name) bytes += textBytes(*s.name);
-        if (s.aliases) bytes += textBytes(*s.aliases);
-        bytes += textBytes(s.identifier);
+    std::size_t bytes = sizeof(Impl) + vectorBytes(d.slots) + vectorBytes(d.freeSlots) + vectorBytes(d.words) +
+                        vectorBytes(d.suffixes) + vectorBytes(d.marks) + vectorBytes(d.markedWords) +
+                        vectorBytes(d.touched) + vectorBytes(d.ranked) + vectorBytes(d.namePostingStart) +
+                        vectorBytes(d.namePostings) + vectorBytes(d.aliasPostingStart) + vectorBytes(d.aliasPostings);
+    for (const auto& k : d.ordered) {
+        for (const auto& id : k.identifiers) bytes += textBytes(id);
+        bytes += vectorBytes(k.slots) + vectorBytes(k.identifiers) + vectorBytes(k.weights);
+        for (const auto& bits : k.taken) bytes += vectorBytes(bits);
     }
+    for (const auto& s : d.slots) bytes += vectorBytes(s.nameWords) + vectorBytes(s.aliasWords) + textBytes(s.identifier);
+    // The words are held twice: in the list and as the keys of their numbers.
+    for (const auto& w : d.words) bytes += 2 * textBytes(w);
+    bytes += mapBytes(d.wordIDs, 2 * sizeof(void*) + sizeof(std::pair<std::string, std::uint32_t>));
     bytes += mapBytes(d.spotSlots, 2 * sizeof(void*) + sizeof(std::pair<std::int32_t, std::uint32_t>));
     bytes += mapBytes(d.stationSlots, 2 * sizeof(void*) + sizeof(std::pair<std::string, std::uint32_t>));
     for (const auto& [id, slot] : d.stationSlots) bytes += textBytes(id);

@@ -16,7 +16,10 @@
 //
 // Storage order is the spots database's: spots by id, stations in the order they were first
 // stored. Entries are added, replaced and removed one by one (a synchronisation's few rows)
-// without building the whole index again.
+// without reading every text again; the next query then lays out the word lists afresh.
+//
+// Queries go through the words of the texts (split at spaces) and a sorted table of their
+// suffixes, not through the texts: a keystroke costs about the number of entries it finds.
 //
 // Threads: none of its own; the caller serialises all use (the engine holds a lock).
 

@@ -2,8 +2,10 @@
 // The platform's local place search, as the desktop has it: the places come from a list that the
 // program installs (the shared search starts with none). A completer suggests the names that begin
 // with the typed text, case and accents folded; a search resolves a text to the first place whose
-// name begins with it. Every answer is delivered on the main queue, never inside the call.
-// Safe from any thread.
+// name begins with it. The places are kept sorted by their folded names, so a text finds its
+// names by a binary search, not a walk over every town. The shared search does its work on a
+// worker queue of its own, never on the caller's thread. Every answer is delivered on the main
+// queue, never inside the call. Safe from any thread.
 
 #include <functional>
 #include <memory>
@@ -43,8 +45,8 @@ public:
 
     static LocalSearch& shared();
 
-    // `queue` null: the main queue.
-    explicit LocalSearch(DispatchQueue* queue = nullptr);
+    // `queue` null: the main queue. `worker` null: the work runs on the calling thread.
+    explicit LocalSearch(DispatchQueue* queue = nullptr, std::shared_ptr<DispatchQueue> worker = nullptr);
 
     // The places are read from the provider once, on the first search after it is set.
     void setPlacesProvider(PlacesProvider provider);
@@ -66,8 +68,10 @@ private:
     };
     std::shared_ptr<const std::vector<Indexed>> p_places();
     std::vector<const Indexed*> p_matches(const std::vector<Indexed>& places, const std::string& text) const;
+    void p_work(std::function<void()> task);
 
     DispatchQueue* queue_;
+    std::shared_ptr<DispatchQueue> worker_;
     std::mutex mutex_;
     PlacesProvider provider_;
     std::shared_ptr<const std::vector<Indexed>> places_;

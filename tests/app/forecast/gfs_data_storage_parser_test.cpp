@@ -57,6 +57,23 @@ TEST(GFSDataStorageParser, StepsAreSortedAndDuplicatesKept) {
     }
 }
 
+// The text road remembers where each key sat in the previous step: steps whose keys move, come
+// and go (an empty key too) read the same values.
+TEST(GFSDataStorageParser, StepsWhoseKeysChangePlaceReadTheirOwnValues) {
+    GFSDataStorageParser parser;
+    const auto series = parser.gfsStorageFromJsonText(
+        R"({"forecast":[{"timestamp":3600,"TMP":1,"x":5},{"TMP":2,"timestamp":7200},)"
+        R"({"":9,"timestamp":10800,"TMP":3},{"timestamp":14400,"":8,"x":1,"TMP":4}]})");
+    ASSERT_TRUE(series);
+    std::vector<double> times, temps;
+    for (const auto& item : series->gfsDataItems()) {
+        times.push_back(item->utcts());
+        temps.push_back(item->doubleValueForType(KLVForecastParameterTypeTemperature, KLVForecastModelTypeGFS27));
+    }
+    EXPECT_EQ(times, (std::vector<double>{3600, 7200, 10800, 14400}));
+    EXPECT_EQ(temps, (std::vector<double>{1, 2, 3, 4}));
+}
+
 TEST(GFSDataStorageParser, Tides) {
     struct Case {
         json tides;

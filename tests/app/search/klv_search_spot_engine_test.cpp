@@ -132,6 +132,23 @@ TEST_F(KLVSearchSpotEngineTest, ASecondBuildWhileOneRunsDoesNothing) {
     EXPECT_TRUE(builds.tasks.empty());
 }
 
+TEST_F(KLVSearchSpotEngineTest, ABuiltIndexIsReadOnTheBuildQueueNotOnTheCallersThread) {
+    KLVSearchSpotEngine started(&defaults, &builds);
+    started.indexingInNeeded();
+    started.loadIndexInBackground();  // queued once
+    EXPECT_EQ(started.indexMemoryUsage(), 0u);
+    ASSERT_EQ(builds.tasks.size(), 1u);
+    builds.runAll();
+    EXPECT_GT(started.indexMemoryUsage(), 0u);
+    started.loadIndexInBackground();  // in memory: nothing queued
+    EXPECT_TRUE(builds.tasks.empty());
+    EXPECT_EQ(started.search("kite").items, engine.search("kite").items);
+    // Not built yet: nothing to read.
+    started.markClearedIndex();
+    started.loadIndexInBackground();
+    EXPECT_TRUE(builds.tasks.empty());
+}
+
 TEST_F(KLVSearchSpotEngineTest, TheSharedEngineServesTheDataSource) {
     ASSERT_EQ(KLVSearchSpotEngineInterface::shared(), KLVSearchSpotEngine::sharedInstance());
     KLVSpotDataSource source;

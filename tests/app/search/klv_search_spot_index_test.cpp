@@ -74,23 +74,30 @@ protected:
     UserDefaults defaults{tmp / "ud.json"};
     Rng rng{11};
 
+    // Spots and stations in the catalogue; more than 10,001 of them make the limits of the field
+    // queries bite.
+    int spotCount = 2500;
+    int stationCount = 300;
+    // Appended to every other spot's name, so that a long token can match more than 3,001 spots.
+    std::string commonWord;
+
     void SetUp() override {
         KLVRealmManager::setEnvironment({tmp / "documents", "1.0", "/nonexistent", &defaults});
         auto db = KLVRealmManager::realm();
         ASSERT_TRUE(db);
         ASSERT_TRUE(db->write([&](store::WriteTransaction& tx) -> Result<void> {
-            for (int i = 0; i < 2500; ++i) {
+            for (int i = 0; i < spotCount; ++i) {
                 KLVSpot s;
-                s.spotID = 1 + (i * 7919) % 5000;  // stored out of id order
-                s.name = catalogueName(rng);
+                s.spotID = 1 + (i * 7919) % (2 * spotCount);  // stored out of id order
+                s.name = catalogueName(rng) + (i % 2 == 0 ? commonWord : "");
                 if (rng.below(50) != 0) s.searchName = KLVSpot::getNameForSearchFromName(s.name);
                 s.searchAliases = catalogueAliases(rng);
                 s.favoriteCount = rng.below(4);
                 if (auto r = tx.addOrUpdate(s); !r) return r;
             }
-            for (int i = 0; i < 300; ++i) {
+            for (int i = 0; i < stationCount; ++i) {
                 KLVMeteostation m;
-                m.meteostationID = "st" + std::to_string((i * 37) % 300);
+                m.meteostationID = "st" + std::to_string((i * 37) % stationCount);
                 m.name = catalogueName(rng);
                 m.searchName = KLVSpot::getNameForSearchFromName(m.name);
                 m.searchAliases = catalogueAliases(rng);
@@ -198,6 +205,28 @@ TEST_F(KLVSearchSpotIndexTest, ReportedChangesAreFoundByTheNextQueryAsTheScanFin
     builds->sync([] {});
     EXPECT_FALSE(KLVSearchIndexFlag::isCleared(&defaults));
     expectSameAsScan(engine, queries);
+}
+
+// Enough spots that the field queries of short and long tokens stop at their limits (10,001 and
+// 3,001 in storage order), with many small word lists and a few long ones to pick from.
+class KLVSearchSpotIndexLimitsTest : public KLVSearchSpotIndexTest {
+protected:
+    void SetUp() override {
+        spotCount = 12000;
+        stationCount = 3200;
+        commonWord = " Kitesurf";
+        KLVSearchSpotIndexTest::SetUp();
+    }
+};
+
+TEST_F(KLVSearchSpotIndexLimitsTest, ShortAndLongTokensStopAtTheirLimitsAsTheScanDoes) {
+    KLVSearchSpotEngine engine(&defaults);
+    const std::vector<std::string> queries = {"k", "a", "ka", "an", "kite", "bay", "lo", "beach", "kite beach",
+                                              "a k", "mal", "harbour", "e a i o", "zzzz kite", "kit", "itesurf",
+                                              "surf kite"};
+    expectSameAsScan(engine, queries);
+    // The first letter alone brings more than 10,001 hits of a kind.
+    EXPECT_GT(engine.search("a").items.size(), 10001u);
 }
 
 }  // namespace

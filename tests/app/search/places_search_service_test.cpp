@@ -127,6 +127,34 @@ TEST(CitiesGazetteer, TextThatIsNotAWholeArrayGivesNone) {
     }
 }
 
+// The places are looked up by their folded names, whatever order the list came in: every name that
+// begins with the text, shortest first, then alphabetically, equal names in the list's order.
+TEST(LocalSearchIndex, FindsEveryNameBeginningWithTheTextShortestFirst) {
+    LocalSearch search;
+    search.setPlacesProvider([] {
+        return std::vector<LocalSearchPlace>{
+            {"Zaragoza", {41.6, -0.9}, ""},  {"Tarragona", {41.1, 1.2}, ""}, {"Tábua", {40.4, -8.0}, ""},
+            {"Tarifa", {36.0, -5.6}, "Cádiz"}, {"Ta Xbiex", {35.9, 14.5}, ""}, {"Tarifa", {36.0, -5.6}, ""},
+            {"Santa", {1.0, 1.0}, ""},        {"TAB", {2.0, 2.0}, ""},
+        };
+    });
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"ta", {"TAB", "Tábua", "Tarifa/Cádiz", "Tarifa", "Ta Xbiex", "Tarragona"}},
+        {"TÁB", {"TAB", "Tábua"}},
+        {"tarif", {"Tarifa/Cádiz", "Tarifa"}},
+        {"ant", {}},
+        {"zz", {}},
+    };
+    for (const auto& [text, expected] : cases) {
+        std::vector<std::string> got;
+        search.completions(text, [&](const std::vector<LocalSearchCompletion>& found) {
+            for (const auto& c : found) got.push_back(c.title + (c.subtitle.empty() ? "" : "/" + c.subtitle));
+        });
+        pump();
+        EXPECT_EQ(got, expected) << text;
+    }
+}
+
 // The shared search's places are read once, on a worker, when the search screen asks for them
 // ahead of the first query; the query then answers from what was read.
 TEST(PlacesWarmUp, ReadsThePlacesOnceOffTheMainThread) {
@@ -143,10 +171,12 @@ TEST(PlacesWarmUp, ReadsThePlacesOnceOffTheMainThread) {
     KLVApplePlacesSearchService::warmUp();
     ASSERT_TRUE(RunLoop::runUntil([&] { return reads.load() > 0; }, 30));
     std::vector<std::string> names;
+    bool answered = false;
     service.spotSuggestionsByQuery("tar", [&](const std::vector<KLVSpotViewModel>& spots) {
         for (const auto& spot : spots) names.push_back(spot.name);
+        answered = true;
     });
-    pump();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return answered; }, 30));  // worked out on the search's worker
     EXPECT_EQ(names, std::vector<std::string>{"Tarifa"});
     EXPECT_EQ(reads.load(), 1);
     EXPECT_FALSE(readOnMain.load());

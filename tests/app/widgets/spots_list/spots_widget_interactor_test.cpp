@@ -244,13 +244,14 @@ TEST(PlacesSearchTest, SuggestsTimeZonePlacesByFoldedPrefix) {
     auto& service = KLVApplePlacesSearchService::sharedInstance();
     service.spotSuggestionsByQuery("Lisb", record);
     EXPECT_TRUE(answers.empty()) << "answers come on the main queue";
-    pump();
-    // Only the latest query is answered, so each is asked after the previous answer.
+    // The shared search works on a worker of its own; only the latest query is answered, so each
+    // is asked after the previous answer.
+    const auto answered = [&](std::size_t n) { return RunLoop::runUntil([&] { return answers.size() == n; }, 30); };
+    ASSERT_TRUE(answered(1));
     service.spotSuggestionsByQuery("SÃO pa", record);
-    pump();
+    ASSERT_TRUE(answered(2));
     service.spotSuggestionsByQuery("  ", record);
-    pump();
-    ASSERT_EQ(answers.size(), 3u);
+    ASSERT_TRUE(answered(3));
     EXPECT_EQ(answers[0], std::vector<std::string>{"Lisbon"});
     EXPECT_EQ(answers[1], std::vector<std::string>{"Sao Paulo"});
     EXPECT_TRUE(answers[2].empty());
@@ -263,7 +264,7 @@ TEST(PlacesSearchTest, SuggestsTimeZonePlacesByFoldedPrefix) {
     service.spotForSuggestion("Atlantis", [&](const std::optional<KLVSpotViewModel>&, const std::optional<Error>& e) {
         failure = e;
     });
-    pump();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return resolved && failure; }, 30));
     ASSERT_TRUE(resolved);
     EXPECT_EQ(resolved->name, "Lisbon");
     EXPECT_NEAR(resolved->lat, 38.7, 0.1);
