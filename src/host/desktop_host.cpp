@@ -243,6 +243,8 @@ std::shared_ptr<NativeViewHost>& nativeViewHostSlot() {
 // for the wait after the first drawing.
 constexpr double kHeadlessBudget = 15.0;
 constexpr double kHeadlessSecondWait = 3.0;
+// Seconds after which a headless screen that has not settled is drawn aside once.
+constexpr double kHeadlessEarlyDraw = 4.0;
 
 // Whether the program has settled: no main-queue work waiting, no transfer of the shared URL
 // session running or about to start, no transition or animation in flight, no native view loading.
@@ -263,9 +265,9 @@ void drainUntil(double end) {
     }
 }
 
-// Runs the main queue until the program stays idle for `quiet` seconds, at most `limit` seconds.
-// With `qtEvents` Qt's events are handled too (native views load through them).
-void waitUntilIdle(double quiet, double limit, bool qtEvents) {
+// Runs the main queue until the program stays idle for `quiet` seconds, at most `limit` seconds;
+// whether it settled. With `qtEvents` Qt's events are handled too (native views load through them).
+bool waitUntilIdle(double quiet, double limit, bool qtEvents) {
     double idleSince = -1;
     auto settled = [&] {
         const double now = Clock::current().monotonic();
@@ -279,9 +281,9 @@ void waitUntilIdle(double quiet, double limit, bool qtEvents) {
     const double end = Clock::current().monotonic() + limit;
     for (;;) {
         drainUntil(end);
-        if (settled()) return;
+        if (settled()) return true;
         const double left = end - Clock::current().monotonic();
-        if (left <= 0) return;
+        if (left <= 0) return false;
         if (qtEvents) {
             QEventLoop turn;
             QTimer::singleShot(10, &turn, &QEventLoop::quit);
@@ -571,9 +573,13 @@ int runDesktopHost(const HostOptions& options, int& argc, char** argv, DelegateM
             return std::max(0.0, budgetEnd - reserve - Clock::current().monotonic());
         };
         if (canvas) canvas->show();
-        waitUntilIdle(1.0, std::min(20.0, left(kHeadlessSecondWait)), canvas != nullptr);
-        // Some work starts only when a view draws (a map asks for the tiles of what it shows):
-        // draw once aside and let that settle too.
+        // Some work starts only when a view draws (a map asks for the tiles of what it shows): a
+        // screen that has not settled after a few seconds is drawn aside once then, so that such
+        // work starts early enough to arrive; at the end it is drawn once more and let settle too.
+        if (!waitUntilIdle(1.0, std::min(kHeadlessEarlyDraw, left(kHeadlessSecondWait)), canvas != nullptr)) {
+            drawAside(*window, options);
+            waitUntilIdle(1.0, left(kHeadlessSecondWait), canvas != nullptr);
+        }
         drawAside(*window, options);
         waitUntilIdle(0.5, std::min(10.0, left(0)), canvas != nullptr);
         const QString path = screenshotPathFor(options);

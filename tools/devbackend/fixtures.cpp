@@ -21,6 +21,9 @@ const char* const kAccentedSyllables[] = {"lé", "mü", "rå", "ño", "çe", "ø
 const char* const kSpotPatterns[] = {"%s Bay", "%s Point", "%s Beach", "%s Reef", "%s Cove", "%s Lagoon",
                                      "%s Flats", "%s Spit", "%s Sands", "Cape %s", "Port %s", "%s Head",
                                      "%s Shoal"};
+// The ski resort's valley and the names it goes by.
+constexpr CoastalPlace kResortPlace{"Chamonix", 45.924, 6.870, "Europe/Paris", "FR"};
+const char* const kResortPatterns[] = {"%s Valley", "Col de %s", "Mont %s", "%s Peaks"};
 const char* const kStationPatterns[] = {"%s Station", "%s Buoy", "%s Pier", "%s Lighthouse", "%s Harbour Mast",
                                         "%s Beach Station"};
 
@@ -133,10 +136,21 @@ Fixtures::Fixtures(std::uint64_t seed) : seed_(seed) {
     // The third spot is a brand spot (its attributes carry the brand's text and page).
     if (spots_.size() >= 3 && std::find(spots_[2].types.begin(), spots_[2].types.end(), "brand-spot") == spots_[2].types.end())
         spots_[2].types.push_back("brand-spot");
-    // The second spot is a ski resort (its attributes carry the lift altitudes; the spot screen heads
-    // its forecast with the snow panel).
-    if (spots_.size() >= 2 && std::find(spots_[1].types.begin(), spots_[1].types.end(), "ski-resort") == spots_[1].types.end())
-        spots_[1].types.push_back("ski-resort");
+    // The second spot is a ski resort (its attributes carry the lift altitudes and the region
+    // "Haute-Savoie"; the spot screen heads its forecast with the snow panel). It lies where such a
+    // resort is, in the Alps above Chamonix, under a mountain name, not on the coast it was drawn
+    // for. Its own stream of draws leaves every other fixture as it was.
+    if (spots_.size() >= 2) {
+        FixtureSpot& resort = spots_[1];
+        Random mountain(mixHash(seed, 0x5C1));
+        spotNames.erase(resort.name);
+        resort.name = uniqueName(mountain, kResortPatterns, std::size(kResortPatterns), spotNames);
+        std::tie(resort.lat, resort.lon) = offset(kResortPlace.lat, kResortPlace.lon, mountain.uniform(1, 6),
+                                                  mountain.uniform(0, 360));
+        resort.timeZone = kResortPlace.timeZone;
+        resort.countryCode = kResortPlace.countryCode;
+        resort.types = {"ski-resort"};
+    }
     // The home screen's default map spot, where the small map's camera starts (Tarifa).
     FixtureSpot home;
     home.id = kHomeMapSpotID;

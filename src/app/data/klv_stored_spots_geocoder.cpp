@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/core/zonara.h"
+#include "platform/foundation/time_zone.h"
 
 namespace kelvra {
 
@@ -20,13 +21,17 @@ ReverseGeocoder::Address KLVStoredSpotsGeocoder::addressFor(const std::string& s
     return address;
 }
 
+std::string KLVStoredSpotsGeocoder::zoneNameFor(const std::optional<KLVSpotViewModel>& spot,
+                                                LocationCoordinate2D coordinate) {
+    if (spot && !spot->timeZoneName.empty() && TimeZone::named(spot->timeZoneName)) return spot->timeZoneName;
+    return Zonara::sharedInstance().timeZoneWithLocation(Location(coordinate)).name();
+}
+
 void KLVStoredSpotsGeocoder::reverseGeocodeCoordinate(LocationCoordinate2D coordinate, Handler handler) {
     source_.findNearbySpot({coordinate.latitude, coordinate.longitude},
                            [coordinate, handler = std::move(handler)](const std::optional<KLVSpotViewModel>& spot) {
                                if (!handler) return;
-                               const std::string zone =
-                                   Zonara::sharedInstance().timeZoneWithLocation(Location(coordinate)).name();
-                               auto address = addressFor(spot ? spot->name : std::string(), zone);
+                               auto address = addressFor(spot ? spot->name : std::string(), zoneNameFor(spot, coordinate));
                                if (address.lines.empty()) {
                                    handler(std::nullopt, Error::make("kCLErrorDomain", 8, "No place is known near this point"));
                                    return;

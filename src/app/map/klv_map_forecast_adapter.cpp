@@ -4,6 +4,7 @@
 #include "app/map/online/kqs_map_queries.h"
 #include "app/offline/klv_offline_map_forecast_service.h"
 #include "app/offline/klv_offline_mode_detector.h"
+#include "platform/net/url_error.h"
 
 namespace kelvra {
 
@@ -52,7 +53,9 @@ void KLVMapForecastAdapter::loadAvailableDatesForCoordinate(LocationCoordinate2D
               })
         .catchError(MainQueue::shared(), [weakSelf, completion, errorBlock](const Error& error) {
             auto self = weakSelf.lock();
-            if (self && self->offlineMapForecastService_->isMapForecastEnabled()) {
+            // The pack stands in only when the network failed: a server that answered with an
+            // error is online, and the map says what failed rather than showing "Offline".
+            if (self && net::isConnectivityError(error) && self->offlineMapForecastService_->isMapForecastEnabled()) {
                 if (completion) completion(true, self->p_packDates());
                 return;
             }

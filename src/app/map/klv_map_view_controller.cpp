@@ -589,18 +589,20 @@ void KLVMapViewController::p_didPressOnLegendView() {
     if (output_) output_->didPressOnLegendView();
 }
 
+std::shared_ptr<View> KLVMapViewController::tipsContainer() const { return buttonsOverlayView_; }
+
 std::vector<std::shared_ptr<KLVTip>> KLVMapViewController::p_showTips() {
     std::vector<std::shared_ptr<KLVTip>> scheduled;
     if (!buttonsOverlayView_) return scheduled;
     auto queue = KLVTipsQueue::sharedInstance();
     auto search = KLVTip::klv_mapSearchButton();
-    queue->scheduleTip(search, buttonsOverlayView_->searchButton(), view());
+    queue->scheduleTip(search, buttonsOverlayView_->searchButton(), tipsContainer());
     scheduled.push_back(search);
     auto session = YQSession::session();
     if (KLVABTestingService::sharedInstance().abTipsOnSportFilter() &&
         (session->numberOfMapAppears() >= 2 || session->isLaunchAfterUpdate())) {
         auto settings = KLVTip::klv_mapSettingsButton();
-        queue->scheduleTip(settings, buttonsOverlayView_->settingsButton(), view());
+        queue->scheduleTip(settings, buttonsOverlayView_->settingsButton(), tipsContainer());
         scheduled.push_back(settings);
     }
     return scheduled;

@@ -159,6 +159,9 @@ public:
     void p_didPressOnLegendView();
     // Schedules the map's tips; returns the tips it asked for.
     std::vector<std::shared_ptr<KLVTip>> p_showTips();
+    // Where the map's tip bubbles lie: the area of its buttons, below the speed legend, so that a
+    // bubble pointing at a top button sits under it rather than over the legend.
+    std::shared_ptr<View> tipsContainer() const;
 
     void buttonOverlayDidPressOnSearchButton(KLVMapButtonsOverlayView& overlay) override;
     void buttonOverlayDidPressOnHDButton(KLVMapButtonsOverlayView& overlay) override;

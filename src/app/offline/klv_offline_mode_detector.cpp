@@ -72,6 +72,8 @@ void KLVOfflineModeDetector::p_didChangeReachableStatus() {
 }
 
 void KLVOfflineModeDetector::p_reachable() {
+    // Time-outs from before the connection came back must not, with one more, switch it off again.
+    if (apiErrorHandler_) apiErrorHandler_->reset();
     offlineModeActive_.store(false);
     postOnMainQueue(KLVOfflineModeDetectorDisableOfflineModeNotification);
 }

@@ -11,7 +11,7 @@
 namespace kelvra {
 
 // The time-out counter: calls its block each time a time-out brings the weighted count to 10 or
-// more.
+// more. The detector starts it again when the connection is reported back.
 class KLVOfflineModeDetectorAPIErrorHandler final : public KLVAPIGlobalErrorHandlerInterface {
 public:
     static constexpr std::uint64_t kThreshold = 10;
@@ -22,6 +22,8 @@ public:
 
     void didFailRequest(const net::URLRequest& request, const Error& error) override;
     std::uint64_t count() const { return count_.load(); }
+    // Starts the count again (the connection came back: earlier time-outs say nothing of it now).
+    void reset() { count_.store(0); }
     const std::function<void()>& offlineModeBlock() const { return offlineModeBlock_; }
 
 private:

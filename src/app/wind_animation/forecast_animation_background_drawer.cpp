@@ -153,7 +153,7 @@ void ForecastAnimationBackgroundDrawer::drawBackgroundVertices() {
     }
     if (!worldTexture_) return;
     worldTexture_->drawTextures();
-    if (worldTexture_->worldTexture() == 0 || worldTexture_->colorTexture() == 0) return;
+    if (worldTexture_->speedTexture() == 0 || worldTexture_->colorTexture() == 0) return;
     if (!shader_ || !shader_->isValid()) return;
 
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
@@ -182,8 +182,11 @@ void ForecastAnimationBackgroundDrawer::drawBackgroundVertices() {
     glEnableVertexAttribArray(uv);
     glVertexAttribPointer(uv, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(2 * sizeof(float)));
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, worldTexture_->worldTexture());
+    // The grid itself: the shader blends its points (see the shader).
+    glBindTexture(GL_TEXTURE_2D, worldTexture_->speedTexture());
     glUniform1i(shader_->texture(), 0);
+    glUniform2f(shader_->gridSize(), static_cast<float>(std::max(worldTexture_->width(), 1)),
+                static_cast<float>(std::max(worldTexture_->height(), 1)));
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, worldTexture_->colorTexture());
     glUniform1i(shader_->colorTexture(), 1);

@@ -130,6 +130,7 @@ void ForecastAnimationBackgroundShader::getUniformLocations() {
     YQTextureQuadShader::getUniformLocations();
     projection_ = uniformLocation("Projection");
     colorTexture_ = uniformLocation("ColorTexture");
+    gridSize_ = uniformLocation("GridSize");
 }
 
 void ForecastAnimationFlightObjectShader::bindAttributeLocations() { position_ = attributeLocation("Position"); }

@@ -90,6 +90,8 @@ public:
     std::string programmName() const override { return "ForecastAnimationBackgroundShader"; }
     int projection() const { return projection_; }
     int colorTexture() const { return colorTexture_; }
+    // The field's grid size in texels (width, height): the shader interpolates between them.
+    int gridSize() const { return gridSize_; }
 
 protected:
     void getUniformLocations() override;
@@ -97,6 +99,7 @@ protected:
 private:
     int projection_ = 0;
     int colorTexture_ = 0;
+    int gridSize_ = 0;
 };
 
 // Particle sprites; the colour goes to kColorAttributeLocation, so `rgba` is never looked up, and

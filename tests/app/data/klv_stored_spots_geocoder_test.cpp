@@ -24,5 +24,25 @@ TEST(KLVStoredSpotsGeocoder, AddressLinesFromSpotAndZone) {
     }
 }
 
+TEST(KLVStoredSpotsGeocoder, TheSpotsOwnZoneNamesTheRegionBeforeTheNearestReferencePoint) {
+    // Tarifa's nearest reference point in the zone table is Gibraltar's, across the border.
+    const LocationCoordinate2D tarifa{36.0143, -5.6044};
+    KLVSpotViewModel spot;
+    spot.name = "Tarifa Los Lances";
+    spot.lat = tarifa.latitude;
+    spot.lon = tarifa.longitude;
+    spot.timeZoneName = "Europe/Madrid";
+    EXPECT_EQ(KLVStoredSpotsGeocoder::zoneNameFor(spot, tarifa), "Europe/Madrid");
+    EXPECT_EQ(KLVStoredSpotsGeocoder::addressFor(spot.name, KLVStoredSpotsGeocoder::zoneNameFor(spot, tarifa)).lines,
+              (std::vector<std::string>{"Tarifa Los Lances", "Madrid"}));
+    // A spot without a zone, an unknown name, or no spot: the table's.
+    const std::string table = KLVStoredSpotsGeocoder::zoneNameFor(std::nullopt, tarifa);
+    EXPECT_FALSE(table.empty());
+    spot.timeZoneName = "";
+    EXPECT_EQ(KLVStoredSpotsGeocoder::zoneNameFor(spot, tarifa), table);
+    spot.timeZoneName = "Not/AZone";
+    EXPECT_EQ(KLVStoredSpotsGeocoder::zoneNameFor(spot, tarifa), table);
+}
+
 }  // namespace
 }  // namespace kelvra

@@ -30,10 +30,13 @@ const std::vector<Date> kOnlineDates = {Date(1718020800), Date(1718031600)};
 class StubOnlineService final : public KLVOnlineMapForecastServiceInterface {
 public:
     bool networkUp = true;
+    // When set, the dates request fails with it (whatever networkUp says).
+    std::optional<Error> datesFailure;
     std::atomic<int> frameCalls{0};
     std::atomic<int> progressCalls{0};
 
     Promise<std::vector<Date>> loadMapForecastDatesForCoordinate(LocationCoordinate2D, KLVForecastModelType) override {
+        if (datesFailure) return Promise<std::vector<Date>>::rejected(*datesFailure);
         if (!networkUp) return Promise<std::vector<Date>>::rejected(Error::make(Error::kURLDomain, -1009, "offline"));
         return Promise<std::vector<Date>>::resolved(kOnlineDates);
     }
@@ -147,6 +150,41 @@ TEST_F(MapForecastAdapterTest, SourceOfDatesAndFrames) {
         EXPECT_EQ(online->frameCalls.load(), fromOffline ? 1 : 2);
     }
     EXPECT_EQ(online->progressCalls.load(), 0);
+}
+
+TEST_F(MapForecastAdapterTest, OnlyAFailedNetworkTurnsToThePackForDates) {
+    // A downloaded pack, offline mode off: a server that answers with an error is not offline.
+    setPack(std::vector<Date>{Date(kPackDate)});
+    struct Case {
+        Error failure;
+        bool fromPack;
+    };
+    const Case cases[] = {
+        {Error::make(Error::kURLDomain, -1009, "offline"), true},
+        {Error::make(Error::kURLDomain, -1001, "timed out"), true},
+        {Error::make(Error::kURLDomain, -1004, "cannot connect"), true},
+        {Error::make("KLVAPIErrorDomain", 500, "Internal error"), false},
+        {Error::make("KwsErrorDomain", 1, "Unknown model"), false},
+        {Error::make(Error::kURLDomain, -1011, "bad server response"), false},
+    };
+    auto adapter =
+        std::make_shared<KLVMapForecastAdapter>(std::make_shared<KLVOfflineModeDetector>(false), offline, online);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failure.description);
+        online->datesFailure = c.failure;
+        std::optional<bool> fromOffline;
+        std::optional<Error> error;
+        adapter->loadAvailableDatesForCoordinate(
+            {43, 5}, KLVForecastModelTypeGFS27, [&](bool fromPack, const std::vector<Date>&) { fromOffline = fromPack; },
+            [&](const Error& e) { error = e; });
+        ASSERT_TRUE(RunLoop::runUntil([&] { return fromOffline || error; }));
+        if (c.fromPack) {
+            EXPECT_EQ(fromOffline, true);
+        } else {
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->code, c.failure.code) << "the failure itself reaches the map";
+        }
+    }
 }
 
 TEST_F(MapForecastAdapterTest, EmptyPackGivesNoDates) {

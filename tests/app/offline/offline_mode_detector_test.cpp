@@ -159,7 +159,7 @@ TEST(OfflineModeDetectorAPIErrorHandlerTest, CountsWeightedTimeOuts) {
     }
 }
 
-TEST_F(OfflineModeDetectorTest, TimeOutsSwitchOnOnceAndAgainAfterTheNetworkReturned) {
+TEST_F(OfflineModeDetectorTest, TimeOutsSwitchOnOnceAndAfterTheNetworkReturnedCountAfresh) {
     observe(KLVOfflineModeDetector::create(nullptr, KLVAPI::create().get()));
     auto& handler = *detector->apiErrorHandler();
     // From a background thread, as the backend client reports.
@@ -173,7 +173,15 @@ TEST_F(OfflineModeDetectorTest, TimeOutsSwitchOnOnceAndAgainAfterTheNetworkRetur
     const Seen enabled{KLVOfflineModeDetectorEnableOfflineModeNotification, true, true, true};
     EXPECT_EQ(seen, (std::vector<Seen>{enabled}));
     detector->p_reachable();
+    // One slow request after the network came back is not a lost connection.
     handler.didFailRequest(net::URLRequest("https://api.example/rpc"), timedOut());
+    pump();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_FALSE(detector->offlineModeActive());
+    EXPECT_EQ(handler.count(), 1u);
+    // Two more timed-out map requests are (1 + 5 + 5).
+    handler.didFailRequest(net::URLRequest("https://maps.example/mapDataPng/1"), timedOut());
+    handler.didFailRequest(net::URLRequest("https://maps.example/mapDataPng/2"), timedOut());
     pump();
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[2].name, KLVOfflineModeDetectorEnableOfflineModeNotification);

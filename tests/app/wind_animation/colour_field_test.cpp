@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 #include "gl_test_context.h"
 #include "platform/ui/screen.h"
@@ -59,6 +60,39 @@ TEST_F(ColourFieldTest, ARedRampFrameReadsBackAsItsColourFunction) {
         }
     }
     EXPECT_LE(worst, 2.0 / 255) << "worst component difference " << worst * 255 << "/255";
+}
+
+std::uint8_t stepAtTheMiddle(std::uint32_t column) { return column < 128 ? 100 : 101; }
+
+TEST_F(ColourFieldTest, BetweenTwoGridPointsTheColourChangesSmoothlyNotInBlocks) {
+    // Two neighbouring grid points one step apart, and colours that jump from black to white
+    // between those two values: only the field's own interpolation can make the shades between.
+    const auto frame = testing::windFrame(256, 8, 255, stepAtTheMiddle);
+    ASSERT_TRUE(frame);
+    view->drawer->setBgColorFunctor([](double value) -> std::optional<Color> {
+        return value < 100.5 ? Color(0, 0, 0, 1) : Color(1, 1, 1, 1);
+    });
+    // At zoom 9 a grid cell (1.4°) is about 500 points wide: the view sits inside the two cells
+    // around the step at longitude 0.
+    const map::Projection projection(map::CameraPosition::cameraWithTarget({0, 0}, 9), Size(200, 100));
+    view->layoutIfNeeded();
+    view->updateViewport(projection, frame);
+    view->drawView();
+
+    const Image& shown = view->presentedImage();
+    int previous = -1, biggestJump = 0;
+    std::set<int> shades;
+    for (int px = 0; px < 400; ++px) {
+        const int red = static_cast<int>(std::lround(shown.pixelColor(px, 100)->red * 255));
+        if (previous >= 0) {
+            EXPECT_GE(red, previous) << "x " << px << ": the field grows eastwards";
+            biggestJump = std::max(biggestJump, red - previous);
+        }
+        previous = red;
+        shades.insert(red);
+    }
+    EXPECT_GE(shades.size(), 40u) << "a gradient, not a few flat blocks";
+    EXPECT_LE(biggestJump, 8) << "no edge between blocks";
 }
 
 TEST_F(ColourFieldTest, WithoutAColourFunctionTheFieldIsTransparent) {

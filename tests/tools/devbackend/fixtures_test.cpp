@@ -7,6 +7,7 @@
 
 #include "devbackend/backend.h"
 #include "devbackend/fixtures.h"
+#include "devbackend/spot_attributes.h"
 #include "devbackend/weather.h"
 
 namespace kelvra::devbackend {
@@ -55,7 +56,8 @@ TEST(DevBackendFixtures, SpotsAndStationsLieOnRealCoastsWithOwnNames) {
         EXPECT_EQ(f.spot(s.id), &s);
         EXPECT_TRUE(spotNames.insert(s.name).second) << "duplicate name";
         EXPECT_EQ(placeNames.count(s.name), 0u) << "a real place's name";
-        EXPECT_LE(nearestPlaceKm(s.lat, s.lon), 8.5);
+        // The ski resort is the one spot inland (below).
+        if (s.id != kSkiResortSpotID) EXPECT_LE(nearestPlaceKm(s.lat, s.lon), 8.5);
         EXPECT_NE(s.timeZone.find('/'), std::string::npos);
         EXPECT_FALSE(s.types.empty());
         const auto json = s.toJson();
@@ -77,6 +79,25 @@ TEST(DevBackendFixtures, SpotsAndStationsLieOnRealCoastsWithOwnNames) {
     std::set<std::string> types;
     for (const auto& s : f.spots()) types.insert(s.types.begin(), s.types.end());
     for (const char* t : {"kite", "surf", "fish", "marina"}) EXPECT_EQ(types.count(t), 1u) << t;
+}
+
+TEST(DevBackendFixtures, TheSkiResortLiesInTheRegionItsAttributesName) {
+    for (std::uint64_t seed : {1u, 7u}) {
+        const Fixtures f(seed);
+        const FixtureSpot* resort = f.spot(kSkiResortSpotID);
+        ASSERT_NE(resort, nullptr);
+        SCOPED_TRACE(resort->name);
+        // Above Chamonix, in Haute-Savoie: France, Paris time, not by any coast.
+        EXPECT_LE(distanceKm(resort->lat, resort->lon, 45.924, 6.870), 7.0);
+        EXPECT_EQ(resort->countryCode, "FR");
+        EXPECT_EQ(resort->timeZone, "Europe/Paris");
+        EXPECT_EQ(resort->types, std::vector<std::string>{"ski-resort"});
+        for (const char* coastal : {"Bay", "Beach", "Reef", "Cove", "Lagoon", "Point"})
+            EXPECT_EQ(resort->name.find(coastal), std::string::npos) << coastal;
+        const auto fields = spotAttributesFor(resort, "127.0.0.1:1")[0]["fields"];
+        EXPECT_EQ(fields["region_name"], "Haute-Savoie");
+        EXPECT_EQ(fields["resort_name"], resort->name + " Ski Resort");
+    }
 }
 
 TEST(DevBackendFixtures, NearbyQueriesAreNearestFirst) {

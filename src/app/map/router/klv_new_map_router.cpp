@@ -1,5 +1,8 @@
 #include "app/map/router/klv_new_map_router.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/analytics/klv_ab_testing_service.h"
 #include "app/analytics/klv_both_loggers.h"
 #include "app/offline/klv_offline_settings_assembly.h"
@@ -9,6 +12,7 @@
 #include "app/stations/klv_meteostation_view_controller.h"
 #include "app/ui_foundation/navigation_controller.h"
 #include "app/ui_foundation/transitions/slideup_animator.h"
+#include "platform/foundation/dispatch.h"
 
 namespace kelvra {
 
@@ -73,10 +77,27 @@ void KLVNewMapRouter::showMapSettings() {
     auto sheet = KlvMapSettingsAssembly().moduleWithConfig(std::make_shared<KlvMapSettingsModuleConfig>());
     sheet->moduleInput->setDelegate(std::static_pointer_cast<KlvMapSettingsModuleDelegate>(handler));
     sheet->setModalPresentationStyle(ModalPresentationStyle::Custom);
-    animator = KLVSlideupAnimator::initWithMaxHeight(KLVSlideupAnimator::mapSettingsHeight(
-        KLVABTestingService::sharedInstance().abSelectColorProfileInSettings()));
+    animator = KLVSlideupAnimator::initWithMaxHeight(
+        KLVSlideupAnimator::mapSettingsHeight(KLVABTestingService::sharedInstance().abSelectColorProfileInSettings()));
     sheet->setTransitioningDelegate(weak_from_this());
     handler->presentViewController(sheet, true);
+    // The list comes in on the next turn of the main queue; then the sheet rises as far as its
+    // rows and the screen's bottom inset need (the home indicator and larger text would otherwise
+    // cut the opacity slider off), never lower than its usual height.
+    std::weak_ptr<KlvMapSettingsViewController> weakSheet = sheet;
+    std::weak_ptr<KLVSlideupAnimator> weakAnimator = animator;
+    MainQueue::shared().async([weakSheet, weakAnimator] {
+        auto shown = weakSheet.lock();
+        auto slideup = weakAnimator.lock();
+        View* container = shown && shown->isViewLoaded() ? shown->view()->superview() : nullptr;
+        if (!slideup || !container) return;
+        const Rect frame = shown->view()->frame();
+        const double needed =
+            std::ceil(shown->contentHeightForWidth(frame.width()) + container->safeAreaInsets().bottom);
+        if (needed <= slideup->maxHeight()) return;
+        slideup->setMaxHeight(needed);
+        shown->view()->setFrame(Rect(frame.minX(), container->bounds().maxY() - needed, frame.width(), frame.height()));
+    });
 }
 
 void KLVNewMapRouter::showMapLayersSettings() {

@@ -195,6 +195,23 @@ bool KlvMapSettingsViewController::shouldShowTips() {
     return session->numberOfMapAppears() >= 2 || session->isLaunchAfterUpdate();
 }
 
+double KlvMapSettingsViewController::contentHeightForWidth(double width) {
+    auto root = view();
+    const Rect frame = root->frame();
+    // Laid out tall enough for every row, then put back.
+    root->setFrame(Rect(frame.minX(), frame.minY(), width, 2000));
+    root->layoutIfNeeded();
+    const auto& list = collectionView();
+    double height = 0;
+    if (list) {
+        list->layoutIfNeeded();
+        const View* holder = list->superview() ? list->superview() : root.get();
+        height = holder->convertRectToView(list->frame(), root.get()).minY() + list->contentSize().height;
+    }
+    root->setFrame(frame);
+    return height;
+}
+
 void KlvMapSettingsViewController::viewDidLoad() {
     KLVBaseFormViewController::viewDidLoad();
     if (auto d = delegate.lock()) d->viewDidLoad();

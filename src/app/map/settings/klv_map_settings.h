@@ -138,6 +138,9 @@ public:
     // The tips condition: abTipsOnSportFilter, and the map shown twice or more or the first
     // launch after an update.
     static bool shouldShowTips();
+    // The height the sheet needs to show its whole list at `width`, from the top of the view to
+    // the end of the last row (loads the view and fills the list).
+    double contentHeightForWidth(double width);
 
     using KLVBaseFormViewController::setViewModels;
     void setViewModels(const KLVViewModelArray& viewModels) override { KLVBaseFormViewController::setViewModels(viewModels); }

@@ -30,6 +30,8 @@ public:
     bool appearing = true;
     double duration = 0.15;
     double maxHeight() const { return maxHeight_; }
+    // A sheet whose content turned out taller: the height it rises to from now on.
+    void setMaxHeight(double maxHeight) { maxHeight_ = maxHeight; }
     // The sheet shown now; nothing after its dismissal was animated.
     std::shared_ptr<ViewController> presentedViewController() const { return presentedViewController_.lock(); }
 

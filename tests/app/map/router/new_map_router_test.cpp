@@ -94,7 +94,7 @@ TEST_F(NewMapRouterTest, AFreePointsForecastOpensWithItsPlaceAndKindOnly) {
     EXPECT_EQ(presenter->config->name().value_or(""), "");
 }
 
-TEST_F(NewMapRouterTest, TheSheetSlidesUpToTheHeightTheFlagAsksFor) {
+TEST_F(NewMapRouterTest, TheSheetSlidesUpToTheHeightTheFlagAsksForOrMoreSoThatEveryRowShows) {
     for (bool on : {true, false}) {
         SCOPED_TRACE(on);
         KLVABTestingService::setConfigValueReader([on](std::string_view key) -> std::int64_t {
@@ -108,7 +108,18 @@ TEST_F(NewMapRouterTest, TheSheetSlidesUpToTheHeightTheFlagAsksFor) {
         EXPECT_EQ(sheet->transitioningDelegate(), router);
         EXPECT_EQ(sheet->moduleInput->delegate().get(), static_cast<KlvMapSettingsModuleDelegate*>(host.get()));
         ASSERT_TRUE(router->animator);
-        EXPECT_EQ(router->animator->maxHeight(), on ? 335 : 260);
+        // The whole list fits above the screen's bottom inset, the opacity slider last.
+        const double height = router->animator->maxHeight();
+        EXPECT_GE(height, on ? 335 : 260);
+        const double bottomInset = host->view()->safeAreaInsets().bottom;
+        auto list = sheet->collectionView();
+        ASSERT_TRUE(list);
+        ASSERT_FALSE(list->visibleCells().empty());
+        for (const auto& cell : list->visibleCells()) {
+            const Rect inSheet = list->convertRectToView(cell->frame(), sheet->view().get());
+            EXPECT_LE(inSheet.maxY(), height - bottomInset + 0.5) << cell->debugName();
+        }
+        EXPECT_LE(height, sheet->contentHeightForWidth(375) + bottomInset + 1) << "no more than it needs";
         EXPECT_TRUE(router->animator->appearing);
         host->dismissViewControllerAnimated(true);
         settle();

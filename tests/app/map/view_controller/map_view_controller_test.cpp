@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ui/tip_bubble_view.h"
+
 #include "map_view_controller_fixture.h"
 #include "app/core/yq_location_manager.h"
 #include "app/core/yq_session.h"
@@ -247,6 +249,22 @@ TEST_F(MapViewControllerTest, TheSettingsTipNeedsTheFlagAndASecondAppearanceOrAn
         std::vector<std::string> ids;
         for (const auto& tip : map->p_showTips()) ids.push_back(tip->tipId());
         EXPECT_EQ(ids, c.tips) << c.flag << " " << c.appears << " " << c.afterUpdate;
+    }
+}
+
+TEST_F(MapViewControllerTest, TheTipBubblesLeaveTheSpeedLegendUncovered) {
+    auto map = show();
+    const auto root = map->view();
+    const Rect legend = map->legendView()->frame();
+    for (const auto& anchor : {map->buttonsOverlayView()->searchButton(), map->buttonsOverlayView()->settingsButton()}) {
+        auto bubble = View::create<TipBubbleView>();
+        bubble->showAnimated("Search for a spot or a place by its name", anchor, map->tipsContainer());
+        pump();
+        bubble->layoutIfNeeded();
+        ASSERT_TRUE(bubble->side());
+        const Rect shown = bubble->superview()->convertRectToView(bubble->frame(), root.get());
+        EXPECT_GE(shown.minY(), legend.maxY()) << "the bubble lies over the legend";
+        bubble->removeFromSuperview();
     }
 }
 
