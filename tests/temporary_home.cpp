@@ -1,12 +1,15 @@
 // Linked into every test program: the process keeps its user defaults, databases and caches in a
-// data directory of its own, removed when it ends. Tests that need a particular home set
+// data directory of its own, removed when it ends. Main-queue tasks that hold the main thread for
+// over 16 ms are written to standard error (beside the test's own log, which they leave alone). Tests that need a particular home set
 // KELVRA_HOME themselves. The place search's cities list is whatever the bootstrap fetched on this
 // machine, if anything: tests see none unless they point KELVRA_CITIES at one.
 
+#include <cstdio>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/main_queue_stalls.h"
 #include "temp_dir.h"
 
 namespace {
@@ -19,6 +22,9 @@ public:
         // A chat room a test opens reaches no chat server on the network (a test that runs the
         // development backend's channel names its own address).
         setenv("KELVRA_CHAT_SOCKET_URL", "ws://127.0.0.1:9", 0);
+        kelvra::setMainQueueStallHandler(kelvra::kMainQueueStallLogMilliseconds, [](const kelvra::MainQueueStall& stall) {
+            std::fprintf(stderr, "main-queue task %s took %.1f ms\n", stall.name.c_str(), stall.milliseconds);
+        });
     }
 
 private:

@@ -1,21 +1,19 @@
 // Particle ribbons kept in a ring of tail slots. RGBA: r the quad's ring slot, g across the ribbon
-// (0 or 1), b the end (0 the newer point, 1 the older). Particle: the particle's texel in
-// ParticleStates (r its opacity, g how many of its segments have grown, in 255ths). A quad
-// HeadSlot slots back is that many segments behind the head; quads not yet grown are put outside
-// the clip volume.
+// (0 or 1), b the end (0 the newer point, 1 the older). State: the particle's state (r its
+// opacity, g how many of its segments have grown, in 255ths). A quad HeadSlot slots back is that
+// many segments behind the head; quads not yet grown are put outside the clip volume.
 attribute vec4 RGBA;
 attribute vec2 Position;
-attribute vec2 Particle;
+attribute vec4 State;
 uniform mat4 Projection;
 uniform float PointSize;
 uniform float HeadSlot;
 uniform float TailLength;
-uniform sampler2D ParticleStates;
 varying vec2 vTexCoord;
 varying float vAlpha;
 
 void main() {
-    vec4 state = texture2D(ParticleStates, Particle);
+    vec4 state = State;
     float behind = mod(RGBA.r - HeadSlot + TailLength, TailLength);
     float grown = floor(state.g * 255.0 + 0.5);
     vTexCoord = vec2((behind + RGBA.b) / (TailLength - 1.0), RGBA.g);

@@ -16,9 +16,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "host/catalogue/catalogue.h"
 #include "host/desktop_image_chooser.h"
@@ -581,6 +583,11 @@ int runDesktopHost(const HostOptions& options, int& argc, char** argv, DelegateM
             waitUntilIdle(1.0, left(kHeadlessSecondWait), canvas != nullptr);
         }
         drawAside(*window, options);
+        // With the stall log on, the lines after this one are the tasks that held a drawn screen.
+        if (const char* stalls = std::getenv("KELVRA_MAIN_STALL_LOG"); stalls && std::string_view(stalls) == "1") {
+            std::fprintf(stderr, "kelvrapro: first frame drawn\n");
+            std::fflush(stderr);
+        }
         waitUntilIdle(0.5, std::min(10.0, left(0)), canvas != nullptr);
         const QString path = screenshotPathFor(options);
         auto written = canvas && native

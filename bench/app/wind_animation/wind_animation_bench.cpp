@@ -1,7 +1,7 @@
 // The map's colour field on the CPU and on GL (llvmpipe where there is no GPU): the background
 // geometry of a phone-sized view (target under 0.5 ms) and one pan frame at scale 2 (viewport
-// update, redraw of the 2048 × 2048 texture, composition into the drawable and read-back; target
-// under 16.7 ms, one screen refresh).
+// update, the field drawn into the drawable and copied aside, read-back; target under 16.7 ms, one
+// screen refresh).
 
 #include <benchmark/benchmark.h>
 

@@ -3,12 +3,14 @@
 #include <GLES2/gl2.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
 #include "app/analytics/klv_log.h"
 #include "app/forecast/gfs_map_data.h"
 #include "app/wind_animation/forecast_animation_texture.h"
+#include "app/wind_animation/fullscreen_texture_pass.h"
 #include "app/wind_animation/gl_view.h"
 #include "app/wind_animation/yq_shader.h"
 #include "platform/gl/gl_context.h"
@@ -29,6 +31,7 @@ ForecastAnimationBackgroundDrawer::ForecastAnimationBackgroundDrawer(const std::
     : ForecastAnimationDrawer(glView, "ForecastAnimationBackgroundDrawer") {
     switchToMainEAGLContext();
     shader_ = YQShader::make<ForecastAnimationBackgroundShader>();
+    copyShader_ = YQShader::make<ForecastAnimationFullscreenTextureShader>();
     switchToOldEAGLContext();
     shouldRedraw_ = false;
 }
@@ -37,12 +40,13 @@ ForecastAnimationBackgroundDrawer::~ForecastAnimationBackgroundDrawer() { delete
 
 void ForecastAnimationBackgroundDrawer::deleteObjects() {
     GLContext::performInContext(buffersContext_, [this] {
-        if (texture_ != 0) glDeleteTextures(1, &texture_);
-        if (framebuffer_ != 0) glDeleteFramebuffers(1, &framebuffer_);
         if (vertexBuffer_ != 0) glDeleteBuffers(1, &vertexBuffer_);
         if (indexBuffer_ != 0) glDeleteBuffers(1, &indexBuffer_);
+        if (copyTexture_ != 0) glDeleteTextures(1, &copyTexture_);
     });
-    texture_ = framebuffer_ = vertexBuffer_ = indexBuffer_ = 0;
+    vertexBuffer_ = indexBuffer_ = copyTexture_ = 0;
+    copyWidth_ = copyHeight_ = 0;
+    copyValid_ = false;
 }
 
 void ForecastAnimationBackgroundDrawer::setBgColorFunctor(KLVColorFunctor functor) {
@@ -70,6 +74,7 @@ void ForecastAnimationBackgroundDrawer::setMapViewport(const EdgeInsets& viewpor
     projection_ = GLMatrix4MakeOrtho(static_cast<float>(viewport.left), static_cast<float>(viewport.right),
                                      static_cast<float>(viewport.bottom), static_cast<float>(viewport.top), -1, 1);
     createVerticesAndIndices();
+    geometryUploaded_ = false;
     isReady_ = true;
 }
 
@@ -136,42 +141,47 @@ void ForecastAnimationBackgroundDrawer::p_creareVertices(ForecastAnimationBackgr
     }
 }
 
-std::shared_ptr<ForecastAnimationTexture> ForecastAnimationBackgroundDrawer::drawToTexture() {
-    if (!isReady_) return nullptr;
-    if (indices_.empty()) return nullptr;
-    if (shouldRedraw_) drawBackgroundVertices();
-    return textureObject_;
-}
-
-void ForecastAnimationBackgroundDrawer::drawBackgroundVertices() {
+bool ForecastAnimationBackgroundDrawer::drawIntoViewport() {
+    if (!isReady_ || indices_.empty()) return false;
     if (!buffersCreated_) createBuffersIfNeeded();
-    if (!buffersCreated_) return;  // no context to draw with
+    if (!buffersCreated_) return false;  // no context to draw with
+    // Making the world texture binds another framebuffer: the caller's comes back.
+    GLint target = 0;
+    std::array<GLint, 4> viewport{};
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
+    glGetIntegerv(GL_VIEWPORT, viewport.data());
+    const bool sameSize = copyValid_ && copyWidth_ == viewport[2] && copyHeight_ == viewport[3];
+    if (!shouldRedraw_ && sameSize && copyShader_ && copyShader_->isValid()) {
+        KLVDrawFullScreenTexture(*copyShader_, copyTexture_, KLVBlendFactors::premultipliedOver());
+        return true;
+    }
     if (!worldTexture_ && mapData_) {
         worldTexture_ = std::make_shared<ForecastAnimationWorldTexture>(
             mapData_->bitmapData(), backgroundGridSide(mapData_->width()), backgroundGridSide(mapData_->height()),
             mapData_->speedMax(), bgColorFunctor_);
     }
-    if (!worldTexture_) return;
-    worldTexture_->drawTextures();
-    if (worldTexture_->speedTexture() == 0 || worldTexture_->colorTexture() == 0) return;
-    if (!shader_ || !shader_->isValid()) return;
+    if (worldTexture_) worldTexture_->drawTextures();
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    if (!drawRows()) return false;
+    keepCopy(viewport[0], viewport[1], viewport[2], viewport[3]);
+    shouldRedraw_ = false;
+    return true;
+}
 
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    if (status != GL_FRAMEBUFFER_COMPLETE) {
-        KLVLogMessage(2, __func__, nullptr, "incomplete %x", status);
-        return;
-    }
-    glViewport(0, 0, kTextureSide, kTextureSide);
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-
+bool ForecastAnimationBackgroundDrawer::drawRows() {
+    if (!worldTexture_ || worldTexture_->speedTexture() == 0 || worldTexture_->colorTexture() == 0) return false;
+    if (!shader_ || !shader_->isValid()) return false;
     glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(ForecastAnimationBackgroundVertex)),
-                 vertices_.data(), GL_STREAM_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices_.size() * sizeof(std::uint32_t)),
-                 indices_.data(), GL_STREAM_DRAW);
+    if (!geometryUploaded_) {
+        glBufferData(GL_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(vertices_.size() * sizeof(ForecastAnimationBackgroundVertex)),
+                     vertices_.data(), GL_STREAM_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices_.size() * sizeof(std::uint32_t)),
+                     indices_.data(), GL_STREAM_DRAW);
+        geometryUploaded_ = true;
+    }
 
     glUseProgram(shader_->program());
     constexpr GLsizei stride = sizeof(ForecastAnimationBackgroundVertex);
@@ -197,11 +207,28 @@ void ForecastAnimationBackgroundDrawer::drawBackgroundVertices() {
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices_.size()), GL_UNSIGNED_INT, nullptr);
     glUseProgram(0);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    return true;
+}
 
-    if (!textureObject_) textureObject_ = std::make_shared<ForecastAnimationTexture>();
-    textureObject_->texture = texture_;
-    shouldRedraw_ = false;
+void ForecastAnimationBackgroundDrawer::keepCopy(int x, int y, int width, int height) {
+    copyValid_ = false;
+    if (width <= 0 || height <= 0) return;
+    glActiveTexture(GL_TEXTURE0);
+    if (copyTexture_ == 0) glGenTextures(1, &copyTexture_);
+    glBindTexture(GL_TEXTURE_2D, copyTexture_);
+    if (width != copyWidth_ || height != copyHeight_) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        copyWidth_ = width;
+        copyHeight_ = height;
+    }
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, width, height);
+    copyValid_ = true;
 }
 
 void ForecastAnimationBackgroundDrawer::createBuffersIfNeeded() {
@@ -209,28 +236,9 @@ void ForecastAnimationBackgroundDrawer::createBuffersIfNeeded() {
     if (GLContext::currentContext()) {
         deleteObjects();
         buffersContext_ = GLContext::currentContext();
-        glGenTextures(1, &texture_);
-        glBindTexture(GL_TEXTURE_2D, texture_);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kTextureSide, kTextureSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glGenFramebuffers(1, &framebuffer_);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
         glGenBuffers(1, &vertexBuffer_);
-        glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-        glBufferData(GL_ARRAY_BUFFER,
-                     static_cast<GLsizeiptr>(vertices_.size() * sizeof(ForecastAnimationBackgroundVertex)),
-                     vertices_.data(), GL_STREAM_DRAW);
         glGenBuffers(1, &indexBuffer_);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices_.size() * sizeof(std::uint32_t)),
-                     indices_.data(), GL_STREAM_DRAW);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        geometryUploaded_ = false;
         buffersCreated_ = true;
     }
     switchToOldEAGLContext();

@@ -1,8 +1,11 @@
 #pragma once
-// The coloured forecast field of the visible map area, drawn into a 2048 × 2048 texture that the
-// overlay stretches back over the view. The screen is mapped to the forecast grid row by row
-// through the map's projection (so the field follows the map), split in two where the antimeridian
-// crosses it. The texture is redrawn only after a viewport update.
+// The coloured forecast field of the visible map area, drawn into the overlay's bound drawable.
+// The screen is mapped to the forecast grid row by row through the map's projection (so the field
+// follows the map), split in two where the antimeridian crosses it. After a viewport update the
+// rows are drawn straight into the drawable, at its size, and the result is copied aside into a
+// drawable-sized texture; frames without an update lay that copy back with one quad. A pan thus
+// costs one pass over the view's pixels and a copy, not a redraw of a large square texture and a
+// second pass to stretch it over the view.
 
 #include <array>
 #include <cstdint>
@@ -20,6 +23,7 @@
 namespace kelvra {
 
 class ForecastAnimationBackgroundShader;
+class ForecastAnimationFullscreenTextureShader;
 class ForecastAnimationWorldTexture;
 class GFSMapData;
 
@@ -34,7 +38,6 @@ static_assert(sizeof(ForecastAnimationBackgroundVertex) == 16, "four packed floa
 
 class ForecastAnimationBackgroundDrawer : public ForecastAnimationDrawer {
 public:
-    static constexpr int kTextureSide = 2048;
     static constexpr int kMaxRows = 1000;
     // The longitude the strip east of the antimeridian starts its look-up at.
     static constexpr double kEastStripLongitude = -179.75;
@@ -51,8 +54,8 @@ public:
     // Another frame drops the world texture; the same one changes nothing.
     void setMapData(std::shared_ptr<GFSMapData> mapData);
     const std::shared_ptr<ForecastAnimationWorldTexture>& worldTexture() const { return worldTexture_; }
-    const std::shared_ptr<ForecastAnimationTexture>& textureObject() const { return textureObject_; }
     bool isReady() const { return isReady_; }
+    // A viewport update (or the first one) is not drawn yet.
     bool shouldRedraw() const { return shouldRedraw_; }
 
     // The overlay's viewport in view points (top 0, left 0, bottom = height, right = width), the
@@ -61,9 +64,11 @@ public:
     void setMapViewport(const EdgeInsets& viewport, const EdgeInsets& boundingBox, double dx, double dy,
                         std::shared_ptr<GFSMapData> mapData, std::optional<map::Projection> mapProjection);
     bool isReadyForRendering() const { return isReady_; }
-    // Nothing until ready; draws when a redraw is due; the texture drawn last (nothing before the
-    // first draw, or while the viewport has no rows).
-    std::shared_ptr<ForecastAnimationTexture> drawToTexture() override;
+    // Draws the field into the bound framebuffer, which the caller has cleared, over its whole GL
+    // viewport (the viewport's points stretched onto it), as premultiplied colour; the binding and
+    // the GL viewport are as they were afterwards. False, drawing nothing, until ready, while the
+    // viewport has no rows, without map data or a usable program, or without the view's context.
+    bool drawIntoViewport();
 
     const EdgeInsets& mapViewport() const { return mapViewport_; }
     const EdgeInsets& boundingBox() const { return boundingBox_; }
@@ -84,14 +89,16 @@ private:
                           std::uint32_t startIndex, double leftX, double rightX,
                           std::optional<double> forcedLeftLongitude, std::optional<double> forcedRightLongitude,
                           double cellHeight) const;
-    void drawBackgroundVertices();
     void createBuffersIfNeeded();
+    // Draws the rows over the bound framebuffer (false when there is nothing to draw with).
+    bool drawRows();
+    // Copies the GL viewport's pixels of the bound framebuffer into the field's copy.
+    void keepCopy(int x, int y, int width, int height);
     void deleteObjects();
 
     KLVColorFunctor bgColorFunctor_;
     std::shared_ptr<GFSMapData> mapData_;
     std::shared_ptr<ForecastAnimationWorldTexture> worldTexture_;
-    std::shared_ptr<ForecastAnimationTexture> textureObject_;
     bool isReady_ = false;
     bool shouldRedraw_ = false;
 
@@ -106,12 +113,17 @@ private:
     std::vector<std::uint32_t> indices_;
 
     bool buffersCreated_ = false;
-    std::uint32_t texture_ = 0;
-    std::uint32_t framebuffer_ = 0;
+    bool geometryUploaded_ = false;
     std::uint32_t vertexBuffer_ = 0;
     std::uint32_t indexBuffer_ = 0;
+    // The field as last drawn, at the drawable's size (valid when the sizes are set).
+    std::uint32_t copyTexture_ = 0;
+    int copyWidth_ = 0;
+    int copyHeight_ = 0;
+    bool copyValid_ = false;
     std::weak_ptr<GLContext> buffersContext_;
     std::unique_ptr<ForecastAnimationBackgroundShader> shader_;
+    std::unique_ptr<ForecastAnimationFullscreenTextureShader> copyShader_;
 };
 
 }  // namespace kelvra

@@ -40,7 +40,6 @@ ForecastAnimationView::~ForecastAnimationView() {
         windDrawer_.reset();
         windWithTailDrawer_.reset();
         backgroundDrawer_.reset();
-        fullScreenTextureShader_.reset();
         fullScreenTextureShader2_.reset();
     });
 }
@@ -58,7 +57,6 @@ bool ForecastAnimationView::setUpContext() {
     switchToMainContext();
     prepareLayers();
     switchToOldContext();
-    fullScreenTextureShader_ = YQShader::make<ForecastAnimationFullscreenTextureShader>();
     fullScreenTextureShader2_ = YQShader::make<ForecastAnimationFullscreenTextureShader2>();
     return true;
 }
@@ -121,13 +119,7 @@ void ForecastAnimationView::drawOpenGL() {
     isDrawing_ = true;
     bindDrawable();
     clearScreen();
-    if (backgroundDrawer_) {
-        if (const auto texture = backgroundDrawer_->drawToTexture()) {
-            bindDrawable();
-            KLVDrawFullScreenTexture(*fullScreenTextureShader_, texture->texture,
-                                     KLVBlendFactors::both(GL_ONE, GL_ZERO));
-        }
-    }
+    if (backgroundDrawer_) backgroundDrawer_->drawIntoViewport();
     if (shouldShowWindAnimation) {
         std::shared_ptr<ForecastAnimationTexture> texture;
         if (windDrawer_) texture = windDrawer_->drawToTexture();

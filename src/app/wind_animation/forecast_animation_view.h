@@ -15,7 +15,6 @@
 namespace kelvra {
 
 class ForecastAnimationBackgroundDrawer;
-class ForecastAnimationFullscreenTextureShader;
 class ForecastAnimationFullscreenTextureShader2;
 class ForecastAnimationViewDelegate;
 class ForecastAnimationWindDrawer;
@@ -76,7 +75,6 @@ private:
     std::unique_ptr<ForecastAnimationBackgroundDrawer> backgroundDrawer_;
     std::unique_ptr<ForecastAnimationWindDrawer> windDrawer_;
     std::unique_ptr<ForecastAnimationWindTailDrawer> windWithTailDrawer_;
-    std::unique_ptr<ForecastAnimationFullscreenTextureShader> fullScreenTextureShader_;
     std::unique_ptr<ForecastAnimationFullscreenTextureShader2> fullScreenTextureShader2_;
     EdgeInsets mapViewport_;
     EdgeInsets boundingBox_;

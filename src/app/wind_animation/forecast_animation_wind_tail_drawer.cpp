@@ -29,7 +29,7 @@ ForecastAnimationWindTailDrawer::ForecastAnimationWindTailDrawer(const std::shar
 
 ForecastAnimationWindTailDrawer::~ForecastAnimationWindTailDrawer() {
     switchToMainEAGLContext();
-    if (stateTexture_ != 0 && GLContext::currentContext()) glDeleteTextures(1, &stateTexture_);
+    if (stateBuffer_ != 0 && GLContext::currentContext()) glDeleteBuffers(1, &stateBuffer_);
     switchToOldEAGLContext();
 }
 
@@ -66,9 +66,7 @@ void ForecastAnimationWindTailDrawer::createFlightObjectsIfNeeded() {
     heads_.assign(count, VertexData{});
     ring_.assign(slots * count * 2, 0.0f);
     grown_.assign(count, 0);
-    const int stateWidth = std::min(flightObjectsCount_, kStateTextureWidth);
-    stateRows_ = (flightObjectsCount_ + stateWidth - 1) / stateWidth;
-    states_.assign(static_cast<std::size_t>(stateWidth) * static_cast<std::size_t>(stateRows_) * 4, 0);
+    states_.assign(count * 4 * 4, 0);
     dirtySlots_.assign(slots, true);
 
     ribbon_.assign(slots * count * 4, VertexData{});
@@ -76,12 +74,8 @@ void ForecastAnimationWindTailDrawer::createFlightObjectsIfNeeded() {
     for (std::size_t slot = 0; slot < slots; ++slot) {
         for (std::size_t i = 0; i < count; ++i) {
             const std::size_t quad = slot * count + i;
-            const float u = (static_cast<float>(i % static_cast<std::size_t>(stateWidth)) + 0.5f) / static_cast<float>(stateWidth);
-            const float v = (static_cast<float>(i / static_cast<std::size_t>(stateWidth)) + 0.5f) / static_cast<float>(stateRows_);
             for (std::size_t corner = 0; corner < 4; ++corner) {
                 VertexData& vertex = ribbon_[quad * 4 + corner];
-                vertex.u = u;
-                vertex.v = v;
                 vertex.r = static_cast<float>(slot);
                 vertex.g = static_cast<float>(corner % 2);
                 vertex.b = static_cast<float>(corner / 2);
@@ -177,10 +171,11 @@ void ForecastAnimationWindTailDrawer::writeNewestSegment(int i) {
 
 void ForecastAnimationWindTailDrawer::writeState(int i) {
     const VertexData& head = heads_[static_cast<std::size_t>(i)];
-    std::uint8_t* state = &states_[static_cast<std::size_t>(i) * 4];
     const float opacity = std::clamp(head.a, 0.0f, 1.0f);
-    state[0] = static_cast<std::uint8_t>(std::lround(opacity * 255));
-    state[1] = grown_[static_cast<std::size_t>(i)];
+    const std::uint8_t state[4] = {static_cast<std::uint8_t>(std::lround(opacity * 255)),
+                                   grown_[static_cast<std::size_t>(i)], 0, 0};
+    std::uint8_t* vertices = &states_[static_cast<std::size_t>(i) * 16];
+    for (int corner = 0; corner < 4; ++corner) std::copy(state, state + 4, vertices + corner * 4);
 }
 
 void ForecastAnimationWindTailDrawer::createFrameBufferAndTextureIfNeeded() {
@@ -189,8 +184,10 @@ void ForecastAnimationWindTailDrawer::createFrameBufferAndTextureIfNeeded() {
     if (!target_.resize(view->drawableWidth(), view->drawableHeight())) return;
     if (vertexBuffer_ != 0) glDeleteBuffers(1, &vertexBuffer_);
     if (indexBuffer_ != 0) glDeleteBuffers(1, &indexBuffer_);
+    if (stateBuffer_ != 0) glDeleteBuffers(1, &stateBuffer_);
     glGenBuffers(1, &vertexBuffer_);
     glGenBuffers(1, &indexBuffer_);
+    glGenBuffers(1, &stateBuffer_);
     ribbonUploaded_ = false;
 }
 
@@ -210,6 +207,7 @@ void ForecastAnimationWindTailDrawer::renderFOPoints() {
     const std::size_t slotBytes = count * 4 * sizeof(VertexData);
     glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+    const bool statesAllocated = ribbonUploaded_;
     if (!ribbonUploaded_) {
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(ribbon_.size() * sizeof(VertexData)), ribbon_.data(),
                      GL_DYNAMIC_DRAW);
@@ -225,21 +223,22 @@ void ForecastAnimationWindTailDrawer::renderFOPoints() {
         dirtySlots_[slot] = false;
     }
 
-    const int stateWidth = std::min(flightObjectsCount_, kStateTextureWidth);
-    glActiveTexture(GL_TEXTURE1);
-    if (stateTexture_ == 0) {
-        glGenTextures(1, &stateTexture_);
-        glBindTexture(GL_TEXTURE_2D, stateTexture_);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, stateWidth, stateRows_, 0, GL_RGBA, GL_UNSIGNED_BYTE, states_.data());
-    } else {
-        glBindTexture(GL_TEXTURE_2D, stateTexture_);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, stateWidth, stateRows_, GL_RGBA, GL_UNSIGNED_BYTE, states_.data());
+    // The states of this frame, the same in every ring slot.
+    glBindBuffer(GL_ARRAY_BUFFER, stateBuffer_);
+    if (!statesAllocated) {
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(states_.size() * dirtySlots_.size()), nullptr,
+                     GL_STREAM_DRAW);
     }
-    glUniform1i(foShader_->particleStates(), 1);
+    for (std::size_t slot = 0; slot < dirtySlots_.size(); ++slot) {
+        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(slot * states_.size()),
+                        static_cast<GLsizeiptr>(states_.size()), states_.data());
+    }
+    if (foShader_->state() >= 0) {
+        const auto state = static_cast<GLuint>(foShader_->state());
+        glEnableVertexAttribArray(state);
+        glVertexAttribPointer(state, 4, GL_UNSIGNED_BYTE, GL_TRUE, 4, nullptr);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, oneFlightObjectTexture_);
     glUniform1i(foShader_->flightObjectTexture(), 0);
@@ -247,12 +246,6 @@ void ForecastAnimationWindTailDrawer::renderFOPoints() {
     const auto position = static_cast<GLuint>(foShader_->position());
     glEnableVertexAttribArray(position);
     glVertexAttribPointer(position, 2, GL_FLOAT, GL_FALSE, sizeof(VertexData), nullptr);
-    if (foShader_->particle() >= 0) {
-        const auto particle = static_cast<GLuint>(foShader_->particle());
-        glEnableVertexAttribArray(particle);
-        glVertexAttribPointer(particle, 2, GL_FLOAT, GL_FALSE, sizeof(VertexData),
-                              reinterpret_cast<const void*>(offsetof(VertexData, u)));
-    }
     glEnableVertexAttribArray(YQShader::kColorAttributeLocation);
     glVertexAttribPointer(YQShader::kColorAttributeLocation, 4, GL_FLOAT, GL_FALSE, sizeof(VertexData),
                           reinterpret_cast<const void*>(offsetof(VertexData, r)));
@@ -261,6 +254,7 @@ void ForecastAnimationWindTailDrawer::renderFOPoints() {
     glUniform1f(foShader_->headSlot(), static_cast<float>(headSlot_));
     glUniform1f(foShader_->tailLengthUniform(), static_cast<float>(kTailLength));
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices_.size()), GL_UNSIGNED_INT, nullptr);
+    if (foShader_->state() >= 0) glDisableVertexAttribArray(static_cast<GLuint>(foShader_->state()));
     glUseProgram(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);

@@ -7,7 +7,8 @@
 // layers (the newest layer takes the oldest one's slot), only the heads move and age, and only
 // each tail's newest segment is built. The ribbon's quads stay where they were written; the program
 // works out each quad's place along its tail from its ring slot and the slot of the heads, and
-// reads each particle's opacity and grown length from a small texture written once per frame.
+// takes each particle's opacity and grown length from a vertex stream of four bytes a vertex: one
+// ring slot's worth is written per frame and uploaded into every slot (no texture read per vertex).
 // Main thread, inside the view's frame.
 
 #include <cstdint>
@@ -30,8 +31,6 @@ public:
     static constexpr int kTailLength = 35;
     static constexpr int kStepsUntilDie = 160;
     static constexpr double kMoveFactor = 0.075;
-    // The particle-state texture's width; more particles take more rows.
-    static constexpr int kStateTextureWidth = 1024;
 
     // The shader and the ribbon image ("foWithTail") are made in the view's context.
     explicit ForecastAnimationWindTailDrawer(const std::shared_ptr<GLView>& glView);
@@ -57,8 +56,8 @@ public:
 
     // The particle steps, public for the animation's checks and benchmarks.
     void createFlightObjectsIfNeeded();
-    // Moves, respawns and ages the heads, then builds each tail's newest segment and the state
-    // texels (all CPU; the next drawToTexture uploads them).
+    // Moves, respawns and ages the heads, then builds each tail's newest segment and the particles'
+    // states (all CPU; the next drawToTexture uploads them).
     void moveFOVertexes();
     // The heads: place, wind, opacity `a`, age `step`, wind speed `b` (after a move), `live`.
     std::span<const VertexData> heads() const { return heads_; }
@@ -86,17 +85,18 @@ private:
     std::vector<float> ring_;
     int headSlot_ = 0;
     std::vector<std::uint8_t> grown_;
-    // Four vertices per quad, quad (s, i) at s × count + i: x, y; u, v the particle's state texel;
-    // r the ring slot, g across the ribbon (0 or 1), b the end (0 the newer point, 1 the older).
+    // Four vertices per quad, quad (s, i) at s × count + i: x, y; r the ring slot, g across the
+    // ribbon (0 or 1), b the end (0 the newer point, 1 the older).
     std::vector<VertexData> ribbon_;
     std::vector<std::uint32_t> indices_;
-    std::vector<std::uint8_t> states_;  // RGBA per particle: opacity, grown segments
+    // One ring slot's vertex states: particle i's opacity and grown segments (RGBA bytes) at its
+    // four vertices 4i … 4i + 3; every slot draws with the same.
+    std::vector<std::uint8_t> states_;
     std::vector<bool> dirtySlots_;
     bool ribbonUploaded_ = false;
-    int stateRows_ = 1;
 
     KLVParticleRenderTarget target_;
-    std::uint32_t stateTexture_ = 0;
+    std::uint32_t stateBuffer_ = 0;
     std::shared_ptr<ForecastAnimationTexture> foTexture_;
     std::unique_ptr<ForecastAnimationFlightObjectWithTailShader> foShader_;
 };

@@ -143,12 +143,11 @@ void ForecastAnimationFlightObjectShader::getUniformLocations() {
 
 void ForecastAnimationFlightObjectWithTailShader::bindAttributeLocations() {
     ForecastAnimationFlightObjectShader::bindAttributeLocations();
-    particle_ = attributeLocation("Particle");
+    state_ = attributeLocation("State");
 }
 
 void ForecastAnimationFlightObjectWithTailShader::getUniformLocations() {
     ForecastAnimationFlightObjectShader::getUniformLocations();
-    particleStates_ = uniformLocation("ParticleStates");
     headSlot_ = uniformLocation("HeadSlot");
     tailLength_ = uniformLocation("TailLength");
 }

@@ -128,14 +128,12 @@ private:
 };
 
 // Particle ribbons with tails: the sprites' inputs, and the ring of tail slots. Each vertex names
-// its ring slot, side and end (colour), and its particle's texel ("Particle") in the
-// particle-state texture ("ParticleStates": opacity, grown segments); "HeadSlot" and "TailLength"
-// place the slot along its tail.
+// its ring slot, side and end (colour) and carries its particle's state ("State": opacity, grown
+// segments, as normalised bytes); "HeadSlot" and "TailLength" place the slot along its tail.
 class ForecastAnimationFlightObjectWithTailShader : public ForecastAnimationFlightObjectShader {
 public:
     std::string programmName() const override { return "ForecastAnimationFlightObjectWithTailShader"; }
-    int particle() const { return particle_; }
-    int particleStates() const { return particleStates_; }
+    int state() const { return state_; }
     int headSlot() const { return headSlot_; }
     int tailLengthUniform() const { return tailLength_; }
 
@@ -144,8 +142,7 @@ protected:
     void getUniformLocations() override;
 
 private:
-    int particle_ = -1;
-    int particleStates_ = -1;
+    int state_ = -1;
     int headSlot_ = -1;
     int tailLength_ = -1;
 };

@@ -1,15 +1,23 @@
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/worker_idle.h"
 
+#include <cxxabi.h>
 #include <pthread.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <typeinfo>
+#include <utility>
 #include <queue>
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/diagnostic_log.h"
+#include "platform/foundation/main_queue_stalls.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/thread_check.h"
 
@@ -138,7 +146,83 @@ void DispatchQueue::sync(const Task& task) {
 
 // MainQueue
 
-MainQueue::MainQueue() : DispatchQueue("main") {}
+namespace {
+
+// The stall watch of the main queue (main thread only).
+struct StallWatch {
+    double threshold = 0;
+    MainQueueStallHandler handler;
+};
+
+StallWatch& stallWatch() {
+    static StallWatch watch;
+    return watch;
+}
+
+// The type of the function the running task ran for someone else (MainQueueTaskNaming).
+thread_local const std::type_info* tInnerTaskType = nullptr;
+
+std::string readableTypeName(const std::type_info& type) {
+    int status = 0;
+    char* readable = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && readable != nullptr ? readable : type.name();
+    std::free(readable);
+    return name;
+}
+
+// Runs a main-queue task, timed when a stall handler is set.
+template <typename Run>
+void runWatched(Task& task, Run run) {
+    if (!stallWatch().handler) {
+        run(task);
+        return;
+    }
+    tInnerTaskType = nullptr;
+    const auto started = std::chrono::steady_clock::now();
+    run(task);
+    const double milliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    const std::type_info* inner = std::exchange(tInnerTaskType, nullptr);
+    if (milliseconds < stallWatch().threshold) return;
+    // The handler may replace itself: it runs from a copy.
+    const MainQueueStallHandler handler = stallWatch().handler;
+    if (handler) handler(MainQueueStall{inner ? readableTypeName(*inner) : mainQueueTaskName(task), milliseconds});
+}
+
+}  // namespace
+
+void setMainQueueStallHandler(double thresholdMilliseconds, MainQueueStallHandler handler) {
+    stallWatch() = StallWatch{thresholdMilliseconds, std::move(handler)};
+}
+
+void setMainQueueStallLogging(bool on) {
+    if (!on) {
+        setMainQueueStallHandler(0, nullptr);
+        return;
+    }
+    setMainQueueStallHandler(kMainQueueStallLogMilliseconds, [](const MainQueueStall& stall) {
+        char duration[32];
+        std::snprintf(duration, sizeof duration, "%.1f", stall.milliseconds);
+        diagnosticLog(DiagnosticLevel::info, "main-queue task " + stall.name + " took " + duration + " ms");
+    });
+}
+
+std::string mainQueueTaskName(const Task& task) { return task ? readableTypeName(task.target_type()) : "(empty)"; }
+
+MainQueueTaskNaming::MainQueueTaskNaming(const Task& inner) {
+    if (inner) tInnerTaskType = &inner.target_type();
+}
+
+MainQueueTaskNaming::MainQueueTaskNaming(const std::type_info& inner) { tInnerTaskType = &inner; }
+
+MainQueue::MainQueue() : DispatchQueue("main") {
+#ifdef NDEBUG
+    const char* setting = std::getenv("KELVRA_MAIN_STALL_LOG");
+    if (setting != nullptr && std::string_view(setting) == "1") setMainQueueStallLogging(true);
+#else
+    setMainQueueStallLogging(true);
+#endif
+}
 
 MainQueue& MainQueue::shared() {
     // Held by a shared_ptr that is never released, so that shared_from_this works.
@@ -194,7 +278,7 @@ std::size_t MainQueue::drain(std::size_t limit) {
             tasks_.pop_front();
         }
         ++ran;
-        runTask(task);
+        runWatched(task, [this](Task& t) { runTask(t); });
     }
     std::function<void()> wake;
     {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/foundation/clock.h"
+#include "platform/foundation/main_queue_stalls.h"
 
 namespace kelvra {
 
@@ -155,7 +156,10 @@ void Timer::run() {
             block_.reset();
         }
     }
-    if (block && *block) (*block)();
+    if (block && *block) {
+        const MainQueueTaskNaming naming(*block);
+        (*block)();
+    }
 }
 
 std::shared_ptr<Timer> dispatchAfter(double seconds, DispatchQueue& queue, Task block) {

@@ -6,6 +6,7 @@
 
 #include "platform/foundation/clock.h"
 #include "platform/foundation/dispatch.h"
+#include "platform/foundation/main_queue_stalls.h"
 #include "platform/foundation/thread_check.h"
 #include "platform/foundation/timer.h"
 #include "platform/ui/display_link.h"
@@ -762,6 +763,8 @@ void DisplayLink::fire(double now, double interval) {
     auto keep = shared_from_this();
     if (callback_) {
         Callback cb = callback_;
+        // A slow frame is named after the link's callback, not after the engine's tick.
+        const MainQueueTaskNaming naming(cb.target_type());
         cb(*this);
     }
 }

@@ -3,6 +3,10 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <optional>
+#include <vector>
+
 #include "gl_test_context.h"
 #include "wind_test_support.h"
 
@@ -108,7 +112,7 @@ TEST(ForecastAnimationBackgroundGeometry, UnderOnePointHighThereIsNothingToDraw)
         EXPECT_TRUE(g.drawer.backgroundVertices().empty()) << height;
         EXPECT_TRUE(g.drawer.backgroundIndices().empty()) << height;
         EXPECT_TRUE(g.drawer.isReady());
-        EXPECT_EQ(g.drawer.drawToTexture(), nullptr) << height;
+        EXPECT_FALSE(g.drawer.drawIntoViewport()) << height;
     }
 }
 
@@ -119,17 +123,34 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         view = GLView::initWithFrame(Rect(0, 0, 120, 80));
         ASSERT_TRUE(view);
+        view->layoutIfNeeded();  // the drawable
         drawer = std::make_unique<ForecastAnimationBackgroundDrawer>(view);
     }
     void updateViewport() {
         drawer->setMapViewport(EdgeInsets{0, 0, 80, 120}, EdgeInsets{}, 1, 1, frame,
                                map::Projection(map::CameraPosition::cameraWithTarget({20, 20}, 3), Size(120, 80)));
     }
-    // The colour in the middle of the drawer's texture.
+    // Draws the field into the view's cleared drawable.
+    bool draw() {
+        view->bindDrawable();
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        return drawer->drawIntoViewport();
+    }
+    // The view's drawable after a draw (nothing when none was drawn).
+    std::vector<std::uint8_t> drawn() {
+        if (!draw()) return {};
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(view->drawableWidth() * view->drawableHeight() * 4));
+        glReadPixels(0, 0, view->drawableWidth(), view->drawableHeight(), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    }
+    // The colour in the middle of the drawable after a draw.
     std::array<std::uint8_t, 4> middle() {
-        const auto texture = drawer->drawToTexture();
-        if (!texture) return {};
-        return testing::texturePixel(texture->texture, 1024, 1024);
+        const auto pixels = drawn();
+        if (pixels.empty()) return {};
+        const std::size_t at =
+            (static_cast<std::size_t>(view->drawableHeight() / 2 * view->drawableWidth() + view->drawableWidth() / 2)) * 4;
+        return {pixels[at], pixels[at + 1], pixels[at + 2], pixels[at + 3]};
     }
 
     std::shared_ptr<GFSMapData> frame = testing::windFrame(8, 4, 20, flatRed);
@@ -137,15 +158,24 @@ protected:
     std::unique_ptr<ForecastAnimationBackgroundDrawer> drawer;
 };
 
-TEST_F(ForecastAnimationBackgroundDrawerTest, NothingBeforeAViewportThenOneDrawPerUpdate) {
+TEST_F(ForecastAnimationBackgroundDrawerTest, NothingBeforeAViewportThenEveryFrameDrawsIntoTheDrawable) {
     drawer->setBgColorFunctor(testing::solidColor(Color(1, 0, 0, 1)));
-    EXPECT_EQ(drawer->drawToTexture(), nullptr);
+    EXPECT_FALSE(draw());
     updateViewport();
-    const auto texture = drawer->drawToTexture();
-    ASSERT_TRUE(texture);
-    EXPECT_FALSE(drawer->shouldRedraw());
-    EXPECT_EQ(drawer->drawToTexture(), texture) << "later frames reuse it";
+    EXPECT_TRUE(drawer->shouldRedraw());
     EXPECT_EQ(middle(), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
+    EXPECT_FALSE(drawer->shouldRedraw());
+    EXPECT_EQ(middle(), (std::array<std::uint8_t, 4>{255, 0, 0, 255})) << "a later frame without an update";
+    // The drawable stays bound with its viewport.
+    GLint bound = -1;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    std::array<GLint, 4> viewport{};
+    glGetIntegerv(GL_VIEWPORT, viewport.data());
+    view->bindDrawable();
+    GLint drawable = -2;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &drawable);
+    EXPECT_EQ(bound, drawable);
+    EXPECT_EQ(viewport, (std::array<GLint, 4>{0, 0, view->drawableWidth(), view->drawableHeight()}));
     ASSERT_TRUE(drawer->worldTexture());
     EXPECT_EQ(drawer->worldTexture()->worldTexture() != 0, true);
 }
@@ -171,10 +201,23 @@ TEST_F(ForecastAnimationBackgroundDrawerTest, HalfTransparentColoursArePremultip
     EXPECT_NEAR(pixel[3], 127.5, 1.5);
 }
 
+TEST_F(ForecastAnimationBackgroundDrawerTest, FramesWithoutAnUpdateShowTheFieldAsDrawn) {
+    // A ramp across the longitudes, half transparent: every pixel differs from its neighbours.
+    frame = testing::windFrame(64, 32, 20, [](std::uint32_t column) { return static_cast<std::uint8_t>(column * 4); });
+    drawer->setBgColorFunctor([](double value) -> std::optional<Color> { return Color(value / 20, 0.5, 1 - value / 20, 0.5); });
+    updateViewport();
+    const auto first = drawn();
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(drawn(), first) << "laid back from the copy";
+    view->setFrame(Rect(0, 0, 100, 60));
+    view->layoutIfNeeded();
+    EXPECT_NEAR(middle()[3], 127.5, 1.5) << "drawn again at the drawable's new size";
+}
+
 TEST_F(ForecastAnimationBackgroundDrawerTest, OnlyAnotherFrameDropsTheWorldTexture) {
     drawer->setBgColorFunctor(testing::solidColor(Color(1, 0, 0, 1)));
     updateViewport();
-    drawer->drawToTexture();
+    draw();
     const auto world = drawer->worldTexture();
     ASSERT_TRUE(world);
     drawer->setMapData(frame);
@@ -194,7 +237,7 @@ TEST_F(ForecastAnimationBackgroundDrawerTest, BuffersAreMadeInTheViewsContextWha
     drawer->switchToOldEAGLContext();
     EXPECT_EQ(GLContext::currentContext(), other);
     GLContext::setCurrentContext(view->context());
-    ASSERT_TRUE(drawer->drawToTexture());
+    ASSERT_TRUE(draw());
     EXPECT_EQ(GLContext::currentContext(), view->context());
 }
 

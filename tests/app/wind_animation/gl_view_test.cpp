@@ -169,7 +169,7 @@ TEST(GLViewWithoutEGL, YieldsNoViewAndTheDrawerDrawsNothing) {
     drawer.setMapViewport(EdgeInsets{0, 0, 50, 100}, EdgeInsets{}, 1, 1,
                           testing::windFrame(4, 2, 10, [](std::uint32_t) -> std::uint8_t { return 9; }),
                           map::Projection(map::CameraPosition::cameraWithTarget({0, 0}, 2), Size(100, 50)));
-    EXPECT_EQ(drawer.drawToTexture(), nullptr);
+    EXPECT_FALSE(drawer.drawIntoViewport());
     EXPECT_TRUE(drawer.shouldRedraw()) << "the redraw stays pending";
     GLContext::setUnavailableForTesting(false);
     GLContext::setCurrentContext(previous);

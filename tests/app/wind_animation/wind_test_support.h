@@ -10,7 +10,6 @@
 #include "app/forecast/gfs_map_data.h"
 #include "app/wind_animation/forecast_animation_background_drawer.h"
 #include "app/wind_animation/forecast_animation_texture.h"
-#include "app/wind_animation/fullscreen_texture_pass.h"
 #include "app/wind_animation/gl_view.h"
 #include "app/wind_animation/yq_shader.h"
 #include "map_frame_encoder.h"
@@ -55,8 +54,8 @@ inline std::array<std::uint8_t, 4> texturePixel(std::uint32_t texture, int x, in
     return pixel;
 }
 
-// A GL view that shows a background drawer's texture over its whole drawable and presents it:
-// the part of the overlay's frame that the colour field needs.
+// A GL view that draws a background drawer's field over its whole drawable and presents it: the
+// part of the overlay's frame that the colour field needs.
 class ColourFieldView : public GLView {
 public:
     explicit ColourFieldView(const Rect& frame) : GLView(frame) {}
@@ -64,12 +63,10 @@ public:
     void drawOpenGL() override {
         ++frames;
         if (!drawer) return;
-        if (!quad) quad = YQShader::make<ForecastAnimationFullscreenTextureShader>();
-        const auto texture = drawer->drawToTexture();
         bindDrawable();
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT);
-        if (texture) KLVDrawFullScreenTexture(*quad, texture->texture);
+        drawer->drawIntoViewport();
         presentDrawable();
     }
 
@@ -84,7 +81,6 @@ public:
     }
 
     std::unique_ptr<ForecastAnimationBackgroundDrawer> drawer;
-    std::unique_ptr<ForecastAnimationFullscreenTextureShader> quad;
     int frames = 0;
 };
 

@@ -2,10 +2,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/foundation/dispatch.h"
+#include "platform/foundation/diagnostic_log.h"
+#include "platform/foundation/main_queue_stalls.h"
 #include "platform/foundation/worker_idle.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/thread_check.h"
@@ -109,6 +112,47 @@ TEST(MainQueue, WakesItsPumpOncePerDrainAndLeavesLaterPostsForTheNextDrain) {
     EXPECT_EQ(main.drain(), 1u);
     EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
     main.setWakeHandler({});
+}
+
+void postedFromANamedFunction(std::vector<std::string>& names) {
+    MainQueue::shared().async([&names] { names.push_back("ran"); });
+}
+
+TEST(MainQueueStalls, EachTaskAtTheThresholdIsHandedOverByTheNameOfWhatPostedIt) {
+    std::vector<MainQueueStall> stalls;
+    std::vector<std::string> ran;
+    // Threshold 0: every task counts, however fast.
+    setMainQueueStallHandler(0, [&stalls](const MainQueueStall& stall) { stalls.push_back(stall); });
+    postedFromANamedFunction(ran);
+    RunLoop::runPending();
+    ASSERT_EQ(stalls.size(), 1u);
+    EXPECT_NE(stalls[0].name.find("postedFromANamedFunction"), std::string::npos) << stalls[0].name;
+    EXPECT_GE(stalls[0].milliseconds, 0);
+    // Far above what a task takes: nothing; an empty handler: nothing either.
+    setMainQueueStallHandler(60'000, [&stalls](const MainQueueStall& stall) { stalls.push_back(stall); });
+    postedFromANamedFunction(ran);
+    RunLoop::runPending();
+    setMainQueueStallHandler(0, nullptr);
+    postedFromANamedFunction(ran);
+    RunLoop::runPending();
+    EXPECT_EQ(stalls.size(), 1u);
+    EXPECT_EQ(ran.size(), 3u);
+}
+
+TEST(MainQueueStalls, TheStallLogWritesTheNameAndDuration) {
+    std::vector<std::string> lines;
+    setDiagnosticLogSink([&lines](DiagnosticLevel, const std::string& line) { lines.push_back(line); });
+    setMainQueueStallLogging(true);
+    // The log's own threshold is 16 ms: a task that takes longer is logged (real time by design).
+    MainQueue::shared().async([] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
+    MainQueue::shared().async([] {});
+    RunLoop::runPending();
+    setMainQueueStallLogging(false);
+    setDiagnosticLogSink(nullptr);
+    ASSERT_GE(lines.size(), 1u);  // the empty task too, when the machine stalled it
+    EXPECT_EQ(lines[0].rfind("main-queue task ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("TheStallLogWritesTheNameAndDuration"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(" ms"), std::string::npos) << lines[0];
 }
 
 TEST(RunLoop, GivesUpAfterTheTimeoutWhenTheConditionNeverHolds) {

@@ -8,10 +8,17 @@
 //   16.7 ms at 800) and the tail drawer, whose frame llvmpipe's per-triangle cost bounds; it is set
 //   against a bare frame of the same overlay that draws the same triangles without the step
 //   (target: within 1.2×).
+// - a pan frame of the whole wind layer at zoom 3, 9 and 14 (the camera moves, the overlay follows
+//   with new colour-field geometry, draws the field and 800 particles, composes and reads back):
+//   target p95 under 16.7 ms on one core (goal 8); its p95 is the "p95_ms" counter.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <random>
+#include <vector>
 
 #include "app/wind_animation/forecast_animation_wind_drawer.h"
 #include "app/wind_animation/forecast_animation_wind_tail_drawer.h"
@@ -36,7 +43,7 @@ const std::shared_ptr<GFSMapData>& benchWindFrame() {
 
 // A map view on a root view with a manager holding the frame; the overlay drawn at scale 2.
 struct BenchMap {
-    explicit BenchMap(const char* machine) {
+    explicit BenchMap(const char* machine, double zoom = 4) {
         DeviceProfile profile = DeviceProfile::defaultProfile();
         profile.machineIdentifier = machine;
         DeviceProfile::install(profile);
@@ -44,7 +51,7 @@ struct BenchMap {
         auto engine = std::make_shared<std::minstd_rand>(5);
         KLVSetWindRandomSource([engine] { return static_cast<int>((*engine)() & 0x7fffffff); });
         root = View::create(Rect(Point(0, 0), size));
-        mapView = map::MapView::mapWithFrame(Rect(Point(0, 0), size), map::CameraPosition::cameraWithTarget({30, -10}, 4));
+        mapView = map::MapView::mapWithFrame(Rect(Point(0, 0), size), map::CameraPosition::cameraWithTarget({30, -10}, zoom));
         root->addSubview(mapView);
         manager = std::make_unique<KLVForecastAnimationManager>(mapView, std::weak_ptr<map::MapViewDelegate>());
         manager->setColorFunctor(testing::rampColors(30));
@@ -133,6 +140,41 @@ void BM_OverlayFrameTailBareDraw(benchmark::State& state) { overlayFrames(state,
 BENCHMARK(BM_OverlayFrameTrail)->Arg(800)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OverlayFrameTail)->Arg(800)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OverlayFrameTailBareDraw)->Arg(800)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace kelvra
+
+namespace kelvra {
+namespace {
+
+// Pan frames: the camera steps 12 points east and west by turns over 20 frames, as a finger drags.
+void BM_WindLayerPanFrame(benchmark::State& state) {
+    const std::shared_ptr<GLContext> context = GLContext::create();
+    if (!context) {
+        state.SkipWithError(("no EGL: " + GLContext::unavailableReason()).c_str());
+        return;
+    }
+    const auto zoom = static_cast<double>(state.range(0));
+    BenchMap map("x86_64", zoom);
+    const auto overlay = map.manager->forecastAnimationView();
+    for (int i = 0; i < 40; ++i) overlay->drawView();
+    const double degreesPerStep = 12 * 360.0 / (256 * std::exp2(zoom));
+    std::vector<double> frames;
+    int step = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const int along = step % 40 < 20 ? step % 20 : 20 - step % 20;
+        map.mapView->setCamera(map::CameraPosition::cameraWithTarget({30, -10 + along * degreesPerStep}, zoom));
+        ++step;
+        overlay->drawView();
+        benchmark::DoNotOptimize(overlay->presentedImage().data());
+        frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    if (frames.empty()) return;
+    std::sort(frames.begin(), frames.end());
+    state.counters["p95_ms"] = frames[std::min(frames.size() - 1, frames.size() * 95 / 100)];
+}
+BENCHMARK(BM_WindLayerPanFrame)->Arg(3)->Arg(9)->Arg(14)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kelvra
