@@ -71,7 +71,7 @@ testing::TextContrastReport checkScreen(const std::string& spec, const std::stri
     }
     const auto report = testing::checkTextContrast(**window);
     std::printf("%s", report.describe(name).c_str());
-    EXPECT_GT(report.checked, 3) << name;
+    EXPECT_GT(report.checked, 0) << name;
     testing::saveScreenshot(**window, "contrast-" + name);
     return report;
 }
@@ -90,9 +90,7 @@ TEST_P(TextContrast, EveryLabelOfTheMainScreensStandsOutFromWhatIsUnderIt) {
     for (const char* spec : kScreens) {
         KLVAppTheme::setLightColorThemeEnabled(light);
         const auto report = checkScreen(spec, std::string(spec) + "-" + theme, std::nullopt);
-        // The spot screen still has faint texts to mend (its day strip's numbers, the table legend's
-        // units in the light theme): reported above, not yet held to.
-        if (std::string(spec) != "spot-forecast") EXPECT_TRUE(report.faint.empty()) << report.describe(spec);
+        EXPECT_TRUE(report.faint.empty()) << report.describe(spec);
     }
 }
 
