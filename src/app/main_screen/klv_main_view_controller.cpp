@@ -126,10 +126,10 @@ void KLVMainViewController::viewWillAppear(bool animated) {
         searchTipTimer_ = dispatchAfter(kSearchButtonTipDelay, MainQueue::shared(), [weak] {
             auto self = std::dynamic_pointer_cast<KLVMainViewController>(weak.lock());
             if (!self || !self->searchButton_ || !self->tipsQueue) return;
-            // The bubble goes into the window, over everything: not while another screen (the
+            // The bubble goes into the home's view, over its content: not while another screen (the
             // first-run tutorial, a pushed screen) covers the home; it comes when the home appears again.
             if (homeIsCoveredByAnotherScreen(*self)) return;
-            self->tipsQueue->scheduleTip(KLVTip::klv_mainSearchButton(), self->searchButton_, nullptr);
+            self->tipsQueue->scheduleTip(KLVTip::klv_mainSearchButton(), self->searchButton_, self->view());
         });
     }
 }
@@ -142,8 +142,8 @@ void KLVMainViewController::viewDidAppear(bool animated) {
 
 void KLVMainViewController::viewWillDisappear(bool animated) {
     KLVBaseFormViewController::viewWillDisappear(animated);
-    // The home's bubbles (the search row's and the search button's) lie in the window: they leave
-    // with the home rather than staying over the next screen.
+    // The home's bubbles (the search row's and the search button's) leave with the home rather than
+    // staying over the next screen.
     if (searchTipTimer_) searchTipTimer_->invalidate();
     if (tipsQueue) {
         if (const auto active = tipsQueue->activeTip();

@@ -281,7 +281,11 @@ void KLVForecastOptionsCell::layoutSubviews() {
 void KLVForecastOptionsCell::showTips() {
     const auto vm = viewModel();
     if (!vm || !vm->compareTip) return;
-    auto parent = superview() ? superview()->weak_from_this().lock() : nullptr;
+    // The bubble goes over the whole screen (the list's holder), not into the list, where the rows
+    // around it (the rose over its map) could be drawn over it.
+    View* list = superview();
+    View* holder = list && list->superview() ? list->superview() : list;
+    auto parent = holder ? holder->weak_from_this().lock() : nullptr;
     KLVTipsQueue::sharedInstance()->scheduleTip(vm->compareTip, compareButton_, parent);
 }
 
