@@ -49,7 +49,12 @@ void KLVMainViewController::themeDidChange() {
     auto apply = [this] {
         const auto tint = mainTint();
         if (auto* nav = navigationController()) nav->navigationBar().setTintColor(tint);
-        if (searchButton_) searchButton_->setTintColor(tint);
+        // The icons were tinted when made: they are made again in the new tint.
+        if (menuButton_) menuButton_->setImage(imageNamed("main_menu", tint), ControlState::Normal);
+        if (searchButton_) {
+            searchButton_->setTintColor(tint);
+            searchButton_->setImage(imageNamed("main_search_icon2", tint), ControlState::Normal);
+        }
         if (output) output->didUpdateColorTheme();
     };
     if (lastThemeDuration_ > 0 && viewIfLoaded()) {
@@ -121,10 +126,10 @@ void KLVMainViewController::viewWillAppear(bool animated) {
         searchTipTimer_ = dispatchAfter(kSearchButtonTipDelay, MainQueue::shared(), [weak] {
             auto self = std::dynamic_pointer_cast<KLVMainViewController>(weak.lock());
             if (!self || !self->searchButton_ || !self->tipsQueue) return;
-            // The bubble goes into the window, over everything: not while another screen (the
+            // The bubble goes into the home's view, over its content: not while another screen (the
             // first-run tutorial, a pushed screen) covers the home; it comes when the home appears again.
             if (homeIsCoveredByAnotherScreen(*self)) return;
-            self->tipsQueue->scheduleTip(KLVTip::klv_mainSearchButton(), self->searchButton_, nullptr);
+            self->tipsQueue->scheduleTip(KLVTip::klv_mainSearchButton(), self->searchButton_, self->view());
         });
     }
 }
@@ -137,10 +142,13 @@ void KLVMainViewController::viewDidAppear(bool animated) {
 
 void KLVMainViewController::viewWillDisappear(bool animated) {
     KLVBaseFormViewController::viewWillDisappear(animated);
-    // The search button's bubble lies in the window: it leaves with the home.
+    // The home's bubbles (the search row's and the search button's) leave with the home rather than
+    // staying over the next screen.
     if (searchTipTimer_) searchTipTimer_->invalidate();
     if (tipsQueue) {
-        if (const auto active = tipsQueue->activeTip(); active && active->tipId() == KLVTip::klv_mainSearchButton()->tipId())
+        if (const auto active = tipsQueue->activeTip();
+            active && (active->tipId() == KLVTip::klv_mainSearchButton()->tipId() ||
+                       active->tipId() == KLVTip::klv_mainSearchBar()->tipId()))
             tipsQueue->dismissTip(active);
     }
     if (output) output->viewWillDisappear();

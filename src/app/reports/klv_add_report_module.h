@@ -57,6 +57,8 @@ class KLVAddReportViewOutput {
 public:
     virtual ~KLVAddReportViewOutput() = default;
     virtual void didTriggerViewReadyEvent() = 0;
+    // The colour theme was switched: the rows are built again, keeping what the user entered.
+    virtual void didUpdateColorTheme() {}
 };
 
 class KLVAddReportRouterInput {
@@ -160,6 +162,7 @@ public:
     // --- KLVAddReportModuleInput
     void configureWithGFSData(const GFSDataStoragePtr& gfsData, const KLVSpotViewModel& spot) override;
     // --- KLVAddReportViewOutput
+    void didUpdateColorTheme() override;
     void didTriggerViewReadyEvent() override;
     // --- KLVAddReportInteractorOutput
     void didUpdateModuleData() override;
@@ -241,6 +244,7 @@ private:
 
     std::weak_ptr<KLVAddReportModuleInput> moduleInput_;
     std::shared_ptr<KLVSimpleMapViewController> mapVC_;
+    const void* themeToken_ = nullptr;
     std::shared_ptr<View> gradientShadowLayer_;
     double cachedTopSpace_ = 0;
     double cachedMapHeight_ = 0;

@@ -52,6 +52,12 @@ void KLVAddReportPresenter::didTriggerViewReadyEvent() {
     p_reloadData();
 }
 
+void KLVAddReportPresenter::didUpdateColorTheme() {
+    if (!builder_) return;
+    p_mutateReport();
+    p_reloadData();
+}
+
 void KLVAddReportPresenter::p_reloadData() {
     auto screen = view.lock();
     if (!screen || !builder_ || !interactor) return;

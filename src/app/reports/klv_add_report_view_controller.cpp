@@ -13,6 +13,7 @@
 #include "app/offline/klv_forecast_executor.h"
 #include "app/reports/klv_add_report_module.h"
 #include "app/reports/klv_weather_report_service.h"
+#include "app/styles/app_theme.h"
 #include "app/table/model/klv_wind_table_row_color_util.h"
 #include "app/ui_foundation/gradient_views.h"
 #include "app/ui_foundation/popups/popup_router.h"
@@ -21,6 +22,7 @@
 #include "platform/foundation/device_profile.h"
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/localized_strings.h"
+#include "platform/foundation/notification_center.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/collection_view.h"
 #include "platform/ui/collection_view_layout.h"
@@ -47,7 +49,9 @@ std::filesystem::path addReportMapSamplePath() {
 }  // namespace
 
 KLVAddReportViewController::KLVAddReportViewController() = default;
-KLVAddReportViewController::~KLVAddReportViewController() = default;
+KLVAddReportViewController::~KLVAddReportViewController() {
+    if (themeToken_) NotificationCenter::defaultCenter().removeObserver(themeToken_);
+}
 
 void KLVAddReportViewController::viewDidLoad() {
     KLVBaseFormViewController::viewDidLoad();
@@ -56,6 +60,16 @@ void KLVAddReportViewController::viewDidLoad() {
     setHideKeyboardOnScroll(true);
     setHideKeyboardOnTap(true);
     setTitle(localizedString("report_add_title"));
+    // A switch of the colour theme: the rows are built again in its colours, and over the darkened
+    // map the title stays white (it comes after the base screen has recoloured its title).
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    themeToken_ = NotificationCenter::defaultCenter().addObserverForName(
+        kKLVAppColorThemeDidChangeNotification, nullptr, &MainQueue::shared(), [weak](const Notification&) {
+            auto me = std::static_pointer_cast<KLVAddReportViewController>(weak.lock());
+            if (!me) return;
+            if (me->mapVC_) me->setTitleColor(Color::whiteColor());
+            if (me->output) me->output->didUpdateColorTheme();
+        });
     if (output) output->didTriggerViewReadyEvent();
 }
 

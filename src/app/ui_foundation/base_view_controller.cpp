@@ -323,6 +323,9 @@ void KLVBaseViewController::didUpdateColorTheme() {
     bgGradientLayer_->setNeedsDisplay();
     if (navBarTitleView_) navBarTitleView_->label().setTextColor(colorOrBlack(colorTheme()->mainTintColor));
     if (canUseCloseButton()) updateCloseButton();
+    // The bar is shared by the stack: the screen on top gives it its design (and its tint, the back
+    // button's colour) in the new theme; the others give it theirs when they come back on top.
+    if (auto* nav = navigationController(); nav && nav->topViewController().get() == this) updateNavBarDesign();
 }
 
 std::shared_ptr<ViewController> KLVStandInScreen(const std::string& title) {

@@ -84,8 +84,10 @@ KLVViewModelArray FormComponentsViewController::allRows() {
     logo->style->maxLogoSize = {96, 96};
     rows.push_back(logo);
 
+    // The tags row writes its own title in dark ink for the offers' white cards: here the caption
+    // names it.
+    rows.push_back(captionRow("Tags row: sports"));
     auto tags = std::make_shared<KLVTagsViewModel>();
-    tags->title = std::string("Sports (tags row)");
     tags->tags = {"Kitesurfing", "Windsurfing", "Wing foil", "SUP", "Surfing", "Sailing"};
     rows.push_back(tags);
 
@@ -110,6 +112,8 @@ KLVViewModelArray FormComponentsViewController::allRows() {
 
 void FormComponentsViewController::showLoadingOnly() {
     KLVFormThrobberComponentBuilder throbber;
+    // The default preset writes black for white cards; this page lies on the theme's dark ground.
+    throbber.setStyle(KLVThrobberCellStyle::spotInfoStyle());
     throbber.setDetails(std::string("Retrying..."));
     ddm()->setViewModels(throbber.build());
 }

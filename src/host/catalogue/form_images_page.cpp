@@ -7,6 +7,8 @@
 #include "app/form/cells/images/klv_photo_stack_cells.h"
 #include "app/form/klv_base_form_view_controller.h"
 #include "app/styles/app_theme.h"
+#include "app/styles/images_cell_styles.h"
+#include "app/styles/style_values.h"
 #include "host/catalogue/catalogue.h"
 
 namespace kelvra::catalogue {
@@ -53,7 +55,15 @@ public:
         stack->style->itemCornerRadius = 8;
         rows.push_back(stack);
 
-        for (auto style : {KLVPhotoPreviewCellStyle::reportsStyle(), KLVPhotoPreviewCellStyle::kbk_photosPreviewStyle()}) {
+        // The community preset is made for white screens; on this page its texts and border take the
+        // theme's tint.
+        const ColorRef tint = KLVAppTheme::colorTheme()->mainTintColor;
+        auto community = std::make_shared<KLVPhotoPreviewCellStyle>(*KLVPhotoPreviewCellStyle::kbk_photosPreviewStyle());
+        community->titleAttributes = textAttributesWithColor(community->titleAttributes, tint);
+        community->detailsAttributes = textAttributesWithColor(community->detailsAttributes, tint);
+        community->buttonAttributes = textAttributesWithColor(community->buttonAttributes, tint);
+        community->buttonBorderColor = tint;
+        for (auto style : {KLVPhotoPreviewCellStyle::reportsStyle(), community}) {
             auto preview = std::make_shared<KLVPhotoPreviewViewModel>();
             preview->image = samplePicture(0x4A90C2, 0xE8D5A3, Size(100, 100));
             preview->title = "Photo taken at 10:15";

@@ -18,25 +18,33 @@ Scene homeCommunityAddPostScene();
 
 namespace {
 
-// A widget that shows one titled row.
+// A widget that shows one titled row, styled in the colour theme of its latest start.
 class SampleWidget : public KLVSpotsWidgetModuleInput, public KLVWeatherMapWidgetModuleInput {
 public:
-    SampleWidget(std::string id, std::string title, std::string details) {
-        auto row = std::make_shared<KLVDetailedLabelViewModel>();
-        row->setIdentifier(id);
-        row->title = std::move(title);
-        row->details = std::move(details);
-        row->style = KLVDetailedLabelCellStyle::mainStyle();
-        rows_ = KLVMakeViewModelArray({row});
+    SampleWidget(std::string id, std::string title, std::string details)
+        : id_(std::move(id)), title_(std::move(title)), details_(std::move(details)) {
+        makeRows();
     }
     KLVViewModelArray viewModels() const override { return rows_; }
-    void start() override {}
+    void start() override { makeRows(); }
     void setWidgetOutput(std::weak_ptr<KLVMainWidgetOutput>) override {}
     void setModuleOutput(std::weak_ptr<KLVSpotsWidgetModuleOutput>) override {}
     void prepareForPresentingAnotherMap() override {}
     void forceReloadMapButtonStyle() override {}
 
 private:
+    void makeRows() {
+        auto row = std::make_shared<KLVDetailedLabelViewModel>();
+        row->setIdentifier(id_);
+        row->title = title_;
+        row->details = details_;
+        row->style = KLVDetailedLabelCellStyle::mainStyle();
+        rows_ = KLVMakeViewModelArray({row});
+    }
+
+    std::string id_;
+    std::string title_;
+    std::string details_;
     KLVViewModelArray rows_;
 };
 

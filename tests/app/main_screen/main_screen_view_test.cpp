@@ -147,8 +147,8 @@ TEST_F(MainScreen, SearchButtonTipFollowsOneSecondAfterAppearing) {
     EXPECT_EQ(queue->activeTip()->tipId(), "main_search_button");
 }
 
-// The search button's bubble goes into the window: while a screen is presented over the home (the
-// first-run tutorial), it waits until the home appears again.
+// While a screen is presented over the home (the first-run tutorial), the search button's bubble
+// waits until the home appears again.
 TEST_F(MainScreen, SearchButtonTipWaitsWhileAScreenCoversTheHome) {
     nav->pushViewController(std::make_shared<ViewController>(), false);
     settle();
@@ -195,6 +195,17 @@ TEST_F(MainScreen, SearchButtonTipLeavesWithTheHome) {
     settle();
     settle();
     EXPECT_FALSE(queue->activeTip()) << "the bubble came over the pushed screen";
+}
+
+// The search row's bubble ("Find your spot...") leaves with the home too.
+TEST_F(MainScreen, SearchRowTipLeavesWithTheHome) {
+    auto queue = std::make_shared<KLVTipsQueue>(testing::tipsEnvironmentShowingTips());
+    main->tipsQueue = queue;
+    (void)UserDefaults::standard().remove(KLVTipsQueue::displayedKey("main_search_bar"));
+    ASSERT_TRUE(queue->scheduleTip(KLVTip::klv_mainSearchBar(), main->view(), nullptr));
+    nav->pushViewController(std::make_shared<ViewController>(), false);
+    settle();
+    EXPECT_FALSE(queue->activeTip()) << "the bubble stayed over the pushed screen";
 }
 
 TEST_F(MainScreen, SearchFromARowStartsAtTheRowAndThemeChangeWhileCoveredIsImmediate) {

@@ -586,6 +586,10 @@ void ChatRoomView::showDropdownMenu() {
         p.chatRoomViewDidSpotButtonPressed();
         s.hideDropdownMenu();
     });
+    // The rows are 90% opaque over the room's own background, never over the messages: the
+    // container that slides with them is backed by the colour the messages lie on.
+    const auto ground = tableView_ ? tableView_->backgroundColor() : std::nullopt;
+    menu->itemsContainerView()->setBackgroundColor(ground ? *ground : Color::fromHex(0xF5F5F5));
     dropdownMenu_ = menu;
     view()->addSubview(menu);
     menu->setFrame(Rect(Point(0, 0), menu->sizeThatFits(Size(view()->bounds().width(), 0))));

@@ -7,10 +7,12 @@
 #include "app/onboarding/klv_tips_queue.h"
 #include "app/search/klv_apple_places_search_service.h"
 #include "app/search/klv_search_cell.h"
+#include "app/styles/app_theme.h"
 #include "app/widgets/nearby/klv_nearby_widget_presenter.h"
 #include "app/widgets/spots_list/klv_spots_widget_assembly.h"
 #include "app/widgets/spots_list/klv_spots_widget_configuration.h"
 #include "platform/foundation/dispatch.h"
+#include "platform/foundation/notification_center.h"
 #include "platform/foundation/timer.h"
 
 namespace kelvra {
@@ -47,6 +49,10 @@ void KLVSearchRouter::dismiss() {
 
 KLVSearchPresenter::KLVSearchPresenter(WidgetsMaker makeWidgets) : makeWidgets_(std::move(makeWidgets)) {}
 
+KLVSearchPresenter::~KLVSearchPresenter() {
+    if (themeToken_) NotificationCenter::defaultCenter().removeObserver(themeToken_);
+}
+
 void KLVSearchPresenter::setAllowedSearchType(std::int32_t type) {
     const bool changed = type != allowedSearchType();
     KLVSearchModuleInput::setAllowedSearchType(type);
@@ -70,6 +76,18 @@ void KLVSearchPresenter::didTriggerViewReadyEvent() {
     searchType_ = allowedSearchType();
     auto parentController = viewController.lock();
     if (makeWidgets_) widgets_ = makeWidgets_(parentController.get());
+    p_configureAndStartWidgets();
+    // The widgets' rows take their colours from the theme when they are built: a switch builds them again.
+    std::weak_ptr<KLVSearchPresenter> weak = weak_from_this();
+    if (!themeToken_) {
+        themeToken_ = NotificationCenter::defaultCenter().addObserverForName(
+            kKLVAppColorThemeDidChangeNotification, nullptr, &MainQueue::shared(), [weak](const Notification&) {
+                if (auto self = weak.lock()) self->p_configureAndStartWidgets();
+            });
+    }
+}
+
+void KLVSearchPresenter::p_configureAndStartWidgets() {
     auto self = shared_from_this();
     if (widgets_.results) {
         widgets_.results->setConfiguration(KLVSpotsWidgetConfiguration::searchWidgetConfiguration(forbidMapKitSpots()));

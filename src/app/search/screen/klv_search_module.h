@@ -66,6 +66,7 @@ public:
     using WidgetsMaker = std::function<KLVSearchWidgets(ViewController* parent)>;
 
     explicit KLVSearchPresenter(WidgetsMaker makeWidgets = {});
+    ~KLVSearchPresenter() override;
 
     std::weak_ptr<KLVSearchViewInput> view;
     std::weak_ptr<ViewController> viewController;
@@ -115,6 +116,7 @@ protected:
 
 private:
     void p_updateSearchRequest();
+    void p_configureAndStartWidgets();
     void p_reload();
     void p_didSelectSpotID(const std::string& spotID);
     void p_didSelectMeteostationID(const std::string& stationID);
@@ -125,6 +127,7 @@ private:
     KLVSearchWidgets widgets_;
     std::int32_t searchType_ = 0;
     bool searchingNow_ = false;
+    const void* themeToken_ = nullptr;
 };
 
 class KLVSearchModuleAssembly {

@@ -119,7 +119,8 @@ void KlvSpotViewController::showFavoriteTipIfNeeded() {
         if (environment.userDefaults().boolValue(favoriteTappedKey()).value_or(false)) return;
         KlvButtonHintAnimator(&environment.userDefaults()).showHint(*favButton_, kFavButtonClassName, kRuntimeClassName);
     } else {
-        environment.tips()->scheduleTip(favoriteTip_, favButton_, nullptr);
+        // In the screen's view: the bubble leaves with the screen rather than staying in the window.
+        environment.tips()->scheduleTip(favoriteTip_, favButton_, view());
     }
 }
 

@@ -19,6 +19,7 @@
 #include "app/data/klv_spot_data_source.h"
 #include "app/offers/klv_special_offer_service.h"
 #include "app/settings/klv_color_profile_manager.h"
+#include "app/styles/app_theme.h"
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/user_defaults.h"
@@ -79,6 +80,7 @@ KLVSpotForecastInteractor::~KLVSpotForecastInteractor() {
     auto& center = NotificationCenter::defaultCenter();
     if (profileToken_) center.removeObserver(profileToken_);
     if (unitsToken_) center.removeObserver(unitsToken_);
+    if (themeToken_) center.removeObserver(themeToken_);
     if (windAlertToken_) center.removeObserver(windAlertToken_);
 }
 
@@ -93,6 +95,9 @@ void KLVSpotForecastInteractor::p_observeProfileChanges() {
         center.addObserverForName(KLVColorProfileManagerDidUpdateNotification, nullptr, &MainQueue::shared(), reload);
     // Figures and times are written in the session's units when a state is assembled.
     unitsToken_ = center.addObserverForName(kEventDidUnitChanged, nullptr, &MainQueue::shared(), reload);
+    // So are the colours of the cards and of the table, from the colour theme.
+    themeToken_ =
+        center.addObserverForName(kKLVAppColorThemeDidChangeNotification, nullptr, &MainQueue::shared(), reload);
 }
 
 void KLVSpotForecastInteractor::p_stopObservingWindAlert() {

@@ -225,6 +225,7 @@ private:
     const void* windAlertToken_ = nullptr;
     const void* profileToken_ = nullptr;
     const void* unitsToken_ = nullptr;
+    const void* themeToken_ = nullptr;
 };
 
 }  // namespace kelvra

@@ -191,6 +191,16 @@ void KLVWindTableView::setTideView(std::shared_ptr<KLVTideView> tideView) {
 void KLVWindTableView::setLegendViewModel(std::shared_ptr<KLVWindTableLegendViewModel> legendViewModel) {
     if (legendViewModel == legendViewModel_ && legendOverlayView_) return;
     legendViewModel_ = std::move(legendViewModel);
+    // A switch of the colour theme rebuilds the table's rows: the legend is made again in the new colours.
+    const auto theme = KLVAppTheme::colorTheme();
+    if (legendOverlayView_ && legendTheme_ != theme) {
+        legendOverlayBlurView_->removeFromSuperview();
+        legendOverlayView_->removeFromSuperview();
+        legendOverlayBlurView_.reset();
+        legendOverlayView_.reset();
+        updateButtonIcon();
+    }
+    legendTheme_ = theme;
     if (!legendOverlayView_) {
         legendOverlayBlurView_ = View::create<BlurView>(blurStyleOfTheme());
         legendOverlayView_ = makeLegendOverlay(true);

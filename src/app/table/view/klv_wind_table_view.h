@@ -32,6 +32,8 @@
 
 namespace kelvra {
 
+class KLVColorTheme;
+
 class KLVWindTableView;
 class UserDefaults;
 
@@ -158,6 +160,8 @@ private:
     std::shared_ptr<View> legendViewLeft_;
     std::shared_ptr<KLVWindTableLegendOverlayView> legendOverlayView_;
     std::shared_ptr<BlurView> legendOverlayBlurView_;
+    // The colour theme the legend overlay and the period button were made in.
+    std::shared_ptr<const KLVColorTheme> legendTheme_;
     std::shared_ptr<KlvTableTextLegendView> legendTextBlocksView_;
     std::shared_ptr<KLVWindTableOverlayView> overlayView_;
     std::shared_ptr<KLVWindTableColumnSelectionView> selectionView_;

@@ -213,6 +213,10 @@ TEST_F(ChatRoomScreenTest, MenuOffersUnmuteAfterAMuteAndEachItemReachesThePresen
     };
     screen->didDropdownMenuButtonPressed();
     ASSERT_NE(screen->dropdownMenu(), nullptr);
+    // The 90% rows lie on an opaque ground that slides with them: no message shows through.
+    const auto ground = screen->dropdownMenu()->itemsContainerView()->backgroundColor();
+    ASSERT_TRUE(ground);
+    EXPECT_DOUBLE_EQ(ground->alpha, 1);
     EXPECT_EQ(titles(), (std::vector<std::string>{localizedString("chat_leaveChatTitle"),
                                                   localizedString("chat_muteChatTitle"),
                                                   localizedString("title_open_spot")}));

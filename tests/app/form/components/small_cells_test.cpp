@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "../form_fixture.h"
+#include "app/form/cells/klv_card_shadow.h"
 #include "app/form/cells/components/klv_small_cells.h"
 #include "app/offers/klv_tags_cell.h"
 #include "app/styles/app_theme.h"
@@ -72,7 +73,7 @@ TEST(LineCellTest, ShadowPathThresholdIsOneAndAHalfPoints) {
         cell.setViewModel(vm);
         layOut(cell, 320);
         const Rect line = cell.lineView()->frame();
-        const auto& path = cell.shadowView()->layer().shadowPath();
+        const auto& path = KLVCardShadow::caster(*cell.shadowView()).layer().shadowPath();
         ASSERT_TRUE(path);
         if (inset > 1.5) {
             // The rectangle starts 3 points below the line's top and is 1 - 3 high: for a 1-point

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "../form_fixture.h"
+#include "app/form/cells/klv_card_shadow.h"
 #include "app/form/cells/components/klv_throbber_cell.h"
 
 namespace kelvra {
@@ -74,7 +75,7 @@ TEST_F(ThrobberCellTest, ShadowPathReachesPastEdgesThatTheBackgroundTouches) {
         throbber->layoutIfNeeded();
         const Rect bg = throbber->bgView()->frame();
         EXPECT_EQ(bg, Rect(10, c.inset, 300, 120 - 2 * c.inset));
-        const auto& path = throbber->shadowView()->layer().shadowPath();
+        const auto& path = KLVCardShadow::caster(*throbber->shadowView()).layer().shadowPath();
         ASSERT_TRUE(path);
         const Rect box = path->bounds();
         EXPECT_DOUBLE_EQ(box.minY(), bg.minY() + c.pathTop);
@@ -90,7 +91,7 @@ TEST_F(ThrobberCellTest, ShadowPathReachesPastEdgesThatTheBackgroundTouches) {
     cell->setStyle(own);
     cell->setFrame(Rect(0, 0, 320, 120));
     cell->layoutIfNeeded();
-    EXPECT_FALSE(cell->shadowView()->layer().shadowPath());
+    EXPECT_FALSE(KLVCardShadow::caster(*cell->shadowView()).layer().shadowPath());
     EXPECT_EQ(cell->cachedBgViewFrame(), Rect());
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/form/cells/klv_card_shadow.h"
 #include "app/form/cells/components/klv_throbber_cell.h"
 
 namespace kelvra {
@@ -52,7 +53,7 @@ void KLVLineCell::layoutSubviews() {
     if (shadow) {
         cachedLineViewFrame_ = line;
     } else {
-        shadowView_->layer().setShadowPath(std::nullopt);
+        KLVCardShadow::caster(*shadowView_).layer().setShadowPath(std::nullopt);
         cachedLineViewFrame_ = Rect();
     }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/form/cells/klv_card_shadow.h"
 #include "app/styles/app_theme.h"
 #include "app/ui_foundation/attributed_strings.h"
 #include "platform/graphics/path.h"
@@ -31,18 +32,11 @@ KLVThrobberCellMeasure KLVThrobberCellMeasureCalculator::measureForSize(Size siz
 
 void KLVApplySubstrateShadow(View& shadowView, const Rect& bounds, const Rect& frame, double topInset,
                              double bottomInset, double threshold) {
-    const double a = topInset > threshold ? 3 : -10;
-    const double b = bottomInset > threshold ? 0 : -10;
-    const Rect path(frame.origin.x, frame.origin.y + a, frame.size.width, frame.size.height - (a + b));
-    auto colors = KLVAppTheme::colorTheme();
-    Layer& layer = shadowView.layer();
-    layer.setShadowPath(Path::rect(path));
-    layer.setShadowRadius(colors ? colors->substrateShadowRadius : 0);
-    layer.setShadowOffset(Size(0, 0));
-    layer.setShadowOpacity(colors ? colors->substrateShadowOpacity : 0);
-    if (colors && colors->substrateShadowColor) layer.setShadowColor(*colors->substrateShadowColor);
-    shadowView.setClipsToBounds(true);
-    shadowView.setFrame(bounds);
+    // Cast by a subview of the clipping shadow view, so that the shadow ends at the row's edges: a
+    // thin row (a separator line) shows no blurred band across its neighbours.
+    const KLVCardShadow::Edges edges{topInset > threshold ? 3.0 : -10.0, bottomInset > threshold ? 0.0 : -10.0};
+    Rect rebuilt;
+    KLVCardShadow::update(shadowView, bounds, frame, true, edges, rebuilt);
 }
 
 KLVThrobberCell::KLVThrobberCell() {
@@ -102,7 +96,7 @@ void KLVThrobberCell::layoutSubviews() {
     if (shadow) {
         cachedBgViewFrame_ = bg;
     } else {
-        shadowView_->layer().setShadowPath(std::nullopt);
+        KLVCardShadow::caster(*shadowView_).layer().setShadowPath(std::nullopt);
         cachedBgViewFrame_ = Rect();
     }
     if (s && s->throbberInCenterOfBg) throbberView_->setCenter(bg.center());

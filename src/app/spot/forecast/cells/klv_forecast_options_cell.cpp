@@ -48,8 +48,6 @@ CellClass KLVForecastOptionsViewModel::defaultCellClass() const {
 }
 
 KLVForecastOptionsCell::KLVForecastOptionsCell() {
-    const auto theme = KLVAppTheme::colorTheme();
-
     shadowView_ = View::create<View>();
     shadowView_->setUserInteractionEnabled(false);
     contentView().addSubview(shadowView_);
@@ -63,15 +61,6 @@ KLVForecastOptionsCell::KLVForecastOptionsCell() {
     compareButton_ = View::create<KLVNewButton>();
     compareButton_->setImage(Image::named("spot_details_compare_model_btn"), ControlState::Normal);
     compareButton_->setBackgroundImage(Image::withColor(Color::clearColor()), ControlState::Normal);
-    const Color accent = orColor(theme->mainAccentColor, Color::orangeColor());
-    compareButton_->setBackgroundImage(Image::withColor(accent), ControlState::Highlighted);
-    compareButton_->setBackgroundImage(Image::withColor(accent), ControlState::Selected);
-    if (auto image = Image::named("spot_details_compare_model_btn")) {
-        compareButton_->setImage(image->tinted(orColor(theme->mainTintColor, Color::whiteColor())), ControlState::Normal);
-        const Color bg = orColor(theme->mainBgColor, Color::blackColor());
-        compareButton_->setImage(image->tinted(bg), ControlState::Highlighted);
-        compareButton_->setImage(image->tinted(bg), ControlState::Selected);
-    }
     compareButton_->setContentEdgeInsets(EdgeInsets{5, 8, 5, 8});
     compareButton_->setClipsToBounds(true);
     compareButton_->addAction([this](Control&, unsigned) { p_didPressCompare(); }, ControlEvent::TouchUpInside);
@@ -104,21 +93,40 @@ void KLVForecastOptionsCell::p_makeHelpButton() {
     if (helpButtonDecided_ || !viewModel()) return;
     helpButtonDecided_ = true;
     if (!viewModel()->helpButtonOffered()) return;
-    const auto theme = KLVAppTheme::colorTheme();
     helpButton_ = View::create<KLVNewButton>();
-    if (auto image = Image::named("spot_details_help_btn")) {
-        helpButton_->setImage(image->tinted(orColor(theme->mainTintColor, Color::whiteColor())), ControlState::Normal);
-        helpButton_->setImage(image->tinted(orColor(theme->mainAccentColor, Color::orangeColor())),
-                              ControlState::Highlighted);
-    }
+    iconsTheme_.reset();
     if (auto font = ztmBoldFontOfSize(18)) helpButton_->titleLabel().setFont(*font);
     helpButton_->setContentEdgeInsets(EdgeInsets{0, 8, 0, 8});
     helpButton_->addAction([this](Control&, unsigned) { p_didPressHelp(); }, ControlEvent::TouchUpInside);
     containerView_->addSubview(helpButton_);
 }
 
+// The icons take the colours of the theme in force, again after a switch of the theme.
+void KLVForecastOptionsCell::p_tintIcons() {
+    const auto theme = KLVAppTheme::colorTheme();
+    if (!theme || theme == iconsTheme_) return;
+    iconsTheme_ = theme;
+    const Color tint = orColor(theme->mainTintColor, Color::whiteColor());
+    const Color accent = orColor(theme->mainAccentColor, Color::orangeColor());
+    compareButton_->setBackgroundImage(Image::withColor(accent), ControlState::Highlighted);
+    compareButton_->setBackgroundImage(Image::withColor(accent), ControlState::Selected);
+    if (auto image = Image::named("spot_details_compare_model_btn")) {
+        compareButton_->setImage(image->tinted(tint), ControlState::Normal);
+        const Color bg = orColor(theme->mainBgColor, Color::blackColor());
+        compareButton_->setImage(image->tinted(bg), ControlState::Highlighted);
+        compareButton_->setImage(image->tinted(bg), ControlState::Selected);
+    }
+    if (helpButton_) {
+        if (auto image = Image::named("spot_details_help_btn")) {
+            helpButton_->setImage(image->tinted(tint), ControlState::Normal);
+            helpButton_->setImage(image->tinted(accent), ControlState::Highlighted);
+        }
+    }
+}
+
 void KLVForecastOptionsCell::reload() {
     p_makeHelpButton();
+    p_tintIcons();
     p_reloadData();
 }
 
@@ -273,7 +281,11 @@ void KLVForecastOptionsCell::layoutSubviews() {
 void KLVForecastOptionsCell::showTips() {
     const auto vm = viewModel();
     if (!vm || !vm->compareTip) return;
-    auto parent = superview() ? superview()->weak_from_this().lock() : nullptr;
+    // The bubble goes over the whole screen (the list's holder), not into the list, where the rows
+    // around it (the rose over its map) could be drawn over it.
+    View* list = superview();
+    View* holder = list && list->superview() ? list->superview() : list;
+    auto parent = holder ? holder->weak_from_this().lock() : nullptr;
     KLVTipsQueue::sharedInstance()->scheduleTip(vm->compareTip, compareButton_, parent);
 }
 

@@ -24,6 +24,8 @@
 
 namespace kelvra {
 
+class KLVColorTheme;
+
 class KLVTip;
 class YQSession;
 class KLVFormSectionControllerBuilder;
@@ -99,6 +101,7 @@ protected:
 
 private:
     void p_makeHelpButton();
+    void p_tintIcons();
     void p_reloadData();
     void p_setupLayout();
     void p_didPressCompare();
@@ -113,6 +116,8 @@ private:
     std::shared_ptr<View> profileShadowView_;
     Rect cachedcontainerViewFrame_;
     bool helpButtonDecided_ = false;
+    // The colour theme the buttons' icons were tinted in.
+    std::shared_ptr<const KLVColorTheme> iconsTheme_;
     int shadowBuilds_ = 0;
 };
 

@@ -104,12 +104,15 @@ std::shared_ptr<KLVNewButton> SpotDetailWindRoseCell::p_mapButtonWithImage(const
     button->setContentEdgeInsets(EdgeInsets{6, 6, 6, 6});
     button->setImage(Image::named(imageName), ControlState::Normal);
     button->imageView().setRenderingMode(ImageRenderingMode::AlwaysTemplate);
-    const auto theme = KLVAppTheme::colorTheme();
-    button->setTintColor(themeColor(theme->mainTintColor, Color::whiteColor()));
-    button->setBackgroundImage(Image::withColor(themeColor(theme->mainBgColor, Color::blackColor()).withAlpha(0.9)),
-                               ControlState::Normal);
+    p_applyTheme(*button, *KLVAppTheme::colorTheme());
     button->addAction([action = std::move(action)](Control&, unsigned) { action(); }, ControlEvent::TouchUpInside);
     return button;
+}
+
+void SpotDetailWindRoseCell::p_applyTheme(KLVNewButton& button, const KLVColorTheme& theme) {
+    button.setTintColor(themeColor(theme.mainTintColor, Color::whiteColor()));
+    button.setBackgroundImage(Image::withColor(themeColor(theme.mainBgColor, Color::blackColor()).withAlpha(0.9)),
+                              ControlState::Normal);
 }
 
 void SpotDetailWindRoseCell::p_updateButtonStack() {
@@ -213,6 +216,11 @@ void SpotDetailWindRoseCell::setWindRoseView(const std::shared_ptr<YQWindRoseVie
 
 void SpotDetailWindRoseCell::layoutSubviews() {
     View::layoutSubviews();
+    // After a switch of the colour theme the buttons take its colours.
+    if (const auto theme = KLVAppTheme::colorTheme(); theme && theme != buttonsTheme_) {
+        buttonsTheme_ = theme;
+        for (const auto& button : {chatButton_, mapButton_, windAlertButton_}) p_applyTheme(*button, *theme);
+    }
     const double w = bounds().size.width;
     const double h = bounds().size.height;
     const double a = KLVAppTheme::defaultTheme()->screenLeftPadding();

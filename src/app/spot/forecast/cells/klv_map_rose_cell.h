@@ -34,6 +34,8 @@
 
 namespace kelvra {
 
+class KLVColorTheme;
+
 class YQSession;
 class KLVFormSectionControllerBuilder;
 
@@ -142,6 +144,7 @@ public:
 private:
     class MapDelegate;
     std::shared_ptr<KLVNewButton> p_mapButtonWithImage(const std::string& imageName, std::function<void()> action);
+    static void p_applyTheme(KLVNewButton& button, const KLVColorTheme& theme);
     void p_updateButtonStack();
 
     std::shared_ptr<YQSession> session_;
@@ -157,6 +160,7 @@ private:
     KLVCoordinate2D centerCoordinate_;
     std::shared_ptr<KLVNewButton> chatButton_, mapButton_, windAlertButton_;
     std::shared_ptr<KLVStackView> buttonsStackView_;
+    std::shared_ptr<const KLVColorTheme> buttonsTheme_;  // the theme the buttons were coloured in
     std::shared_ptr<YQWindRoseView> windRoseView_;
     std::shared_ptr<GestureRecognizer> roseTap_;
     std::shared_ptr<map::MapView> mapView_;
