@@ -36,6 +36,8 @@
 #include "platform/foundation/run_loop.h"
 #include "platform/graphics/engine.h"
 #include "platform/graphics/graphics_context.h"
+#include "platform/services/searchable_index.h"
+#include "platform/store/object_database.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
 #include "platform/ui/responder.h"
@@ -479,11 +481,24 @@ int runDesktopHost(const HostOptions& options, int& argc, char** argv, DelegateM
     graphics::prepareRuntimeDirectory();
     if (native) native->prepare(offscreen);
     QApplication app(argc, argv);
+    // Once the workers are idle, the databases close on every way out (the worker threads keep
+    // their connections, which would otherwise stay open to the end and leave each file's
+    // write-ahead log beside it).
+    bool workersIdle = false;
+    struct DatabasesCloseAfterTheWorkers {
+        const bool& workersIdle;
+        ~DatabasesCloseAfterTheWorkers() {
+            if (!workersIdle) return;
+            store::ObjectDatabase::closeAll();
+            SearchableIndex::defaultSearchableIndex().close();
+        }
+    } databasesClose{workersIdle};
     // Work still running on the worker threads (a map tile being decoded, say) uses the toolkit:
     // on every way out it ends before the application object goes.
     struct WorkersEndBeforeTheToolkit {
-        ~WorkersEndBeforeTheToolkit() { (void)waitForWorkersIdle(3.0); }
-    } workersEndFirst;
+        bool& workersIdle;
+        ~WorkersEndBeforeTheToolkit() { workersIdle = waitForWorkersIdle(3.0); }
+    } workersEndFirst{workersIdle};
     QApplication::setApplicationName(QStringLiteral("KelvraPRO"));
     QApplication::setApplicationVersion(QString::fromLatin1(build::kVersion));
     graphics::setScreenScale(options.scale);

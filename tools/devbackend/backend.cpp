@@ -204,7 +204,9 @@ void Backend::serve(const RouteHandler& handler, const httplib::Request& req, ht
     if (!startsWith(req.path, kDebugPrefix)) record(req);
     FaultPlan plan;
     std::string spec = faultSpec(req);
+    // A plan names an RPC method, or a path of its own ("/chat/api/v1/login/anonymous").
     if (spec.empty() && req.path == "/apiV9.php") spec = state<PlannedFaults>().take(req.get_param_value("method"));
+    else if (spec.empty() && !startsWith(req.path, kDebugPrefix)) spec = state<PlannedFaults>().take(req.path);
     if (!spec.empty()) {
         auto parsed = parseFaults(spec);
         if (auto* error = std::get_if<std::string>(&parsed)) {

@@ -251,6 +251,14 @@ std::optional<nlohmann::json> KLVAuthenticationManager::userData() const {
 
 void KLVAuthenticationManager::updateUserData(const nlohmann::json& userData) {
     KLVLogMessage(1, __func__, nullptr, "Update userData %@", withoutIdentity(userData).dump());
+    // A reply with values of the wrong types would clear the names and flags the record holds:
+    // the record stays as it is.
+    if (const auto mistyped = KLVUser::mistypedKeys(userData); !mistyped.empty()) {
+        std::string keys;
+        for (const auto& key : mistyped) keys += (keys.empty() ? "" : ", ") + key;
+        KLVLogMessage(2, __func__, nullptr, "Account reply not applied: wrong types for %@", keys);
+        return;
+    }
     bool wasLocal = false;
     std::shared_ptr<KLVUser> user;
     {

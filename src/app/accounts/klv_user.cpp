@@ -43,6 +43,24 @@ void KLVUser::updateWithDict(const nlohmann::json& dict) {
     }
 }
 
+std::vector<std::string> KLVUser::mistypedKeys(const nlohmann::json& dict) {
+    const auto* wrapped = klvValueForKey(dict, "userData");
+    if (!dict.is_object() || (wrapped && !wrapped->is_null() && !wrapped->is_object())) return {"userData"};
+    const auto& user = userObjectOf(dict);
+    std::vector<std::string> keys;
+    static constexpr std::string_view kScalarKeys[] = {"userID",     "firstName", "lastName",       "chatDisplayName",
+                                                       "email",      "avatarURL", "fb",             "registered",
+                                                       "isBusiness", "showMyFavorites", "showMyReports"};
+    for (const auto key : kScalarKeys) {
+        const auto* value = klvValueForKey(user, key);
+        if (value && value->is_structured()) keys.emplace_back(key);
+    }
+    if (const auto* sports = klvValueForKey(user, "activities"); sports && !sports->is_null() && !sports->is_array()) {
+        keys.emplace_back("activities");
+    }
+    return keys;
+}
+
 void KLVUser::p_readDict(const nlohmann::json& dict) {
     const auto& user = userObjectOf(dict);
     if (auto id = KLVOptionalText(user, "userID")) userID = std::move(*id);

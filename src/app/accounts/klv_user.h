@@ -26,6 +26,10 @@ public:
     // Reads `dict` into this record (absent keys clear most fields; `userID` and `activities`
     // stay), then posts "userUpdated" with the record. The record must be held by a shared_ptr.
     void updateWithDict(const nlohmann::json& dict);
+    // The keys of user JSON (as `initWithDict` reads it) whose values have a type no record field
+    // can take: "userData" when the user is not an object, texts that are objects or arrays, flags
+    // that are objects or arrays, "activities" that is not a list. Empty for a readable record.
+    static std::vector<std::string> mistypedKeys(const nlohmann::json& dict);
     // The flat user JSON (no "userData" wrapper), business keys included when there is a part.
     nlohmann::json dictionaryRepresentation() const;
 

@@ -112,6 +112,11 @@ void KLVAPI::p_completion(const net::URLRequest& callerRequest, double start, co
                      "end request");
     }
 
+    if (parse && body.empty()) {
+        // A reply with nothing to read (a 204 among them) where JSON was asked for: the caller sees
+        // nothing or an unknown error; the line says why.
+        log()->error({{"req", klv_redactedDescription(callerRequest)}, {"statusCode", status}}, "reply is empty");
+    }
     if (parseError) {
         log()->error({{"req", klv_redactedDescription(callerRequest)}, {"statusCode", status}, {"error", parseError->description}},
                      "reply is not JSON");

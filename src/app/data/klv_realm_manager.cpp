@@ -203,6 +203,8 @@ void checkSpotsDB() {
 
     // 3. The spots file may be replaced: it is synchronised again.
     if (auto db = KLVRealmManager::realm(); !db) {
+        KLVLogMessage(2, "initDB", nullptr, "The spots database is unreadable (%@); it starts again from the bundled spots",
+                      db.error().description);
         KLVRealmManager::removeSpotsDirectoryContents();
         KLVRealmManager::copySpotsSeedDB();
         reportError(db.error());

@@ -373,14 +373,16 @@ void KLVSpotDataSource::loadSpotWithSpotID(const std::string& spotID,
     }
     request(
         spotID,
-        [successBlock, errorBlock](const nlohmann::json& reply) {
+        [spotID, successBlock, errorBlock](const nlohmann::json& reply) {
             if (auto spot = spotViewModelFromReply(reply)) {
                 if (successBlock) successBlock(*spot);
-            } else if (errorBlock) {
-                const auto* status = klvValueForKey(reply, "status");
-                const bool refused = status && status->is_string() && status->get<std::string>() != "success";
-                errorBlock(refused ? klv_spotNotFoundError() : klv_spotSyncUndefinedError());
+                return;
             }
+            const auto* status = klvValueForKey(reply, "status");
+            const bool refused = status && status->is_string() && status->get<std::string>() != "success";
+            KLVLogMessage(2, "loadSpotWithSpotID", nullptr, "Spot %@ not shown: %@", spotID,
+                          std::string(refused ? "the backend does not know it" : "the reply holds no readable spot"));
+            if (errorBlock) errorBlock(refused ? klv_spotNotFoundError() : klv_spotSyncUndefinedError());
         },
         [spotID, errorBlock](const Error& error) {
             KLVLogMessage(2, __func__, nullptr, "Can't load spot with ID %@", spotID);

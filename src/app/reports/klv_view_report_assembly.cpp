@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/analytics/klv_analytic_events.h"
+#include "app/analytics/klv_log.h"
 #include "app/analytics/klv_both_loggers.h"
 #include "app/core/klv_run_on_main_thread.h"
 #include "app/core/klv_screen_routes.h"
@@ -329,8 +330,10 @@ void KLVViewReportInteractor::loadReport() {
                 if (!self) return;
                 auto out = self->output.lock();
                 if (reports.empty() || !reports.front()) {
-                    // A deleted report or an unknown id: an error the user can retry, not a spinner.
-                    if (out) out->didFailLoadWithError(Error::make("KLVViewReport", 404, localizedString("unknown_error")));
+                    // A deleted report or an unknown id: the screen says so and offers a retry, not a spinner.
+                    KLVLogMessage(2, "loadReport", nullptr, "Report %@ not shown: the backend has no such report",
+                                  self->reportID_.value_or(std::string()));
+                    if (out) out->didFailLoadWithError(Error::make("KLVViewReport", 404, localizedString("report_not_found")));
                     return;
                 }
                 self->report_ = reports.front();

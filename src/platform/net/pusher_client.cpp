@@ -14,6 +14,9 @@ namespace kelvra::net {
 namespace {
 
 constexpr double kPusherTickInterval = 1.0;
+// How long a connection holds its subscription before a server's request to reconnect is taken
+// as a fresh one (at once) rather than one more of a series (backing off).
+constexpr double kSteadyConnectionSeconds = 30.0;
 
 double pusherNow() { return Clock::current().monotonic(); }
 
@@ -195,6 +198,7 @@ void PusherClient::p_dropSocket() {
     socket_.reset();
     socketId_.reset();
     pingSentAt_.reset();
+    subscribedAt_.reset();
     if (ticker_) {
         ticker_->invalidate();
         ticker_.reset();
@@ -282,7 +286,7 @@ void PusherClient::p_onText(std::uint64_t generation, const std::string& text) {
         auto it = name ? channels_.find(*name) : channels_.end();
         if (it == channels_.end()) return;
         auto channel = it->second;
-        errorReconnects_ = 0;
+        if (!subscribedAt_) subscribedAt_ = pusherNow();
         channel->subscribed_ = true;
         channel->subscribing_ = false;
         channel->updateMembers(*eventName, data);
@@ -315,6 +319,9 @@ void PusherClient::p_handleError(const nlohmann::json& data) {
         p_dropSocket();
         p_setState(PusherConnectionState::disconnected);
     } else if (*code >= 4100 && *code < 4300) {
+        // A server that takes the subscription and asks again at once is not a connection that
+        // works: only one that held for a while starts the count of 4200-4299 reconnects again.
+        const bool held = subscribedAt_ && pusherNow() - *subscribedAt_ >= kSteadyConnectionSeconds;
         p_dropSocket();
         if (!wantsConnection_ || !options_.autoReconnect) {
             p_setState(PusherConnectionState::disconnected);
@@ -325,6 +332,7 @@ void PusherClient::p_handleError(const nlohmann::json& data) {
             delay = std::min(options_.maxReconnectGap, std::pow(2.0, std::min(reconnectAttempts_, 16)));
             ++reconnectAttempts_;
         } else {
+            if (held) errorReconnects_ = 0;
             if (errorReconnects_ > 0)
                 delay = std::min(options_.maxReconnectGap, std::pow(2.0, std::min(errorReconnects_ - 1, 16)));
             ++errorReconnects_;

@@ -222,7 +222,10 @@ private:
     std::shared_ptr<Timer> ticker_;
     std::shared_ptr<Timer> reconnectTimer_;
     int reconnectAttempts_ = 0;
-    int errorReconnects_ = 0;  // 4200-4299 reconnects since the last subscription that succeeded
+    // 4200-4299 reconnects since a connection last held: one whose subscription succeeded at least
+    // kSteadyConnectionSeconds before the server asked again.
+    int errorReconnects_ = 0;
+    std::optional<double> subscribedAt_;  // on the current connection
     bool wantsConnection_ = false;
     double activityTimeout_ = 10.0;
     double lastFrameAt_ = 0;

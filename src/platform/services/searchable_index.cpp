@@ -152,6 +152,11 @@ Result<std::size_t> SearchableIndex::count() {
     return static_cast<std::size_t>(std::get<std::int64_t>(*value));
 }
 
+void SearchableIndex::close() {
+    std::lock_guard lock(mutex_);
+    impl_.reset();
+}
+
 Result<void> SearchableIndex::deleteAllSearchableItems() {
     std::lock_guard lock(mutex_);
     if (auto opened = open(); !opened) return opened;

@@ -51,6 +51,8 @@ public:
     Result<std::vector<SearchableItem>> search(const std::string& text, std::size_t limit = 20);
     Result<std::size_t> count();
     Result<void> deleteAllSearchableItems();
+    // Closes the file (its write-ahead log folded in); the next use opens it again.
+    void close();
 
 private:
     struct Impl;

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -691,6 +692,16 @@ Result<void> whereClause(const QuerySpec& q, std::string& sql, std::vector<Value
 
 thread_local std::unordered_map<std::string, std::shared_ptr<Connection>> tConnections;
 
+// Every connection of every thread, for `closeAll`.
+std::mutex gConnectionsMutex;
+std::vector<std::weak_ptr<Connection>> gConnections;
+
+void registerConnection(const std::shared_ptr<Connection>& conn) {
+    std::lock_guard lock(gConnectionsMutex);
+    std::erase_if(gConnections, [](const std::weak_ptr<Connection>& known) { return known.expired(); });
+    gConnections.push_back(conn);
+}
+
 bool sameEntities(const Configuration& a, const Configuration& b) {
     return a.schemaVersion == b.schemaVersion && a.objectClasses == b.objectClasses && a.readOnly == b.readOnly;
 }
@@ -861,7 +872,8 @@ Result<ObjectDatabase> ObjectDatabase::open(const Configuration& configuration) 
         dev_t device = 0;
         ino_t inode = 0;
         // The same instance, also while it is in a write transaction (which it then shares).
-        if (detail::sameEntities(cached->config, configuration) && detail::fileIdentity(absolute, device, inode) &&
+        if (cached->db.isOpen() && detail::sameEntities(cached->config, configuration) &&
+            detail::fileIdentity(absolute, device, inode) &&
             device == cached->device && inode == cached->inode) {
             cached->config = configuration;  // the same layout; the rest (migration block) may differ
             return ObjectDatabase(cached);
@@ -882,6 +894,7 @@ Result<ObjectDatabase> ObjectDatabase::open(const Configuration& configuration) 
     conn->key = key;
     detail::fileIdentity(absolute, conn->device, conn->inode);
     cache[key] = conn;
+    detail::registerConnection(conn);
     return ObjectDatabase(conn);
 }
 
@@ -916,6 +929,21 @@ void ObjectDatabase::invalidate() {
         cache.erase(it);
     }
     if (!conn_->write) conn_->statements.clear();
+}
+
+void ObjectDatabase::closeAll() {
+    std::lock_guard lock(detail::gConnectionsMutex);
+    for (const auto& known : detail::gConnections) {
+        const auto conn = known.lock();
+        if (!conn || conn->write) continue;
+        // The statements first: a connection with statements left would close only with the last.
+        conn->statements.clear();
+        conn->db = Database();
+    }
+    std::erase_if(detail::gConnections, [](const std::weak_ptr<detail::Connection>& known) {
+        const auto conn = known.lock();
+        return !conn || !conn->db.isOpen();
+    });
 }
 
 }  // namespace kelvra::store

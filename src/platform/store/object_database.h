@@ -375,6 +375,12 @@ public:
     // starts afresh. This instance stays usable.
     void invalidate();
 
+    // Closes every thread's connection to every file, for the end of the program once no other
+    // thread works with one: each file takes in its write-ahead log and its "-wal" and "-shm"
+    // files go. A connection inside a write transaction stays open. An instance used afterwards
+    // answers that its database is closed; the next `open` opens the file afresh.
+    static void closeAll();
+
 private:
     explicit ObjectDatabase(std::shared_ptr<detail::Connection> conn) : conn_(std::move(conn)) {}
     std::shared_ptr<detail::Connection> conn_;

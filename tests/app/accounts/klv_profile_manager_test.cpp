@@ -7,6 +7,7 @@
 
 #include "app/accounts/klv_authentication_manager.h"
 #include "app/accounts/klv_profile_manager.h"
+#include "app/analytics/klv_log.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/user_defaults.h"
@@ -157,6 +158,46 @@ TEST_F(ProfileManagerTest, SyncWithoutRecordSendsNoUserDataAndStoresTheReply) {
     EXPECT_FALSE(backend->synced[0]);
     EXPECT_EQ(auth->user()->lastName, "Rider");
     EXPECT_EQ(auth->userData()->value("lastName", ""), "Rider");
+}
+
+TEST_F(ProfileManagerTest, ASyncReplyWithWrongTypesKeepsTheRecordAndLogsOneLine) {
+    auto log = std::make_shared<KlgMemoryLog>();
+    KlvLog::setDefault(std::make_shared<KlvLog>(log));
+    struct Restore {
+        ~Restore() { KlvLog::setDefault(nullptr); }
+    } restore;
+    auto manager = make();
+    const auto id = auth->user()->userID;
+    backend->syncReply = std::optional<Json>(Json{{"userID", id}, {"firstName", "Ann"}, {"registered", true}});
+    manager->syncUser(nullptr, nullptr);
+    pump();
+    ASSERT_EQ(auth->user()->firstName, "Ann");
+    const struct {
+        Json reply;
+        std::string line;
+    } cases[] = {
+        {Json{{"userData", "Ann"}}, "Account reply not applied: wrong types for userData"},
+        {Json{{"userData", Json::array({1})}}, "Account reply not applied: wrong types for userData"},
+        {Json{{"userData", {{"userID", id}, {"firstName", {{"text", "Ann"}}}, {"registered", Json::array()}}}},
+         "Account reply not applied: wrong types for firstName, registered"},
+        {Json{{"userID", id}, {"lastName", Json::array({"Lee"})}, {"activities", "2,4"}},
+         "Account reply not applied: wrong types for lastName, activities"},
+    };
+    for (const auto& c : cases) {
+        log->clear();
+        backend->syncReply = std::optional<Json>(c.reply);
+        std::vector<std::optional<Error>> results;
+        manager->syncUser(nullptr, [&](std::optional<Error> error) { results.push_back(error); });
+        pump();
+        EXPECT_EQ(results.size(), 1u) << c.reply;
+        EXPECT_EQ(auth->user()->firstName, "Ann") << c.reply;
+        EXPECT_TRUE(auth->user()->isRegistered) << c.reply;
+        EXPECT_EQ(auth->userData()->value("firstName", ""), "Ann") << c.reply;
+        std::vector<std::string> errorLines;
+        for (const auto& r : log->records())
+            if (r.level == KlgLogLevel::error) errorLines.push_back(r.message);
+        EXPECT_EQ(errorLines, (std::vector<std::string>{c.line})) << c.reply;
+    }
 }
 
 TEST_F(ProfileManagerTest, FailedSyncKeepsTheEditedRecordAndReportsCodeZero) {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <set>
 
+#include "app/analytics/klv_log.h"
 #include "app/data/file_manager_utils.h"
 #include "app/search/model/klv_favorite.h"
 #include "app/search/model/klv_search_spot_engine_interface.h"
@@ -123,12 +124,24 @@ TEST_F(KLVRealmManagerTest, ADamagedSpotsFileIsReplacedByTheSeed) {
     spotsDB().invalidate();
     writeGarbage(KLVRealmManager::realmPath());
 
+    auto log = std::make_shared<KlgMemoryLog>();
+    KlvLog::setDefault(std::make_shared<KlvLog>(log));
+    struct Restore {
+        ~Restore() { KlvLog::setDefault(nullptr); }
+    } restore;
     KLVRealmManager::initDB();
-    EXPECT_EQ(storedSpots(), seeded);
+    EXPECT_EQ(storedSpots(), seeded);  // waits for the check
     const auto errors = reporter->calls("recordError");
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].arguments["domain"], "kelvra.realm");
     EXPECT_EQ(errors[0].arguments["code"], 1);
+    // One line says that the file was unreadable and started again.
+    std::vector<std::string> lines;
+    for (const auto& r : log->records())
+        if (r.level == KlgLogLevel::error) lines.push_back(r.message);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].starts_with("The spots database is unreadable (")) << lines[0];
+    EXPECT_TRUE(lines[0].ends_with("it starts again from the bundled spots")) << lines[0];
 }
 
 TEST_F(KLVRealmManagerTest, AtStartUpTheSpotsFileIsCheckedOnItsQueueAndItsReadersWaitForTheCheck) {

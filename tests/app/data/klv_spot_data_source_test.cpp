@@ -4,6 +4,7 @@
 
 #include <future>
 
+#include "app/analytics/klv_log.h"
 #include "app/categories/localized_string.h"
 #include "recorder.h"
 #include "spots_fixture.h"
@@ -215,6 +216,18 @@ TEST_F(KLVSpotDataSourceTest, NearestLookups) {
 }
 
 TEST_F(KLVSpotDataSourceTest, SingleSpotFromTheBackend) {
+    auto log = std::make_shared<KlgMemoryLog>();
+    KlvLog::setDefault(std::make_shared<KlvLog>(log));
+    struct Restore {
+        ~Restore() { KlvLog::setDefault(nullptr); }
+    } restore;
+    // The error lines naming the spot asked for.
+    auto errorLines = [&] {
+        std::vector<std::string> lines;
+        for (const auto& r : log->records())
+            if (r.level == KlgLogLevel::error && r.message.find("Spot 42 ") != std::string::npos) lines.push_back(r.message);
+        return lines;
+    };
     nlohmann::json reply;
     std::optional<Error> failure;
     deps.loadSpot = [&](const std::string& id, auto success, auto fail) {
@@ -250,6 +263,11 @@ TEST_F(KLVSpotDataSourceTest, SingleSpotFromTheBackend) {
     EXPECT_EQ(errors[2].code, kKLVSpotNotFoundErrorCode);
     EXPECT_EQ(errors[2].description, YQLocalizedString::stringForKey("spot_not_found"));
     EXPECT_EQ(got.size(), 1u);
+    // The empty reply and the refusal each left one line saying why the spot is not shown.
+    const auto lines = errorLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("no readable spot"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("does not know it"), std::string::npos) << lines[1];
 }
 
 }  // namespace

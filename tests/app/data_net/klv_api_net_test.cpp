@@ -111,6 +111,7 @@ TEST_F(KLVAPINetTest, EnvelopeFailureOfA500ReachesTheErrorBlockAndIsLoggedAsErro
 TEST_F(KLVAPINetTest, RepliesTheBackendDoesNotGive) {
     LoopbackServer server;
     server.http().Get("/empty", [](const httplib::Request&, httplib::Response& res) { res.status = 200; });
+    server.http().Get("/no-content", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
     server.http().Get("/bare", [](const httplib::Request&, httplib::Response& res) {
         res.set_content(R"({"status": "success"})", "application/json");
     });
@@ -123,12 +124,24 @@ TEST_F(KLVAPINetTest, RepliesTheBackendDoesNotGive) {
     api->sendRequestWithParsingError(net::URLRequest(server.url("/empty")), onValue, onError);
     ASSERT_TRUE(errors.waitForCount(1));
     EXPECT_EQ(errors.values()[0].description, klvAPIUnknownError().description);
+    // A 204 answers as an empty body does; each empty reply leaves one error line with its status.
+    api->sendRequestWithParsingError(net::URLRequest(server.url("/no-content")), onValue, onError);
+    ASSERT_TRUE(errors.waitForCount(2));
+    EXPECT_EQ(errors.values()[1].description, klvAPIUnknownError().description);
+    std::vector<std::string> emptyLines;
+    for (const auto& r : log->records())
+        if (r.message.starts_with("reply is empty") && r.level == KlgLogLevel::error) emptyLines.push_back(r.message);
+    ASSERT_EQ(emptyLines.size(), 3u);
+    EXPECT_NE(emptyLines[2].find("204"), std::string::npos) << emptyLines[2];
+    EXPECT_NE(emptyLines[2].find("no-content"), std::string::npos) << emptyLines[2];
 
     // "success" without "response": success with nothing.
+    log->clear();
     api->sendRequestWithParsingError(net::URLRequest(server.url("/bare")), onValue, onError);
     ASSERT_TRUE(values.waitForCount(2));
     EXPECT_FALSE(values.values()[1]);
-    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors.size(), 2u);
+    for (const auto& r : log->records()) EXPECT_FALSE(r.message.starts_with("reply is empty")) << r.message;
 }
 
 TEST_F(KLVAPINetTest, OperationCancelledBeforeItStartsCallsNothing) {

@@ -12,6 +12,7 @@
 #include "app/analytics/klv_analytics.h"
 #include "app/analytics/klv_event_logger.h"
 #include "app/analytics/klv_event_logger_new.h"
+#include "app/analytics/klv_log.h"
 #include "app/form/cells/components/klv_info_banner_view_model.h"
 #include "app/form/cells/labels_buttons/klv_button_cell.h"
 #include "app/reports/klv_view_report_assembly.h"
@@ -266,6 +267,11 @@ TEST_F(ViewReportModuleTest, APageWithoutReportKeepsItsSpinnerAndAnUnknownIdShow
     show();
     EXPECT_TRUE(spinning());
 
+    auto log = std::make_shared<KlgMemoryLog>();
+    KlvLog::setDefault(std::make_shared<KlvLog>(log));
+    struct Restore {
+        ~Restore() { KlvLog::setDefault(nullptr); }
+    } restore;
     make();
     input->configureForReportID("999999");
     show();
@@ -275,7 +281,12 @@ TEST_F(ViewReportModuleTest, APageWithoutReportKeepsItsSpinnerAndAnUnknownIdShow
     EXPECT_EQ(ids(), (std::vector<std::string>{KLVViewReportViewModelTopSpaceID, KLVViewReportViewModelErrorBannerID}));
     const auto banner = std::dynamic_pointer_cast<KLVInfoBannerViewModel>(row(KLVViewReportViewModelErrorBannerID));
     ASSERT_TRUE(banner);
-    EXPECT_EQ(banner->details, "Unknown error");
+    EXPECT_EQ(banner->details, "This report was not found. It may have been removed.");
+    EXPECT_TRUE(banner->actionTitle) << "the message offers a retry";
+    std::vector<std::string> errorLines;
+    for (const auto& r : log->records())
+        if (r.level == KlgLogLevel::error) errorLines.push_back(r.message);
+    EXPECT_EQ(errorLines, (std::vector<std::string>{"Report 999999 not shown: the backend has no such report"}));
 }
 
 TEST_F(ViewReportModuleTest, AFailedLoadShowsTheBannerAndRetryLoadsAgain) {

@@ -203,7 +203,7 @@ TEST_F(PusherClientTest, ErrorCodesDecideWhetherAndWhenToReconnect) {
     }
 }
 
-TEST_F(PusherClientTest, ARefusalToReconnectAtOnceBacksOffUntilASubscriptionSucceeds) {
+TEST_F(PusherClientTest, ARefusalToReconnectAtOnceBacksOffUntilASubscriptionHolds) {
     // The server takes every connection and then answers it with 4200.
     client->subscribe("public-chat.7");
     const auto refuse = [&] {
@@ -225,12 +225,24 @@ TEST_F(PusherClientTest, ARefusalToReconnectAtOnceBacksOffUntilASubscriptionSucc
     }
     EXPECT_EQ(gaps, (std::vector<double>{1, 2, 4, 8, 16, 30}));
 
-    // A connection that works starts the count again.
+    // A server that takes the subscription and asks again at once keeps the back-off: the next
+    // connection waits the longest gap.
     step(30);
     socket().establish();
     socket().subscriptionSucceeded("public-chat.7");
     socket().receive({{"event", "pusher:error"}, {"data", {{"code", 4200}, {"message", "Reconnect"}}}});
-    const auto opened = transport->sockets.size();
+    auto opened = transport->sockets.size();
+    step(29);
+    EXPECT_EQ(transport->sockets.size(), opened);
+    step(1);
+    ASSERT_EQ(transport->sockets.size(), opened + 1);
+
+    // A connection whose subscription held for half a minute starts the count again.
+    socket().establish();
+    socket().subscriptionSucceeded("public-chat.7");
+    step(30);
+    socket().receive({{"event", "pusher:error"}, {"data", {{"code", 4200}, {"message", "Reconnect"}}}});
+    opened = transport->sockets.size();
     step(0);
     EXPECT_EQ(transport->sockets.size(), opened + 1);
 }

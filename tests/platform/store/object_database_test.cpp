@@ -440,6 +440,31 @@ TEST_F(ObjectDatabaseTest, ThreadInstanceIsReusedAndFollowsAReplacedFile) {
     EXPECT_EQ(*open(config()).objects<Spot>().count(), 1u);
 }
 
+TEST_F(ObjectDatabaseTest, CloseAllClosesTheConnectionsOfEveryThreadAndTheLogFilesGo) {
+    auto mine = open(config());
+    seed(mine, {spot(1, 0, 0, "kept")});
+    // A worker thread that keeps its connection, as the program's worker threads do.
+    std::promise<void> opened, release;
+    std::thread worker([&] {
+        auto theirs = ObjectDatabase::open(config());
+        EXPECT_EQ(*theirs->objects<Spot>().count(), 1u);
+        opened.set_value();
+        release.get_future().wait();
+    });
+    opened.get_future().wait();
+    const auto wal = dir_ / "spots.realm-wal", shm = dir_ / "spots.realm-shm";
+    EXPECT_TRUE(std::filesystem::exists(wal));
+
+    ObjectDatabase::closeAll();
+    EXPECT_FALSE(std::filesystem::exists(wal));
+    EXPECT_FALSE(std::filesystem::exists(shm));
+    // An instance kept from before answers with an error; a new open finds what was written.
+    EXPECT_FALSE(mine.objects<Spot>().count().ok());
+    EXPECT_EQ(*open(config()).objects<Spot>().count(), 1u);
+    release.set_value();
+    worker.join();
+}
+
 TEST_F(ObjectDatabaseTest, DefaultConfigurationIsProcessWide) {
     const Configuration previous = Configuration::defaultConfiguration();
     EXPECT_EQ(previous.fileURL.filename(), "default.realm");

@@ -171,6 +171,13 @@ TEST_F(DevBackendMapFrames, APlannedFaultFailsTheNextCallsOfItsMethodOnly) {
     EXPECT_EQ(get(backend, frame)->status, 503);
     ASSERT_EQ(client.Delete("/_devbackend/faults")->status, 200);
     EXPECT_TRUE(frameOf(get(backend, frame)));
+
+    // A plan may name a path outside the RPC endpoint: the chat sign-in, say.
+    ASSERT_EQ(plan({{"method", "/chat/api/v1/login/anonymous"}, {"fault", "status=401"}, {"count", 1}})->status, 200);
+    const std::string body = R"({"user_id": "u-1"})";
+    EXPECT_EQ(client.Post("/chat/api/v1/login/anonymous", body, "application/json")->status, 401);
+    EXPECT_EQ(client.Post("/chat/api/v1/login/anonymous", body, "application/json")->status, 200);
+    EXPECT_TRUE(frameOf(get(backend, frame)));
 }
 
 TEST_F(DevBackendMapFrames, PrateByPeriodSumsThoseHours) {
