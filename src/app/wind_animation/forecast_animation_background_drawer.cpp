@@ -145,7 +145,7 @@ bool ForecastAnimationBackgroundDrawer::drawIntoViewport() {
     if (!isReady_ || indices_.empty()) return false;
     if (!buffersCreated_) createBuffersIfNeeded();
     if (!buffersCreated_) return false;  // no context to draw with
-    // Making the world texture binds another framebuffer: the caller's comes back.
+    // The caller's framebuffer and viewport are the ones drawn into.
     GLint target = 0;
     std::array<GLint, 4> viewport{};
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);

@@ -156,12 +156,6 @@ void ForecastAnimationWorldTexture::drawTextures() {
     if (context_.expired()) context_ = GLContext::currentContext();
     if (colorTexture_ == 0) prepareColorTexture();
     if (speedTexture_ == 0) prepareWorldTexture();
-    if (texToTexRenderer_) return;
-    texToTexRenderer_ = std::make_unique<TextureToTextureRenderer>();
-    texToTexRenderer_->sourceTexture = speedTexture_;
-    texToTexRenderer_->destinationTextureSize = Size(kWorldTextureSide, kWorldTextureSide);
-    texToTexRenderer_->renderInContext(GLContext::currentContext());
-    worldTexture_ = texToTexRenderer_->destinationTexture();
 }
 
 void ForecastAnimationWorldTexture::prepareColorTexture() {

@@ -1,6 +1,6 @@
 #pragma once
-// The GPU forms of a map-data frame: the world texture (the frame's bitmap resampled to a fixed
-// 2048 × 2048 texture spanning the grid's whole range) and the 256-entry colour table of the current
+// The GPU forms of a map-data frame: the world texture (the frame's grid as a speed texture, which
+// the background shader blends point by point) and the 256-entry colour table of the current
 // colour function; and the handle in which the drawers hand back the texture they drew.
 //
 // GL objects are made in the context current at the first `drawTextures` (resp. `renderInContext`)
@@ -62,8 +62,6 @@ private:
 
 class ForecastAnimationWorldTexture {
 public:
-    static constexpr int kWorldTextureSide = 2048;
-
     // Keeps the values; no GL work. `bitmapData` (width × height × 4 bytes, row 0 north) is read
     // only by the first drawTextures, so it must stay valid until then.
     ForecastAnimationWorldTexture(std::span<const std::uint8_t> bitmapData, int width, int height, float speedMax,
@@ -78,11 +76,9 @@ public:
     const KLVColorFunctor& colorFunctor() const { return colorFunctor_; }
     std::uint32_t speedTexture() const { return speedTexture_; }
     std::uint32_t colorTexture() const { return colorTexture_; }
-    std::uint32_t worldTexture() const { return worldTexture_; }
-    const TextureToTextureRenderer* texToTexRenderer() const { return texToTexRenderer_.get(); }
 
-    // Makes the colour table, the speed texture and the world texture in the current context, each
-    // once.
+    // Makes the colour table and the speed texture (the grid itself, which the background shader
+    // blends point by point) in the current context, each once.
     void drawTextures();
 
     // The colour table: entry i = the colour of i / 255 × speedMax (computed in double, passed as
@@ -100,8 +96,6 @@ private:
     KLVColorFunctor colorFunctor_;
     std::uint32_t speedTexture_ = 0;
     std::uint32_t colorTexture_ = 0;
-    std::uint32_t worldTexture_ = 0;
-    std::unique_ptr<TextureToTextureRenderer> texToTexRenderer_;
     std::weak_ptr<GLContext> context_;
 };
 

@@ -84,7 +84,7 @@ private:
     int texture_ = 0;
 };
 
-// The colour field: the world texture's value looked up in the colour table.
+// The colour field: the grid's speed, blended between its points, looked up in the colour table.
 class ForecastAnimationBackgroundShader : public YQTextureQuadShader {
 public:
     std::string programmName() const override { return "ForecastAnimationBackgroundShader"; }

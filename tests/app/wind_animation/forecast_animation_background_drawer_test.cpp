@@ -177,7 +177,7 @@ TEST_F(ForecastAnimationBackgroundDrawerTest, NothingBeforeAViewportThenEveryFra
     EXPECT_EQ(bound, drawable);
     EXPECT_EQ(viewport, (std::array<GLint, 4>{0, 0, view->drawableWidth(), view->drawableHeight()}));
     ASSERT_TRUE(drawer->worldTexture());
-    EXPECT_EQ(drawer->worldTexture()->worldTexture() != 0, true);
+    EXPECT_EQ(drawer->worldTexture()->speedTexture() != 0, true);
 }
 
 TEST_F(ForecastAnimationBackgroundDrawerTest, ANewColourFunctionShowsAtTheNextViewportUpdate) {

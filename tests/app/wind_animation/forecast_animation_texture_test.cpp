@@ -54,29 +54,24 @@ TEST(ForecastAnimationColorTable, NoFunctionOrNoColourGivesTransparentEntries) {
 
 using ForecastAnimationWorldTextureTest = testing::GLContextTest;
 
-TEST_F(ForecastAnimationWorldTextureTest, DrawTexturesBuildsEachTextureOnceAtTheWorldSize) {
+TEST_F(ForecastAnimationWorldTextureTest, DrawTexturesBuildsEachTextureOnceAtTheGridSize) {
     // Two columns: red 51 in the west, 204 in the east.
     const auto frame =
         testing::windFrame(2, 2, 20, [](std::uint32_t col) -> std::uint8_t { return col == 0 ? 51 : 204; });
     ASSERT_TRUE(frame);
     ForecastAnimationWorldTexture world(frame->bitmapData(), 2, 2, 20, testing::rampColors(20));
     world.drawTextures();
-    ASSERT_NE(world.worldTexture(), 0u);
     ASSERT_NE(world.colorTexture(), 0u);
     ASSERT_NE(world.speedTexture(), 0u);
-    const auto* renderer = world.texToTexRenderer();
-    ASSERT_NE(renderer, nullptr);
-    EXPECT_EQ(renderer->destinationTextureSize, Size(2048, 2048));
     EXPECT_EQ(GLContext::currentContext(), context);
 
-    const auto names = std::array{world.worldTexture(), world.colorTexture(), world.speedTexture()};
+    const auto names = std::array{world.colorTexture(), world.speedTexture()};
     world.drawTextures();
-    EXPECT_EQ((std::array{world.worldTexture(), world.colorTexture(), world.speedTexture()}), names);
-    EXPECT_EQ(world.texToTexRenderer(), renderer);
+    EXPECT_EQ((std::array{world.colorTexture(), world.speedTexture()}), names);
 
-    // The copy spans the grid: the far corners of 2048 × 2048 hold the edge columns' values.
-    EXPECT_EQ(testing::texturePixel(world.worldTexture(), 0, 0)[0], 51);
-    EXPECT_EQ(testing::texturePixel(world.worldTexture(), 2047, 2047)[0], 204);
+    // The speed texture is the grid as it came: the edge columns' values.
+    EXPECT_EQ(testing::texturePixel(world.speedTexture(), 0, 0)[0], 51);
+    EXPECT_EQ(testing::texturePixel(world.speedTexture(), 1, 1)[0], 204);
     // The colour table's last entry: (1, 0, 0.25, 1) of speedMax.
     const auto last = testing::texturePixel(world.colorTexture(), 255, 0);
     EXPECT_EQ(last, (std::array<std::uint8_t, 4>{255, 0, 63, 255}));
@@ -87,7 +82,7 @@ TEST_F(ForecastAnimationWorldTextureTest, ABitmapShorterThanTheGridIsNotRead) {
     ForecastAnimationWorldTexture world(tooShort, 64, 64, 10, nullptr);
     world.drawTextures();
     EXPECT_NE(world.speedTexture(), 0u);
-    EXPECT_NE(world.worldTexture(), 0u);
+    EXPECT_NE(world.colorTexture(), 0u);
 }
 
 TEST_F(ForecastAnimationWorldTextureTest, RendererRestoresTheContextCurrentBefore) {

@@ -134,7 +134,7 @@ TEST_F(SimpleMapTest, FreezingOutsideAWindowReleasesTheOverlayAndUnfreezingBuild
     EXPECT_EQ(frame->worldTexture(), nullptr);
     manager()->redraw();
     ASSERT_TRUE(manager()->backgroundDrawer()->worldTexture());
-    EXPECT_NE(manager()->backgroundDrawer()->worldTexture()->worldTexture(), 0u);
+    EXPECT_NE(manager()->backgroundDrawer()->worldTexture()->speedTexture(), 0u);
 }
 
 TEST_F(SimpleMapTest, FreezingInAWindowShowsOneSnapshotUntilUnfrozen) {
