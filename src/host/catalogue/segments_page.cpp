@@ -40,7 +40,7 @@ std::string knots(float v) {
 
 std::shared_ptr<View> segmentsCataloguePage(Size size) {
     // The wind slider paints its track in the wind colours of the colour profile.
-    useProgramWiring();
+    catalogue::useProgramWiring();
     auto root = View::create<catalogue::FormRowsPageView>(Rect(0, 0, size.width, size.height));
     root->setBackgroundColor(themeColor(&KLVColorTheme::mainBgColor, Color::fromHex(0x0E2433)));
     const Color ink = themeColor(&KLVColorTheme::mainTintColor, Color::whiteColor());

@@ -30,7 +30,7 @@ std::shared_ptr<KLVFormattedLabelViewModel> labelRow(AttributedString title,
 
 std::shared_ptr<View> textRowsCataloguePage(Size size) {
     // The report's wind ring takes the colour profile's wind colours.
-    useProgramWiring();
+    catalogue::useProgramWiring();
     auto root = View::create<catalogue::FormRowsPageView>(Rect(0, 0, size.width, size.height));
     root->setBackgroundColor(themeColor(&KLVColorTheme::mainBgColor, Color::fromHex(0x0E2433)));
     const Color ink = themeColor(&KLVColorTheme::mainTintColor, Color::whiteColor());
