@@ -15,7 +15,7 @@
 #include <cmath>
 
 #include "app/charts/station_wind_chart.h"
-#include "app/settings/klv_color_profile_manager.h"
+#include "program_wiring.h"
 #include "platform/graphics/engine.h"
 #include "platform/graphics/graphics_context.h"
 #include "platform/ui/window.h"
@@ -34,7 +34,7 @@ std::vector<KLVStationWindReading> readings() {
 
 std::shared_ptr<YQChartView> chart() {
     graphics::setScreenScale(2);
-    KLVColorProfileManager::installForecastColorSources();
+    testing::wireAsTheProgram();
     auto canvas = makeStationWindChart(readings());
     canvas->setFrame(Rect(0, 0, 375, 220));
     canvas->layoutIfNeeded();

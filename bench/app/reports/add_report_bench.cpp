@@ -9,7 +9,7 @@
 #include "app/forecast/forecast_model.h"
 #include "app/forecast/gfs_data_storage.h"
 #include "app/reports/klv_add_report_module.h"
-#include "app/reports/klv_weather_report_service.h"
+#include "app/reports/model/klv_weather_report_service.h"
 #include "app/ui_foundation/navigation_controller.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/graphics/engine.h"

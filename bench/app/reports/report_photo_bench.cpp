@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/data/klv_api.h"
-#include "app/reports/klv_weather_report_api_service.h"
+#include "app/reports/model/klv_weather_report_api_service.h"
 #include "app/styles/images.h"
 
 namespace kelvra {

@@ -15,6 +15,7 @@
 #include "app/data/klv_api.h"
 #include "app/form/klv_form_ddm.h"
 #include "app/settings/klv_color_profile_manager.h"
+#include "program_wiring.h"
 #include "app/spot/forecast/cells/klv_wind_bar_cell.h"
 #include "app/spot/forecast/klv_spot_forecast_assembly.h"
 #include "app/spot/forecast/klv_spot_forecast_identifiers.h"
@@ -39,8 +40,7 @@ void startBackendOnce() {
         auto process = std::make_unique<testing::DevBackendProcess>();
         ::setenv("KELVRA_BACKEND_URL", process->baseURL().c_str(), 1);
         (void)KLVAPI::sharedApi();
-        KLVInstallBackendHooks();
-        KLVColorProfileManager::installForecastColorSources();
+        testing::wireAsTheProgram();
         KLVColorProfileManager::sharedManager().setColorProfiles(KLVForecastTableProfile::builtInProfiles());
         return process;
     }();

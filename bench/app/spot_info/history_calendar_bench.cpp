@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/settings/klv_color_profile_manager.h"
+#include "program_wiring.h"
 #include "app/spot_info/history/klv_wind_stat_calendar_view.h"
 #include "platform/graphics/engine.h"
 #include "platform/ui/window.h"
@@ -29,7 +29,7 @@ std::shared_ptr<const KLVHistData> julySeries() {
 
 void BM_HistoryCalendarRebuildAndDraw(benchmark::State& state) {
     graphics::setScreenScale(2);
-    KLVColorProfileManager::installForecastColorSources();
+    testing::wireAsTheProgram();
     const auto series = julySeries();
     auto grid = KLVWindStatCalendarView::create();
     for (auto _ : state) {

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/settings/klv_color_profile_manager.h"
+#include "program_wiring.h"
 #include "app/spot_info/history/module/klv_spot_history_module.h"
 
 namespace kelvra {
@@ -30,7 +30,7 @@ private:
 };
 
 void BM_HistoryRoseForOneTableScroll(benchmark::State& state) {
-    KLVColorProfileManager::installForecastColorSources();
+    testing::wireAsTheProgram();
     nlohmann::json stat = nlohmann::json::object();
     for (int h = 0; h < 744; ++h) {
         stat[std::to_string(1561939200LL + h * 3600LL)] = {{"WIND_SPEED", 6 + 5 * std::sin(h * 0.13)},

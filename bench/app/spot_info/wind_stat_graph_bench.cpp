@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/settings/klv_color_profile_manager.h"
+#include "program_wiring.h"
 #include "app/spot_info/history/klv_wind_stat_graph_view.h"
 #include "platform/graphics/engine.h"
 #include "platform/graphics/graphics_context.h"
@@ -36,7 +36,7 @@ KLVStatPtr fiveGradeStat() {
 
 void BM_WindStatGraphMorphFrame(benchmark::State& state) {
     graphics::setScreenScale(2);
-    KLVColorProfileManager::installForecastColorSources();
+    testing::wireAsTheProgram();
     auto graph = View::create<KLVWindStatGraphView>(Rect(0, 0, 375, 250));
     const auto stat = fiveGradeStat();
     graph->setStat(stat, 2019);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/forecast/color_utils.h"
-#include "app/settings/klv_color_profile_manager.h"
+#include "program_wiring.h"
 #include "app/table/klv_wind_table_drawn_row.h"
 #include "app/table/klv_wind_table_moon_rows.h"
 #include "app/table/klv_wind_table_precipitation_row.h"
@@ -76,7 +76,7 @@ std::vector<std::unique_ptr<KLVWindTableRow>> columnRows() {
 
 void BM_DrawColumnOfEveryRow(benchmark::State& state) {
     graphics::setScreenScale(2);
-    KLVColorProfileManager::installForecastColorSources();
+    testing::wireAsTheProgram();
     auto rows = columnRows();
     const double height = rows.back()->frame.origin.y + rows.back()->frame.size.height;
     ImageContext image(Size(32, height), false, 2);
@@ -103,7 +103,7 @@ BENCHMARK(BM_DrawPrecipitationRow)->Unit(benchmark::kMicrosecond);
 // Each row of the column alone, by its index in the column.
 void BM_DrawOneRow(benchmark::State& state) {
     graphics::setScreenScale(2);
-    KLVColorProfileManager::installForecastColorSources();
+    testing::wireAsTheProgram();
     auto rows = columnRows();
     auto& row = rows[static_cast<std::size_t>(state.range(0))];
     ImageContext image(Size(32, 600), false, 2);

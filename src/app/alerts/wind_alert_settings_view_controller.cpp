@@ -2,8 +2,7 @@
 
 #include <limits>
 
-#include "app/analytics/klv_event_logger.h"
-#include "app/analytics/klv_event_logger_new.h"
+#include "app/analytics/klv_both_loggers.h"
 #include "platform/foundation/localized_strings.h"
 #include "platform/ui/scroll_view.h"
 
@@ -31,8 +30,7 @@ WindAlertSettingsViewController::WindAlertSettingsViewController(Environment env
     : env_(std::move(environment)), editorDelegate_(std::make_shared<WindAlertEditorDelegate>(*this)) {
     if (!env_.logEvent) {
         env_.logEvent = [](const std::string& event) {
-            KLVEventLogger::logger()->logEvent(event);
-            KLVEventLoggerNew::logger()->logEvent(std::optional<std::string>(event));
+            KLVLogEventOnBothLoggers(event);
         };
     }
 }

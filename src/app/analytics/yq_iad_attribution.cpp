@@ -1,7 +1,6 @@
+#include "app/analytics/klv_both_loggers.h"
 #include "app/analytics/yq_iad_attribution.h"
 
-#include "app/analytics/klv_event_logger.h"
-#include "app/analytics/klv_event_logger_new.h"
 
 namespace kelvra {
 
@@ -20,8 +19,7 @@ void YQiAdAttribution::logAttributionData(const nlohmann::json& details) {
             auto it = entry.find(field);
             if (it == entry.end() || !it->is_string()) continue;
             const std::string value = it->get<std::string>();
-            KLVEventLogger::logger()->setIdentity(std::string(property), value);
-            KLVEventLoggerNew::logger()->setIdentity(std::string(property), value);
+            KLVSetIdentityOnBothLoggers(property, value);
         }
     }
 }

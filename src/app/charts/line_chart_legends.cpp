@@ -21,6 +21,18 @@ double heightFor(double value, double minValue, double maxValue, double height) 
     return span > 0 ? height * (maxValue - value) / span : 0;
 }
 
+// The rows stacked one under the other: the widest row's width and their heights' sum.
+Size stackedRowsSize(const std::vector<std::shared_ptr<KLVWindTableLegendRowCell>>& rows, Size size) {
+    double widest = 0;
+    double total = 0;
+    for (const auto& row : rows) {
+        const Size s = row->sizeThatFits(size);
+        widest = std::max(widest, s.width);
+        total += s.height;
+    }
+    return {widest, total};
+}
+
 }  // namespace
 
 // --- Models legend.
@@ -189,14 +201,8 @@ void KLVLineChartCellAxisLegendView::applyStyle() {
 }
 
 Size KLVLineChartCellAxisLegendView::sizeThatFits(Size size) const {
-    double widest = 0;
-    double total = 0;
-    for (const auto& row : rowViews_) {
-        const Size s = row->sizeThatFits(size);
-        widest = std::max(widest, s.width);
-        total += s.height;
-    }
-    return {std::min(size.width, widest), std::min(size.height, total)};
+    const Size stacked = stackedRowsSize(rowViews_, size);
+    return {std::min(size.width, stacked.width), std::min(size.height, stacked.height)};
 }
 
 void KLVLineChartCellAxisLegendView::layoutSubviews() {
@@ -267,14 +273,7 @@ void KLVLineChartCellSelectionLegendView::setRows(std::vector<Row> rows, std::ve
 }
 
 Size KLVLineChartCellSelectionLegendView::sizeThatFits(Size size) const {
-    double widest = 0;
-    double total = 0;
-    for (const auto& row : rowViews_) {
-        const Size s = row->sizeThatFits(size);
-        widest = std::max(widest, s.width);
-        total += s.height;
-    }
-    return {widest, total};
+    return stackedRowsSize(rowViews_, size);
 }
 
 void KLVLineChartCellSelectionLegendView::layoutSubviews() {

@@ -7,31 +7,13 @@
 
 #include "app/analytics/klv_log.h"
 #include "app/data/klv_web_request.h"
+#include "platform/foundation/percent_decoding.h"
 #include "platform/foundation/timer.h"
 
 namespace kelvra {
 
-namespace {
-
-constexpr const char* kSocketAuthReserved = "!*'();:@&=+$,/?%#[] ";
-
-}  // namespace
-
 std::string klvChat_socketAuthEscaped(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        if (std::string_view(kSocketAuthReserved).find(c) == std::string_view::npos) {
-            out += c;
-            continue;
-        }
-        const auto byte = static_cast<unsigned char>(c);
-        out += '%';
-        out += kHex[byte >> 4];
-        out += kHex[byte & 0x0f];
-    }
-    return out;
+    return percentEncoded(text, PercentEncodingSet::allButReservedPercentAndSpace());
 }
 
 // --- KLVAuthDBService ------------------------------------------------------------------------------

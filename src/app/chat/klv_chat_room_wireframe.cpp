@@ -5,8 +5,6 @@
 #include "app/chat/room/chat_room_view.h"
 #include "app/chat/room/klv_chat_room_assembly.h"
 #include "app/core/klv_screen_routes.h"
-#include "app/data/klv_spot_data_source.h"
-#include "app/reports/klv_add_report_module.h"
 #include "app/ui_foundation/navigation_controller.h"
 #include "platform/ui/navigation_controller.h"
 
@@ -44,11 +42,7 @@ void KLVChatRoomWireframe::presentAddReportVcForSpotId(const std::string& spotID
     KLVLogEventOnBothLoggers(KLVAnalyticEventsReports::pressedAddReportInChat());
     auto parent = transitionHandler();
     if (!parent) return;
-    const auto spot = KLVSpotDataSource::sharedDataSource().spotByID(spotID);
-    if (!spot) return;
-    auto screen = KLVAddReportAssembly().viewAddReport();
-    if (auto input = screen->moduleInput()) input->configureWithGFSData(nullptr, *spot);
-    presentInOwnStack(parent, screen);
+    if (auto screen = KLVScreenRoutes::makeAddReportScreen(spotID)) presentInOwnStack(parent, screen);
 }
 
 void KLVChatRoomWireframe::presentForecastForSpotId(const std::string& spotID) {

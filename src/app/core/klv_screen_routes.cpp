@@ -16,11 +16,27 @@ KLVScreenRoutes::SpotOpener& installedSpotOpener() {
     return opener;
 }
 
+KLVScreenRoutes::AddReportScreenMaker& installedAddReportScreenMaker() {
+    static KLVScreenRoutes::AddReportScreenMaker maker;
+    return maker;
+}
+
 }  // namespace
 
 void KLVScreenRoutes::setProfileScreenMaker(ProfileScreenMaker maker) { installedProfileScreenMaker() = std::move(maker); }
 
 void KLVScreenRoutes::setSpotOpener(SpotOpener opener) { installedSpotOpener() = std::move(opener); }
+
+void KLVScreenRoutes::setAddReportScreenMaker(AddReportScreenMaker maker) {
+    installedAddReportScreenMaker() = std::move(maker);
+}
+
+std::shared_ptr<ViewController> KLVScreenRoutes::makeAddReportScreen(const std::string& spotID) {
+    const auto& maker = installedAddReportScreenMaker();
+    return maker ? maker(spotID) : nullptr;
+}
+
+bool KLVScreenRoutes::hasAddReportScreenMaker() { return static_cast<bool>(installedAddReportScreenMaker()); }
 
 std::shared_ptr<ViewController> KLVScreenRoutes::makeProfileScreen(const std::string& userID) {
     const auto& maker = installedProfileScreenMaker();

@@ -35,6 +35,22 @@ std::optional<nlohmann::json> parseBody(const net::Data& body, Error& parseError
     return std::move(*parsed);
 }
 
+// The reply of a call that answers in the backend's envelope; none after `error` (when set) got the
+// parse failure or the envelope's error.
+std::optional<nlohmann::json> replyOrError(const net::Data& body, const KLVAPI::ErrorBlock& error) {
+    Error parseError;
+    auto reply = parseBody(body, parseError);
+    if (!reply) {
+        if (error) error(parseError);
+        return std::nullopt;
+    }
+    if (auto envelope = extractDefaultKelvraError(*reply)) {
+        if (error) error(*envelope);
+        return std::nullopt;
+    }
+    return reply;
+}
+
 }  // namespace
 
 KLVAPIFeatures& KLVAPIFeatures::shared() {
@@ -222,16 +238,8 @@ std::shared_ptr<KLVAPIOperation> KLVAPIFeatures::uploadImageData(const std::opti
     auto operation = std::make_shared<KLVAPIOperation>(request);
     operation->setCompletionBlockWithSuccess(
         [success, error](KLVAPIOperationBase&, const net::Data& body) {
-            Error parseError;
-            const auto reply = parseBody(body, parseError);
-            if (!reply) {
-                if (error) error(parseError);
-                return;
-            }
-            if (auto envelope = extractDefaultKelvraError(*reply)) {
-                if (error) error(*envelope);
-                return;
-            }
+            const auto reply = replyOrError(body, error);
+            if (!reply) return;
             const auto* response = klvValueForKey(*reply, "response");
             if (response) {
                 if (success) success(*response);
@@ -355,16 +363,8 @@ std::shared_ptr<KLVAPIOperation> KLVAPIFeatures::syncWindAlerts(const nlohmann::
     operation->setPostData({{"notificationSettings", *text}});
     operation->setCompletionBlockWithSuccess(
         [success, error](KLVAPIOperationBase&, const net::Data& body) {
-            Error parseError;
-            const auto reply = parseBody(body, parseError);
-            if (!reply) {
-                if (error) error(parseError);
-                return;
-            }
-            if (auto envelope = extractDefaultKelvraError(*reply)) {
-                if (error) error(*envelope);
-                return;
-            }
+            const auto reply = replyOrError(body, error);
+            if (!reply) return;
             const auto* response = klvValueForKey(*reply, "response");
             if (success) success(response ? *response : nlohmann::json());
         },

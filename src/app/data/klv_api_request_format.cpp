@@ -7,18 +7,11 @@
 #include "app/core/yq_session.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/format.h"
+#include "platform/foundation/percent_decoding.h"
 
 namespace kelvra {
 
 namespace {
-
-bool isUnescaped(unsigned char c) {
-    if (std::isalnum(c)) return true;
-    switch (c) {
-        case '-': case '.': case '_': case '~': case '!': case '*': case '\'': case '(': case ')': return true;
-        default: return false;
-    }
-}
 
 bool isValidUTF8(std::string_view text) {
     std::size_t i = 0;
@@ -102,19 +95,7 @@ std::string describe(const net::URLRequest& request, bool redact) {
 }  // namespace
 
 std::string KLVEscapedString(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        if (isUnescaped(c)) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
-        }
-    }
-    return out;
+    return percentEncoded(text, PercentEncodingSet::unreservedAndMarks());
 }
 
 KLVRequestDecoration KLVRequestDecoration::current() {

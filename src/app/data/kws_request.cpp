@@ -5,21 +5,11 @@
 #include "app/analytics/klv_log.h"
 #include "app/data/klv_web_request.h"
 #include "platform/foundation/bundle.h"
+#include "platform/foundation/percent_decoding.h"
 
 namespace kelvra {
 
 namespace {
-
-bool isQueryAllowed(unsigned char c) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-    switch (c) {
-        case '!': case '$': case '\'': case '(': case ')': case '*': case ',': case '-': case '.':
-        case '/': case ':': case ';': case '?': case '@': case '_': case '~':
-            return true;
-        default:
-            return false;
-    }
-}
 
 // The text of a query value; none for values that have no textual form.
 std::optional<std::string> queryText(const KwsParams& value) {
@@ -45,20 +35,7 @@ std::function<std::string()>& provider() {
 }  // namespace
 
 std::string KwsEscapeQueryComponent(std::string_view text) {
-    static const char* const kHex = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (isQueryAllowed(c)) {
-            out += ch;
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
-        }
-    }
-    return out;
+    return percentEncoded(text, PercentEncodingSet::queryComponentAllowed());
 }
 
 Result<net::URLRequest> KwsRequestURL::urlRequest() const {

@@ -9,8 +9,6 @@
 #include "app/alerts/yq_remote_notification_center.h"
 #include "app/accounts/klv_profile_router.h"
 #include "app/accounts/profile/klv_user_profile_assembly.h"
-#include "app/accounts/service/klv_api_authentication_backend.h"
-#include "app/accounts/service/klv_api_profile_backend.h"
 #include "app/accounts/screens/klv_authentication_view_controller.h"
 #include "app/analytics/klv_event_batch.h"
 #include "app/analytics/klv_analytics_workers.h"
@@ -33,42 +31,31 @@
 #include "app/data/yq_pilot.h"
 #include "app/entry/klv_app_delegate_commands.h"
 #include "app/entry/klv_application_screens.h"
-#include "app/entry/klv_start_up_seams.h"
+#include "app/entry/klv_start_up_wiring.h"
 #include "app/main_screen/klv_main_assembly.h"
 #include "app/offline/klv_offline_map_forecast_service.h"
 #include "app/onboarding/klv_popup_notes.h"
-#include "app/onboarding/stories/klv_onboarding_start_up.h"
 #include "app/onboarding/stories/klv_stories_widget.h"
 #include "app/onboarding/tour/klv_meet_kelvra_widget.h"
 #include "app/onboarding/tutorial/klv_tutorial_module.h"
 #include "app/offline/klv_offline_map_service.h"
 #include "app/offline/klv_offline_mode_detector.h"
 #include "app/offline/klv_offline_spot_service.h"
-#include "app/offers/klv_special_offer_compact_cell.h"
-#include "app/posts/components/kbk_community_cells.h"
 #include "app/reports/klv_view_report_assembly.h"
 #include "app/search/klv_favorite_manager.h"
 #include "app/settings/klv_color_profile_manager.h"
 #include "app/side_menu/klv_side_menu_assembly.h"
-#include "app/spot_info/history/module/klv_spot_history_module.h"
-#include "app/spot_info/klv_spot_info_readers.h"
 #include "app/styles/app_theme.h"
-#include "app/table/view/klv_forecast_table_cell.h"
 #include "app/ui_foundation/navigation_controller.h"
-#include "app/form/cells/components/klv_info_banner_cell.h"
-#include "app/widgets/klv_carousel_cell.h"
 #include "app/widgets/weather_map/klv_weather_map_widget.h"
-#include "app/widgets/what_is/klv_what_is_banner_cell.h"
 #include "app/widgets/favorites/klv_favorites_widget_presenter.h"
 #include "app/widgets/nearby/klv_nearby_widget_presenter.h"
 #include "app/widgets/spots_list/klv_spots_widget_assembly.h"
 #include "app/widgets/today/klv_weather_widget_service.h"
 #include "app/widgets/today/module/klv_today_forecast_widget.h"
-#include "app/widgets/poll/klv_poll_widget.h"
-#include "app/spot/detail/klv_spot_sharing_service.h"
 #include "app/spot/detail/spot_detail_wireframe.h"
 #include "app/stations/klv_meteostation_view_controller.h"
-#include "app/stations/klv_nearby_meteostations.h"
+#include "app/search/klv_search_spot_engine.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/device_profile.h"
@@ -80,9 +67,6 @@
 #include "platform/foundation/user_defaults.h"
 #include "platform/services/analytics_clients.h"
 #include "platform/services/app_sdks.h"
-#include "app/search/klv_search_cell.h"
-#include "app/search/klv_search_spot_engine.h"
-#include "app/search/screen/klv_search_module.h"
 #include "platform/services/crash_reporter.h"
 #include "platform/services/user_notifications.h"
 #include "platform/ui/alert_controller.h"
@@ -122,14 +106,6 @@ AppDelegate::~AppDelegate() {
     if (deferredTimer_) deferredTimer_->invalidate();
 }
 
-void AppDelegate::unbuilt(const std::string& call, const nlohmann::json& argument) {
-    if (environment_.unbuilt) {
-        environment_.unbuilt(call, argument);
-        return;
-    }
-    KLVLogMessage(0, __func__, nullptr, "not available yet: %@", call);
-}
-
 // --- Launch
 
 bool AppDelegate::didFinishLaunchingWithOptions(Application& application, const std::optional<nlohmann::json>& options) {
@@ -141,40 +117,13 @@ bool AppDelegate::didFinishLaunchingWithOptions(Application& application, const 
 }
 
 void AppDelegate::startApplication(Application& application, const std::optional<nlohmann::json>& options) {
-    // The backend client first: making it connects the analytics and session seams to the data
-    // layer, before any logger is used.
+    // The backend client first (making it installs the data layer's hooks before any logger is
+    // used), then every seam in its order, with the root router opening station links.
     (void)KLVAPI::sharedApi();
-    KLVInstallBackendHooks();
-    KLVInstallAuthenticationBackend();
-    KLVInstallProfileBackend();
-    KLVConnectStartUpSeams();
-    KLVInstallMapModuleWiring();
-    KLVInstallSpotHistoryModuleWiring();
+    KLVInstallStartUpWiring({.openMeteostationLink = [weak = weak_from_this()](const std::string& text) {
+        if (auto self = weak.lock()) self->rootRouter().pushEntityDetails(KLVAppLink::fromURLString(text));
+    }});
     p_indexContentAfterFirstSpotSync();
-    KLVColorProfileManager::installForecastColorSources();
-    KLVInstallSpotInfoReaders();
-    KLVColorProfileManager::sharedManager().adoptBuiltInProfilesIfEmpty();
-    KLVInfoBannerCell::registerDefaultRow();
-    KLVForecastTableCell::registerDefaultRow();
-    KLVCarouselCell::registerDefaultRow();
-    KlvWhatIsBannerCell::registerDefaultRow();
-    KLVMeetKelvraCell::registerDefaultRow();
-    KLVInstallOnboarding();
-    KlvKbkReporterCell::registerDefaultRows();
-    KLVSpecialOfferCompactCell::registerDefaultRow();
-    KLVFavoritesWidgetAssembly::registerDefaultRows();
-    KLVTodayForecastWidgetAssembly::registerDefaultRows();
-    KLVPollWidgetAssembly::registerDefaultRows();
-    KLVSearchCell::registerDefaultRow();
-    KLVSearchModuleAssembly::install();
-    KLVMeteostationViewController::setShareHook(
-        [](const KLVSpotViewModel& station) { return KLVSpotSharingService::sharedInstance()->shareMeteostation(station); });
-    KLVNearbyMeteostationsAppLinks::install(
-        {[](const std::string& id, const std::string& prefix) { return KLVAppLinkBuilder::appLinkForMeteostationID(id, prefix).urlString(); },
-         [](const std::string& text) { return KLVAppLink::fromURLString(text).meteostationID; },
-         [weak = weak_from_this()](const std::string& text) {
-             if (auto self = weak.lock()) self->rootRouter().pushEntityDetails(KLVAppLink::fromURLString(text));
-         }});
 
     auto session = YQSession::session();
     // 1.

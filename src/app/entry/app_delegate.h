@@ -5,9 +5,6 @@
 // side-menu container, the property injector and the two routers the link handlers use. The
 // search index is filled (at most weekly) after the launch's first spot synchronisation that
 // finished.
-//
-// Subsystems that are not built yet are reached through `AppDelegateEnvironment::unbuilt`, which
-// names the call the sequence makes at that point (and logs it at debug level by default).
 // Main thread only.
 
 #include <cstdint>
@@ -61,8 +58,6 @@ struct AppDelegateEnvironment {
     // (no installation yet) counts this launch as its second (the developer tools'
     // KELVRA_FIRST_RUN_DONE=1).
     bool firstRunDone = false;
-    // A call to a subsystem that is not built yet, named "Class method".
-    std::function<void(const std::string& call, const nlohmann::json& argument)> unbuilt;
 };
 
 class AppDelegate : public ApplicationDelegate,
@@ -99,8 +94,8 @@ public:
     void didFailToRegisterForRemoteNotificationsWithError(const Error& error);
     void didReceiveLocalNotification(const nlohmann::json& notification);
     void performFetchWithCompletionHandler(std::function<void(BackgroundFetchResult)> completionHandler);
-    // Not answered: the offline map service, which owns the only background session, is not
-    // built yet.
+    // The offline map service owns the only background session: its identifier hands the completion
+    // to the service, which calls it when its downloads end; any other identifier is not answered.
     void handleEventsForBackgroundURLSession(const std::string& identifier, std::function<void()> completionHandler);
 
     // --- Own operations.
@@ -139,7 +134,6 @@ private:
     void publishInstallationIdentifiers();
     void showPendingAlert();
     void p_indexContentAfterFirstSpotSync();
-    void unbuilt(const std::string& call, const nlohmann::json& argument = nullptr);
     KLVUserActivityContext userActivityContext();
 
     AppDelegateEnvironment environment_;

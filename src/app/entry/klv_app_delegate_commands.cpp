@@ -1,3 +1,4 @@
+#include "app/analytics/klv_both_loggers.h"
 #include "app/entry/klv_app_delegate_commands.h"
 
 #include <filesystem>
@@ -7,8 +8,6 @@
 #include "app/analytics/klv_analytics.h"
 #include "app/analytics/klv_analytics_workers.h"
 #include "app/analytics/klv_api_time_info_handler.h"
-#include "app/analytics/klv_event_logger.h"
-#include "app/analytics/klv_event_logger_new.h"
 #include "app/analytics/klv_log.h"
 #include "app/core/yq_session.h"
 #include "app/data/klv_analytics_backend.h"
@@ -114,8 +113,7 @@ void KlvRedBadgeAfterFirstInstall::execute() {
     if (abService_.redBadgeAfterFirstLaunch()) Application::shared().setApplicationIconBadgeNumber(1);
     (void)defaults.setBool(kDidSetKey, true);
     const std::string value = abService_.redBadgeAfterFirstLaunch() ? "1" : "0";
-    KLVEventLogger::logger()->setIdentity(std::string(kIdentity), value);
-    KLVEventLoggerNew::logger()->setIdentity(std::string(kIdentity), value);
+    KLVSetIdentityOnBothLoggers(kIdentity, value);
 }
 
 }  // namespace kelvra

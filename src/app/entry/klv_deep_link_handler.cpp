@@ -1,3 +1,4 @@
+#include "app/analytics/klv_both_loggers.h"
 #include "app/entry/klv_deep_link_handler.h"
 
 #include <algorithm>
@@ -96,8 +97,7 @@ void KLVDeepLinkHandler::handleDeepLinkParameters(const nlohmann::json& params) 
         if (lat != 0 && lon != 0) location = std::make_shared<Location>(lat, lon);
         if (location && zoom != 0) YQSession::session()->setLastMapZoom(zoom);
         const auto event = KLVAnalyticsEventsDeeplinks::deeplinkOpenMap();
-        KLVEventLogger::logger()->logEvent(event);
-        KLVEventLoggerNew::logger()->logEvent(std::optional<std::string>(event));
+        KLVLogEventOnBothLoggers(event);
         if (location) {
             NotificationCenter::defaultCenter().post(kEventShouldOpenMap, location);
         } else {
@@ -108,8 +108,7 @@ void KLVDeepLinkHandler::handleDeepLinkParameters(const nlohmann::json& params) 
     const auto& reports = KLVWeatherReportSharingService::sharedInstance();
     if (auto report = reports.extractSharingParametersFromLinkParameters(params)) {
         const auto event = KLVAnalyticEventsReports::openFromShare();
-        KLVEventLogger::logger()->logEvent(event);
-        KLVEventLoggerNew::logger()->logEvent(std::optional<std::string>(event));
+        KLVLogEventOnBothLoggers(event);
         if (delegate) delegate->rootRouter().openReportWithParameters(*report);
         return;
     }

@@ -253,6 +253,12 @@ void setWindSpeedColorSource(KLVWindSpeedColorSource source) {
     s.windSource = std::move(source);
 }
 
+bool hasWindSpeedColorSource() {
+    GradientScales& s = scales();
+    std::lock_guard lock(s.mutex);
+    return static_cast<bool>(s.windSource);
+}
+
 Color colorForUnavailableData() {
     return colorWithHex(0x617785);
 }

@@ -128,6 +128,8 @@ Color colorByString(const std::optional<std::string>& text);
 // install it at start-up; an empty function removes it.
 using KLVWindSpeedColorSource = std::function<KLVColorStruct(double speedMS)>;
 void setWindSpeedColorSource(KLVWindSpeedColorSource source);
+// Whether a source is installed (start-up checks it).
+bool hasWindSpeedColorSource();
 
 // --- Bold table values --------------------------------------------------------------------------------
 

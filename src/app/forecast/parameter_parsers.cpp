@@ -402,6 +402,12 @@ bool KlvForecastParameterParserSnowPrateByHeight::extract(const KLVForecastStepV
 
 // ---- KLVForecastParameterParserSet
 
+namespace {
+// A list of parser types, to register together.
+template <class... Parsers>
+struct ParserList {};
+}  // namespace
+
 KLVForecastParameterParserSet::KLVForecastParameterParserSet(bool onlyGFS) {
     timestampSlot_ = table_.slotForKey("timestamp");
     using Base = KLVForecastBaseParameterParser;
@@ -418,6 +424,11 @@ KLVForecastParameterParserSet::KLVForecastParameterParserSet(bool onlyGFS) {
     using SnowDepth = KLVForecastParameterParserSnowDepth;
     using CloudsTotal = KLVForecastParameterParserCloudsTotal;
     using TempAltitude = KLVForecastParameterParserTempAltitude;
+    // One model's parsers under its key prefix, in the list's order.
+    auto addModel = [&]<class... Parsers>(KLVForecastModelType model, const std::string& prefix,
+                                          ParserList<Parsers...>) {
+        (add(Base::parserWithModel<Parsers>(model, prefix)), ...);
+    };
 
     const auto gfs = KLVForecastModelTypeGFS27;
     add(Base::parserWithModel<Wind>(gfs));
@@ -437,97 +448,25 @@ KLVForecastParameterParserSet::KLVForecastParameterParserSet(bool onlyGFS) {
     add(Base::parserWithModel<KLVForecastParatersParserCurrents>(gfs, "RTOFS"));
     if (onlyGFS) return;
 
-    {
-        const auto m = KLVForecastModelTypeNAM;
-        const std::string p = "NAM";
-        add(Base::parserWithModel<Wind>(m, p));
-        add(Base::parserWithModel<Gust>(m, p));
-        add(Base::parserWithModel<AirTemp>(m, p));
-        add(Base::parserWithModel<Pressure>(m, p));
-        add(Base::parserWithModel<Prate>(m, p));
-        add(Base::parserWithModel<SnowDepth>(m, p));
-        add(Base::parserWithModel<CloudsTotal>(m, p));
-    }
-    {
-        const auto m = KLVForecastModelTypeOpenSkiron;
-        const std::string p = "OS";
-        add(Base::parserWithModel<Wind>(m, p));
-        add(Base::parserWithModel<Prate>(m, p));
-        add(Base::parserWithModel<AirTemp>(m, p));
-        add(Base::parserWithModel<Humidity>(m, p));
-        add(Base::parserWithModel<Pressure>(m, p));
-        add(Base::parserWithModel<CloudsTotal>(m, p));
-    }
-    {
-        const auto m = KLVForecastModelTypeOpenWRF;
-        const std::string p = "OWRF";
-        add(Base::parserWithModel<Wind>(m, p));
-        add(Base::parserWithModel<Gust>(m, p));
-        add(Base::parserWithModel<Prate>(m, p));
-        add(Base::parserWithModel<AirTemp>(m, p));
-        add(Base::parserWithModel<CloudsTotal>(m, p));
-        add(Base::parserWithModel<Pressure>(m, p));
-        add(Base::parserWithModel<Humidity>(m, p));
-    }
-    {
-        const auto m = KLVForecastModelTypeIconGlobal;
-        const std::string p = "ICOGLO";
-        add(Base::parserWithModel<Wind>(m, p));
-        add(Base::parserWithModel<Gust>(m, p));
-        add(Base::parserWithModel<AirTemp>(m, p));
-        add(Base::parserWithModel<Pressure>(m, p));
-        add(Base::parserWithModel<Prate>(m, p));
-        add(Base::parserWithModel<SnowDepth>(m, p));
-        add(Base::parserWithModel<KLVForecastParameterParserHzeroc>(m, p));
-        add(Base::parserWithModel<TempAltitude>(m, p));
-        add(Base::parserWithModel<KlvForecastParameterParserSnowPrateByHeight>(m, p));
-    }
-    {
-        const auto m = KLVForecastModelTypeECMWF;
-        const std::string p = "ECMWF";
-        add(Base::parserWithModel<Wind>(m, p));
-        add(Base::parserWithModel<Gust>(m, p));
-        add(Base::parserWithModel<AirTemp>(m, p));
-        add(Base::parserWithModel<Prate>(m, p));
-    }
-    {
-        const auto m = KLVForecastModelTypeIconEuro;
-        const std::string p = "ICONEURO";
-        add(Base::parserWithModel<Wind>(m, p));
-        add(Base::parserWithModel<Gust>(m, p));
-        add(Base::parserWithModel<AirTemp>(m, p));
-        add(Base::parserWithModel<Pressure>(m, p));
-        add(Base::parserWithModel<Prate>(m, p));
-    }
-    add(Base::parserWithModel<Wind>(KLVForecastModelTypeGFSPlus, "GFSPLUS"));
-    {
-        const auto m = KLVForecastModelTypeWWRF8;
-        const std::string p = "WWRF8";
-        add(Base::parserWithModel<Wind>(m, p));
-        add(Base::parserWithModel<Gust>(m, p));
-        add(Base::parserWithModel<AirTemp>(m, p));
-        add(Base::parserWithModel<Prate>(m, p));
-    }
-    {
-        const auto m = KLVForecastModelTypeArome;
-        const std::string p = "AROME";
-        add(Base::parserWithModel<Wind>(m, p));
-        add(Base::parserWithModel<Gust>(m, p));
-        add(Base::parserWithModel<AirTemp>(m, p));
-        add(Base::parserWithModel<Pressure>(m, p));
-        add(Base::parserWithModel<Humidity>(m, p));
-        add(Base::parserWithModel<Prate>(m, p));
-    }
+    addModel(KLVForecastModelTypeNAM, "NAM",
+             ParserList<Wind, Gust, AirTemp, Pressure, Prate, SnowDepth, CloudsTotal>{});
+    addModel(KLVForecastModelTypeOpenSkiron, "OS", ParserList<Wind, Prate, AirTemp, Humidity, Pressure, CloudsTotal>{});
+    addModel(KLVForecastModelTypeOpenWRF, "OWRF",
+             ParserList<Wind, Gust, Prate, AirTemp, CloudsTotal, Pressure, Humidity>{});
+    addModel(KLVForecastModelTypeIconGlobal, "ICOGLO",
+             ParserList<Wind, Gust, AirTemp, Pressure, Prate, SnowDepth, KLVForecastParameterParserHzeroc, TempAltitude,
+                        KlvForecastParameterParserSnowPrateByHeight>{});
+    addModel(KLVForecastModelTypeECMWF, "ECMWF", ParserList<Wind, Gust, AirTemp, Prate>{});
+    addModel(KLVForecastModelTypeIconEuro, "ICONEURO", ParserList<Wind, Gust, AirTemp, Pressure, Prate>{});
+    addModel(KLVForecastModelTypeGFSPlus, "GFSPLUS", ParserList<Wind>{});
+    addModel(KLVForecastModelTypeWWRF8, "WWRF8", ParserList<Wind, Gust, AirTemp, Prate>{});
+    addModel(KLVForecastModelTypeArome, "AROME", ParserList<Wind, Gust, AirTemp, Pressure, Humidity, Prate>{});
     const std::pair<KLVForecastModelType, const char*> ensemble[] = {
         {KLVForecastModelTypeECMWFEns, "ECMWF_ENS_ORIG"}, {KLVForecastModelTypeECMWFEns10, "ECMWF_ENS_10"},
         {KLVForecastModelTypeECMWFEns25, "ECMWF_ENS_25"}, {KLVForecastModelTypeECMWFEns50, "ECMWF_ENS_50"},
         {KLVForecastModelTypeECMWFEns75, "ECMWF_ENS_75"}, {KLVForecastModelTypeECMWFEns90, "ECMWF_ENS_90"},
     };
-    for (const auto& [m, p] : ensemble) {
-        add(Base::parserWithModel<Wind>(m, p));
-        add(Base::parserWithModel<AirTemp>(m, p));
-        add(Base::parserWithModel<Pressure>(m, p));
-    }
+    for (const auto& [m, p] : ensemble) addModel(m, p, ParserList<Wind, AirTemp, Pressure>{});
 }
 
 }  // namespace kelvra

@@ -65,7 +65,7 @@ public:
 class KLVBaseFormViewController : public KLVBaseViewController,
                                   public ScrollViewDelegate,
                                   public GestureRecognizerDelegate,
-                                  public KLVBaseFormViewInput {
+                                  public virtual KLVBaseFormViewInput {
 public:
     static constexpr double kMaxBottomGradient = 20;
     static constexpr double kBottomGap = 5;

@@ -10,7 +10,7 @@
 //   5 KLVLogoViewModel -> KLVLogoCell
 //   6 KLVCheckmarkViewModel -> KLVCheckmarkCell
 //   7 KLVSpotCompactViewModel -> KLVSpotCompactCell (feature)
-//   8 KLVInfoBannerViewModel -> KLVInfoBannerCell (feature)
+//   8 KLVInfoBannerViewModel -> KLVInfoBannerCell
 //   9 KLVSearchViewModel -> KLVSearchCell (feature)
 //  10 KLVMenuViewModel -> KLVMenuCell (feature)
 //  11 KLVProfileCompactViewModel -> KLVProfileCompactCell (feature)
@@ -43,7 +43,7 @@
 //  38 KLVLinkViewModel -> KLVLinkCell
 //  39 KLVGapViewModel -> KLVGapCell
 //     section controllers: KLVThrobberViewModel -> KLVThrobberSectionController,
-//                          KLVInfoBannerViewModel -> KLVInfoBannerSectionController (feature),
+//                          KLVInfoBannerViewModel -> KLVInfoBannerSectionController,
 //                          KLVMapPinsViewModel -> KLVMapPinsSectionController
 //  40 KLVCheckboxViewModel -> KLVCheckboxCell
 //  41 KLVPollItemViewModel -> KLVPollItemCell (feature)
@@ -62,6 +62,7 @@
 //  54 KlvCompareForecastsBannerViewModel -> KlvCompareForecastsBannerCell (feature)
 
 #include "app/form/cells/accounts/klv_profile_compact_cell.h"
+#include "app/form/cells/components/klv_info_banner_cell.h"
 #include "app/form/cells/components/klv_link_cell.h"
 #include "app/form/cells/components/klv_small_cells.h"
 #include "app/form/cells/components/klv_throbber_cell.h"
@@ -88,6 +89,7 @@ void KLVFormRegisterKitRows(KLVFormSectionControllerBuilder& builder) {
     //     builder.registerCellClass<KLVButtonCell, KLVButtonViewModel>("KLVButtonCell");
     builder.registerCellClass<KLVLineCell, KLVLineViewModel>("KLVLineCell");
     builder.registerCellClass<KLVLogoCell, KLVLogoViewModel>("KLVLogoCell");
+    KLVInfoBannerCell::registerRow(builder);  // 8, with its section controller
     builder.registerCellClass<KLVThrobberCell, KLVThrobberViewModel>("KLVThrobberCell");
     builder.registerCellClass<KLVLinkCell, KLVLinkViewModel>("KLVLinkCell");
     builder.registerCellClass<KLVProfileCompactCell, KLVProfileCompactViewModel>("KLVProfileCompactCell");

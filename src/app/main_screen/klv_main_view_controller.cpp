@@ -3,7 +3,6 @@
 #include "app/analytics/klv_analytic_events.h"
 #include "app/analytics/klv_both_loggers.h"
 #include "app/analytics/klv_event_logger.h"
-#include "app/analytics/klv_event_logger_new.h"
 #include "app/form/klv_form_ddm.h"
 #include "app/onboarding/klv_tips_queue.h"
 #include "app/styles/app_theme.h"
@@ -106,8 +105,7 @@ void KLVMainViewController::viewDidLoad() {
     if (output) output->didTriggerViewReadyEvent();
     auto theme = KLVAppTheme::colorTheme();
     const std::string value = theme && theme->type == 0 ? "default" : "light";
-    if (auto l = KLVEventLogger::logger()) l->setIdentity("color_theme", value);
-    if (auto l = KLVEventLoggerNew::logger()) l->setIdentity("color_theme", value);
+    KLVSetIdentityOnBothLoggers("color_theme", value);
 }
 
 void KLVMainViewController::viewWillAppear(bool animated) {

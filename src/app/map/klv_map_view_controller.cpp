@@ -1,3 +1,4 @@
+#include "app/analytics/klv_both_loggers.h"
 #include "app/map/klv_map_view_controller.h"
 
 #include <cmath>
@@ -5,8 +6,6 @@
 #include <nlohmann/json.hpp>
 
 #include "app/analytics/klv_ab_testing_service.h"
-#include "app/analytics/klv_event_logger.h"
-#include "app/analytics/klv_event_logger_new.h"
 #include "app/core/klv_run_on_main_thread.h"
 #include "app/core/yq_location_manager.h"
 #include "app/core/yq_session.h"
@@ -93,8 +92,7 @@ double mapSettingsViewHeight() {
 
 KLVMapViewController::KLVMapViewController() {
     KLVMapViewControllerCounter::increaseMapViewControllerCounter();
-    KLVEventLogger::logger()->logEvent(kScreenMapEvent);
-    KLVEventLoggerNew::logger()->logEvent(std::string(kScreenMapEvent));
+    KLVLogEventOnBothLoggers(kScreenMapEvent);
 }
 
 KLVMapViewController::~KLVMapViewController() {
@@ -675,8 +673,7 @@ void KLVMapViewController::p_applyMapType(std::int64_t mapType) {
         mapView_->setMapType(*type);
     }
     const nlohmann::json parameters = {{"mapType", value}};
-    KLVEventLogger::logger()->logEvent(kChangeMapTypeEvent, parameters);
-    KLVEventLoggerNew::logger()->logEvent(std::string(kChangeMapTypeEvent), parameters);
+    KLVLogEventOnBothLoggers(kChangeMapTypeEvent, parameters);
 }
 
 void KLVMapViewController::didSpotsOnMapLabelTapped() {

@@ -7,6 +7,7 @@
 
 #include "app/categories/safe_values.h"
 #include "app/categories/text_format_helper.h"
+#include "platform/foundation/percent_decoding.h"
 #include "platform/foundation/text.h"
 
 namespace kelvra {
@@ -33,12 +34,6 @@ const json& offerArray(const json& dict, std::string_view key) {
     return value && value->is_array() ? *value : kEmpty;
 }
 
-bool isURLQueryAllowed(unsigned char c) {
-    if (std::isalnum(c)) return true;
-    static constexpr std::string_view kAllowed = "!$&'()*+,-./:;=?@_~";
-    return kAllowed.find(static_cast<char>(c)) != std::string_view::npos;
-}
-
 std::map<std::string, std::string> offerTitleTable(std::initializer_list<const char*> codes) {
     std::map<std::string, std::string> table;
     for (const char* code : codes) {
@@ -53,22 +48,10 @@ std::map<std::string, std::string> offerTitleTable(std::initializer_list<const c
 
 std::optional<std::string> KLVSpecialOfferPreparedAddress(const std::optional<std::string>& address) {
     if (!address) return std::nullopt;
-    static constexpr char kHex[] = "0123456789ABCDEF";
     const std::string trimmed = text::trimWhitespaceAndNewlines(*address);
     // An empty list sent as text is no address.
     if (trimmed == "[]") return std::nullopt;
-    std::string encoded;
-    for (const char ch : trimmed) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (isURLQueryAllowed(c)) {
-            encoded += ch;
-        } else {
-            encoded += '%';
-            encoded += kHex[c >> 4];
-            encoded += kHex[c & 0xF];
-        }
-    }
-    return encoded;
+    return percentEncoded(trimmed, PercentEncodingSet::urlQueryAllowed());
 }
 
 namespace {

@@ -1,9 +1,9 @@
+#include "app/analytics/klv_both_loggers.h"
 #include "app/onboarding/klv_popup_notes.h"
 
 #include <nlohmann/json.hpp>
 
 #include "app/analytics/klv_ab_testing_service.h"
-#include "app/analytics/klv_event_logger.h"
 #include "app/analytics/klv_log.h"
 #include "app/core/klv_push_open_web_context.h"
 #include "app/data/klv_api_instance_config.h"
@@ -87,8 +87,7 @@ KlvPopupNotesService::Environment KlvPopupNotesService::Environment::withSharedS
     Environment env;
     env.abPopupNotes = [] { return KLVABTestingService::sharedInstance().abPopupNotes(); };
     env.setIdentity = [](const std::string& name, const std::string& value) {
-        KLVEventLogger::logger()->setIdentity(name, value);
-        KLVEventLoggerNew::logger()->setIdentity(name, value);
+        KLVSetIdentityOnBothLoggers(name, value);
     };
     env.openWeb = [](const std::string& url, const std::string& title) {
         auto context = std::make_shared<KLVPushOpenWebContext>(KLVPushOpenWebContext::withURL(url, title));

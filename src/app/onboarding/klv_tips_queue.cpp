@@ -1,8 +1,8 @@
+#include "app/analytics/klv_both_loggers.h"
 #include "app/onboarding/klv_tips_queue.h"
 
 #include "app/analytics/klv_ab_testing_service.h"
 #include "app/analytics/klv_event_logger.h"
-#include "app/analytics/klv_event_logger_new.h"
 #include "app/analytics/klv_log.h"
 #include "app/core/yq_session.h"
 #include "app/settings/klv_color_profile_manager.h"
@@ -91,8 +91,7 @@ KLVTipsQueueEnvironment KLVTipsQueueEnvironment::withSharedServices() {
         KLVEventLogger::logger()->setIdentity(name, value);
     };
     env.logEvent = [](const std::string& name) {
-        KLVEventLogger::logger()->logEvent(name);
-        KLVEventLoggerNew::logger()->logEvent(name);
+        KLVLogEventOnBothLoggers(name);
     };
     env.makeBubble = []() -> std::shared_ptr<KLVTipBubble> {
         auto& sources = tipsSharedSources();

@@ -13,7 +13,7 @@
 #include "app/form/cells/segments/klv_slider_cell.h"
 #include "app/form/cells/text/klv_text_cells.h"
 #include "app/reports/klv_add_report_module.h"
-#include "app/reports/klv_weather_report_service.h"
+#include "app/reports/model/klv_weather_report_service.h"
 #include "platform/foundation/calendar.h"
 #include "platform/ui/system_facilities.h"
 

@@ -23,7 +23,7 @@
 #include "app/forecast/gfs_data_storage.h"
 #include "app/form/klv_base_form_view_controller.h"
 #include "app/reports/klv_add_report_view_models_builder.h"
-#include "app/reports/klv_weather_report.h"
+#include "app/reports/model/klv_weather_report.h"
 #include "app/search/model/klv_spot_view_model.h"
 #include "platform/foundation/date.h"
 #include "platform/foundation/error.h"

@@ -12,7 +12,7 @@
 #include "app/map/klv_simple_map_view_controller.h"
 #include "app/offline/klv_forecast_executor.h"
 #include "app/reports/klv_add_report_module.h"
-#include "app/reports/klv_weather_report_service.h"
+#include "app/reports/model/klv_weather_report_service.h"
 #include "app/styles/app_theme.h"
 #include "app/table/model/klv_wind_table_row_color_util.h"
 #include "app/ui_foundation/gradient_views.h"

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "app/form/klv_base_view_model.h"
-#include "app/reports/klv_weather_report.h"
+#include "app/reports/model/klv_weather_report.h"
 #include "platform/foundation/date.h"
 #include "platform/graphics/image.h"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/reports/klv_weather_report.h"
+#include "app/reports/model/klv_weather_report.h"
 #include "app/ui_foundation/base_view_controller.h"
 #include "platform/ui/cube_container.h"
 

@@ -11,7 +11,7 @@
 #include "app/data/klv_spot.h"
 #include "app/form/cells/components/klv_info_banner_view_model.h"
 #include "app/form/cells/labels_buttons/klv_button_cell.h"
-#include "app/reports/klv_weather_report_service.h"
+#include "app/reports/model/klv_weather_report_service.h"
 #include "app/reports/klv_weather_report_sharing_service.h"
 #include "app/styles/button_style.h"
 #include "app/ui_foundation/base_view_controller.h"

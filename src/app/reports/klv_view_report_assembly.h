@@ -18,7 +18,7 @@
 #include "app/form/cells/attributes/klv_collection_view_layouts.h"
 #include "app/form/klv_base_form_view_controller.h"
 #include "app/reports/klv_view_report_view_models_builder.h"
-#include "app/reports/klv_weather_report.h"
+#include "app/reports/model/klv_weather_report.h"
 #include "app/search/model/klv_spot_view_model.h"
 #include "platform/foundation/error.h"
 #include "platform/graphics/image.h"

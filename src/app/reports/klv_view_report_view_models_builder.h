@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/form/klv_base_view_model.h"
-#include "app/reports/klv_weather_report.h"
+#include "app/reports/model/klv_weather_report.h"
 #include "platform/foundation/error.h"
 
 namespace kelvra {

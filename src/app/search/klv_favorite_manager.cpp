@@ -1,3 +1,4 @@
+#include "app/analytics/klv_both_loggers.h"
 #include "app/search/klv_favorite_manager.h"
 
 #include <algorithm>
@@ -6,8 +7,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/analytics/klv_event_logger.h"
-#include "app/analytics/klv_event_logger_new.h"
 #include "app/analytics/klv_log.h"
 #include "app/data/klv_api_features.h"
 #include "app/data/klv_realm_manager.h"
@@ -85,8 +84,7 @@ KLVFavoriteManager::Services withDefaults(KLVFavoriteManager::Services s) {
     }
     if (!s.setUserProperty) {
         s.setUserProperty = [](const std::string& name, const std::string& value) {
-            KLVEventLogger::logger()->setIdentity(name, value);
-            KLVEventLoggerNew::logger()->setIdentity(name, value);
+            KLVSetIdentityOnBothLoggers(name, value);
         };
     }
     return s;

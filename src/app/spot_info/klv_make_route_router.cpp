@@ -1,9 +1,8 @@
+#include "app/analytics/klv_both_loggers.h"
 #include "app/spot_info/klv_make_route_router.h"
 
 #include <cmath>
 
-#include "app/analytics/klv_event_logger.h"
-#include "app/analytics/klv_event_logger_new.h"
 #include "app/core/yq_location_manager.h"
 #include "app/data/klv_services_config.h"
 #include "app/styles/app_theme.h"
@@ -49,8 +48,7 @@ KLVMakeRouteEnvironment KLVMakeRouteEnvironment::standard() {
         return theme && theme->type == KLVColorThemeType::Light;
     };
     environment.logEvent = [](const std::string& name) {
-        KLVEventLogger::logger()->logEvent(name);
-        KLVEventLoggerNew::logger()->logEvent(std::optional<std::string>(name));
+        KLVLogEventOnBothLoggers(name);
     };
     return environment;
 }

@@ -1,10 +1,9 @@
+#include "app/analytics/klv_both_loggers.h"
 #include "app/spot_info/klv_spot_photos_view_models_builder.h"
 
 #include <nlohmann/json.hpp>
 
 #include "app/analytics/klv_ab_testing_service.h"
-#include "app/analytics/klv_event_logger.h"
-#include "app/analytics/klv_event_logger_new.h"
 #include "app/reports/klv_report_compact_view_model.h"
 #include "app/spot_info/klv_spot_photo_gallery.h"
 #include "app/styles/images.h"
@@ -21,12 +20,10 @@ KlvSpotPhotoGalleryEnvironment KlvSpotPhotoGalleryEnvironment::standard() {
     environment.kelvraCommunityDisabled = [] { return KLVABTestingService::sharedInstance().kelvraCommunityDisabled(); };
     environment.abSpotInfoAvatar = [] { return KLVABTestingService::sharedInstance().abSpotInfoAvatar(); };
     environment.logEvent = [](const std::string& name) {
-        KLVEventLogger::logger()->logEvent(name);
-        KLVEventLoggerNew::logger()->logEvent(std::optional<std::string>(name));
+        KLVLogEventOnBothLoggers(name);
     };
     environment.setIdentity = [](const std::string& name, const std::string& value) {
-        KLVEventLogger::logger()->setIdentity(name, value);
-        KLVEventLoggerNew::logger()->setIdentity(name, value);
+        KLVSetIdentityOnBothLoggers(name, value);
     };
     return environment;
 }

@@ -1,11 +1,10 @@
+#include "app/analytics/klv_both_loggers.h"
 #include "app/stations/klv_nearby_meteostations.h"
 
 #include <algorithm>
 #include <mutex>
 
 #include "app/analytics/klv_analytic_events.h"
-#include "app/analytics/klv_event_logger.h"
-#include "app/analytics/klv_event_logger_new.h"
 #include "app/analytics/klv_log.h"
 #include "app/categories/text_format_helper.h"
 #include "app/core/klv_run_on_main_thread.h"
@@ -346,8 +345,7 @@ std::shared_ptr<KLVNearbyMeteostationsPresenter> KLVNearbyMeteostationsAssembly:
     presenter->interactor = interactor;
     presenter->router = std::make_shared<KLVNearbyMeteostationsRouter>();
     presenter->logEvent = [](const std::string& event) {
-        if (auto logger = KLVEventLogger::logger()) logger->logEvent(event);
-        if (auto logger = KLVEventLoggerNew::logger()) logger->logEvent(event);
+        KLVLogEventOnBothLoggers(event);
     };
     interactor->output = presenter;
     return presenter;

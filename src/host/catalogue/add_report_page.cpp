@@ -11,7 +11,7 @@
 #include "app/form/klv_base_form_view_controller.h"
 #include "app/reports/klv_add_report_module.h"
 #include "app/reports/klv_cube_reports_module.h"
-#include "app/reports/klv_weather_report_service.h"
+#include "app/reports/model/klv_weather_report_service.h"
 #include "app/reports/screens/klv_report_compact_module.h"
 #include "app/ui_foundation/navigation_controller.h"
 #include "app/widgets/weather_map/klv_weather_map_widget.h"

@@ -29,8 +29,9 @@ std::string listing() {
 }
 
 Result<std::shared_ptr<Window>> makeWindow(std::string_view spec, Size size) {
-    // Pages show what the app shows with the configuration it ships, never the backend's.
-    usePackagedAppConfiguration();
+    // Pages show what the app shows with the configuration it ships, never the backend's, and with
+    // the program's seams.
+    useProgramWiring();
     const auto colon = spec.find(':');
     const std::string_view pageName = spec.substr(0, colon);
     const std::string_view sceneName = colon == std::string_view::npos ? std::string_view() : spec.substr(colon + 1);

@@ -8,6 +8,8 @@
 #include "app/analytics/klv_event_logger_new.h"
 #include "app/data/klv_analytics_backend.h"
 #include "app/data/klv_app_config_service.h"
+#include "app/core/yq_session.h"
+#include "app/entry/klv_start_up_wiring.h"
 #include "platform/graphics/graphics_context.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/navigation_controller.h"
@@ -231,6 +233,17 @@ void usePackagedAppConfiguration() {
         return true;
     }();
     (void)installed;
+}
+
+void useProgramWiring() {
+    usePackagedAppConfiguration();
+    static const bool wired = [] {
+        KLVInstallStartUpWiring();
+        YQSession::setUserSettingsWriter({});
+        return true;
+    }();
+    (void)wired;
+    KLVRequireStartUpWiring("catalogue");
 }
 
 }  // namespace kelvra::catalogue

@@ -86,6 +86,9 @@ private:
 // make the shared backend client or the remote configuration service; the shared wind alerts
 // manager keeps its alerts in memory. Once per process.
 void usePackagedAppConfiguration();
+// The program's start-up wiring (every seam, once per process) over the packaged configuration, so
+// that a page draws as the program does; the session's settings are not written to the backend.
+void useProgramWiring();
 
 // A page that is one view made for the screen's size, shown as a whole screen (no bar).
 class ViewPageController : public ViewController {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/reports/klv_weather_report_service.h"
+#include "app/reports/model/klv_weather_report_service.h"
 
 namespace kelvra::catalogue {
 

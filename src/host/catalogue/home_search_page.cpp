@@ -53,8 +53,6 @@ Page homeSearchPage() {
     page.title = "Home: search";
     page.description = "the home screen (sample widget rows) that opens the search screen";
     page.make = []() -> std::shared_ptr<ViewController> {
-        KLVSearchCell::registerDefaultRow();
-        KLVSearchModuleAssembly::install();
         return makeHomeDemo();
     };
     page.scenes.push_back({"press", "the home's search row (or search button) pressed: the search screen pushed",

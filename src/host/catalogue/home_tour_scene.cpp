@@ -58,13 +58,6 @@ Scene homeTourScene() {
                 auto* reveal = dynamic_cast<ZTMRevealViewController*>(&page);
                 auto* nav = reveal ? reveal->yqNavigationController() : nullptr;
                 if (!nav) return;
-                static const bool registered = [] {
-                    KLVCarouselCell::registerDefaultRow();
-                    KLVFavoritesWidgetAssembly::registerDefaultRows();
-                    KLVMeetKelvraCell::registerDefaultRow();
-                    return true;
-                }();
-                (void)registered;
                 nav->setViewControllers({KLVMainAssembly::viewMain(makeKLVMainServicesEnvironment(), tourSceneWidgets())},
                                         false);
             },

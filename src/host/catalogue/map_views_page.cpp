@@ -10,7 +10,6 @@
 #include "app/map/views/klv_map_legend_cell.h"
 #include "app/map/views/klv_map_spot_detail_view.h"
 #include "app/map/views/klv_map_status_views.h"
-#include "app/settings/klv_color_profile_manager.h"
 #include "app/styles/app_theme.h"
 #include "app/styles/color_theme.h"
 #include "app/styles/fonts.h"
@@ -223,7 +222,7 @@ std::shared_ptr<KLVMapButtonsOverlayView> addOverlay(View& content, const Rect& 
 }  // namespace
 
 MapViewsCataloguePage makeMapViewsCataloguePage(Size size) {
-    KLVColorProfileManager::installForecastColorSources();
+    useProgramWiring();
     MapViewsCataloguePage page;
     page.root = View::create<ScrollView>(Rect(0, 0, size.width, size.height));
     page.root->setBackgroundColor(kSeaColor);

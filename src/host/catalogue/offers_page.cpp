@@ -4,8 +4,6 @@
 // answers it.
 #include "app/offers/klv_add_offer_module.h"
 #include "app/offers/klv_offer_list_assembly.h"
-#include "app/offers/klv_special_offer_compact_cell.h"
-#include "app/form/cells/components/klv_info_banner_cell.h"
 #include "app/offers/klv_offers_filter_module.h"
 #include "app/offers/klv_select_location_view_controller.h"
 #include "app/ui_foundation/base_view_controller.h"
@@ -110,13 +108,6 @@ Page offersListPage() {
     page.description = "the offers list of a spot as the development backend answers: map, offer cards and their tags";
     page.usesBackend = true;
     page.make = []() -> std::shared_ptr<ViewController> {
-        // The program's start-up adds these rows; a catalogue page starts without it.
-        static const bool rowsAdded = [] {
-            KLVSpecialOfferCompactCell::registerDefaultRow();
-            KLVInfoBannerCell::registerDefaultRow();
-            return true;
-        }();
-        (void)rowsAdded;
         auto screen = KLVOfferListAssembly().viewOfferList();
         screen->configureWithSpot(offersCatalogueSpot());
         return screen;

@@ -1,7 +1,6 @@
 // The search screen as the program builds it, over the spots the development backend serves:
 // empty (history, popular and nearby places) and with a typed text.
 
-#include "app/form/cells/components/klv_info_banner_cell.h"
 #include "app/search/klv_search_assembly.h"
 #include "app/search/screen/klv_search_module.h"
 #include "host/catalogue/catalogue.h"
@@ -14,8 +13,6 @@ Page searchPage() {
     page.title = "Search";
     page.description = "the search screen: history, popular and nearby places, or the results of a text";
     page.make = []() -> std::shared_ptr<ViewController> {
-        // The empty-result banner, as the program registers it at start.
-        KLVInfoBannerCell::registerDefaultRow();
         auto screen = std::make_shared<KLVSearchViewController>();
         KLVSearchModuleAssembly::buildModule(screen);
         return screen;

@@ -6,7 +6,7 @@
 #include "app/form/cells/segments/klv_segment_cell.h"
 #include "app/form/cells/segments/klv_slider_cell.h"
 #include "app/form/klv_form_action.h"
-#include "app/settings/klv_color_profile_manager.h"
+#include "host/catalogue/catalogue_kit.h"
 #include "app/styles/app_theme.h"
 #include "app/styles/fonts.h"
 #include "app/ui_foundation/gradient_views.h"
@@ -40,7 +40,7 @@ std::string knots(float v) {
 
 std::shared_ptr<View> segmentsCataloguePage(Size size) {
     // The wind slider paints its track in the wind colours of the colour profile.
-    KLVColorProfileManager::installForecastColorSources();
+    catalogue::useProgramWiring();
     auto root = View::create<catalogue::FormRowsPageView>(Rect(0, 0, size.width, size.height));
     root->setBackgroundColor(themeColor(&KLVColorTheme::mainBgColor, Color::fromHex(0x0E2433)));
     const Color ink = themeColor(&KLVColorTheme::mainTintColor, Color::whiteColor());

@@ -10,6 +10,7 @@
 #include "app/spot/forecast/cells/klv_wind_bar_cell.h"
 #include "app/spot/forecast/klv_spot_forecast_wind_rose_builder.h"
 #include "app/spot/forecast/klv_wind_summary.h"
+#include "host/catalogue/catalogue_kit.h"
 #include "app/styles/app_theme.h"
 #include "app/styles/color_theme.h"
 #include "platform/foundation/calendar.h"
@@ -58,7 +59,7 @@ void place(View& page, const std::shared_ptr<View>& row, double& y, double heigh
 }  // namespace
 
 std::shared_ptr<View> spotCellsCataloguePage(Size size) {
-    KLVColorProfileManager::installForecastColorSources();
+    useProgramWiring();
     auto page = View::create<View>(Rect(0, 0, size.width, size.height));
     const auto theme = KLVAppTheme::colorTheme();
     if (theme->mainBgColor) page->setBackgroundColor(*theme->mainBgColor);

@@ -10,7 +10,6 @@
 #include "app/data/klv_spot_data_source.h"
 #include "app/offers/klv_special_offer_service.h"
 #include "app/reports/screens/klv_report_compact_module.h"
-#include "app/settings/klv_color_profile_manager.h"
 #include "app/widgets/poll/klv_poll.h"
 #include "app/widgets/poll/klv_poll_widget.h"
 #include "app/spot/forecast/klv_spot_forecast_assembly.h"
@@ -124,9 +123,7 @@ Page spotForecastPage() {
     page.title = "Spot forecast";
     page.description = "the spot forecast screen of a fixture spot (fixture spot and weather made in-process, no backend)";
     page.make = []() -> std::shared_ptr<ViewController> {
-        usePackagedAppConfiguration();
-        KLVColorProfileManager::installForecastColorSources();
-        KLVColorProfileManager::sharedManager().adoptBuiltInProfilesIfEmpty();
+        useProgramWiring();
         // Fixture spots and weather, and events that go nowhere: the page sends no backend request
         // (the shared forecast pipeline and event loggers are not made).
         KLVSpotForecastAssembly::Services services;

@@ -4,10 +4,8 @@
 
 #include <memory>
 
-#include "app/settings/klv_color_profile_manager.h"
 #include "app/spot_info/history/module/klv_spot_history_module.h"
 #include "app/spot_info/klv_spot_info_assemblies.h"
-#include "app/table/view/klv_forecast_table_cell.h"
 #include "host/catalogue/catalogue.h"
 #include "host/catalogue/catalogue_kit.h"
 #include "platform/foundation/run_loop.h"
@@ -40,10 +38,7 @@ Page spotHistoryPage() {
     page.title = "Spot history";
     page.description = "the spot history screen of spot 42 (needs the development backend at KELVRA_BACKEND_URL)";
     page.make = []() -> std::shared_ptr<ViewController> {
-        usePackagedAppConfiguration();
-        KLVColorProfileManager::installForecastColorSources();
-        KLVForecastTableCell::registerDefaultRow();
-        KLVInstallSpotHistoryModuleWiring();
+        useProgramWiring();
         auto screen = KLVSpotHistoryAssembly().viewSpotHistory();
         screen->configureWithSpotID("42");
         return screen;

@@ -91,7 +91,6 @@ Page spotWidgetsPage() {
     page.title = "Spot widgets";
     page.description = "the brand information row and the spot poll card with an option selected";
     page.make = [] {
-        KLVPollWidgetAssembly::registerDefaultRows();
         return std::make_shared<SpotWidgetsCatalogueViewController>(false);
     };
     page.scenes.push_back({"voted", "the poll card after the vote: the shares of the options",

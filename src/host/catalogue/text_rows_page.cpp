@@ -3,7 +3,7 @@
 #include "app/form/cells/text/klv_formatted_label_cell.h"
 #include "app/form/cells/text/klv_text_cells.h"
 #include "app/form/klv_form_action.h"
-#include "app/settings/klv_color_profile_manager.h"
+#include "host/catalogue/catalogue_kit.h"
 #include "app/styles/app_theme.h"
 #include "app/styles/style_values.h"
 #include "app/styles/fonts.h"
@@ -30,7 +30,7 @@ std::shared_ptr<KLVFormattedLabelViewModel> labelRow(AttributedString title,
 
 std::shared_ptr<View> textRowsCataloguePage(Size size) {
     // The report's wind ring takes the colour profile's wind colours.
-    KLVColorProfileManager::installForecastColorSources();
+    catalogue::useProgramWiring();
     auto root = View::create<catalogue::FormRowsPageView>(Rect(0, 0, size.width, size.height));
     root->setBackgroundColor(themeColor(&KLVColorTheme::mainBgColor, Color::fromHex(0x0E2433)));
     const Color ink = themeColor(&KLVColorTheme::mainTintColor, Color::whiteColor());

@@ -29,15 +29,59 @@ std::string percentDecoded(std::string_view text) {
     return out;
 }
 
-std::string percentEncoded(std::string_view text, bool keepAt) {
+PercentEncodingSet PercentEncodingSet::alphanumericsAnd(std::string_view extra) {
+    PercentEncodingSet set;
+    for (int c = 0; c < 256; ++c) {
+        set.kept_[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    }
+    for (const char c : extra) set.kept_[static_cast<unsigned char>(c)] = true;
+    return set;
+}
+
+PercentEncodingSet PercentEncodingSet::allBut(std::string_view escaped) {
+    PercentEncodingSet set;
+    set.kept_.fill(true);
+    for (const char c : escaped) set.kept_[static_cast<unsigned char>(c)] = false;
+    return set;
+}
+
+const PercentEncodingSet& PercentEncodingSet::unreserved() {
+    static const auto set = alphanumericsAnd("-._~");
+    return set;
+}
+
+const PercentEncodingSet& PercentEncodingSet::unreservedAndAt() {
+    static const auto set = alphanumericsAnd("-._~@");
+    return set;
+}
+
+const PercentEncodingSet& PercentEncodingSet::unreservedAndMarks() {
+    static const auto set = alphanumericsAnd("-._~!*'()");
+    return set;
+}
+
+const PercentEncodingSet& PercentEncodingSet::urlQueryAllowed() {
+    static const auto set = alphanumericsAnd("!$&'()*+,-./:;=?@_~");
+    return set;
+}
+
+const PercentEncodingSet& PercentEncodingSet::queryComponentAllowed() {
+    static const auto set = alphanumericsAnd("!$'()*,-./:;?@_~");
+    return set;
+}
+
+const PercentEncodingSet& PercentEncodingSet::allButReservedPercentAndSpace() {
+    static const auto set = allBut("!*'();:@&=+$,/?%#[] ");
+    return set;
+}
+
+std::string percentEncoded(std::string_view text, const PercentEncodingSet& kept) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size());
     for (const char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
-        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                                c == '-' || c == '.' || c == '_' || c == '~' || (keepAt && c == '@');
-        if (unreserved) {
+        if (kept.contains(c)) {
             out += ch;
         } else {
             out += '%';
@@ -46,6 +90,10 @@ std::string percentEncoded(std::string_view text, bool keepAt) {
         }
     }
     return out;
+}
+
+std::string percentEncoded(std::string_view text, bool keepAt) {
+    return percentEncoded(text, keepAt ? PercentEncodingSet::unreservedAndAt() : PercentEncodingSet::unreserved());
 }
 
 }  // namespace kelvra

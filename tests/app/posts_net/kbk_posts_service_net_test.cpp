@@ -5,7 +5,7 @@
 
 #include "app/data/kws_request.h"
 #include "app/posts/service/kbk_posts_service.h"
-#include "app/reports/klv_weather_report_api_service.h"
+#include "app/reports/model/klv_weather_report_api_service.h"
 #include "devbackend_fixture.h"
 #include "platform/foundation/dispatch.h"
 #include "pump.h"

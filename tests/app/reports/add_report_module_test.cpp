@@ -34,7 +34,7 @@
 #include "app/map/klv_simple_map_view_controller.h"
 #include "app/reports/klv_add_report_module.h"
 #include "app/reports/klv_view_report_assembly.h"
-#include "app/reports/klv_weather_report_service.h"
+#include "app/reports/model/klv_weather_report_service.h"
 #include "app/ui_foundation/navigation_controller.h"
 #include "app/ui_foundation/popups/popup_router.h"
 #include "app/ui_foundation/screens/klv_routers.h"

@@ -13,7 +13,7 @@
 #include "app/analytics/klv_event_logger_new.h"
 #include "app/reports/klv_cube_reports_module.h"
 #include "app/reports/klv_view_report_assembly.h"
-#include "app/reports/klv_weather_report_service.h"
+#include "app/reports/model/klv_weather_report_service.h"
 #include "app/ui_foundation/navigation_controller.h"
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/window.h"

@@ -16,7 +16,7 @@
 #include "app/reports/klv_add_report_module.h"
 #include "app/reports/klv_cube_reports_module.h"
 #include "app/reports/klv_report_compact_view_model.h"
-#include "app/reports/klv_weather_report_service.h"
+#include "app/reports/model/klv_weather_report_service.h"
 #include "app/reports/screens/klv_report_compact_module.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/window.h"

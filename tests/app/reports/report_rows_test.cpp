@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/core/yq_session.h"
-#include "app/reports/klv_weather_report_service.h"
+#include "app/reports/model/klv_weather_report_service.h"
 #include "app/reports/screens/klv_report_view_model_builder.h"
 #include "app/root/klv_app_link.h"
 #include "app/styles/style_values.h"

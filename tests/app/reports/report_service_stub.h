@@ -13,7 +13,7 @@
 #include "app/analytics/klv_analytics.h"
 #include "app/analytics/klv_event_logger.h"
 #include "app/analytics/klv_event_logger_new.h"
-#include "app/reports/klv_weather_report_service.h"
+#include "app/reports/model/klv_weather_report_service.h"
 #include "app/ui_foundation/popups/popup_router.h"
 
 namespace kelvra {

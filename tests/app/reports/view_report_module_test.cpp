@@ -16,7 +16,7 @@
 #include "app/form/cells/components/klv_info_banner_view_model.h"
 #include "app/form/cells/labels_buttons/klv_button_cell.h"
 #include "app/reports/klv_view_report_assembly.h"
-#include "app/reports/klv_weather_report_service.h"
+#include "app/reports/model/klv_weather_report_service.h"
 #include "app/reports/klv_weather_report_sharing_service.h"
 #include "app/ui_foundation/navigation_controller.h"
 #include "app/ui_foundation/new_button.h"

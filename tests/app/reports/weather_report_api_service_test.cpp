@@ -10,7 +10,7 @@
 #include "app/data/klv_api_instance_config.h"
 #include "app/data/klv_api_request_builder.h"
 #include "app/data/klv_web_request.h"
-#include "app/reports/klv_weather_report_api_service.h"
+#include "app/reports/model/klv_weather_report_api_service.h"
 #include "app/ui_foundation/web_image.h"
 #include "devbackend_fixture.h"
 #include "loopback_server.h"

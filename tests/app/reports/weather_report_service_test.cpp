@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/data/klv_web_request.h"
-#include "app/reports/klv_weather_report_service.h"
+#include "app/reports/model/klv_weather_report_service.h"
 #include "virtual_clock.h"
 
 namespace kelvra {

@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/forecast/gfs_data_storage.h"
-#include "app/reports/klv_weather_report.h"
-#include "app/reports/klv_weather_report_mapper.h"
+#include "app/reports/model/klv_weather_report.h"
+#include "app/reports/model/klv_weather_report_mapper.h"
 
 namespace kelvra {
 namespace {

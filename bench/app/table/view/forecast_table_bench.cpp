@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/table/view/klv_forecast_table_builder.h"
-#include "app/table/view/klv_forecast_table_cell.h"
+#include "program_wiring.h"
 #include "app/table/view/klv_wind_table_view.h"
 #include "host/catalogue/form_page.h"
 #include "host/catalogue/table_page.h"
@@ -70,7 +70,7 @@ void BM_SpotListScrollFrameOverTable(benchmark::State& state) {
     graphics::ensureInitialized();
     auto clock = std::make_shared<VirtualClock>(1'700'000'000.0);
     Clock::install(clock);
-    KLVForecastTableCell::registerDefaultRow();
+    testing::wireAsTheProgram();
     auto window = std::make_shared<Window>(Rect(0, 0, 375, 812));
     auto screen = std::make_shared<catalogue::FormDemoViewController>();
     window->setRootViewController(screen);

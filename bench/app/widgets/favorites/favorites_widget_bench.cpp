@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/form/klv_form_ddm.h"
-#include "app/settings/klv_color_profile_manager.h"
+#include "program_wiring.h"
 #include "app/widgets/favorites/klv_favorite_spot_view_model_builder.h"
 #include "app/widgets/favorites/klv_favorites_widget_presenter.h"
 #include "platform/foundation/notification_center.h"
@@ -85,8 +85,7 @@ void runPending() {
 void BM_PublishTwentyFavourites(benchmark::State& state) {
     const bool draw = state.range(0) != 0;
     static bool prepared = [] {
-        KLVColorProfileManager::installForecastColorSources();
-        KLVFavoritesWidgetAssembly::registerDefaultRows();
+        testing::wireAsTheProgram();
         return true;
     }();
     (void)prepared;

@@ -7,8 +7,8 @@
 
 #include "app/accounts/klv_authentication_manager.h"
 #include "app/accounts/klv_profile_router.h"
+#include "app/analytics/klv_both_loggers.h"
 #include "app/analytics/klv_event_logger.h"
-#include "app/analytics/klv_event_logger_new.h"
 #include "app/core/yq_session.h"
 #include "app/styles/app_theme.h"
 #include "app/styles/color_theme.h"
@@ -258,8 +258,7 @@ void KLVAuthenticationViewController::p_setupViews() {
 
 void KLVAuthenticationViewController::p_sendDisplayEvents() {
     if (configuration_ != KLVAuthenticationConfigurationSignUp) return;
-    KLVEventLogger::logger()->logEvent("screen_register");
-    KLVEventLoggerNew::logger()->logEvent(std::string("screen_register"));
+    KLVLogEventOnBothLoggers("screen_register");
 }
 
 void KLVAuthenticationViewController::viewWillAppear(bool animated) {

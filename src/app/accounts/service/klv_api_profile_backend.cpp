@@ -4,7 +4,7 @@
 
 #include "app/accounts/service/klv_public_user_profile_service.h"
 #include "app/data/klv_api_features.h"
-#include "app/reports/klv_weather_report_service.h"
+#include "app/reports/model/klv_weather_report_service.h"
 #include "app/ui_foundation/web_image.h"
 
 namespace kelvra {

@@ -1,10 +1,9 @@
+#include "app/analytics/klv_both_loggers.h"
 #include "app/chat/room/klv_chat_room_presenter.h"
 
 #include <random>
 
 #include "app/analytics/klv_analytic_events.h"
-#include "app/analytics/klv_event_logger.h"
-#include "app/analytics/klv_event_logger_new.h"
 #include "app/core/klv_run_on_main_thread.h"
 #include "app/form/cells/components/klv_form_components.h"
 #include "app/ui_foundation/screens/klv_photos_viewer_view_controller.h"
@@ -24,8 +23,7 @@ KLVChatRoomPresenter::Environment KLVChatRoomPresenter::Environment::standard() 
         return static_cast<std::uint32_t>(generator());
     };
     environment.logEvent = [](const std::string& event) {
-        KLVEventLogger::logger()->logEvent(event);
-        KLVEventLoggerNew::logger()->logEvent(std::optional<std::string>(event));
+        KLVLogEventOnBothLoggers(event);
     };
     environment.runOnMainThread = [](std::function<void()> block) { KLVRunOnMainThread(std::move(block)); };
     return environment;

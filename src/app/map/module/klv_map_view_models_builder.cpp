@@ -1,3 +1,4 @@
+#include "app/analytics/klv_both_loggers.h"
 #include "app/map/module/klv_map_view_models_builder.h"
 
 #include <algorithm>
@@ -5,8 +6,6 @@
 #include <cstdlib>
 
 #include "app/analytics/klv_ab_testing_service.h"
-#include "app/analytics/klv_event_logger.h"
-#include "app/analytics/klv_event_logger_new.h"
 #include "app/analytics/klv_log.h"
 #include "app/categories/text_format_helper.h"
 #include "app/core/yq_session.h"
@@ -76,8 +75,7 @@ std::shared_ptr<KLVMapLegendViewModel> legendFromMarks(const std::vector<double>
 
 void recordAddSpotIdentity() {
     const std::string value = KLVABTestingService::sharedInstance().abAddSpotMap() ? "1" : "0";
-    KLVEventLogger::logger()->setIdentity(std::string("ab_add_spot_map"), value);
-    KLVEventLoggerNew::logger()->setIdentity(std::string("ab_add_spot_map"), value);
+    KLVSetIdentityOnBothLoggers("ab_add_spot_map", value);
 }
 
 const char* periodTitleKey(std::int64_t hours) {

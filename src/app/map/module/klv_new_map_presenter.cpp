@@ -1,3 +1,4 @@
+#include "app/analytics/klv_both_loggers.h"
 #include "app/map/module/klv_new_map_presenter.h"
 
 #include <algorithm>
@@ -90,8 +91,7 @@ KLVMapStatePtr KLVNewMapPresenter::mapState() const {
 }
 
 void KLVNewMapPresenter::p_logBoth(const std::string& event) const {
-    KLVEventLogger::logger()->logEvent(event);
-    KLVEventLoggerNew::logger()->logEvent(std::optional<std::string>(event));
+    KLVLogEventOnBothLoggers(event);
 }
 
 // --- Module input
@@ -468,8 +468,7 @@ void KLVNewMapPresenter::p_sendIdentities() {
     };
     for (const auto& [name, on] : identities) {
         const std::string value = on ? "1" : "0";
-        KLVEventLogger::logger()->setIdentity(std::string(name), value);
-        KLVEventLoggerNew::logger()->setIdentity(std::string(name), value);
+        KLVSetIdentityOnBothLoggers(name, value);
     }
 }
 

@@ -1,8 +1,7 @@
+#include "app/analytics/klv_both_loggers.h"
 #include "app/onboarding/stories/klv_stories_widget.h"
 
 #include "app/analytics/klv_ab_testing_service.h"
-#include "app/analytics/klv_event_logger.h"
-#include "app/analytics/klv_event_logger_new.h"
 #include "app/analytics/klv_log.h"
 #include "app/core/yq_session.h"
 #include "app/form/cells/images/klv_images_cell.h"
@@ -114,12 +113,10 @@ KlvStoriesWidgetEnvironment KlvStoriesWidgetEnvironment::application() {
     env.numberOfLaunches = [] { return YQSession::session()->numberOfLaunches(); };
     env.showStoriesOnMain = [] { return KLVABTestingService::sharedInstance().showStoriesOnMain(); };
     env.setIdentity = [](const std::string& name, const std::string& value) {
-        KLVEventLogger::logger()->setIdentity(name, value);
-        KLVEventLoggerNew::logger()->setIdentity(name, value);
+        KLVSetIdentityOnBothLoggers(name, value);
     };
     env.logEvent = [](const std::string& name) {
-        KLVEventLogger::logger()->logEvent(name);
-        KLVEventLoggerNew::logger()->logEvent(name);
+        KLVLogEventOnBothLoggers(name);
     };
     return env;
 }

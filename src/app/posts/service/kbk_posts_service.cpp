@@ -6,7 +6,7 @@
 #include "app/data/kqs_executors.h"
 #include "app/data/kws_web_service.h"
 #include "app/posts/service/kbk_community_queries.h"
-#include "app/reports/klv_weather_report_api_service.h"
+#include "app/reports/model/klv_weather_report_api_service.h"
 #include "platform/foundation/dispatch.h"
 
 namespace kelvra {

@@ -9,7 +9,7 @@
 #include "app/form/klv_form_action.h"
 #include "app/reports/klv_add_report_module.h"
 #include "app/reports/klv_cube_reports_module.h"
-#include "app/reports/klv_weather_report_service.h"
+#include "app/reports/model/klv_weather_report_service.h"
 #include "app/styles/button_style.h"
 #include "app/styles/images.h"
 #include "app/styles/report_compact_cell_style.h"

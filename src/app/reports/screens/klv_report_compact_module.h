@@ -14,7 +14,7 @@
 #include <string>
 
 #include "app/forecast/gfs_data_storage.h"
-#include "app/reports/klv_weather_report.h"
+#include "app/reports/model/klv_weather_report.h"
 #include "app/reports/screens/klv_report_view_model_builder.h"
 #include "app/search/model/klv_spot_view_model.h"
 #include "app/widgets/klv_form_widget.h"

@@ -3,7 +3,7 @@
 // report identifiers (no prefix), from which the lists read the report back.
 
 #include "app/reports/klv_report_compact_view_model.h"
-#include "app/reports/klv_weather_report.h"
+#include "app/reports/model/klv_weather_report.h"
 
 namespace kelvra {
 

@@ -1,10 +1,9 @@
+#include "app/analytics/klv_both_loggers.h"
 #include "app/spot/forecast/klv_spot_forecast_form_builder.h"
 
 #include <algorithm>
 
 #include "app/analytics/klv_ab_testing_service.h"
-#include "app/analytics/klv_event_logger.h"
-#include "app/analytics/klv_event_logger_new.h"
 #include "app/analytics/klv_log.h"
 #include "app/categories/text_format_helper.h"
 #include "app/settings/cells/klv_color_profile_select_view.h"
@@ -138,8 +137,7 @@ void KLVSpotForecastFormBuilder::setUserProperty(const std::string& name, const 
         services_.setUserProperty(name, value);
         return;
     }
-    KLVEventLogger::logger()->setIdentity(name, value);
-    KLVEventLoggerNew::logger()->setIdentity(name, value);
+    KLVSetIdentityOnBothLoggers(name, value);
 }
 
 // --- The view state -------------------------------------------------------------------------------------

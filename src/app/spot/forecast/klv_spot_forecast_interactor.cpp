@@ -1,3 +1,4 @@
+#include "app/analytics/klv_both_loggers.h"
 #include "app/spot/forecast/klv_spot_forecast_interactor.h"
 
 #include <algorithm>
@@ -501,8 +502,7 @@ void KLVSpotForecastInteractor::p_setUserProperty(const std::string& name, const
         setUserProperty(name, value);
         return;
     }
-    KLVEventLogger::logger()->setIdentity(name, value);
-    KLVEventLoggerNew::logger()->setIdentity(name, value);
+    KLVSetIdentityOnBothLoggers(name, value);
 }
 
 }  // namespace kelvra

@@ -168,7 +168,23 @@ void KLVSpotForecastPresenter::configureWithCoordinate(KLVCoordinate2D coordinat
 }
 
 KLVForecastTableProfile::Profile KLVSpotForecastPresenter::currentProfile() const {
-    return state_ ? state_->selectedProfile() : nullptr;
+    const auto state = this->state();
+    return state ? state->selectedProfile() : nullptr;
+}
+
+KLVSpotForecastStatePtr KLVSpotForecastPresenter::state() const {
+    std::lock_guard guard(lock_);
+    return state_;
+}
+
+KLVSpotForecastStatePtr KLVSpotForecastPresenter::p_changeState(
+    const std::function<void(KLVSpotForecastState&)>& change) {
+    std::lock_guard guard(lock_);
+    if (!state_) return nullptr;
+    auto next = std::make_shared<KLVSpotForecastState>(*state_);
+    change(*next);
+    state_ = next;
+    return state_;
 }
 
 std::optional<std::string> KLVSpotForecastPresenter::spotID() const {
@@ -235,28 +251,16 @@ void KLVSpotForecastPresenter::p_startForecastWidgets() {
 }
 
 void KLVSpotForecastPresenter::didLoadChatRoom(const std::shared_ptr<const KLVChatRoomRef>& chatRoom) {
-    {
-        std::lock_guard guard(lock_);
-        if (state_) state_->chatRoom = chatRoom;
-    }
-    p_reloadWithState(state_);
+    p_reloadWithState(p_changeState([&](KLVSpotForecastState& state) { state.chatRoom = chatRoom; }));
 }
 
 void KLVSpotForecastPresenter::didLoadUnreadCount(std::optional<std::int64_t> count) {
-    {
-        std::lock_guard guard(lock_);
-        if (state_) state_->chatUnreadCount = count.value_or(0);
-    }
-    p_reloadWithState(state_);
+    p_reloadWithState(
+        p_changeState([&](KLVSpotForecastState& state) { state.chatUnreadCount = count.value_or(0); }));
 }
 
 void KLVSpotForecastPresenter::didLoadOffersCount(std::int64_t count) {
-    std::shared_ptr<KLVSpotForecastState> state;
-    {
-        std::lock_guard guard(lock_);
-        if (state_) state_->offersCount = count;
-        state = state_;
-    }
+    const auto state = p_changeState([&](KLVSpotForecastState& next) { next.offersCount = count; });
     if (!state || !actionsWidget_) return;
     actionsWidget_->setViewModels(builder.actionButtonsForState(*state, p_spot()));
 }
@@ -267,49 +271,57 @@ void KLVSpotForecastPresenter::p_recordFlag(const std::string& name, bool on) {
     if (setIdentity) setIdentity(name, on ? "1" : "0");
 }
 
-void KLVSpotForecastPresenter::p_updateCompareRow(KLVSpotForecastState& state, bool flag) {
-    const auto& profile = state.selectedProfile();
-    if (state.isCompare || !profile || profile->type != 1 || state.selectedModel == KLVForecastModelTypeECMWFEns)
+void KLVSpotForecastPresenter::p_updateCompareRow(KLVSpotForecastState& state, bool flag) const {
+    const auto& shared = state.selectedProfile();
+    if (state.isCompare || !shared || shared->type != 1 || state.selectedModel == KLVForecastModelTypeECMWFEns)
         return;
     std::optional<KLVForecastTableRow> compareRow;
     if (state.compareProfile) {
         const auto rows = state.compareProfile->activeTableRows();
         if (!rows.empty()) compareRow = rows.front();
     }
-    auto& rows = profile->tableRows;
-    const bool lastIsCompareRow = compareRow && !rows.empty() && rows.back() == *compareRow;
-    if (flag && compareRow && !lastIsCompareRow) {
+    const auto& shown = shared->tableRows;
+    const bool lastIsCompareRow = compareRow && !shown.empty() && shown.back() == *compareRow;
+    const bool append = flag && compareRow && !lastIsCompareRow;
+    const bool remove = !flag && lastIsCompareRow;
+    if (!append && !remove) return;
+    // The rows change on a profile of this state's own: the state it was copied from keeps its rows.
+    state.setSelectedProfile(shared);
+    auto& rows = state.selectedProfile()->tableRows;
+    if (append) {
         rows.push_back(*compareRow);
-    } else if (!flag && lastIsCompareRow) {
+    } else {
         rows.pop_back();
     }
 }
 
-void KLVSpotForecastPresenter::p_reloadWithState(const std::shared_ptr<KLVSpotForecastState>& state) {
-    if (!state) return;
+void KLVSpotForecastPresenter::p_reloadWithState(const KLVSpotForecastStatePtr& given) {
+    if (!given) return;
     std::weak_ptr<KLVSpotForecastPresenter> weakSelf = weak_from_this();
-    auto rebuild = [this, state] {
+    auto rebuild = [this, given] {
         const bool compareUnderTable = abCompareUnderTable && abCompareUnderTable();
         p_recordFlag("ab_compare_under_table", compareUnderTable);
-        p_updateCompareRow(*state, compareUnderTable);
         const double started = Clock::current().monotonic();
-        if (state_) state->isHistoryPageSelected = state_->isHistoryPageSelected;
-        if (spotFailure_ && !p_hasSpot()) {
+        // The rebuild's own copy: the given state stays as it was given.
+        auto next = std::make_shared<KLVSpotForecastState>(*given);
+        p_updateCompareRow(*next, compareUnderTable);
+        const bool failedWithoutSpot = spotFailure_ && !p_hasSpot();
+        if (!failedWithoutSpot) {
+            if (spotFailure_ && !next->forecast && !next->loadingError) next->loadingError = spotFailure_;
+            next->detailedForecastUpdatedDate = detailedForecastUpdatedDate_;
+        }
+        KLVSpotForecastStatePtr state;
+        {
+            std::lock_guard guard(lock_);
+            if (state_) next->isHistoryPageSelected = state_->isHistoryPageSelected;
+            state_ = state = std::move(next);
+        }
+        if (failedWithoutSpot) {
             // No spot to show a forecast of: the message alone, not an empty forecast around it.
-            {
-                std::lock_guard guard(lock_);
-                state_ = state;
-            }
             p_showSpotFailure(*spotFailure_);
             p_endLoading();
             if (popupRouter) popupRouter->hideGlobalThrobber();
             return;
-        }
-        if (spotFailure_ && !state->forecast && !state->loadingError) state->loadingError = spotFailure_;
-        state->detailedForecastUpdatedDate = detailedForecastUpdatedDate_;
-        {
-            std::lock_guard guard(lock_);
-            state_ = state;
         }
         viewState_.emplace(builder.viewStateForState(*state, p_spot()));
         if (auto bar = viewState_->windBarViewModel()) {
@@ -333,9 +345,10 @@ void KLVSpotForecastPresenter::p_reloadWithState(const std::shared_ptr<KLVSpotFo
 }
 
 GFSDataStoragePtr KLVSpotForecastPresenter::p_shownForecast() const {
-    if (!state_) return nullptr;
-    if (state_->isHistoryPageSelected && state_->historyForecast) return state_->historyForecast;
-    return state_->forecast;
+    const auto state = this->state();
+    if (!state) return nullptr;
+    if (state->isHistoryPageSelected && state->historyForecast) return state->historyForecast;
+    return state->forecast;
 }
 
 KLVSpotViewModel KLVSpotForecastPresenter::p_spot() const {
@@ -344,9 +357,10 @@ KLVSpotViewModel KLVSpotForecastPresenter::p_spot() const {
 }
 
 void KLVSpotForecastPresenter::p_didChangeSelection(double from, double to, bool reloadTable) {
-    if (!didScrollToCurrentTime_ && state_ && !state_->isHistoryPageSelected && state_->forecast) {
+    const auto state = this->state();
+    if (!didScrollToCurrentTime_ && state && !state->isHistoryPageSelected && state->forecast) {
         const Date at = now ? now() : Date(Clock::current().now());
-        if (auto moved = KLVSpotForecastWindowAtNow(*state_->forecast, {from, to}, at)) {
+        if (auto moved = KLVSpotForecastWindowAtNow(*state->forecast, {from, to}, at)) {
             didScrollToCurrentTime_ = true;
             from = moved->from;
             to = moved->to;
@@ -363,10 +377,10 @@ void KLVSpotForecastPresenter::p_didChangeSelection(double from, double to, bool
     }
     if (table) table->selectionRange = {from, to};
     auto rose = viewState_->roseViewModel();
-    if (rose && state_) {
+    if (rose && state) {
         const auto shown = p_shownForecast();
         const std::size_t n = shown ? shown->gfsDataItems().size() : 0;
-        rose->roseData = builder.roseDataForState(*state_, KLVSpotForecastVisibleItems({from, to}, n), selectedIndex_);
+        rose->roseData = builder.roseDataForState(*state, KLVSpotForecastVisibleItems({from, to}, n), selectedIndex_);
     }
     std::weak_ptr<KLVBaseFormViewInput> weakView = view;
     KLVRunOnMainThread([weakView, rose, bar, table, reloadTable] {
@@ -396,7 +410,7 @@ void KLVSpotForecastPresenter::p_didDeselectColumn() {
 
 void KLVSpotForecastPresenter::p_didPressOn10DayHistory() {
     animationType_ = 1;
-    if (state_) state_->isHistoryPageSelected = true;
+    p_changeState([](KLVSpotForecastState& state) { state.isHistoryPageSelected = true; });
     from_ = to_ = 1.0;
     p_log("spot_details_10days_history_opened");
     if (interactor) interactor->moveTo10dHistory();
@@ -404,7 +418,7 @@ void KLVSpotForecastPresenter::p_didPressOn10DayHistory() {
 
 void KLVSpotForecastPresenter::p_didPressOnTodayPage() {
     animationType_ = 2;
-    if (state_) state_->isHistoryPageSelected = false;
+    p_changeState([](KLVSpotForecastState& state) { state.isHistoryPageSelected = false; });
     from_ = to_ = 0;
     p_log("spot_details_current_days_opened");
     if (interactor) interactor->moveToTodayAndFuture();
@@ -419,7 +433,7 @@ void KLVSpotForecastPresenter::p_didChangeHourSettings() {
 
 void KLVSpotForecastPresenter::p_didChangeDetailedUpdatedTime() {
     detailedForecastUpdatedDate_ = !detailedForecastUpdatedDate_;
-    p_reloadWithState(state_);
+    p_reloadWithState(state());
     p_log(detailedForecastUpdatedDate_ ? "spot_details_detailed_updated_time" : "spot_details_simple_updated_time");
 }
 
@@ -429,7 +443,9 @@ void KLVSpotForecastPresenter::p_loadForecast() {
     std::weak_ptr<KLVSpotForecastPresenter> weakSelf = weak_from_this();
     KLVRunOnMainThread([weakSelf] {
         auto self = weakSelf.lock();
-        if (self && self->state_ && self->state_->forecast && self->popupRouter) self->popupRouter->showGlobalThrobber();
+        if (!self || !self->popupRouter) return;
+        const auto state = self->state();
+        if (state && state->forecast) self->popupRouter->showGlobalThrobber();
     });
 }
 
@@ -465,7 +481,7 @@ void KLVSpotForecastPresenter::p_didSelectModel(const std::set<std::string>& ite
     } else if (auto profile = KLVForecastTableProfileIdRef::initWithString(item)) {
         if (profile->isDummy()) {
             p_didPressOnDummyCustomProfile();
-            p_reloadWithState(state_);
+            p_reloadWithState(state());
         } else {
             p_didSelectProfile(profile->id());
         }
@@ -473,14 +489,15 @@ void KLVSpotForecastPresenter::p_didSelectModel(const std::set<std::string>& ite
 }
 
 void KLVSpotForecastPresenter::p_didSelectProfile(const std::string& profileID) {
-    if (!state_) return;
-    for (const auto& profile : state_->profiles) {
+    const auto state = this->state();
+    if (!state) return;
+    for (const auto& profile : state->profiles) {
         if (profile && profile->colorProfileID == profileID) {
             p_selectProfile(profile);
             return;
         }
     }
-    p_reloadWithState(state_);
+    p_reloadWithState(state);
 }
 
 void KLVSpotForecastPresenter::p_selectProfile(const KLVForecastTableProfile::Profile& profile) {
@@ -496,8 +513,9 @@ void KLVSpotForecastPresenter::p_selectProfile(const KLVForecastTableProfile::Pr
 }
 
 void KLVSpotForecastPresenter::p_didPressOnCompare() {
-    if (!state_) return;
-    p_selectProfile(state_->isCompare ? state_->currentProfileNotCompare : state_->compareProfile);
+    const auto state = this->state();
+    if (!state) return;
+    p_selectProfile(state->isCompare ? state->currentProfileNotCompare : state->compareProfile);
 }
 
 void KLVSpotForecastPresenter::p_didPressOnCurrentProfile() {
@@ -522,7 +540,8 @@ void KLVSpotForecastPresenter::p_presentSettings() {
 // --- Routes ------------------------------------------------------------------------------------
 
 void KLVSpotForecastPresenter::p_didPressOnFullscreenMap() {
-    if (!router || !state_) return;
+    const auto state = this->state();
+    if (!router || !state) return;
     std::optional<Date> date;
     if (selectedIndex_) {
         const auto forecast = p_shownForecast();
@@ -531,26 +550,29 @@ void KLVSpotForecastPresenter::p_didPressOnFullscreenMap() {
             forecast->gfsDataItems()[static_cast<std::size_t>(i)])
             date = forecast->gfsDataItems()[static_cast<std::size_t>(i)]->date();
     }
-    router->presentMapFromSpot(p_spot(), date, static_cast<std::uint64_t>(state_->selectedModel));
+    router->presentMapFromSpot(p_spot(), date, static_cast<std::uint64_t>(state->selectedModel));
 }
 
 void KLVSpotForecastPresenter::p_didPressOnChat() {
     if (interactor) interactor->clearChatUnreadCount();
-    if (state_ && !state_->userRegisteredInChats) {
-        state_->userRegisteredInChats = true;
-        p_reloadWithState(state_);
+    auto state = this->state();
+    if (state && !state->userRegisteredInChats) {
+        state = p_changeState([](KLVSpotForecastState& next) { next.userRegisteredInChats = true; });
+        p_reloadWithState(state);
     }
-    if (router && state_) router->showChatForRoom(state_->chatRoom);
+    if (router && state) router->showChatForRoom(state->chatRoom);
 }
 
 void KLVSpotForecastPresenter::p_didPressOnChatButton() {
     if (interactor) interactor->clearChatUnreadCount();
-    if (router && state_) router->showChatForRoom(state_->chatRoom);
+    const auto state = this->state();
+    if (router && state) router->showChatForRoom(state->chatRoom);
 }
 
 void KLVSpotForecastPresenter::p_didPressOnWindAlert() {
     p_log("spot_tap_wind_alert");
-    if (state_ && state_->isWindAlertEnabled) {
+    const auto state = this->state();
+    if (state && state->isWindAlertEnabled) {
         if (interactor) interactor->disabledWindAlert();
     } else if (router) {
         router->presentWindAlertForSpot(p_spot());
@@ -571,20 +593,14 @@ void KLVSpotForecastPresenter::p_didPressOnSpotInfo() {
     p_log("spot_details_tap_on_spot_info", {{"spotID", p_spot().ID}});
     if (interactor) interactor->setIsSpotInfoUsed(true);
     if (router) router->presentSpotInfoForSpot(p_spot());
-    if (state_) {
-        state_->isSpotInfoNewBadge = false;
-        p_reloadWithState(state_);
-    }
+    p_reloadWithState(p_changeState([](KLVSpotForecastState& state) { state.isSpotInfoNewBadge = false; }));
 }
 
 void KLVSpotForecastPresenter::p_openSpotInfoWebWithEvent(const std::string& event) {
     p_log(event, {{"spotID", p_spot().ID}});
     if (interactor) interactor->setIsSpotInfoUsed(true);
     if (router) router->presentWebSpotInfoForSpotId(p_spot().ID);
-    if (state_) {
-        state_->isSpotInfoNewBadge = false;
-        p_reloadWithState(state_);
-    }
+    p_reloadWithState(p_changeState([](KLVSpotForecastState& state) { state.isSpotInfoNewBadge = false; }));
 }
 
 void KLVSpotForecastPresenter::p_didPressOnSpotInfoWeb() {
@@ -596,8 +612,9 @@ void KLVSpotForecastPresenter::p_didPressOnSpotInfoWebEmpty() {
 }
 
 void KLVSpotForecastPresenter::p_presentSpotInfo() {
-    if (p_spot().ID.empty() || !state_) return;
-    switch (state_->spotInfoType) {
+    const auto state = this->state();
+    if (p_spot().ID.empty() || !state) return;
+    switch (state->spotInfoType) {
         case 1: p_didPressOnSpotInfo(); break;
         case 2: p_didPressOnSpotInfoWeb(); break;
         case 3: p_didPressOnSpotInfoWebEmpty(); break;

@@ -2,6 +2,10 @@
 // The spot forecast screen's presenter: turns each state of the interactor into the list's view
 // models, keeps the selection shared by the wind bar, the forecast table and the wind rose, and
 // runs the screen's actions (routes, page, model, profile and time-step changes, events).
+//
+// The presenter's state is immutable once stored: a change takes a copy of the current state, sets
+// what changes and swaps the copy in under the lock, so a rebuild that still reads an older state
+// is never changed under it. A state handed in by the interactor is copied, never edited.
 
 #include <cstdint>
 #include <functional>
@@ -124,7 +128,7 @@ public:
     void formWidgetManagerDidReloadViewModels(KLVFormWidgetManager& manager) override;
 
     // --- Operations.
-    void p_reloadWithState(const std::shared_ptr<KLVSpotForecastState>& state);
+    void p_reloadWithState(const KLVSpotForecastStatePtr& state);
     void p_didChangeSelection(double from, double to, bool reloadTable) override;
     void p_didSelectColumn(std::int64_t index) override;
     void p_didDeselectColumn() override;
@@ -158,7 +162,8 @@ public:
     void p_didPressOnDummyCustomProfile();
 
     // --- Inspection.
-    const std::shared_ptr<KLVSpotForecastState>& state() const { return state_; }
+    // The current state: a snapshot, never changed after it is stored.
+    KLVSpotForecastStatePtr state() const;
     // None before the first state.
     KLVSpotForecastViewState* viewState() { return viewState_ ? &*viewState_ : nullptr; }
     KLVDoubleRange selection() const { return {from_, to_}; }
@@ -189,14 +194,17 @@ private:
     void p_logFirstOpenSpot();
     void p_logOpen();
     void p_recordFlag(const std::string& name, bool on);
-    void p_updateCompareRow(KLVSpotForecastState& state, bool flag);
+    void p_updateCompareRow(KLVSpotForecastState& state, bool flag) const;
+    // Sets `change` on a copy of the current state and swaps the copy in, under the lock; returns
+    // the new state, none (and no change) before the first state.
+    KLVSpotForecastStatePtr p_changeState(const std::function<void(KLVSpotForecastState&)>& change);
     void p_startForecastWidgets();
     KLVSpotForecastWidgetFactory& p_widgetFactory();
     KLVSearchHistoryService& p_searchHistory();
     UserDefaults& p_userDefaults();
 
-    std::recursive_mutex lock_;
-    std::shared_ptr<KLVSpotForecastState> state_;
+    mutable std::mutex lock_;
+    KLVSpotForecastStatePtr state_;  // read and swapped under `lock_` only
     std::optional<KLVSpotForecastViewState> viewState_;
     std::string spotId_;
     double from_ = 0;

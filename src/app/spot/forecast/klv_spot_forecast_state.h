@@ -13,8 +13,8 @@
 // therefore never reach the profile manager's profile, nor the list it stores under
 // "kColorProfilesKey".
 //
-// Threads: assembled on any thread; once handed to the presenter, only the presenter's thread
-// writes it.
+// Threads: assembled on any thread. The presenter never edits a state it holds or is given: it
+// changes a copy and stores it as a `KLVSpotForecastStatePtr` (immutable from then on).
 
 #include <cstdint>
 #include <memory>
@@ -96,5 +96,8 @@ public:
 private:
     Profile selectedProfile_;
 };
+
+// A state as the presenter keeps it: no longer changed.
+using KLVSpotForecastStatePtr = std::shared_ptr<const KLVSpotForecastState>;
 
 }  // namespace kelvra

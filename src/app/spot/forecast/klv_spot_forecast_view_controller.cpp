@@ -1,8 +1,7 @@
+#include "app/analytics/klv_both_loggers.h"
 #include "app/spot/forecast/klv_spot_forecast_view_controller.h"
 
 #include "app/analytics/klv_ab_testing_service.h"
-#include "app/analytics/klv_event_logger.h"
-#include "app/analytics/klv_event_logger_new.h"
 #include "app/core/yq_session.h"
 #include "app/spot/forecast/klv_spot_forecast_identifiers.h"
 #include "app/styles/app_theme.h"
@@ -126,8 +125,7 @@ void KLVSpotForecastViewController::p_logEvent(const std::string& name) {
         logEvent(name);
         return;
     }
-    if (auto logger = KLVEventLogger::logger()) logger->logEvent(name);
-    if (auto logger = KLVEventLoggerNew::logger()) logger->logEvent(name);
+    KLVLogEventOnBothLoggers(name);
 }
 
 void KLVSpotForecastViewController::p_setIdentity(const std::string& name, const std::string& value) {
@@ -135,8 +133,7 @@ void KLVSpotForecastViewController::p_setIdentity(const std::string& name, const
         setIdentity(name, value);
         return;
     }
-    if (auto logger = KLVEventLogger::logger()) logger->setIdentity(name, value);
-    if (auto logger = KLVEventLoggerNew::logger()) logger->setIdentity(name, value);
+    KLVSetIdentityOnBothLoggers(name, value);
 }
 
 }  // namespace kelvra

@@ -1,11 +1,10 @@
+#include "app/analytics/klv_both_loggers.h"
 #include "app/spot/forecast/klv_spot_forecast_wind_rose_builder.h"
 
 #include <array>
 #include <cmath>
 
 #include "app/analytics/klv_ab_testing_service.h"
-#include "app/analytics/klv_event_logger.h"
-#include "app/analytics/klv_event_logger_new.h"
 #include "app/categories/localized_string.h"
 #include "app/core/yq_session.h"
 #include "app/forecast/color_utils.h"
@@ -20,8 +19,7 @@ constexpr std::array<double, 4> kClassColorSpeeds = {3.0, 7.5, 12.0, 20.0};
 
 void recordFlag(const std::string& key, bool value) {
     const std::string text = value ? "1" : "0";
-    KLVEventLogger::logger()->setIdentity(key, text);
-    KLVEventLoggerNew::logger()->setIdentity(key, text);
+    KLVSetIdentityOnBothLoggers(key, text);
 }
 
 }  // namespace

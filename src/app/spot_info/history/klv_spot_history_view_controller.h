@@ -21,7 +21,8 @@ public:
     virtual void configureWithCoordinate(KLVCoordinate2D coordinate) = 0;
 };
 
-class KLVSpotHistoryViewInput : public KLVBaseFormViewInput {
+// A form screen (virtually: the base form screen is its one implementation).
+class KLVSpotHistoryViewInput : public virtual KLVBaseFormViewInput {
 public:
     virtual void setTitle(const std::string& title) = 0;
     virtual void showThrobberInNavBar() = 0;
@@ -57,33 +58,6 @@ public:
     void setTitle(const std::string& title) override;
     void showThrobberInNavBar() override;
     void hideThrobberInNavBar() override;
-    using KLVBaseFormViewController::setViewModels;
-    void setViewModels(const KLVViewModelArray& viewModels) override { KLVBaseFormViewController::setViewModels(viewModels); }
-    void setViewModels(const KLVViewModelArray& viewModels, Completion completion) override {
-        KLVBaseFormViewController::setViewModels(viewModels, std::move(completion));
-    }
-    KLVViewModelArray viewModels() const override { return KLVBaseFormViewController::viewModels(); }
-    void forcedReloadViewModel(const KLVBaseViewModelPtr& viewModel) override {
-        KLVBaseFormViewController::forcedReloadViewModel(viewModel);
-    }
-    void forcedReloadViewModelWithIdentifier(const std::string& identifier) override {
-        KLVBaseFormViewController::forcedReloadViewModelWithIdentifier(identifier);
-    }
-    void replaceAndReloadViewModel(const KLVBaseViewModelPtr& viewModel) override {
-        KLVBaseFormViewController::replaceAndReloadViewModel(viewModel);
-    }
-    void updateBottomGradient() override { KLVBaseFormViewController::updateBottomGradient(); }
-    const std::shared_ptr<KLVFormDDM>& ddm() const override { return KLVBaseFormViewController::ddm(); }
-    void on(const std::string& actionName, const std::string& viewModelID, KLVFormActionBlock block) override {
-        KLVBaseFormViewController::on(actionName, viewModelID, std::move(block));
-    }
-    void on(const std::string& actionName, const std::string& viewModelID, KLVFormActionHandlerPtr handler) override {
-        KLVBaseFormViewController::on(actionName, viewModelID, std::move(handler));
-    }
-    void addAction(const KLVFormActionPtr& action) override { KLVBaseFormViewController::addAction(action); }
-    void addActions(const std::vector<KLVFormActionPtr>& actions) override {
-        KLVBaseFormViewController::addActions(actions);
-    }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;

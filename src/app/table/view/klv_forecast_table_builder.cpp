@@ -1,3 +1,4 @@
+#include "app/analytics/klv_both_loggers.h"
 #include "app/table/view/klv_forecast_table_builder.h"
 
 #include <algorithm>
@@ -5,8 +6,6 @@
 #include <optional>
 
 #include "app/analytics/klv_ab_testing_service.h"
-#include "app/analytics/klv_event_logger.h"
-#include "app/analytics/klv_event_logger_new.h"
 #include "app/categories/localized_string.h"
 #include "app/categories/text_format_helper.h"
 #include "app/core/yq_session.h"
@@ -352,8 +351,7 @@ std::shared_ptr<KLVForecastTableViewModel> KLVForecastTableBuilder::forecastTabl
 
     const bool textOnBlocks = KLVABTestingService::sharedInstance().abTextOnWeatherBlocks();
     const std::string flag = textOnBlocks ? "1" : "0";
-    if (auto logger = KLVEventLogger::logger()) logger->setIdentity("ab_text_on_weather_blocks", flag);
-    if (auto logger = KLVEventLoggerNew::logger()) logger->setIdentity("ab_text_on_weather_blocks", flag);
+    KLVSetIdentityOnBothLoggers("ab_text_on_weather_blocks", flag);
     if (textOnBlocks && textLegendBuilder && viewModel->legendViewModel) {
         viewModel->legendViewModel->textLegendRows = textLegendBuilder->buildLegendRows();
     }

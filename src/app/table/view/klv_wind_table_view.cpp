@@ -1,10 +1,9 @@
+#include "app/analytics/klv_both_loggers.h"
 #include "app/table/view/klv_wind_table_view.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "app/analytics/klv_event_logger.h"
-#include "app/analytics/klv_event_logger_new.h"
 #include "app/styles/app_theme.h"
 #include "app/styles/color_theme.h"
 #include "app/styles/style_values.h"
@@ -378,8 +377,7 @@ void KLVWindTableView::scrollViewDidScroll() {
 
     if (!leftLegendVisible_ && xo <= m) {
         const std::string event = "spot_details_legend_shown_left";
-        if (auto logger = KLVEventLogger::logger()) logger->logEvent(event);
-        if (auto logger = KLVEventLoggerNew::logger()) logger->logEvent(event);
+        KLVLogEventOnBothLoggers(event);
         if (smallLegendHidden_) {
             smallLegendHidden_ = false;
             setNeedsLayout();

@@ -1,10 +1,9 @@
+#include "app/analytics/klv_both_loggers.h"
 #include "app/ui_foundation/transitions/pan_dismiss_animator.h"
 
 #include <cmath>
 
 #include "app/analytics/klv_analytic_events.h"
-#include "app/analytics/klv_event_logger.h"
-#include "app/analytics/klv_event_logger_new.h"
 #include "platform/geometry/color.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/view_controller.h"
@@ -113,8 +112,7 @@ void KLVPanDismissAnimatorInteractive::p_didPan(PanGestureRecognizer& recognizer
             isInteractive_ = false;
             if (recognizer.state() == GestureRecognizerState::Ended && progress > kFinishThreshold) {
                 finishInteractiveTransition();
-                KLVEventLogger::logger()->logEvent(KLVAnalyticEventsReports::closeWithPan());
-                KLVEventLoggerNew::logger()->logEvent(KLVAnalyticEventsReports::closeWithPan());
+                KLVLogEventOnBothLoggers(KLVAnalyticEventsReports::closeWithPan());
             } else {
                 cancelInteractiveTransition();
             }

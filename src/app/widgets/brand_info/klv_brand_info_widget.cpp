@@ -1,10 +1,9 @@
+#include "app/analytics/klv_both_loggers.h"
 #include "app/widgets/brand_info/klv_brand_info_widget.h"
 
 #include <nlohmann/json.hpp>
 
 #include "app/analytics/klv_analytic_events.h"
-#include "app/analytics/klv_event_logger.h"
-#include "app/analytics/klv_event_logger_new.h"
 #include "app/analytics/klv_log.h"
 #include "app/form/cells/text/klv_formatted_label_cell.h"
 #include "app/ui_foundation/screens/web_view_view_controller.h"
@@ -69,8 +68,7 @@ void KLVBrandInfoWidgetRouter::showWeb(const std::string& url) {
 
 KLVBrandInfoWidgetPresenter::KLVBrandInfoWidgetPresenter() {
     logEvent = [](const std::string& name, const nlohmann::json& parameters) {
-        KLVEventLogger::logger()->logEvent(name, parameters);
-        KLVEventLoggerNew::logger()->logEvent(std::optional<std::string>(name), parameters);
+        KLVLogEventOnBothLoggers(name, parameters);
     };
 }
 

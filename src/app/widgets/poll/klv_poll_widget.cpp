@@ -1,7 +1,6 @@
+#include "app/analytics/klv_both_loggers.h"
 #include "app/widgets/poll/klv_poll_widget.h"
 
-#include "app/analytics/klv_event_logger.h"
-#include "app/analytics/klv_event_logger_new.h"
 #include "app/analytics/klv_log.h"
 #include "app/categories/foundation_helpers.h"
 #include "app/core/klv_run_on_main_thread.h"
@@ -32,8 +31,7 @@ bool pollHasHelpPage(const KLVPoll& poll) { return poll.helpActionTitle && poll.
 
 KLVPollEventLog KLVPollStandardEventLog() {
     return [](const std::string& name) {
-        KLVEventLogger::logger()->logEvent(name);
-        KLVEventLoggerNew::logger()->logEvent(std::optional<std::string>(name));
+        KLVLogEventOnBothLoggers(name);
     };
 }
 

@@ -1,3 +1,4 @@
+#include "app/analytics/klv_both_loggers.h"
 #include "app/widgets/snow/klv_snow_widget_view_models_builder.h"
 
 #include <cmath>
@@ -5,8 +6,6 @@
 #include <limits>
 
 #include "app/analytics/klv_ab_testing_service.h"
-#include "app/analytics/klv_event_logger.h"
-#include "app/analytics/klv_event_logger_new.h"
 #include "app/categories/text_format_helper.h"
 #include "app/core/yq_session.h"
 #include "app/form/cells/components/klv_throbber_cell.h"
@@ -79,8 +78,7 @@ KLVBaseViewModelPtr KLVSnowWidgetViewModelsBuilder::snowWidgetViewModelForState(
     if (services_.setUserProperty) {
         services_.setUserProperty("ab_wind_alert_on_rose_of_wind", flag);
     } else {
-        KLVEventLogger::logger()->setIdentity("ab_wind_alert_on_rose_of_wind", flag);
-        KLVEventLoggerNew::logger()->setIdentity("ab_wind_alert_on_rose_of_wind", flag);
+        KLVSetIdentityOnBothLoggers("ab_wind_alert_on_rose_of_wind", flag);
     }
     widget->shouldShowWindAlertButton = windAlert;
 

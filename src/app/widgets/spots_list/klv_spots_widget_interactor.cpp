@@ -12,7 +12,7 @@
 #include "app/core/yq_session.h"
 #include "app/data/klv_spot_data_source.h"
 #include "app/data/klv_web_request.h"
-#include "app/reports/klv_weather_report_service.h"
+#include "app/reports/model/klv_weather_report_service.h"
 #include "app/search/klv_apple_places_search_service.h"
 #include "app/search/klv_favorite_manager.h"
 #include "platform/foundation/dispatch.h"

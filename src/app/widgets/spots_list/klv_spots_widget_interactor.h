@@ -26,7 +26,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "app/reports/klv_weather_report.h"
+#include "app/reports/model/klv_weather_report.h"
 #include "app/search/model/klv_spot_view_model.h"
 #include "app/widgets/spots_list/klv_spots_widget_configuration.h"
 #include "app/widgets/spots_list/klv_spots_widget_state.h"

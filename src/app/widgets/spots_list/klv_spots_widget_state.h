@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/reports/klv_weather_report.h"
+#include "app/reports/model/klv_weather_report.h"
 #include "app/search/model/klv_spot_view_model.h"
 
 namespace kelvra {

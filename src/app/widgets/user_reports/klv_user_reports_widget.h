@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/accounts/klv_profile_manager.h"
-#include "app/reports/klv_weather_report.h"
+#include "app/reports/model/klv_weather_report.h"
 #include "app/widgets/spots_list/klv_spots_widget_presenter.h"
 #include "platform/foundation/error.h"
 

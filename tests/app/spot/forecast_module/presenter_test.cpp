@@ -402,22 +402,26 @@ TEST_F(SpotForecastPresenterTest, ChatWindAlertAndSpotInfoRoutes) {
     presenter->didLoadState(state);
     const auto first = shownForecast();
     view->send("didSelect", "forecast-chat");  // the button leaves the flag alone
-    EXPECT_FALSE(state->userRegisteredInChats);
+    EXPECT_FALSE(presenter->state()->userRegisteredInChats);
     EXPECT_EQ(shownForecast(), first);
     view->send("pressOnChat", "forecast-rose");
-    EXPECT_TRUE(state->userRegisteredInChats);
+    EXPECT_TRUE(presenter->state()->userRegisteredInChats);
+    EXPECT_FALSE(state->userRegisteredInChats);  // on a copy: the given state is left as it was
     EXPECT_NE(shownForecast(), first);  // rebuilt before the chat opens
 
     view->reloaded.clear();
     view->send("checkboxChangedValue", "forecast-windAlert", true);
-    state->isWindAlertEnabled = true;
+    auto alerted = stateWith(10);
+    alerted->isWindAlertEnabled = true;
+    alerted->isSpotInfoNewBadge = true;
+    alerted->spotInfoType = 2;
+    presenter->didLoadState(alerted);
     view->send("checkboxChangedValue", "forecast-windAlert", false);
     EXPECT_EQ(view->reloaded, (std::vector<std::string>{"forecast-windAlert", "forecast-windAlert"}));
 
-    state->isSpotInfoNewBadge = true;
-    state->spotInfoType = 2;
     view->send("carouselDidPressOnItem", "forecast-spot-photo-gallery-widget-carousel");
-    EXPECT_FALSE(state->isSpotInfoNewBadge);
+    EXPECT_FALSE(presenter->state()->isSpotInfoNewBadge);
+    EXPECT_TRUE(alerted->isSpotInfoNewBadge);
     EXPECT_EQ(router->calls, (std::vector<std::string>{"chat", "chat", "wind alert", "spot web 42"}));
     EXPECT_EQ(std::count(interactor->calls.begin(), interactor->calls.end(), "disable alert"), 1);
     EXPECT_NE(std::find(events.begin(), events.end(), "spot_details_tap_on_spot_info_web {\"spotID\":\"42\"}"),
@@ -539,8 +543,10 @@ TEST_F(SpotForecastPresenterTest, CompareRowUnderTheTableFollowsTheFlag) {
         state->selectedProfile()->type = c.profileType;
         state->isCompare = c.isCompare;
         state->selectedModel = c.model;
+        const auto given = state->selectedProfile()->tableRows;
         presenter->didLoadState(state);
-        EXPECT_EQ(state->selectedProfile()->tableRows, c.expected);
+        EXPECT_EQ(presenter->state()->selectedProfile()->tableRows, c.expected);
+        EXPECT_EQ(state->selectedProfile()->tableRows, given);  // the rows change on the presenter's copy
     }
     presenter->abCompareUnderTable = nullptr;  // off
     presenter->hideMenuUnderTable = [] { return true; };
@@ -557,7 +563,8 @@ TEST_F(SpotForecastPresenterTest, RebuildsOnTheMainThreadAndLogsItsTime) {
     std::thread([&] { presenter->didLoadState(state); }).join();
     EXPECT_EQ(presenter->state(), nullptr);
     MainQueue::shared().drain();
-    EXPECT_EQ(presenter->state(), state);
+    ASSERT_NE(presenter->state(), nullptr);
+    EXPECT_EQ(presenter->state()->forecast, state->forecast);
     KlvLog::setDefault(nullptr);
 
     // The form builder measures its parts too; the presenter's lines close the rebuild (the

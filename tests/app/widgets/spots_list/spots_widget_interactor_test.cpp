@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/data/klv_web_request.h"
-#include "app/reports/klv_weather_report_service.h"
+#include "app/reports/model/klv_weather_report_service.h"
 #include "app/search/klv_apple_places_search_service.h"
 #include "app/widgets/spots_list/klv_spots_widget_interactor.h"
 #include "devbackend_fixture.h"

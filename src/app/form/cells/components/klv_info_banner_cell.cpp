@@ -75,10 +75,6 @@ void KLVInfoBannerCell::registerRow(KLVFormSectionControllerBuilder& builder) {
     builder.registerSectionControlerClass<KLVInfoBannerSectionController, KLVInfoBannerViewModel>();
 }
 
-void KLVInfoBannerCell::registerDefaultRow() {
-    KLVFormSectionControllerBuilder::addDefaultRegistration(&KLVInfoBannerCell::registerRow);
-}
-
 void KLVInfoBannerCell::reload() {
     const auto& vm = viewModel();
     const auto s = style();

@@ -41,9 +41,7 @@ class KLVInfoBannerCell : public KLVFormCell<KLVInfoBannerViewModel, KLVInfoBann
 public:
     KLVInfoBannerCell();
 
-    // Adds the banner's row and section controller to every default registry made afterwards
-    // (start-up).
-    static void registerDefaultRow();
+    // The banner's row and section controller (every default registry of the kit holds them).
     static void registerRow(KLVFormSectionControllerBuilder& builder);
 
     const std::shared_ptr<KLVBackgroundContentView>& bgContentView() const { return bgContentView_; }

@@ -21,7 +21,8 @@ inline constexpr const char* KLVWelcomeOnboardingSpaceID = "KLVWelcomeOnboarding
 inline constexpr const char* KLVWelcomeOnboardingHeaderID = "KLVWelcomeOnboardingHeaderID";
 inline constexpr const char* KLVWelcomeOnboardingNextButtonID = "KLVWelcomeOnboardingNextButtonID";
 
-class KlvWelcomeOnboardingViewInput : public KLVBaseFormViewInput {
+// A form screen (virtually: the base form screen is its one implementation).
+class KlvWelcomeOnboardingViewInput : public virtual KLVBaseFormViewInput {
 public:
     virtual bool eventHasBeenSent() const = 0;
     virtual void setEventHasBeenSent(bool sent) = 0;
@@ -83,35 +84,6 @@ public:
     std::shared_ptr<void> tutorialStepOutput() const override { return output; }
     std::shared_ptr<KLVTutorialStepInput> tutorialStepInput() const override;
     std::string debugName() const override { return "KlvWelcomeOnboardingViewController"; }
-
-    // --- KLVBaseFormViewInput, as the base screen has it.
-    using KLVBaseFormViewController::setViewModels;
-    void setViewModels(const KLVViewModelArray& viewModels, Completion completion) override {
-        KLVBaseFormViewController::setViewModels(viewModels, std::move(completion));
-    }
-    void setViewModels(const KLVViewModelArray& viewModels) override { KLVBaseFormViewController::setViewModels(viewModels); }
-    KLVViewModelArray viewModels() const override { return KLVBaseFormViewController::viewModels(); }
-    void forcedReloadViewModel(const KLVBaseViewModelPtr& viewModel) override {
-        KLVBaseFormViewController::forcedReloadViewModel(viewModel);
-    }
-    void forcedReloadViewModelWithIdentifier(const std::string& identifier) override {
-        KLVBaseFormViewController::forcedReloadViewModelWithIdentifier(identifier);
-    }
-    void replaceAndReloadViewModel(const KLVBaseViewModelPtr& viewModel) override {
-        KLVBaseFormViewController::replaceAndReloadViewModel(viewModel);
-    }
-    void updateBottomGradient() override { KLVBaseFormViewController::updateBottomGradient(); }
-    const std::shared_ptr<KLVFormDDM>& ddm() const override { return KLVBaseFormViewController::ddm(); }
-    void on(const std::string& actionName, const std::string& viewModelID, KLVFormActionBlock block) override {
-        KLVBaseFormViewController::on(actionName, viewModelID, std::move(block));
-    }
-    void on(const std::string& actionName, const std::string& viewModelID, KLVFormActionHandlerPtr handler) override {
-        KLVBaseFormViewController::on(actionName, viewModelID, std::move(handler));
-    }
-    void addAction(const KLVFormActionPtr& action) override { KLVBaseFormViewController::addAction(action); }
-    void addActions(const std::vector<KLVFormActionPtr>& actions) override {
-        KLVBaseFormViewController::addActions(actions);
-    }
 
 private:
     void p_setupBackground() override;

@@ -1,10 +1,9 @@
+#include "app/analytics/klv_both_loggers.h"
 #include "app/spot/forecast/cells/klv_map_rose_cell.h"
 
 #include <algorithm>
 #include <any>
 
-#include "app/analytics/klv_event_logger.h"
-#include "app/analytics/klv_event_logger_new.h"
 #include "app/core/yq_session.h"
 #include "app/form/klv_form_section_controller_builder.h"
 #include "app/styles/app_theme.h"
@@ -56,8 +55,7 @@ SpotDetailWindRoseCell::SpotDetailWindRoseCell(const Rect& frame, std::shared_pt
     });
     chatButton_->setContentEdgeInsets(EdgeInsets{8, 6, 6, 5});
     mapButton_ = p_mapButtonWithImage("main_map", [this] {
-        KLVEventLogger::logger()->logEvent(kMapButtonEvent);
-        KLVEventLoggerNew::logger()->logEvent(std::string(kMapButtonEvent));
+        KLVLogEventOnBothLoggers(kMapButtonEvent);
         if (delegate_) delegate_->windRoseCellDidPressOnMapButton(*this);
     });
     windAlertButton_ = p_mapButtonWithImage("spot_details_map_wind_alert_btn", [this] {

@@ -1,4 +1,4 @@
-#include "app/reports/klv_weather_report_mapper.h"
+#include "app/reports/model/klv_weather_report_mapper.h"
 
 #include <array>
 #include <charconv>

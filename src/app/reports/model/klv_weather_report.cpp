@@ -1,4 +1,4 @@
-#include "app/reports/klv_weather_report.h"
+#include "app/reports/model/klv_weather_report.h"
 
 #include "app/categories/foundation_helpers.h"
 #include "app/forecast/gfs_data_storage.h"

@@ -14,8 +14,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "app/reports/klv_weather_report.h"
-#include "app/reports/klv_weather_report_mapper.h"
+#include "app/reports/model/klv_weather_report.h"
+#include "app/reports/model/klv_weather_report_mapper.h"
 #include "platform/foundation/error.h"
 #include "platform/graphics/image.h"
 

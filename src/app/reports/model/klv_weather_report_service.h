@@ -16,8 +16,8 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "app/data/klv_ttl_cache.h"
-#include "app/reports/klv_weather_report.h"
-#include "app/reports/klv_weather_report_api_service.h"
+#include "app/reports/model/klv_weather_report.h"
+#include "app/reports/model/klv_weather_report_api_service.h"
 #include "app/ui_foundation/delegate_proxies.h"
 #include "platform/foundation/error.h"
 

@@ -1,4 +1,4 @@
-#include "app/reports/klv_weather_report_api_service.h"
+#include "app/reports/model/klv_weather_report_api_service.h"
 
 #include <nlohmann/json.hpp>
 
