@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <fstream>
@@ -153,6 +154,9 @@ TEST_F(StartScreen, ShowsTheHomeScreenInTheSideMenuContainer) {
 // Screens that never settle (the map's wind animation, a load tried again every few seconds)
 // still have their picture written within 20 s.
 TEST_F(StartScreen, APictureOfAScreenThatNeverSettlesIsWrittenWithin20Seconds) {
+    // A bound on the real clock holds only on a machine that is not busy with other tests: the
+    // suite runs this one alone (host.unsettled_screenshot_within_20s, which sets the variable).
+    if (std::getenv("KELVRA_TIMED_ALONE") == nullptr) GTEST_SKIP() << "runs alone as host.unsettled_screenshot_within_20s";
     const std::vector<std::vector<std::string>> starts = {
         {"kelvraapp://open?action=map"},
         {"--catalogue", "add-report:from-home-map"},
