@@ -234,7 +234,7 @@ void KLVAuthenticationManager::setUserData(const std::optional<nlohmann::json>& 
     try {
         text = userData->dump();
     } catch (const nlohmann::json::exception& e) {
-        KLVLogMessage(2, __func__, nullptr, "Failed to serialize user data: %@", e.what());
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Failed to serialize user data: %@", e.what());
         return;
     }
     defaults_.setString(kUserDataJSONKey, std::move(text));
@@ -250,13 +250,13 @@ std::optional<nlohmann::json> KLVAuthenticationManager::userData() const {
 }
 
 void KLVAuthenticationManager::updateUserData(const nlohmann::json& userData) {
-    KLVLogMessage(1, __func__, nullptr, "Update userData %@", withoutIdentity(userData).dump());
+    KLVLogMessage(KlgLogLevel::info, __func__, nullptr, "Update userData %@", withoutIdentity(userData).dump());
     // A reply with values of the wrong types would clear the names and flags the record holds:
     // the record stays as it is.
     if (const auto mistyped = KLVUser::mistypedKeys(userData); !mistyped.empty()) {
         std::string keys;
         for (const auto& key : mistyped) keys += (keys.empty() ? "" : ", ") + key;
-        KLVLogMessage(2, __func__, nullptr, "Account reply not applied: wrong types for %@", keys);
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Account reply not applied: wrong types for %@", keys);
         return;
     }
     bool wasLocal = false;
@@ -294,7 +294,7 @@ std::optional<nlohmann::json> KLVAuthenticationManager::parseUserData(const std:
 }
 
 void KLVAuthenticationManager::completeLoginWithUserData(const std::optional<nlohmann::json>& userObject) {
-    KLVLogMessage(1, __func__, nullptr, "Did login with data %@",
+    KLVLogMessage(KlgLogLevel::info, __func__, nullptr, "Did login with data %@",
                   userObject ? withoutIdentity(*userObject).dump() : std::string("(null)"));
     if (userObject) updateUserData(nlohmann::json{{"userData", *userObject}});
     auto backend = p_backend();

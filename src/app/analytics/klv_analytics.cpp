@@ -102,7 +102,7 @@ KLVAnalyticsTimeEventWrapper::KLVAnalyticsTimeEventWrapper(std::shared_ptr<KLVAn
 
 void KLVAnalyticsTimeEventWrapper::log(const KLVAnalyticsEventPtr& event) {
     if (event && dynamic_cast<const KLVAnalyticsTimeEvent*>(event.get())) {
-        KLVLogMessage(1, __func__, "", "TIME_EVENT %@", event->description());
+        KLVLogMessage(KlgLogLevel::info, __func__, "", "TIME_EVENT %@", event->description());
         if (timeEventWorker_) timeEventWorker_->sendEvent(event);
         return;
     }

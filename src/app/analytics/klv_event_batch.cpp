@@ -60,7 +60,7 @@ nlohmann::json KLVEventsBatchBody(const std::vector<KqsKelvraEventQuery>& events
         if (event.params.is_object() && isWritable(event.params)) {
             item["params"] = event.params;
         } else if (!event.params.is_null()) {
-            KLVLogMessage(2, __func__, "", "Event %@: parameters are not a JSON dictionary, left out", name);
+            KLVLogMessage(KlgLogLevel::error, __func__, "", "Event %@: parameters are not a JSON dictionary, left out", name);
         }
         list.push_back(std::move(item));
     }

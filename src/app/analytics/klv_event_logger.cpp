@@ -41,7 +41,7 @@ void KLVEventLogger::logEventObj(const KLVAnalyticsEventPtr& event) { analyticsM
 
 void KLVEventLogger::setIdentity(const std::optional<std::string>& name, const std::optional<std::string>& value) {
     if (!name || !value) return;
-    KLVLogMessage(1, __func__, "", "set identity %@ = %@", *name, *value);
+    KLVLogMessage(KlgLogLevel::info, __func__, "", "set identity %@ = %@", *name, *value);
     ProductAnalyticsClient::shared()->identifySet(*name, *value);
 }
 
@@ -76,7 +76,7 @@ void KLVEventLogger::logNewUserWithTags(const std::optional<std::string>& tags,
 
     // User defaults write through at once, before the delayed event is logged.
     if (auto written = store.setInteger(kIsNewUserEventSentKey, 1); !written) {
-        KLVLogMessage(2, __func__, "", "Can't store %@: %@", kIsNewUserEventSentKey, written.error().description);
+        KLVLogMessage(KlgLogLevel::error, __func__, "", "Can't store %@: %@", kIsNewUserEventSentKey, written.error().description);
     }
 }
 

@@ -43,7 +43,7 @@ void send(const char* operation, const std::optional<std::string>& name, const s
         sender = identitySender();
     }
     if (!sender) {
-        KLVLogMessage(0, __func__, "", "No backend for the identity %@", *name);
+        KLVLogMessage(KlgLogLevel::debug, __func__, "", "No backend for the identity %@", *name);
         return;
     }
     sender(operation, *name, value.value_or(std::string()));
@@ -111,7 +111,7 @@ void KLVEventLoggerNew::setDefaultUserIdentities() {
 }
 
 void KLVEventLoggerNew::setIdentities(const std::optional<nlohmann::ordered_json>& identities) {
-    KLVLogMessage(1, __func__, "", "setIdentities %@", identities ? identities->dump() : std::string("(null)"));
+    KLVLogMessage(KlgLogLevel::info, __func__, "", "setIdentities %@", identities ? identities->dump() : std::string("(null)"));
     if (!identities) return;
     const auto userID = KLVAnalyticsSession::userID();
     if (!userID) return;
@@ -121,21 +121,21 @@ void KLVEventLoggerNew::setIdentities(const std::optional<nlohmann::ordered_json
         sender = identitiesSender();
     }
     if (!sender) {
-        KLVLogMessage(0, __func__, "", "No backend for the identities");
+        KLVLogMessage(KlgLogLevel::debug, __func__, "", "No backend for the identities");
         return;
     }
     sender(*identities, *userID, [](const std::optional<Error>& error) {
         if (error) {
-            KLVLogMessage(2, __func__, "", "SetIdentities: %@", error->description);
+            KLVLogMessage(KlgLogLevel::error, __func__, "", "SetIdentities: %@", error->description);
         } else {
-            KLVLogMessage(0, __func__, "", "SetIdentities: success");
+            KLVLogMessage(KlgLogLevel::debug, __func__, "", "SetIdentities: success");
         }
     });
 }
 
 void KLVEventLoggerNew::setIdentity(const std::optional<std::string>& name, const std::optional<std::string>& value) {
     if (!name) return;
-    KLVLogMessage(1, __func__, "", "SetIdentity %@ => %@", *name, value.value_or(std::string()));
+    KLVLogMessage(KlgLogLevel::info, __func__, "", "SetIdentity %@ => %@", *name, value.value_or(std::string()));
     send(kSetUserIdentityOperation, name, value);
 }
 
@@ -216,7 +216,7 @@ void KLVEventLoggerNew::logNewUserWithTags(const std::optional<std::string>& tag
     logEvent(std::string("new_user"), params);
 
     if (auto written = store.setInteger(kIsNewUserEventSentKey, 1); !written) {
-        KLVLogMessage(2, __func__, "", "Can't store %@: %@", kIsNewUserEventSentKey, written.error().description);
+        KLVLogMessage(KlgLogLevel::error, __func__, "", "Can't store %@: %@", kIsNewUserEventSentKey, written.error().description);
     }
 }
 
@@ -224,7 +224,7 @@ void KLVEventLoggerNew::logEvent(const std::optional<std::string>& name) { logEv
 
 void KLVEventLoggerNew::logEvent(const std::optional<std::string>& name, const nlohmann::json& params) {
     const std::string eventName = name.value_or(std::string());
-    KLVLogMessage(1, __func__, "", "Log event %@, params %@", eventName, params.is_null() ? "(null)" : params.dump());
+    KLVLogMessage(KlgLogLevel::info, __func__, "", "Log event %@, params %@", eventName, params.is_null() ? "(null)" : params.dump());
     EventSink sink;
     {
         std::lock_guard lock(loggerHooksMutex());
@@ -233,7 +233,7 @@ void KLVEventLoggerNew::logEvent(const std::optional<std::string>& name, const n
     if (sink) {
         sink(eventName, Date::now(), params);
     } else {
-        KLVLogMessage(0, __func__, "", "No backend for the event %@", eventName);
+        KLVLogMessage(KlgLogLevel::debug, __func__, "", "No backend for the event %@", eventName);
     }
     std::shared_ptr<KLVEventLoggerNewDelegate> delegate;
     {

@@ -233,26 +233,26 @@ void KLVInstallSystemLog(const std::string& subsystem) {
 }
 
 void KLVRouteServiceDebugLog() {
-    setServiceDebugLogSink([](const std::string& line) { KLVLogMessage(0, __func__, "", "%@", line); });
+    setServiceDebugLogSink([](const std::string& line) { KLVLogMessage(KlgLogLevel::debug, __func__, "", "%@", line); });
     setDiagnosticLogSink([](DiagnosticLevel level, const std::string& line) {
-        KLVLogMessage(level == DiagnosticLevel::error ? 2 : level == DiagnosticLevel::info ? 1 : 0, __func__, "",
+        KLVLogMessage(level == DiagnosticLevel::error  ? KlgLogLevel::error
+                      : level == DiagnosticLevel::info ? KlgLogLevel::info
+                                                       : KlgLogLevel::debug,
+                      __func__, "",
                       "%@", line);
     });
 }
 
 // ---- the log function
 
-void KLVLogMessageArgs(int level, const char* /*function*/, const char* /*tag*/, const char* format,
+void KLVLogMessageArgs(KlgLogLevel level, const char* /*function*/, const char* /*tag*/, const char* format,
                        std::span<const FormatArg> args) {
     if (format == nullptr) return;
-    const KlgLogLevel logLevel = level == 2 ? KlgLogLevel::error
-                                 : level == 1 ? KlgLogLevel::info
-                                              : KlgLogLevel::debug;
-    KlvLog::defaultLog()->log(KlgLogEventDefault(logLevel, stringWithFormat(format, args)));
+    KlvLog::defaultLog()->log(KlgLogEventDefault(level, stringWithFormat(format, args)));
 }
 
 void KLVLogError(const Error& error) {
-    KLVLogMessage(2, nullptr, "", "%@", error.description);
+    KLVLogMessage(KlgLogLevel::error, nullptr, "", "%@", error.description);
     CrashReporter::shared()->recordError(error);
 }
 

@@ -196,15 +196,14 @@ void KLVInstallSystemLog(const std::string& subsystem = "kelvrapro");
 // level, and the diagnostic lines of platform/foundation (diagnostic_log.h) at their own level.
 void KLVRouteServiceDebugLog();
 
-// The log function. `level` 2 is error, 1 info, anything else debug. `function` and `tag` are
-// accepted and not used. A null `format` logs nothing; otherwise the message is `format` filled
+// The log function. `function` and `tag` are accepted and not used. A null `format` logs nothing; otherwise the message is `format` filled
 // with `args` (printf-style with "%@", see platform/foundation/format.h) and goes to the default
 // area.
-void KLVLogMessageArgs(int level, const char* function, const char* tag, const char* format,
+void KLVLogMessageArgs(KlgLogLevel level, const char* function, const char* tag, const char* format,
                        std::span<const FormatArg> args);
 
 template <typename... Args>
-void KLVLogMessage(int level, const char* function, const char* tag, const char* format, Args&&... args) {
+void KLVLogMessage(KlgLogLevel level, const char* function, const char* tag, const char* format, Args&&... args) {
     if (format == nullptr) return;
     const std::array<FormatArg, sizeof...(Args)> list{FormatArg(std::forward<Args>(args))...};
     KLVLogMessageArgs(level, function, tag, format, std::span<const FormatArg>(list.data(), list.size()));

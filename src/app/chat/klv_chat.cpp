@@ -103,7 +103,7 @@ void KLVChat::p_authStateChanged() {
 }
 
 void KLVChat::reloginAndUpdateMe() {
-    KLVLogMessage(0, __func__, nullptr, "reloginAndUpdateMe");
+    KLVLogMessage(KlgLogLevel::debug, __func__, nullptr, "reloginAndUpdateMe");
     me_.reset();
     const auto userID = services_.sessionUserID ? services_.sessionUserID() : std::nullopt;
     if (services_.authService && userID) services_.authService->anonymouseLoginWithUserId(*userID);

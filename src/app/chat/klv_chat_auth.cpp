@@ -31,7 +31,7 @@ void KLVAuthDBService::write(std::optional<std::string>& held, const char* key,
     held = value;
     const auto written = value ? store_.setString(key, *value) : store_.remove(key);
     // The reason names the file only, never the value.
-    if (!written) KLVLogMessage(2, __func__, nullptr, "Can't store chat token: %@", written.error().description);
+    if (!written) KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Can't store chat token: %@", written.error().description);
 }
 
 // --- KLVAuthAPIRequestBuilder ----------------------------------------------------------------------
@@ -43,7 +43,7 @@ Result<net::URLRequest> KLVAuthAPIRequestBuilder::request(const std::string& end
     auto text = KLVCompactJSONString(body);
     if (!text) {
         // The error alone: the body holds the user id, a password or a token.
-        KLVLogMessage(2, __func__, nullptr, "Can't serialize JSON Body %@", text.error().description);
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Can't serialize JSON Body %@", text.error().description);
         return text.error();
     }
     request->httpMethod = "POST";
@@ -173,7 +173,7 @@ void KLVAuthService::p_needRelogin() {
     if (reloginTimer_) return;  // one is asked for already
     if (reloginTries_ >= kMaxReloginTries) {
         if (!gaveUpLogged_)
-            KLVLogMessage(2, __func__, nullptr, "Chat sign-in brought no usable token %ld times: no more tries until the next start or user action",
+            KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Chat sign-in brought no usable token %ld times: no more tries until the next start or user action",
                           static_cast<long>(reloginTries_));
         gaveUpLogged_ = true;
         return;
@@ -221,7 +221,7 @@ void KLVAuthService::p_didReceive(const std::optional<KLVAuthAPIResponse>& respo
 
 void KLVAuthService::p_didFail(const Error& error) {
     // The error's own text only: it never carries a token.
-    KLVLogMessage(2, __func__, nullptr, "Can't update AUTH tokens %@", error.description);
+    KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Can't update AUTH tokens %@", error.description);
     if (klvChat_isUnathorized(error)) {
         p_setUpdating(false);
         dbService_->setToken(std::nullopt);

@@ -62,7 +62,7 @@ void KLVChatWebQueryOperation::main() {
         if (reply.object && reply.object->is_object()) {
             object = *reply.object;
         } else {
-            KLVLogMessage(2, __func__, nullptr, "Backend response is not dictionary! %@, for request %@",
+            KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Backend response is not dictionary! %@, for request %@",
                           reply.object ? std::string(reply.object->type_name()) : std::string("(empty body)"), description);
         }
         self->p_complete(delegate->operationParseWebResponse(*self, object));
@@ -142,7 +142,7 @@ Result<net::URLRequest> KLVChatWebQueryExecutor::operationURLRequestForQuery(KLV
 Result<KLVChatResponseRef> KLVChatWebQueryExecutor::operationParseWebResponse(KLVChatWebQueryOperation& operation,
                                                                               const nlohmann::json& reply) {
     if (auto error = errorParser_.parseErrorFromBackendObject(reply)) {
-        KLVLogMessage(2, __func__, nullptr, "Can't execute query %@, error %@", operation.query()->description(),
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Can't execute query %@, error %@", operation.query()->description(),
                       error->description);
         return *error;
     }
@@ -163,7 +163,7 @@ void KLVChatWebQueryExecutor::operationDidFail(KLVChatWebQueryOperation& operati
         p_enqueue(operation.query(), operation.attemptsCount() + 1);
         return;
     }
-    KLVLogMessage(2, __func__, nullptr, "Fail query %@ with error %@ attemptsCount %ld", operation.query()->description(),
+    KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Fail query %@ with error %@ attemptsCount %ld", operation.query()->description(),
                   error.description, static_cast<long>(operation.attemptsCount()));
     operation.query()->reject(error);
 }

@@ -32,7 +32,7 @@ std::optional<store::ObjectDatabase> chatStorageOpen(const std::filesystem::path
     configuration.objectClasses = {&store::entitySchema<KLVChatMessageRealmModel>()};
     auto db = store::ObjectDatabase::open(configuration);
     if (!db) {
-        KLVLogMessage(2, __func__, nullptr, "Can't open realm %@", fileURL.string());
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Can't open realm %@", fileURL.string());
         return std::nullopt;
     }
     return std::move(*db);
@@ -48,7 +48,7 @@ void KLVChatMessageRealmModel::setupWithMessage(const KLVChatMessage& message, c
         jsonData = store::Blob(text.begin(), text.end());
     } catch (const nlohmann::json::exception& e) {
         // Invalid UTF-8 in a text: the entity is kept without its JSON.
-        KLVLogMessage(2, __func__, nullptr, "Can't serialize message %@", std::string(e.what()));
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Can't serialize message %@", std::string(e.what()));
         jsonData.reset();
     }
 }

@@ -71,7 +71,7 @@ std::optional<KLVChatMessageImageAttachment> KLVChatMessageAttachmentParser::att
         auto originalRef = KLVImageRefUrl::refWithLink(*url);
         if (previewRef && originalRef) return KLVChatMessageImageAttachment::attachWithId(id, previewRef, originalRef);
     }
-    KLVLogMessage(2, __func__, nullptr, "Can't parse this attachments %@", KLVDescription(object));
+    KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Can't parse this attachments %@", KLVDescription(object));
     return std::nullopt;
 }
 

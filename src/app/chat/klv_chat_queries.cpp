@@ -58,7 +58,7 @@ Result<std::string> KLVChatAPIChatQuery::chatPath(const std::string& suffix) con
 }
 
 KLVChatAPIGetMessagesQuery::~KLVChatAPIGetMessagesQuery() {
-    KLVLogMessage(0, __func__, nullptr, "dealloc %@", description());
+    KLVLogMessage(KlgLogLevel::debug, __func__, nullptr, "dealloc %@", description());
 }
 
 Result<KLVWebRequestRef> KLVChatAPIGetMessagesQuery::httpRequestWithBaseURL(const std::string& baseURL) const {
@@ -156,13 +156,13 @@ Result<KLVWebRequestRef> KLVChatAPIUploadFileQuery::httpRequestWithBaseURL(const
     // request that would read as success.
     auto local = std::dynamic_pointer_cast<KLVImageRefImage>(attachment_.originalImage);
     if (!local) {
-        KLVLogMessage(2, __func__, nullptr, "Unsupported imageRef %@", description());
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Unsupported imageRef %@", description());
         return klvChat_invalidRequestError("Unsupported imageRef");
     }
     std::optional<Image> image = local->image();
     if (!image && !local->imageName().empty()) image = Image::named(local->imageName());
     if (!image || image->isNull()) {
-        KLVLogMessage(2, __func__, nullptr, "Image for upload is nil %@", description());
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Image for upload is nil %@", description());
         return klvChat_invalidRequestError("Image for upload is nil");
     }
     std::vector<KLVWebRequestPOSTFormDataField> fields;

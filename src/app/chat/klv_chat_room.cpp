@@ -12,7 +12,7 @@ void KLVChatRoomEventProducer::p_post(const std::vector<std::string>& keys) {
     auto event = std::make_shared<const KLVChatNewMessageEvent>(keys);
     std::string joined;
     for (const auto& key : keys) joined += (joined.empty() ? "" : ", ") + key;
-    KLVLogMessage(1, __func__, nullptr, "post event %@", "KLVChatNewMessageEvent [" + joined + "]");
+    KLVLogMessage(KlgLogLevel::info, __func__, nullptr, "post event %@", "KLVChatNewMessageEvent [" + joined + "]");
     delegate->forEach([&](KLVChatRoomEventsObserver& observer) { observer.didNewEvent(event); });
 }
 
@@ -34,7 +34,7 @@ KLVChatRoom::KLVChatRoom(Key, std::string chatId, Services services)
 }
 
 KLVChatRoom::~KLVChatRoom() {
-    KLVLogMessage(0, __func__, nullptr, "ChatRoom dealloc: %@, %@", "KLVChatRoom", chatId_);
+    KLVLogMessage(KlgLogLevel::debug, __func__, nullptr, "ChatRoom dealloc: %@, %@", "KLVChatRoom", chatId_);
     if (typingTimer_) typingTimer_->invalidate();
     if (services_.socketService) {
         services_.socketService->removeTarget(this);
@@ -73,10 +73,10 @@ void KLVChatRoom::p_start() {
 void KLVChatRoom::p_runLogged(const KLVChatQueryRef& query, std::string success, const char* failure,
                               std::function<void()> onFailure) {
     query->addThenBlock([success = std::move(success)](const KLVChatResponseRef&) {
-        KLVLogMessage(0, "KLVChatRoom", nullptr, "%@", success);
+        KLVLogMessage(KlgLogLevel::debug, "KLVChatRoom", nullptr, "%@", success);
     });
     query->addCatchBlock([failure, onFailure = std::move(onFailure)](const Error& error) {
-        KLVLogMessage(2, "KLVChatRoom", nullptr, failure, error.description);
+        KLVLogMessage(KlgLogLevel::error, "KLVChatRoom", nullptr, failure, error.description);
         if (onFailure) onFailure();
     });
     if (services_.apiService) services_.apiService->executeQuery(query);
@@ -129,7 +129,7 @@ void KLVChatRoom::sendMessage(const KLVChatMessage& original) {
         self->p_storeAndSend(uploaded);
     });
     upload->addCatchBlock([](const Error& error) {
-        KLVLogMessage(2, "KLVChatRoom", nullptr, "Can't upload attachment %@", error.description);
+        KLVLogMessage(KlgLogLevel::error, "KLVChatRoom", nullptr, "Can't upload attachment %@", error.description);
     });
     if (services_.apiService) services_.apiService->executeQuery(upload);
 }
@@ -147,7 +147,7 @@ void KLVChatRoom::p_storeAndSend(const KLVChatMessage& message) {
         if (self && reply) self->messagesCollection_->addMessagesBatch(reply->messagesBatch);
     });
     send->addCatchBlock([](const Error& error) {
-        KLVLogMessage(2, "KLVChatRoom", nullptr, "Can't send message %@", error.description);
+        KLVLogMessage(KlgLogLevel::error, "KLVChatRoom", nullptr, "Can't send message %@", error.description);
     });
     if (services_.apiService) services_.apiService->executeQuery(send);
 }

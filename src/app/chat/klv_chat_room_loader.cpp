@@ -17,7 +17,7 @@ KLVChatRoomLoader::KLVChatRoomLoader(std::string chatId, std::shared_ptr<KLVChat
                                      std::shared_ptr<KLVChatMessagesCollection> collection)
     : chatId_(std::move(chatId)), apiService_(std::move(apiService)), collection_(std::move(collection)) {}
 
-KLVChatRoomLoader::~KLVChatRoomLoader() { KLVLogMessage(0, __func__, nullptr, "dealloc %@", "KLVChatRoomLoader " + chatId_); }
+KLVChatRoomLoader::~KLVChatRoomLoader() { KLVLogMessage(KlgLogLevel::debug, __func__, nullptr, "dealloc %@", "KLVChatRoomLoader " + chatId_); }
 
 std::optional<Promise<void>> KLVChatRoomLoader::loadPrevPage() {
     if (!prevCursor_ || loadingPrevPage_ || !apiService_) return std::nullopt;

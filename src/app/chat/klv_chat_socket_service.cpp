@@ -16,9 +16,9 @@ namespace kelvra {
 
 namespace {
 
-constexpr int kSocketLogDebug = 0;
-constexpr int kSocketLogInfo = 1;
-constexpr int kSocketLogError = 2;
+constexpr KlgLogLevel kSocketLogDebug = KlgLogLevel::debug;
+constexpr KlgLogLevel kSocketLogInfo = KlgLogLevel::info;
+constexpr KlgLogLevel kSocketLogError = KlgLogLevel::error;
 
 // The shape of an event's payload for the log: its kind and size, never its contents (they name
 // users and quote their texts).

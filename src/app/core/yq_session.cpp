@@ -58,7 +58,7 @@ constexpr const char* kPrevLaunchedVersionKey = "prevLaunchedVersionKey";
 constexpr double kDefaultSliderOpacity = 0.8;
 constexpr float kDefaultRiderWeight = 70;
 
-void logInfo(const char* function, const char* message) { KLVLogMessage(1, function, nullptr, message); }
+void logInfo(const char* function, const char* message) { KLVLogMessage(KlgLogLevel::info, function, nullptr, message); }
 
 // The locale decides the units a user gets before choosing any: its metric flag (true for the
 // metric and the U.K. systems) the speed, distance and clock; its measurement system being

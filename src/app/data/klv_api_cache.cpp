@@ -96,7 +96,7 @@ void KLVAPICache::addSkipBackupAttributeToItemAtPath(const fs::path& path) {
     std::error_code ec;
     if (!fs::exists(path, ec)) return;
     if (auto r = excludeItemFromBackup(path); !r) {
-        KLVLogMessage(2, __func__, nullptr, "Error excluding %@ from backup %@", path.filename().string(),
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Error excluding %@ from backup %@", path.filename().string(),
                       r.error().description);
     }
 }

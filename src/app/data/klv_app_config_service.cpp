@@ -61,7 +61,7 @@ void KLVAppConfigDBService::loadAppConfigWithCompletionBlock(const std::function
 
 void KLVAppConfigDBService::saveAppConfig(const KLVAppConfig& config, const std::function<void()>& completion) {
     if (auto written = userDefaults().setDictionary(kUserDefaultsKey, config.dictionaryRepresentation()); !written)
-        KLVLogMessage(2, __func__, "", "Can't store the app config: %@", written.error().description);
+        KLVLogMessage(KlgLogLevel::error, __func__, "", "Can't store the app config: %@", written.error().description);
     if (completion) completion();
 }
 
@@ -136,7 +136,7 @@ void KLVAppConfigService::updateAppConfig() {
             auto self = weak.lock();
             if (!self) return;
             // A failed refresh changes nothing, and the next trigger may ask again.
-            KLVLogMessage(2, __func__, "", "App config request failed: %@", error.description);
+            KLVLogMessage(KlgLogLevel::error, __func__, "", "App config request failed: %@", error.description);
             self->updating_.store(false);
         });
 }
@@ -144,7 +144,7 @@ void KLVAppConfigService::updateAppConfig() {
 void KLVAppConfigService::p_didReceiveAppConfig(KLVAppConfigPtr config) {
     if (!config) {
         // A reply without a configuration object: keep what is in force and what is stored.
-        KLVLogMessage(2, __func__, "", "App config reply without a configuration");
+        KLVLogMessage(KlgLogLevel::error, __func__, "", "App config reply without a configuration");
         updating_.store(false);
         return;
     }

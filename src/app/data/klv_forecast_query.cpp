@@ -114,7 +114,7 @@ std::optional<std::string> KLVForecastByCoordinateQuery::cacheDataForResponse(
     if (!response) return std::nullopt;
     auto text = KLVCompactJSONString(response->backendObject());
     if (!text) {
-        KLVLogMessage(2, __func__, nullptr, "Can't save data in cache %@", text.error().description);
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Can't save data in cache %@", text.error().description);
         return std::nullopt;
     }
     return std::move(*text);
@@ -123,7 +123,7 @@ std::optional<std::string> KLVForecastByCoordinateQuery::cacheDataForResponse(
 KLVForecastResponsePtr KLVForecastByCoordinateQuery::responseFromCacheData(const std::string& data) const {
     auto parsed = parseJson(data);
     if (!parsed) {
-        KLVLogMessage(2, __func__, nullptr, "Can't load data from cache %@", parsed.error().description);
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Can't load data from cache %@", parsed.error().description);
         return nullptr;
     }
     const nlohmann::json& object = *parsed;
@@ -132,7 +132,7 @@ KLVForecastResponsePtr KLVForecastByCoordinateQuery::responseFromCacheData(const
     GFSDataStorageParser parser;
     auto forecast = parser.gfsStorageFromDictionary(object);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    KLVLogMessage(1, __func__, nullptr, "[MEASURE] %@ %lf", std::string("ForecastByCoordinate unpack cached data"), ms);
+    KLVLogMessage(KlgLogLevel::info, __func__, nullptr, "[MEASURE] %@ %lf", std::string("ForecastByCoordinate unpack cached data"), ms);
     if (!forecast) return nullptr;
     return std::make_shared<KLVForecastByCoordinateResponse>(std::move(forecast), std::move(object));
 }
@@ -148,7 +148,7 @@ KLVForecastPromise KLVForecastByCoordinateQuery::parseBackendResponse(const nloh
     GFSDataStorageParser parser;
     auto forecast = reply.is_object() ? parser.gfsStorageFromDictionary(reply) : nullptr;
     if (!forecast) {
-        KLVLogMessage(2, __func__, nullptr, "Can't parse forecast response %@", reply.dump());
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Can't parse forecast response %@", reply.dump());
         return KLVForecastPromise::rejected(KLVForecastUnknownError());
     }
     return KLVForecastPromise::resolved(std::make_shared<KLVForecastByCoordinateResponse>(std::move(forecast), reply));

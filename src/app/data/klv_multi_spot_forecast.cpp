@@ -99,7 +99,7 @@ std::optional<nlohmann::json> KLVForecastOnlineCacheService::forecastDataForSpot
     if (!data) return std::nullopt;
     auto parsed = parseJson(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
     if (!parsed) {
-        KLVLogMessage(2, __func__, nullptr, "Can't load data from cache %@", parsed.error().description);
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Can't load data from cache %@", parsed.error().description);
         return std::nullopt;
     }
     return std::move(*parsed);
@@ -114,7 +114,7 @@ void KLVForecastOnlineCacheService::saveForecastData(const nlohmann::json& data,
     globalQueue(QualityOfService::Background).async([cache = cache_, data, key = *key] {
         auto text = KLVCompactJSONString(data);
         if (!text) {
-            KLVLogMessage(2, __func__, nullptr, "Can't save data in cache %@", text.error().description);
+            KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Can't save data in cache %@", text.error().description);
             return;
         }
         cache->saveData(store::Blob(text->begin(), text->end()), key, 3660);
@@ -156,7 +156,7 @@ Promise<KLVMultispotForecasts> KLVForecastOnlineService::forecastsFromCacheForMu
             if (auto forecast = self->p_parse(*query, *raw)) result[id] = std::move(forecast);
         }
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        KLVLogMessage(1, __func__, nullptr, "[MEASURE] %@ %lf", std::string("loading from cache"), ms);
+        KLVLogMessage(KlgLogLevel::info, __func__, nullptr, "[MEASURE] %@ %lf", std::string("loading from cache"), ms);
         pending.fulfill(result.empty() ? KLVMultispotForecasts() : KLVMultispotForecasts(std::move(result)));
     });
     return pending;

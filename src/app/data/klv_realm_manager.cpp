@@ -203,7 +203,7 @@ void checkSpotsDB() {
 
     // 3. The spots file may be replaced: it is synchronised again.
     if (auto db = KLVRealmManager::realm(); !db) {
-        KLVLogMessage(2, "initDB", nullptr, "The spots database is unreadable (%@); it starts again from the bundled spots",
+        KLVLogMessage(KlgLogLevel::error, "initDB", nullptr, "The spots database is unreadable (%@); it starts again from the bundled spots",
                       db.error().description);
         KLVRealmManager::removeSpotsDirectoryContents();
         KLVRealmManager::copySpotsSeedDB();
@@ -212,7 +212,7 @@ void checkSpotsDB() {
             reportError(again.error());
             KLVRealmManager::removeSpotsDirectoryContents();
             if (auto last = KLVRealmManager::realm(); !last) {
-                KLVLogMessage(2, "initDB", nullptr, "The spots database cannot be opened: %@", last.error().description);
+                KLVLogMessage(KlgLogLevel::error, "initDB", nullptr, "The spots database cannot be opened: %@", last.error().description);
             }
         }
     }
@@ -253,11 +253,11 @@ void KLVRealmManager::initDB(SpotsCheck spots) {
         reportError(favs.error());
         if (store::isCorruptOrUnmigratable(favs.error())) {
             auto moved = moveFavoritesFileAside();
-            KLVLogMessage(2, __func__, nullptr, "The favourites database is unreadable; kept as %@",
+            KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "The favourites database is unreadable; kept as %@",
                           moved ? moved->string() : std::string("(not moved)"));
         }
         if (auto again = realmForFavorites(); !again) {
-            KLVLogMessage(2, __func__, nullptr, "The favourites database cannot be opened: %@",
+            KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "The favourites database cannot be opened: %@",
                           again.error().description);
         }
     }
@@ -346,7 +346,7 @@ void KLVRealmManager::addSkipBackupAttributeToItemAtURL(const fs::path& item) {
     std::error_code ec;
     if (!fs::exists(item, ec)) return;
     if (auto r = excludeItemFromBackup(item); !r) {
-        KLVLogMessage(2, __func__, nullptr, "Error excluding %@ from backup %@", item.filename().string(),
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Error excluding %@ from backup %@", item.filename().string(),
                       r.error().description);
     }
 }

@@ -364,10 +364,10 @@ std::optional<KLVSpotViewModel> KLVSpotDataSource::spotViewModelFromReply(const 
 void KLVSpotDataSource::loadSpotWithSpotID(const std::string& spotID,
                                            std::function<void(const KLVSpotViewModel&)> successBlock,
                                            std::function<void(const Error&)> errorBlock) {
-    KLVLogMessage(0, __func__, nullptr, "Start loading spot with ID %@", spotID);
+    KLVLogMessage(KlgLogLevel::debug, __func__, nullptr, "Start loading spot with ID %@", spotID);
     auto request = dependencies().loadSpot;
     if (!request) {
-        KLVLogMessage(2, __func__, nullptr, "Can't load spot with ID %@", spotID);
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Can't load spot with ID %@", spotID);
         if (errorBlock) errorBlock(Error::make("KLVSpotDataSource", 1, "No backend client is installed"));
         return;
     }
@@ -380,12 +380,12 @@ void KLVSpotDataSource::loadSpotWithSpotID(const std::string& spotID,
             }
             const auto* status = klvValueForKey(reply, "status");
             const bool refused = status && status->is_string() && status->get<std::string>() != "success";
-            KLVLogMessage(2, "loadSpotWithSpotID", nullptr, "Spot %@ not shown: %@", spotID,
+            KLVLogMessage(KlgLogLevel::error, "loadSpotWithSpotID", nullptr, "Spot %@ not shown: %@", spotID,
                           std::string(refused ? "the backend does not know it" : "the reply holds no readable spot"));
             if (errorBlock) errorBlock(refused ? klv_spotNotFoundError() : klv_spotSyncUndefinedError());
         },
         [spotID, errorBlock](const Error& error) {
-            KLVLogMessage(2, __func__, nullptr, "Can't load spot with ID %@", spotID);
+            KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Can't load spot with ID %@", spotID);
             if (errorBlock) errorBlock(error);
         });
 }

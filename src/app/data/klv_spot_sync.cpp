@@ -26,7 +26,7 @@ void KLVSpotSyncWorker::syncAllSpotsForUserID(const std::optional<std::string>& 
                                               ErrorBlock error) {
     const std::string buildVersion = Bundle::main().build();
     ErrorBlock sErr = [error](const Error& e) {
-        KLVLogMessage(2, __func__, nullptr, "Can't sync spots with error %@", e.description);
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Can't sync spots with error %@", e.description);
         if (error) error(e);
     };
     auto self = shared_from_this();
@@ -41,9 +41,9 @@ void KLVSpotSyncWorker::syncAllSpotsForUserID(const std::optional<std::string>& 
                         return;
                     }
                     if (auto saved = self->dbService_->setLastSyncAppVersion(buildVersion); !saved)
-                        KLVLogMessage(2, __func__, nullptr, "Can't save the build of the spot sync: %@",
+                        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Can't save the build of the spot sync: %@",
                                       saved.error().description);
-                    KLVLogMessage(0, __func__, nullptr, "Finish sync spots, saved sync date %@", dateText(syncDate));
+                    KLVLogMessage(KlgLogLevel::debug, __func__, nullptr, "Finish sync spots, saved sync date %@", dateText(syncDate));
                     if (success) success();
                 },
                 sErr);
@@ -102,7 +102,7 @@ void KLVSpotSyncWorker::p_loadNewPublicSpotsWithPagination(const std::optional<K
 
 void KLVSpotSyncWorker::syncAllMeteostationsWithSuccessBlock(SuccessBlock success, ErrorBlock error) {
     ErrorBlock mErr = [error](const Error& e) {
-        KLVLogMessage(2, __func__, nullptr, "Can't sync meteostations with error %@", e.description);
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Can't sync meteostations with error %@", e.description);
         if (error) error(e);
     };
     auto self = shared_from_this();
@@ -120,7 +120,7 @@ void KLVSpotSyncWorker::syncAllMeteostationsWithSuccessBlock(SuccessBlock succes
                         if (error) error(saved.error());
                         return;
                     }
-                    KLVLogMessage(0, __func__, nullptr, "Finish sync meteostations, saved sync date %@",
+                    KLVLogMessage(KlgLogLevel::debug, __func__, nullptr, "Finish sync meteostations, saved sync date %@",
                                   dateText(syncDate));
                     if (success) success();
                 });
@@ -167,7 +167,7 @@ void KLVSpotSyncService::syncAllNewSpotsAndMeteostations() {
         if (retryTimer_) retryTimer_->invalidate();
         retryTimer_.reset();
     }
-    KLVLogMessage(0, __func__, nullptr, "Starting sync spots and meteostations");
+    KLVLogMessage(KlgLogLevel::debug, __func__, nullptr, "Starting sync spots and meteostations");
     const auto userID = userID_ ? userID_() : YQSession::session()->userID();
 
     std::weak_ptr<KLVSpotSyncService> weak = weak_from_this();
@@ -190,7 +190,7 @@ void KLVSpotSyncService::syncAllNewSpotsAndMeteostations() {
 void KLVSpotSyncService::p_didFail() {
     const int failures = failures_.fetch_add(1) + 1;
     const double delay = retryDelayAfterFailures(failures);
-    KLVLogMessage(2, __func__, nullptr, "Updating did fail, schedule updating after %lf sec", delay);
+    KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Updating did fail, schedule updating after %lf sec", delay);
     std::weak_ptr<KLVSpotSyncService> weak = weak_from_this();
     {
         std::lock_guard lock(retryMutex_);

@@ -42,7 +42,7 @@ void KLVSpotSyncDBService::addOrUpdateSpotsFromBackendSpots(const std::vector<nl
     writeQueue_.addOperation([backendSpots, completion = std::move(completion)] {
         auto applied = p_addOrUpdateFromBackendSpots(backendSpots);
         if (!applied)
-            KLVLogMessage(2, __func__, nullptr, "Can't save spots with exception %@", applied.error().description);
+            KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Can't save spots with exception %@", applied.error().description);
         if (completion) completion(applied ? std::nullopt : std::optional<Error>(applied.error()));
     });
 }
@@ -52,14 +52,14 @@ void KLVSpotSyncDBService::addOrUpdateMeteostationsFromBackendSpots(const std::v
     writeQueue_.addOperation([backendSpots, completion = std::move(completion)] {
         auto applied = p_addOrUpdateMeteostationsFromBackendSpots(backendSpots);
         if (!applied)
-            KLVLogMessage(2, __func__, nullptr, "Can't save meteostations with exception %@",
+            KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Can't save meteostations with exception %@",
                           applied.error().description);
         if (completion) completion(applied ? std::nullopt : std::optional<Error>(applied.error()));
     });
 }
 
 Result<void> KLVSpotSyncDBService::p_addOrUpdateFromBackendSpots(const std::vector<nlohmann::json>& backendSpots) {
-    KLVLogMessage(0, __func__, nullptr, "Start updating %lu spots", backendSpots.size());
+    KLVLogMessage(KlgLogLevel::debug, __func__, nullptr, "Start updating %lu spots", backendSpots.size());
     auto db = KLVRealmManager::realm();
     if (!db) return db.error();
     std::vector<std::int32_t> changedIDs;
@@ -68,7 +68,7 @@ Result<void> KLVSpotSyncDBService::p_addOrUpdateFromBackendSpots(const std::vect
         std::vector<std::int32_t> deletedIDs;
         for (const auto& object : backendSpots) {
             if (!object.is_object()) {
-                KLVLogMessage(2, __func__, nullptr, "Skipping a spot that is not an object");
+                KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Skipping a spot that is not an object");
                 continue;
             }
             const KLVSpot spot = KLVSpot::spotByDict(object);
@@ -77,7 +77,7 @@ Result<void> KLVSpotSyncDBService::p_addOrUpdateFromBackendSpots(const std::vect
                 continue;
             }
             if (!spot.name) {
-                KLVLogMessage(2, __func__, nullptr, "Skipping spot %@ without a name", objectLabel(object, "id"));
+                KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Skipping spot %@ without a name", objectLabel(object, "id"));
                 continue;
             }
             if (auto r = tx.addOrUpdate(spot); !r) return r;
@@ -89,7 +89,7 @@ Result<void> KLVSpotSyncDBService::p_addOrUpdateFromBackendSpots(const std::vect
         auto count = stored.count();
         if (!count) return count.error();
         if (*count == 0) return {};
-        KLVLogMessage(0, __func__, nullptr, "Deleting %lu spots", *count);
+        KLVLogMessage(KlgLogLevel::debug, __func__, nullptr, "Deleting %lu spots", *count);
         if (auto removed = tx.remove(stored); !removed) return removed.error();
         return {};
     });
@@ -99,7 +99,7 @@ Result<void> KLVSpotSyncDBService::p_addOrUpdateFromBackendSpots(const std::vect
 
 Result<void> KLVSpotSyncDBService::p_addOrUpdateMeteostationsFromBackendSpots(
     const std::vector<nlohmann::json>& backendSpots) {
-    KLVLogMessage(0, __func__, nullptr, "Start updating %lu meteostations", backendSpots.size());
+    KLVLogMessage(KlgLogLevel::debug, __func__, nullptr, "Start updating %lu meteostations", backendSpots.size());
     auto db = KLVRealmManager::realm();
     if (!db) return db.error();
     std::vector<std::string> changedIDs;
@@ -107,12 +107,12 @@ Result<void> KLVSpotSyncDBService::p_addOrUpdateMeteostationsFromBackendSpots(
         changedIDs.clear();
         for (const auto& object : backendSpots) {
             if (!object.is_object()) {
-                KLVLogMessage(2, __func__, nullptr, "Skipping a meteostation that is not an object");
+                KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Skipping a meteostation that is not an object");
                 continue;
             }
             const KLVMeteostation station = KLVMeteostation::meteostationByDict(object);
             if (!station.meteostationID || station.meteostationID->empty() || !station.name) {
-                KLVLogMessage(2, __func__, nullptr, "Skipping meteostation %@ without an id or a name",
+                KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Skipping meteostation %@ without an id or a name",
                               objectLabel(object, "meteostationID"));
                 continue;
             }

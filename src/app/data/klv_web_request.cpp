@@ -177,7 +177,7 @@ Result<net::URLRequest> KLVWebRequestPOSTJson::urlRequest() const {
     if (!request) return request;
     auto body = p_body();
     if (!body) {
-        KLVLogMessage(2, __func__, nullptr, "Can't serialize JSON Body from object %@", body.error().description);
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Can't serialize JSON Body from object %@", body.error().description);
         return body.error();
     }
     request->httpMethod = "POST";

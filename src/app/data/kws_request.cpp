@@ -116,7 +116,7 @@ Result<net::URLRequest> KwsRequestBody::urlRequest() const {
     if (!request) return request;
     auto bytes = body_->body();
     if (!bytes) {
-        KLVLogMessage(2, __func__, nullptr, "Can't insert body for object %@", bytes.error().description);
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Can't insert body for object %@", bytes.error().description);
         return bytes.error();
     }
     request->httpBody = std::move(*bytes);

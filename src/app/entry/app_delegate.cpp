@@ -137,7 +137,7 @@ void AppDelegate::startApplication(Application& application, const std::optional
     builder.launchOptions = options;
     for (const auto& command : builder.build()) {
         command->execute();
-        KLVLogMessage(1, __func__, nullptr, "Did start appDelegateCommand %@", command->description());
+        KLVLogMessage(KlgLogLevel::info, __func__, nullptr, "Did start appDelegateCommand %@", command->description());
     }
     // 3.
     KLVAppConfigService::sharedInstance()->updateAppConfig();
@@ -430,7 +430,7 @@ KLVDeepLinkHandler& AppDelegate::deepLinkHandler() {
 void AppDelegate::p_handlerDeepLinkParams(const std::optional<nlohmann::json>& params,
                                           const std::optional<Error>& error) {
     if (error) {
-        KLVLogMessage(2, __func__, nullptr, "Handle deep link failed: %@", error->description);
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Handle deep link failed: %@", error->description);
         return;
     }
     deepLinkHandler().handleDeepLinkParameters(params.value_or(nlohmann::json::object()));
@@ -464,7 +464,7 @@ void AppDelegate::p_logIgnoredURL(const std::string& url) {
     // The scheme only: the rest of a link may carry a token.
     const auto colon = url.find(':');
     const std::string scheme = url.substr(0, std::min<std::size_t>(colon == std::string::npos ? 0 : colon, 32));
-    KLVLogMessage(1, __func__, nullptr, "Ignored link: no handler for the scheme \"%@\"", scheme);
+    KLVLogMessage(KlgLogLevel::info, __func__, nullptr, "Ignored link: no handler for the scheme \"%@\"", scheme);
 }
 
 KLVUserActivityContext AppDelegate::userActivityContext() {

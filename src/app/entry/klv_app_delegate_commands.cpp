@@ -44,7 +44,7 @@ void KLVInitAnalyticsCommand::execute() {
 void KLVInitAnalyticsCommand::p_setupAuthorizatonsAnalyticSystemsForKelvraPRO() {
     auto cloud = CloudMessagingClient::shared();
     // The options describe the client; they carry no key (the keys stay in the services file).
-    KLVLogMessage(1, __func__, nullptr, "%@", cloud->defaultOptions().dump());
+    KLVLogMessage(KlgLogLevel::info, __func__, nullptr, "%@", cloud->defaultOptions().dump());
     auto packages = ServicePackages::shared();
     packages->startCrashReporting();
     packages->startProductAnalytics(KLVServicesConfig::value("productAnalyticsApiKey"),
@@ -81,9 +81,9 @@ void KLVAppDelegateRemoveYQImageCacheData::execute() {
     if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return;
     std::filesystem::remove_all(path, ec);
     if (ec) {
-        KLVLogMessage(2, __func__, nullptr, "Can't remove YQImageLoader directory %@", ec.message());
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Can't remove YQImageLoader directory %@", ec.message());
     } else {
-        KLVLogMessage(0, __func__, nullptr, "Did remove YQImageLoader directory %@", path.string());
+        KLVLogMessage(KlgLogLevel::debug, __func__, nullptr, "Did remove YQImageLoader directory %@", path.string());
     }
 }
 

@@ -66,7 +66,7 @@ void KLVDeepLinkHandler::handleDeepLinkParameters(const nlohmann::json& params) 
     auto delegate = appDelegate_.lock();
     // A link that opens nothing leaves one line; the sink escapes what the link's text holds.
     auto ignore = [&](const char* why) {
-        KLVLogMessage(1, __func__, nullptr, "Ignored deep link with action %@: %@", action.value_or("(none)"), why);
+        KLVLogMessage(KlgLogLevel::info, __func__, nullptr, "Ignored deep link with action %@: %@", action.value_or("(none)"), why);
     };
 
     if (action == "openSpot") {

@@ -87,7 +87,7 @@ std::vector<SearchableItem>& keptItems() {
 bool KLVUserActivityHandler::handleUserActivity(const nlohmann::json& activity, const KLVUserActivityContext& context) {
     if (DeepLinkAttributionSDK::shared()->continueUserActivity(activity)) return true;
     if (!activity.is_object()) {
-        KLVLogMessage(1, __func__, nullptr, "Ignored user activity: not an object");
+        KLVLogMessage(KlgLogLevel::info, __func__, nullptr, "Ignored user activity: not an object");
         return false;
     }
     const std::string type = stringValueSafe(klvValueForKey(activity, "activityType"));
@@ -114,7 +114,7 @@ bool KLVUserActivityHandler::handleUserActivity(const nlohmann::json& activity, 
         if (context.rootRouter) context.rootRouter->openSpotWithAppLink(KLVAppLinkBuilder::appLinkForSpotID(spotID));
         return true;
     }
-    KLVLogMessage(1, __func__, nullptr, "Ignored user activity of unknown type %@", type);
+    KLVLogMessage(KlgLogLevel::info, __func__, nullptr, "Ignored user activity of unknown type %@", type);
     return false;
 }
 

@@ -37,7 +37,7 @@ public:
 KLVBaseFormViewController::KLVBaseFormViewController() = default;
 
 KLVBaseFormViewController::~KLVBaseFormViewController() {
-    KLVLogMessage(0, "-[KLVBaseFormViewController dealloc]", "", "dealloc");
+    KLVLogMessage(KlgLogLevel::debug, "-[KLVBaseFormViewController dealloc]", "", "dealloc");
 }
 
 void KLVBaseFormViewController::viewDidLoad() {

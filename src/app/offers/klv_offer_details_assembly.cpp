@@ -35,7 +35,7 @@ void KLVOfferDetailsInteractor::loadOffer() {
         if (offerService) {
             const std::string offerID = offer_.offerID.value_or("");
             offerService->incrementViewCountForOfferID(offerID, nullptr, [offerID](const Error& error) {
-                KLVLogMessage(2, __func__, nullptr, "[ERROR] Increment view count for offer %@ %@", offerID,
+                KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "[ERROR] Increment view count for offer %@ %@", offerID,
                               error.description);
             });
         }

@@ -12,12 +12,12 @@ std::optional<store::ObjectDatabase> KLVOpenOfflineDatabase(const store::Configu
     std::filesystem::create_directories(configuration.fileURL.parent_path(), ec);
     auto db = store::ObjectDatabase::open(configuration);
     if (db) return std::move(*db);
-    KLVLogMessage(2, __func__, nullptr, failureFormat, configuration.fileURL.string(), db.error().description);
+    KLVLogMessage(KlgLogLevel::error, __func__, nullptr, failureFormat, configuration.fileURL.string(), db.error().description);
     return std::nullopt;
 }
 
 void KLVLogOfflineStoreError(const char* tag, const Error& error) {
-    KLVLogMessage(2, __func__, nullptr, "[%@] %@", std::string(tag), error.description);
+    KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "[%@] %@", std::string(tag), error.description);
 }
 
 bool KLVWriteOfflineDatabase(const store::Configuration& configuration, const char* failureFormat, const char* tag,

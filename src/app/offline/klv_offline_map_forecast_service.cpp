@@ -234,7 +234,7 @@ void KLVOfflineMapForecastService::p_deleteOldFiles() {
         const auto path = p_filePathForDate(date);
         std::error_code ec;
         if (!fs::exists(path, ec)) continue;
-        KLVLogMessage(1, __func__, nullptr, "[OFFLINE_FORECAST] Deleting old forecast %@", path.string());
+        KLVLogMessage(KlgLogLevel::info, __func__, nullptr, "[OFFLINE_FORECAST] Deleting old forecast %@", path.string());
         fs::remove(path, ec);
     }
 }
@@ -327,7 +327,7 @@ std::shared_ptr<net::URLSession> KLVOfflineMapForecastService::p_session() {
         auto self = shared_from_this();
         urlSession_ = net::URLSession::create(options_.sessionConfiguration, self);
         if (!urlSession_)
-            KLVLogMessage(2, __func__, nullptr, "[OFFLINE_FORECAST] %@", std::string("the transfer session cannot be opened"));
+            KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "[OFFLINE_FORECAST] %@", std::string("the transfer session cannot be opened"));
     }
     return urlSession_;
 }
@@ -391,7 +391,7 @@ void KLVOfflineMapForecastService::didFinishDownloading(net::URLSession&, net::U
     // An error page is no archive.
     const long status = task.response() ? task.response()->statusCode : 0;
     if (status < 200 || status > 299) {
-        KLVLogMessage(2, __func__, nullptr, "[OFFLINE_FORECAST] Forecast download answered HTTP %ld", status);
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "[OFFLINE_FORECAST] Forecast download answered HTTP %ld", status);
         const auto error = undefinedDownloadingError();
         if (p_mutatePack([&](const KLVOfflineMapForecast& p) { return p.mutateWithError(error); })) p_callEndBlock(error);
         return;

@@ -12,7 +12,7 @@ KLVOfflineMapLayer::KLVOfflineMapLayer(std::filesystem::path fileURL) : fileURL_
     if (reader) {
         reader_ = std::make_unique<store::MBTilesReader>(std::move(*reader));
     } else {
-        KLVLogMessage(2, __func__, nullptr, "[OFFLINE_MAP] %@", reader.error().description);
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "[OFFLINE_MAP] %@", reader.error().description);
     }
 }
 
@@ -28,15 +28,15 @@ map::TileResult KLVOfflineMapLayer::tileFor(unsigned x, unsigned y, unsigned zoo
     }();
     map::TileResult result = map::kTileLayerNoTile();
     if (!lookup) {
-        KLVLogMessage(2, __func__, nullptr, "[OFFLINE_MAP] %@", lookup.error().description);
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "[OFFLINE_MAP] %@", lookup.error().description);
     } else if (lookup->state == store::TileLookup::State::null) {
-        KLVLogMessage(2, __func__, nullptr, "Error %@/%@/%@", static_cast<int>(zoom), static_cast<int>(column),
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Error %@/%@/%@", static_cast<int>(zoom), static_cast<int>(column),
                       static_cast<int>(*fileRow));
     } else if (lookup->state == store::TileLookup::State::data) {
         result = map::decodeTile(lookup->data);
     }
     const double width = result.kind == map::TileResult::Kind::image ? result.image.size().width : 0.0;
-    KLVLogMessage(0, __func__, nullptr, "%i, %i, %i size = %f", static_cast<int>(zoom), static_cast<int>(column),
+    KLVLogMessage(KlgLogLevel::debug, __func__, nullptr, "%i, %i, %i size = %f", static_cast<int>(zoom), static_cast<int>(column),
                   static_cast<int>(*fileRow), width);
     return result;
 }

@@ -76,7 +76,7 @@ void KLVOfflineMapAPIService::generateOfflineMapForBBox(const KLVBBox& bbox,
                                                         std::function<void(const KLVOfflineRegionAPIResponse&)> success,
                                                         std::function<void(const Error&)> failure) {
     auto request = requestBuilder_->generateOfflineMapForBBoxString(KLVBBoxString(bbox), kMaxZoom);
-    KLVLogMessage(0, __func__, nullptr, "[OFFLINE_MAP] Sending request %@", request.url);
+    KLVLogMessage(KlgLogLevel::debug, __func__, nullptr, "[OFFLINE_MAP] Sending request %@", request.url);
     const std::string mapBaseURL = requestBuilder_->instanceConfig()->mapBaseURL();
     api_->sendRequest(
         request,
@@ -127,7 +127,7 @@ std::shared_ptr<KLVOfflineMapService> KLVOfflineMapService::create(Options optio
     if (!fs::exists(service->rootDir_, ec)) fs::create_directories(service->rootDir_, ec);
     service->urlSession_ = net::URLSession::create(service->sessionConfiguration_, service);
     if (!service->urlSession_) {
-        KLVLogMessage(2, __func__, nullptr, "[OFFLINE_MAP] %@", std::string("the transfer session cannot be opened"));
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "[OFFLINE_MAP] %@", std::string("the transfer session cannot be opened"));
         return nullptr;
     }
     std::weak_ptr<KLVOfflineMapService> weak = service;
@@ -286,7 +286,7 @@ void KLVOfflineMapService::didFinishDownloading(net::URLSession&, net::URLSessio
     const long status = task.response() ? task.response()->statusCode : 0;
     Result<std::string> unpacked = offlineMapUnknownError();
     if (status < 200 || status > 299) {
-        KLVLogMessage(2, __func__, nullptr, "[OFFLINE_MAP] Download of region %@ answered HTTP %ld", region->identifier(), status);
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "[OFFLINE_MAP] Download of region %@ answered HTTP %ld", region->identifier(), status);
         unpacked = Error::make("NSURLErrorDomain", net::kURLErrorBadServerResponse, "The server answered HTTP " + std::to_string(status));
     } else if (name) {
         unpacked = p_copyAndUnzipMbtiles(location, *name, region->expectedBytes());
@@ -310,7 +310,7 @@ Result<std::string> KLVOfflineMapService::p_copyAndUnzipMbtiles(const fs::path& 
     std::error_code ec;
     fs::copy_file(downloaded, zip, fs::copy_options::overwrite_existing, ec);
     if (ec) {
-        KLVLogMessage(2, __func__, nullptr, "Error %@", ec.message());
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Error %@", ec.message());
         return offlineMapFileError(ec.message());
     }
     fs::remove_all(tmp, ec);
@@ -319,18 +319,18 @@ Result<std::string> KLVOfflineMapService::p_copyAndUnzipMbtiles(const fs::path& 
     auto report = store::unpackArchive(zip, tmp, options);
     Result<std::string> outcome = filename;
     if (!report) {
-        KLVLogMessage(2, __func__, nullptr, "[OFFLINE_MAP] Can't unpack %@ (announced %@ bytes, at most %@ unpacked): %@", filename,
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "[OFFLINE_MAP] Can't unpack %@ (announced %@ bytes, at most %@ unpacked): %@", filename,
                       std::to_string(announcedBytes), std::to_string(options.maxBytes), report.error().description);
         outcome = report.error();
     } else {
         if (!report->refused.empty())
-            KLVLogMessage(2, __func__, nullptr, "[OFFLINE_MAP] %@ entries of %@ refused, the first: %@",
+            KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "[OFFLINE_MAP] %@ entries of %@ refused, the first: %@",
                           std::to_string(report->refused.size()), filename, report->refused.front());
         // Only a regular file of that name at the archive's top level; it replaces a file left
         // there earlier in one rename, so the base path never holds a half-written tile set.
         const fs::path unpackedFile = tmp / filename;
         if (!fs::is_regular_file(fs::symlink_status(unpackedFile, ec))) {
-            KLVLogMessage(2, __func__, nullptr, "[OFFLINE_MAP] The archive holds no file named %@", filename);
+            KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "[OFFLINE_MAP] The archive holds no file named %@", filename);
             outcome = offlineMapFileError("The archive holds no file named " + filename);
         } else {
             fs::rename(unpackedFile, base, ec);
@@ -365,7 +365,7 @@ void KLVOfflineMapService::didComplete(net::URLSession&, net::URLSessionTask& ta
     if (!region) return;
     p_forgetProgress(region->identifier());
     if (region->remoteFileURL()) downloadingURLs_.erase(*region->remoteFileURL());
-    KLVLogMessage(2, __func__, nullptr, "[OFFLINE_MAP] Download of region %@ failed: %@", region->identifier(), error->description);
+    KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "[OFFLINE_MAP] Download of region %@ failed: %@", region->identifier(), error->description);
     saveRegion(region->mutateWithError(&*error));
 }
 
@@ -375,7 +375,7 @@ void KLVOfflineMapService::removeRegionWithIdentifier(const std::string& identif
     if (region && region->localFileURL()) {
         std::error_code ec;
         fs::remove(*region->localFileURL(), ec);
-        if (ec) KLVLogMessage(2, __func__, nullptr, "[OFFLINE_MAP] %@", ec.message());
+        if (ec) KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "[OFFLINE_MAP] %@", ec.message());
     }
     dbService_->deleteRegionWithID(identifier);
     if (region && region->remoteFileURL())

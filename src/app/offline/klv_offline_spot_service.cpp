@@ -278,7 +278,7 @@ void KLVOfflineSpotSyncOperation::p_handleGFSDictionary(const nlohmann::json& re
     forecast.coord = coordinate_;
     forecast.everyHour = everyHour_;
     forecast.updatedDate = forecastDateOfReply(reply, Date::now());
-    KLVLogMessage(0, __func__, nullptr, "[OFFLINE_SPOT] Did load forecast for %lf,%lf, everyHour=%i, time %lf ms",
+    KLVLogMessage(KlgLogLevel::debug, __func__, nullptr, "[OFFLINE_SPOT] Did load forecast for %lf,%lf, everyHour=%i, time %lf ms",
                   coordinate_.latitude, coordinate_.longitude, everyHour_ ? 1 : 0,
                   (monotonicSeconds() - startTime_) * 1000);
     auto db = dbService_.lock();
@@ -434,7 +434,7 @@ void KLVOfflineSpotService::p_runEnded(std::uint64_t run, std::size_t updatedCou
     }
     std::string described;
     for (const auto& error : errors) described += (described.empty() ? "" : ", ") + error.description;
-    KLVLogMessage(1, __func__, nullptr, "[OFFLINE_SPOT] Did finish update operation, updatedCount=%i, errors %@",
+    KLVLogMessage(KlgLogLevel::info, __func__, nullptr, "[OFFLINE_SPOT] Did finish update operation, updatedCount=%i, errors %@",
                   static_cast<int>(updatedCount), "(" + described + ")");
     if (updatedCount > 0) {
         const Date now = Date::now();
@@ -450,7 +450,7 @@ void KLVOfflineSpotService::p_updateForecasts() {
     const std::size_t count = options_.favoriteSpots ? options_.favoriteSpots().size()
                                                      : KLVFavoriteManager::sharedInstance().favoritedSpotsCount();
     if (count <= maxFavSpotsCount_) return updateForecastWithCompletionBlock(nullptr);
-    KLVLogMessage(1, __func__, nullptr, "[OFFLINE_SPOT] Spot limits(%i,%i), disabling sync", static_cast<int>(count),
+    KLVLogMessage(KlgLogLevel::info, __func__, nullptr, "[OFFLINE_SPOT] Spot limits(%i,%i), disabling sync", static_cast<int>(count),
                   static_cast<int>(maxFavSpotsCount_));
     KLVEventLogger::logger()->logEvent("offline_spot_spots_limit");
     disabledSync();

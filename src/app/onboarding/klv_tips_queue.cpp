@@ -217,7 +217,7 @@ void KLVTipsQueue::willDismissTip(KLVTipBubble& bubble) {
 void KLVTipsQueue::p_markDisplayedTipWithId(const std::string& tipId) {
     const std::string key = displayedKey(tipId);
     (void)defaults().setBool(key, true);
-    KLVLogMessage(0, __func__, nullptr, "Save displayed tips %@", key);
+    KLVLogMessage(KlgLogLevel::debug, __func__, nullptr, "Save displayed tips %@", key);
 }
 
 std::shared_ptr<KLVTip> KLVTipsQueue::activeTip() const {

@@ -138,7 +138,7 @@ void KbkPostsFeedInteractor::loadNextPage(const std::optional<std::string>& spot
         spotId, kPageSize, page * kPageSize,
         [self, spotId](const std::vector<KbkPostPtr>& posts) { self->didLoad(posts, spotId); },
         [self, page](const Error& error) {
-            KLVLogMessage(2, __func__, nullptr, "Can't load page %ld of the posts feed: %@", static_cast<long>(page),
+            KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Can't load page %ld of the posts feed: %@", static_cast<long>(page),
                           error.description);
             self->didFailLoading();
         });

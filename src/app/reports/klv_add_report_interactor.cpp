@@ -188,7 +188,7 @@ void KLVAddReportInteractor::configureWithGFSData(const GFSDataStoragePtr& gfsDa
             if (out) out->didUpdateModuleData();
         })
         .catchError([](const Error& error) {
-            KLVLogMessage(2, __func__, nullptr, "Add report forecast loading error: %@", error.description);
+            KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Add report forecast loading error: %@", error.description);
         });
 }
 
@@ -200,9 +200,9 @@ void KLVAddReportInteractor::saveToCameraRollWeatherReport(const std::optional<I
     }
     const std::string path = ActivityViewController::saveToPictures(*image);
     if (path.empty()) {
-        KLVLogMessage(2, __func__, nullptr, "Report picture could not be saved");
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Report picture could not be saved");
     } else {
-        KLVLogMessage(1, __func__, nullptr, "Report picture saved to %@", path);
+        KLVLogMessage(KlgLogLevel::info, __func__, nullptr, "Report picture saved to %@", path);
     }
 }
 

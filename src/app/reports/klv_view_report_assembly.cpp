@@ -331,7 +331,7 @@ void KLVViewReportInteractor::loadReport() {
                 auto out = self->output.lock();
                 if (reports.empty() || !reports.front()) {
                     // A deleted report or an unknown id: the screen says so and offers a retry, not a spinner.
-                    KLVLogMessage(2, "loadReport", nullptr, "Report %@ not shown: the backend has no such report",
+                    KLVLogMessage(KlgLogLevel::error, "loadReport", nullptr, "Report %@ not shown: the backend has no such report",
                                   self->reportID_.value_or(std::string()));
                     if (out) out->didFailLoadWithError(Error::make("KLVViewReport", 404, localizedString("report_not_found")));
                     return;

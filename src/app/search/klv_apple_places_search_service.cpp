@@ -154,7 +154,7 @@ std::vector<LocalSearchPlace> KLVApplePlacesSearchService::placesFromCitiesFile(
     if (simdjson::padded_string::load(path.string()).get(json) != simdjson::SUCCESS) return {};
     auto places = placesFromCities(json);
     if (!places) {
-        KLVLogMessage(2, __func__, nullptr, "Place search: the cities list %@ is not JSON", path.string());
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Place search: the cities list %@ is not JSON", path.string());
         return {};
     }
     return std::move(*places);

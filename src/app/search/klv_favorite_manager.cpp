@@ -132,7 +132,7 @@ void KLVFavoriteManager::installAsFavoriteLookup() {
 void KLVFavoriteManager::loadFavorites() {
     auto db = services_.favorites();
     if (!db) {
-        KLVLogMessage(2, __func__, nullptr, "Favourites: can't open the file: %@", db.error().description);
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Favourites: can't open the file: %@", db.error().description);
         return;
     }
     auto rows = db->objects<KLVFavorite>().all();
@@ -205,7 +205,7 @@ bool KLVFavoriteManager::p_toggle(const std::string& itemID, std::int32_t type) 
             return {};
         });
         if (!written) {
-            KLVLogMessage(2, __func__, nullptr, "Favourites: toggle failed: %@", written.error().description);
+            KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Favourites: toggle failed: %@", written.error().description);
             return isItemFavorited(itemID, type);
         }
     }
@@ -363,7 +363,7 @@ bool KLVFavoriteManager::applyReply(const nlohmann::json& response, std::uint64_
     for (const auto& dict : response) {
         auto record = favoriteWithDict(dict);
         if (!record) {
-            KLVLogMessage(2, __func__, nullptr, "Favourites: a reply with a record without \"itemID\" is ignored");
+            KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Favourites: a reply with a record without \"itemID\" is ignored");
             return false;
         }
         records.push_back(std::move(*record));

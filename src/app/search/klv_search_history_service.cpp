@@ -32,10 +32,10 @@ std::optional<store::ObjectDatabase> openHistory(const std::filesystem::path& fi
     std::filesystem::create_directories(file.parent_path(), ec);
     auto db = store::ObjectDatabase::open(historyConfiguration(file));
     if (db) return std::move(*db);
-    KLVLogMessage(2, __func__, nullptr, "Can't open realm %@", "file://" + file.string());
+    KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Can't open realm %@", "file://" + file.string());
     if (!store::isCorruptOrUnmigratable(db.error())) return std::nullopt;
     const auto moved = store::setDatabaseAside(file);
-    KLVLogMessage(2, __func__, nullptr, "Search history: the file is unreadable (%@); kept as %@", db.error().description,
+    KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Search history: the file is unreadable (%@); kept as %@", db.error().description,
                   moved ? moved->filename().string() : std::string("(not moved)"));
     if (!moved) return std::nullopt;
     auto fresh = store::ObjectDatabase::open(historyConfiguration(file));
@@ -44,7 +44,7 @@ std::optional<store::ObjectDatabase> openHistory(const std::filesystem::path& fi
 }
 
 void logHistoryFailure(const char* what, const Error& error) {
-    KLVLogMessage(2, __func__, nullptr, "Search history: %@ failed: %@", std::string(what), error.description);
+    KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Search history: %@ failed: %@", std::string(what), error.description);
 }
 
 KLVSearchHistoryItem visitNow(std::int32_t kind) {
@@ -197,7 +197,7 @@ void KLVSearchHistoryService::trimHistory() {
         return {};
     });
     if (!trimmed) return logHistoryFailure("trim", trimmed.error());
-    KLVLogMessage(1, __func__, nullptr, "Did delete %i items from search history", static_cast<int>(deleted));
+    KLVLogMessage(KlgLogLevel::info, __func__, nullptr, "Did delete %i items from search history", static_cast<int>(deleted));
 }
 
 void KLVSearchHistoryService::addDelegate(const std::shared_ptr<KLVSearchHistoryServiceDelegate>& delegate) {

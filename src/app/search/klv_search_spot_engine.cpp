@@ -310,12 +310,12 @@ void KLVSearchSpotEngine::p_buildIndex(State& state, UserDefaults* defaults, con
         State& s;
         ~Done() { s.indexing.store(false); }
     } done{state};
-    KLVLogMessage(0, __func__, nullptr, "Start generation search index");
+    KLVLogMessage(KlgLogLevel::debug, __func__, nullptr, "Start generation search index");
     const auto aliasStart = std::chrono::steady_clock::now();
     if (auto table = readAliasTable(aliasFile)) {
         std::lock_guard lock(state.mutex);
         state.aliases = std::move(*table);
-        KLVLogMessage(1, __func__, nullptr, "[MEASURE] %@ %lf", std::string("alias loading"), millisecondsSince(aliasStart));
+        KLVLogMessage(KlgLogLevel::info, __func__, nullptr, "[MEASURE] %@ %lf", std::string("alias loading"), millisecondsSince(aliasStart));
     }
     nlohmann::json aliases;
     {
@@ -371,7 +371,7 @@ void KLVSearchSpotEngine::p_buildIndex(State& state, UserDefaults* defaults, con
     for (auto& s : *spots) entries.push_back(spotEntry(std::move(s)));
     for (auto& s : *stations) entries.push_back(stationEntry(std::move(s)));
     state.install(KLVSearchSpotIndex::build(std::move(entries)), std::move(from), upTo);
-    KLVLogMessage(1, __func__, nullptr, "[MEASURE] %@ %lf", std::string("End indexing"), millisecondsSince(start));
+    KLVLogMessage(KlgLogLevel::info, __func__, nullptr, "[MEASURE] %@ %lf", std::string("End indexing"), millisecondsSince(start));
 }
 
 }  // namespace kelvra

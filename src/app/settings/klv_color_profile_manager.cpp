@@ -246,7 +246,7 @@ std::function<void(const std::optional<nlohmann::json>&)> KLVColorProfileManager
     return [this, alive, apply = std::move(apply), what](const std::optional<nlohmann::json>& response) {
         const nlohmann::json* list = response ? klvValueForKey(*response, "colorProfiles") : nullptr;
         if (!list || !list->is_array()) {
-            KLVLogMessage(2, "KLVColorProfileManager", nullptr, "Color profiles %@: the reply has no profile list", what);
+            KLVLogMessage(KlgLogLevel::error, "KLVColorProfileManager", nullptr, "Color profiles %@: the reply has no profile list", what);
             return;
         }
         Profiles parsed = p_profilesFromDicts(*list);
@@ -291,7 +291,7 @@ void KLVColorProfileManager::syncColorProfiles() {
             if (newProfiles) notifyAboutChanges();
         }, "sync"),
         [](const Error& error) {
-            KLVLogMessage(2, "KLVColorProfileManager", nullptr, "Can't save profiles with error %@", error.description);
+            KLVLogMessage(KlgLogLevel::error, "KLVColorProfileManager", nullptr, "Can't save profiles with error %@", error.description);
         });
 }
 

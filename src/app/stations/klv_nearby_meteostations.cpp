@@ -108,7 +108,7 @@ KLVNearbyMeteostationsInteractor::KLVNearbyMeteostationsInteractor(Services serv
     }
     if (!s.meteostationsService) s.meteostationsService = KlvMeteostationService::sharedInstance();
     if (!s.isFavorite) s.isFavorite = [](const KLVSpotViewModel& station) { return station.isFavorited(); };
-    if (!s.logError) s.logError = [](const std::string& message) { KLVLogMessage(2, __func__, nullptr, "%@", message); };
+    if (!s.logError) s.logError = [](const std::string& message) { KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "%@", message); };
 }
 
 void KLVNearbyMeteostationsInteractor::loadNearbyMeteostationsAndData() {

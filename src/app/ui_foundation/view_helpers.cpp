@@ -50,10 +50,10 @@ void klv_animationWithDuration(double duration, const TimingCurve& curve, const 
 
 void klv_animationWithDuration(double duration, double delay, const TimingCurve& curve,
                                const AnimationBlock& animations, std::function<void(bool)> completion) {
-    KLVLogMessage(0, __func__, nullptr, "start delay %lf", delay);
+    KLVLogMessage(KlgLogLevel::debug, __func__, nullptr, "start delay %lf", delay);
     dispatchAfter(delay, MainQueue::shared(),
                   [duration, curve, animations, completion = std::move(completion)]() mutable {
-                      KLVLogMessage(0, __func__, nullptr, "start execute");
+                      KLVLogMessage(KlgLogLevel::debug, __func__, nullptr, "start execute");
                       klv_animationWithDuration(duration, curve, animations, std::move(completion));
                   });
 }

@@ -132,7 +132,7 @@ void KLVCarouselItemCell::reload() {
             if (image) {
                 view->setImage(*image);
             } else {
-                KLVLogMessage(2, __func__, nullptr, "Can't download image from URL:%@ with error %@", url,
+                KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Can't download image from URL:%@ with error %@", url,
                               image.error().description);
             }
         });

@@ -42,7 +42,7 @@ void KLVFormWidgetManager::insertWidget(const KLVFormWidgetInputPtr& widget, std
     p_configure(widget);
     widget->start();
     if (index > widgets_.size()) {
-        KLVLogMessage(2, __func__, nullptr, "Widget index %@ is beyond the %@ widgets of the list; appending it",
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Widget index %@ is beyond the %@ widgets of the list; appending it",
                       index, widgets_.size());
         index = widgets_.size();
     }

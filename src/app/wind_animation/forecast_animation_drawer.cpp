@@ -12,7 +12,7 @@ ForecastAnimationDrawer::ForecastAnimationDrawer(const std::shared_ptr<GLView>& 
     : glView_(glView), className_(std::move(className)) {}
 
 ForecastAnimationDrawer::~ForecastAnimationDrawer() {
-    KLVLogMessage(0, __func__, nullptr, "%@ deallocated", description());
+    KLVLogMessage(KlgLogLevel::debug, __func__, nullptr, "%@ deallocated", description());
 }
 
 std::string ForecastAnimationDrawer::description() const {

@@ -33,7 +33,7 @@ constexpr std::array<std::string_view, 33> kOldDeviceModels = {
 ForecastAnimationView::ForecastAnimationView(const Rect& frame) : GLView(frame) {}
 
 ForecastAnimationView::~ForecastAnimationView() {
-    KLVLogMessage(0, __func__, nullptr, "Forecast animation view deallocated");
+    KLVLogMessage(KlgLogLevel::debug, __func__, nullptr, "Forecast animation view deallocated");
     stopAnimation();
     // The drawers' GL objects go in the view's context.
     GLContext::performInContext(context(), [this] {
@@ -47,7 +47,7 @@ ForecastAnimationView::~ForecastAnimationView() {
 bool ForecastAnimationView::isOldDevice() {
     const std::string model = DeviceProfile::current().machineIdentifier;
     const bool old = std::find(kOldDeviceModels.begin(), kOldDeviceModels.end(), model) != kOldDeviceModels.end();
-    KLVLogMessage(0, __func__, nullptr, old ? "Showind old flight objects" : "Showing new flight objects");
+    KLVLogMessage(KlgLogLevel::debug, __func__, nullptr, old ? "Showind old flight objects" : "Showing new flight objects");
     return old;
 }
 

@@ -92,7 +92,7 @@ void ForecastAnimationWindDrawer::createFrameBufferAndTextureIfNeeded() {
     const int width = view->drawableWidth();
     const int height = view->drawableHeight();
     if (width == targets_[0].width() && height == targets_[0].height() && targets_[0].texture() != 0) return;
-    KLVLogMessage(0, __func__, nullptr, "Creating fo texture %dx%d", width, height);
+    KLVLogMessage(KlgLogLevel::debug, __func__, nullptr, "Creating fo texture %dx%d", width, height);
     for (auto& target : targets_) target.resize(width, height);
 }
 
@@ -101,7 +101,7 @@ void ForecastAnimationWindDrawer::fadeOutFlightObjects() {
     const KLVParticleRenderTarget& source = targets_[isOddFrame_ ? 0 : 1];
     target.bind();
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    if (status != GL_FRAMEBUFFER_COMPLETE) KLVLogMessage(2, __func__, nullptr, "incomplete %x", status);
+    if (status != GL_FRAMEBUFFER_COMPLETE) KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "incomplete %x", status);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
     if (foFadeShader_) {

@@ -104,9 +104,9 @@ void GLView::layoutSubviews() {
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
-        KLVLogMessage(0, __func__, nullptr, "Failed to make complete framebuffer object %x", status);
+        KLVLogMessage(KlgLogLevel::debug, __func__, nullptr, "Failed to make complete framebuffer object %x", status);
     }
-    KLVLogMessage(0, __func__, nullptr, "drawable %dx%d", width, height);
+    KLVLogMessage(KlgLogLevel::debug, __func__, nullptr, "drawable %dx%d", width, height);
     glViewport(0, 0, width, height);
 }
 

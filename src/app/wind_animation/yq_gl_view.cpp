@@ -58,7 +58,7 @@ View* YQGLView::hitTest(Point point, const Event* event) {
 
 std::uint32_t YQGLERROR::GLERROR() {
     const GLenum error = glGetError();
-    if (error != GL_NO_ERROR) KLVLogMessage(2, __func__, nullptr, "error: %x", error);
+    if (error != GL_NO_ERROR) KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "error: %x", error);
     return error;
 }
 

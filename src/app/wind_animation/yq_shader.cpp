@@ -30,7 +30,7 @@ std::string shaderInfoLog(std::uint32_t object, std::size_t limit, GetLength get
 }  // namespace
 
 YQShader::~YQShader() {
-    KLVLogMessage(0, __func__, nullptr, "Shader %@ deallocated", programmNameAtInit_);
+    KLVLogMessage(KlgLogLevel::debug, __func__, nullptr, "Shader %@ deallocated", programmNameAtInit_);
     deleteObjects();
 }
 
@@ -50,7 +50,7 @@ void YQShader::initWithName(const std::string& name) {
     programmNameAtInit_ = name;
     context_ = GLContext::currentContext();
     if (context_.expired()) {
-        KLVLogMessage(2, __func__, nullptr, "Shader %@: no current GL context", name);
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Shader %@: no current GL context", name);
         return;
     }
     program_ = createShaderProgrammWithName(name);
@@ -76,7 +76,7 @@ std::uint32_t YQShader::createShaderProgrammWithName(const std::string& name) {
     GLint linked = GL_FALSE;
     glGetProgramiv(program, GL_LINK_STATUS, &linked);
     if (linked != GL_TRUE) {
-        KLVLogMessage(2, __func__, nullptr, "%@", shaderInfoLog(program, 1024, glGetProgramiv, glGetProgramInfoLog));
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "%@", shaderInfoLog(program, 1024, glGetProgramiv, glGetProgramInfoLog));
         glDeleteProgram(program);
         deleteObjects();
         return 0;
@@ -89,7 +89,7 @@ std::uint32_t YQShader::compileShader(const std::string& resourceName, std::uint
     const std::filesystem::path path = Bundle::main().pathForResource(relative);
     std::ifstream in(path, std::ios::binary);
     if (path.empty() || !in) {
-        KLVLogMessage(2, __func__, nullptr, "Error loading shader: %@ path: %@", resourceName,
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Error loading shader: %@ path: %@", resourceName,
                       (Bundle::main().resourcesDirectory() / relative).string());
         return 0;
     }
@@ -104,7 +104,7 @@ std::uint32_t YQShader::compileShader(const std::string& resourceName, std::uint
     GLint compiled = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
     if (compiled != GL_TRUE) {
-        KLVLogMessage(2, __func__, nullptr, "%@", shaderInfoLog(shader, 256, glGetShaderiv, glGetShaderInfoLog));
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "%@", shaderInfoLog(shader, 256, glGetShaderiv, glGetShaderInfoLog));
         glDeleteShader(shader);
         return 0;
     }

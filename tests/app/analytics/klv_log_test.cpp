@@ -34,35 +34,31 @@ TEST(KlvLogAreasTest, AreasStartSilentAndLogWithoutFailing) {
     EXPECT_NE(dynamic_cast<KlgNullLog*>(KlvLog::ui()->origin().get()), nullptr);
     EXPECT_EQ(KlvLog::ui(), KlvLog::ui());  // made once
     ::testing::internal::CaptureStderr();
-    KLVLogMessage(2, __func__, "", "Can't load data from cache %@", "spot 7");
+    KLVLogMessage(KlgLogLevel::error, __func__, "", "Can't load data from cache %@", "spot 7");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(KlvLogTest, LevelsMapAndFormatFillsObjectPlaceholders) {
-    KLVLogMessage(2, __func__, "", "Can't load data from cache %@", "spot 7");
-    KLVLogMessage(1, __func__, "", "Log event %@, params %@", "launch", KLVDescription({{"a", 1}}));
-    KLVLogMessage(0, __func__, "", "count %d", 3);
-    KLVLogMessage(5, __func__, "", "five");
-    KLVLogMessage(-1, __func__, "", "negative");
+    KLVLogMessage(KlgLogLevel::error, __func__, "", "Can't load data from cache %@", "spot 7");
+    KLVLogMessage(KlgLogLevel::info, __func__, "", "Log event %@, params %@", "launch", KLVDescription({{"a", 1}}));
+    KLVLogMessage(KlgLogLevel::debug, __func__, "", "count %d", 3);
     EXPECT_EQ(sink->records(), (std::vector<KlgMemoryLog::Record>{
                                    {KlgLogLevel::error, "Can't load data from cache spot 7"},
                                    {KlgLogLevel::info, "Log event launch, params {\"a\":1}"},
                                    {KlgLogLevel::debug, "count 3"},
-                                   {KlgLogLevel::debug, "five"},
-                                   {KlgLogLevel::debug, "negative"},
                                }));
 }
 
 TEST_F(KlvLogTest, NullFormatLogsNothing) {
-    KLVLogMessage(2, __func__, "", nullptr, "unused");
+    KLVLogMessage(KlgLogLevel::error, __func__, "", nullptr, "unused");
     EXPECT_TRUE(sink->records().empty());
 }
 
 TEST_F(KlvLogTest, ReplacingAnAreaAffectsOnlyLaterRecords) {
-    KLVLogMessage(1, __func__, "", "first");
+    KLVLogMessage(KlgLogLevel::info, __func__, "", "first");
     auto second = std::make_shared<KlgMemoryLog>();
     KlvLog::setDefault(std::make_shared<KlvLog>(second));
-    KLVLogMessage(1, __func__, "", "second");
+    KLVLogMessage(KlgLogLevel::info, __func__, "", "second");
     ASSERT_EQ(sink->records().size(), 1u);
     ASSERT_EQ(second->records().size(), 1u);
     EXPECT_EQ(second->records()[0].message, "second");

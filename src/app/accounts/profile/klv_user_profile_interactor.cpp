@@ -205,7 +205,7 @@ void KLVUserProfileInteractor::saveUserData() {
     if (signedIn && user_->isEqual(*signedIn)) return;
     p_log("edit_profile_screen");
     p_syncUserDataWithCompletion([](const std::optional<Error>& error) {
-        if (error) KLVLogMessage(2, __func__, nullptr, "Can't sync user. Error: %@", error->description);
+        if (error) KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Can't sync user. Error: %@", error->description);
     });
 }
 
@@ -229,7 +229,7 @@ void KLVUserProfileInteractor::changeBusinessStatus() {
     p_syncUserDataWithCompletion([self](const std::optional<Error>& error) {
         auto out = self->output.lock();
         if (error) {
-            KLVLogMessage(2, __func__, nullptr, "Can't sync user. Error: %@", error->description);
+            KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Can't sync user. Error: %@", error->description);
             // The server kept the old status: so do the screen and the device.
             self->user_->isBusiness = !self->user_->isBusiness;
             if (auto signedIn = self->p_signedInUser()) signedIn->isBusiness = self->user_->isBusiness;

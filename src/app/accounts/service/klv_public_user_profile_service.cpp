@@ -79,7 +79,7 @@ void KLVPublicUserProfileService::loadUserFavoriteSpotsForUserID(const std::stri
             });
         },
         [completion](const Error& error) {
-            KLVLogMessage(2, __func__, nullptr, "Failed to load user spots with error %@", error.description);
+            KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Failed to load user spots with error %@", error.description);
             onMain([completion, error] {
                 if (completion) completion(std::nullopt, error);
             });

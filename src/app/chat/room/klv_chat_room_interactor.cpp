@@ -6,7 +6,7 @@
 namespace kelvra {
 
 KLVChatRoomInteractor::~KLVChatRoomInteractor() {
-    KLVLogMessage(0, __func__, nullptr, "Dealloc chat interactor %@", room_ ? room_->chatId() : std::string());
+    KLVLogMessage(KlgLogLevel::debug, __func__, nullptr, "Dealloc chat interactor %@", room_ ? room_->chatId() : std::string());
 }
 
 void KLVChatRoomInteractor::configureWithChatId(const std::string& chatId) {

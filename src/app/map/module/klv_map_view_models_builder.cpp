@@ -260,9 +260,9 @@ KLVMapSpotDetailViewModel KLVMapViewModelsBuilder::pinDetailsForState(const KLVM
                 details.windSpeed = ZTMUnit::windSpeedFromUGRD(u, v);
                 details.windDirectionTo = ZTMUnit::windDirectionFromUGRD(u, v) + 180;
                 frame->printValuesWithNearbyCoordinate(coordinate, [](const std::string& line) {
-                    KLVLogMessage(0, __func__, nullptr, "%@", line);
+                    KLVLogMessage(KlgLogLevel::debug, __func__, nullptr, "%@", line);
                 });
-                KLVLogMessage(0, __func__, nullptr, "coord %lf, %lf, u %lf, v %lf, speed %lf, dir %f",
+                KLVLogMessage(KlgLogLevel::debug, __func__, nullptr, "coord %lf, %lf, u %lf, v %lf, speed %lf, dir %f",
                               coordinate.latitude, coordinate.longitude, u, v, details.windSpeed,
                               details.windDirectionTo);
             }

@@ -53,10 +53,10 @@ void KLVLikeService::increaseVersionLikesCount() {
         KLVAPIRequest(net::URLRequest(likeVersionURL())),
         [](const std::optional<nlohmann::json>& reply) {
             if (!isSuccessEnvelope(reply)) return;
-            KLVLogMessage(1, __func__, nullptr, "Successfully liked app version %@", Bundle::main().shortVersion());
+            KLVLogMessage(KlgLogLevel::info, __func__, nullptr, "Successfully liked app version %@", Bundle::main().shortVersion());
         },
         [](const Error& error) {
-            KLVLogMessage(2, __func__, nullptr, "Failed to like app version with error %@", error.description);
+            KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Failed to like app version with error %@", error.description);
         });
 }
 
@@ -71,7 +71,7 @@ void KLVLikeService::getVersionLikesCountWithCompletion(CountCompletion completi
             if (*shared) (*shared)(likesCountText(*response), std::nullopt);
         },
         [shared](const Error& error) {
-            KLVLogMessage(2, __func__, nullptr, "Failed to obtain app version likes count with error %@",
+            KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Failed to obtain app version likes count with error %@",
                           error.description);
             if (*shared) (*shared)(std::nullopt, error);
         });

@@ -83,7 +83,7 @@ void KLVWeatherReportAPIService::uploadReport(const KLVWeatherReportPtr& report,
                                               ErrorBlock failure) {
     const auto form = mapper_->backendObjectFromReport(*report);
     // Debug level only: the form holds the reporter's user id.
-    KLVLogMessage(0, __func__, nullptr, "[REPORTS] Start uploading report %@",
+    KLVLogMessage(KlgLogLevel::debug, __func__, nullptr, "[REPORTS] Start uploading report %@",
                   form.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
     auto request = requestBuilder_->uploadWeatherReport(form);
     if (!request) {

@@ -56,14 +56,14 @@ void KLVWeatherReportService::uploadReport(const KLVWeatherReportPtr& report, Re
         api->uploadReport(
             toSend,
             [this, state, success](const KLVWeatherReportPtr& uploaded) {
-                KLVLogMessage(1, __func__, nullptr, "[REPORTS] Did upload report with id: %@",
+                KLVLogMessage(KlgLogLevel::info, __func__, nullptr, "[REPORTS] Did upload report with id: %@",
                               uploaded->reportID.value_or(""));
                 state->p_saveReportToCache(uploaded, uploaded->spotID);
                 if (success) success(uploaded);
                 p_notifyAboutReport(uploaded);
             },
             [failure](const Error& error) {
-                KLVLogMessage(2, __func__, nullptr, "[REPORTS] Can't upload report with error %@", error.description);
+                KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "[REPORTS] Can't upload report with error %@", error.description);
                 if (failure) failure(error);
             });
     };
@@ -79,7 +79,7 @@ void KLVWeatherReportService::uploadReport(const KLVWeatherReportPtr& report, Re
             sendReport(withPhoto->copy());
         },
         [failure](const Error& error) {
-            KLVLogMessage(2, __func__, nullptr, "[REPORTS] Can't upload image with error %@", error.description);
+            KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "[REPORTS] Can't upload image with error %@", error.description);
             if (failure) failure(error);
         });
 }

@@ -79,7 +79,7 @@ KLVViewModelArray KLVGDPRViewModelsBuilder::viewModelsWithAccepted(bool accepted
 
 // ---- View
 
-KLVGDPRViewController::~KLVGDPRViewController() { KLVLogMessage(1, __func__, nullptr, "KLVGDPRViewController dealloc"); }
+KLVGDPRViewController::~KLVGDPRViewController() { KLVLogMessage(KlgLogLevel::info, __func__, nullptr, "KLVGDPRViewController dealloc"); }
 
 void KLVGDPRViewController::viewDidLoad() {
     KLVBaseViewController::viewDidLoad();

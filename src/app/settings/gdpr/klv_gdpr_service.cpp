@@ -59,13 +59,13 @@ void KLVGDPRService::sendGDPRAcceptedIfNeeded() {
             if (status != reply->end() && stringValueSafe(*status) == "success") self->setGdprSent(true);
         },
         [](const Error& error) {
-            KLVLogMessage(2, __func__, nullptr, "[GDPR] Can' sent GDPRAccepted with error %@", error.description);
+            KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "[GDPR] Can' sent GDPRAccepted with error %@", error.description);
         });
 }
 
 void KLVGDPRService::sendGDPRShownIfNeeded() {
     if (defaults_.boolValue(KLVGDPRShownKey).value_or(false) || !backend_.logEvent) return;
-    KLVLogMessage(1, __func__, nullptr, "[GDPR] Sending event 'gdpr_shown_ios'");
+    KLVLogMessage(KlgLogLevel::info, __func__, nullptr, "[GDPR] Sending event 'gdpr_shown_ios'");
     std::weak_ptr<KLVGDPRService> weak = weak_from_this();
     backend_.logEvent(
         "gdpr_shown_ios",

@@ -51,7 +51,7 @@ void KLVUnitsSettingsInteractor::setSelectedItemIdentfier(long value, const std:
     } else if (id == KLVUnitsFavWidgetSelectorID) {
         s.setFavoritesWidgetBarType(value);
     } else {
-        KLVLogMessage(2, __func__, nullptr, "Cant save changes for vm: %@", id);
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Cant save changes for vm: %@", id);
     }
 }
 

@@ -10,7 +10,7 @@
 namespace kelvra {
 
 SpotDetailWireframe::~SpotDetailWireframe() {
-    KLVLogMessage(0, __func__, nullptr, "%s", "-[SpotDetailWireframe dealloc]");
+    KLVLogMessage(KlgLogLevel::debug, __func__, nullptr, "%s", "-[SpotDetailWireframe dealloc]");
 }
 
 void SpotDetailWireframe::showSpot(const KLVSpotViewModel& spot, NavigationController& navigationController,

@@ -69,7 +69,7 @@ std::string objectPlaceholders(std::string text) {
 // Milliseconds since `start` on the monotonic clock, logged as "[MEASURE] <label> <ms>".
 void logMeasure(const char* label, double start) {
     const double ms = (Clock::current().monotonic() - start) * 1000.0;
-    KLVLogMessage(1, __func__, nullptr, "[MEASURE] %@ %lf", label, ms);
+    KLVLogMessage(KlgLogLevel::info, __func__, nullptr, "[MEASURE] %@ %lf", label, ms);
 }
 
 GFSDataStoragePtr shownPage(const KLVSpotForecastState& state) {

@@ -77,7 +77,7 @@ std::shared_ptr<KLVSpotForecastInteractor> KLVSpotForecastInteractor::create(std
 }
 
 KLVSpotForecastInteractor::~KLVSpotForecastInteractor() {
-    KLVLogMessage(0, __func__, nullptr, "dealloc %@", "KLVSpotForecastInteractor");
+    KLVLogMessage(KlgLogLevel::debug, __func__, nullptr, "dealloc %@", "KLVSpotForecastInteractor");
     auto& center = NotificationCenter::defaultCenter();
     if (profileToken_) center.removeObserver(profileToken_);
     if (unitsToken_) center.removeObserver(unitsToken_);

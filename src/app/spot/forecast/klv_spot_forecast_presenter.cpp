@@ -330,9 +330,9 @@ void KLVSpotForecastPresenter::p_reloadWithState(const KLVSpotForecastStatePtr& 
         }
         if (auto table = viewState_->forecastTableViewModel()) table->selectionRange = {from_, to_};
         const double elapsedMs = (Clock::current().monotonic() - started) * 1000.0;
-        KLVLogMessage(1, __func__, nullptr, "[MEASURE] %@ %lf", std::string("Generation vms"), elapsedMs);
+        KLVLogMessage(KlgLogLevel::info, __func__, nullptr, "[MEASURE] %@ %lf", std::string("Generation vms"), elapsedMs);
         animationType_ = 0;
-        KLVLogMessage(1, __func__, nullptr, "[SPOT_DETAILS] Reloading");
+        KLVLogMessage(KlgLogLevel::info, __func__, nullptr, "[SPOT_DETAILS] Reloading");
         if (forecastWidget_) forecastWidget_->setViewModels(viewState_->allViewModels());
         if (actionsWidget_) actionsWidget_->setViewModels(viewState_->actionsModels());
         p_recordFlag("ab_spot_hide_menu", hideMenuUnderTable && hideMenuUnderTable());

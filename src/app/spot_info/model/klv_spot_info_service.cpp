@@ -101,7 +101,7 @@ KLVSpotAttributesStoragePtr KLVSpotInfoCacheService::p_spotInfoForKey(const std:
     if (!data) return nullptr;
     auto parsed = parseJson(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
     if (!parsed) {
-        KLVLogMessage(2, __func__, nullptr, "%@", parsed.error().description);
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "%@", parsed.error().description);
         return parser_.spotInfoFromDictionary(nlohmann::json());
     }
     return parser_.spotInfoFromDictionary(parsed.value());

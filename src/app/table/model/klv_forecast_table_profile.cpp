@@ -102,7 +102,7 @@ KLVForecastTableProfile::Profile KLVForecastTableProfile::initWithDict(const Jso
             const std::string string = stringValueSafe(element);
             const std::optional<KLVForecastTableRow> row = rowParser().parseRowFromBackendString(string, isCustom);
             if (!row) {
-                KLVLogMessage(2, __func__, "", "Can't parse row %@", string);
+                KLVLogMessage(KlgLogLevel::error, __func__, "", "Can't parse row %@", string);
                 continue;
             }
             if (row->model() == 0) {
@@ -119,7 +119,7 @@ KLVForecastTableProfile::Profile KLVForecastTableProfile::initWithDict(const Jso
             const auto at = std::find(supported.begin(), supported.end(), *row);
             const auto index = static_cast<std::size_t>(at - supported.begin());
             if (at == supported.end() || named[index]) {
-                KLVLogMessage(2, __func__, "", "Can't find row %@ in supported rows", row->description());
+                KLVLogMessage(KlgLogLevel::error, __func__, "", "Can't find row %@ in supported rows", row->description());
                 continue;
             }
             named[index] = true;

@@ -37,7 +37,7 @@ public:
     }
     bool textFieldShouldReturn(TextField&) override { return owner_.shouldReturn(); }
     void textFieldDidBeginEditing(TextField& field) override {
-        KLVLogMessage(0, __func__, nullptr, "%lu", static_cast<unsigned long>(field.editor().length()));
+        KLVLogMessage(KlgLogLevel::debug, __func__, nullptr, "%lu", static_cast<unsigned long>(field.editor().length()));
     }
 
 private:

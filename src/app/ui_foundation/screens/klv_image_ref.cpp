@@ -58,7 +58,7 @@ void KLVImageRefUrl::imageWithSuccessBlock(SuccessBlock success, ErrorBlock erro
         return;
     }
     std::lock_guard lock(mutex_);
-    KLVLogMessage(0, __func__, nullptr, "Start loading image %@", *imageURL_);
+    KLVLogMessage(KlgLogLevel::debug, __func__, nullptr, "Start loading image %@", *imageURL_);
     manager_ = KLVWebImageManager::shared();
     const std::string task = uuidString();
     currentLoadingUUID_ = task;
@@ -187,7 +187,7 @@ void YQImageRemover::removeAllCachedImages() {
     std::error_code ec;
     if (!std::filesystem::exists(dir, ec)) return;
     std::filesystem::remove_all(dir, ec);
-    if (ec) KLVLogMessage(2, __func__, nullptr, "%@", ec.message());
+    if (ec) KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "%@", ec.message());
 }
 
 }  // namespace kelvra

@@ -55,7 +55,7 @@ void KLVBrandInfoWidgetInteractor::loadSpotInfo() {
 
 void KLVBrandInfoWidgetRouter::showWeb(const std::string& url) {
     if (!KLVIsWebPageURL(url)) {
-        KLVLogMessage(2, __func__, nullptr, "Brand page not opened: not a web address");
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Brand page not opened: not a web address");
         return;
     }
     auto handler = transitionHandler.lock();

@@ -154,7 +154,7 @@ void KLVPollAPIService::voteInPollWithIdentifier(const std::optional<std::string
     api_->sendRequestWithParsingError(
         request, [](const std::optional<nlohmann::json>&) {},
         [poll, failure](const Error& error) {
-            KLVLogMessage(2, __func__, nullptr, "Can't send answer for poll %@", poll);
+            KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Can't send answer for poll %@", poll);
             if (failure) failure(error);
         });
 }

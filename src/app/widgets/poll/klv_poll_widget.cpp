@@ -93,7 +93,7 @@ void KLVPollWidgetInteractor::hideCurrentPoll() {
     const std::string pollID = poll_ ? poll_->pollID.value_or("") : std::string();
     (void)p_defaults().setBool(hiddenPollKey(pollID, spotID_), true);
     const std::string event = "spot_poll_hide_id=" + pollID + "_spotID=" + spotID_;
-    KLVLogMessage(0, __func__, nullptr, "hideLogString %@", event);
+    KLVLogMessage(KlgLogLevel::debug, __func__, nullptr, "hideLogString %@", event);
     if (logEvent) logEvent(event);
 }
 
@@ -101,7 +101,7 @@ void KLVPollWidgetInteractor::hideCurrentPoll() {
 
 void KLVPollWidgetRouter::presentWebBrowser(const std::string& url, const std::optional<std::string>& title) {
     if (!KLVIsWebPageURL(url)) {
-        KLVLogMessage(2, __func__, nullptr, "Poll help page not opened: not a web address");
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Poll help page not opened: not a web address");
         return;
     }
     auto handler = transitionHandler.lock();

@@ -37,7 +37,7 @@ KLVSpotWidgetRouter::Screens withApplicationScreens(KLVSpotWidgetRouter::Screens
     if (!s.map) s.map = []() -> std::shared_ptr<ViewController> { return KLVNewMapAssembly().viewNewMap(); };
     if (!s.search) s.search = [] { return KLVSearchAssembly().viewSearch(); };
     if (!s.report) s.report = [] { return KLVViewReportAssembly().viewViewReport(); };
-    if (!s.logError) s.logError = [](const std::string& message) { KLVLogMessage(2, __func__, nullptr, "%@", message); };
+    if (!s.logError) s.logError = [](const std::string& message) { KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "%@", message); };
     return s;
 }
 

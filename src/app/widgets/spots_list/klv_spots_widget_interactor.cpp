@@ -111,7 +111,7 @@ KLVSpotsWidgetInteractor::Services withApplicationServices(KLVSpotsWidgetInterac
         };
     }
     if (!s.windAlertSpotIDs) s.windAlertSpotIDs = [] { return KLVWindAlertsManager::sharedInstance().spotIDs(); };
-    if (!s.logError) s.logError = [](const std::string& message) { KLVLogMessage(2, __func__, nullptr, "%@", message); };
+    if (!s.logError) s.logError = [](const std::string& message) { KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "%@", message); };
     if (!s.events.logOld || !s.events.logNew) {
         const auto application = KLVSpotsWidgetEvents::application();
         if (!s.events.logOld) s.events.logOld = application.logOld;

@@ -137,7 +137,7 @@ void KLVWeatherWidgetService::p_searchNearbySpot() {
 
 void KLVWeatherWidgetService::p_updateForecastForSpot(KLVSpotViewModel spot) {
     nearbySpot_ = std::move(spot);
-    KLVLogMessage(1, __func__, nullptr, "Spot changed");
+    KLVLogMessage(KlgLogLevel::info, __func__, nullptr, "Spot changed");
     NotificationCenter::defaultCenter().post({KLVWeatherWidgetServiceDidUpdateNearbySpotNotification, {}, nullptr, {}});
     finishSearch();
 }
@@ -156,7 +156,7 @@ void KLVWeatherWidgetService::finishSearch() {
 void KLVWeatherWidgetService::loadForecastCanUseCache(bool canUseCache, SuccessBlock successBlock,
                                                       ErrorBlock errorBlock) {
     if (!nearbySpot_) {
-        KLVLogMessage(2, __func__, nullptr, "Cant load forecast");
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Cant load forecast");
         pendingLoads_.push_back({canUseCache, std::move(successBlock), std::move(errorBlock)});
         p_didChangeUserLocation();
         finishSearch();

@@ -12,7 +12,7 @@ std::string KLVFormUserTextForError(const Error& error) {
         return localizedString(key->get<std::string>());
     // The JSON library's own text quotes bytes of the reply: it goes to the log, not on screen.
     if (error.domain == "kelvra.json") {
-        KLVLogMessage(2, __func__, nullptr, "Shown as a user message: %@", error.description);
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Shown as a user message: %@", error.description);
         return localizedString(error.code == 2 ? "unknown_error" : "cant_parse_server_response");
     }
     return error.description;

@@ -78,7 +78,7 @@ void KLVImageItemCell::reload(bool animated) {
                 if (!self) return;
                 self->throbber_->stopAnimating();
                 if (!result) {
-                    KLVLogMessage(2, __func__, nullptr, "Can't donwload image from URL:%@ with error %@", url,
+                    KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Can't donwload image from URL:%@ with error %@", url,
                                   result.error().description);
                     self->imageView_->setImage(shown);
                     return;

@@ -99,15 +99,15 @@ void KLVTutorialProfileStepInteractor::setSelectedSportIDs(const KLVTutorialSpor
     KLVColorProfileManager* colours = colorProfileManager;
     profileManager_->syncUser(user, [colours, ids](std::optional<Error> error) {
         if (error) {
-            KLVLogMessage(2, __func__, nullptr, "Can't sync user in onboarding %@", error->description);
+            KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Can't sync user in onboarding %@", error->description);
         }
         if (!colours) return;
         colours->syncColorProfilesAfterOnboardingWithSelectSports(ids)
             .then([](const KLVColorProfileManager::Profiles&) {
-                KLVLogMessage(1, __func__, nullptr, "Did load colorProfiles by sports");
+                KLVLogMessage(KlgLogLevel::info, __func__, nullptr, "Did load colorProfiles by sports");
             })
             .catchError([](const Error& failure) {
-                KLVLogMessage(2, __func__, nullptr, "Can't load colorProfiles by sports %@", failure.description);
+                KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Can't load colorProfiles by sports %@", failure.description);
             });
     });
 }

@@ -64,7 +64,7 @@ void KLVTodayForecastWidgetInteractor::p_subscribe() {
         shared_from_this(), KLVWeatherWidgetServiceDidUpdateNearbySpotNotification,
         [](KLVTodayForecastWidgetInteractor& self, const Notification&) {
             if (!self.autoupdatesEnabled_) return;
-            KLVLogMessage(1, __func__, nullptr, "Reloading forecast by notifications");
+            KLVLogMessage(KlgLogLevel::info, __func__, nullptr, "Reloading forecast by notifications");
             self.p_loadForecast();
         });
     for (const char* name : {KLVSessionDidChangeWeatherWidgetNotifications, kEventDidUnitChanged}) {
