@@ -5,6 +5,7 @@
 #include "app/form/cells/klv_card_shadow.h"
 #include "app/ui_foundation/attributed_strings.h"
 #include "app/ui_foundation/gradient_views.h"
+#include "app/ui_foundation/view_helpers.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/yoga_layout.h"
 
@@ -46,10 +47,7 @@ void KLVSpotCompactCell::p_configureLayout() {
     box.setFlexDirection(FlexDirection::Row);
     box.setJustifyContent(FlexJustify::Center);
     box.setAlignItems(FlexAlign::FlexStart);
-    box.setPaddingLeft(static_cast<float>(st.contentInsets.left));
-    box.setPaddingTop(static_cast<float>(st.contentInsets.top));
-    box.setPaddingRight(static_cast<float>(st.contentInsets.right));
-    box.setPaddingBottom(static_cast<float>(st.contentInsets.bottom));
+    klvSetPaddingInsets(box, st.contentInsets);
     box.setFlexShrink(1);
 
     auto& icon = iconImageView_->yoga();

@@ -9,6 +9,7 @@
 #include "app/styles/color_theme.h"
 #include "app/ui_foundation/attributed_strings.h"
 #include "app/ui_foundation/gradient_views.h"
+#include "app/ui_foundation/view_helpers.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/yoga_layout.h"
@@ -93,10 +94,7 @@ void KLVFavoriteSpotCompactCell::p_configureLayout() {
     box.setFlexDirection(FlexDirection::Row);
     box.setJustifyContent(FlexJustify::Center);
     box.setAlignItems(FlexAlign::FlexStart);
-    box.setPaddingLeft(static_cast<float>(st.contentInsets.left));
-    box.setPaddingTop(static_cast<float>(st.contentInsets.top));
-    box.setPaddingRight(static_cast<float>(st.contentInsets.right));
-    box.setPaddingBottom(static_cast<float>(st.contentInsets.bottom));
+    klvSetPaddingInsets(box, st.contentInsets);
     box.setFlexShrink(1);
 
     auto& icon = iconImageView_->yoga();
