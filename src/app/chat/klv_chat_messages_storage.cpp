@@ -12,10 +12,10 @@ template <>
 struct kelvra::store::EntityTraits<kelvra::KLVChatMessageRealmModel> {
     static const EntitySchema<kelvra::KLVChatMessageRealmModel>& schema() {
         using M = kelvra::KLVChatMessageRealmModel;
-        static const auto s = EntitySchema<M>("KLVChatMessageRealmModel")
+        static const auto& s = store::lifelong(EntitySchema<M>("KLVChatMessageRealmModel")
                                   .primaryKey("messageLocalId", &M::messageLocalId)
                                   .property("chatId", &M::chatId, kRequired)
-                                  .property("jsonData", &M::jsonData);
+                                  .property("jsonData", &M::jsonData));
         return s;
     }
 };

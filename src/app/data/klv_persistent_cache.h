@@ -59,10 +59,10 @@ private:
 template <>
 struct kelvra::store::EntityTraits<kelvra::KLVPersistentCacheRealmModel> {
     static const EntitySchema<KLVPersistentCacheRealmModel>& schema() {
-        static const auto s = EntitySchema<KLVPersistentCacheRealmModel>("KLVPersistentCacheRealmModel")
+        static const auto& s = store::lifelong(EntitySchema<KLVPersistentCacheRealmModel>("KLVPersistentCacheRealmModel")
                                   .primaryKey("key", &KLVPersistentCacheRealmModel::key)
                                   .property("expiredDate", &KLVPersistentCacheRealmModel::expiredDate)
-                                  .property("data", &KLVPersistentCacheRealmModel::data);
+                                  .property("data", &KLVPersistentCacheRealmModel::data));
         return s;
     }
 };

@@ -15,7 +15,7 @@ namespace kelvra {
 // ---- Schemas
 
 const store::EntitySchema<KLVSpot>& store::EntityTraits<KLVSpot>::schema() {
-    static const auto s = EntitySchema<KLVSpot>("KLVSpot")
+    static const auto& s = store::lifelong(EntitySchema<KLVSpot>("KLVSpot")
                               .primaryKey("spotID", &KLVSpot::spotID)
                               .property("lat", &KLVSpot::lat)
                               .property("lon", &KLVSpot::lon)
@@ -25,12 +25,12 @@ const store::EntitySchema<KLVSpot>& store::EntityTraits<KLVSpot>::schema() {
                               .property("timeZoneName", &KLVSpot::timeZoneName)
                               .property("favoriteCount", &KLVSpot::favoriteCount)
                               .property("tags", &KLVSpot::tags)
-                              .ignored("deleted");
+                              .ignored("deleted"));
     return s;
 }
 
 const store::EntitySchema<KLVMeteostation>& store::EntityTraits<KLVMeteostation>::schema() {
-    static const auto s = EntitySchema<KLVMeteostation>("KLVMeteostation")
+    static const auto& s = store::lifelong(EntitySchema<KLVMeteostation>("KLVMeteostation")
                               .primaryKey("meteostationID", &KLVMeteostation::meteostationID, kRequired)
                               .property("name", &KLVMeteostation::name, kRequired)
                               .property("latitude", &KLVMeteostation::latitude)
@@ -39,22 +39,22 @@ const store::EntitySchema<KLVMeteostation>& store::EntityTraits<KLVMeteostation>
                               .property("searchAliases", &KLVMeteostation::searchAliases, kIndexed)
                               .property("searchName", &KLVMeteostation::searchName, kIndexed)
                               .property("timeZoneName", &KLVMeteostation::timeZoneName)
-                              .property("disabled", &KLVMeteostation::disabled);
+                              .property("disabled", &KLVMeteostation::disabled));
     return s;
 }
 
 const store::EntitySchema<KLVSpotLastUpdateTimestamp>& store::EntityTraits<KLVSpotLastUpdateTimestamp>::schema() {
-    static const auto s = EntitySchema<KLVSpotLastUpdateTimestamp>("KLVSpotLastUpdateTimestamp")
+    static const auto& s = store::lifelong(EntitySchema<KLVSpotLastUpdateTimestamp>("KLVSpotLastUpdateTimestamp")
                               .primaryKey("ID", &KLVSpotLastUpdateTimestamp::ID)
-                              .property("timestamp", &KLVSpotLastUpdateTimestamp::timestamp);
+                              .property("timestamp", &KLVSpotLastUpdateTimestamp::timestamp));
     return s;
 }
 
 const store::EntitySchema<KLVMeteostationLastUpdateTimestamp>&
 store::EntityTraits<KLVMeteostationLastUpdateTimestamp>::schema() {
-    static const auto s = EntitySchema<KLVMeteostationLastUpdateTimestamp>("KLVMeteostationLastUpdateTimestamp")
+    static const auto& s = store::lifelong(EntitySchema<KLVMeteostationLastUpdateTimestamp>("KLVMeteostationLastUpdateTimestamp")
                               .primaryKey("ID", &KLVMeteostationLastUpdateTimestamp::ID)
-                              .property("timestamp", &KLVMeteostationLastUpdateTimestamp::timestamp);
+                              .property("timestamp", &KLVMeteostationLastUpdateTimestamp::timestamp));
     return s;
 }
 

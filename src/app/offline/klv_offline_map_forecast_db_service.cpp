@@ -9,13 +9,13 @@ template <>
 struct kelvra::store::EntityTraits<kelvra::KLVOfflineMapForecastDBModel> {
     static const EntitySchema<KLVOfflineMapForecastDBModel>& schema() {
         using M = KLVOfflineMapForecastDBModel;
-        static const auto s = EntitySchema<M>("KLVOfflineMapForecastDBModel")
+        static const auto& s = store::lifelong(EntitySchema<M>("KLVOfflineMapForecastDBModel")
                                   .primaryKey("forecastID", &M::forecastID)
                                   .property("lastError", &M::lastError)
                                   .property("updatedDate", &M::updatedDate)
                                   .property("state", &M::state)
                                   .property("expectedBytes", &M::expectedBytes)
-                                  .property("receivedBytes", &M::receivedBytes);
+                                  .property("receivedBytes", &M::receivedBytes));
         return s;
     }
 };

@@ -10,7 +10,7 @@ template <>
 struct kelvra::store::EntityTraits<kelvra::KLVOfflineRegionDBModel> {
     static const EntitySchema<KLVOfflineRegionDBModel>& schema() {
         using M = KLVOfflineRegionDBModel;
-        static const auto s = EntitySchema<M>("KLVOfflineRegionDBModel")
+        static const auto& s = store::lifelong(EntitySchema<M>("KLVOfflineRegionDBModel")
                                   .primaryKey("regionID", &M::regionID)
                                   .property("bboxString", &M::bboxString, kRequired)
                                   .property("remoteFileURL", &M::remoteFileURL)
@@ -20,7 +20,7 @@ struct kelvra::store::EntityTraits<kelvra::KLVOfflineRegionDBModel> {
                                   .property("state", &M::state)
                                   .property("zipExpectedBytes", &M::zipExpectedBytes)
                                   .property("expectedBytes", &M::expectedBytes)
-                                  .property("receivedBytes", &M::receivedBytes);
+                                  .property("receivedBytes", &M::receivedBytes));
         return s;
     }
 };

@@ -22,13 +22,13 @@ template <>
 struct kelvra::store::EntityTraits<kelvra::KLVOfflineSpotForecastDBModel> {
     static const EntitySchema<KLVOfflineSpotForecastDBModel>& schema() {
         using M = KLVOfflineSpotForecastDBModel;
-        static const auto s = EntitySchema<M>("KLVOfflineSpotForecastDBModel")
+        static const auto& s = store::lifelong(EntitySchema<M>("KLVOfflineSpotForecastDBModel")
                                   .primaryKey("forecastID", &M::forecastID)
                                   .property("lat", &M::lat, kIndexed)
                                   .property("lon", &M::lon)
                                   .property("everyHour", &M::everyHour)
                                   .property("updatedDate", &M::updatedDate)
-                                  .property("gfsJSON", &M::gfsJSON);
+                                  .property("gfsJSON", &M::gfsJSON));
         return s;
     }
 };
@@ -37,11 +37,11 @@ template <>
 struct kelvra::store::EntityTraits<kelvra::KLVOfflineSpotMetaDBModel> {
     static const EntitySchema<KLVOfflineSpotMetaDBModel>& schema() {
         using M = KLVOfflineSpotMetaDBModel;
-        static const auto s = EntitySchema<M>("KLVOfflineSpotMetaDBModel")
+        static const auto& s = store::lifelong(EntitySchema<M>("KLVOfflineSpotMetaDBModel")
                                   .primaryKey("metaID", &M::metaID)
                                   .property("syncEnabled", &M::syncEnabled)
                                   .property("everyHourEnabled", &M::everyHourEnabled)
-                                  .property("lastSyncDate", &M::lastSyncDate);
+                                  .property("lastSyncDate", &M::lastSyncDate));
         return s;
     }
 };

@@ -110,12 +110,12 @@ private:
 template <>
 struct kelvra::store::EntityTraits<kelvra::KLVSearchHistoryDBItem> {
     static const EntitySchema<KLVSearchHistoryDBItem>& schema() {
-        static const auto s = EntitySchema<KLVSearchHistoryDBItem>("KLVSearchHistoryDBItem")
+        static const auto& s = store::lifelong(EntitySchema<KLVSearchHistoryDBItem>("KLVSearchHistoryDBItem")
                                   .property("type", &KLVSearchHistoryDBItem::type, kRequired)
                                   .property("addedDate", &KLVSearchHistoryDBItem::addedDate, kRequired | kIndexed)
                                   .property("itemID", &KLVSearchHistoryDBItem::itemID, kIndexed)
                                   .property("lat", &KLVSearchHistoryDBItem::lat)
-                                  .property("lon", &KLVSearchHistoryDBItem::lon);
+                                  .property("lon", &KLVSearchHistoryDBItem::lon));
         return s;
     }
 };

@@ -5,11 +5,11 @@
 //   struct Favorite { std::string id; std::optional<std::string> title; int order = 0; bool hidden; };
 //   template <> struct kelvra::store::EntityTraits<Favorite> {
 //       static const EntitySchema<Favorite>& schema() {
-//           static const auto s = EntitySchema<Favorite>("KLVFavorite")
+//           static const auto& s = lifelong(EntitySchema<Favorite>("KLVFavorite")
 //                                     .primaryKey("id", &Favorite::id)
 //                                     .property("title", &Favorite::title, kIndexed | kRequired)
 //                                     .property("order", &Favorite::order)
-//                                     .ignored("hidden");
+//                                     .ignored("hidden"));
 //           return s;
 //       }
 //   };
@@ -286,6 +286,13 @@ private:
 
     std::vector<Accessor> accessors_;
 };
+
+// Keeps a schema for the life of the process. Background tasks can still read and write while the
+// process exits, after its function-local statics are gone, so a schema is never destroyed.
+template <class T>
+const EntitySchema<T>& lifelong(EntitySchema<T>&& schema) {
+    return *new EntitySchema<T>(std::move(schema));
+}
 
 // Specialise with `static const EntitySchema<T>& schema()`.
 template <class T>

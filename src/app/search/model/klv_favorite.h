@@ -39,13 +39,13 @@ struct KLVFavorite {
 template <>
 struct kelvra::store::EntityTraits<kelvra::KLVFavorite> {
     static const EntitySchema<KLVFavorite>& schema() {
-        static const auto s = EntitySchema<KLVFavorite>("KLVFavorite")
+        static const auto& s = store::lifelong(EntitySchema<KLVFavorite>("KLVFavorite")
                                   .property("itemID", &KLVFavorite::itemID, kIndexed)
                                   .property("type", &KLVFavorite::type)
                                   .property("modificationTimestamp", &KLVFavorite::modificationTimestamp)
                                   .property("deleted", &KLVFavorite::deleted)
                                   .property("pinned", &KLVFavorite::pinned)
-                                  .primaryKey("favoriteKey", &KLVFavorite::favoriteKey);
+                                  .primaryKey("favoriteKey", &KLVFavorite::favoriteKey));
         return s;
     }
 };
