@@ -2,7 +2,9 @@
 // data directory of its own, removed when it ends. Main-queue tasks that hold the main thread for
 // over 16 ms are written to standard error (beside the test's own log, which they leave alone). Tests that need a particular home set
 // KELVRA_HOME themselves. The place search's cities list is whatever the bootstrap fetched on this
-// machine, if anything: tests see none unless they point KELVRA_CITIES at one.
+// machine, if anything: tests see none unless they point KELVRA_CITIES at one. When the tests are
+// done, work still running on the worker threads (a tile being decoded, a history trim) ends
+// before the process takes down the statics and the toolkit it uses.
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/main_queue_stalls.h"
+#include "platform/foundation/worker_idle.h"
 #include "temp_dir.h"
 
 namespace {
@@ -25,6 +28,10 @@ public:
         kelvra::setMainQueueStallHandler(kelvra::kMainQueueStallLogMilliseconds, [](const kelvra::MainQueueStall& stall) {
             std::fprintf(stderr, "main-queue task %s took %.1f ms\n", stall.name.c_str(), stall.milliseconds);
         });
+    }
+
+    void TearDown() override {
+        if (!kelvra::waitForWorkersIdle(20.0)) std::fprintf(stderr, "worker threads still busy at exit\n");
     }
 
 private:

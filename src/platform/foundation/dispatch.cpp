@@ -216,6 +216,8 @@ MainQueueTaskNaming::MainQueueTaskNaming(const Task& inner) {
 MainQueueTaskNaming::MainQueueTaskNaming(const std::type_info& inner) { tInnerTaskType = &inner; }
 
 MainQueue::MainQueue() : DispatchQueue("main") {
+    // A handler set before the main queue was first used (a test's, say) stays.
+    if (stallWatch().handler) return;
 #ifdef NDEBUG
     const char* setting = std::getenv("KELVRA_MAIN_STALL_LOG");
     if (setting != nullptr && std::string_view(setting) == "1") setMainQueueStallLogging(true);
