@@ -5,6 +5,7 @@
 
 #include "app/alerts/klv_wind_alerts_manager.h"
 #include "app/analytics/klv_ab_testing_service.h"
+#include "app/analytics/klv_event_batch.h"
 #include "app/analytics/klv_event_logger_new.h"
 #include "app/data/klv_analytics_backend.h"
 #include "app/data/klv_app_config_service.h"
@@ -218,11 +219,15 @@ void ViewPageController::viewDidAppear(bool animated) {
 void usePackagedAppConfiguration() {
     static const bool installed = [] {
         // The backend client installs the analytics hooks once, on its first use: an identity
-        // sender that tells the backend the user's identities, and an A/B reader that asks the app
-        // configuration service (and so the backend). Install them now and replace both, so that
-        // pages read the packaged configuration and send nothing, whatever they use later.
+        // sender that tells the backend the user's identities, the origin that uploads the batched events,
+        // and an A/B reader that asks the app configuration service (and so the backend). Install
+        // them now and replace them all, so that pages read the packaged configuration and send
+        // nothing, whatever they use later.
         KLVInstallAnalyticsBackendHooks();
         KLVEventLoggerNew::setIdentitySender([](const std::string&, const std::string&, const std::string&) {});
+        // The events the pages log are batched as in the program, but a batch goes nowhere.
+        KqsZipEventsQueryExecutor::setSharedOrigin(
+            [](const std::vector<KqsKelvraEventQuery>&) { return Promise<void>::resolved(); });
         KLVABTestingService::setConfigValueReader([](std::string_view key) -> std::int64_t {
             static const auto config = KLVAppConfigService::p_loadDefaultAppConfig();
             return config ? KLVAppConfigValueForKey(*config, key) : 0;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "app/analytics/klv_event_batch.h"
 #include "host/catalogue/catalogue.h"
 #include "loopback_server.h"
 #include "platform/foundation/run_loop.h"
@@ -66,6 +67,8 @@ TEST(CatalogueBackend, NoPageAsksTheBackend) {
             EXPECT_TRUE(backendRequests().empty()) << backendRequests().front();
         }
     }
+    // The events the pages logged leave as one batch (on the batch's timer, or now).
+    DizEdavidIdeZaveZezavod::shared().sendAccumulatedEvents();
     // What the pages set off arrives within a moment.
     EXPECT_FALSE(RunLoop::runUntil([] { return !backendRequests().empty(); }, 2.0)) << backendRequests().front();
 }
