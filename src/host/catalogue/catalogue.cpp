@@ -67,7 +67,7 @@ Result<std::shared_ptr<Window>> makeWindow(std::string_view spec, Size size) {
     if (scene) scene->apply(*controller);
     // A page or scene that presents or pushes with animation is shown once it stands (a slow build,
     // such as a sanitizer's, can take seconds to build the screen it presents).
-    RunLoop::runUntil([] { return !ViewController::isTransitionRunning(); }, 10.0);
+    RunLoop::runUntil([] { return !ViewController::isTransitionRunning(); }, 30.0);
     window->layoutIfNeeded();
     return window;
 }
