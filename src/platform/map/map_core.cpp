@@ -223,6 +223,8 @@ void MapCore::setBaseStyleName(const std::string& name) {
     std::shared_ptr<TileLayer> layer;
     if (auto urlTemplate = BaseMapCatalog::templateForStyle(name); urlTemplate && !name.empty()) {
         layer = URLTileLayer::tileLayerWithTemplate(*urlTemplate);
+        layer->setZoomRange(0, BaseMapCatalog::maximumZoomForTemplate(*urlTemplate));
+        layer->setFillsMissingTilesFromParents(true);  // nothing lies under the base map
     }
     setBaseLayer(std::move(layer));
 }

@@ -12,6 +12,7 @@
 #include "platform/map/info_window.h"
 #include "platform/map/map_core.h"
 #include "platform/map/tile_coverage.h"
+#include "platform/map/tile_layer.h"
 
 namespace kelvra::map {
 
@@ -83,23 +84,27 @@ void MapRenderer::drawTileLayer(GraphicsContext& ctx, const Projection& projecti
     };
     for (const TileID& tile : tilesCoveringRect(projection, z, view)) {
         const Rect rect = snapped(rectForTile(projection, tile), screenScale);
-        if (auto cached = layer.cachedTile(tile)) {
-            if (cached->kind == TileResult::Kind::image) draw(cached->image, rect);
+        const auto cached = layer.cachedTile(tile);
+        if (cached && cached->kind == TileResult::Kind::image) {
+            draw(cached->image, rect);
             continue;
         }
-        // A stand-in from a lower level while the tile loads.
+        if (cached && !layer.fillsMissingTilesFromParents()) continue;  // no tile: the layers below show
+        // A stand-in from a lower level, enlarged: while the tile loads, or where the source has
+        // none and the layer fills such places from its parents.
         TileID up = tile;
-        for (int k = 0; k < kFallbackLevels && up.z > 0; ++k) {
+        for (int k = 0; k < TileLayer::kStandInLevels && up.z > 0; ++k) {
             up = up.parent();
-            auto cached = layer.cachedTile(up);
-            if (!cached) continue;
-            if (cached->kind == TileResult::Kind::image) {
+            auto parent = layer.cachedTile(up);
+            if (!parent) continue;
+            if (parent->kind == TileResult::Kind::image) {
                 ctx.save();
                 ctx.clipToRect(rect);
-                ctx.drawImage(cached->image, snapped(rectForTile(projection, up), screenScale), BlendMode::Normal, alpha);
+                ctx.drawImage(parent->image, snapped(rectForTile(projection, up), screenScale), BlendMode::Normal, alpha);
                 ctx.restore();
+                break;
             }
-            break;
+            if (!layer.fillsMissingTilesFromParents()) break;
         }
     }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "../map_test_layers.h"
@@ -87,6 +88,31 @@ TEST_F(MapDrawingTest, ALowerLevelStandsInWhileTilesLoad) {
     layer->answer({1, 0, 0}, TileResult::noTile());
     image = render(map);
     expectColor(image, 64, 64, map.backgroundColor());
+}
+
+// A base map whose source lacks some tiles: the nearest lower level with an image stands in,
+// enlarged, and the layer asks for it.
+TEST_F(MapDrawingTest, AFillingLayerShowsTheNearestParentWhereItsSourceHasNoTile) {
+    auto layer = std::make_shared<RecordingLayer>();
+    layer->setFillsMissingTilesFromParents(true);
+    layer->setMap(&map);
+    map.setCamera(CameraPosition::cameraWithLatitude(0, 0, 2));
+    render(map);
+    const Image green = Image::withColor(Color::greenColor(), Size(256, 256), 1);
+    // At zoom 2 the view's top left quarter is tile 2/1/1; the source has none there, nor at 1/0/0.
+    layer->answer({2, 1, 1}, TileResult::noTile());
+    render(map);
+    ASSERT_EQ(layer->requested.back(), (TileID{1, 0, 0}));
+    layer->answer({1, 0, 0}, TileResult::noTile());
+    render(map);
+    ASSERT_EQ(layer->requested.back(), (TileID{0, 0, 0}));
+    layer->answer({0, 0, 0}, TileResult::withImage(green));
+    layer->answer({2, 2, 1}, TileResult::withImage(Image::withColor(Color::redColor(), Size(256, 256), 1)));
+    const Image image = render(map);
+    expectColor(image, 64, 64, Color::greenColor());  // the world tile, enlarged 4 times
+    expectColor(image, 192, 64, Color::redColor());   // a tile of its own
+    EXPECT_EQ(std::count(layer->requested.begin(), layer->requested.end(), TileID{2, 1, 1}), 1)
+        << "a tile known to be missing is not asked again";
 }
 
 TEST_F(MapDrawingTest, OverlayLayersBlendByOpacityInZOrder) {
