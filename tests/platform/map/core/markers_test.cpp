@@ -270,6 +270,11 @@ TEST(BaseMapCatalogTest, TheBasicMapComesFromTheBackendUnlessRegistered) {
     ASSERT_TRUE(map.baseLayer());
     EXPECT_EQ(map.baseLayer()->maximumZoom(), BaseMapCatalog::kBasicStyleMaxZoom);
     EXPECT_TRUE(map.baseLayer()->fillsMissingTilesFromParents());
+    // Another name for the same tiles keeps the layer and what it loaded.
+    const auto shown = map.baseLayer();
+    map.setBaseStyleName("basic2");
+    map.setMapType(MapType::Normal);
+    EXPECT_EQ(map.baseLayer(), shown);
 
     BaseMapCatalog::registerStyle("basic2", "https://tiles.example/{z}/{x}/{y}.png");
     EXPECT_EQ(BaseMapCatalog::templateForStyle("basic2"), "https://tiles.example/{z}/{x}/{y}.png");
