@@ -145,6 +145,25 @@ TEST_F(MapDrawingTest, LayersAreEnlargedBeyondTheirHighestLevelAndHiddenBelowThe
     expectColor(renderLoaded(map), 64, 64, map.backgroundColor());
 }
 
+// Enlarged tiles blend into their neighbours at the seam, as one picture would, rather than each
+// stopping at its own edge pixel.
+TEST_F(MapDrawingTest, EnlargedTilesBlendAcrossTheirSeams) {
+    auto layer = std::make_shared<ColorLayer>(checker);
+    layer->setZoomRange(2, 2);
+    layer->setMap(&map);
+    map.setCamera(CameraPosition::cameraWithLatitude(0, 0, 5));  // each tile pixel 8 points wide
+    const Image image = renderLoaded(map);
+    expectColor(image, 100, 100, checker({2, 1, 1}));
+    expectColor(image, 156, 100, checker({2, 2, 1}));
+    // Half a tile pixel each side of the seams between 2/1/1 and its neighbours east and south.
+    for (const auto& [x, y] : {std::pair{126, 100}, std::pair{129, 100}, std::pair{100, 126}, std::pair{100, 129}}) {
+        const auto c = image.pixelColor(x, y);
+        ASSERT_TRUE(c);
+        EXPECT_GT(c->red, 0.2) << x << "," << y;
+        EXPECT_GT(c->blue, 0.2) << x << "," << y;
+    }
+}
+
 TEST_F(MapDrawingTest, OverlaysMarkersAndTheInfoWindowDrawOverTheTiles) {
     auto layer = std::make_shared<ColorLayer>([](const TileID&) { return Color::blueColor(); });
     layer->setMap(&map);
