@@ -57,14 +57,16 @@ std::vector<std::uint8_t> renderBaseMapTile(const LandShapes* land, int z, int x
 class BaseMap {
 public:
     static constexpr int kTileSize = 256;
-    static constexpr int kMaxZoom = 22;
+    // The deepest level with detail of its own: the land data lies on a grid of 0.0036 degrees,
+    // about one pixel at zoom 9, so deeper tiles would only enlarge zoom 10 (as the map does).
+    static constexpr int kMaxZoom = 10;
 
     explicit BaseMap(std::optional<std::filesystem::path> dataDir);
     // The folder named by the environment (see above); none when no home is known.
     static std::optional<std::filesystem::path> defaultDataDir();
 
-    // The PNG of a tile; none when the tile does not exist (zoom beyond 0 … 22, x or y beyond the
-    // level).
+    // The PNG of a tile; none when the tile does not exist (zoom beyond 0 … kMaxZoom, x or y beyond
+    // the level).
     std::optional<std::string> tilePNG(int z, int x, int y);
     // Whether land data was found (read it when not yet read).
     bool hasLand();

@@ -2,6 +2,7 @@
 
 #include "app/data/klv_api_instance_config.h"
 #include "app/data/klv_services_config.h"
+#include "platform/map/map_style.h"
 
 namespace kelvra {
 
@@ -16,8 +17,13 @@ std::string KLVKelvraMapTileLayer::tileUrlForX(unsigned long x, unsigned long y,
 }
 
 std::shared_ptr<map::URLTileLayer> KLVKelvraMapTileLayer::basic() {
-    return map::URLTileLayer::tileLayerWithURLConstructor(
+    auto layer = map::URLTileLayer::tileLayerWithURLConstructor(
         [](unsigned x, unsigned y, unsigned zoom) -> std::optional<std::string> { return tileUrlForX(x, y, zoom); });
+    // The server's tiles stop at its deepest level: deeper views enlarge them, and a tile it lacks
+    // shows its parent rather than the map kit's base map.
+    layer->setZoomRange(0, map::BaseMapCatalog::kBasicStyleMaxZoom);
+    layer->setFillsMissingTilesFromParents(true);
+    return layer;
 }
 
 }  // namespace kelvra

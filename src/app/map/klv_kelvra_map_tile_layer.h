@@ -17,7 +17,9 @@ class KLVKelvraMapTileLayer {
 public:
     KLVKelvraMapTileLayer() = delete;
 
-    // A new URL tile layer of the own tiles, with the map kit's defaults.
+    // A new URL tile layer of the own tiles, with the map kit's defaults but for the zoom range,
+    // which stops at the server's deepest level, and tiles the server lacks, which show their
+    // parent enlarged.
     static std::shared_ptr<map::URLTileLayer> basic();
     static std::string tileUrlForX(unsigned long x, unsigned long y, unsigned long zoom);
     // The server's base address, without a trailing slash.

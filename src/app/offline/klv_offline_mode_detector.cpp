@@ -41,7 +41,7 @@ std::shared_ptr<KLVOfflineModeDetector> KLVOfflineModeDetector::create(
         detector->reachability_ = std::move(reachability);
     }
     detector->apiErrorHandler_ = std::make_shared<KLVOfflineModeDetectorAPIErrorHandler>([weak] {
-        if (auto self = weak.lock()) self->p_unreachable();
+        if (auto self = weak.lock()) self->p_requestsTimedOut();
     });
     return detector;
 }
@@ -69,6 +69,13 @@ void KLVOfflineModeDetector::p_didChangeReachableStatus() {
         p_reachable();
     else
         p_unreachable();
+}
+
+void KLVOfflineModeDetector::p_requestsTimedOut() {
+    p_unreachable();
+    // The monitor's source learns it too, so that the next transfer that gets through is reported
+    // as the connection coming back and ends offline mode.
+    if (reachability_) reachability_->source().noteRequestsTimingOut();
 }
 
 void KLVOfflineModeDetector::p_reachable() {

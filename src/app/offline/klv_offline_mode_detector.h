@@ -12,7 +12,9 @@
 // the monitor's current answer), and the time-out counter installed as the backend client's
 // global error handler: requests that time out (-1001) weigh 1, map-data requests
 // ("getTimePeriod", "mapDataPng") weigh 5; from a total of 10 on, every further time-out switches
-// offline mode on. The count is never reset.
+// offline mode on. Only the monitor switches it off: time-outs that switch it on also mark the
+// monitor's source not reachable, so the next transfer that gets through reports the connection
+// back. The count starts again when the connection is reported back.
 //
 // Threads: reports may come from any thread; the flag and the count are atomic. A detector lives
 // in a shared_ptr (the events carry it); the monitor and the handler hold it weakly.
@@ -71,6 +73,8 @@ public:
 
     // A report of the monitor: asks it again and follows its current answer.
     void p_didChangeReachableStatus();
+    // Requests kept timing out: as p_unreachable, and the monitor's source is told.
+    void p_requestsTimedOut();
     // The connection is reachable: the flag goes off and the disable event is posted.
     void p_reachable();
     // The connection is not reachable: when the flag is off it goes on and the enable event is

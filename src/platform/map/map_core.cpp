@@ -221,14 +221,21 @@ void MapCore::setMapType(MapType type) {
 void MapCore::setBaseStyleName(const std::string& name) {
     baseStyleName_ = name;
     std::shared_ptr<TileLayer> layer;
-    if (auto urlTemplate = BaseMapCatalog::templateForStyle(name); urlTemplate && !name.empty()) {
+    auto urlTemplate = name.empty() ? std::nullopt : BaseMapCatalog::templateForStyle(name);
+    // Another name for the same tiles keeps the layer and what it has loaded.
+    if (urlTemplate && baseLayer_ && *urlTemplate == baseTemplate_) return;
+    if (urlTemplate) {
         layer = URLTileLayer::tileLayerWithTemplate(*urlTemplate);
+        layer->setZoomRange(0, BaseMapCatalog::maximumZoomForTemplate(*urlTemplate));
+        layer->setFillsMissingTilesFromParents(true);  // nothing lies under the base map
     }
     setBaseLayer(std::move(layer));
+    baseTemplate_ = urlTemplate.value_or("");
 }
 
 void MapCore::setBaseLayer(std::shared_ptr<TileLayer> layer) {
     if (layer == baseLayer_) return;
+    baseTemplate_.clear();
     if (layer && layer->map()) layer->setMap(nullptr);
     if (baseLayer_) baseLayer_->detach();
     baseLayer_ = std::move(layer);

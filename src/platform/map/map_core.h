@@ -267,6 +267,7 @@ private:
     std::weak_ptr<MapViewDelegate> delegate_;
 
     std::shared_ptr<TileLayer> baseLayer_;
+    std::string baseTemplate_;  // the address template of baseLayer_'s tiles
     std::vector<std::shared_ptr<TileLayer>> layers_;
     std::vector<std::shared_ptr<Marker>> markers_;
     mutable std::vector<std::shared_ptr<Marker>> drawingOrder_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/foundation/clock.h"
 #include "platform/graphics/attributed_string.h"
@@ -12,6 +13,7 @@
 #include "platform/map/info_window.h"
 #include "platform/map/map_core.h"
 #include "platform/map/tile_coverage.h"
+#include "platform/map/tile_layer.h"
 
 namespace kelvra::map {
 
@@ -54,6 +56,73 @@ void drawInfoWindow(GraphicsContext& ctx, const Marker& marker, const Projection
     }
 }
 
+// Tiles drawn larger than their pixels are drawn from a copy with a one-pixel border taken from
+// their neighbours, so that the smoothing across a tile's edge blends into the next tile instead
+// of stepping at the seam. Keyed by the pixels of the tile and of its neighbours; forgotten
+// wholesale when it grows large (main thread only, as the map).
+class BorderedTileCache {
+public:
+    const Image& bordered(const TileLayer& layer, const TileID& tile, const Image& image) {
+        Key key{};
+        const Image* around[9];
+        for (int dy = -1, i = 0; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx, ++i) {
+                around[i] = nullptr;
+                if (dx == 0 && dy == 0) {
+                    around[i] = &image;
+                } else if (auto next = layer.cachedTile({tile.z, tile.x + dx, tile.y + dy});
+                           next && next->kind == TileResult::Kind::image &&
+                           next->image.pixelWidth() == image.pixelWidth() &&
+                           next->image.pixelHeight() == image.pixelHeight()) {
+                    neighbours_[i] = next->image;
+                    around[i] = &neighbours_[i];
+                }
+                key.pixels[i] = around[i] ? around[i]->data() : nullptr;
+            }
+        }
+        auto it = entries_.find(key);
+        if (it != entries_.end()) return it->second.second;
+        if (entries_.size() >= 64) entries_.clear();
+        const double w = image.pixelWidth(), h = image.pixelHeight();
+        Image out = renderImage(Size(w + 2, h + 2), 1, false, [&](GraphicsContext& ctx) {
+            for (int dy = -1, i = 0; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx, ++i) {
+                    if (dx == 0 && dy == 0) continue;
+                    // Without a neighbour the tile's own edge, one pixel out.
+                    if (around[i]) ctx.drawImage(*around[i], Rect(1 + dx * w, 1 + dy * h, w, h));
+                    else ctx.drawImage(image, Rect(1 + dx, 1 + dy, w, h));
+                }
+            }
+            ctx.drawImage(image, Rect(1, 1, w, h));
+        });
+        std::vector<Image> kept;
+        for (const Image* source : around)
+            if (source) kept.push_back(*source);
+        return entries_.emplace(key, std::make_pair(std::move(kept), std::move(out))).first->second.second;
+    }
+
+private:
+    struct Key {
+        const void* pixels[9];
+        bool operator==(const Key& o) const { return std::equal(pixels, pixels + 9, o.pixels); }
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const {
+            std::size_t h = 0;
+            for (const void* p : k.pixels) h = h * 31 + std::hash<const void*>()(p);
+            return h;
+        }
+    };
+    Image neighbours_[9];
+    // The sources are kept so that their addresses are not reused while the entry lives.
+    std::unordered_map<Key, std::pair<std::vector<Image>, Image>, KeyHash> entries_;
+};
+
+BorderedTileCache& borderedTiles() {
+    static BorderedTileCache cache;
+    return cache;
+}
+
 }  // namespace
 
 void MapRenderer::drawTileLayer(GraphicsContext& ctx, const Projection& projection, double screenScale,
@@ -81,25 +150,44 @@ void MapRenderer::drawTileLayer(GraphicsContext& ctx, const Projection& projecti
         }
         ctx.drawImage(image, rect, BlendMode::Normal, alpha);
     };
+    // An enlarged tile: its bordered copy, one source pixel larger on every side, clipped to it.
+    auto drawEnlarged = [&](const TileID& tile, const Image& image, const Rect& rect) {
+        const double w = image.pixelWidth(), h = image.pixelHeight();
+        if (!(w > 0 && h > 0) || rect.width() * scale <= w + 0.5) {
+            draw(image, rect);
+            return;
+        }
+        const Image& bordered = borderedTiles().bordered(layer, tile, image);
+        const double px = rect.width() / w, py = rect.height() / h;
+        ctx.save();
+        ctx.clipToRect(rect);
+        ctx.drawImage(bordered, Rect(rect.minX() - px, rect.minY() - py, rect.width() + 2 * px, rect.height() + 2 * py),
+                      BlendMode::Normal, alpha);
+        ctx.restore();
+    };
     for (const TileID& tile : tilesCoveringRect(projection, z, view)) {
         const Rect rect = snapped(rectForTile(projection, tile), screenScale);
-        if (auto cached = layer.cachedTile(tile)) {
-            if (cached->kind == TileResult::Kind::image) draw(cached->image, rect);
+        const auto cached = layer.cachedTile(tile);
+        if (cached && cached->kind == TileResult::Kind::image) {
+            drawEnlarged(tile, cached->image, rect);
             continue;
         }
-        // A stand-in from a lower level while the tile loads.
+        if (cached && !layer.fillsMissingTilesFromParents()) continue;  // no tile: the layers below show
+        // A stand-in from a lower level, enlarged: while the tile loads, or where the source has
+        // none and the layer fills such places from its parents.
         TileID up = tile;
-        for (int k = 0; k < kFallbackLevels && up.z > 0; ++k) {
+        for (int k = 0; k < TileLayer::kStandInLevels && up.z > 0; ++k) {
             up = up.parent();
-            auto cached = layer.cachedTile(up);
-            if (!cached) continue;
-            if (cached->kind == TileResult::Kind::image) {
+            auto parent = layer.cachedTile(up);
+            if (!parent) continue;
+            if (parent->kind == TileResult::Kind::image) {
                 ctx.save();
                 ctx.clipToRect(rect);
-                ctx.drawImage(cached->image, snapped(rectForTile(projection, up), screenScale), BlendMode::Normal, alpha);
+                ctx.drawImage(parent->image, snapped(rectForTile(projection, up), screenScale), BlendMode::Normal, alpha);
                 ctx.restore();
+                break;
             }
-            break;
+            if (!layer.fillsMissingTilesFromParents()) break;
         }
     }
 }

@@ -1,7 +1,8 @@
 #pragma once
-// Draws a map: the background colour, the base map and the tile layers (tiles still loading are
-// drawn from a cached tile of a lower level, enlarged), the application's overlays, the
-// my-location dot, the markers and the selected marker's information window.
+// Draws a map: the background colour, the base map and the tile layers (tiles still loading, and
+// the tiles a filling layer's source lacks, are drawn from a cached tile of a lower level,
+// enlarged), the application's overlays, the my-location dot, the markers and the selected
+// marker's information window.
 //
 // The renderer reads the map core and changes nothing in it; the core knows nothing of the
 // renderer. Whoever draws a map (the map view, a headless drawing) readies the frame first with
@@ -26,9 +27,6 @@ class TileLayer;
 
 class MapRenderer {
 public:
-    // Levels above a missing tile searched for a stand-in.
-    static constexpr int kFallbackLevels = 5;
-
     // Draws the map into a context whose origin is the map's top left corner.
     static void draw(GraphicsContext& context, const MapCore& map);
     static void drawTileLayer(GraphicsContext& context, const Projection& projection, double screenScale,

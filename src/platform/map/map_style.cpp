@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/foundation/json_value.h"
+#include "platform/map/mercator.h"
 
 namespace kelvra::map {
 
@@ -83,6 +84,10 @@ void BaseMapCatalog::removeStyle(const std::string& name) {
 std::string BaseMapCatalog::basicStyleTemplate(std::string_view baseURL) {
     while (!baseURL.empty() && baseURL.back() == '/') baseURL.remove_suffix(1);
     return std::string(baseURL) + "/styles/basic2/{z}/{x}/{y}.png";
+}
+
+int BaseMapCatalog::maximumZoomForTemplate(std::string_view urlTemplate) {
+    return urlTemplate.ends_with(basicStyleTemplate("")) ? kBasicStyleMaxZoom : static_cast<int>(kMaxZoomLevel);
 }
 
 std::optional<std::string> BaseMapCatalog::templateForStyle(std::string_view name) {

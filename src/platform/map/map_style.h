@@ -14,6 +14,8 @@
 // Built in, unless a template is registered for the name: "basic2", the light base map of the
 // map-data server, at $KELVRA_BACKEND_URL/styles/basic2/{z}/{x}/{y}.png (none while the variable
 // is unset); the standard map ("normal") is that same base map, as the desktop has no other.
+// The basic map has tiles down to zoom 10, the depth of its land data (offline packs stop there
+// too); deeper views show its zoom-10 tiles enlarged.
 
 #include <filesystem>
 #include <map>
@@ -50,8 +52,13 @@ private:
 class BaseMapCatalog {
 public:
     static constexpr const char* kBasicStyle = "basic2";
+    // The deepest zoom level of the basic map's tiles.
+    static constexpr int kBasicStyleMaxZoom = 10;
     // "<base>/styles/basic2/{z}/{x}/{y}.png" for a server's base address (trailing slashes dropped).
     static std::string basicStyleTemplate(std::string_view baseURL);
+    // The deepest zoom level of a template's tiles: kBasicStyleMaxZoom for a basic-map template,
+    // else the map's deepest zoom.
+    static int maximumZoomForTemplate(std::string_view urlTemplate);
 
     static void registerStyle(const std::string& name, const std::string& urlTemplate);
     static void removeStyle(const std::string& name);

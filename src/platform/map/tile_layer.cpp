@@ -97,6 +97,12 @@ void TileLayer::setZoomRange(int minimumZoom, int maximumZoom) {
     if (map_) map_->setNeedsTileUpdate();
 }
 
+void TileLayer::setFillsMissingTilesFromParents(bool fills) {
+    if (fillsFromParents_ == fills) return;
+    fillsFromParents_ = fills;
+    if (map_) map_->setNeedsTileUpdate();
+}
+
 void TileLayer::clearTileCache() {
     cancelAll();
     cache_.removeAllObjects();
@@ -125,12 +131,22 @@ std::optional<TileResult> TileLayer::cachedTile(const TileID& tile) const {
     return cache_.object(cacheKey(tile.wrapped()));
 }
 
+TileID TileLayer::standInFor(const TileID& tile) const {
+    TileID up = tile;
+    for (int k = 0; k < kStandInLevels && up.z > 0; ++k) {
+        const auto cached = cache_.object(cacheKey(up));
+        if (!cached || cached->kind != TileResult::Kind::noTile) break;
+        up = up.parent();
+    }
+    return up;
+}
+
 void TileLayer::updateWantedTiles(const std::vector<TileID>& tiles) {
     std::vector<TileID> wanted;
     std::set<TileID> seen;
     wanted.reserve(tiles.size());
     for (const auto& t : tiles) {
-        const TileID w = t.wrapped();
+        const TileID w = fillsFromParents_ ? standInFor(t.wrapped()) : t.wrapped();
         if (seen.insert(w).second) wanted.push_back(w);
     }
     for (auto it = inFlight_.begin(); it != inFlight_.end();) {
@@ -185,6 +201,8 @@ void TileLayer::didFinish(const TileID& tile, const std::shared_ptr<TileLoad>& l
         }
         case TileResult::Kind::noTile:
             cache_.setObject(cacheKey(tile), std::move(result), 64);
+            // The parent that stands in for it is asked for with the next frame.
+            if (fillsFromParents_ && map_) map_->setNeedsTileUpdate();
             break;
         case TileResult::Kind::unavailable: {
             retryAt_[tile] = Clock::current().monotonic() + kRetryInterval;
@@ -277,7 +295,15 @@ void URLTileLayer::startLoad(const std::shared_ptr<TileLoad>& load) {
                              [weak](Result<net::ImageDataLoader::Bytes> bytes) {
         auto load = weak.lock();
         if (!load || load->isCancelled()) return;
-        if (!bytes || !*bytes) {
+        if (!bytes) {
+            // The server saying it has no such tile is an answer; anything else is tried again.
+            const auto status = bytes.error().userInfo.find("statusCode");
+            const bool none = status != bytes.error().userInfo.end() && status->is_number_integer() &&
+                              (status->get<long>() == 404 || status->get<long>() == 204);
+            load->finish(none ? TileResult::noTile() : TileResult::unavailable());
+            return;
+        }
+        if (!*bytes) {
             load->finish(TileResult::unavailable());
             return;
         }

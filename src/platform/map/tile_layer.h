@@ -96,6 +96,9 @@ public:
     static constexpr std::size_t kDefaultMemoryCostLimit = 32u << 20;
     // Seconds before a tile that was unavailable is asked for again.
     static constexpr double kRetryInterval = 15.0;
+    // Levels above a tile searched for a stand-in, enlarged: while the tile loads, and where the
+    // source has no tile when the layer fills such places from its parents.
+    static constexpr int kStandInLevels = 5;
 
     virtual ~TileLayer();
     TileLayer(const TileLayer&) = delete;
@@ -120,6 +123,11 @@ public:
     int minimumZoom() const { return minimumZoom_; }
     int maximumZoom() const { return maximumZoom_; }
     void setZoomRange(int minimumZoom, int maximumZoom);
+    // Whether a place the source answers "no tile" for shows the nearest lower level that has an
+    // image, enlarged (the layer then asks for that level): right for a base map whose server
+    // lacks some deep tiles. Off by default: "no tile" leaves the layers below visible.
+    bool fillsMissingTilesFromParents() const { return fillsFromParents_; }
+    void setFillsMissingTilesFromParents(bool fills);
 
     // Forgets every cached tile and cancels every load; the map asks again.
     void clearTileCache();
@@ -130,7 +138,8 @@ public:
     // no tile; nothing while it is not known.
     std::optional<TileResult> cachedTile(const TileID& tile) const;
     // The tiles the map shows now, most wanted first: loads the missing ones, cancels the loads of
-    // the others.
+    // the others. A layer that fills missing tiles from its parents wants, in place of a tile
+    // known to have none, its nearest parent not known to have none.
     void updateWantedTiles(const std::vector<TileID>& tiles);
     std::size_t loadingCount() const { return inFlight_.size(); }
     bool isLoading(const TileID& tile) const { return inFlight_.count(tile.wrapped()) > 0; }
@@ -149,6 +158,7 @@ private:
     void startPending();
     void didFinish(const TileID& tile, const std::shared_ptr<TileLoad>& load, TileResult result);
     static std::string cacheKey(const TileID& tile);
+    TileID standInFor(const TileID& tile) const;
 
     MapCore* map_ = nullptr;
     int zIndex_ = 0;
@@ -156,6 +166,7 @@ private:
     int tileSize_ = static_cast<int>(kTileSize);
     int minimumZoom_ = 0;
     int maximumZoom_ = static_cast<int>(kMaxZoomLevel);
+    bool fillsFromParents_ = false;
     std::size_t maxConcurrent_ = kDefaultMaxConcurrentLoads;
     store::MemoryCache<TileResult> cache_;
     std::vector<TileID> wanted_;

@@ -160,6 +160,8 @@ void Reachability::noteTransferFailed(const Error& error) {
     setStatus(NetworkStatus::NotReachable);
 }
 
+void Reachability::noteRequestsTimingOut() { setStatus(NetworkStatus::NotReachable); }
+
 void Reachability::setStatus(NetworkStatus status) {
     std::vector<std::shared_ptr<Observer>> observers;
     {

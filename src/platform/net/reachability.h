@@ -69,6 +69,9 @@ public:
     // "NSErrorFailingURLStringKey" names the URL).
     void noteTransferSucceeded(std::string_view url = {});
     void noteTransferFailed(const Error& error);
+    // Evidence from a client that its requests keep timing out (one slow transfer says nothing):
+    // not reachable, until a transfer succeeds or the tables change.
+    void noteRequestsTimingOut();
 
     using ObserverId = std::uint64_t;
     // `handler` runs on `queue` with the new status each time it changes. The first observer
@@ -103,6 +106,8 @@ public:
     void setReachableHandler(std::function<void()> handler);
     void setUnreachableHandler(std::function<void()> handler);
     bool isReachable() const { return source_.isReachable(); }
+    // The status the monitor follows.
+    Reachability& source() const { return source_; }
 
     void startNotifier(DispatchQueue& queue = globalQueue());
     void stopNotifier();

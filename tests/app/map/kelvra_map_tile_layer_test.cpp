@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "app/map/klv_kelvra_map_tile_layer.h"
+#include "platform/map/map_style.h"
+#include "platform/map/tile_coverage.h"
 
 namespace kelvra {
 namespace {
@@ -20,6 +22,11 @@ TEST(KLVKelvraMapTileLayer, TileAddressPutsZoomFirst) {
     ASSERT_TRUE(layer);
     EXPECT_EQ(layer->map(), nullptr);
     EXPECT_NE(KLVKelvraMapTileLayer::basic(), layer);  // a new layer each time
+    // At the map's deepest zoom on a screen of scale 2 the server's deepest tiles are drawn,
+    // enlarged; a tile it lacks shows its parent.
+    EXPECT_EQ(map::tileZoomForLayer(*layer, 20, 2), map::BaseMapCatalog::kBasicStyleMaxZoom);
+    EXPECT_EQ(map::tileZoomForLayer(*layer, 8, 2), 9);
+    EXPECT_TRUE(layer->fillsMissingTilesFromParents());
 }
 
 }  // namespace

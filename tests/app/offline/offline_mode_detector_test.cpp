@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/notification_center.h"
 #include "pump.h"
+#include "temp_dir.h"
+#include "virtual_clock.h"
 
 namespace kelvra {
 namespace {
@@ -186,6 +189,42 @@ TEST_F(OfflineModeDetectorTest, TimeOutsSwitchOnOnceAndAfterTheNetworkReturnedCo
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[2].name, KLVOfflineModeDetectorEnableOfflineModeNotification);
     EXPECT_TRUE(detector->offlineModeActive());
+}
+
+// Time-outs switch offline mode on while the route tables still show a network. Steady tables,
+// read every 5 s, do not end it; the next transfer that gets through does.
+TEST_F(OfflineModeDetectorTest, OfflineModeFromTimeOutsLastsUntilATransferGetsThrough) {
+    kelvra::testing::ScopedVirtualClock clock;
+    kelvra::testing::TempDir tables;
+    std::ofstream(tables / "route") << "Iface\tDestination\tGateway\tFlags\tRefCnt\tUse\tMetric\tMask\tMTU\tWindow\tIRTT\n"
+                                    << "eth0\t00000000\t010200C0\t0003\t0\t0\t0\t00000000\t0\t0\t0\n";
+    net::Reachability source{{tables / "route", tables / "ipv6_route", 5.0}};
+    ASSERT_TRUE(source.isReachable());
+    auto api = KLVAPI::create();
+    observe(KLVOfflineModeDetector::create(std::make_shared<net::ReachabilityMonitor>(source), api.get()));
+    detector->startDetector();
+    auto& handler = *detector->apiErrorHandler();
+    globalQueue().sync([&] {
+        handler.didFailRequest(net::URLRequest("https://maps.example/mapDataPng/1"), timedOut());
+        handler.didFailRequest(net::URLRequest("https://maps.example/getTimePeriod"), timedOut());
+    });
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !seen.empty(); }));
+    EXPECT_TRUE(detector->offlineModeActive());
+    EXPECT_FALSE(source.isReachable());
+
+    for (int i = 0; i < 12; ++i) clock.advance(5);
+    source.refresh();
+    pump();
+    EXPECT_TRUE(detector->offlineModeActive()) << "the tables did not change";
+
+    source.noteTransferSucceeded("http://127.0.0.1:8080/apiV9.php?method=getSpot");
+    ASSERT_TRUE(RunLoop::runUntil([&] { return seen.size() == 2; }));
+    pump();
+    const Seen enabled{KLVOfflineModeDetectorEnableOfflineModeNotification, true, true, true};
+    const Seen disabled{KLVOfflineModeDetectorDisableOfflineModeNotification, false, true, true};
+    EXPECT_EQ(seen, (std::vector<Seen>{enabled, disabled}));
+    EXPECT_EQ(handler.count(), 0u);
+    detector->stopDetector();
 }
 
 }  // namespace

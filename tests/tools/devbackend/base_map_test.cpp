@@ -150,7 +150,7 @@ private:
     std::optional<std::string> old_;
 };
 
-TEST(BaseMapServer, WithoutDataEveryTileIsPlainSeaAndMissingTilesAre404) {
+TEST(BaseMapServer, WithoutDataEveryTileIsPlainSeaAndMissingOrDeeperTilesAre404) {
     testing::TempDir empty;
     AtlasDir atlas(empty.path().string());
     testing::DevBackendProcess backend;
@@ -163,7 +163,11 @@ TEST(BaseMapServer, WithoutDataEveryTileIsPlainSeaAndMissingTilesAre404) {
     ASSERT_TRUE(pixels);
     EXPECT_EQ(pixel(*pixels, 0, 0), rgb(BaseMapColors::kSea));
     EXPECT_EQ(pixel(*pixels, 200, 100), rgb(BaseMapColors::kSea));
-    for (const char* path : {"/styles/basic2/4/16/0.png", "/styles/basic2/2/0/4.png", "/styles/basic2/23/0/0.png"}) {
+    // Tiles stop at the depth of the land data, zoom 10.
+    auto deepest = client.Get("/styles/basic2/10/1023/1023.png");
+    ASSERT_TRUE(deepest);
+    EXPECT_EQ(deepest->status, 200);
+    for (const char* path : {"/styles/basic2/4/16/0.png", "/styles/basic2/2/0/4.png", "/styles/basic2/11/0/0.png"}) {
         auto missing = client.Get(path);
         ASSERT_TRUE(missing);
         EXPECT_EQ(missing->status, 404) << path;

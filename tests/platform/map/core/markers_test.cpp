@@ -264,11 +264,24 @@ TEST(BaseMapCatalogTest, TheBasicMapComesFromTheBackendUnlessRegistered) {
     EXPECT_FALSE(BaseMapCatalog::templateForStyle("satellite"));
     EXPECT_EQ(URLTileLayer::expandTemplate(*BaseMapCatalog::templateForStyle("basic2"), 3, 5, 4),
               "http://127.0.0.1:8080/styles/basic2/4/3/5.png");
-    // A new map shows it as its standard map.
-    EXPECT_TRUE(MapCore().baseLayer());
+    // A new map shows it as its standard map, enlarging its deepest tiles beyond zoom 10 and
+    // filling the tiles the server lacks from their parents.
+    MapCore map;
+    ASSERT_TRUE(map.baseLayer());
+    EXPECT_EQ(map.baseLayer()->maximumZoom(), BaseMapCatalog::kBasicStyleMaxZoom);
+    EXPECT_TRUE(map.baseLayer()->fillsMissingTilesFromParents());
+    // Another name for the same tiles keeps the layer and what it loaded.
+    const auto shown = map.baseLayer();
+    map.setBaseStyleName("basic2");
+    map.setMapType(MapType::Normal);
+    EXPECT_EQ(map.baseLayer(), shown);
 
     BaseMapCatalog::registerStyle("basic2", "https://tiles.example/{z}/{x}/{y}.png");
     EXPECT_EQ(BaseMapCatalog::templateForStyle("basic2"), "https://tiles.example/{z}/{x}/{y}.png");
+    // Another server's tiles go as deep as the map does.
+    map.setBaseStyleName("basic2");
+    ASSERT_TRUE(map.baseLayer());
+    EXPECT_EQ(map.baseLayer()->maximumZoom(), static_cast<int>(kMaxZoomLevel));
     BaseMapCatalog::removeStyle("basic2");
     EXPECT_EQ(BaseMapCatalog::templateForStyle("basic2"), "http://127.0.0.1:8080/styles/basic2/{z}/{x}/{y}.png");
 }

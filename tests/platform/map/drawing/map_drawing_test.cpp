@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "../map_test_layers.h"
@@ -89,6 +90,31 @@ TEST_F(MapDrawingTest, ALowerLevelStandsInWhileTilesLoad) {
     expectColor(image, 64, 64, map.backgroundColor());
 }
 
+// A base map whose source lacks some tiles: the nearest lower level with an image stands in,
+// enlarged, and the layer asks for it.
+TEST_F(MapDrawingTest, AFillingLayerShowsTheNearestParentWhereItsSourceHasNoTile) {
+    auto layer = std::make_shared<RecordingLayer>();
+    layer->setFillsMissingTilesFromParents(true);
+    layer->setMap(&map);
+    map.setCamera(CameraPosition::cameraWithLatitude(0, 0, 2));
+    render(map);
+    const Image green = Image::withColor(Color::greenColor(), Size(256, 256), 1);
+    // At zoom 2 the view's top left quarter is tile 2/1/1; the source has none there, nor at 1/0/0.
+    layer->answer({2, 1, 1}, TileResult::noTile());
+    render(map);
+    ASSERT_EQ(layer->requested.back(), (TileID{1, 0, 0}));
+    layer->answer({1, 0, 0}, TileResult::noTile());
+    render(map);
+    ASSERT_EQ(layer->requested.back(), (TileID{0, 0, 0}));
+    layer->answer({0, 0, 0}, TileResult::withImage(green));
+    layer->answer({2, 2, 1}, TileResult::withImage(Image::withColor(Color::redColor(), Size(256, 256), 1)));
+    const Image image = render(map);
+    expectColor(image, 64, 64, Color::greenColor());  // the world tile, enlarged 4 times
+    expectColor(image, 192, 64, Color::redColor());   // a tile of its own
+    EXPECT_EQ(std::count(layer->requested.begin(), layer->requested.end(), TileID{2, 1, 1}), 1)
+        << "a tile known to be missing is not asked again";
+}
+
 TEST_F(MapDrawingTest, OverlayLayersBlendByOpacityInZOrder) {
     auto base = std::make_shared<ColorLayer>([](const TileID&) { return Color::blueColor(); });
     auto overlay = std::make_shared<ColorLayer>([](const TileID&) { return Color::redColor(); });
@@ -117,6 +143,25 @@ TEST_F(MapDrawingTest, LayersAreEnlargedBeyondTheirHighestLevelAndHiddenBelowThe
     expectColor(image, 192, 64, checker({2, 2, 1}));
     map.setCamera(CameraPosition::cameraWithLatitude(0, 0, 1));
     expectColor(renderLoaded(map), 64, 64, map.backgroundColor());
+}
+
+// Enlarged tiles blend into their neighbours at the seam, as one picture would, rather than each
+// stopping at its own edge pixel.
+TEST_F(MapDrawingTest, EnlargedTilesBlendAcrossTheirSeams) {
+    auto layer = std::make_shared<ColorLayer>(checker);
+    layer->setZoomRange(2, 2);
+    layer->setMap(&map);
+    map.setCamera(CameraPosition::cameraWithLatitude(0, 0, 5));  // each tile pixel 8 points wide
+    const Image image = renderLoaded(map);
+    expectColor(image, 100, 100, checker({2, 1, 1}));
+    expectColor(image, 156, 100, checker({2, 2, 1}));
+    // Half a tile pixel each side of the seams between 2/1/1 and its neighbours east and south.
+    for (const auto& [x, y] : {std::pair{126, 100}, std::pair{129, 100}, std::pair{100, 126}, std::pair{100, 129}}) {
+        const auto c = image.pixelColor(x, y);
+        ASSERT_TRUE(c);
+        EXPECT_GT(c->red, 0.2) << x << "," << y;
+        EXPECT_GT(c->blue, 0.2) << x << "," << y;
+    }
 }
 
 TEST_F(MapDrawingTest, OverlaysMarkersAndTheInfoWindowDrawOverTheTiles) {

@@ -16,7 +16,8 @@
 namespace kelvra::map {
 namespace {
 
-// Serves /tiles/{z}/{x}/{y}.png as PNG tiles, except row 1 which is missing (404).
+// Serves /tiles/{z}/{x}/{y}.png as PNG tiles, except row 1: column 0 is missing (404), the others
+// fail (503).
 class URLTileLayerTest : public ::testing::Test {
 protected:
     URLTileLayerTest() {
@@ -27,7 +28,7 @@ protected:
                 paths_.insert(req.path);
             }
             if (req.matches[3] == "1") {
-                res.status = 404;
+                res.status = req.matches[2] == "0" ? 404 : 503;
                 return;
             }
             res.set_content(std::string(png_.begin(), png_.end()), "image/png");
@@ -75,7 +76,8 @@ TEST_F(URLTileLayerTest, FetchesTheTilesOfTheViewByTemplateAndKeepsThemOnDisk) {
         EXPECT_EQ(paths(), (std::set<std::string>{"/tiles/1/0/0.png", "/tiles/1/1/0.png", "/tiles/1/0/1.png",
                                                   "/tiles/1/1/1.png"}));
         EXPECT_EQ(layer->cachedTile({1, 0, 0})->kind, TileResult::Kind::image);
-        EXPECT_FALSE(layer->cachedTile({1, 0, 1})) << "a failed fetch is asked again later, not kept";
+        EXPECT_EQ(layer->cachedTile({1, 0, 1})->kind, TileResult::Kind::noTile) << "the server has no such tile";
+        EXPECT_FALSE(layer->cachedTile({1, 1, 1})) << "a failed fetch is asked again later, not kept";
         layer->setMap(nullptr);
     }
     // A new layer with a new loader over the same disk cache: no request for the tiles it has.
