@@ -1,10 +1,19 @@
 // Drawing a full phone screen (375 x 812 points at scale 2) of 200 cards, each with rounded
 // corners, a shadow and a label: the first frame (text drawn into the kept contents), every
 // later full frame (contents kept), and the frame after one card moved (dirty region only).
+// The first frame has a reference beside it: the same cards drawn by plain QPainter calls.
 
 #include <benchmark/benchmark.h>
 
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStaticText>
+
 #include <string>
+#include <vector>
 
 #include "platform/graphics/engine.h"
 #include "platform/ui/label.h"
@@ -49,6 +58,71 @@ void BM_FirstFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FirstFrame)->Arg(0)->Arg(1)->ArgName("shadowPath")->Unit(benchmark::kMillisecond);
+
+// The first frame's reference: what the 200 cards show, drawn by QPainter straight into one image
+// at scale 2: the background, each card's shadow (one blurred image made ahead, as the views keep
+// one per shape), its rounded white fill and its label's text (laid out ahead, as the views keep
+// laid-out text) in the same face and size.
+void BM_FirstFrameBareQPainter(benchmark::State& state) {
+    graphics::ensureInitialized();
+    const double scale = 2;
+    const int columns = 5;
+    const double w = 375.0 / columns, h = 812.0 / 40;
+    const QRectF card(0, 0, w - 6, h - 5);
+    const double reach = 1.5 * 3 + 1;
+
+    // The shadow: the card's shape at 30 % black, blurred by scaling down and up (smooth).
+    const QRectF shadowRect = card.adjusted(-reach, -reach, reach, reach);
+    QImage shadow(int(shadowRect.width() * scale), int(shadowRect.height() * scale), QImage::Format_ARGB32_Premultiplied);
+    shadow.fill(Qt::transparent);
+    {
+        QPainter p(&shadow);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(scale, scale);
+        p.translate(reach, reach);
+        QPainterPath shape;
+        shape.addRoundedRect(card, 6, 6);
+        p.fillPath(shape, QColor(0, 0, 0, 77));
+    }
+    shadow = shadow.scaled(shadow.width() / 4, shadow.height() / 4, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                 .scaled(shadow.width(), shadow.height(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+
+    QFont font(QStringLiteral("Inter"));
+    font.setWeight(QFont::Medium);
+    font.setPixelSize(9);
+    std::vector<QStaticText> texts;
+    for (int i = 0; i < 30; ++i) {
+        texts.emplace_back(QString::fromStdString(std::to_string(10 + i) + " kn NW"));
+        texts.back().setTextFormat(Qt::PlainText);
+        texts.back().prepare(QTransform::fromScale(scale, scale), font);
+    }
+    const double textTop = (card.height() - texts.front().size().height()) / 2;
+
+    for (auto _ : state) {
+        QImage image(int(375 * scale), int(812 * scale), QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(0xEE, 0xF2, 0xF6));
+        QPainter p(&image);
+        // In points on a painter scaled to pixels, with the hints the views draw with (an image
+        // placed between pixels is sampled, not moved).
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setFont(font);
+        for (int i = 0; i < 200; ++i) {
+            const QPointF at((i % columns) * w + 3, (i / columns) * h + 2);
+            p.setTransform(QTransform::fromScale(scale, scale).translate(at.x(), at.y()));
+            p.drawImage(shadowRect.translated(0, 1), shadow);
+            p.setPen(Qt::NoPen);
+            p.setBrush(Qt::white);
+            p.drawRoundedRect(card, 6, 6);
+            p.setPen(Qt::black);
+            p.drawStaticText(QPointF(4, textTop), texts[i % 30]);
+        }
+        p.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_FirstFrameBareQPainter)->Unit(benchmark::kMillisecond);
 
 void BM_FullFrame(benchmark::State& state) {
     graphics::ensureInitialized();

@@ -9,9 +9,12 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <limits>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace kelvra {
 namespace {
@@ -199,16 +202,24 @@ std::vector<GFSDataItemPtr> parseSteps(const KLVForecastParameterParserSet& set,
     // The steps of a reply list their keys in one order: the slot of the key at each place is
     // remembered, so that a step mostly compares keys instead of looking them up.
     std::vector<std::pair<std::string, int>> slotAt;
+    // The parsers that read a key of the steps' keys (the others add nothing to such a step),
+    // found again when a step's keys differ from the step's before.
+    std::vector<const KLVForecastBaseParameterParser*> reading;
+    std::vector<bool> present(table.size());
+    std::optional<std::size_t> lastPlaces;
     A::forEachElement(forecast, [&](const typename A::Node& element) {
         if (!A::isObject(element)) return;
         values.clear();
         others.clear();
         std::size_t place = 0;
+        bool keysChanged = false;
         A::forEachField(element, [&](std::string_view key, const typename A::Node& node) {
             if (place == slotAt.size()) {
                 slotAt.emplace_back(std::string(key), table.find(key));
+                keysChanged = true;
             } else if (slotAt[place].first != key) {
                 slotAt[place] = {std::string(key), table.find(key)};
+                keysChanged = true;
             }
             const int slot = slotAt[place++].second;
             if (slot < 0) return;
@@ -220,10 +231,24 @@ std::vector<GFSDataItemPtr> parseSteps(const KLVForecastParameterParserSet& set,
             }
             values.set(slot, value);
         });
+        if (keysChanged || place != lastPlaces) {
+            std::fill(present.begin(), present.end(), false);
+            for (std::size_t i = 0; i < place; ++i) {
+                if (slotAt[i].second >= 0) present[static_cast<std::size_t>(slotAt[i].second)] = true;
+            }
+            reading.clear();
+            for (const auto& parser : set.parsers()) {
+                const auto& slots = parser->slots();
+                if (std::any_of(slots.begin(), slots.end(), [&](int s) { return present[static_cast<std::size_t>(s)]; })) {
+                    reading.push_back(parser.get());
+                }
+            }
+            lastPlaces = place;
+        }
         std::vector<KLVForecastParameter> parameters;
         parameters.reserve(lastCount);
         const double timestamp = values.at(set.timestampSlot()).doubleValue();
-        set.extract(values, parameters, everyHour);
+        for (const KLVForecastBaseParameterParser* parser : reading) parser->extract(values, parameters, everyHour);
         lastCount = std::max<std::size_t>(parameters.size(), 1);
         items.push_back(std::make_shared<const GFSDataItem>(Date(timestamp), std::move(parameters)));
     });
@@ -390,8 +415,14 @@ GFSDataStoragePtr GFSDataStorageParser::gfsStorageFromDictionary(const nlohmann:
 
 GFSDataStoragePtr GFSDataStorageParser::gfsStorageFromJsonText(std::string_view text) {
     const KLVForecastParameterParserSet& set = parserSet();
+    // The bytes with the padding simdjson reads past their end, in a buffer of the thread's kept
+    // from reply to reply.
+    thread_local std::vector<char> padded;
+    if (padded.size() < text.size() + simdjson::SIMDJSON_PADDING) padded.resize(text.size() + simdjson::SIMDJSON_PADDING);
+    std::memcpy(padded.data(), text.data(), text.size());
+    std::memset(padded.data() + text.size(), 0, simdjson::SIMDJSON_PADDING);
     simdjson::dom::element root;
-    const simdjson::error_code error = threadParser().parse(text.data(), text.size(), true).get(root);
+    const simdjson::error_code error = threadParser().parse(padded.data(), text.size(), false).get(root);
     if (error == simdjson::NUMBER_ERROR || error == simdjson::NUMBER_OUT_OF_RANGE) {
         // Valid JSON with numbers beyond what simdjson reads (integers past 64 bits, 1e400):
         // the slow road reads them as the rest of the program does.

@@ -147,6 +147,9 @@ public:
 
     // Takes the slots of the keys from a table (adding them). Once, before any extraction.
     void bindKeys(KLVForecastKeyTable& table);
+    // The slots of the keys, in the order of keys(). A parser adds nothing to a step that has
+    // none of them.
+    const std::vector<int>& slots() const { return slots_; }
 
     // Appends the records of one step; never touches records already there. True when it added any.
     virtual bool extract(const KLVForecastStepValues& values, std::vector<KLVForecastParameter>& out,

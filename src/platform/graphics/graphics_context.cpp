@@ -20,8 +20,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <list>
+#include <mutex>
 #include <numbers>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/graphics/engine.h"
 
@@ -95,14 +97,48 @@ struct HugePixels {
 };
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
 
-void releaseHugePixels(void* info) {
-    auto* pixels = static_cast<HugePixels*>(info);
+// The last large run of pixels given back, kept for the next large buffer (a window drawn into
+// images of one size again and again): taken again, it costs no page faults and no unmapping.
+struct KeptHugePixels {
+    std::mutex mutex;
+    HugePixels* pixels = nullptr;
+};
+KeptHugePixels& keptHugePixels() {
+    static KeptHugePixels* kept = new KeptHugePixels;  // lives to the end: freed buffers may come late
+    return *kept;
+}
+constexpr std::size_t kMaxKeptHugeBytes = std::size_t(32) << 20;
+
+void unmapHugePixels(HugePixels* pixels) {
     ::munmap(pixels->mapping, pixels->length);
     delete pixels;
 }
 
-uchar* mapHugePixels(std::size_t bytes, HugePixels*& info) {
+void releaseHugePixels(void* info) {
+    auto* pixels = static_cast<HugePixels*>(info);
+    if (pixels->length <= kMaxKeptHugeBytes) {
+        KeptHugePixels& kept = keptHugePixels();
+        std::lock_guard lock(kept.mutex);
+        std::swap(pixels, kept.pixels);
+    }
+    if (pixels) unmapHugePixels(pixels);
+}
+
+// `fresh` tells whether the memory comes zeroed from the system (else it is a kept run holding
+// earlier pixels).
+uchar* mapHugePixels(std::size_t bytes, HugePixels*& info, bool& fresh) {
     const std::size_t length = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    {
+        KeptHugePixels& kept = keptHugePixels();
+        std::lock_guard lock(kept.mutex);
+        // A kept run serves a buffer of up to its length and of more than half of it.
+        if (kept.pixels && kept.pixels->length >= length && kept.pixels->length < 2 * length) {
+            info = std::exchange(kept.pixels, nullptr);
+            fresh = false;
+            return static_cast<uchar*>(info->mapping);
+        }
+    }
+    fresh = true;
     // Mapped a huge page larger, then cut to a run that starts on a huge page.
     void* mapping = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapping == MAP_FAILED) return nullptr;
@@ -117,15 +153,18 @@ uchar* mapHugePixels(std::size_t bytes, HugePixels*& info) {
 }
 
 // A transparent buffer of w × h pixels. The memory comes zeroed from the system (calloc, or huge
-// pages for a large buffer), so the pages nothing draws into are never touched.
-QImage newDeviceImage(int w, int h) {
+// pages for a large buffer), so the pages nothing draws into are never touched; a large buffer may
+// be a kept one, cleared here unless the caller fills every pixel itself (`filledByCaller`).
+QImage newDeviceImage(int w, int h, bool filledByCaller = false) {
     w = std::max(w, 1);
     h = std::max(h, 1);
     const qsizetype bytesPerLine = qsizetype(w) * 4;
     const std::size_t bytes = static_cast<std::size_t>(bytesPerLine) * static_cast<std::size_t>(h);
     QImage img;
     HugePixels* huge = nullptr;
-    if (uchar* data = bytes >= kHugePage ? mapHugePixels(bytes, huge) : nullptr) {
+    bool fresh = true;
+    if (uchar* data = bytes >= kHugePage ? mapHugePixels(bytes, huge, fresh) : nullptr) {
+        if (!fresh && !filledByCaller) std::memset(data, 0, bytes);
         img = QImage(data, w, h, bytesPerLine, QImage::Format_ARGB32_Premultiplied, releaseHugePixels, huge);
     } else if (void* memory = std::calloc(bytes, 1)) {
         img = QImage(static_cast<uchar*>(memory), w, h, bytesPerLine, QImage::Format_ARGB32_Premultiplied,
@@ -379,7 +418,7 @@ struct GraphicsContext::Impl {
         return *current();
     }
     void makeOwnImage() {
-        ownImage = std::make_unique<QImage>(graphics_detail::newDeviceImage(ownWidth, ownHeight));
+        ownImage = std::make_unique<QImage>(graphics_detail::newDeviceImage(ownWidth, ownHeight, ownOpaque));
         if (ownOpaque) ownImage->fill(Qt::black);
         ownPainter = std::make_unique<QPainter>(ownImage.get());
         base = ownPainter.get();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,6 +73,27 @@ TEST(GFSDataStorageParser, StepsWhoseKeysChangePlaceReadTheirOwnValues) {
     }
     EXPECT_EQ(times, (std::vector<double>{3600, 7200, 10800, 14400}));
     EXPECT_EQ(temps, (std::vector<double>{1, 2, 3, 4}));
+}
+
+// Steps whose keys grow, change or shrink from the step before: each step reads every model whose
+// keys it has, and only those.
+TEST(GFSDataStorageParser, StepsWithOtherKeysThanTheStepBeforeReadTheirOwnModels) {
+    GFSDataStorageParser parser;
+    const auto series = parser.gfsStorageFromJsonText(
+        R"({"forecast":[{"timestamp":3600,"TMP":1},{"timestamp":7200,"TMP":2,"TMP_ECMWF":20},)"
+        R"({"timestamp":10800,"TMP_ECMWF":30,"x":0},{"timestamp":14400,"TMP":4}]})");
+    ASSERT_TRUE(series);
+    auto temps = [&](KLVForecastModelType model) {
+        std::vector<std::optional<double>> out;
+        for (const auto& item : series->gfsDataItems()) {
+            const auto* p = item->parameterWithType(KLVForecastParameterTypeTemperature, model);
+            out.push_back(p ? std::optional<double>(item->doubleValueForType(KLVForecastParameterTypeTemperature, model))
+                            : std::nullopt);
+        }
+        return out;
+    };
+    EXPECT_EQ(temps(KLVForecastModelTypeGFS27), (std::vector<std::optional<double>>{1, 2, std::nullopt, 4}));
+    EXPECT_EQ(temps(KLVForecastModelTypeECMWF), (std::vector<std::optional<double>>{std::nullopt, 20, 30, std::nullopt}));
 }
 
 TEST(GFSDataStorageParser, Tides) {

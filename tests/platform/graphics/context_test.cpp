@@ -424,6 +424,24 @@ TEST(GraphicsContextTest, FrameSizedImageOutlivesItsContext) {
     EXPECT_LT(at(kept, 30, 1610).alpha, 0.01);
 }
 
+// A frame-sized buffer given back serves the next frame-sized context: that one still starts
+// transparent (or black when opaque), whatever the one before left in the pixels.
+TEST(GraphicsContextTest, FrameSizedBufferTakenAgainStartsClear) {
+    const Size size(375, 812);
+    auto drawnOver = [&](bool opaque) {
+        ImageContext frame(size, opaque, 2);
+        frame.context().setFillColor(Color::redColor());
+        frame.context().fillRect(Rect(0, 0, 1, 1));
+        const Color corner = at(frame.image(), 700, 1600);
+        frame.context().fillRect(Rect(Point(), size));
+        return corner;
+    };
+    drawnOver(false);
+    EXPECT_LT(drawnOver(false).alpha, 0.01);
+    EXPECT_TRUE(drawnOver(true).nearlyEquals(Color::blackColor(), kTolerance));
+    EXPECT_LT(drawnOver(false).alpha, 0.01);
+}
+
 TEST(GraphicsContextTest, ImageTakenMidwayKeepsItsPixels) {
     ImageContext context(Size(4, 4), false, 1);
     GraphicsContext& c = context.context();
