@@ -11,7 +11,7 @@
 #include "app/wind_animation/forecast_animation_texture.h"
 #include "app/wind_animation/forecast_animation_wind_drawer.h"
 #include "app/wind_animation/forecast_animation_wind_tail_drawer.h"
-#include "app/wind_animation/fullscreen_texture_pass.h"
+#include "app/wind_animation/overlay_pixels.h"
 #include "app/wind_animation/yq_shader.h"
 #include "platform/foundation/device_profile.h"
 #include "platform/gl/gl_context.h"
@@ -40,7 +40,7 @@ ForecastAnimationView::~ForecastAnimationView() {
         windDrawer_.reset();
         windWithTailDrawer_.reset();
         backgroundDrawer_.reset();
-        fullScreenTextureShader2_.reset();
+        if (readFramebuffer_ != 0) glDeleteFramebuffers(1, &readFramebuffer_);
     });
 }
 
@@ -57,7 +57,6 @@ bool ForecastAnimationView::setUpContext() {
     switchToMainContext();
     prepareLayers();
     switchToOldContext();
-    fullScreenTextureShader2_ = YQShader::make<ForecastAnimationFullscreenTextureShader2>();
     return true;
 }
 
@@ -118,28 +117,68 @@ void ForecastAnimationView::drawOpenGL() {
     lastFrameHadParticles_ = shouldShowWindAnimation;
     isDrawing_ = true;
     bindDrawable();
-    clearScreen();
-    if (backgroundDrawer_) backgroundDrawer_->drawIntoViewport();
+    const bool hasField = backgroundDrawer_ && backgroundDrawer_->drawIntoViewport() &&
+                          backgroundDrawer_->fieldWidth() == drawableWidth() &&
+                          backgroundDrawer_->fieldHeight() == drawableHeight();
+    std::shared_ptr<ForecastAnimationTexture> texture;
     if (shouldShowWindAnimation) {
-        std::shared_ptr<ForecastAnimationTexture> texture;
         if (windDrawer_) texture = windDrawer_->drawToTexture();
         if (windWithTailDrawer_) texture = windWithTailDrawer_->drawToTexture();
-        if (texture) {
-            bindDrawable();
-            KLVDrawFullScreenTexture(*fullScreenTextureShader2_, texture->texture,
-                                     KLVBlendFactors::both(GL_SRC_ALPHA, GL_DST_ALPHA));
-        }
     }
-    presentDrawable();
+    const bool particles = texture && readParticles(texture->texture);
+    bindDrawable();
+    updateShownField(hasField, particles);
+    const std::size_t size = static_cast<std::size_t>(drawableWidth()) * static_cast<std::size_t>(drawableHeight()) * 4;
+    if (particles) {
+        frame_.resize(size);
+        const std::span<const std::uint8_t> none;
+        KLVComposeParticles(particlePixels_, hasField ? backgroundDrawer_->fieldPixels() : none,
+                            hasField ? std::span<const std::uint8_t>(shownField_) : none, frame_, drawableWidth(),
+                            drawableHeight());
+        presentPixels(frame_);
+    } else if (hasField) {
+        presentPixels(shownField_);
+    } else {
+        frame_.assign(size, 0);
+        presentPixels(frame_);
+    }
     isDrawing_ = false;
 }
 
-void ForecastAnimationView::clearScreen() {
-    bindDrawable();
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ZERO, GL_ZERO);
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
+void ForecastAnimationView::updateShownField(bool hasField, bool underParticles) {
+    if (!hasField) {
+        shownField_.clear();
+        return;
+    }
+    const int width = drawableWidth();
+    const int height = drawableHeight();
+    const auto& change = backgroundDrawer_->lastChange();
+    const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    const bool whole = shownField_.size() != size || shownUnderParticles_ != underParticles ||
+                       (change.changed && change.shiftX == 0 && change.shiftY == 0);
+    shownUnderParticles_ = underParticles;
+    if (whole) {
+        shownField_.resize(size);
+        KLVShowField(backgroundDrawer_->fieldPixels(), shownField_, width, height, {0, 0, width, height}, underParticles);
+        return;
+    }
+    if (!change.changed) return;
+    // The field's rows run up, the frame's down.
+    KLVShiftPixels(shownField_, width, height, change.shiftX, -change.shiftY);
+    for (const KLVPixelRect& rect : change.drawn)
+        KLVShowField(backgroundDrawer_->fieldPixels(), shownField_, width, height, rect, underParticles);
+}
+
+bool ForecastAnimationView::readParticles(std::uint32_t texture) {
+    if (texture == 0) return false;
+    if (readFramebuffer_ == 0) glGenFramebuffers(1, &readFramebuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, readFramebuffer_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
+    particlePixels_.resize(static_cast<std::size_t>(drawableWidth()) * static_cast<std::size_t>(drawableHeight()) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, drawableWidth(), drawableHeight(), GL_RGBA, GL_UNSIGNED_BYTE, particlePixels_.data());
+    return true;
 }
 
 View* ForecastAnimationView::hitTest(Point point, const Event* event) {

@@ -3,10 +3,15 @@
 // frame over the whole view and, when the wind animation is shown, the particles on top. One
 // background drawer and one particle drawer, chosen once by the age of the device: the trail
 // drawer on old devices, the tail drawer on all others. Touches go through to the map.
+// The field is kept in memory between frames (see the background drawer); a frame reads the
+// particles' layer back and joins the two on the CPU, touching only the pixels that particles
+// cover, instead of laying the field and the layer over the drawable in two passes and reading it.
 // Main thread only.
 
 #include <memory>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "app/forecast/color_gradient.h"
 #include "app/wind_animation/gl_view.h"
@@ -15,7 +20,6 @@
 namespace kelvra {
 
 class ForecastAnimationBackgroundDrawer;
-class ForecastAnimationFullscreenTextureShader2;
 class ForecastAnimationViewDelegate;
 class ForecastAnimationWindDrawer;
 class ForecastAnimationWindTailDrawer;
@@ -64,7 +68,10 @@ protected:
 private:
     void prepareLayers();
     void setLayersParams();
-    void clearScreen();
+    // The field as the frame shows it, brought up to the background drawer's last change.
+    void updateShownField(bool hasField, bool underParticles);
+    // The particles' layer (a texture of the drawable's size) into particlePixels_.
+    bool readParticles(std::uint32_t texture);
 
     KLVColorFunctor colorFunctor_;
     ForecastAnimationViewDelegate* animationDelegate_ = nullptr;
@@ -75,7 +82,13 @@ private:
     std::unique_ptr<ForecastAnimationBackgroundDrawer> backgroundDrawer_;
     std::unique_ptr<ForecastAnimationWindDrawer> windDrawer_;
     std::unique_ptr<ForecastAnimationWindTailDrawer> windWithTailDrawer_;
-    std::unique_ptr<ForecastAnimationFullscreenTextureShader2> fullScreenTextureShader2_;
+    std::uint32_t readFramebuffer_ = 0;
+    // The field as shown (straight, top-down), under particles or not; the particles as read (GL
+    // rows); the frame composed of both.
+    std::vector<std::uint8_t> shownField_;
+    bool shownUnderParticles_ = false;
+    std::vector<std::uint8_t> particlePixels_;
+    std::vector<std::uint8_t> frame_;
     EdgeInsets mapViewport_;
     EdgeInsets boundingBox_;
     double dx_ = 0;

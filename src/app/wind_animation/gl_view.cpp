@@ -123,6 +123,11 @@ void GLView::presentDrawable() {
     setNeedsDisplay();
 }
 
+void GLView::presentPixels(std::span<const std::uint8_t> rgba) {
+    presentedImage_ = Image::fromRGBA(drawableWidth_, drawableHeight_, rgba, pixelScale_);
+    setNeedsDisplay();
+}
+
 void GLView::drawRect(const Rect&) {
     GraphicsContext* graphics = currentGraphicsContext();
     if (graphics == nullptr || presentedImage_.isNull()) return;

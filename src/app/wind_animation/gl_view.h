@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "platform/graphics/image.h"
 #include "platform/ui/display_link.h"
@@ -58,6 +59,8 @@ public:
     void bindDrawable();
     // Reads the drawable back into the view's content and marks the view for display.
     void presentDrawable();
+    // A frame made otherwise (straight RGBA rows, top-down, at the drawable's size) as the view's content.
+    void presentPixels(std::span<const std::uint8_t> rgba);
     // The last presented frame (empty before the first).
     const Image& presentedImage() const { return presentedImage_; }
     // bindDrawable and drawOpenGL when active; the display link's action.

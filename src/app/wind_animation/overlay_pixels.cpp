@@ -1,0 +1,108 @@
+#include "app/wind_animation/overlay_pixels.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ostream>
+
+namespace kelvra {
+
+namespace {
+
+constexpr std::size_t kPixelBytes = 4;
+
+// x × y / 255, rounded, as an 8-bit blend multiplies.
+unsigned multiply(unsigned x, unsigned y) {
+    const unsigned t = x * y + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+// One premultiplied pixel as straight RGBA.
+void straighten(const unsigned (&premultiplied)[4], std::uint8_t* out) {
+    const unsigned a = std::min(premultiplied[3], 255u);
+    if (a == 0) {
+        std::memset(out, 0, kPixelBytes);
+        return;
+    }
+    for (int c = 0; c < 3; ++c) {
+        const unsigned straight = (std::min(premultiplied[c], 255u) * 255u + a / 2) / a;
+        out[c] = static_cast<std::uint8_t>(std::min(straight, 255u));
+    }
+    out[3] = static_cast<std::uint8_t>(a);
+}
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& os, const KLVPixelRect& rect) {
+    return os << "(" << rect.x << ", " << rect.y << ") " << rect.width << " x " << rect.height;
+}
+
+void KLVShiftPixels(std::span<std::uint8_t> rgba, int width, int height, int dx, int dy) {
+    if (width <= 0 || height <= 0 || rgba.size() < static_cast<std::size_t>(width) * height * kPixelBytes) return;
+    if (dx <= -width || dx >= width || dy <= -height || dy >= height) return;
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * kPixelBytes;
+    const std::size_t keptBytes = static_cast<std::size_t>(width - std::abs(dx)) * kPixelBytes;
+    const std::size_t from = dx < 0 ? static_cast<std::size_t>(-dx) * kPixelBytes : 0;
+    const std::size_t to = dx > 0 ? static_cast<std::size_t>(dx) * kPixelBytes : 0;
+    // Rows are visited so that none is overwritten before it has moved.
+    const int rows = height - std::abs(dy);
+    for (int i = 0; i < rows; ++i) {
+        const int target = dy > 0 ? height - 1 - i : i;
+        const int source = target - dy;
+        std::memmove(rgba.data() + static_cast<std::size_t>(target) * rowBytes + to,
+                     rgba.data() + static_cast<std::size_t>(source) * rowBytes + from, keptBytes);
+    }
+}
+
+void KLVShowField(std::span<const std::uint8_t> field, std::span<std::uint8_t> shown, int width, int height,
+                  KLVPixelRect rect, bool underParticles) {
+    const std::size_t size = static_cast<std::size_t>(std::max(width, 0)) * std::max(height, 0) * kPixelBytes;
+    if (field.size() < size || shown.size() < size) return;
+    const int x0 = std::max(rect.x, 0);
+    const int x1 = std::min(rect.x + rect.width, width);
+    const int y0 = std::max(rect.y, 0);
+    const int y1 = std::min(rect.y + rect.height, height);
+    for (int y = y0; y < y1; ++y) {
+        const std::uint8_t* in = field.data() + (static_cast<std::size_t>(y) * width + x0) * kPixelBytes;
+        std::uint8_t* out = shown.data() + (static_cast<std::size_t>(height - 1 - y) * width + x0) * kPixelBytes;
+        for (int x = x0; x < x1; ++x, in += kPixelBytes, out += kPixelBytes) {
+            const unsigned a = in[3];
+            if (a == 255) {
+                std::memcpy(out, in, kPixelBytes);
+                continue;
+            }
+            unsigned pixel[4] = {in[0], in[1], in[2], a};
+            if (underParticles) {
+                for (unsigned& c : pixel) c = multiply(c, a);
+            }
+            straighten(pixel, out);
+        }
+    }
+}
+
+void KLVComposeParticles(std::span<const std::uint8_t> particles, std::span<const std::uint8_t> field,
+                         std::span<const std::uint8_t> shown, std::span<std::uint8_t> frame, int width, int height) {
+    const std::size_t size = static_cast<std::size_t>(std::max(width, 0)) * std::max(height, 0) * kPixelBytes;
+    if (particles.size() < size || frame.size() < size) return;
+    const bool hasField = field.size() >= size && shown.size() >= size;
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * kPixelBytes;
+    for (int y = 0; y < height; ++y) {
+        const std::size_t glRow = static_cast<std::size_t>(height - 1 - y) * rowBytes;
+        const std::size_t frameRow = static_cast<std::size_t>(y) * rowBytes;
+        const std::uint8_t* p = particles.data() + glRow;
+        std::uint8_t* out = frame.data() + frameRow;
+        if (hasField) std::memcpy(out, shown.data() + frameRow, rowBytes);
+        else std::memset(out, 0, rowBytes);
+        for (int x = 0; x < width; ++x) {
+            const std::size_t at = static_cast<std::size_t>(x) * kPixelBytes;
+            const unsigned pa = p[at + 3];
+            if (pa == 0) continue;
+            const std::uint8_t* f = hasField ? field.data() + glRow + at : nullptr;
+            const unsigned fa = f ? f[3] : 0;
+            unsigned pixel[4];
+            for (int c = 0; c < 4; ++c) pixel[c] = multiply(p[at + c], pa) + (f ? multiply(f[c], fa) : 0);
+            straighten(pixel, out + at);
+        }
+    }
+}
+
+}  // namespace kelvra
