@@ -108,6 +108,21 @@ void ForecastAnimationView::setLayersParams() {
 }
 
 void ForecastAnimationView::drawOpenGL() {
+    // A frame asked for now replaces one still being drawn.
+    particlesPending_ = false;
+    beginFrame();
+    if (particlesPending_) finishFrame();
+}
+
+void ForecastAnimationView::drawLinkedOpenGL() {
+    // The particles drawn at the last tick are presented now, and this tick's are drawn by GL until
+    // the next.
+    if (particlesPending_) finishFrame();
+    beginFrame();
+    if (particlesPending_) glFlush();
+}
+
+void ForecastAnimationView::beginFrame() {
     if (!isReadyForRender() || isDrawing_) return;
     // A still field already presented is not composed again: the display link then costs nothing
     // until the viewport changes or a frame is asked for.
@@ -117,32 +132,43 @@ void ForecastAnimationView::drawOpenGL() {
     lastFrameHadParticles_ = shouldShowWindAnimation;
     isDrawing_ = true;
     bindDrawable();
-    const bool hasField = backgroundDrawer_ && backgroundDrawer_->drawIntoViewport() &&
-                          backgroundDrawer_->fieldWidth() == drawableWidth() &&
-                          backgroundDrawer_->fieldHeight() == drawableHeight();
+    frameHasField_ = backgroundDrawer_ && backgroundDrawer_->drawIntoViewport() &&
+                     backgroundDrawer_->fieldWidth() == drawableWidth() &&
+                     backgroundDrawer_->fieldHeight() == drawableHeight();
     std::shared_ptr<ForecastAnimationTexture> texture;
     if (shouldShowWindAnimation) {
         if (windDrawer_) texture = windDrawer_->drawToTexture();
         if (windWithTailDrawer_) texture = windWithTailDrawer_->drawToTexture();
     }
-    const bool particles = texture && readParticles(texture->texture);
     bindDrawable();
-    updateShownField(hasField, particles);
-    const std::size_t size = static_cast<std::size_t>(drawableWidth()) * static_cast<std::size_t>(drawableHeight()) * 4;
-    if (particles) {
-        frame_.resize(size);
-        const std::span<const std::uint8_t> none;
-        KLVComposeParticles(particlePixels_, hasField ? backgroundDrawer_->fieldPixels() : none,
-                            hasField ? std::span<const std::uint8_t>(shownField_) : none, frame_, drawableWidth(),
-                            drawableHeight());
-        presentPixels(frame_);
-    } else if (hasField) {
+    updateShownField(frameHasField_, texture != nullptr);
+    isDrawing_ = false;
+    if (texture && texture->texture != 0) {
+        particlesTexture_ = texture->texture;
+        particlesPending_ = true;
+        return;
+    }
+    if (frameHasField_) {
         presentPixels(shownField_);
     } else {
-        frame_.assign(size, 0);
+        frame_.assign(static_cast<std::size_t>(drawableWidth()) * static_cast<std::size_t>(drawableHeight()) * 4, 0);
         presentPixels(frame_);
     }
-    isDrawing_ = false;
+}
+
+void ForecastAnimationView::finishFrame() {
+    particlesPending_ = false;
+    const bool particles = readParticles(particlesTexture_);
+    bindDrawable();
+    if (!particles) return;
+    const std::size_t size = static_cast<std::size_t>(drawableWidth()) * static_cast<std::size_t>(drawableHeight()) * 4;
+    const bool hasField = frameHasField_ && shownField_.size() == size;
+    frame_.resize(size);
+    const std::span<const std::uint8_t> none;
+    KLVComposeParticles(particlePixels_, hasField ? backgroundDrawer_->fieldPixels() : none,
+                        hasField ? std::span<const std::uint8_t>(shownField_) : none, frame_, drawableWidth(),
+                        drawableHeight());
+    presentPixels(frame_);
 }
 
 void ForecastAnimationView::updateShownField(bool hasField, bool underParticles) {
@@ -170,12 +196,13 @@ void ForecastAnimationView::updateShownField(bool hasField, bool underParticles)
 }
 
 bool ForecastAnimationView::readParticles(std::uint32_t texture) {
-    if (texture == 0) return false;
+    const std::size_t size = static_cast<std::size_t>(drawableWidth()) * static_cast<std::size_t>(drawableHeight()) * 4;
+    if (texture == 0 || size == 0) return false;
     if (readFramebuffer_ == 0) glGenFramebuffers(1, &readFramebuffer_);
     glBindFramebuffer(GL_FRAMEBUFFER, readFramebuffer_);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
-    particlePixels_.resize(static_cast<std::size_t>(drawableWidth()) * static_cast<std::size_t>(drawableHeight()) * 4);
+    particlePixels_.resize(size);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, drawableWidth(), drawableHeight(), GL_RGBA, GL_UNSIGNED_BYTE, particlePixels_.data());
     return true;

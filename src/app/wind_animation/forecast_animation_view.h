@@ -57,6 +57,9 @@ public:
     // Composes the next frame even when nothing changed (a still field is otherwise presented once).
     void setNeedsPresent() { presentRequested_ = true; }
     void drawOpenGL() override;
+    // Presents the particles drawn at the last tick, then draws this tick's (a still field is
+    // presented at once).
+    void drawLinkedOpenGL() override;
     View* hitTest(Point point, const Event* event) override;
     std::string debugName() const override { return "ForecastAnimationView"; }
 
@@ -68,6 +71,10 @@ protected:
 private:
     void prepareLayers();
     void setLayersParams();
+    // Brings the field up to date and draws the particles' layer; a frame without particles is
+    // presented at once, one with them when finishFrame has read the layer back.
+    void beginFrame();
+    void finishFrame();
     // The field as the frame shows it, brought up to the background drawer's last change.
     void updateShownField(bool hasField, bool underParticles);
     // The particles' layer (a texture of the drawable's size) into particlePixels_.
@@ -83,6 +90,9 @@ private:
     std::unique_ptr<ForecastAnimationWindDrawer> windDrawer_;
     std::unique_ptr<ForecastAnimationWindTailDrawer> windWithTailDrawer_;
     std::uint32_t readFramebuffer_ = 0;
+    bool particlesPending_ = false;
+    std::uint32_t particlesTexture_ = 0;
+    bool frameHasField_ = false;
     // The field as shown (straight, top-down), under particles or not; the particles as read (GL
     // rows); the frame composed of both.
     std::vector<std::uint8_t> shownField_;

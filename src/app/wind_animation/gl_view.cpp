@@ -141,11 +141,18 @@ void GLView::drawView() {
     drawOpenGL();
 }
 
+void GLView::drawLinkedView() {
+    if (!isActive_ || !context_) return;
+    if (GLContext::currentContext() != context_ && !GLContext::setCurrentContext(context_)) return;
+    bindDrawable();
+    drawLinkedOpenGL();
+}
+
 void GLView::startAnimation() {
     if (isAnimating_) return;
     std::weak_ptr<View> weak = weak_from_this();
     displayLink_ = DisplayLink::create([weak](DisplayLink&) {
-        if (auto view = std::static_pointer_cast<GLView>(weak.lock())) view->drawView();
+        if (auto view = std::static_pointer_cast<GLView>(weak.lock())) view->drawLinkedView();
     });
     // One run-loop mode here: isCommonModesEnabled chooses nothing.
     displayLink_->addToMainRunLoop();

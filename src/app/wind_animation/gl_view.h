@@ -38,6 +38,10 @@ public:
 
     // Draws a frame into the bound drawable; empty here.
     virtual void drawOpenGL() {}
+    // A display link's frame: drawOpenGL here. A view may instead present the frame it began at the
+    // previous tick and begin the next, so that GL finishes the drawing between ticks, off the main
+    // thread's time.
+    virtual void drawLinkedOpenGL() { drawOpenGL(); }
     void layoutSubviews() override;
     void drawRect(const Rect& rect) override;
 
@@ -63,8 +67,10 @@ public:
     void presentPixels(std::span<const std::uint8_t> rgba);
     // The last presented frame (empty before the first).
     const Image& presentedImage() const { return presentedImage_; }
-    // bindDrawable and drawOpenGL when active; the display link's action.
+    // bindDrawable and drawOpenGL when active.
     void drawView();
+    // bindDrawable and drawLinkedOpenGL when active; the display link's action.
+    void drawLinkedView();
     // Starts the display link (once); the link holds the view weakly.
     void startAnimation();
     void stopAnimation();

@@ -182,6 +182,29 @@ TEST_F(ForecastAnimationManagerTest, TheFieldShowsAtTheForcedAlphaAndZeroShowsOn
     EXPECT_EQ(root->snapshotImage(1).pngData(), mapOnly.pngData());
 }
 
+// The display link's frames are drawn at one tick and presented at the next, so that GL draws
+// between ticks; a frame asked for directly is presented at once.
+TEST_F(ForecastAnimationManagerTest, ALinkedTickPresentsTheParticlesDrawnAtTheTickBefore) {
+    makeManager();
+    manager->setColorFunctor(testing::rampColors(255));
+    manager->setMapData(testing::windFrame(16, 8, 10, managerFull));
+    manager->setWindAnimationEnabled(true);
+    const auto overlay = manager->forecastAnimationView();
+    overlay->drawView();
+    const auto presented = [&] { return overlay->presentedImage().pngData(); };
+    const auto direct = presented();
+    overlay->startAnimation();
+    const auto tick = [&] { overlay->displayLink()->fire(1.0, 1.0 / 60); };
+    tick();
+    EXPECT_EQ(presented(), direct) << "drawn, not presented yet";
+    tick();
+    const auto first = presented();
+    EXPECT_NE(first, direct) << "the first tick's particles";
+    overlay->drawView();
+    EXPECT_NE(presented(), first) << "at once, the pending frame dropped";
+    overlay->stopAnimation();
+}
+
 TEST_F(ForecastAnimationManagerTest, AWindOf10MovesParticles0_75AFrameAtZoom4And0_5Below) {
     makeManager();
     manager->setMapData(testing::windFrame(16, 8, 10, managerFull));
