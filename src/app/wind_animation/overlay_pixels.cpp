@@ -1,6 +1,7 @@
 #include "app/wind_animation/overlay_pixels.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <ostream>
 
@@ -9,6 +10,7 @@ namespace kelvra {
 namespace {
 
 constexpr std::size_t kPixelBytes = 4;
+static_assert(std::endian::native == std::endian::little, "alpha is the high byte of each RGBA word");
 
 // x × y / 255, rounded, as an 8-bit blend multiplies.
 unsigned multiply(unsigned x, unsigned y) {
@@ -16,16 +18,26 @@ unsigned multiply(unsigned x, unsigned y) {
     return (t + (t >> 8)) >> 8;
 }
 
-// One premultiplied pixel as straight RGBA.
+// ceil(2^32 / a): n × it >> 32 is n / a rounded down, exactly, for every n below 2^17.
+struct Reciprocals {
+    std::uint64_t of[256] = {};
+    Reciprocals() {
+        for (std::uint64_t a = 1; a < 256; ++a) of[a] = ((std::uint64_t{1} << 32) + a - 1) / a;
+    }
+};
+
+// One premultiplied pixel as straight RGBA: (c × 255 + a / 2) / a per colour, at most 255.
 void straighten(const unsigned (&premultiplied)[4], std::uint8_t* out) {
+    static const Reciprocals reciprocals;
     const unsigned a = std::min(premultiplied[3], 255u);
     if (a == 0) {
         std::memset(out, 0, kPixelBytes);
         return;
     }
+    const std::uint64_t reciprocal = reciprocals.of[a];
     for (int c = 0; c < 3; ++c) {
-        const unsigned straight = (std::min(premultiplied[c], 255u) * 255u + a / 2) / a;
-        out[c] = static_cast<std::uint8_t>(std::min(straight, 255u));
+        const std::uint64_t n = std::min(premultiplied[c], 255u) * 255u + a / 2;
+        out[c] = static_cast<std::uint8_t>(std::min<std::uint64_t>((n * reciprocal) >> 32, 255));
     }
     out[3] = static_cast<std::uint8_t>(a);
 }
@@ -94,6 +106,15 @@ void KLVComposeParticles(std::span<const std::uint8_t> particles, std::span<cons
         else std::memset(out, 0, rowBytes);
         for (int x = 0; x < width; ++x) {
             const std::size_t at = static_cast<std::size_t>(x) * kPixelBytes;
+            // Most of the layer is empty: two pixels at a time while neither has any alpha.
+            if (x + 1 < width) {
+                std::uint64_t two;
+                std::memcpy(&two, p + at, sizeof two);
+                if ((two & 0xff000000ff000000ull) == 0) {
+                    ++x;
+                    continue;
+                }
+            }
             const unsigned pa = p[at + 3];
             if (pa == 0) continue;
             const std::uint8_t* f = hasField ? field.data() + glRow + at : nullptr;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -66,6 +67,18 @@ TEST(OverlayPixels, ParticlesComposeOverTheFieldAsTheGLCompositionDid) {
     EXPECT_EQ(shown, pixels({{199, 100, 0, 128}})) << "without particles, straight";
     KLVComposeParticles(pixels({{128, 128, 128, 128}}), {}, {}, frame, 1, 1);
     EXPECT_EQ(frame, pixels({{255, 255, 255, 64}})) << "no field at all";
+}
+
+// Every premultiplied colour straightens as c × 255 / a, rounded, exactly.
+TEST(OverlayPixels, EveryPremultipliedColourStraightensExactly) {
+    std::vector<std::uint8_t> field(4), shown(4);
+    for (unsigned a = 1; a < 256; ++a) {
+        for (unsigned c = 0; c <= a; ++c) {
+            field = {static_cast<std::uint8_t>(c), 0, static_cast<std::uint8_t>(a / 2), static_cast<std::uint8_t>(a)};
+            KLVShowField(field, shown, 1, 1, {0, 0, 1, 1}, false);
+            ASSERT_EQ(shown[0], std::min((c * 255 + a / 2) / a, 255u)) << c << " / " << a;
+        }
+    }
 }
 
 // GL's rows run up, the frame's down; a rectangle of the field is shown and nothing else.
