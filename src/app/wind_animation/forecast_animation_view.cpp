@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <utility>
 
 #include "app/analytics/klv_log.h"
 #include "app/wind_animation/forecast_animation_background_drawer.h"
@@ -12,6 +13,7 @@
 #include "app/wind_animation/forecast_animation_wind_drawer.h"
 #include "app/wind_animation/forecast_animation_wind_tail_drawer.h"
 #include "app/wind_animation/overlay_pixels.h"
+#include "platform/foundation/dispatch.h"
 #include "app/wind_animation/yq_shader.h"
 #include "platform/foundation/device_profile.h"
 #include "platform/gl/gl_context.h"
@@ -111,13 +113,13 @@ void ForecastAnimationView::drawOpenGL() {
     // A frame asked for now replaces one still being drawn.
     particlesPending_ = false;
     beginFrame();
-    if (particlesPending_) finishFrame();
+    if (particlesPending_) finishFrame(false);
 }
 
 void ForecastAnimationView::drawLinkedOpenGL() {
-    // The particles drawn at the last tick are presented now, and this tick's are drawn by GL until
-    // the next.
-    if (particlesPending_) finishFrame();
+    // The particles drawn at the last tick are read back now and composed off the main thread, and
+    // this tick's are drawn by GL until the next.
+    if (particlesPending_) finishFrame(true);
     beginFrame();
     if (particlesPending_) glFlush();
 }
@@ -148,63 +150,97 @@ void ForecastAnimationView::beginFrame() {
         particlesPending_ = true;
         return;
     }
-    if (frameHasField_) {
-        presentPixels(shownField_);
+    ++framesBegun_;
+    presentedFrame_ = framesBegun_;
+    if (frameHasField_ && shownField_) {
+        presentPixels(*shownField_);
     } else {
         frame_.assign(static_cast<std::size_t>(drawableWidth()) * static_cast<std::size_t>(drawableHeight()) * 4, 0);
         presentPixels(frame_);
     }
 }
 
-void ForecastAnimationView::finishFrame() {
+void ForecastAnimationView::finishFrame(bool offMainThread) {
     particlesPending_ = false;
-    const bool particles = readParticles(particlesTexture_);
+    std::vector<std::uint8_t> particles = std::move(spareParticles_);
+    const bool read = readParticles(particlesTexture_, particles);
     bindDrawable();
-    if (!particles) return;
-    const std::size_t size = static_cast<std::size_t>(drawableWidth()) * static_cast<std::size_t>(drawableHeight()) * 4;
-    const bool hasField = frameHasField_ && shownField_.size() == size;
-    frame_.resize(size);
-    const std::span<const std::uint8_t> none;
-    KLVComposeParticles(particlePixels_, hasField ? backgroundDrawer_->fieldPixels() : none,
-                        hasField ? std::span<const std::uint8_t>(shownField_) : none, frame_, drawableWidth(),
-                        drawableHeight());
-    presentPixels(frame_);
+    if (!read) return;
+    const int width = drawableWidth();
+    const int height = drawableHeight();
+    const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    // The field as shown stays as it is while a composition reads it (see updateShownField).
+    std::shared_ptr<const std::vector<std::uint8_t>> shown;
+    if (frameHasField_ && shownField_ && shownField_->size() == size) shown = shownField_;
+    const std::uint64_t frame = ++framesBegun_;
+    auto compose = [particles = std::move(particles), shown, width, height, size,
+                          scale = pixelScale()]() mutable {
+        std::vector<std::uint8_t> pixels(size);
+        KLVComposeParticles(particles, shown ? std::span<const std::uint8_t>(*shown) : std::span<const std::uint8_t>(),
+                            pixels, width, height);
+        return std::pair{Image::fromRGBA(width, height, pixels, scale), std::move(particles)};
+    };
+    if (!offMainThread) {
+        auto [image, buffer] = compose();
+        spareParticles_ = std::move(buffer);
+        presentedFrame_ = frame;
+        presentImage(std::move(image));
+        return;
+    }
+    std::weak_ptr<View> weak = weak_from_this();
+    globalQueue(QualityOfService::UserInteractive).async([weak, frame, compose = std::move(compose)]() mutable {
+        auto composed = std::make_shared<decltype(compose())>(compose());
+        MainQueue::shared().async([weak, frame, composed] {
+            auto view = std::static_pointer_cast<ForecastAnimationView>(weak.lock());
+            if (!view) return;
+            view->spareParticles_ = std::move(composed->second);
+            // A later frame already shown (one asked for directly) is not replaced by an older one.
+            if (frame <= view->presentedFrame_) return;
+            view->presentedFrame_ = frame;
+            view->presentImage(std::move(composed->first));
+        });
+    });
 }
 
 void ForecastAnimationView::updateShownField(bool hasField, bool underParticles) {
     if (!hasField) {
-        shownField_.clear();
+        shownField_.reset();
         return;
     }
     const int width = drawableWidth();
     const int height = drawableHeight();
     const auto& change = backgroundDrawer_->lastChange();
     const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
-    const bool whole = shownField_.size() != size || shownUnderParticles_ != underParticles ||
+    const bool whole = !shownField_ || shownField_->size() != size || shownUnderParticles_ != underParticles ||
                        (change.changed && change.shiftX == 0 && change.shiftY == 0);
+    if (!whole && !change.changed) return;
+    // A composition off the main thread may still read the field as shown: it is then left to it.
+    if (!shownField_ || shownField_.use_count() > 1)
+        shownField_ = shownField_ ? std::make_shared<std::vector<std::uint8_t>>(*shownField_)
+                                  : std::make_shared<std::vector<std::uint8_t>>();
+    std::vector<std::uint8_t>& shown = *shownField_;
     shownUnderParticles_ = underParticles;
     if (whole) {
-        shownField_.resize(size);
-        KLVShowField(backgroundDrawer_->fieldPixels(), shownField_, width, height, {0, 0, width, height}, underParticles);
+        shown.resize(size);
+        KLVShowField(backgroundDrawer_->fieldPixels(), shown, width, height, {0, 0, width, height}, underParticles);
         return;
     }
-    if (!change.changed) return;
     // The field's rows run up, the frame's down.
-    KLVShiftPixels(shownField_, width, height, change.shiftX, -change.shiftY);
+    KLVShiftPixels(shown, width, height, change.shiftX, -change.shiftY);
     for (const KLVPixelRect& rect : change.drawn)
-        KLVShowField(backgroundDrawer_->fieldPixels(), shownField_, width, height, rect, underParticles);
+        KLVShowField(backgroundDrawer_->fieldPixels(), shown, width, height, rect, underParticles);
 }
 
-bool ForecastAnimationView::readParticles(std::uint32_t texture) {
+bool ForecastAnimationView::readParticles(std::uint32_t texture, std::vector<std::uint8_t>& pixels) {
     const std::size_t size = static_cast<std::size_t>(drawableWidth()) * static_cast<std::size_t>(drawableHeight()) * 4;
     if (texture == 0 || size == 0) return false;
     if (readFramebuffer_ == 0) glGenFramebuffers(1, &readFramebuffer_);
     glBindFramebuffer(GL_FRAMEBUFFER, readFramebuffer_);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
-    particlePixels_.resize(size);
+    pixels.resize(size);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, drawableWidth(), drawableHeight(), GL_RGBA, GL_UNSIGNED_BYTE, particlePixels_.data());
+    glReadPixels(0, 0, drawableWidth(), drawableHeight(), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     return true;
 }
 

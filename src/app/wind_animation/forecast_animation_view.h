@@ -74,11 +74,11 @@ private:
     // Brings the field up to date and draws the particles' layer; a frame without particles is
     // presented at once, one with them when finishFrame has read the layer back.
     void beginFrame();
-    void finishFrame();
+    void finishFrame(bool offMainThread);
     // The field as the frame shows it, brought up to the background drawer's last change.
     void updateShownField(bool hasField, bool underParticles);
-    // The particles' layer (a texture of the drawable's size) into particlePixels_.
-    bool readParticles(std::uint32_t texture);
+    // The particles' layer (a texture of the drawable's size) into `pixels`.
+    bool readParticles(std::uint32_t texture, std::vector<std::uint8_t>& pixels);
 
     KLVColorFunctor colorFunctor_;
     ForecastAnimationViewDelegate* animationDelegate_ = nullptr;
@@ -93,12 +93,16 @@ private:
     bool particlesPending_ = false;
     std::uint32_t particlesTexture_ = 0;
     bool frameHasField_ = false;
-    // The field as shown (straight, top-down), under particles or not; the particles as read (GL
-    // rows); the frame composed of both.
-    std::vector<std::uint8_t> shownField_;
+    // The field as shown (straight, top-down), under particles or not (shared with a composition
+    // under way, then copied before it changes); a buffer for the particles as read (GL rows); a
+    // frame without particles.
+    std::shared_ptr<std::vector<std::uint8_t>> shownField_;
     bool shownUnderParticles_ = false;
-    std::vector<std::uint8_t> particlePixels_;
+    std::vector<std::uint8_t> spareParticles_;
     std::vector<std::uint8_t> frame_;
+    // Frames begun, and the latest presented.
+    std::uint64_t framesBegun_ = 0;
+    std::uint64_t presentedFrame_ = 0;
     EdgeInsets mapViewport_;
     EdgeInsets boundingBox_;
     double dx_ = 0;

@@ -124,7 +124,11 @@ void GLView::presentDrawable() {
 }
 
 void GLView::presentPixels(std::span<const std::uint8_t> rgba) {
-    presentedImage_ = Image::fromRGBA(drawableWidth_, drawableHeight_, rgba, pixelScale_);
+    presentImage(Image::fromRGBA(drawableWidth_, drawableHeight_, rgba, pixelScale_));
+}
+
+void GLView::presentImage(Image image) {
+    presentedImage_ = std::move(image);
     setNeedsDisplay();
 }
 

@@ -65,6 +65,8 @@ public:
     void presentDrawable();
     // A frame made otherwise (straight RGBA rows, top-down, at the drawable's size) as the view's content.
     void presentPixels(std::span<const std::uint8_t> rgba);
+    void presentImage(Image image);
+    double pixelScale() const { return pixelScale_; }
     // The last presented frame (empty before the first).
     const Image& presentedImage() const { return presentedImage_; }
     // bindDrawable and drawOpenGL when active.

@@ -91,16 +91,15 @@ void KLVShowField(std::span<const std::uint8_t> field, std::span<std::uint8_t> s
     }
 }
 
-void KLVComposeParticles(std::span<const std::uint8_t> particles, std::span<const std::uint8_t> field,
-                         std::span<const std::uint8_t> shown, std::span<std::uint8_t> frame, int width, int height) {
+void KLVComposeParticles(std::span<const std::uint8_t> particles, std::span<const std::uint8_t> shown,
+                         std::span<std::uint8_t> frame, int width, int height) {
     const std::size_t size = static_cast<std::size_t>(std::max(width, 0)) * std::max(height, 0) * kPixelBytes;
     if (particles.size() < size || frame.size() < size) return;
-    const bool hasField = field.size() >= size && shown.size() >= size;
+    const bool hasField = shown.size() >= size;
     const std::size_t rowBytes = static_cast<std::size_t>(width) * kPixelBytes;
     for (int y = 0; y < height; ++y) {
-        const std::size_t glRow = static_cast<std::size_t>(height - 1 - y) * rowBytes;
+        const std::uint8_t* p = particles.data() + static_cast<std::size_t>(height - 1 - y) * rowBytes;
         const std::size_t frameRow = static_cast<std::size_t>(y) * rowBytes;
-        const std::uint8_t* p = particles.data() + glRow;
         std::uint8_t* out = frame.data() + frameRow;
         if (hasField) std::memcpy(out, shown.data() + frameRow, rowBytes);
         else std::memset(out, 0, rowBytes);
@@ -117,10 +116,11 @@ void KLVComposeParticles(std::span<const std::uint8_t> particles, std::span<cons
             }
             const unsigned pa = p[at + 3];
             if (pa == 0) continue;
-            const std::uint8_t* f = hasField ? field.data() + glRow + at : nullptr;
-            const unsigned fa = f ? f[3] : 0;
+            // The field under the particle, premultiplied again (F × F.a as shown).
+            const unsigned fa = out[at + 3];
             unsigned pixel[4];
-            for (int c = 0; c < 4; ++c) pixel[c] = multiply(p[at + c], pa) + (f ? multiply(f[c], fa) : 0);
+            for (int c = 0; c < 3; ++c) pixel[c] = multiply(p[at + c], pa) + multiply(out[at + c], fa);
+            pixel[3] = multiply(p[at + 3], pa) + fa;
             straighten(pixel, out + at);
         }
     }

@@ -29,9 +29,10 @@ void KLVShiftPixels(std::span<std::uint8_t> rgba, int width, int height, int dx,
 void KLVShowField(std::span<const std::uint8_t> field, std::span<std::uint8_t> shown, int width, int height,
                   KLVPixelRect rect, bool underParticles);
 
-// The frame of the particles' GL pixels over the field: pixels without particles are copied from
-// `shown` (KLVShowField under particles), the others composed from `field` (none: transparent).
-void KLVComposeParticles(std::span<const std::uint8_t> particles, std::span<const std::uint8_t> field,
-                         std::span<const std::uint8_t> shown, std::span<std::uint8_t> frame, int width, int height);
+// The frame of the particles' GL pixels over the field as shown under them (KLVShowField under
+// particles; none: transparent): pixels without particles are copied from it, the others composed
+// with it. Needs nothing else, so it may run on any thread.
+void KLVComposeParticles(std::span<const std::uint8_t> particles, std::span<const std::uint8_t> shown,
+                         std::span<std::uint8_t> frame, int width, int height);
 
 }  // namespace kelvra

@@ -13,6 +13,7 @@
 #include "app/wind_animation/vertex_data.h"
 #include "gl_test_context.h"
 #include "map_frame_encoder.h"
+#include "platform/foundation/run_loop.h"
 #include "platform/gl/gl_context.h"
 #include "platform/map/view/map_view.h"
 #include "platform/ui/screen.h"
@@ -182,8 +183,8 @@ TEST_F(ForecastAnimationManagerTest, TheFieldShowsAtTheForcedAlphaAndZeroShowsOn
     EXPECT_EQ(root->snapshotImage(1).pngData(), mapOnly.pngData());
 }
 
-// The display link's frames are drawn at one tick and presented at the next, so that GL draws
-// between ticks; a frame asked for directly is presented at once.
+// The display link's frames are drawn at one tick and composed off the main thread from the next,
+// so that GL draws between ticks; a frame asked for directly is presented at once.
 TEST_F(ForecastAnimationManagerTest, ALinkedTickPresentsTheParticlesDrawnAtTheTickBefore) {
     makeManager();
     manager->setColorFunctor(testing::rampColors(255));
@@ -198,8 +199,8 @@ TEST_F(ForecastAnimationManagerTest, ALinkedTickPresentsTheParticlesDrawnAtTheTi
     tick();
     EXPECT_EQ(presented(), direct) << "drawn, not presented yet";
     tick();
+    EXPECT_TRUE(RunLoop::runUntil([&] { return presented() != direct; }, 5)) << "the first tick's particles";
     const auto first = presented();
-    EXPECT_NE(first, direct) << "the first tick's particles";
     overlay->drawView();
     EXPECT_NE(presented(), first) << "at once, the pending frame dropped";
     overlay->stopAnimation();

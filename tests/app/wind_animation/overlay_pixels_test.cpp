@@ -41,7 +41,8 @@ TEST(OverlayPixels, AShiftMovesTheContentAndLeavesTheUncoveredPixels) {
 }
 
 // One pixel of particles P over one of field F (both premultiplied): P × P.a + F × F.a, clamped,
-// as straight colour; a field without particles as it is, or squared under the particles' layer.
+// as straight colour (F × F.a taken from the field as shown, within one step of rounding); a field
+// without particles as it is, or squared under the particles' layer.
 TEST(OverlayPixels, ParticlesComposeOverTheFieldAsTheGLCompositionDid) {
     struct Case {
         const char* name;
@@ -59,13 +60,13 @@ TEST(OverlayPixels, ParticlesComposeOverTheFieldAsTheGLCompositionDid) {
         const auto field = pixels({c.field});
         std::vector<std::uint8_t> shown(4), frame(4);
         KLVShowField(field, shown, 1, 1, {0, 0, 1, 1}, true);
-        KLVComposeParticles(pixels({c.particle}), field, shown, frame, 1, 1);
+        KLVComposeParticles(pixels({c.particle}), shown, frame, 1, 1);
         EXPECT_EQ(frame, pixels({c.framed}));
     }
     std::vector<std::uint8_t> shown(4), frame(4);
     KLVShowField(pixels({{100, 50, 0, 128}}), shown, 1, 1, {0, 0, 1, 1}, false);
     EXPECT_EQ(shown, pixels({{199, 100, 0, 128}})) << "without particles, straight";
-    KLVComposeParticles(pixels({{128, 128, 128, 128}}), {}, {}, frame, 1, 1);
+    KLVComposeParticles(pixels({{128, 128, 128, 128}}), {}, frame, 1, 1);
     EXPECT_EQ(frame, pixels({{255, 255, 255, 64}})) << "no field at all";
 }
 
@@ -89,7 +90,7 @@ TEST(OverlayPixels, TheFrameIsTheFieldUpsideDownAndOnlyTheGivenRectangleIsShown)
     EXPECT_EQ(shown, pixels({{9, 9, 9, 9}, {9, 9, 9, 9}, {9, 9, 9, 9}, {2, 0, 0, 255}}));
     KLVShowField(field, shown, 2, 2, {0, 0, 2, 2}, false);
     std::vector<std::uint8_t> frame(16);
-    KLVComposeParticles(std::vector<std::uint8_t>(16, 0), field, shown, frame, 2, 2);
+    KLVComposeParticles(std::vector<std::uint8_t>(16, 0), shown, frame, 2, 2);
     EXPECT_EQ(frame, pixels({{3, 0, 0, 255}, {4, 0, 0, 255}, {1, 0, 0, 255}, {2, 0, 0, 255}}));
 }
 
