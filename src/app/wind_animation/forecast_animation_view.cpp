@@ -42,6 +42,7 @@ ForecastAnimationView::~ForecastAnimationView() {
         windDrawer_.reset();
         windWithTailDrawer_.reset();
         backgroundDrawer_.reset();
+        particlesFence_.reset();
         if (readFramebuffer_ != 0) glDeleteFramebuffers(1, &readFramebuffer_);
     });
 }
@@ -117,11 +118,19 @@ void ForecastAnimationView::drawOpenGL() {
 }
 
 void ForecastAnimationView::drawLinkedOpenGL() {
-    // The particles drawn at the last tick are read back now and composed off the main thread, and
-    // this tick's are drawn by GL until the next.
-    if (particlesPending_) finishFrame(true);
+    // The particles drawn at an earlier tick are read back once GL has drawn them (a busy machine
+    // skips ticks rather than wait) and composed off the main thread; the next are drawn by GL
+    // until a later tick.
+    if (particlesPending_) {
+        if (particlesFence_ && !particlesFence_->isDone()) return;
+        finishFrame(true);
+    }
     beginFrame();
-    if (particlesPending_) glFlush();
+    particlesFence_.reset();
+    if (particlesPending_) {
+        particlesFence_ = GLFence::insert();
+        if (!particlesFence_) glFlush();
+    }
 }
 
 void ForecastAnimationView::beginFrame() {
@@ -162,7 +171,12 @@ void ForecastAnimationView::beginFrame() {
 
 void ForecastAnimationView::finishFrame(bool offMainThread) {
     particlesPending_ = false;
-    std::vector<std::uint8_t> particles = std::move(spareParticles_);
+    // A buffer of an earlier frame (fresh pages cost more than the read-back).
+    std::vector<std::uint8_t> particles;
+    if (!spareParticles_.empty()) {
+        particles = std::move(spareParticles_.back());
+        spareParticles_.pop_back();
+    }
     const bool read = readParticles(particlesTexture_, particles);
     bindDrawable();
     if (!read) return;
@@ -182,7 +196,7 @@ void ForecastAnimationView::finishFrame(bool offMainThread) {
     };
     if (!offMainThread) {
         auto [image, buffer] = compose();
-        spareParticles_ = std::move(buffer);
+        spareParticles_.push_back(std::move(buffer));
         presentedFrame_ = frame;
         presentImage(std::move(image));
         return;
@@ -193,7 +207,8 @@ void ForecastAnimationView::finishFrame(bool offMainThread) {
         MainQueue::shared().async([weak, frame, composed] {
             auto view = std::static_pointer_cast<ForecastAnimationView>(weak.lock());
             if (!view) return;
-            view->spareParticles_ = std::move(composed->second);
+            if (view->spareParticles_.size() < kSpareParticleBuffers)
+                view->spareParticles_.push_back(std::move(composed->second));
             // A later frame already shown (one asked for directly) is not replaced by an older one.
             if (frame <= view->presentedFrame_) return;
             view->presentedFrame_ = frame;

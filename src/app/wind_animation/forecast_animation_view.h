@@ -23,6 +23,7 @@ class ForecastAnimationBackgroundDrawer;
 class ForecastAnimationViewDelegate;
 class ForecastAnimationWindDrawer;
 class ForecastAnimationWindTailDrawer;
+class GLFence;
 class GFSMapData;
 
 class ForecastAnimationView : public GLView {
@@ -91,14 +92,16 @@ private:
     std::unique_ptr<ForecastAnimationWindTailDrawer> windWithTailDrawer_;
     std::uint32_t readFramebuffer_ = 0;
     bool particlesPending_ = false;
+    std::unique_ptr<GLFence> particlesFence_;
     std::uint32_t particlesTexture_ = 0;
     bool frameHasField_ = false;
     // The field as shown (straight, top-down), under particles or not (shared with a composition
-    // under way, then copied before it changes); a buffer for the particles as read (GL rows); a
-    // frame without particles.
+    // under way, then copied before it changes); buffers for the particles as read (GL rows), back
+    // from their compositions; a frame without particles.
     std::shared_ptr<std::vector<std::uint8_t>> shownField_;
     bool shownUnderParticles_ = false;
-    std::vector<std::uint8_t> spareParticles_;
+    static constexpr std::size_t kSpareParticleBuffers = 3;
+    std::vector<std::vector<std::uint8_t>> spareParticles_;
     std::vector<std::uint8_t> frame_;
     // Frames begun, and the latest presented.
     std::uint64_t framesBegun_ = 0;

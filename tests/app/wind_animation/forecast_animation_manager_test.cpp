@@ -198,8 +198,11 @@ TEST_F(ForecastAnimationManagerTest, ALinkedTickPresentsTheParticlesDrawnAtTheTi
     const auto tick = [&] { overlay->displayLink()->fire(1.0, 1.0 / 60); };
     tick();
     EXPECT_EQ(presented(), direct) << "drawn, not presented yet";
-    tick();
-    EXPECT_TRUE(RunLoop::runUntil([&] { return presented() != direct; }, 5)) << "the first tick's particles";
+    // Later ticks present it once GL has drawn it, composed off the main thread.
+    EXPECT_TRUE(RunLoop::runUntil([&] {
+        tick();
+        return presented() != direct;
+    }, 5)) << "the first tick's particles";
     const auto first = presented();
     overlay->drawView();
     EXPECT_NE(presented(), first) << "at once, the pending frame dropped";
