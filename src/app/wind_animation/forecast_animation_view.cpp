@@ -123,6 +123,7 @@ void ForecastAnimationView::drawLinkedOpenGL() {
     // until a later tick.
     if (particlesPending_) {
         if (particlesFence_ && !particlesFence_->isDone()) return;
+        if (!hasParticleBuffer()) return;
         finishFrame(true);
     }
     beginFrame();
@@ -169,6 +170,29 @@ void ForecastAnimationView::beginFrame() {
     }
 }
 
+bool ForecastAnimationView::hasParticleBuffer() {
+    const std::size_t size = static_cast<std::size_t>(drawableWidth()) * static_cast<std::size_t>(drawableHeight()) * 4;
+    if (size != particleBufferSize_) {
+        spareParticles_.clear();
+        particleBufferSize_ = size;
+        particleBuffersMade_ = 0;
+    }
+    if (!spareParticles_.empty()) return true;
+    if (particleBuffersMade_ >= kSpareParticleBuffers) return false;  // all with compositions under way
+    // Fresh pages cost far more than the read-back itself on a busy machine: a worker makes and
+    // touches the buffer, and a later tick reads into it.
+    ++particleBuffersMade_;
+    std::weak_ptr<View> weak = weak_from_this();
+    globalQueue(QualityOfService::UserInteractive).async([weak, size] {
+        auto buffer = std::make_shared<std::vector<std::uint8_t>>(size);
+        MainQueue::shared().async([weak, buffer] {
+            auto view = std::static_pointer_cast<ForecastAnimationView>(weak.lock());
+            if (view && buffer->size() == view->particleBufferSize_) view->spareParticles_.push_back(std::move(*buffer));
+        });
+    });
+    return false;
+}
+
 void ForecastAnimationView::finishFrame(bool offMainThread) {
     particlesPending_ = false;
     // A buffer of an earlier frame (fresh pages cost more than the read-back).
@@ -196,7 +220,7 @@ void ForecastAnimationView::finishFrame(bool offMainThread) {
     };
     if (!offMainThread) {
         auto [image, buffer] = compose();
-        spareParticles_.push_back(std::move(buffer));
+        if (buffer.size() == particleBufferSize_) spareParticles_.push_back(std::move(buffer));
         presentedFrame_ = frame;
         presentImage(std::move(image));
         return;
@@ -207,7 +231,7 @@ void ForecastAnimationView::finishFrame(bool offMainThread) {
         MainQueue::shared().async([weak, frame, composed] {
             auto view = std::static_pointer_cast<ForecastAnimationView>(weak.lock());
             if (!view) return;
-            if (view->spareParticles_.size() < kSpareParticleBuffers)
+            if (composed->second.size() == view->particleBufferSize_)
                 view->spareParticles_.push_back(std::move(composed->second));
             // A later frame already shown (one asked for directly) is not replaced by an older one.
             if (frame <= view->presentedFrame_) return;

@@ -76,6 +76,9 @@ private:
     // presented at once, one with them when finishFrame has read the layer back.
     void beginFrame();
     void finishFrame(bool offMainThread);
+    // Whether a read-back buffer of the drawable's size is free; when none is, one is made off the
+    // main thread for a later tick (at most a few in all).
+    bool hasParticleBuffer();
     // The field as the frame shows it, brought up to the background drawer's last change.
     void updateShownField(bool hasField, bool underParticles);
     // The particles' layer (a texture of the drawable's size) into `pixels`.
@@ -100,8 +103,10 @@ private:
     // from their compositions; a frame without particles.
     std::shared_ptr<std::vector<std::uint8_t>> shownField_;
     bool shownUnderParticles_ = false;
-    static constexpr std::size_t kSpareParticleBuffers = 3;
+    static constexpr int kSpareParticleBuffers = 3;
     std::vector<std::vector<std::uint8_t>> spareParticles_;
+    std::size_t particleBufferSize_ = 0;
+    int particleBuffersMade_ = 0;
     std::vector<std::uint8_t> frame_;
     // Frames begun, and the latest presented.
     std::uint64_t framesBegun_ = 0;
