@@ -253,10 +253,19 @@ void ForecastAnimationView::updateShownField(bool hasField, bool underParticles)
     const bool whole = !shownField_ || shownField_->size() != size || shownUnderParticles_ != underParticles ||
                        (change.changed && change.shiftX == 0 && change.shiftY == 0);
     if (!whole && !change.changed) return;
-    // A composition off the main thread may still read the field as shown: it is then left to it.
-    if (!shownField_ || shownField_.use_count() > 1)
-        shownField_ = shownField_ ? std::make_shared<std::vector<std::uint8_t>>(*shownField_)
-                                  : std::make_shared<std::vector<std::uint8_t>>();
+    // A composition off the main thread may still read the field as shown: it is then left to it,
+    // and the field continues in the buffer that the composition before let go of (fresh pages
+    // cost more than the copy).
+    if (!shownField_ || shownField_.use_count() > 1) {
+        auto next = spareShownField_ && spareShownField_.use_count() == 1
+                        ? std::move(spareShownField_)
+                        : std::make_shared<std::vector<std::uint8_t>>();
+        if (shownField_) {
+            next->assign(shownField_->begin(), shownField_->end());
+            spareShownField_ = std::move(shownField_);
+        }
+        shownField_ = std::move(next);
+    }
     std::vector<std::uint8_t>& shown = *shownField_;
     shownUnderParticles_ = underParticles;
     if (whole) {

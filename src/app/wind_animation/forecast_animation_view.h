@@ -102,6 +102,7 @@ private:
     // under way, then copied before it changes); buffers for the particles as read (GL rows), back
     // from their compositions; a frame without particles.
     std::shared_ptr<std::vector<std::uint8_t>> shownField_;
+    std::shared_ptr<std::vector<std::uint8_t>> spareShownField_;
     bool shownUnderParticles_ = false;
     static constexpr int kSpareParticleBuffers = 3;
     std::vector<std::vector<std::uint8_t>> spareParticles_;
