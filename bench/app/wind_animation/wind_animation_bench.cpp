@@ -1,7 +1,7 @@
 // The map's colour field on the CPU and on GL (llvmpipe where there is no GPU): the background
-// geometry of a phone-sized view (target under 0.5 ms) and one pan frame at scale 2 (viewport
-// update, the field drawn into the drawable and copied aside, read-back; target under 16.7 ms, one
-// screen refresh).
+// geometry of a phone-sized view (target under 0.5 ms), one pan frame at scale 2 (viewport update,
+// the kept field moved and the uncovered strips drawn, read-back; target under 16.7 ms, one screen
+// refresh) and one frame that draws the whole field (a zoom: a new map's first frame, a new hour).
 
 #include <benchmark/benchmark.h>
 
@@ -19,8 +19,9 @@ const std::shared_ptr<GFSMapData>& benchFrame() {
     return frame;
 }
 
-map::Projection panned(Size size, int step) {
-    return map::Projection(map::CameraPosition::cameraWithTarget({30, -10 + (step % 20) * 0.5}, 2), size);
+map::Projection panned(Size size, int step, bool zooms = false) {
+    const float zoom = zooms && step % 2 == 1 ? 2.5f : 2.0f;
+    return map::Projection(map::CameraPosition::cameraWithTarget({30, -10 + (step % 20) * 0.5}, zoom), size);
 }
 
 void BM_BackgroundGeometry375x812(benchmark::State& state) {
@@ -35,7 +36,9 @@ void BM_BackgroundGeometry375x812(benchmark::State& state) {
 }
 BENCHMARK(BM_BackgroundGeometry375x812)->Unit(benchmark::kMicrosecond);
 
-void BM_ColourFieldPanFrameScale2(benchmark::State& state) {
+// range(0): 1 when every frame changes the zoom, so that the field is drawn whole.
+void BM_ColourFieldFrameScale2(benchmark::State& state) {
+    const bool zooms = state.range(0) == 1;
     const std::shared_ptr<GLContext> context = GLContext::create();
     if (!context) {
         state.SkipWithError(("no EGL: " + GLContext::unavailableReason()).c_str());
@@ -52,7 +55,7 @@ void BM_ColourFieldPanFrameScale2(benchmark::State& state) {
     view->drawView();  // the world texture and colour table, once
     int step = 1;
     for (auto _ : state) {
-        view->updateViewport(panned(size, step++), benchFrame());
+        view->updateViewport(panned(size, step++, zooms), benchFrame());
         view->drawView();
         benchmark::DoNotOptimize(view->presentedImage().data());
     }
@@ -60,7 +63,7 @@ void BM_ColourFieldPanFrameScale2(benchmark::State& state) {
     Screen::mainScreen().setScale(std::nullopt);
     GLContext::setCurrentContext(nullptr);
 }
-BENCHMARK(BM_ColourFieldPanFrameScale2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColourFieldFrameScale2)->ArgName("whole")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kelvra

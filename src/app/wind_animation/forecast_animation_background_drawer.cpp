@@ -10,10 +10,10 @@
 #include "app/analytics/klv_log.h"
 #include "app/forecast/gfs_map_data.h"
 #include "app/wind_animation/forecast_animation_texture.h"
-#include "app/wind_animation/fullscreen_texture_pass.h"
 #include "app/wind_animation/gl_view.h"
 #include "app/wind_animation/yq_shader.h"
 #include "platform/gl/gl_context.h"
+#include "platform/map/mercator.h"
 
 namespace kelvra {
 
@@ -31,7 +31,6 @@ ForecastAnimationBackgroundDrawer::ForecastAnimationBackgroundDrawer(const std::
     : ForecastAnimationDrawer(glView, "ForecastAnimationBackgroundDrawer") {
     switchToMainEAGLContext();
     shader_ = YQShader::make<ForecastAnimationBackgroundShader>();
-    copyShader_ = YQShader::make<ForecastAnimationFullscreenTextureShader>();
     switchToOldEAGLContext();
     shouldRedraw_ = false;
 }
@@ -42,23 +41,22 @@ void ForecastAnimationBackgroundDrawer::deleteObjects() {
     GLContext::performInContext(buffersContext_, [this] {
         if (vertexBuffer_ != 0) glDeleteBuffers(1, &vertexBuffer_);
         if (indexBuffer_ != 0) glDeleteBuffers(1, &indexBuffer_);
-        if (copyTexture_ != 0) glDeleteTextures(1, &copyTexture_);
     });
-    vertexBuffer_ = indexBuffer_ = copyTexture_ = 0;
-    copyWidth_ = copyHeight_ = 0;
-    copyValid_ = false;
+    vertexBuffer_ = indexBuffer_ = 0;
 }
 
 void ForecastAnimationBackgroundDrawer::setBgColorFunctor(KLVColorFunctor functor) {
     if (!functor && !bgColorFunctor_) return;
     bgColorFunctor_ = std::move(functor);
     worldTexture_.reset();
+    fieldStale_ = true;
 }
 
 void ForecastAnimationBackgroundDrawer::setMapData(std::shared_ptr<GFSMapData> mapData) {
     if (mapData == mapData_) return;
     mapData_ = std::move(mapData);
     worldTexture_.reset();
+    fieldStale_ = true;
 }
 
 void ForecastAnimationBackgroundDrawer::setMapViewport(const EdgeInsets& viewport, const EdgeInsets& boundingBox,
@@ -142,6 +140,7 @@ void ForecastAnimationBackgroundDrawer::p_creareVertices(ForecastAnimationBackgr
 }
 
 bool ForecastAnimationBackgroundDrawer::drawIntoViewport() {
+    lastChange_ = {};
     if (!isReady_ || indices_.empty()) return false;
     if (!buffersCreated_) createBuffersIfNeeded();
     if (!buffersCreated_) return false;  // no context to draw with
@@ -150,11 +149,11 @@ bool ForecastAnimationBackgroundDrawer::drawIntoViewport() {
     std::array<GLint, 4> viewport{};
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
     glGetIntegerv(GL_VIEWPORT, viewport.data());
-    const bool sameSize = copyValid_ && copyWidth_ == viewport[2] && copyHeight_ == viewport[3];
-    if (!shouldRedraw_ && sameSize && copyShader_ && copyShader_->isValid()) {
-        KLVDrawFullScreenTexture(*copyShader_, copyTexture_, KLVBlendFactors::premultipliedOver());
-        return true;
-    }
+    const int width = viewport[2];
+    const int height = viewport[3];
+    if (width <= 0 || height <= 0) return false;
+    const bool sameSize = !fieldPixels_.empty() && fieldWidth_ == width && fieldHeight_ == height;
+    if (!shouldRedraw_ && sameSize) return true;
     if (!worldTexture_ && mapData_) {
         worldTexture_ = std::make_shared<ForecastAnimationWorldTexture>(
             mapData_->bitmapData(), backgroundGridSide(mapData_->width()), backgroundGridSide(mapData_->height()),
@@ -162,14 +161,102 @@ bool ForecastAnimationBackgroundDrawer::drawIntoViewport() {
     }
     if (worldTexture_) worldTexture_->drawTextures();
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
-    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-    if (!drawRows()) return false;
-    keepCopy(viewport[0], viewport[1], viewport[2], viewport[3]);
+    glViewport(viewport[0], viewport[1], width, height);
+
+    const auto shift = sameSize && !fieldStale_ ? panShift(width, height) : std::nullopt;
+    const map::MapPoint origin = mapProjection_ ? mapProjection_->mapPointForPoint({0, 0}) : map::MapPoint{};
+    const double scale = mapProjection_ ? mapProjection_->scale() : 0;
+    FieldChange change;
+    change.changed = true;
+    if (!shift) {
+        fieldWidth_ = width;
+        fieldHeight_ = height;
+        fieldPixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+        fieldOriginX_ = origin.x;
+        fieldOriginY_ = origin.y;
+        fieldScale_ = scale;
+        change.drawn.push_back({0, 0, width, height});
+    } else {
+        const auto [sx, sy] = *shift;
+        if (sx == 0 && sy == 0) {
+            shouldRedraw_ = false;
+            return true;
+        }
+        KLVShiftPixels(fieldPixels_, width, height, sx, sy);
+        // The kept pixels now show the field from a corner whole pixels away from the old one.
+        const double pixelsPerPoint = width / mapViewport_.right;
+        fieldOriginX_ -= sx / pixelsPerPoint / scale;
+        fieldOriginY_ += sy / pixelsPerPoint / scale;
+        change.shiftX = sx;
+        change.shiftY = sy;
+        if (sx > 0) change.drawn.push_back({0, 0, sx, height});
+        if (sx < 0) change.drawn.push_back({width + sx, 0, -sx, height});
+        // The rows stop a row short of the bottom edge: what lies below them is drawn again (left
+        // clear) wherever a vertical move put other pixels there.
+        const double coveredPoints = (rows_ - 1) * std::ceil(mapViewport_.bottom / rows_);
+        const int below = std::clamp(height - static_cast<int>(std::floor(coveredPoints * pixelsPerPoint)), 0, height);
+        if (sy > 0) change.drawn.push_back({0, 0, width, std::min(sy + below, height)});
+        if (sy < 0) {
+            change.drawn.push_back({0, height + sy, width, -sy});
+            if (below > 0) change.drawn.push_back({0, 0, width, below});
+        }
+    }
+    // The rows are laid where the kept pixels put the field (under half a pixel from the map's place).
+    const double moveX = shift ? map::shortestDeltaX(fieldOriginX_, origin.x) * scale : 0;
+    const double moveY = shift ? (origin.y - fieldOriginY_) * scale : 0;
+    for (const KLVPixelRect& rect : change.drawn) {
+        if (!drawRegion(rect, moveX, moveY)) {
+            fieldPixels_.clear();
+            return false;
+        }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+    glViewport(viewport[0], viewport[1], width, height);
+    fieldStale_ = false;
     shouldRedraw_ = false;
+    lastChange_ = std::move(change);
     return true;
 }
 
-bool ForecastAnimationBackgroundDrawer::drawRows() {
+std::optional<std::pair<int, int>> ForecastAnimationBackgroundDrawer::panShift(int width, int height) const {
+    if (!mapProjection_ || !(mapViewport_.right > 0) || !(fieldScale_ > 0)) return std::nullopt;
+    if (mapProjection_->scale() != fieldScale_ || mapProjection_->camera().bearing != 0) return std::nullopt;
+    const map::MapPoint origin = mapProjection_->mapPointForPoint({0, 0});
+    const double pixelsPerPoint = width / mapViewport_.right;
+    // The content moves against the camera; GL's y runs up.
+    const double x = std::round(-map::shortestDeltaX(fieldOriginX_, origin.x) * fieldScale_ * pixelsPerPoint);
+    const double y = std::round((origin.y - fieldOriginY_) * fieldScale_ * pixelsPerPoint);
+    if (!(std::abs(x) < width) || !(std::abs(y) < height)) return std::nullopt;
+    return std::pair<int, int>{static_cast<int>(x), static_cast<int>(y)};
+}
+
+bool ForecastAnimationBackgroundDrawer::drawRegion(const KLVPixelRect& rect, double dx, double dy) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(rect.x, rect.y, rect.width, rect.height);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    const bool drawn = drawRows(dx, dy);
+    glDisable(GL_SCISSOR_TEST);
+    if (!drawn) return false;
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    const std::size_t rowBytes = static_cast<std::size_t>(rect.width) * 4;
+    const std::size_t fieldRowBytes = static_cast<std::size_t>(fieldWidth_) * 4;
+    if (rect.x == 0 && rect.width == fieldWidth_) {
+        glReadPixels(rect.x, rect.y, rect.width, rect.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                     fieldPixels_.data() + static_cast<std::size_t>(rect.y) * fieldRowBytes);
+        return true;
+    }
+    regionPixels_.resize(rowBytes * static_cast<std::size_t>(rect.height));
+    glReadPixels(rect.x, rect.y, rect.width, rect.height, GL_RGBA, GL_UNSIGNED_BYTE, regionPixels_.data());
+    for (int row = 0; row < rect.height; ++row) {
+        std::copy_n(regionPixels_.data() + static_cast<std::size_t>(row) * rowBytes, rowBytes,
+                    fieldPixels_.data() + static_cast<std::size_t>(rect.y + row) * fieldRowBytes +
+                        static_cast<std::size_t>(rect.x) * 4);
+    }
+    return true;
+}
+
+bool ForecastAnimationBackgroundDrawer::drawRows(double dx, double dy) {
     if (!worldTexture_ || worldTexture_->speedTexture() == 0 || worldTexture_->colorTexture() == 0) return false;
     if (!shader_ || !shader_->isValid()) return false;
     glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
@@ -201,7 +288,10 @@ bool ForecastAnimationBackgroundDrawer::drawRows() {
     glBindTexture(GL_TEXTURE_2D, worldTexture_->colorTexture());
     glUniform1i(shader_->colorTexture(), 1);
     glActiveTexture(GL_TEXTURE0);
-    glUniformMatrix4fv(shader_->projection(), 1, GL_FALSE, projection_.data());
+    GLMatrix4 projection = projection_;
+    projection[12] += projection[0] * static_cast<float>(dx);
+    projection[13] += projection[5] * static_cast<float>(dy);
+    glUniformMatrix4fv(shader_->projection(), 1, GL_FALSE, projection.data());
 
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -210,25 +300,6 @@ bool ForecastAnimationBackgroundDrawer::drawRows() {
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     return true;
-}
-
-void ForecastAnimationBackgroundDrawer::keepCopy(int x, int y, int width, int height) {
-    copyValid_ = false;
-    if (width <= 0 || height <= 0) return;
-    glActiveTexture(GL_TEXTURE0);
-    if (copyTexture_ == 0) glGenTextures(1, &copyTexture_);
-    glBindTexture(GL_TEXTURE_2D, copyTexture_);
-    if (width != copyWidth_ || height != copyHeight_) {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        copyWidth_ = width;
-        copyHeight_ = height;
-    }
-    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, width, height);
-    copyValid_ = true;
 }
 
 void ForecastAnimationBackgroundDrawer::createBuffersIfNeeded() {

@@ -2,20 +2,23 @@
 // The coloured forecast field of the visible map area, drawn into the overlay's bound drawable.
 // The screen is mapped to the forecast grid row by row through the map's projection (so the field
 // follows the map), split in two where the antimeridian crosses it. After a viewport update the
-// rows are drawn straight into the drawable, at its size, and the result is copied aside into a
-// drawable-sized texture; frames without an update lay that copy back with one quad. A pan thus
-// costs one pass over the view's pixels and a copy, not a redraw of a large square texture and a
-// second pass to stretch it over the view.
+// rows are drawn straight into the drawable, at its size, and read back into the field's pixels,
+// which the overlay's frames show until the next update. When the map only moved (same zoom, size,
+// frame and colours) the kept pixels are moved by whole pixels and only the strips the move
+// uncovered are drawn, aligned with the moved pixels: a pan costs a copy and two thin strips, not
+// a pass over every pixel of the view.
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "app/forecast/color_gradient.h"
 #include "app/wind_animation/forecast_animation_drawer.h"
+#include "app/wind_animation/overlay_pixels.h"
 #include "platform/geometry/geometry.h"
 #include "platform/gl/gl_matrix.h"
 #include "platform/map/camera.h"
@@ -23,7 +26,6 @@
 namespace kelvra {
 
 class ForecastAnimationBackgroundShader;
-class ForecastAnimationFullscreenTextureShader;
 class ForecastAnimationWorldTexture;
 class GFSMapData;
 
@@ -64,11 +66,28 @@ public:
     void setMapViewport(const EdgeInsets& viewport, const EdgeInsets& boundingBox, double dx, double dy,
                         std::shared_ptr<GFSMapData> mapData, std::optional<map::Projection> mapProjection);
     bool isReadyForRendering() const { return isReady_; }
-    // Draws the field into the bound framebuffer, which the caller has cleared, over its whole GL
-    // viewport (the viewport's points stretched onto it), as premultiplied colour; the binding and
-    // the GL viewport are as they were afterwards. False, drawing nothing, until ready, while the
-    // viewport has no rows, without map data or a usable program, or without the view's context.
+    // What the last drawIntoViewport changed in the field's pixels: nothing, or the kept pixels
+    // moved by (shiftX, shiftY) whole pixels (GL's rows, y up) and `drawn` drawn anew (the whole
+    // field when nothing was kept).
+    struct FieldChange {
+        bool changed = false;
+        int shiftX = 0;
+        int shiftY = 0;
+        std::vector<KLVPixelRect> drawn;
+    };
+
+    // Brings the field's pixels up to the last viewport update: draws what changed into the bound
+    // framebuffer over its whole GL viewport (the viewport's points stretched onto it; the drawn
+    // rectangles cleared first) as premultiplied colour and reads it back; the binding and the GL
+    // viewport are as they were afterwards. Frames without an update draw nothing. False, with no
+    // field, until ready, while the viewport has no rows, without map data or a usable program, or
+    // without the view's context.
     bool drawIntoViewport();
+    const FieldChange& lastChange() const { return lastChange_; }
+    // The field as drawn: premultiplied RGBA, GL's rows (bottom-up), fieldWidth × fieldHeight.
+    std::span<const std::uint8_t> fieldPixels() const { return fieldPixels_; }
+    int fieldWidth() const { return fieldWidth_; }
+    int fieldHeight() const { return fieldHeight_; }
 
     const EdgeInsets& mapViewport() const { return mapViewport_; }
     const EdgeInsets& boundingBox() const { return boundingBox_; }
@@ -90,10 +109,15 @@ private:
                           std::optional<double> forcedLeftLongitude, std::optional<double> forcedRightLongitude,
                           double cellHeight) const;
     void createBuffersIfNeeded();
-    // Draws the rows over the bound framebuffer (false when there is nothing to draw with).
-    bool drawRows();
-    // Copies the GL viewport's pixels of the bound framebuffer into the field's copy.
-    void keepCopy(int x, int y, int width, int height);
+    // Draws the rows over the bound framebuffer, moved by (dx, dy) points (false when there is
+    // nothing to draw with).
+    bool drawRows(double dx, double dy);
+    // Clears `rect` of the bound framebuffer, draws the rows moved by (dx, dy) points into it and
+    // reads it back into the field's pixels.
+    bool drawRegion(const KLVPixelRect& rect, double dx, double dy);
+    // How far in whole pixels the kept field moves to the last update's place, or nothing when it
+    // must be drawn again whole.
+    std::optional<std::pair<int, int>> panShift(int width, int height) const;
     void deleteObjects();
 
     KLVColorFunctor bgColorFunctor_;
@@ -116,14 +140,19 @@ private:
     bool geometryUploaded_ = false;
     std::uint32_t vertexBuffer_ = 0;
     std::uint32_t indexBuffer_ = 0;
-    // The field as last drawn, at the drawable's size (valid when the sizes are set).
-    std::uint32_t copyTexture_ = 0;
-    int copyWidth_ = 0;
-    int copyHeight_ = 0;
-    bool copyValid_ = false;
+    // The field as last drawn, at the drawable's size, and the map point of its top left corner at
+    // the points-per-map-unit scale it was drawn at. Stale after a new frame or colour function.
+    std::vector<std::uint8_t> fieldPixels_;
+    std::vector<std::uint8_t> regionPixels_;
+    int fieldWidth_ = 0;
+    int fieldHeight_ = 0;
+    bool fieldStale_ = true;
+    double fieldOriginX_ = 0;
+    double fieldOriginY_ = 0;
+    double fieldScale_ = 0;
+    FieldChange lastChange_;
     std::weak_ptr<GLContext> buffersContext_;
     std::unique_ptr<ForecastAnimationBackgroundShader> shader_;
-    std::unique_ptr<ForecastAnimationFullscreenTextureShader> copyShader_;
 };
 
 }  // namespace kelvra

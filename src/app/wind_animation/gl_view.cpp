@@ -123,6 +123,15 @@ void GLView::presentDrawable() {
     setNeedsDisplay();
 }
 
+void GLView::presentPixels(std::span<const std::uint8_t> rgba) {
+    presentImage(Image::fromRGBA(drawableWidth_, drawableHeight_, rgba, pixelScale_));
+}
+
+void GLView::presentImage(Image image) {
+    presentedImage_ = std::move(image);
+    setNeedsDisplay();
+}
+
 void GLView::drawRect(const Rect&) {
     GraphicsContext* graphics = currentGraphicsContext();
     if (graphics == nullptr || presentedImage_.isNull()) return;
@@ -136,11 +145,18 @@ void GLView::drawView() {
     drawOpenGL();
 }
 
+void GLView::drawLinkedView() {
+    if (!isActive_ || !context_) return;
+    if (GLContext::currentContext() != context_ && !GLContext::setCurrentContext(context_)) return;
+    bindDrawable();
+    drawLinkedOpenGL();
+}
+
 void GLView::startAnimation() {
     if (isAnimating_) return;
     std::weak_ptr<View> weak = weak_from_this();
     displayLink_ = DisplayLink::create([weak](DisplayLink&) {
-        if (auto view = std::static_pointer_cast<GLView>(weak.lock())) view->drawView();
+        if (auto view = std::static_pointer_cast<GLView>(weak.lock())) view->drawLinkedView();
     });
     // One run-loop mode here: isCommonModesEnabled chooses nothing.
     displayLink_->addToMainRunLoop();

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "platform/graphics/image.h"
 #include "platform/ui/display_link.h"
@@ -37,6 +38,10 @@ public:
 
     // Draws a frame into the bound drawable; empty here.
     virtual void drawOpenGL() {}
+    // A display link's frame: drawOpenGL here. A view may instead present the frame it began at the
+    // previous tick and begin the next, so that GL finishes the drawing between ticks, off the main
+    // thread's time.
+    virtual void drawLinkedOpenGL() { drawOpenGL(); }
     void layoutSubviews() override;
     void drawRect(const Rect& rect) override;
 
@@ -58,10 +63,16 @@ public:
     void bindDrawable();
     // Reads the drawable back into the view's content and marks the view for display.
     void presentDrawable();
+    // A frame made otherwise (straight RGBA rows, top-down, at the drawable's size) as the view's content.
+    void presentPixels(std::span<const std::uint8_t> rgba);
+    void presentImage(Image image);
+    double pixelScale() const { return pixelScale_; }
     // The last presented frame (empty before the first).
     const Image& presentedImage() const { return presentedImage_; }
-    // bindDrawable and drawOpenGL when active; the display link's action.
+    // bindDrawable and drawOpenGL when active.
     void drawView();
+    // bindDrawable and drawLinkedOpenGL when active; the display link's action.
+    void drawLinkedView();
     // Starts the display link (once); the link holds the view weakly.
     void startAnimation();
     void stopAnimation();

@@ -3,7 +3,10 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -137,12 +140,11 @@ protected:
         glClear(GL_COLOR_BUFFER_BIT);
         return drawer->drawIntoViewport();
     }
-    // The view's drawable after a draw (nothing when none was drawn).
+    // The field's pixels after a draw (nothing when none was drawn).
     std::vector<std::uint8_t> drawn() {
         if (!draw()) return {};
-        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(view->drawableWidth() * view->drawableHeight() * 4));
-        glReadPixels(0, 0, view->drawableWidth(), view->drawableHeight(), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        return pixels;
+        const auto pixels = drawer->fieldPixels();
+        return {pixels.begin(), pixels.end()};
     }
     // The colour in the middle of the drawable after a draw.
     std::array<std::uint8_t, 4> middle() {
@@ -158,7 +160,7 @@ protected:
     std::unique_ptr<ForecastAnimationBackgroundDrawer> drawer;
 };
 
-TEST_F(ForecastAnimationBackgroundDrawerTest, NothingBeforeAViewportThenEveryFrameDrawsIntoTheDrawable) {
+TEST_F(ForecastAnimationBackgroundDrawerTest, NothingBeforeAViewportThenTheFieldIsKeptUntilTheNextUpdate) {
     drawer->setBgColorFunctor(testing::solidColor(Color(1, 0, 0, 1)));
     EXPECT_FALSE(draw());
     updateViewport();
@@ -166,6 +168,7 @@ TEST_F(ForecastAnimationBackgroundDrawerTest, NothingBeforeAViewportThenEveryFra
     EXPECT_EQ(middle(), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
     EXPECT_FALSE(drawer->shouldRedraw());
     EXPECT_EQ(middle(), (std::array<std::uint8_t, 4>{255, 0, 0, 255})) << "a later frame without an update";
+    EXPECT_FALSE(drawer->lastChange().changed);
     // The drawable stays bound with its viewport.
     GLint bound = -1;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
@@ -208,10 +211,71 @@ TEST_F(ForecastAnimationBackgroundDrawerTest, FramesWithoutAnUpdateShowTheFieldA
     updateViewport();
     const auto first = drawn();
     ASSERT_FALSE(first.empty());
-    EXPECT_EQ(drawn(), first) << "laid back from the copy";
+    EXPECT_EQ(drawn(), first) << "kept";
     view->setFrame(Rect(0, 0, 100, 60));
     view->layoutIfNeeded();
     EXPECT_NEAR(middle()[3], 127.5, 1.5) << "drawn again at the drawable's new size";
+}
+
+// A pan moves the kept field by whole pixels and draws only the strips it uncovered, in line with
+// the moved pixels: the result is the field drawn whole at the camera moved by those whole pixels
+// (within half a pixel of the map's own), even across the sharp edges of a stepped colour function.
+TEST_F(ForecastAnimationBackgroundDrawerTest, APanMovesTheKeptFieldAndDrawsTheUncoveredStrips) {
+    // Values that change along both axes: 32 × 16 cells of a world at zoom 3 are 64 points square.
+    constexpr std::uint32_t columns = 32, rows = 16;
+    std::vector<std::uint8_t> rgba;
+    for (std::uint32_t row = 0; row < rows; ++row)
+        for (std::uint32_t col = 0; col < columns; ++col)
+            rgba.insert(rgba.end(), {static_cast<std::uint8_t>((col * 37 + row * 61) % 256), 0, 0, 255});
+    const auto header = testing::gridHeader(-180, 180, -90, 90, 360.0f / columns, 180.0f / rows, 20, 360, 0);
+    frame = GFSMapData::initWithPNGData(testing::encodeFrame(columns, rows, rgba, header)).value();
+    const auto stepped = [](double value) -> std::optional<Color> {
+        return value < 10 ? Color(1, 0, 0, 1) : Color(0, 0, 1, 1);
+    };
+    drawer->setBgColorFunctor(stepped);
+    const Size size(120, 80);
+    const map::Projection before(map::CameraPosition::cameraWithTarget({20, 20}, 3), size);
+    const auto moved = [&](double east, double south) {
+        return map::Projection(
+            map::CameraPosition::cameraWithTarget(before.coordinateForPoint({60 + east, 40 + south}), 3), size);
+    };
+    const auto fieldAt = [&](ForecastAnimationBackgroundDrawer& d, const map::Projection& p) {
+        d.setMapViewport(EdgeInsets{0, 0, 80, 120}, EdgeInsets{}, 1, 1, frame, p);
+        view->bindDrawable();
+        EXPECT_TRUE(d.drawIntoViewport());
+        const auto pixels = d.fieldPixels();
+        return std::vector<std::uint8_t>(pixels.begin(), pixels.end());
+    };
+    fieldAt(*drawer, before);
+    // The camera goes 13.3 points east and 7.6 south: the field goes as far west and north.
+    const auto kept = fieldAt(*drawer, moved(13.3, 7.6));
+    const auto& change = drawer->lastChange();
+    const int w = view->drawableWidth(), h = view->drawableHeight();
+    const double pixelsPerPoint = w / 120.0;
+    const int east = static_cast<int>(std::lround(13.3 * pixelsPerPoint));
+    const int south = static_cast<int>(std::lround(7.6 * pixelsPerPoint));
+    EXPECT_TRUE(change.changed);
+    EXPECT_EQ(change.shiftX, -east);
+    EXPECT_EQ(change.shiftY, south) << "GL's rows run up";
+    // The rows end a point above the bottom edge (they start at 0, one point apart): the strip
+    // below them is drawn again as well.
+    const int below = static_cast<int>(std::lround(pixelsPerPoint));
+    EXPECT_EQ(change.drawn, (std::vector<KLVPixelRect>{{w - east, 0, east, h}, {0, 0, w, south + below}}));
+
+    ForecastAnimationBackgroundDrawer whole(view);
+    whole.setBgColorFunctor(stepped);
+    const auto expected = fieldAt(whole, moved(east / pixelsPerPoint, south / pixelsPerPoint));
+    ASSERT_EQ(kept.size(), expected.size());
+    int differing = 0;
+    for (std::size_t i = 0; i < kept.size(); ++i) differing += std::abs(kept[i] - expected[i]) > 3;
+    EXPECT_EQ(differing, 0);
+
+    // Another zoom, or a new colour function, draws the field whole again.
+    fieldAt(*drawer, map::Projection(map::CameraPosition::cameraWithTarget({20, 20}, 4), size));
+    EXPECT_EQ(drawer->lastChange().drawn, (std::vector<KLVPixelRect>{{0, 0, w, h}}));
+    drawer->setBgColorFunctor(testing::rampColors(10));
+    fieldAt(*drawer, map::Projection(map::CameraPosition::cameraWithTarget({20, 21}, 4), size));
+    EXPECT_EQ(drawer->lastChange().drawn, (std::vector<KLVPixelRect>{{0, 0, w, h}}));
 }
 
 TEST_F(ForecastAnimationBackgroundDrawerTest, OnlyAnotherFrameDropsTheWorldTexture) {

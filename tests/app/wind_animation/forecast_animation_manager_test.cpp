@@ -13,6 +13,7 @@
 #include "app/wind_animation/vertex_data.h"
 #include "gl_test_context.h"
 #include "map_frame_encoder.h"
+#include "platform/foundation/run_loop.h"
 #include "platform/gl/gl_context.h"
 #include "platform/map/view/map_view.h"
 #include "platform/ui/screen.h"
@@ -180,6 +181,32 @@ TEST_F(ForecastAnimationManagerTest, TheFieldShowsAtTheForcedAlphaAndZeroShowsOn
         EXPECT_NEAR(pixel.blue, 1, 0.02);
     }
     EXPECT_EQ(root->snapshotImage(1).pngData(), mapOnly.pngData());
+}
+
+// The display link's frames are drawn at one tick and composed off the main thread from the next,
+// so that GL draws between ticks; a frame asked for directly is presented at once.
+TEST_F(ForecastAnimationManagerTest, ALinkedTickPresentsTheParticlesDrawnAtTheTickBefore) {
+    makeManager();
+    manager->setColorFunctor(testing::rampColors(255));
+    manager->setMapData(testing::windFrame(16, 8, 10, managerFull));
+    manager->setWindAnimationEnabled(true);
+    const auto overlay = manager->forecastAnimationView();
+    overlay->drawView();
+    const auto presented = [&] { return overlay->presentedImage().pngData(); };
+    const auto direct = presented();
+    overlay->startAnimation();
+    const auto tick = [&] { overlay->displayLink()->fire(1.0, 1.0 / 60); };
+    tick();
+    EXPECT_EQ(presented(), direct) << "drawn, not presented yet";
+    // Later ticks present it once GL has drawn it, composed off the main thread.
+    EXPECT_TRUE(RunLoop::runUntil([&] {
+        tick();
+        return presented() != direct;
+    }, 5)) << "the first tick's particles";
+    const auto first = presented();
+    overlay->drawView();
+    EXPECT_NE(presented(), first) << "at once, the pending frame dropped";
+    overlay->stopAnimation();
 }
 
 TEST_F(ForecastAnimationManagerTest, AWindOf10MovesParticles0_75AFrameAtZoom4And0_5Below) {

@@ -11,6 +11,7 @@
 #include "app/wind_animation/forecast_animation_background_drawer.h"
 #include "app/wind_animation/forecast_animation_texture.h"
 #include "app/wind_animation/gl_view.h"
+#include "app/wind_animation/overlay_pixels.h"
 #include "app/wind_animation/yq_shader.h"
 #include "map_frame_encoder.h"
 #include "platform/map/camera.h"
@@ -66,8 +67,14 @@ public:
         bindDrawable();
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT);
-        drawer->drawIntoViewport();
-        presentDrawable();
+        if (!drawer->drawIntoViewport()) {
+            presentDrawable();
+            return;
+        }
+        const int width = drawer->fieldWidth(), height = drawer->fieldHeight();
+        shown.resize(drawer->fieldPixels().size());
+        KLVShowField(drawer->fieldPixels(), shown, width, height, {0, 0, width, height}, false);
+        presentPixels(shown);
     }
 
     // The drawer's viewport for the map's projection of the view's size.
@@ -82,6 +89,7 @@ public:
 
     std::unique_ptr<ForecastAnimationBackgroundDrawer> drawer;
     int frames = 0;
+    std::vector<std::uint8_t> shown;  // the field as presented
 };
 
 }  // namespace kelvra::testing

@@ -1,0 +1,38 @@
+#pragma once
+// The wind overlay's frames on the CPU. The colour field is drawn by GL only where it changed and
+// kept in memory between frames (moved, not redrawn, when the map only pans); each frame then joins
+// it with the particles' layer as the GL composition did: particles P and field F, both
+// premultiplied, give P × P.a + F × F.a per channel, clamped (a field alone shows as it is). GL rows
+// run bottom-up; the frame's rows, straight RGBA as images take them, run top-down.
+#include <cstdint>
+#include <iosfwd>
+#include <span>
+
+namespace kelvra {
+
+// A rectangle of whole pixels.
+struct KLVPixelRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const KLVPixelRect&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const KLVPixelRect& rect);
+
+// Moves the content of `width` × `height` RGBA pixels by (dx, dy) pixels (row r goes to row r + dy);
+// what it uncovers keeps stale pixels, to be drawn again by the caller.
+void KLVShiftPixels(std::span<std::uint8_t> rgba, int width, int height, int dx, int dy);
+
+// The field's GL pixels `rect` (GL coordinates) as the frame shows them, into `shown` (top-down,
+// straight): the field as it is, or, under the particles' layer, F × F.a.
+void KLVShowField(std::span<const std::uint8_t> field, std::span<std::uint8_t> shown, int width, int height,
+                  KLVPixelRect rect, bool underParticles);
+
+// The frame of the particles' GL pixels over the field as shown under them (KLVShowField under
+// particles; none: transparent): pixels without particles are copied from it, the others composed
+// with it. Needs nothing else, so it may run on any thread.
+void KLVComposeParticles(std::span<const std::uint8_t> particles, std::span<const std::uint8_t> shown,
+                         std::span<std::uint8_t> frame, int width, int height);
+
+}  // namespace kelvra

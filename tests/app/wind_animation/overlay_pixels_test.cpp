@@ -1,0 +1,98 @@
+#include "app/wind_animation/overlay_pixels.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace kelvra {
+namespace {
+
+using Pixel = std::array<std::uint8_t, 4>;
+
+std::vector<std::uint8_t> pixels(std::initializer_list<Pixel> list) {
+    std::vector<std::uint8_t> out;
+    for (const Pixel& p : list) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+// 3 × 2 pixels numbered 1 … 6 in their red channel: the shifted content's red at each place (0
+// where the shift uncovered it and the old pixel is left).
+TEST(OverlayPixels, AShiftMovesTheContentAndLeavesTheUncoveredPixels) {
+    struct Case {
+        int dx, dy;
+        std::array<std::uint8_t, 6> red;
+    };
+    const Case cases[] = {
+        {0, 0, {1, 2, 3, 4, 5, 6}},   {1, 0, {1, 1, 2, 4, 4, 5}},  {-2, 0, {3, 2, 3, 6, 5, 6}},
+        {0, 1, {1, 2, 3, 1, 2, 3}},   {0, -1, {4, 5, 6, 4, 5, 6}}, {1, 1, {1, 2, 3, 4, 1, 2}},
+        {3, 0, {1, 2, 3, 4, 5, 6}},   {0, -2, {1, 2, 3, 4, 5, 6}},  // a whole side or more: nothing kept
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> image;
+        for (std::uint8_t i = 1; i <= 6; ++i) image.insert(image.end(), {i, 0, 0, 255});
+        KLVShiftPixels(image, 3, 2, c.dx, c.dy);
+        std::array<std::uint8_t, 6> red{};
+        for (std::size_t i = 0; i < 6; ++i) red[i] = image[i * 4];
+        EXPECT_EQ(red, c.red) << c.dx << ", " << c.dy;
+    }
+}
+
+// One pixel of particles P over one of field F (both premultiplied): P × P.a + F × F.a, clamped,
+// as straight colour (F × F.a taken from the field as shown, within one step of rounding); a field
+// without particles as it is, or squared under the particles' layer.
+TEST(OverlayPixels, ParticlesComposeOverTheFieldAsTheGLCompositionDid) {
+    struct Case {
+        const char* name;
+        Pixel particle, field, framed;
+    };
+    const Case cases[] = {
+        {"no particle: the field as shown under particles", {0, 0, 0, 0}, {100, 50, 0, 128}, {199, 100, 0, 64}},
+        {"opaque field, no particle", {0, 0, 0, 0}, {10, 20, 30, 255}, {10, 20, 30, 255}},
+        {"particle over nothing", {128, 128, 128, 128}, {0, 0, 0, 0}, {255, 255, 255, 64}},
+        {"particle over an opaque field, clamped", {255, 255, 255, 255}, {200, 0, 0, 255}, {255, 255, 255, 255}},
+        {"half particle over an opaque field", {64, 64, 64, 128}, {100, 0, 0, 255}, {132, 32, 32, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto field = pixels({c.field});
+        std::vector<std::uint8_t> shown(4), frame(4);
+        KLVShowField(field, shown, 1, 1, {0, 0, 1, 1}, true);
+        KLVComposeParticles(pixels({c.particle}), shown, frame, 1, 1);
+        EXPECT_EQ(frame, pixels({c.framed}));
+    }
+    std::vector<std::uint8_t> shown(4), frame(4);
+    KLVShowField(pixels({{100, 50, 0, 128}}), shown, 1, 1, {0, 0, 1, 1}, false);
+    EXPECT_EQ(shown, pixels({{199, 100, 0, 128}})) << "without particles, straight";
+    KLVComposeParticles(pixels({{128, 128, 128, 128}}), {}, frame, 1, 1);
+    EXPECT_EQ(frame, pixels({{255, 255, 255, 64}})) << "no field at all";
+}
+
+// Every premultiplied colour straightens as c × 255 / a, rounded, exactly.
+TEST(OverlayPixels, EveryPremultipliedColourStraightensExactly) {
+    std::vector<std::uint8_t> field(4), shown(4);
+    for (unsigned a = 1; a < 256; ++a) {
+        for (unsigned c = 0; c <= a; ++c) {
+            field = {static_cast<std::uint8_t>(c), 0, static_cast<std::uint8_t>(a / 2), static_cast<std::uint8_t>(a)};
+            KLVShowField(field, shown, 1, 1, {0, 0, 1, 1}, false);
+            ASSERT_EQ(shown[0], std::min((c * 255 + a / 2) / a, 255u)) << c << " / " << a;
+        }
+    }
+}
+
+// GL's rows run up, the frame's down; a rectangle of the field is shown and nothing else.
+TEST(OverlayPixels, TheFrameIsTheFieldUpsideDownAndOnlyTheGivenRectangleIsShown) {
+    const auto field = pixels({{1, 0, 0, 255}, {2, 0, 0, 255}, {3, 0, 0, 255}, {4, 0, 0, 255}});  // 2 × 2
+    std::vector<std::uint8_t> shown(16, 9);
+    KLVShowField(field, shown, 2, 2, {1, 0, 1, 1}, false);
+    EXPECT_EQ(shown, pixels({{9, 9, 9, 9}, {9, 9, 9, 9}, {9, 9, 9, 9}, {2, 0, 0, 255}}));
+    KLVShowField(field, shown, 2, 2, {0, 0, 2, 2}, false);
+    std::vector<std::uint8_t> frame(16);
+    KLVComposeParticles(std::vector<std::uint8_t>(16, 0), shown, frame, 2, 2);
+    EXPECT_EQ(frame, pixels({{3, 0, 0, 255}, {4, 0, 0, 255}, {1, 0, 0, 255}, {2, 0, 0, 255}}));
+}
+
+}  // namespace
+}  // namespace kelvra
