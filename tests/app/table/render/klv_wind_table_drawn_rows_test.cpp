@@ -520,6 +520,43 @@ TEST_F(KLVWindTableDayViewTest, TooNarrowHeaderHidesItsBlock) {
     EXPECT_TRUE(day->container()->isHidden());
 }
 
+// A day that shows only partly beside the legend (the forecast's first, afternoon day, or a day
+// scrolled past) keeps its title whole and leaves its sun times out rather than cutting them.
+TEST_F(KLVWindTableDayViewTest, SunTimesGiveWayToTheTitleWhereTheDayShowsOnlyPartly) {
+    YQSession::session()->setTimeUnit(YQTimeUnit12);
+    day->setRise(Date(kDay + 8.5 * 3600));
+    day->setSet(Date(kDay + 18.25 * 3600));
+    scrollTo(320);
+    const double full = day->container()->frame().size.width;
+    const double title = day->titleLabel()->sizeThatFits(Size(1e6, 1e6)).width;
+    ASSERT_GT(full, title + 60);
+
+    const struct {
+        const char* what;
+        double width, scroll;
+        bool shown, times;
+    } cases[] = {
+        {"a whole day", 256, 320, true, true},
+        {"a first day of four columns", 128, 320, true, false},
+        {"a first day of one column", 32, 320, false, false},
+        {"a day scrolled half past", 256, 320 + 256 - full, true, false},
+        {"a day scrolled back", 256, 300, true, true},
+    };
+    for (const auto& c : cases) {
+        day->setFrame(Rect(320, 0, c.width, 30));
+        scrollTo(c.scroll);
+        EXPECT_EQ(!day->container()->isHidden(), c.shown) << c.what;
+        if (!c.shown) continue;
+        EXPECT_EQ(!day->riseLabel()->isHidden() && !day->setLabel()->isHidden(), c.times) << c.what;
+        // Nothing shown starts under the legend (left of the scroll position) or runs past the day.
+        const Rect block = day->container()->frame();
+        const double visibleStart = std::max(0.0, c.scroll - 320);
+        EXPECT_GE(block.minX(), visibleStart) << c.what;
+        EXPECT_LE(block.minX() + (c.times ? full : title), c.width) << c.what;
+    }
+    YQSession::session()->setTimeUnit(YQTimeUnit24);
+}
+
 TEST(KLVWindTableDayView, TitlesAreSharedPerDateAndOffset) {
     const Date date(1717200000);
     const auto a = KLVWindTableDayView::titleForDate(date, 0);
