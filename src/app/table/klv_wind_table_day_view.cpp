@@ -235,9 +235,9 @@ void KLVWindTableDayView::layoutSubviews() {
     const double full = std::max(container_->frame().size.width, natural.width);
     const double h = std::max(container_->frame().size.height, natural.height);
     const Rect own = frame();
-    // Where the day lies partly under the table's legend (the first day of a forecast that starts
-    // in the afternoon, or a day scrolled past), the sun times would slide under it cut; the title
-    // then stands alone, and hides only when even it has no room.
+    // Where the day lies partly under the table's legend (the table opens at the current hour, so
+    // the first day shows only its last hours; or a day scrolled past), the block would slide under
+    // the legend and show cut: the title then stands alone, and hides when even it has no room.
     const double titleOnly = titleLabel_->sizeThatFits(Size(1e6, 1e6)).width + kTitleGap;
     const double visible = own.size.width - std::max(0.0, containerOffsetX_ - own.origin.x);
     const bool timesFit = full + 12.0 <= visible;
@@ -247,7 +247,7 @@ void KLVWindTableDayView::layoutSubviews() {
     }
     const double w = timesFit ? full : std::min(full, titleOnly);
     const auto placement = dayViewBlockPlacement(own.origin.x, own.size.width, w, containerOffsetX_);
-    if (!placement) {
+    if (!placement || w + 12.0 > visible) {
         container_->setHidden(true);
         return;
     }
