@@ -79,16 +79,43 @@ void KlvForecastModelsRatesItemView::setViewModel(std::shared_ptr<KlvForecastMod
     apply();
 }
 
+namespace {
+
+// The tag's colour shows this much around its text, and the rate starts this far after the tag.
+constexpr double kTagGrowth = 8;
+constexpr double kRateGap = 12;
+
+TextAttributesRef scaledAttributes(const TextAttributesRef& attributes, double scale) {
+    if (!attributes || scale == 1 || !attributes->font) return attributes;
+    auto scaled = std::make_shared<TextAttributes>(*attributes);
+    scaled->font = attributes->font->withSize(attributes->font->pointSize() * scale);
+    return scaled;
+}
+
+}  // namespace
+
 void KlvForecastModelsRatesItemView::apply() {
     const auto& vm = viewModel_;
     const auto& s = vm ? vm->style : nullptr;
     modelNameLabel_->setAttributedText(
         KLVAttributedString(vm ? std::optional<std::string_view>(vm->title) : std::nullopt,
-                            s ? s->modelNameAttributes : nullptr));
+                            scaledAttributes(s ? s->modelNameAttributes : nullptr, textScale_)));
     modelNameLabel_->setBackgroundColor(vm ? vm->color : std::optional<Color>(Color::grayColor()));
-    modelRateLabel_->setAttributedText(
-        KLVAttributedString(rateText(vm ? vm->rate : std::nullopt), s ? s->modelAttributes : nullptr));
+    modelRateLabel_->setAttributedText(KLVAttributedString(rateText(vm ? vm->rate : std::nullopt),
+                                                           scaledAttributes(s ? s->modelAttributes : nullptr, textScale_)));
     setNeedsLayout();
+}
+
+void KlvForecastModelsRatesItemView::setTextScale(double scale) {
+    if (scale == textScale_) return;
+    textScale_ = scale;
+    apply();
+}
+
+double KlvForecastModelsRatesItemView::contentWidth() const {
+    const Size unbounded(1e6, 1e6);
+    return modelNameLabel_->sizeThatFits(unbounded).width + kTagGrowth + kRateGap +
+           modelRateLabel_->sizeThatFits(unbounded).width;
 }
 
 void KlvForecastModelsRatesItemView::layoutSubviews() {
@@ -96,11 +123,11 @@ void KlvForecastModelsRatesItemView::layoutSubviews() {
     modelNameLabel_->sizeToFit();
     modelRateLabel_->sizeToFit();
     Rect name = modelNameLabel_->frame();
-    name.size.width += 8;
-    name.size.height += 8;
+    name.size.width += kTagGrowth;
+    name.size.height += kTagGrowth;
     modelNameLabel_->setFrame(name);
     Rect rate = modelRateLabel_->frame();
-    rate.origin = Point(name.size.width + 12, name.origin.y + 4);
+    rate.origin = Point(name.size.width + kRateGap, name.origin.y + kTagGrowth / 2);
     modelRateLabel_->setFrame(rate);
 }
 
@@ -156,8 +183,55 @@ void KlvForecastModelsRatesCell::layoutSubviews() {
     const double itemWidth = pad ? 120 : (W - 80 - 25) / 3;
     const double gap = pad ? 70 : 20;
     const double y = headerLabel_->frame().size.height + 8;
-    for (std::size_t i = 0; i < modelsRatesItemViews_.size(); ++i) {
-        modelsRatesItemViews_[i]->setFrame(Rect(25 + static_cast<double>(i) * (itemWidth + gap), y, itemWidth, 19));
+    layoutItems(W, itemWidth, gap, y);
+}
+
+void KlvForecastModelsRatesCell::layoutItems(double width, double itemWidth, double gap, double y) {
+    constexpr double kStart = 25;
+    constexpr double kMinGap = 10;
+    constexpr double kMinScale = 0.75;
+    const auto& items = modelsRatesItemViews_;
+    const std::size_t n = items.size();
+    if (n == 0) return;
+    // The row ends as far from the right edge as it starts from the left.
+    const double end = width - kStart;
+    std::vector<double> widths;
+    for (const auto& item : items) {
+        item->setHidden(false);
+        item->setTextScale(1);
+        widths.push_back(item->contentWidth());
+    }
+    // The fixed places, while each item's tag and rate end short of the next item (or of the row's end).
+    auto slotX = [&](std::size_t i) { return kStart + static_cast<double>(i) * (itemWidth + gap); };
+    bool inSlots = true;
+    for (std::size_t i = 0; i < n && inSlots; ++i) {
+        const double limit = i + 1 < n ? slotX(i + 1) - kMinGap : std::max(end, slotX(i) + itemWidth);
+        inSlots = slotX(i) + widths[i] <= limit;
+    }
+    if (inSlots) {
+        for (std::size_t i = 0; i < n; ++i) items[i]->setFrame(Rect(slotX(i), y, itemWidth, 19));
+        return;
+    }
+    // Packed by their own widths; shrunk alike when even that overflows.
+    double total = 0;
+    for (const double w : widths) total += w;
+    const double gaps = static_cast<double>(n - 1);
+    double spacing = n > 1 ? std::min(gap, (end - kStart - total) / gaps) : 0;
+    if (spacing < kMinGap) {
+        spacing = kMinGap;
+        const double fixed = static_cast<double>(n) * (kTagGrowth + kRateGap);
+        const double scale = std::max(kMinScale, (end - kStart - gaps * kMinGap - fixed) / (total - fixed));
+        for (std::size_t i = 0; i < n; ++i) {
+            items[i]->setTextScale(scale);
+            widths[i] = items[i]->contentWidth();
+        }
+    }
+    double x = kStart;
+    for (std::size_t i = 0; i < n; ++i) {
+        items[i]->setFrame(Rect(x, y, widths[i], 19));
+        // An item that still finds no room is left out rather than drawn over the card's edge.
+        items[i]->setHidden(x + widths[i] > end + 0.5);
+        x += widths[i] + spacing;
     }
 }
 

@@ -3,6 +3,8 @@
 // row under it, one item per forecast model: a small tag in the model's colour with its name, then
 // an em dash and the match rate in percent. The row is always 64 points high; on a phone the items
 // share the width (three of them fill it), on a tablet they are 120 points wide with wide gaps.
+// Items whose tag and rate outgrow those places are packed closer by their measured widths, and
+// shrunk only when the row cannot hold them otherwise, so no tag covers another item's rate.
 // The row sends no actions. Main thread only.
 
 #include <memory>
@@ -78,6 +80,13 @@ public:
     const std::shared_ptr<Label>& modelNameLabel() const { return modelNameLabel_; }
     const std::shared_ptr<Label>& modelRateLabel() const { return modelRateLabel_; }
 
+    // The width the tag and the rate take side by side at the current text scale.
+    double contentWidth() const;
+    // 1 draws both texts at the style's size; a smaller factor shrinks them alike, for a row too
+    // narrow for its items.
+    double textScale() const { return textScale_; }
+    void setTextScale(double scale);
+
     void layoutSubviews() override;
     std::string debugName() const override { return "KlvForecastModelsRatesItemView"; }
 
@@ -90,6 +99,7 @@ private:
     std::shared_ptr<Label> modelNameLabel_;
     std::shared_ptr<Label> modelRateLabel_;
     std::shared_ptr<KlvForecastModelsRatesItemViewModel> viewModel_;
+    double textScale_ = 1;
 };
 
 class KlvForecastModelsRatesCell : public KLVFormCell<KlvForecastModelsRatesViewModel, KlvForecastModelsRatesStyle> {
@@ -116,6 +126,8 @@ protected:
     void reload() override;
 
 private:
+    void layoutItems(double width, double itemWidth, double gap, double y);
+
     std::shared_ptr<KLVBackgroundContentView> bgView_;
     std::shared_ptr<View> shadowView_;
     std::shared_ptr<Label> headerLabel_;

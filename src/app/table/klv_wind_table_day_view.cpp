@@ -20,6 +20,8 @@ using namespace table_drawing;
 
 namespace {
 
+constexpr double kTitleGap = 3;  // between the title and the sunrise
+
 struct LabelColors {
     std::mutex mutex;
     Color active = Color(1, 1, 1, 0.9);
@@ -123,7 +125,7 @@ void KLVWindTableDayView::setupLayout() {
     YogaLayout& title = titleLabel_->yoga();
     title.setIsEnabled(true);
     title.setFlexShrink(0);
-    title.setMarginRight(3);
+    title.setMarginRight(static_cast<float>(kTitleGap));
 
     for (const auto& icon : {riseImageView_, setImageView_}) {
         YogaLayout& y = icon->yoga();
@@ -173,14 +175,16 @@ void KLVWindTableDayView::setSunTime(std::optional<Date>& stored, Label& label, 
 void KLVWindTableDayView::updateRiseSetHidden() {
     const bool noRise = !rise_;
     const bool noSet = !set_;
+    // A time left out of the row for lack of room keeps its place in the layout, so the block's
+    // full width stays known.
     for (const std::shared_ptr<View>& v : {std::static_pointer_cast<View>(riseImageView_),
                                           std::static_pointer_cast<View>(riseLabel_)}) {
-        v->setHidden(noRise);
+        v->setHidden(noRise || !sunTimesFit_);
         v->yoga().setIsIncludedInLayout(!noRise);
     }
     for (const std::shared_ptr<View>& v : {std::static_pointer_cast<View>(setImageView_),
                                           std::static_pointer_cast<View>(setLabel_)}) {
-        v->setHidden(noSet);
+        v->setHidden(noSet || !sunTimesFit_);
         v->yoga().setIsIncludedInLayout(!noSet);
     }
     setNeedsLayout();
@@ -228,11 +232,22 @@ void KLVWindTableDayView::layoutSubviews() {
     // The block's own size: in a header too narrow for it the layout squeezes it, and such a
     // header hides the block instead.
     const Size natural = container_->yoga().intrinsicSize();
-    const double w = std::max(container_->frame().size.width, natural.width);
+    const double full = std::max(container_->frame().size.width, natural.width);
     const double h = std::max(container_->frame().size.height, natural.height);
     const Rect own = frame();
+    // Where the day lies partly under the table's legend (the table opens at the current hour, so
+    // the first day shows only its last hours; or a day scrolled past), the block would slide under
+    // the legend and show cut: the title then stands alone, and hides when even it has no room.
+    const double titleOnly = titleLabel_->sizeThatFits(Size(1e6, 1e6)).width + kTitleGap;
+    const double visible = own.size.width - std::max(0.0, containerOffsetX_ - own.origin.x);
+    const bool timesFit = full + 12.0 <= visible;
+    if (timesFit != sunTimesFit_) {
+        sunTimesFit_ = timesFit;
+        updateRiseSetHidden();
+    }
+    const double w = timesFit ? full : std::min(full, titleOnly);
     const auto placement = dayViewBlockPlacement(own.origin.x, own.size.width, w, containerOffsetX_);
-    if (!placement) {
+    if (!placement || w + 12.0 > visible) {
         container_->setHidden(true);
         return;
     }

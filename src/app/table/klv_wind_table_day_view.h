@@ -78,6 +78,8 @@ private:
     std::shared_ptr<Label> setLabel_;
     double containerOffsetX_ = 0;
     bool titleIsActive_ = false;
+    // False while the visible part of the day has room for the title but not for the sun times.
+    bool sunTimesFit_ = true;
     std::optional<Date> rise_;
     std::optional<Date> set_;
     bool observing_ = false;

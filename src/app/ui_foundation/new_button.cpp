@@ -169,15 +169,19 @@ Rect KLVNewButton::contentBoundForBadge() const {
     const Rect content = b.inset(contentEdgeInsets());
     const Rect image = imageRectForContentRect(content);
     const Rect title = titleRectForContentRect(content);
+    // The union of the two: an icon gap between them (image and title insets) belongs to it.
     double x = DBL_MAX;
     double y = DBL_MAX;
+    double maxX = -DBL_MAX;
     for (const Rect& r : {image, title}) {
         if (r.size.width > 0) {
             x = std::min(x, r.minX());
             y = std::min(y, r.minY());
+            maxX = std::max(maxX, r.maxX());
         }
     }
-    return Rect(x, y, image.size.width + title.size.width, std::max(image.size.height, title.size.height));
+    if (maxX < x) return Rect(x, y, 0, std::max(image.size.height, title.size.height));
+    return Rect(x, y, maxX - x, std::max(image.size.height, title.size.height));
 }
 
 void KLVNewButton::layoutSubviews() {

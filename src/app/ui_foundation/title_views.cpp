@@ -11,6 +11,8 @@ namespace kelvra {
 namespace {
 constexpr std::uint32_t kRedDotColor = 0xFF3214;
 constexpr double kDefaultBarHeight = 44;
+// Kept clear between a title and the bar's items.
+constexpr double kItemGap = 12;
 }  // namespace
 
 KLVRedDotView::KLVRedDotView() {
@@ -81,8 +83,32 @@ Size KLVNavBarTitleView::sizeThatFits(Size size) const {
     return Size{width, std::max({h, text.height, image.height})};
 }
 
+void KLVNavBarTitleView::keepCentredBetweenTheBarItems() {
+    View* bar = superview();
+    if (!bar || isLeftAligned()) return;
+    const double barWidth = bar->bounds().size.width;
+    const double mid = barWidth / 2;
+    double leftEdge = 0;
+    double rightEdge = barWidth;
+    for (const auto& item : bar->subviews()) {
+        if (item.get() == this || item->isHidden() || item->alpha() <= 0) continue;
+        const Rect r = item->frame();
+        if (r.minX() < mid && r.maxX() > mid) continue;  // the bar's own background
+        if (r.maxX() <= mid) leftEdge = std::max(leftEdge, r.maxX());
+        else rightEdge = std::min(rightEdge, r.minX());
+    }
+    const double room = std::max(0.0, 2 * (std::min(mid - leftEdge, rightEdge - mid) - kItemGap));
+    const Rect f = frame();
+    const double oneLine = sizeThatFits(Size(1e6, f.size.height)).width;
+    const double width = std::min(oneLine, room);
+    if (width <= 0 || std::fabs(width - f.size.width) < 0.5) return;
+    setFrame(Rect(mid - width / 2, f.origin.y, width, f.size.height));
+    bar->setNeedsLayout();
+}
+
 void KLVNavBarTitleView::layoutSubviews() {
     View::layoutSubviews();
+    keepCentredBetweenTheBarItems();
     const Size bounds = this->bounds().size;
     Size image = imageSizeFor(bounds);
     double gap = effectiveGap();

@@ -53,6 +53,10 @@ public:
     bool isLeftAligned() const;
 
 private:
+    // In a bar whose items leave less room on one side of the centre than on the other (a station's
+    // three buttons against one back arrow), a centred title narrows itself to the room it has on
+    // both sides, so the bar keeps it centred and it wraps, rather than pressing against the items.
+    void keepCentredBetweenTheBarItems();
     double effectiveGap() const;
     Size imageSizeFor(Size size) const;
 

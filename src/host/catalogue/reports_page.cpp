@@ -8,6 +8,7 @@
 #include "app/reports/klv_report_copyright_cell.h"
 #include "app/reports/klv_view_report_assembly.h"
 #include "app/reports/klv_view_report_view_models_builder.h"
+#include "app/reports/screens/klv_report_compact_module.h"
 #include "app/reports/screens/klv_report_view_model_builder.h"
 #include "app/styles/app_theme.h"
 #include "app/styles/color_theme.h"
@@ -86,13 +87,19 @@ std::shared_ptr<View> reportRowsView(Size size) {
         const char* caption;
         KLVReportCompactCellStyle::Ref style;
     };
-    for (const Preset& preset : {Preset{"reportsStyle", KLVReportCompactCellStyle::reportsStyle()},
-                                 Preset{"reportStyleOnWhiteBg", KLVReportCompactCellStyle::reportStyleOnWhiteBg()}}) {
+    {
         auto vm = KLVReportViewModelBuilder().viewModelForReport(*report);
-        vm->style = preset.style;
+        vm->style = KLVReportCompactCellStyle::reportsStyle();
         auto cell = View::create<KLVReportCompactCell>();
         cell->setViewModel(vm);
-        addRow(preset.caption, cell);
+        addRow("reportsStyle", cell);
+    }
+    {
+        // The spot's latest-report row: its square button carries the report icon, not a title.
+        const auto rows = KLVReportCompactViewModelsBuilder().viewStateForState(KLVReportCompactState{report, std::nullopt});
+        auto cell = View::create<KLVReportCompactCell>();
+        cell->setViewModel(rows && !rows->empty() ? rows->front() : nullptr);
+        addRow("reportStyleOnWhiteBg (latest report)", cell);
     }
     auto gallery = std::make_shared<KLVReportCompactViewModel>();
     gallery->speed = "PHOTOS";

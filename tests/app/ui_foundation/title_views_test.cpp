@@ -4,6 +4,7 @@
 #include "platform/foundation/run_loop.h"
 #include "platform/graphics/attributed_string.h"
 #include "platform/graphics/image.h"
+#include "platform/ui/navigation_bar.h"
 #include "virtual_clock.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +70,45 @@ TEST(NavBarTitleView, LeftAlignedTitleStartsAtTheLeftOnOneLineAndWrapped) {
         EXPECT_DOUBLE_EQ(view->label().frame().origin.x, 28) << c.name;
         const double oneLine = view->label().sizeThatFits(Size(1000, 44)).width;
         EXPECT_EQ(oneLine > 240 - 28, c.wraps) << c.name;
+    }
+}
+
+// A bar with a back arrow and three buttons (a station): a long title stays centred on the bar,
+// wraps within the room both sides leave, and keeps clear of the buttons; a short one is untouched.
+TEST(NavBarTitleView, LongTitleStaysCentredAndWrapsClearOfTheBarButtons) {
+    struct Case {
+        const char* text;
+        bool wraps;
+    };
+    for (const Case c : {Case{"KOSEL HARBOUR MAST", true}, Case{"RISELLO BUOY", false}}) {
+        auto bar = View::create<NavigationBar>(Rect(0, 0, 375, 44));
+        auto title = View::create<KLVNavBarTitleView>();
+        title->label().setFont(Font::systemFont(14, FontWeight::Semibold));
+        title->label().setNumberOfLines(3);
+        title->label().setTextAlignment(TextAlignment::Center);
+        title->label().setText(c.text);
+        auto back = std::make_shared<NavigationItem>();
+        auto top = std::make_shared<NavigationItem>();
+        top->setTitleView(title);
+        std::vector<std::shared_ptr<BarButtonItem>> buttons;
+        for (int i = 0; i < 3; ++i) buttons.push_back(BarButtonItem::withCustomView(View::create<View>(Rect(0, 0, 25, 25))));
+        top->setRightBarButtonItems(buttons);
+        bar->setItems({back, top});
+        title->sizeToFit();
+        for (int pass = 0; pass < 3; ++pass) bar->layoutIfNeeded(), title->layoutIfNeeded();
+
+        const Rect f = title->frame();
+        EXPECT_NEAR(f.midX(), 187.5, 0.5) << c.text;
+        double buttonsStart = 375;
+        for (const auto& item : buttons) buttonsStart = std::min(buttonsStart, item->customView()->frame().minX());
+        EXPECT_LE(f.maxX() + 12, buttonsStart + 0.5) << c.text;
+        // The text shows whole in the label, on one line or two.
+        const Rect label = title->label().frame();
+        const Size text = title->label().sizeThatFits(Size(label.size.width, 1e6));
+        EXPECT_LE(text.width, label.size.width + 0.01) << c.text;
+        EXPECT_LE(text.height, label.size.height) << c.text;
+        const double oneLine = title->label().sizeThatFits(Size(1e6, 1e6)).height;
+        EXPECT_EQ(text.height > oneLine + 1, c.wraps) << c.text;
     }
 }
 

@@ -1,7 +1,7 @@
-// Every text of the main screens can be read in both colour themes: home, a spot, search, the
-// add-report form and the side menu, each rendered in the main and in the light theme, and every
-// label drawn checked against the colour under it (reported per screen on standard output).
-// Search and the add-report form load from the development backend.
+// Every text of the main screens can be read in both colour themes: home, a spot, the map, search,
+// the add-report form and the side menu, each rendered in the main and in the light theme, and
+// every label drawn checked against the colour under it (reported per screen on standard output).
+// Search, the map and the add-report form load from the development backend.
 
 #include <gtest/gtest.h>
 
@@ -11,13 +11,18 @@
 #include <string>
 #include <vector>
 
+#include "app/entry/klv_app_delegate_commands.h"
+#include "app/entry/klv_application_screens.h"
+#include "app/map/online/klv_online_map_forecast_constants.h"
 #include "devbackend_fixture.h"
+#include "host/catalogue/catalogue_kit.h"
 #include "host/catalogue/catalogue.h"
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/net/image_data_loader.h"
 #include "platform/net/url_session.h"
 #include "platform/ui/animation.h"
+#include "platform/ui/navigation_controller.h"
 #include "platform/ui/view_controller.h"
 #include "app/styles/app_theme.h"
 #include "screenshot.h"
@@ -39,6 +44,7 @@ protected:
         ::setenv("KELVRA_BACKEND_URL", backend_->baseURL().c_str(), 1);
     }
     static void TearDownTestSuite() {
+        KlvOnlineMapForecastConstants::setSharedKelvraUrl(nullptr);
         delete backend_;
         backend_ = nullptr;
     }
@@ -49,18 +55,38 @@ protected:
 
 testing::DevBackendProcess* TextContrast::backend_ = nullptr;
 
-// Shows the page, lets it settle and checks it; `switchTo` first switches the theme over the
-// settled page, as the settings screen does while every screen on the stack stays.
+constexpr Size kPhone(375, 812);
+
+// The map screen as the root opens it for a link to a point (Tarifa), in a window of its own.
+Result<std::shared_ptr<Window>> mapScreenWindow() {
+    catalogue::useProgramWiring();
+    // The start-up step that points the map's forecast at the backend.
+    KlvAppDelegateInitKelvraLibCommand().execute();
+    auto screen = KLVApplicationRootScreens().map(std::make_pair(36.01, -5.60));
+    if (!screen) return Error::make("TextContrast", 1, "no map screen");
+    auto window = View::create<Window>(Rect(Point(), kPhone));
+    window->setRootViewController(std::make_shared<NavigationController>(screen));
+    window->makeKeyAndVisible();
+    window->layoutIfNeeded();
+    return window;
+}
+
+// Shows the screen ("map" or a catalogue page), lets it settle and checks it; `switchTo` first
+// switches the theme over the settled screen, as the settings screen does while every screen on
+// the stack stays.
 testing::TextContrastReport checkScreen(const std::string& spec, const std::string& name,
                                         std::optional<bool> switchTo) {
     SCOPED_TRACE(name);
-    auto window = catalogue::makeWindow(spec, Size(375, 812));
+    auto window = spec == "map" ? mapScreenWindow() : catalogue::makeWindow(spec, kPhone);
     EXPECT_TRUE(window) << window.error();
     if (!window) return {};
+    // The map never settles here in the light theme (thousands of tasks stay queued on the main
+    // queue): its dates and legend stand after a short while, and that is what is checked.
+    const double bound = spec == "map" ? 2 : 20;
     const auto settle = [&] {
         // Loads, images and transitions come to an end; some screens keep a timer, so the wait is bounded.
         for (int pass = 0; pass < 3; ++pass) {
-            RunLoop::runUntil([] { return settled(); }, 20);
+            RunLoop::runUntil([] { return settled(); }, bound);
             (*window)->layoutIfNeeded();
         }
     };
@@ -82,7 +108,9 @@ std::vector<std::string> faintTexts(const testing::TextContrastReport& report) {
     return texts;
 }
 
-const char* const kScreens[] = {"home", "spot-forecast", "search", "add-report", "side-menu"};
+const char* const kScreens[] = {"home", "spot-forecast", "map", "search", "add-report", "side-menu"};
+// Switched over: the map is left out, as it takes a minute to come to rest after the switch here.
+const char* const kSwitchedScreens[] = {"home", "spot-forecast", "search", "add-report", "side-menu"};
 
 TEST_P(TextContrast, EveryLabelOfTheMainScreensStandsOutFromWhatIsUnderIt) {
     const bool light = GetParam();
@@ -97,7 +125,7 @@ TEST_P(TextContrast, EveryLabelOfTheMainScreensStandsOutFromWhatIsUnderIt) {
 TEST_P(TextContrast, AScreenOnTheStackTakesTheNewThemeWhenItIsSwitched) {
     const bool light = GetParam();
     const std::string theme = light ? "light" : "dark";
-    for (const char* spec : kScreens) {
+    for (const char* spec : kSwitchedScreens) {
         KLVAppTheme::setLightColorThemeEnabled(light);
         const auto fresh = checkScreen(spec, std::string(spec) + "-" + theme, std::nullopt);
         KLVAppTheme::setLightColorThemeEnabled(!light);

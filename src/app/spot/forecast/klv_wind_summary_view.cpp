@@ -474,6 +474,9 @@ void KLVWindSummaryView::setSelectedPageIndex(std::uint64_t index, std::int64_t 
 }
 
 void KLVWindSummaryView::setStyle(std::shared_ptr<KLVWindBarCellStyle> style) {
+    // The arrows follow the theme in force: the screen hands its rows again after a theme switch.
+    const Color tint = orWhite(KLVAppTheme::colorTheme()->mainTintColor);
+    for (const auto& arrow : {prevButton_, nextButton_}) arrow->setTintColor(tint);
     if (style == style_) return;
     style_ = std::move(style);
     datesView_->setStyle(style_);

@@ -133,6 +133,34 @@ TEST_F(SegmentCellTest, IconAndTitleShareTheIconGap) {
     EXPECT_EQ(iconOnly.imageEdgeInsets(), EdgeInsets());
 }
 
+// The "new" mark of an item stands beside its title, inside its own button: it covers neither
+// the title's text nor the next item.
+TEST_F(SegmentCellTest, NewMarkStandsBesideItsTitleInsideItsButton) {
+    auto vm = segments({"GFS 13 km", "ICON 7 km"});
+    vm->items.insert(vm->items.begin() + 1,
+                     std::make_shared<KLVSegmentItemViewModel>("pro", Image::placeholder(Size(10, 10)), "PRO",
+                                                               KLVSegmentItemViewModel::kBadgeNew));
+    auto style = plainStyle(false);
+    style->badgeOffset = Size(1, 1);
+    auto cell = makeCell(Rect(0, 0, 360, 44), style, vm);
+    settle();
+    KLVNewButton& pro = *cell->buttons().at(1);
+    const auto& mark = pro.currentBadgeView();
+    ASSERT_TRUE(mark);
+    ASSERT_EQ(mark->superview(), pro.superview());
+    const Rect markFrame = mark->frame();
+    // The title's drawn text, measured, in the row's coordinates.
+    const Label& title = pro.titleLabel();
+    const Size text = title.sizeThatFits(Size(1e6, 1e6));
+    const Rect titleFrame = pro.convertRectToView(title.frame(), pro.superview());
+    const double textEnd = titleFrame.minX() + (titleFrame.size.width + text.width) / 2;  // centred text
+    ASSERT_GT(pro.imageView().frame().size.width, 0) << "an icon before the title";
+    EXPECT_GE(markFrame.minX(), textEnd) << "the mark covers the title";
+    EXPECT_LE(markFrame.maxX(), pro.frame().maxX() + 0.5) << "the mark leaves its button";
+    EXPECT_LE(markFrame.maxX(), cell->buttons().at(2)->frame().minX());
+    EXPECT_GE(markFrame.minY(), pro.frame().minY() - 0.5) << "the mark is cut at the row's top";
+}
+
 TEST_F(SegmentCellTest, ButtonsAreReusedByPosition) {
     auto cell = makeCell(Rect(0, 0, 375, 44), plainStyle(false), segments({"a", "b", "c", "d", "e"}));
     const auto first = cell->buttons()[0];

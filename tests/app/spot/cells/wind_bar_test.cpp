@@ -13,6 +13,8 @@
 #include "../../form/form_fixture.h"
 #include "app/spot/forecast/cells/klv_wind_bar_cell.h"
 #include "app/spot/forecast/klv_wind_summary_view.h"
+#include "app/styles/app_theme.h"
+#include "app/styles/color_theme.h"
 #include "dates.h"
 #include "spot_cells_support.h"
 
@@ -92,6 +94,20 @@ TEST_F(WindSummaryViewTest, ALonePageOffersThePreviousArrowWithAnEmptyPreview) {
     EXPECT_EQ(strip->selectionContainerView()->frame(), Rect(51, 38, 300, 12));
     EXPECT_EQ(strip->barView()->views().size(), 24u);
     EXPECT_DOUBLE_EQ(strip->barView()->views()[1]->frame().origin.x, 12.5);
+}
+
+// After a theme switch the screen hands its rows again: the arrows take the new theme's tint.
+TEST_F(WindSummaryViewTest, ArrowsTakeTheThemeInForceWhenTheRowsComeAgain) {
+    const auto tintOf = [] { return *KLVAppTheme::colorTheme()->mainTintColor; };
+    const Color dark = tintOf();
+    KLVAppTheme::setLightColorThemeEnabled(true);
+    const Color light = tintOf();
+    ASSERT_NE(dark, light);
+    strip->setStyle(KLVWindBarCellStyle::forecastStyle(375, false));
+    for (const auto& arrow : {strip->prevButton(), strip->nextButton()}) EXPECT_EQ(arrow->tintColor(), light);
+    KLVAppTheme::setLightColorThemeEnabled(false);
+    strip->setStyle(KLVWindBarCellStyle::forecastStyle(375, false));
+    for (const auto& arrow : {strip->prevButton(), strip->nextButton()}) EXPECT_EQ(arrow->tintColor(), dark);
 }
 
 TEST_F(WindSummaryViewTest, TheNeighbourPagesPreviewTheirNearestTenth) {

@@ -65,6 +65,56 @@ TEST_F(ModelsRatesCell, PlacesItemsInARowUnderTheHeaderByDevice) {
     }
 }
 
+// Real model names are wider than the phone's fixed places: each tag and its rate still show
+// whole, clear of the next tag and inside the card, measured from the drawn labels; on the
+// narrowest phone the third model is left out rather than shrunk past reading.
+TEST_F(ModelsRatesCell, LongModelNamesKeepTheirRatesClearOfTheNextTag) {
+    const struct {
+        double width;
+        bool pad;
+        std::vector<const char*> names;
+        std::size_t shown;
+    } cases[] = {
+        {375, false, {"GFS 27 km", "ECMWF ENS", "SKIRON 4 km"}, 3},
+        {375, false, {"AROME 1.3 km", "ECMWF 9 km", "ICON 7 km"}, 3},
+        {320, false, {"GFS 27 km", "ECMWF ENS", "SKIRON 4 km"}, 2},
+        {414, false, {"ICON 7 km", "GFS 27 km"}, 2},
+        {768, true, {"AROME 1.3 km", "ECMWF ENS", "SKIRON 4 km"}, 3},
+    };
+    for (const auto& c : cases) {
+        DeviceProfile::install(c.pad ? DeviceProfile::forWindowSize(1024, 768) : DeviceProfile::forWindowSize(375, 812));
+        auto vm = std::make_shared<KlvForecastModelsRatesViewModel>();
+        vm->style = KlvForecastModelsRatesStyle::modelForecastType();
+        for (const char* name : c.names) {
+            auto item = std::make_shared<KlvForecastModelsRatesItemViewModel>(name, Color::redColor(), 94);
+            item->style = KlvForecastModelsRatesItemViewStyle::defaultStyle();
+            vm->itemViewModels.push_back(item);
+        }
+        auto cell = View::create<KlvForecastModelsRatesCell>();
+        cell->setFrame(Rect(0, 0, c.width, 64));
+        cell->setViewModel(vm);
+        cell->layoutIfNeeded();
+        const auto& items = cell->modelsRatesItemViews();
+        ASSERT_EQ(items.size(), c.names.size());
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            auto& item = *items[i];
+            item.layoutIfNeeded();
+            const std::string where = std::to_string(c.width) + " " + c.names[i];
+            EXPECT_EQ(item.isHidden(), i >= c.shown) << where;
+            if (item.isHidden()) continue;
+            EXPECT_GE(item.textScale(), 0.75) << where;
+            const Label& rate = *item.modelRateLabel();
+            EXPECT_GE(rate.frame().size.width, rate.sizeThatFits(Size(1e6, 1e6)).width - 0.01) << where;
+            const double rateEnd = item.frame().minX() + rate.frame().maxX();
+            if (i + 1 < c.shown) {
+                EXPECT_LE(rateEnd, items[i + 1]->frame().minX()) << where << ": the next tag covers the rate";
+            } else {
+                EXPECT_LE(rateEnd, c.width - 25 + 0.5) << where << ": past the card";
+            }
+        }
+    }
+}
+
 TEST_F(ModelsRatesCell, RateTextShowsADashAndPercentWithZeroForNoRate) {
     EXPECT_EQ(KlvForecastModelsRatesItemView::rateText(85), "\u2014 85%");
     EXPECT_EQ(KlvForecastModelsRatesItemView::rateText(std::nullopt), "\u2014 0%");

@@ -481,10 +481,15 @@ TEST_F(KLVWindTableDayViewTest, TitleBlockFollowsTheScrollInsideItsDay) {
     EXPECT_TRUE(day->titleIsActive());
     EXPECT_NEAR(day->titleLabel()->textColor().alpha, 0.9, 1e-9);
     EXPECT_DOUBLE_EQ(day->riseImageView()->alpha(), 1);
-    scrollTo(500);
-    EXPECT_DOUBLE_EQ(day->container()->frame().origin.x, 256 - w - 6);
     // Centred vertically.
     EXPECT_NEAR(day->container()->frame().origin.y, (30 - day->container()->frame().size.height) / 2, 1e-9);
+    // Its end stop 6 points before the day's end is where the day's visible part ends: scrolled
+    // further, the block would lie partly under the legend, cut, and hides instead.
+    scrollTo(320 + 256 - w - 12);
+    EXPECT_DOUBLE_EQ(day->container()->frame().origin.x, 256 - w - 6);
+    EXPECT_FALSE(day->container()->isHidden());
+    scrollTo(500);
+    EXPECT_TRUE(day->container()->isHidden());
 
     // Out of the window: the header no longer follows.
     day->removeFromSuperview();
@@ -518,6 +523,45 @@ TEST_F(KLVWindTableDayViewTest, TooNarrowHeaderHidesItsBlock) {
     day->setFrame(Rect(320, 0, 40, 30));
     scrollTo(320);
     EXPECT_TRUE(day->container()->isHidden());
+}
+
+// A day that shows only partly beside the legend (the first day when the table opens at the
+// current hour, or a day scrolled past) keeps its title whole and leaves its sun times out, and
+// hides its title rather than cutting it.
+TEST_F(KLVWindTableDayViewTest, SunTimesGiveWayToTheTitleWhereTheDayShowsOnlyPartly) {
+    YQSession::session()->setTimeUnit(YQTimeUnit12);
+    day->setRise(Date(kDay + 8.5 * 3600));
+    day->setSet(Date(kDay + 18.25 * 3600));
+    scrollTo(320);
+    const double full = day->container()->frame().size.width;
+    const double title = day->titleLabel()->sizeThatFits(Size(1e6, 1e6)).width;
+    ASSERT_GT(full, title + 60);
+
+    const struct {
+        const char* what;
+        double width, scroll;
+        bool shown, times;
+    } cases[] = {
+        {"a whole day", 256, 320, true, true},
+        {"a first day of four columns", 128, 320, true, false},
+        {"a first day of one column", 32, 320, false, false},
+        {"a day scrolled half past", 256, 320 + 256 - full, true, false},
+        {"a day scrolled almost past", 256, 320 + 256 - title, false, false},
+        {"a day scrolled back", 256, 300, true, true},
+    };
+    for (const auto& c : cases) {
+        day->setFrame(Rect(320, 0, c.width, 30));
+        scrollTo(c.scroll);
+        EXPECT_EQ(!day->container()->isHidden(), c.shown) << c.what;
+        if (!c.shown) continue;
+        EXPECT_EQ(!day->riseLabel()->isHidden() && !day->setLabel()->isHidden(), c.times) << c.what;
+        // Nothing shown starts under the legend (left of the scroll position) or runs past the day.
+        const Rect block = day->container()->frame();
+        const double visibleStart = std::max(0.0, c.scroll - 320);
+        EXPECT_GE(block.minX(), visibleStart) << c.what;
+        EXPECT_LE(block.minX() + (c.times ? full : title), c.width) << c.what;
+    }
+    YQSession::session()->setTimeUnit(YQTimeUnit24);
 }
 
 TEST(KLVWindTableDayView, TitlesAreSharedPerDateAndOffset) {

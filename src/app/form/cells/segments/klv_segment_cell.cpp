@@ -11,6 +11,11 @@
 
 namespace kelvra {
 
+namespace {
+// Between a title and the "new" mark beside it.
+constexpr double kNewMarkGap = 3;
+}  // namespace
+
 // --- Items and view model.
 
 KLVSegmentItemViewModel::KLVSegmentItemViewModel(std::string identifier, std::optional<Image> icon,
@@ -143,12 +148,20 @@ void KLVSegmentCell::updateValueAndStylesOnButtons() {
             content.left += half;
             content.right += half;
         }
+        button.setBadgeType(item->badgeType());
+        Size badgeOffset = st.badgeOffset;
+        if (item->badgeType() == KLVSegmentItemViewModel::kBadgeNew && button.nwImageView()) {
+            // The "new" mark would stand on the title's last letters: it goes beside the title, its
+            // top at the title's top, in room the button keeps for it on its right.
+            const Size mark = button.nwImageView()->sizeThatFits(Size());
+            content.right += mark.width + kNewMarkGap;
+            badgeOffset.width += mark.width / 2 + kNewMarkGap;
+            badgeOffset.height += mark.height / 2;
+        }
         button.setImageEdgeInsets(imageInsets);
         button.setTitleEdgeInsets(titleInsets);
         button.setContentEdgeInsets(content);
-
-        button.setBadgeType(item->badgeType());
-        if (st.badgeOffset != Size()) button.setCustomBadgeOffset(st.badgeOffset);
+        if (badgeOffset != Size()) button.setCustomBadgeOffset(badgeOffset);
         button.setUseContentSizeForAlignmentProBadge(true);
 
         button.setAttributedTitle(normalTitle, ControlState::Normal);
