@@ -101,7 +101,7 @@ protected:
         EXPECT_TRUE(RunLoop::runUntil([&] { return results.size() > count; }, 10));
         if (results.size() <= count) return "(none)";
         const auto& error = results.back();
-        return error ? error->userInfo.value(Manager::kDescriptionForUserKey, error->description) : "ok";
+        return error ? error->userInfo->value(Manager::kDescriptionForUserKey, error->description) : "ok";
     }
 
     TempDir dir{"kelvra-accounts-net"};

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "app/spot_info/klv_make_route_router.h"
 #include "platform/foundation/localized_strings.h"
 #include "platform/ui/alert_controller.h"
