@@ -31,10 +31,7 @@ protected:
         LocalizedStrings::install(nullptr);
     }
     void settle() {
-        for (int i = 0; i < 20; ++i) {
-            clock.advance(0.05);
-            pump();
-        }
+        advanceAndPump(clock);
     }
 
     // The system's rule for web addresses; `yandexInstalled` adds the navigator's own scheme.
