@@ -308,12 +308,12 @@ void drawAside(Window& window, const HostOptions& options) {
 
 Result<std::string> readSmallFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return Error{"kelvra.host", 1, "cannot read " + path, nlohmann::json::object()};
+    if (!in) return Error::make("kelvra.host", 1, "cannot read " + path);
     std::string text(kMaxInstanceMessageBytes + 1, '\0');
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     text.resize(static_cast<std::size_t>(in.gcount()));
     if (text.size() > kMaxInstanceMessageBytes) {
-        return Error{"kelvra.host", 1, path + " is larger than 64 KiB", nlohmann::json::object()};
+        return Error::make("kelvra.host", 1, path + " is larger than 64 KiB");
     }
     return text;
 }
@@ -354,7 +354,7 @@ Result<void> writeWindowWithNativeViews(Window& window, NativeViewHost& native, 
         std::filesystem::create_directories(folder, ignored);
     }
     if (!image.save(QString::fromStdString(path), "PNG")) {
-        return Error{"kelvra.host", 1, "cannot write " + path, nlohmann::json::object()};
+        return Error::make("kelvra.host", 1, "cannot write " + path);
     }
     return {};
 }

@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kReadTimeoutMs = 2000;
 
-Error channelError(const std::string& description) { return Error{"kelvra.instance", 1, description, nlohmann::json::object()}; }
+Error channelError(const std::string& description) { return Error::make("kelvra.instance", 1, description); }
 
 bool fillAddress(const std::filesystem::path& path, sockaddr_un& address) {
     std::memset(&address, 0, sizeof(address));

@@ -14,9 +14,9 @@
 #include "app/ui_foundation/screens/remote_image_view_controller.h"
 #include "host/catalogue/catalogue.h"
 #include "host/desktop_host.h"
-#include "platform/foundation/run_loop.h"
 #include "platform/map/view/map_view.h"
 #include "platform/ui/navigation_controller.h"
+#include "pump.h"
 #include "virtual_clock.h"
 
 namespace kelvra::host {
@@ -46,11 +46,7 @@ protected:
         EXPECT_TRUE(made) << made.error().description;
         window = *made;
         canvas = makeHostCanvas(window, 375, 812, 2);
-        for (int i = 0; i < 30; ++i) {
-            clock.advance(0.05);
-            while (RunLoop::runPending() > 0) {
-            }
-        }
+        advanceAndPump(clock, 30);
         window->layoutIfNeeded();
         return dynamic_cast<NavigationController&>(*window->rootViewController()).topViewController();
     }

@@ -164,18 +164,34 @@ void DevBackendEnvironment::SetUp() {
     ::setenv("KELVRA_CHAT_SOCKET_URL", backend_->socketURL().c_str(), 1);
 }
 
-std::vector<nlohmann::json> DevBackendProcess::receivedParams(const std::string& method) const {
+std::vector<nlohmann::json> DevBackendProcess::receivedRequests(const std::string& path,
+                                                                const std::string& method) const {
     httplib::Client client(host_, port_);
+    client.set_read_timeout(10, 0);
     std::vector<nlohmann::json> found;
     auto result = client.Get("/_devbackend/requests");
     if (!result) return found;
     const auto journal = nlohmann::json::parse(result->body, nullptr, false);
     if (!journal.is_object() || !journal.contains("requests")) return found;
     for (const auto& request : journal["requests"]) {
+        if (!path.empty() && request.value("path", "") != path) continue;
         const auto params = request.value("params", nlohmann::json::object());
-        if (params.is_object() && params.value("method", "") == method) found.push_back(params);
+        if (!method.empty() && !(params.is_object() && params.value("method", "") == method)) continue;
+        found.push_back(request);
     }
     return found;
+}
+
+std::vector<nlohmann::json> DevBackendProcess::receivedParams(const std::string& method) const {
+    std::vector<nlohmann::json> params;
+    for (const auto& request : receivedRequests({}, method)) params.push_back(request["params"]);
+    return params;
+}
+
+void DevBackendProcess::clearReceivedRequests() const {
+    httplib::Client client(host_, port_);
+    client.set_read_timeout(10, 0);
+    client.Delete("/_devbackend/requests");
 }
 
 DevBackendProcess& DevBackendEnvironment::backend() { return *gEnvironmentBackend; }

@@ -57,9 +57,13 @@ public:
 
     static std::filesystem::path executable();
 
-    // The "params" of the requests it received for one RPC method, in arrival order (from its
-    // request journal); empty when the journal cannot be read.
+    // The entries of its request journal (path, params, headers, body), in arrival order; `path`
+    // and `method` (the RPC method) filter when given. Empty when the journal cannot be read.
+    std::vector<nlohmann::json> receivedRequests(const std::string& path = {}, const std::string& method = {}) const;
+    // The "params" of the requests it received for one RPC method, in arrival order.
     std::vector<nlohmann::json> receivedParams(const std::string& method) const;
+    // Empties the request journal.
+    void clearReceivedRequests() const;
 
 private:
     std::string host_ = "127.0.0.1";

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/alerts/yq_remote_notification_center.h"
+#include "app/categories/safe_values.h"
 #include "app/core/yq_session.h"
 #include "app/data/klv_api_features.h"
 #include "platform/foundation/diagnostic_log.h"

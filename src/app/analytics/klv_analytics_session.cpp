@@ -3,6 +3,11 @@
 #include <atomic>
 #include <mutex>
 
+#include <nlohmann/json.hpp>
+
+#include "app/analytics/klv_log.h"
+#include "platform/foundation/user_defaults.h"
+
 namespace kelvra {
 
 namespace {
@@ -55,6 +60,32 @@ void KLVAnalyticsSession::setNumberOfLaunches(std::int64_t value) {
 void KLVAnalyticsSession::initLikeFirstLaunch() {
     const auto h = hooks();
     if (h.initLikeFirstLaunch) h.initLikeFirstLaunch();
+}
+
+void KLVReportNewUserOnce(UserDefaults& store, const char* sentKey, const KLVNewUserTags& tags,
+                          const std::function<void(const std::string& name, const std::optional<std::string>& value)>& setIdentity,
+                          const std::function<void(const nlohmann::json& parameters)>& send) {
+    if (store.contains(sentKey)) return;
+    if (KLVAnalyticsSession::numberOfLaunches() > 4) return;
+
+    setIdentity("branch_tags", tags.tags);
+    setIdentity("branch_channel", tags.channel);
+    setIdentity("branch_campaign", tags.campaign);
+    setIdentity("branch_feature", tags.feature);
+    setIdentity("branch_creation_source", tags.creationSource);
+    setIdentity("device_resolution", tags.screenResolution);
+    setIdentity("device_model", tags.deviceType);
+
+    // An absent value is left out rather than sent as a null property.
+    nlohmann::json parameters = nlohmann::json::object();
+    if (tags.screenResolution) parameters["resolution"] = *tags.screenResolution;
+    if (tags.deviceType) parameters["device_model"] = *tags.deviceType;
+    send(parameters);
+
+    // User defaults write through at once, before a delayed event is logged.
+    if (auto written = store.setInteger(sentKey, 1); !written) {
+        KLVLogMessage(KlgLogLevel::error, __func__, "", "Can't store %@: %@", sentKey, written.error().description);
+    }
 }
 
 }  // namespace kelvra

@@ -11,7 +11,11 @@
 #include <optional>
 #include <string>
 
+#include <nlohmann/json_fwd.hpp>
+
 namespace kelvra {
+
+class UserDefaults;
 
 struct KLVAnalyticsSessionHooks {
     std::function<std::optional<std::string>()> userID;
@@ -34,5 +38,19 @@ public:
     static void setNumberOfLaunches(std::int64_t value);
     static void initLikeFirstLaunch();
 };
+
+// The install's attribution, as the deep link that opened it gave it.
+struct KLVNewUserTags {
+    std::optional<std::string> tags, channel, campaign, feature, creationSource, screenResolution, deviceType;
+};
+
+// An event logger's new-user report: once per install (`sentKey` in `store` marks it sent) and
+// only within the first five launches. Each tag goes to `setIdentity` ("branch_tags",
+// "branch_channel", "branch_campaign", "branch_feature", "branch_creation_source",
+// "device_resolution", "device_model"), then `send` gets the event's parameters: "resolution" and
+// "device_model" where known.
+void KLVReportNewUserOnce(UserDefaults& store, const char* sentKey, const KLVNewUserTags& tags,
+                          const std::function<void(const std::string& name, const std::optional<std::string>& value)>& setIdentity,
+                          const std::function<void(const nlohmann::json& parameters)>& send);
 
 }  // namespace kelvra

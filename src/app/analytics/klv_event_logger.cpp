@@ -54,30 +54,14 @@ void KLVEventLogger::logNewUserWithTags(const std::optional<std::string>& tags,
                                         const std::optional<std::string>& creationSource,
                                         const std::optional<std::string>& screenResolution,
                                         const std::optional<std::string>& deviceType) {
-    auto& store = defaults();
-    if (store.contains(kIsNewUserEventSentKey)) return;
-    if (KLVAnalyticsSession::numberOfLaunches() > 4) return;
-
-    setIdentity("branch_tags", tags);
-    setIdentity("branch_channel", channel);
-    setIdentity("branch_campaign", campaign);
-    setIdentity("branch_feature", feature);
-    setIdentity("branch_creation_source", creationSource);
-    setIdentity("device_resolution", screenResolution);
-    setIdentity("device_model", deviceType);
-
-    // An absent value is left out rather than sent as a null property.
-    nlohmann::json parameters = nlohmann::json::object();
-    if (screenResolution) parameters["resolution"] = *screenResolution;
-    if (deviceType) parameters["device_model"] = *deviceType;
-    dispatchAfter(2.0, MainQueue::shared(), [analytics = analyticsManager_, parameters] {
-        analytics->logWithName("newUser", parameters);
-    });
-
-    // User defaults write through at once, before the delayed event is logged.
-    if (auto written = store.setInteger(kIsNewUserEventSentKey, 1); !written) {
-        KLVLogMessage(KlgLogLevel::error, __func__, "", "Can't store %@: %@", kIsNewUserEventSentKey, written.error().description);
-    }
+    KLVReportNewUserOnce(
+        defaults(), kIsNewUserEventSentKey,
+        {tags, channel, campaign, feature, creationSource, screenResolution, deviceType},
+        [this](const std::string& name, const std::optional<std::string>& value) { setIdentity(name, value); },
+        [analytics = analyticsManager_](const nlohmann::json& parameters) {
+            dispatchAfter(2.0, MainQueue::shared(),
+                          [analytics, parameters] { analytics->logWithName("newUser", parameters); });
+        });
 }
 
 }  // namespace kelvra

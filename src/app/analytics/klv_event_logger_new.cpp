@@ -197,27 +197,11 @@ void KLVEventLoggerNew::logNewUserWithTags(const std::optional<std::string>& tag
                                            const std::optional<std::string>& creationSource,
                                            const std::optional<std::string>& screenResolution,
                                            const std::optional<std::string>& deviceType) {
-    auto& store = defaults();
-    if (store.contains(kIsNewUserEventSentKey)) return;
-    if (KLVAnalyticsSession::numberOfLaunches() > 4) return;
-
-    setIdentity(std::string("branch_tags"), tags);
-    setIdentity(std::string("branch_channel"), channel);
-    setIdentity(std::string("branch_campaign"), campaign);
-    setIdentity(std::string("branch_feature"), feature);
-    setIdentity(std::string("branch_creation_source"), creationSource);
-    setIdentity(std::string("device_resolution"), screenResolution);
-    setIdentity(std::string("device_model"), deviceType);
-
-    // An absent value is left out rather than breaking the parameters.
-    nlohmann::json params = nlohmann::json::object();
-    if (screenResolution) params["resolution"] = *screenResolution;
-    if (deviceType) params["device_model"] = *deviceType;
-    logEvent(std::string("new_user"), params);
-
-    if (auto written = store.setInteger(kIsNewUserEventSentKey, 1); !written) {
-        KLVLogMessage(KlgLogLevel::error, __func__, "", "Can't store %@: %@", kIsNewUserEventSentKey, written.error().description);
-    }
+    KLVReportNewUserOnce(
+        defaults(), kIsNewUserEventSentKey,
+        {tags, channel, campaign, feature, creationSource, screenResolution, deviceType},
+        [this](const std::string& name, const std::optional<std::string>& value) { setIdentity(name, value); },
+        [this](const nlohmann::json& parameters) { logEvent(std::string("new_user"), parameters); });
 }
 
 void KLVEventLoggerNew::logEvent(const std::optional<std::string>& name) { logEvent(name, nlohmann::json()); }

@@ -7,6 +7,8 @@
 #include <ostream>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/foundation/diagnostic_log.h"
 #include "platform/services/crash_reporter.h"
 #include "platform/services/service_recorder.h"
@@ -23,9 +25,12 @@ std::string KLVDescription(const nlohmann::json& value) {
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+KlgLogEventWithParams::KlgLogEventWithParams(KlgLogLevel level, std::string event, nlohmann::json parameters)
+    : level_(level), key_(std::move(event)), parameters_(std::make_shared<const nlohmann::json>(std::move(parameters))) {}
+
 std::string KlgLogEventWithParams::message() const {
-    if (parameters_.is_null() || parameters_.empty()) return key_;
-    return key_ + " " + KLVDescription(parameters_);
+    if (parameters_->is_null() || parameters_->empty()) return key_;
+    return key_ + " " + KLVDescription(*parameters_);
 }
 
 void KlgLog::log(KlgLogLevel level, const nlohmann::json& params, std::string_view format,

@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/foundation/error.h"
 #include "platform/foundation/format.h"
@@ -59,17 +59,16 @@ private:
 // else the key, a blank and the parameters' description.
 class KlgLogEventWithParams final : public KlgLogEvent {
 public:
-    KlgLogEventWithParams(KlgLogLevel level, std::string event, nlohmann::json parameters)
-        : level_(level), key_(std::move(event)), parameters_(std::move(parameters)) {}
+    KlgLogEventWithParams(KlgLogLevel level, std::string event, nlohmann::json parameters);
     KlgLogLevel level() const override { return level_; }
     std::string message() const override;
     const std::string& key() const { return key_; }
-    const nlohmann::json& parameters() const { return parameters_; }
+    const nlohmann::json& parameters() const { return *parameters_; }
 
 private:
     const KlgLogLevel level_;
     const std::string key_;
-    const nlohmann::json parameters_;
+    const std::shared_ptr<const nlohmann::json> parameters_;  // never null
 };
 
 // The description of a value as "%@" prints it: a text as it stands, anything else as compact JSON.

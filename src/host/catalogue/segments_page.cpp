@@ -44,32 +44,10 @@ std::shared_ptr<View> segmentsCataloguePage(Size size) {
     auto root = View::create<catalogue::FormRowsPageView>(Rect(0, 0, size.width, size.height));
     root->setBackgroundColor(themeColor(&KLVColorTheme::mainBgColor, Color::fromHex(0x0E2433)));
     const Color ink = themeColor(&KLVColorTheme::mainTintColor, Color::whiteColor());
-    double y = 44;
-
-    auto caption = [&](const std::string& text) {
-        auto label = View::create<Label>();
-        label->setFont(ztmMediumFontOfSize(12).value_or(Font::systemFont(12)));
-        label->setTextColor(ink.withAlpha(0.6));
-        label->setText(text);
-        label->setFrame(Rect(16, y + 8, size.width - 32, 16));
-        root->addSubview(label);
-        y += 26;
-    };
-    auto place = [&](const std::shared_ptr<KLVFormBaseCell>& cell, const KLVBaseViewModelPtr& vm, double height = 0) {
-        if (vm && vm->actions()) {
-            for (const auto& action : *vm->actions()) root->bus->addAction(action);
-        }
-        cell->setActionsDelegate(root->bus);
-        cell->setViewModel(vm);
-        const double h = height > 0 ? height : cell->sizeThatFits(Size(size.width, 1e300)).height;
-        cell->setFrame(Rect(0, y, size.width, h));
-        root->addSubview(cell);
-        cell->layoutIfNeeded();
-        y += h;
-    };
+    root->ink = ink;
 
     // Segments.
-    caption("Forecast models (compact, scrolling)");
+    root->caption("Forecast models (compact, scrolling)");
     {
         auto vm = segmentRow({{"gfs", "GFS 13 km"}, {"icon", "ICON 7 km"}, {"ecmwf", "ECMWF 9 km"}, {"wrf", "WRF 3 km"},
                               {"arome", "AROME 1.3 km"}},
@@ -78,23 +56,23 @@ std::shared_ptr<View> segmentsCataloguePage(Size size) {
                                                     "pro", imageWithColor(ink, Size(10, 10)), "PRO",
                                                     KLVSegmentItemViewModel::kBadgeNew));
         vm->items.push_back(KLVSegmentItemViewModel::dummy());
-        place(View::create<KLVSegmentCell>(), vm);
+        root->place(View::create<KLVSegmentCell>(), vm);
     }
-    caption("Units (settings, stretched)");
-    place(View::create<KLVSegmentCell>(),
+    root->caption("Units (settings, stretched)");
+    root->place(View::create<KLVSegmentCell>(),
           segmentRow({{"kn", "knots"}, {"ms", "m/s"}, {"kmh", "km/h"}, {"mph", "mph"}, {"bft", "Beaufort"}}, "kn",
                      KLVSegmentCellStyle::settingsStyle()));
-    caption("Years (history)");
-    place(View::create<KLVSegmentCell>(),
+    root->caption("Years (history)");
+    root->place(View::create<KLVSegmentCell>(),
           segmentRow({{"2022", "2022"}, {"2023", "2023"}, {"2024", "2024"}, {"2025", "2025"}}, "2024",
                      KLVSegmentCellStyle::klvHistorySegmentStyle()));
-    caption("Map settings");
-    place(View::create<KLVSegmentCell>(),
+    root->caption("Map settings");
+    root->place(View::create<KLVSegmentCell>(),
           segmentRow({{"arrows", "Arrows"}, {"particles", "Particles"}}, "particles",
                      KLVSegmentCellStyle::mapSettingsStyle()));
 
     // The map's date strip.
-    caption("Dates (map)");
+    root->caption("Dates (map)");
     {
         auto strip = View::create<KLVGroupedSegmentCell>();
         auto vm = std::make_shared<KLVGroupedSegmentViewModel>();
@@ -119,12 +97,12 @@ std::shared_ptr<View> segmentsCataloguePage(Size size) {
                           const auto* id = options ? options->userDataAs<std::string>() : nullptr;
                           if (cell && id) cell->setSelectedItemIdentifier(*id);
                       });
-        place(strip, vm);
+        root->place(strip, vm);
         strip->setSelectedItemIdentifier("1:12");
     }
 
     // Sliders.
-    caption("Slider (map settings)");
+    root->caption("Slider (map settings)");
     {
         auto vm = std::make_shared<KLVSliderViewModel>();
         vm->minValue = 0;
@@ -134,13 +112,13 @@ std::shared_ptr<View> segmentsCataloguePage(Size size) {
         vm->valueToString = [](float v) { return knots(v); };
         vm->unitsString = " % opacity";
         vm->style = KLVSliderCellStyle::mapSettingsStyle();
-        place(View::create<KLVSliderCell>(), vm);
+        root->place(View::create<KLVSliderCell>(), vm);
     }
-    caption("Sliders (weather report)");
+    root->caption("Sliders (weather report)");
     {
         auto plate = View::create<KLVGradientView>();
         plate->gradient()->setColors({Color::fromHex(0x2D5B78), Color::fromHex(0x0F2535)});
-        const double top = y;
+        const double top = root->y;
         root->addSubview(plate);
 
         auto wind = std::make_shared<KLVSliderViewModel>();
@@ -151,7 +129,7 @@ std::shared_ptr<View> segmentsCataloguePage(Size size) {
         wind->valueToString = [](float v) { return knots(v); };
         wind->unitsString = " m/s";
         wind->style = KLVSliderCellStyle::reportsWindSliderStyle();
-        place(View::create<KLVSliderCell>(), wind);
+        root->place(View::create<KLVSliderCell>(), wind);
 
         auto kite = std::make_shared<KLVSliderViewModel>();
         kite->minValue = 5;
@@ -161,7 +139,7 @@ std::shared_ptr<View> segmentsCataloguePage(Size size) {
         kite->valueToString = [](float v) { return knots(v); };
         kite->unitsString = " m²";
         kite->style = KLVSliderCellStyle::reportsKiteSizeSliderSize();
-        place(View::create<KLVSliderCell>(), kite);
+        root->place(View::create<KLVSliderCell>(), kite);
 
         auto reports = std::make_shared<KLVSegmentViewModel>();
         reports->items = {KLVSegmentItemViewModel::itemWithIdentifier("kite", "KITE"),
@@ -170,10 +148,10 @@ std::shared_ptr<View> segmentsCataloguePage(Size size) {
                           KLVSegmentItemViewModel::itemWithIdentifier("surf", "SURF")};
         reports->selectedItemIDs = {"kite"};
         reports->style = KLVSegmentCellStyle::reportsSegmentStyle();
-        place(View::create<KLVSegmentCell>(), reports);
-        plate->setFrame(Rect(0, top, size.width, y - top));
+        root->place(View::create<KLVSegmentCell>(), reports);
+        plate->setFrame(Rect(0, top, size.width, root->y - top));
     }
-    root->setContentSize(Size(size.width, y + 34));
+    root->setContentSize(Size(size.width, root->y + 34));
     return root;
 }
 

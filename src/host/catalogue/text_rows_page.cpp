@@ -34,80 +34,58 @@ std::shared_ptr<View> textRowsCataloguePage(Size size) {
     auto root = View::create<catalogue::FormRowsPageView>(Rect(0, 0, size.width, size.height));
     root->setBackgroundColor(themeColor(&KLVColorTheme::mainBgColor, Color::fromHex(0x0E2433)));
     const Color ink = themeColor(&KLVColorTheme::mainTintColor, Color::whiteColor());
-    double y = 44;
+    root->ink = ink;
 
-    auto caption = [&](const std::string& text) {
-        auto label = View::create<Label>();
-        label->setFont(ztmMediumFontOfSize(12).value_or(Font::systemFont(12)));
-        label->setTextColor(ink.withAlpha(0.6));
-        label->setText(text);
-        label->setFrame(Rect(16, y + 8, size.width - 32, 16));
-        root->addSubview(label);
-        y += 26;
-    };
-    auto place = [&](const std::shared_ptr<KLVFormBaseCell>& cell, const KLVBaseViewModelPtr& vm) {
-        if (vm && vm->actions()) {
-            for (const auto& action : *vm->actions()) root->bus->addAction(action);
-        }
-        cell->setActionsDelegate(root->bus);
-        cell->setViewModel(vm);
-        const double h = cell->sizeThatFits(Size(size.width, 1e300)).height;
-        cell->setFrame(Rect(0, y, size.width, h));
-        root->addSubview(cell);
-        cell->layoutIfNeeded();
-        y += h;
-    };
-
-    caption("Text input (name, contact with icon)");
+    root->caption("Text input (name, contact with icon)");
     {
         auto vm = std::make_shared<KLVTextInputViewModel>();
         vm->placeholderText = "Your name";
         vm->style = KLVTextInputCellStyle::nameEditStyle();
-        place(View::create<KLVTextInputCell>(), vm);
+        root->place(View::create<KLVTextInputCell>(), vm);
         auto contact = std::make_shared<KLVTextInputViewModel>();
         contact->textFieldText = "+49 30 1234567";
         contact->placeholderText = "Phone";
         contact->iconImage = imageNamed("offer_phone_link_icon");
         contact->style = KLVTextInputCellStyle::contactsUserProfileStyle();
-        place(View::create<KLVTextInputCell>(), contact);
+        root->place(View::create<KLVTextInputCell>(), contact);
     }
-    caption("Text view (report, placeholder; description, 750 characters)");
+    root->caption("Text view (report, placeholder; description, 750 characters)");
     {
         auto report = std::make_shared<KLVTextViewViewModel>();
         report->placeholder = "How was the session?";
         report->style = KLVTextViewCellStyle::reportsStyle();
-        place(View::create<KLVTextViewCell>(), report);
+        root->place(View::create<KLVTextViewCell>(), report);
         auto description = std::make_shared<KLVTextViewViewModel>();
         description->text = "Steady 18 knots from the west all afternoon, flat water inside the sandbank.";
         description->style = KLVTextViewCellStyle::kbk_addDescriptionStyle();
-        place(View::create<KLVTextViewCell>(), description);
+        root->place(View::create<KLVTextViewCell>(), description);
     }
-    caption("Formatted labels (report)");
+    root->caption("Formatted labels (report)");
     {
         using S = KLVFormattedLabelCellStyle;
-        place(View::create<KLVFormattedLabelCell>(),
+        root->place(View::create<KLVFormattedLabelCell>(),
               labelRow(S::reportStyleViewWindSpeed("kn", 17.5f), S::reportsStyle(), S::reportStyleViewImageForWind(9, 250)));
-        place(View::create<KLVFormattedLabelCell>(),
+        root->place(View::create<KLVFormattedLabelCell>(),
               labelRow(S::reportStyleViewKiteSize(9), S::reportsGustStyle(),
                        S::reportStyleViewImageWithKiteColor(Color::fromHex(0xF5A623), 9)));
-        place(View::create<KLVFormattedLabelCell>(), labelRow(S::reportStyleViewGust("gusts 24"), S::reportsGustStyle()));
-        place(View::create<KLVFormattedLabelCell>(),
+        root->place(View::create<KLVFormattedLabelCell>(), labelRow(S::reportStyleViewGust("gusts 24"), S::reportsGustStyle()));
+        root->place(View::create<KLVFormattedLabelCell>(),
               labelRow(S::reportStyleViewDescr("Clean waves on the outer reef, a little gusty near the pier."),
                        S::reportsDescStyle()));
-        place(View::create<KLVFormattedLabelCell>(),
+        root->place(View::create<KLVFormattedLabelCell>(),
               labelRow(S::reportStyleViewSpotName("Sankt Peter-Ording, Germany"), S::reportsSpotNameStyle()));
     }
-    caption("Formatted labels (markdown, card with icon on the right)");
+    root->caption("Formatted labels (markdown, card with icon on the right)");
     {
         using S = KLVFormattedLabelCellStyle;
         auto brand = labelRow(AttributedString("Rental and lessons at **North Beach Kite Centre**, *10%* off"),
                               S::brandSpotStyle());
         brand->usedMarkdown = true;
-        place(View::create<KLVFormattedLabelCell>(), brand);
+        root->place(View::create<KLVFormattedLabelCell>(), brand);
         auto details = labelRow(AttributedString("**Best wind** W to NW\nTide: go two hours around high water"),
                                 S::klv_defaultStyleForDetails());
         details->usedMarkdown = true;
-        place(View::create<KLVFormattedLabelCell>(), details);
+        root->place(View::create<KLVFormattedLabelCell>(), details);
         auto card = S::klv_defaultStyleForDetails();
         card->bgColor = makeColor(ink.withAlpha(0.1));
         card->bgCornerType = 15;
@@ -119,9 +97,9 @@ std::shared_ptr<View> textRowsCataloguePage(Size size) {
         auto notice = labelRow(AttributedString("**Strong offshore wind** today: stay close to the beach"), card,
                                imageNamed("windArrow", makeColor(ink)));
         notice->usedMarkdown = true;
-        place(View::create<KLVFormattedLabelCell>(), notice);
+        root->place(View::create<KLVFormattedLabelCell>(), notice);
     }
-    root->setContentSize(Size(size.width, y + 24));
+    root->setContentSize(Size(size.width, root->y + 24));
     return root;
 }
 

@@ -1,20 +1,50 @@
 #pragma once
 // Errors that cross threads and subsystems travel as values.
 
-#include <nlohmann/json.hpp>
-
 #include <iosfwd>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
+#include <nlohmann/json_fwd.hpp>
+
 namespace kelvra {
+
+// What an error carries beside its words: a JSON object, empty until something is put in. It
+// keeps the value behind a pointer so that this header does without the JSON header; a unit that
+// reads or writes the details includes <nlohmann/json.hpp> itself. Copies are deep.
+class ErrorUserInfo {
+public:
+    ErrorUserInfo() noexcept;
+    ErrorUserInfo(const ErrorUserInfo& other);
+    ErrorUserInfo(ErrorUserInfo&& other) noexcept;
+    ErrorUserInfo& operator=(const ErrorUserInfo& other);
+    ErrorUserInfo& operator=(ErrorUserInfo&& other) noexcept;
+    ErrorUserInfo& operator=(nlohmann::json value);
+    ~ErrorUserInfo();
+
+    const nlohmann::json& json() const;
+    nlohmann::json& json();
+    operator const nlohmann::json&() const { return json(); }
+    const nlohmann::json* operator->() const { return &json(); }
+    nlohmann::json* operator->() { return &json(); }
+    const nlohmann::json& operator*() const { return json(); }
+    nlohmann::json& operator*() { return json(); }
+    // The member `key`: the mutable one adds a missing member (null), the const one reads it as null.
+    nlohmann::json& operator[](std::string_view key);
+    const nlohmann::json& operator[](std::string_view key) const;
+
+private:
+    std::unique_ptr<nlohmann::json> value_;  // null while empty
+};
 
 struct Error {
     std::string domain;
     long code = 0;
     std::string description;
-    nlohmann::json userInfo = nlohmann::json::object();
+    ErrorUserInfo userInfo;
 
     // The URL-loading domain and its cancellation code: a cancelled request ends with it, and it
     // never reaches a caller's completion.
@@ -22,7 +52,7 @@ struct Error {
     static constexpr long kCancelledCode = -999;
 
     static Error make(std::string domain, long code, std::string description) {
-        return Error{std::move(domain), code, std::move(description), nlohmann::json::object()};
+        return Error{std::move(domain), code, std::move(description), {}};
     }
     static Error cancelled() { return make(kURLDomain, kCancelledCode, "cancelled"); }
 

@@ -10,6 +10,8 @@
 #include <iterator>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/foundation/clock.h"
 #include "platform/foundation/digest.h"
 #include "platform/foundation/paths.h"

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/net/url_error.h"
 
 namespace kelvra::net {
@@ -150,8 +152,8 @@ void Reachability::noteTransferSucceeded(std::string_view url) {
 void Reachability::noteTransferFailed(const Error& error) {
     if (!errorMeansOffline(error)) return;
     if (error.code == kURLErrorCannotFindHost) {
-        const auto failing = error.userInfo.find("NSErrorFailingURLStringKey");
-        const std::string host = failing != error.userInfo.end() && failing->is_string()
+        const auto failing = error.userInfo->find("NSErrorFailingURLStringKey");
+        const std::string host = failing != error.userInfo->end() && failing->is_string()
                                      ? std::string(hostOfURL(failing->get_ref<const std::string&>()))
                                      : std::string();
         std::lock_guard lock(mutex_);

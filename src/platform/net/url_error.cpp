@@ -1,5 +1,7 @@
 #include "platform/net/url_error.h"
 
+#include <nlohmann/json.hpp>
+
 namespace kelvra::net {
 
 namespace {

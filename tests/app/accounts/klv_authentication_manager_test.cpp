@@ -81,7 +81,7 @@ protected:
         return [this](const std::optional<Error>& error) { results.push_back(error); };
     }
     static std::string keyOf(const std::optional<Error>& error) {
-        return error ? error->userInfo.value(Manager::kDescriptionForUserKey, std::string()) : std::string("ok");
+        return error ? error->userInfo->value(Manager::kDescriptionForUserKey, std::string()) : std::string("ok");
     }
 
     testing::TempDir dir{"kelvra-auth"};

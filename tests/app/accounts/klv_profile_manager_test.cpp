@@ -211,7 +211,7 @@ TEST_F(ProfileManagerTest, FailedSyncKeepsTheEditedRecordAndReportsCodeZero) {
     ASSERT_TRUE(result);
     EXPECT_EQ(result->domain, "KLVErrorDomain");
     EXPECT_EQ(result->code, 0);
-    EXPECT_EQ(result->userInfo.value("descriptionForUser", ""), "cant_save_user_name");
+    EXPECT_EQ(result->userInfo->value("descriptionForUser", ""), "cant_save_user_name");
     EXPECT_EQ(auth->user()->firstName, "Edited");
 }
 
@@ -289,7 +289,7 @@ TEST_F(ProfileManagerTest, AvatarOutcomes) {
             ASSERT_TRUE(error) << row.name;
             EXPECT_EQ(error->code, row.code) << row.name;
             if (row.code == 1) {
-                EXPECT_EQ(error->userInfo.value("descriptionForUser", ""), "cant_upload_user_avatar");
+                EXPECT_EQ(error->userInfo->value("descriptionForUser", ""), "cant_upload_user_avatar");
             }
             EXPECT_FALSE(url) << row.name;
         }

@@ -35,14 +35,7 @@ void scriptNextAccountCall(const Json& body) {
 
 // The requests of one RPC method the backend received, oldest first.
 std::vector<Json> requestsOf(const std::string& method) {
-    std::vector<Json> found;
-    auto result = debugClient().Get("/_devbackend/requests");
-    if (!result) return found;
-    const auto journal = Json::parse(result->body);
-    for (const auto& request : journal["requests"]) {
-        if (request["params"].value("method", "") == method) found.push_back(request);
-    }
-    return found;
+    return DevBackendEnvironment::backend().receivedRequests({}, method);
 }
 
 // The application's backend, except that the spot synchronisation after a log-in is only counted:
@@ -74,7 +67,7 @@ public:
 class AccountsNetTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        debugClient().Delete("/_devbackend/requests");
+        DevBackendEnvironment::backend().clearReceivedRequests();
         NotificationCenter::defaultCenter().addObserver(this, "", [this](const Notification& n) {
             if (n.name == Manager::kAuthStateChangedNotification) posted.push_back("state " + std::to_string(manager->state()));
             if (n.name == Manager::kAuthStateCreateUserNotification) posted.push_back("create user");
@@ -101,7 +94,7 @@ protected:
         EXPECT_TRUE(RunLoop::runUntil([&] { return results.size() > count; }, 10));
         if (results.size() <= count) return "(none)";
         const auto& error = results.back();
-        return error ? error->userInfo.value(Manager::kDescriptionForUserKey, error->description) : "ok";
+        return error ? error->userInfo->value(Manager::kDescriptionForUserKey, error->description) : "ok";
     }
 
     TempDir dir{"kelvra-accounts-net"};
@@ -198,7 +191,7 @@ TEST_F(AccountsNetTest, LogoutSendsAnEmptyFavouritesListUnderTheInstallation) {
     const auto installation = manager->installationID();
     manager->signInWithEmail("rider@kelvra.example", "secret", collect());
     ASSERT_EQ(awaitResult(), "ok");
-    debugClient().Delete("/_devbackend/requests");
+    DevBackendEnvironment::backend().clearReceivedRequests();
     posted.clear();
 
     manager->logout();

@@ -47,20 +47,10 @@ httplib::Client client() {
 DevBackendProcess& backend() { return *gBackend; }
 
 std::vector<nlohmann::json> receivedRequests(const std::string& path, const std::string& method) {
-    auto result = client().Get("/_devbackend/requests");
-    std::vector<nlohmann::json> found;
-    if (!result) return found;
-    const auto body = nlohmann::json::parse(result->body, nullptr, false);
-    if (!body.is_object() || !body.contains("requests")) return found;
-    for (const auto& r : body["requests"]) {
-        if (!path.empty() && r.value("path", "") != path) continue;
-        if (!method.empty() && r["params"].value("method", "") != method) continue;
-        found.push_back(r);
-    }
-    return found;
+    return backend().receivedRequests(path, method);
 }
 
-void clearReceivedRequests() { client().Delete("/_devbackend/requests"); }
+void clearReceivedRequests() { backend().clearReceivedRequests(); }
 
 nlohmann::json getJson(const std::string& path) {
     auto result = client().Get(path);

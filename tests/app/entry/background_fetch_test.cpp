@@ -36,7 +36,7 @@ TEST(BackgroundFetch, ReportsOnceAfterTheLastRefreshWithTheFirstFailure) {
     ASSERT_TRUE(spotsDone && widgetFailed);
     EXPECT_EQ(calls, 0);
 
-    std::thread a([&] { widgetFailed(Error{"test", 1, "offline", nlohmann::json::object()}); });
+    std::thread a([&] { widgetFailed(Error::make("test", 1, "offline")); });
     a.join();
     EXPECT_EQ(calls, 0) << "one refresh still runs";
     std::thread b([&] { spotsDone(std::nullopt); });

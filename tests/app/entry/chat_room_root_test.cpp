@@ -16,8 +16,8 @@
 #include "app/ui_foundation/screens/web_view_view_controller.h"
 #include "app/ui_foundation/ztm_view_controller.h"
 #include "platform/foundation/notification_center.h"
-#include "platform/foundation/run_loop.h"
 #include "platform/ui/window.h"
+#include "pump.h"
 #include "virtual_clock.h"
 
 namespace kelvra {
@@ -33,11 +33,7 @@ protected:
     }
     void TearDown() override { window->setRootViewController(nullptr); }
     void settle() {
-        for (int i = 0; i < 20; ++i) {
-            clock.advance(0.05);
-            while (RunLoop::runPending() > 0) {
-            }
-        }
+        advanceAndPump(clock);
     }
 
     testing::ScopedVirtualClock clock;

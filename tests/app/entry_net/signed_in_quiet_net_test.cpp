@@ -3,8 +3,6 @@
 // its triggers allow and the avatar no more than its retry time allows.
 #include <gtest/gtest.h>
 
-#include <httplib.h>
-
 #include <map>
 #include <nlohmann/json.hpp>
 
@@ -28,21 +26,12 @@ namespace {
 
 using RequestCounts = std::map<std::string, int>;
 
-httplib::Client journalClient() {
-    const auto& backend = testing::DevBackendEnvironment::backend();
-    return httplib::Client(backend.host(), backend.port());
-}
-
-void clearRequestJournal() { (void)journalClient().Delete("/_devbackend/requests"); }
+void clearRequestJournal() { testing::DevBackendEnvironment::backend().clearReceivedRequests(); }
 
 // Requests by RPC method, or by path for everything else.
 RequestCounts journalCounts() {
     RequestCounts counts;
-    auto reply = journalClient().Get("/_devbackend/requests");
-    if (!reply) return counts;
-    const auto journal = nlohmann::json::parse(reply->body, nullptr, false);
-    if (!journal.is_object()) return counts;
-    for (const auto& request : journal.value("requests", nlohmann::json::array())) {
+    for (const auto& request : testing::DevBackendEnvironment::backend().receivedRequests()) {
         const auto params = request.value("params", nlohmann::json::object());
         const std::string method = params.is_object() ? params.value("method", "") : "";
         ++counts[method.empty() ? request.value("path", "") : method];

@@ -37,10 +37,7 @@ protected:
         settle();
     }
     void settle() {
-        for (int i = 0; i < 20; ++i) {
-            clock.advance(0.05);
-            pump();
-        }
+        advanceAndPump(clock);
         window->layoutIfNeeded();
     }
     testing::ScopedVirtualClock clock;

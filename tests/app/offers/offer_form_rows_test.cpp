@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "app/offers/klv_form_rows.h"
 #include "app/offers/klv_special_offer.h"
 #include "platform/foundation/localized_strings.h"

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <nlohmann/json.hpp>
 
@@ -18,21 +17,9 @@ using testing::DevBackendEnvironment;
 
 [[maybe_unused]] auto* const kBackend = ::testing::AddGlobalTestEnvironment(new DevBackendEnvironment);
 
-httplib::Client debugClient() {
-    auto& backend = DevBackendEnvironment::backend();
-    return httplib::Client(backend.host(), backend.port());
-}
-
 // The journal entries (params, headers, body) of one RPC method, oldest first.
 std::vector<Json> requestsOf(const std::string& method) {
-    std::vector<Json> found;
-    auto result = debugClient().Get("/_devbackend/requests");
-    if (!result) return found;
-    const auto journal = Json::parse(result->body);
-    for (const auto& request : journal["requests"]) {
-        if (request["params"].value("method", "") == method) found.push_back(request);
-    }
-    return found;
+    return DevBackendEnvironment::backend().receivedRequests({}, method);
 }
 
 // An uploader that fails at once, from a background thread as the real one reports.
@@ -53,7 +40,7 @@ public:
 class KbkPostsServiceNetTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        debugClient().Delete("/_devbackend/requests");
+        DevBackendEnvironment::backend().clearReceivedRequests();
         KwsRequestInjectKelvraParams::setSharedGetUserId([] { return std::string("77"); });
     }
     void TearDown() override { KwsRequestInjectKelvraParams::setSharedGetUserId(nullptr); }

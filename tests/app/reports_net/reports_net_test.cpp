@@ -4,7 +4,6 @@
 // a retry; the pager pages through a spot's 45 reports, exactly 20, or none.
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -75,16 +74,9 @@ KLVSpotViewModel spotAt(std::size_t index) {
 
 // The JSON bodies of the backend's "forecastConstructor" requests, oldest first.
 std::vector<nlohmann::json> forecastBodies() {
-    const auto& backend = testing::DevBackendEnvironment::backend();
-    httplib::Client client(backend.host(), backend.port());
     std::vector<nlohmann::json> bodies;
-    const auto reply = client.Get("/_devbackend/requests");
-    if (!reply) return bodies;
-    const auto journal = nlohmann::json::parse(reply->body, nullptr, false);
-    if (!journal.is_object() || !journal.contains("requests")) return bodies;
-    for (const auto& request : journal["requests"])
-        if (request["params"].value("method", "") == "forecastConstructor")
-            bodies.push_back(nlohmann::json::parse(request.value("body", ""), nullptr, false));
+    for (const auto& request : testing::DevBackendEnvironment::backend().receivedRequests({}, "forecastConstructor"))
+        bodies.push_back(nlohmann::json::parse(request.value("body", ""), nullptr, false));
     return bodies;
 }
 

@@ -1,7 +1,7 @@
 // Headless pictures of the home screen in the side-menu container, closed and with the menu open.
 #include "host/catalogue/home_page.h"
-#include "platform/foundation/run_loop.h"
 #include "platform/ui/window.h"
+#include "pump.h"
 #include "screens.h"
 #include "virtual_clock.h"
 
@@ -13,11 +13,7 @@ namespace {
 TEST(HomeScreens, ClosedAndWithTheMenuOpen) {
     testing::ScopedVirtualClock clock;
     const auto settle = [&](Window& w) {
-        for (int i = 0; i < 20; ++i) {
-            clock.advance(0.05);
-            while (RunLoop::runPending() > 0) {
-            }
-        }
+        advanceAndPump(clock);
         w.layoutIfNeeded();
     };
     auto window = View::create<Window>(Rect(0, 0, 375, 812));

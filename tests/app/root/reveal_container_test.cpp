@@ -94,10 +94,7 @@ protected:
         settle();
     }
     void settle() {
-        for (int i = 0; i < 20; ++i) {
-            clock.advance(0.05);
-            pump();
-        }
+        advanceAndPump(clock);
         window->layoutIfNeeded();
     }
     void drag(Point from, Point to) {
@@ -207,10 +204,7 @@ TEST(RevealEvents, AnEventWithoutItsScreenOpensNothing) {
     center.post(kEventShouldOpenMap);
     center.post(kEventShouldOpenWeb,
                 std::make_shared<KLVPushOpenWebContext>(KLVPushOpenWebContext{"https://example.org", "Guide"}));
-    for (int i = 0; i < 10; ++i) {
-        clock.advance(0.05);
-        pump();
-    }
+    advanceAndPump(clock, 10);
     EXPECT_EQ(nav->viewControllers().size(), 1u);
     EXPECT_FALSE(reveal->presentedViewController());
 }

@@ -3,8 +3,8 @@
 #include "app/side_menu/klv_menu_view_controller.h"
 #include "app/styles/app_theme.h"
 #include "host/catalogue/side_menu_page.h"
-#include "platform/foundation/run_loop.h"
 #include "platform/ui/window.h"
+#include "pump.h"
 #include "screens.h"
 #include "virtual_clock.h"
 
@@ -17,11 +17,7 @@ class MenuScreens : public ::testing::Test {
 protected:
     void TearDown() override { KLVAppTheme::setLightColorThemeEnabled(false); }
     void settle() {
-        for (int i = 0; i < 20; ++i) {
-            clock.advance(0.05);
-            while (RunLoop::runPending() > 0) {
-            }
-        }
+        advanceAndPump(clock);
         window->layoutIfNeeded();
     }
     testing::ScopedVirtualClock clock;

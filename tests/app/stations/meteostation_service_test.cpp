@@ -2,7 +2,6 @@
 // latest series and match rates, cached on disk for 600 s, all or nothing.
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <cstdint>
 #include <map>
@@ -51,18 +50,7 @@ protected:
     void TearDown() override { KlvOnlineMapForecastConstants::setSharedKelvraUrl(nullptr); }
 
     // The requests of one RPC method so far, in arrival order, with their parameters and body.
-    std::vector<json> requests(const std::string& method) const {
-        httplib::Client client(backend.host(), backend.port());
-        std::vector<json> found;
-        auto result = client.Get("/_devbackend/requests");
-        if (!result) return found;
-        const json journal = json::parse(result->body, nullptr, false);
-        if (!journal.is_object() || !journal.contains("requests")) return found;
-        for (const auto& request : journal["requests"]) {
-            if (request["params"].value("method", "") == method) found.push_back(request);
-        }
-        return found;
-    }
+    std::vector<json> requests(const std::string& method) const { return backend.receivedRequests({}, method); }
     std::size_t multiRequests() const { return requests("latestDataForMeteostations").size(); }
 
     Pack loadPack(const std::vector<std::string>& ids, bool loadRates, bool canUseCache) {

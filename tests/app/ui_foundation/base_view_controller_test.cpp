@@ -31,10 +31,7 @@ protected:
         settle();
     }
     void settle() {
-        for (int i = 0; i < 20; ++i) {
-            clock.advance(0.05);
-            pump();
-        }
+        advanceAndPump(clock);
         window->layoutIfNeeded();
     }
     static bool hasClose(KLVBaseViewController& s) {

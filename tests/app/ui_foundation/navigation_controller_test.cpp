@@ -43,10 +43,7 @@ protected:
     }
     void TearDown() override { YQNavigationController::setHideAllTipsHandler({}); }
     void settle() {
-        for (int i = 0; i < 20; ++i) {
-            clock.advance(0.05);
-            pump();
-        }
+        advanceAndPump(clock);
         window->layoutIfNeeded();
     }
     testing::ScopedVirtualClock clock;

@@ -1,10 +1,10 @@
 // The map screens' base: the title label sized to its text with a height of at least 40 and reused,
 // the opaque solid bar of type 3, the class-wide content identifier empty by default.
 #include "app/ui_foundation/ztm_view_controller.h"
-#include "platform/foundation/run_loop.h"
 #include "platform/services/crash_reporter.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/window.h"
+#include "pump.h"
 #include "virtual_clock.h"
 #include "platform/ui/navigation_controller.h"
 
@@ -48,11 +48,7 @@ TEST(ZTMViewController, EveryHookLeavesABreadcrumbAndThePopGestureIsOff) {
     auto reporter = std::make_shared<RecordingCrashReporter>();
     CrashReporter::install(reporter);
     auto settle = [&] {
-        for (int i = 0; i < 20; ++i) {
-            clock.advance(0.05);
-            while (RunLoop::runPending() > 0) {
-            }
-        }
+        advanceAndPump(clock);
     };
     auto window = View::create<Window>(Rect(0, 0, 375, 812));
     auto root = std::make_shared<ViewController>();

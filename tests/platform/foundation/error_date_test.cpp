@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/foundation/clock.h"
 #include "platform/foundation/date.h"
 #include "platform/foundation/error.h"
@@ -18,6 +20,29 @@ TEST(Result, HoldsValueOrError) {
     EXPECT_EQ(bad.error().code, 7);
     EXPECT_TRUE(Error::cancelled().isCancelled());
     EXPECT_FALSE(Error::make("Other", -999, "").isCancelled());
+}
+
+// The details read as an empty object until written, and a copy owns its own.
+TEST(Error, UserInfoIsAnObjectCopiedByValue) {
+    const Error plain = Error::make("D", 1, "broken");
+    EXPECT_TRUE(plain.userInfo->is_object());
+    EXPECT_EQ(plain.userInfo->value("detail", "none"), "none");
+    EXPECT_TRUE(plain.userInfo["missing"].is_null());
+
+    Error original = plain;
+    original.userInfo["detail"] = "first";
+    Error copy = original;
+    copy.userInfo["detail"] = "second";
+    EXPECT_EQ(original.userInfo["detail"], "first");
+    EXPECT_EQ(copy.userInfo["detail"], "second");
+    EXPECT_TRUE(plain.userInfo->empty());
+
+    copy = original;
+    EXPECT_EQ(copy.userInfo->dump(), R"({"detail":"first"})");
+    Error moved = std::move(copy);
+    EXPECT_EQ(moved.userInfo["detail"], "first");
+    moved.userInfo = {{"a", 1}};
+    EXPECT_EQ(moved.userInfo->dump(), R"({"a":1})");
 }
 
 TEST(Date, PrintsUtcWithMilliseconds) {

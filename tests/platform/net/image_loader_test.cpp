@@ -5,6 +5,8 @@
 #include <atomic>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "loopback_server.h"
 #include "net_test_support.h"
 #include "platform/foundation/run_loop.h"

@@ -62,7 +62,7 @@ bool matchesEmailExpression(const std::string& email) {
 }
 
 std::string descriptionKeyOf(const Error& error) {
-    const auto* value = error.userInfo.is_object() && error.userInfo.contains(KLVAuthenticationManager::kDescriptionForUserKey)
+    const auto* value = error.userInfo->is_object() && error.userInfo->contains(KLVAuthenticationManager::kDescriptionForUserKey)
                             ? &error.userInfo[KLVAuthenticationManager::kDescriptionForUserKey]
                             : nullptr;
     return value && value->is_string() ? value->get<std::string>() : std::string();

@@ -171,7 +171,7 @@ void KlvActionSheetView::didPressOnButtonWithSender(KlvActionSheetButton& sender
 
 void KlvCardActionSheetRouter::presentActionSheet(const std::vector<KlvActionSheetActionPtr>& actions,
                                                   KlvActionSheetCompletion completion) {
-    auto presenter = viewController_.lock();
+    auto presenter = viewController();
     if (!presenter) return;
     auto card = KlvCardViewController::create();
     auto sheet = KlvActionSheetView::create(actions, KlvActionSheetViewStyle::defaultStyle());
@@ -187,7 +187,7 @@ void KlvCardActionSheetRouter::presentActionSheet(const std::vector<KlvActionShe
 
 void KlvActionSheetRouterUIKit::presentActionSheet(const std::vector<KlvActionSheetActionPtr>& actions,
                                                    KlvActionSheetCompletion completion) {
-    auto presenter = viewController_.lock();
+    auto presenter = viewController();
     if (!presenter) return;
     auto shared = std::make_shared<KlvActionSheetCompletion>(std::move(completion));
     std::vector<std::shared_ptr<AlertAction>> alertActions;

@@ -139,41 +139,39 @@ public:
                                     KlvActionSheetCompletion completion) = 0;
 };
 
-// Shows the actions on a card screen.
-class KlvCardActionSheetRouter : public KlvActionSheetRouter {
+// Shows the actions over a screen. The screen is held weakly: it belongs to the module that owns
+// this router, so a strong hold would keep the module alive through its own router.
+class KlvScreenActionSheetRouter : public KlvActionSheetRouter {
 public:
-    // The screen is held weakly: it belongs to the module that owns this router, so a strong hold
-    // would keep the module alive through its own router.
-    explicit KlvCardActionSheetRouter(std::weak_ptr<ViewController> viewController = {})
+    explicit KlvScreenActionSheetRouter(std::weak_ptr<ViewController> viewController = {})
         : viewController_(std::move(viewController)) {}
 
     std::shared_ptr<ViewController> viewController() const { return viewController_.lock(); }
     void setViewController(std::weak_ptr<ViewController> controller) { viewController_ = std::move(controller); }
-
-    // A card with the actions' view; a tapped row dismisses the card, animated, and calls the
-    // completion at once. Nothing happens when the screen is gone.
-    void presentActionSheet(const std::vector<KlvActionSheetActionPtr>& actions,
-                            KlvActionSheetCompletion completion) override;
 
 private:
     std::weak_ptr<ViewController> viewController_;
 };
 
+// Shows the actions on a card screen.
+class KlvCardActionSheetRouter : public KlvScreenActionSheetRouter {
+public:
+    using KlvScreenActionSheetRouter::KlvScreenActionSheetRouter;
+
+    // A card with the actions' view; a tapped row dismisses the card, animated, and calls the
+    // completion at once. Nothing happens when the screen is gone.
+    void presentActionSheet(const std::vector<KlvActionSheetActionPtr>& actions,
+                            KlvActionSheetCompletion completion) override;
+};
+
 // Shows the actions, by title, through the platform's alert controller: an action sheet on phones,
 // an alert on tablets, with a cancel action that calls nothing.
-class KlvActionSheetRouterUIKit : public KlvActionSheetRouter {
+class KlvActionSheetRouterUIKit : public KlvScreenActionSheetRouter {
 public:
-    explicit KlvActionSheetRouterUIKit(std::weak_ptr<ViewController> viewController = {})
-        : viewController_(std::move(viewController)) {}
-
-    std::shared_ptr<ViewController> viewController() const { return viewController_.lock(); }
-    void setViewController(std::weak_ptr<ViewController> controller) { viewController_ = std::move(controller); }
+    using KlvScreenActionSheetRouter::KlvScreenActionSheetRouter;
 
     void presentActionSheet(const std::vector<KlvActionSheetActionPtr>& actions,
                             KlvActionSheetCompletion completion) override;
-
-private:
-    std::weak_ptr<ViewController> viewController_;
 };
 
 }  // namespace kelvra

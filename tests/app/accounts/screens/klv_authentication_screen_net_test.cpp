@@ -145,7 +145,7 @@ TEST_F(AuthenticationScreenTest, CredentialCheck) {
                                              {"ann@example.com trailing", "x", "not_valid_email"},
                                              {"a.b+c@sub.example.org", "secret", ""}}) {
         const auto error = Screen_::p_verifyCredentialsWithEmail(row.email, row.password);
-        EXPECT_EQ(error ? error->userInfo.value("descriptionForUser", "") : "", row.error) << row.email;
+        EXPECT_EQ(error ? error->userInfo->value("descriptionForUser", "") : "", row.error) << row.email;
         if (error) {
             EXPECT_EQ(error->code, 1);
         }

@@ -48,7 +48,7 @@ protected:
     void SetUp() override {
         control.set_read_timeout(10, 0);
         control.Delete("/_devbackend/chat");
-        control.Delete("/_devbackend/requests");
+        gBackend->clearReceivedRequests();
         auth->addTarget(notices);
     }
 
@@ -71,10 +71,7 @@ protected:
 
     std::vector<json> received(const std::string& pathPart) {
         std::vector<json> found;
-        auto r = control.Get("/_devbackend/requests");
-        if (!r) return found;
-        const auto journal = json::parse(r->body, nullptr, false);
-        for (const auto& request : journal.value("requests", json::array()))
+        for (const auto& request : gBackend->receivedRequests())
             if (request["path"].get<std::string>().find(pathPart) != std::string::npos) found.push_back(request);
         return found;
     }

@@ -11,9 +11,9 @@
 #include "app/analytics/klv_event_logger_new.h"
 #include "app/chat/klv_chat_room_wireframe.h"
 #include "app/core/klv_screen_routes.h"
-#include "platform/foundation/run_loop.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/window.h"
+#include "pump.h"
 #include "virtual_clock.h"
 
 namespace kelvra {
@@ -36,11 +36,7 @@ protected:
         KLVScreenRoutes::setSpotOpener(nullptr);
     }
     void settle() {
-        for (int i = 0; i < 20; ++i) {
-            clock.advance(0.05);
-            while (RunLoop::runPending() > 0) {
-            }
-        }
+        advanceAndPump(clock);
     }
 
     testing::ScopedVirtualClock clock;

@@ -18,9 +18,9 @@
 #include "app/spot_info/klv_spot_info_assemblies.h"
 #include "app/ui_foundation/navigation_controller.h"
 #include "platform/foundation/user_defaults.h"
-#include "platform/foundation/run_loop.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/window.h"
+#include "pump.h"
 #include "temp_dir.h"
 #include "virtual_clock.h"
 
@@ -53,11 +53,7 @@ protected:
     void TearDown() override { settle(); }
     // Lets every animated transition end.
     void settle() {
-        for (int i = 0; i < 20; ++i) {
-            clock.advance(0.05);
-            while (RunLoop::runPending() > 0) {
-            }
-        }
+        advanceAndPump(clock);
     }
 
     std::shared_ptr<ViewController> pushed() const { return navigation->viewControllers().back(); }

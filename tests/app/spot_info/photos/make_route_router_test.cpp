@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "app/spot_info/klv_make_route_router.h"
 #include "platform/foundation/localized_strings.h"
 #include "platform/ui/alert_controller.h"
@@ -29,10 +31,7 @@ protected:
         LocalizedStrings::install(nullptr);
     }
     void settle() {
-        for (int i = 0; i < 20; ++i) {
-            clock.advance(0.05);
-            pump();
-        }
+        advanceAndPump(clock);
     }
 
     // The system's rule for web addresses; `yandexInstalled` adds the navigator's own scheme.

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "app/styles/app_theme.h"
 #include "app/table/charts/klv_forecast_charts_builder.h"
 #include "platform/foundation/localized_strings.h"

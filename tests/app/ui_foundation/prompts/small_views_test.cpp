@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "app/ui_foundation/small_views/container_buttons.h"
 #include "app/ui_foundation/small_views/klv_byte_count_formatter.h"
 #include "app/ui_foundation/small_views/klv_round_progress_view.h"

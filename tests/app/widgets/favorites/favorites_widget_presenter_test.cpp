@@ -189,10 +189,7 @@ TEST_F(FavoritesWidgetPresenterTest, LongPressMenuIsASheetOnAPhoneAndAnAlertOnAT
     interactor->setQuery(KLVSpotsWidgetFavQuery::favoriteQueryWithSearchType(0));
     pump();
     const auto settle = [this] {
-        for (int i = 0; i < 20; ++i) {
-            clock.advance(0.05);
-            pump();
-        }
+        advanceAndPump(clock);
     };
     presenter->p_onLongPressOnSpotWithID("1");
     settle();
@@ -217,10 +214,7 @@ TEST_F(FavoritesWidgetPresenterTest, ALongPressOnAStationRowPinsTheStation) {
     auto presenter = makePresenter();
     interactor->setQuery(KLVSpotsWidgetFavQuery::favoriteQueryWithSearchType(0));
     const auto settle = [this] {
-        for (int i = 0; i < 20; ++i) {
-            clock.advance(0.05);
-            pump();
-        }
+        advanceAndPump(clock);
     };
     settle();
     KLVBaseViewModelPtr stationRow;

@@ -49,10 +49,7 @@ protected:
     // Transitions still running would hold up those of the next test.
     void TearDown() override { settle(); }
     void settle() {
-        for (int i = 0; i < 20; ++i) {
-            clock.advance(0.05);
-            pump();
-        }
+        advanceAndPump(clock);
         window->layoutIfNeeded();
     }
 

@@ -1,5 +1,7 @@
 #include "app/form/cells/components/klv_form_components.h"
 
+#include <nlohmann/json.hpp>
+
 #include "app/analytics/klv_log.h"
 #include "app/form/cells/components/klv_info_banner_view_model.h"
 #include "platform/foundation/localized_strings.h"
@@ -8,7 +10,7 @@
 namespace kelvra {
 
 std::string KLVFormUserTextForError(const Error& error) {
-    if (const auto key = error.userInfo.find("descriptionForUser"); key != error.userInfo.end() && key->is_string())
+    if (const auto key = error.userInfo->find("descriptionForUser"); key != error.userInfo->end() && key->is_string())
         return localizedString(key->get<std::string>());
     // The JSON library's own text quotes bytes of the reply: it goes to the log, not on screen.
     if (error.domain == "kelvra.json") {

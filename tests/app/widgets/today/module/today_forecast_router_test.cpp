@@ -40,10 +40,7 @@ protected:
     }
     void TearDown() override { settle(); }
     void settle() {
-        for (int i = 0; i < 20; ++i) {
-            clock.advance(0.05);
-            pump();
-        }
+        advanceAndPump(clock);
     }
 
     testing::ScopedVirtualClock clock;
