@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/foundation/clock.h"
 #include "platform/foundation/paths.h"
 #include "platform/foundation/timer.h"
@@ -297,8 +299,9 @@ void URLTileLayer::startLoad(const std::shared_ptr<TileLoad>& load) {
         if (!load || load->isCancelled()) return;
         if (!bytes) {
             // The server saying it has no such tile is an answer; anything else is tried again.
-            const auto status = bytes.error().userInfo.find("statusCode");
-            const bool none = status != bytes.error().userInfo.end() && status->is_number_integer() &&
+            const nlohmann::json& info = *bytes.error().userInfo;
+            const auto status = info.find("statusCode");
+            const bool none = status != info.end() && status->is_number_integer() &&
                               (status->get<long>() == 404 || status->get<long>() == 204);
             load->finish(none ? TileResult::noTile() : TileResult::unavailable());
             return;
