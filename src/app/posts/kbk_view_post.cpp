@@ -9,6 +9,7 @@
 #include "app/form/cells/components/klv_throbber_cell.h"
 #include "app/form/cells/labels_buttons/klv_detailed_label_cell.h"
 #include "app/form/cells/text/klv_text_cells.h"
+#include "app/posts/components/kbk_community_cells.h"
 #include "app/posts/components/kbk_community_styles.h"
 #include "app/posts/kbk_posts_routes.h"
 #include "app/posts/service/kbk_posts_service.h"

@@ -7,6 +7,7 @@
 #include "app/analytics/klv_both_loggers.h"
 #include "app/analytics/klv_event_logger.h"
 #include "app/core/klv_run_on_main_thread.h"
+#include "app/data/klv_web_request.h"
 #include "app/reports/klv_view_report_assembly.h"
 #include "app/reports/model/klv_weather_report_service.h"
 #include "app/ui_foundation/navigation_controller.h"

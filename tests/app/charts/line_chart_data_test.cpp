@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "app/charts/line_chart_limits.h"
 #include "app/styles/app_theme.h"
 #include "app/styles/line_chart_cell_style.h"

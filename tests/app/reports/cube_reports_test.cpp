@@ -11,6 +11,7 @@
 #include "app/analytics/klv_analytics.h"
 #include "app/analytics/klv_event_logger.h"
 #include "app/analytics/klv_event_logger_new.h"
+#include "app/data/klv_web_request.h"
 #include "app/reports/klv_cube_reports_module.h"
 #include "app/reports/klv_view_report_assembly.h"
 #include "app/reports/model/klv_weather_report_service.h"
