@@ -9,6 +9,7 @@
 
 #include "screens.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>

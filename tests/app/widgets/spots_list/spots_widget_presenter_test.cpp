@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/form/cells/components/klv_info_banner_view_model.h"
 #include "app/form/cells/labels_buttons/klv_button_cell.h"
 #include "app/root/klv_app_link.h"
 #include "app/widgets/spots_list/klv_spots_widget_presenter.h"
