@@ -18,6 +18,8 @@ namespace {
 
 // Beyond this distance outside the tile a point takes no part in the drawing.
 constexpr double kOutsideMargin = 250;
+// Room kept between the table's legend and a label moved clear of it.
+constexpr double kLegendClearance = 4;
 
 struct TideColors {
     Color risingFill;
@@ -82,6 +84,8 @@ void KLVTideTileView::drawRect(const Rect&) {
 
 void KLVTideTileView::drawInContext(GraphicsContext& context) {
     drawnLabels_.clear();
+    placedLabels_.clear();
+    captionFlagOfLastPass_ = shouldShowMSLDescription;
     // A tile that spans no time has no horizontal scale.
     if (!tideValues_ || endTimestamp == startTimestamp) return;
     drawFillsAndLabels(context);
@@ -231,9 +235,32 @@ bool KLVTideTileView::drawInfoBoxAtX(GraphicsContext& context, double x, double 
     const Rect hostRect(f.origin.x + left, f.origin.y + y, size.width, size.height);
     if (!strip || !strip->isRectGoodForDrawText(hostRect)) return false;
     strip->markRectAsUsed(hostRect);
-    context.drawText(text, Point(left, y));
-    drawnLabels_.push_back({string, Rect(left, y, size.width, size.height), fontSize});
+    // The bookkeeping above keeps the label's own place, wherever the legend moves it.
+    const PlacedLabel placed{x, left, size.width};
+    placedLabels_.push_back(placed);
+    const auto shownLeft = leftClearOfLegend(placed, strip->legendEdge());
+    if (!shownLeft) return false;
+    context.drawText(text, Point(*shownLeft, y));
+    drawnLabels_.push_back({string, Rect(*shownLeft, y, size.width, size.height), fontSize});
     return true;
+}
+
+std::optional<double> KLVTideTileView::leftClearOfLegend(const PlacedLabel& label, double edge) const {
+    const double edgeInTile = edge - frame().origin.x;
+    const double clear = edgeInTile + kLegendClearance;
+    if (label.left >= clear) return label.left;
+    if (label.x < edgeInTile) return std::nullopt;
+    return clear;
+}
+
+void KLVTideTileView::legendEdgeDidMove(double before, double after) {
+    for (const auto& label : placedLabels_) {
+        if (leftClearOfLegend(label, before) == leftClearOfLegend(label, after)) continue;
+        // Drawing again must not move the captions to other low waters.
+        shouldShowMSLDescription = captionFlagOfLastPass_;
+        setNeedsDisplay();
+        return;
+    }
 }
 
 // --- Strip -----------------------------------------------------------------------------------
@@ -285,5 +312,12 @@ bool KLVTideView::isRectGoodForDrawText(const Rect& rect) const {
 }
 
 void KLVTideView::markRectAsUsed(const Rect& rect) { usedTextRects.push_back(rounded(rect)); }
+
+void KLVTideView::setLegendEdge(double x) {
+    if (x == legendEdge_) return;
+    const double before = legendEdge_;
+    legendEdge_ = x;
+    for (const auto& tile : tileViews) tile->legendEdgeDidMove(before, x);
+}
 
 }  // namespace kelvra

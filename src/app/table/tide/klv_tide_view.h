@@ -7,10 +7,16 @@
 // so far, in the host view's coordinates, so that labels of neighbouring tiles do not cover each
 // other.
 //
+// The table's legend lies over the left of the visible content. A label that would reach under it
+// moves right to stay clear of it while its high or low water is still in view, and is left out
+// once that point has gone under the legend; only a tile whose labels change so draws again.
+//
 // Main thread only.
 
 #include <cstdint>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,12 +72,24 @@ public:
     void drawInContext(GraphicsContext& context);
     void drawMaxAtX(GraphicsContext& context, double x, double y, const KLVTideValue& value);
     void drawMinAtX(GraphicsContext& context, double x, double y, const KLVTideValue& value);
-    // One label centred on x with its top at y; whether it was drawn.
+    // One label centred on x with its top at y, kept clear of the legend; whether it was drawn.
     bool drawInfoBoxAtX(GraphicsContext& context, double x, double y, const std::string& string, const Color& color,
                         double fontSize);
+    // The strip's legend edge moved from `before` to `after`: the tile draws again when that moves
+    // or hides one of its labels, with the same mean-sea-level captions as before.
+    void legendEdgeDidMove(double before, double after);
     std::string debugName() const override { return "KLVTideTileView"; }
 
 private:
+    // A label that passed the placement rules, before the legend moves it.
+    struct PlacedLabel {
+        double x = 0;     // its high or low water, in the tile
+        double left = 0;  // centred on x
+        double width = 0;
+    };
+    // Where a label's left edge goes with the legend's edge at `edge` (host coordinates); none when
+    // its point lies under the legend.
+    std::optional<double> leftClearOfLegend(const PlacedLabel& label, double edge) const;
     // Horizontal position of a time in the tile; none when the tile spans no time.
     double positionOfTime(double x) const;
     std::string labelText(const KLVTideValue& value) const;
@@ -81,6 +99,9 @@ private:
 
     KLVTideValues tideValues_;
     std::vector<DrawnLabel> drawnLabels_;
+    std::vector<PlacedLabel> placedLabels_;
+    // The caption flag as the last drawing pass began.
+    bool captionFlagOfLastPass_ = true;
 };
 
 class KLVTideView : public View {
@@ -108,9 +129,14 @@ public:
     // intersects a used one, else yes. Rectangles are rounded to whole points first.
     bool isRectGoodForDrawText(const Rect& rect) const;
     void markRectAsUsed(const Rect& rect);
+
+    // The first x of the host view not covered by the table's legend; labels keep right of it.
+    double legendEdge() const { return legendEdge_; }
+    void setLegendEdge(double x);
     std::string debugName() const override { return "KLVTideView"; }
 
 private:
+    double legendEdge_ = -std::numeric_limits<double>::infinity();
     KLVTideValues tideValues_ = std::make_shared<const std::vector<KLVTideValue>>();
 };
 

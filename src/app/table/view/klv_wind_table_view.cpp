@@ -185,6 +185,7 @@ void KLVWindTableView::setTideView(std::shared_ptr<KLVTideView> tideView) {
         tideView_->setFrame(frame);
         tideView_->showTideViewInView(*scrollView_, frame);
     }
+    tideView_->setLegendEdge(scrollView_->contentOffset().x + (isExpanded_ ? legend : leftMargin_));
 }
 
 void KLVWindTableView::setLegendViewModel(std::shared_ptr<KLVWindTableLegendViewModel> legendViewModel) {
@@ -339,6 +340,7 @@ void KLVWindTableView::scrollViewDidScroll() {
     }
 
     postWindTableViewDidScroll(xo + m);
+    if (tideView_) tideView_->setLegendEdge(xo + (isExpanded_ ? wl : m));
     drawVisibleCells();
 
     overlayInsets_.left = std::max(m, std::max(legendViewLeft_ ? legendViewLeft_->frame().maxX() : 0.0, 0.0));

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 #include "platform/foundation/user_defaults.h"
@@ -401,6 +402,52 @@ TEST(KLVWindTableView, DayHeadersFollowTheScroll) {
     const double before = t.dayViews[0]->containerOffsetX();
     t.scrollTo(t.offset() + 100);
     EXPECT_NE(t.dayViews[0]->containerOffsetX(), before);
+}
+
+// The table opens at the current hour, so a high or low water may lie just right of the legend:
+// its label moves clear of the legend while the point is in view, and the captions stay on the
+// same low waters when a tile draws again for it.
+TEST(KLVWindTableView, TideLabelsStayClearOfTheLegendWhileTheTableScrolls) {
+    // 22 three-hour columns; high water at the start, a period of 12 h 25 min: five low waters.
+    TableFixture t(22, 320, nullptr, true);
+    constexpr double start = 1717200000, period = 44712, span = 22 * 10800;
+    std::vector<KLVTideValue> values;
+    for (double s = 0; s <= span; s += 1800)
+        values.push_back({start + s, -0.2 + std::cos(2 * std::numbers::pi * s / period)});
+    auto tide = View::create<KLVTideView>(Rect(0, 0, 500, 40));
+    tide->setTideValues(std::move(values));
+    tide->minTideValue = -1.2;
+    tide->maxTideValue = 0.8;
+    tide->startTimestamp = static_cast<std::int64_t>(start);
+    tide->endTimestamp = static_cast<std::int64_t>(start + span);
+    t.view->setTideView(tide);
+    ASSERT_EQ(tide->tileViews.size(), 1u);
+    const auto& tile = *tide->tileViews.front();
+    const Rect strip = tile.frame();
+
+    for (double shift = 0; shift <= 200; shift += 5) {
+        t.scrollTo(t.legendWidth() - t.margin() + shift);
+        renderViewToImage(*t.window, 1);
+        const double edge = t.offset() + t.margin();
+        const auto labelAt = [&](double x, double fontSize) {
+            for (const auto& label : tile.drawnLabels()) {
+                const Rect r = label.rect.offsetBy(strip.minX(), 0);
+                if (label.fontSize == fontSize && r.minX() - 5 <= x && x <= r.maxX()) return true;
+            }
+            return false;
+        };
+        for (const auto& label : tile.drawnLabels())
+            EXPECT_GE(strip.minX() + label.rect.minX(), edge) << label.text << " at shift " << shift;
+        // The k-th turning point after the start: lows at odd k, the first, third and fifth captioned.
+        for (int k = 1; k * period / 2 < span; ++k) {
+            const double x = strip.minX() + k * period / 2 / span * strip.width();
+            if (x < edge || x > strip.maxX() - 60) continue;
+            EXPECT_TRUE(labelAt(x, 10)) << "turning point " << k << " at shift " << shift;
+            if (k % 2 == 1) {
+                EXPECT_EQ(labelAt(x, 8), k % 4 == 1) << "caption of low " << k << " at shift " << shift;
+            }
+        }
+    }
 }
 
 TEST(KLVWindTableView, PeriodButtonShowsTheStepAndReportsPresses) {

@@ -1,12 +1,14 @@
 #pragma once
-// A small hand-made table for the table view's tests: columns of a day row, an hour row, a swell
-// row and a 40-point value row, the legend lines that go with them and a delegate that records.
+// A small hand-made table for the table view's tests: columns of a day row, an hour row, (when
+// asked) a tide row, a swell row and a 40-point value row, the legend lines that go with them and
+// a delegate that records.
 
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "app/table/klv_wind_table_day_view.h"
+#include "app/table/klv_wind_table_drawn_row.h"
 #include "app/table/klv_wind_table_wind_rows.h"
 #include "app/table/view/klv_wind_table_view.h"
 #include "platform/foundation/run_loop.h"
@@ -33,7 +35,8 @@ struct PlainRow : KLVWindTableRow {
     double rowHeight() const override { return 40; }
 };
 
-inline std::shared_ptr<KLVWindTableColumn> makeColumn(int index, bool firstInDay) {
+// With `withTide` a tide row follows the hour row.
+inline std::shared_ptr<KLVWindTableColumn> makeColumn(int index, bool firstInDay, bool withTide = false) {
     auto column = View::create<KLVWindTableColumn>(Rect(index * 32.0, 0, 32, 0));
     column->setTag(index);
     column->isFirstColumnInDay = firstInDay;
@@ -47,10 +50,13 @@ inline std::shared_ptr<KLVWindTableColumn> makeColumn(int index, bool firstInDay
     sea->swellSizeScaleMax = 3;
     auto plain = std::make_shared<PlainRow>();
     plain->frame = Rect(0, 0, 32, 40);
-    for (std::shared_ptr<KLVWindTableRow> row : {std::shared_ptr<KLVWindTableRow>(day), std::shared_ptr<KLVWindTableRow>(hour),
-                                                 std::shared_ptr<KLVWindTableRow>(sea), std::shared_ptr<KLVWindTableRow>(plain)}) {
-        column->addRow(row);
+    std::vector<std::shared_ptr<KLVWindTableRow>> rows = {day, hour, sea, plain};
+    if (withTide) {
+        auto tide = std::make_shared<KLVWindTableTideRow>();
+        tide->frame = Rect(0, 0, 32, KLVWindTableTideRow::height());
+        rows.insert(rows.begin() + 2, tide);
     }
+    for (const auto& row : rows) column->addRow(row);
     Rect frame = column->frame();
     frame.size.height = column->rows().back()->frame.maxY();
     column->setFrame(frame);
@@ -75,12 +81,13 @@ inline std::shared_ptr<KLVWindTableLegendViewModel> makeLegend() {
 // A table of `count` three-hour columns (eight a day) in a view 320 x 200 in a window, laid out,
 // on a virtual clock.
 struct TableFixture {
-    explicit TableFixture(int count = 24, double width = 320, const UserDefaults* defaults = nullptr) {
+    explicit TableFixture(int count = 24, double width = 320, const UserDefaults* defaults = nullptr,
+                          bool withTide = false) {
         view = View::create<KLVWindTableView>(Rect(0, 0, width, 200), defaults);
         window->addSubview(view);
         delegate = std::make_shared<RecordingDelegate>();
         view->setDelegate(delegate);
-        for (int i = 0; i < count; ++i) columns.push_back(makeColumn(i, i % 8 == 0));
+        for (int i = 0; i < count; ++i) columns.push_back(makeColumn(i, i % 8 == 0, withTide));
         for (int d = 0; d * 8 < count; ++d) {
             auto day = View::create<KLVWindTableDayView>(Rect(d * 8 * 32.0, 0, 0, 30));
             day->setDate(Date(1717200000 + d * 86400.0), 0);
