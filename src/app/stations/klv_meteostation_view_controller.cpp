@@ -468,7 +468,9 @@ void KLVMeteostationViewController::viewWillLayoutSubviews() {
         }
         laidOutWidth_ = chartFrame.size.width;
     }
-    if (infoBannerView_) infoBannerView_->setFrame(B);
+    // Under the bar, as on the other screens: centred in the whole view, a long error in a short
+    // window would reach under the bar's title.
+    if (infoBannerView_) infoBannerView_->setFrame(Rect(B.origin.x, B.origin.y + top, B.size.width, B.size.height - top));
     const double chartBottom = chartFrame.origin.y + chartFrame.size.height;
     if (detailInformationView_) detailInformationView_->setFrame(Rect(safe.left, chartBottom, width, kStripHeight));
     if (timezoneLabel_) timezoneLabel_->setFrame(Rect(safe.left, chartBottom + kStripHeight, width, kStripHeight));

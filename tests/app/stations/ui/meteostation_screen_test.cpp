@@ -118,7 +118,7 @@ struct FakeStationService : KLVMeteostationsServiceInterface {
         ids.push_back(id);
         if (failures > 0) {
             --failures;
-            return Promise<KLVMeteostationDataRef>::rejected(Error::make("test", 1, "Station offline"));
+            return Promise<KLVMeteostationDataRef>::rejected(Error::make("test", 1, failure));
         }
         return Promise<KLVMeteostationDataRef>::resolved(data);
     }
@@ -128,6 +128,7 @@ struct FakeStationService : KLVMeteostationsServiceInterface {
     }
     std::vector<std::string> ids;
     int failures = 0;
+    std::string failure = "Station offline";
     KLVMeteostationDataRef data = std::make_shared<const KLVMeteostationData>(
         std::vector<KLVMeteosationMetering>{wind(kT0, 4, 6), wind(kT0 + 600, 5, 7)});
 };
@@ -171,7 +172,6 @@ TEST_F(MeteostationScreenTest, LoadsOnceAndLaysOutChartStripAndZoneLine) {
     EXPECT_EQ(screen->detailInformationView()->frame().origin.y, chart.origin.y + chart.size.height);
     EXPECT_EQ(screen->detailInformationView()->frame().size.height, 30);
     EXPECT_EQ(screen->timezoneLabel()->frame().origin.y, chart.origin.y + chart.size.height + 30);
-    EXPECT_EQ(screen->infoBannerView()->frame(), screen->view()->bounds());
     EXPECT_EQ(screen->navigationItem().rightBarButtonItems().size(), 3u);
     // Drawn above the screen's background, which covers the whole view.
     const auto& layers = screen->view()->subviews();
@@ -286,6 +286,32 @@ TEST_F(MeteostationScreenTest, FailureShowsTheBannerAndRetryLoads) {
     EXPECT_TRUE(screen->chartView());
     EXPECT_FALSE(screen->shownError());
     EXPECT_TRUE(screen->infoBannerView()->isHidden());
+}
+
+// The banner covers the screen under the navigation bar: a long error in a short window keeps
+// clear of the bar's title and buttons.
+TEST_F(MeteostationScreenTest, ErrorBannerLiesUnderTheNavigationBar) {
+    for (const double height : {812.0, 480.0, 320.0}) {
+        SCOPED_TRACE(height);
+        window->setFrame(Rect(0, 0, 375, height));
+        service->failures = 1;
+        service->failure = "The weather station could not be reached. Check the connection of this device "
+                           "to the internet and try again in a few minutes; the readings come back by themselves.";
+        const auto screen = open(stationNamed("st-1"));
+        window->layoutIfNeeded();
+        const auto& banner = *screen->infoBannerView();
+        ASSERT_FALSE(banner.isHidden());
+        const double barBottom = nav->navigationBar().convertRectToView(nav->navigationBar().bounds(), nullptr).maxY();
+        const Rect inWindow = banner.convertRectToView(banner.bounds(), nullptr);
+        EXPECT_GE(inWindow.minY(), barBottom);
+        EXPECT_EQ(inWindow.maxY(), screen->view()->convertRectToView(screen->view()->bounds(), nullptr).maxY());
+        for (const auto& part : {std::static_pointer_cast<View>(banner.detailsLabel()),
+                                 std::static_pointer_cast<View>(banner.actionButton())}) {
+            EXPECT_GE(part->convertRectToView(part->bounds(), nullptr).minY(), barBottom) << part->debugName();
+        }
+        nav->popViewControllerAnimated(false);
+        settle();
+    }
 }
 
 TEST_F(MeteostationScreenTest, NoReadingsOrNoStationShowNoData) {
