@@ -80,20 +80,20 @@ testing::TextContrastReport checkScreen(const std::string& spec, const std::stri
     auto window = spec == "map" ? mapScreenWindow() : catalogue::makeWindow(spec, kPhone);
     EXPECT_TRUE(window) << window.error();
     if (!window) return {};
-    // The map never settles here in the light theme (thousands of tasks stay queued on the main
-    // queue): its dates and legend stand after a short while, and that is what is checked.
-    const double bound = spec == "map" ? 2 : 20;
-    const auto settle = [&] {
-        // Loads, images and transitions come to an end; some screens keep a timer, so the wait is bounded.
+    // Loads, images and transitions come to an end, the screen at rest with nothing left on the main
+    // queue: a screen that kept posting work would never be still enough to read.
+    const auto settle = [&](const char* when) {
         for (int pass = 0; pass < 3; ++pass) {
-            RunLoop::runUntil([] { return settled(); }, bound);
+            const bool rested = RunLoop::runUntil([] { return settled(); }, 20);
+            EXPECT_TRUE(rested) << when << ", pass " << pass << ": " << MainQueue::shared().pendingCount()
+                                << " tasks queued";
             (*window)->layoutIfNeeded();
         }
     };
-    settle();
+    settle("shown");
     if (switchTo) {
         KLVAppTheme::setLightColorThemeEnabled(*switchTo);
-        settle();
+        settle("after the switch");
     }
     const auto report = testing::checkTextContrast(**window);
     std::printf("%s", report.describe(name).c_str());
@@ -109,8 +109,6 @@ std::vector<std::string> faintTexts(const testing::TextContrastReport& report) {
 }
 
 const char* const kScreens[] = {"home", "spot-forecast", "map", "search", "add-report", "side-menu"};
-// Switched over: the map is left out, as it takes a minute to come to rest after the switch here.
-const char* const kSwitchedScreens[] = {"home", "spot-forecast", "search", "add-report", "side-menu"};
 
 TEST_P(TextContrast, EveryLabelOfTheMainScreensStandsOutFromWhatIsUnderIt) {
     const bool light = GetParam();
@@ -125,7 +123,7 @@ TEST_P(TextContrast, EveryLabelOfTheMainScreensStandsOutFromWhatIsUnderIt) {
 TEST_P(TextContrast, AScreenOnTheStackTakesTheNewThemeWhenItIsSwitched) {
     const bool light = GetParam();
     const std::string theme = light ? "light" : "dark";
-    for (const char* spec : kSwitchedScreens) {
+    for (const char* spec : kScreens) {
         KLVAppTheme::setLightColorThemeEnabled(light);
         const auto fresh = checkScreen(spec, std::string(spec) + "-" + theme, std::nullopt);
         KLVAppTheme::setLightColorThemeEnabled(!light);
