@@ -169,19 +169,16 @@ void KLVMapViewController::viewDidLoad() {
     if (topLegendViewModel_) legendView_->setViewModel(topLegendViewModel_);
     root->addSubview(legendView_);
 
-    buttonsOverlayView_ = std::make_shared<KLVMapButtonsOverlayView>();
-    if (forecastModelsViewModel_) buttonsOverlayView_->setModelsViewModel(forecastModelsViewModel_);
-    if (parameterModelsViewModel_) buttonsOverlayView_->setParametesViewModel(parameterModelsViewModel_);
-    buttonsOverlayView_->setDelegate(std::static_pointer_cast<KLVMapButtonsOverlayViewDelegate>(p_self()));
-    root->addSubview(buttonsOverlayView_);
-    updateMapResolutionButton();
-    updateWindVisualisationTypeButton();
+    p_setupButtonsOverlay();
 
     p_setupForecastAnimationManager();
 
     auto& center = NotificationCenter::defaultCenter();
     center.addObserver(this, KLVFavoriteManager::kEventFavoriteChanged, [weak](const Notification&) {
         if (auto self = weak.lock()) self->didFavoriteSpotChanged();
+    });
+    center.addObserver(this, kKLVAppColorThemeDidChangeNotification, [weak](const Notification&) {
+        if (auto self = weak.lock()) self->p_applyColorTheme();
     });
     if (YQLocationManager::manager()->status() == 0) {
         center.addObserver(this, kEventLocationManagerDidUpdateLocation, [weak](const Notification&) {
@@ -293,6 +290,36 @@ void KLVMapViewController::p_setupBackButton() {
         },
         ControlEvent::TouchUpInside);
     view()->addSubview(backButton_);
+}
+
+void KLVMapViewController::p_setupButtonsOverlay() {
+    buttonsOverlayView_ = std::make_shared<KLVMapButtonsOverlayView>();
+    if (forecastModelsViewModel_) buttonsOverlayView_->setModelsViewModel(forecastModelsViewModel_);
+    if (parameterModelsViewModel_) buttonsOverlayView_->setParametesViewModel(parameterModelsViewModel_);
+    buttonsOverlayView_->setDelegate(std::static_pointer_cast<KLVMapButtonsOverlayViewDelegate>(p_self()));
+    view()->addSubview(buttonsOverlayView_);
+    updateMapResolutionButton();
+    updateWindVisualisationTypeButton();
+}
+
+void KLVMapViewController::p_applyColorTheme() {
+    if (!isViewLoaded()) return;
+    view()->setBackgroundColor(*KLVAppTheme::colorTheme()->mainBgColor);
+    if (datesSegmentView_) datesSegmentView_->setStyle(KLVGroupedSegmentCellStyle::mapDatesStyle());
+    if (legendView_) legendView_->setStyle(KLVMapLegendCellStyle::mapStyle());
+    if (backButton_) {
+        backButton_->removeFromSuperview();
+        p_setupBackButton();
+    }
+    if (buttonsOverlayView_) {
+        const bool burbsHidden = buttonsOverlayView_->burbsHidden();
+        buttonsOverlayView_->removeFromSuperview();
+        p_setupButtonsOverlay();
+        buttonsOverlayView_->setBurbsHidden(burbsHidden);
+    }
+    setupForecastAnimationView();
+    view()->setNeedsLayout();
+    if (output_) output_->didUpdateColorTheme();
 }
 
 void KLVMapViewController::p_setupForecastAnimationManager() {

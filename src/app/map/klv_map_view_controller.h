@@ -255,6 +255,9 @@ private:
     void p_setupMapView();
     void p_setupMapSettingsView();
     void p_setupBackButton();
+    void p_setupButtonsOverlay();
+    // Remakes the controls in the colour theme now in force, keeping what they show.
+    void p_applyColorTheme();
     void p_setupForecastAnimationManager();
     void p_releaseForecastAnimationManager();
     void p_applyMapType(std::int64_t mapType);

@@ -58,6 +58,8 @@ public:
     virtual void showMapSettings() = 0;
     virtual void showMapLayersSettings() = 0;
     virtual void didChangeMapType(std::int64_t mapType) = 0;
+    // The colour theme changed: the view models are built again in its colours.
+    virtual void didUpdateColorTheme() {}
 };
 
 // Called on the main thread only.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -22,6 +23,7 @@
 #include "platform/net/image_data_loader.h"
 #include "platform/net/url_session.h"
 #include "platform/ui/animation.h"
+#include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/view_controller.h"
 #include "app/styles/app_theme.h"
@@ -71,11 +73,30 @@ Result<std::shared_ptr<Window>> mapScreenWindow() {
     return window;
 }
 
+// "text: colour" of every label that shows text under `view`, sorted.
+void collectLabelColours(const View& view, std::vector<std::string>& out) {
+    if (view.isHidden() || view.alpha() < 0.01) return;
+    if (const auto* label = dynamic_cast<const Label*>(&view); label && !label->text().empty()) {
+        const auto& attributed = label->attributedText();
+        const Color colour = attributed && !attributed->string().empty()
+                                 ? attributed->attributesAt(0).foregroundColor.value_or(label->textColor())
+                                 : label->textColor();
+        char rgba[40];
+        std::snprintf(rgba, sizeof rgba, "%.2f %.2f %.2f %.2f", colour.red, colour.green, colour.blue, colour.alpha);
+        out.push_back(label->text() + ": " + rgba);
+    }
+    for (const auto& subview : view.subviews()) collectLabelColours(*subview, out);
+}
+
+struct CheckedScreen {
+    testing::TextContrastReport report;
+    std::vector<std::string> labelColours;
+};
+
 // Shows the screen ("map" or a catalogue page), lets it settle and checks it; `switchTo` first
 // switches the theme over the settled screen, as the settings screen does while every screen on
 // the stack stays.
-testing::TextContrastReport checkScreen(const std::string& spec, const std::string& name,
-                                        std::optional<bool> switchTo) {
+CheckedScreen checkScreen(const std::string& spec, const std::string& name, std::optional<bool> switchTo) {
     SCOPED_TRACE(name);
     auto window = spec == "map" ? mapScreenWindow() : catalogue::makeWindow(spec, kPhone);
     EXPECT_TRUE(window) << window.error();
@@ -99,7 +120,10 @@ testing::TextContrastReport checkScreen(const std::string& spec, const std::stri
     std::printf("%s", report.describe(name).c_str());
     EXPECT_GT(report.checked, 0) << name;
     testing::saveScreenshot(**window, "contrast-" + name);
-    return report;
+    CheckedScreen checked{report, {}};
+    collectLabelColours(**window, checked.labelColours);
+    std::sort(checked.labelColours.begin(), checked.labelColours.end());
+    return checked;
 }
 
 std::vector<std::string> faintTexts(const testing::TextContrastReport& report) {
@@ -115,7 +139,7 @@ TEST_P(TextContrast, EveryLabelOfTheMainScreensStandsOutFromWhatIsUnderIt) {
     const std::string theme = light ? "light" : "dark";
     for (const char* spec : kScreens) {
         KLVAppTheme::setLightColorThemeEnabled(light);
-        const auto report = checkScreen(spec, std::string(spec) + "-" + theme, std::nullopt);
+        const auto report = checkScreen(spec, std::string(spec) + "-" + theme, std::nullopt).report;
         EXPECT_TRUE(report.faint.empty()) << report.describe(spec);
     }
 }
@@ -128,8 +152,10 @@ TEST_P(TextContrast, AScreenOnTheStackTakesTheNewThemeWhenItIsSwitched) {
         const auto fresh = checkScreen(spec, std::string(spec) + "-" + theme, std::nullopt);
         KLVAppTheme::setLightColorThemeEnabled(!light);
         const auto switched = checkScreen(spec, std::string(spec) + "-switched-to-" + theme, light);
-        // Switched over the screen, it reads as well as when it was made in that theme.
-        EXPECT_EQ(faintTexts(switched), faintTexts(fresh)) << switched.describe(spec);
+        // Switched over the screen, it reads as well as when it was made in that theme, every text in
+        // the colour it has there.
+        EXPECT_EQ(faintTexts(switched.report), faintTexts(fresh.report)) << switched.report.describe(spec);
+        EXPECT_EQ(switched.labelColours, fresh.labelColours) << spec;
     }
 }
 

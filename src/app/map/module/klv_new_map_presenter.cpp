@@ -118,6 +118,8 @@ void KLVNewMapPresenter::viewWillAppear() {
     if (needReloadViewsAfterAppears_) p_reloadWithState(*mapState());
 }
 
+void KLVNewMapPresenter::didUpdateColorTheme() { p_reloadWithState(*mapState()); }
+
 void KLVNewMapPresenter::didSelectForecastModel(const KLVSegmentItemViewModel& item) {
     if (!interactor) return;
     const auto model = static_cast<KLVForecastModelType>(itemNumber(item));

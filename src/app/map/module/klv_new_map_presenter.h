@@ -61,6 +61,7 @@ public:
     // View output.
     void didTriggerViewReadyEvent() override;
     void viewWillAppear() override;
+    void didUpdateColorTheme() override;
     void didSelectForecastModel(const KLVSegmentItemViewModel& item) override;
     void didSelectParameterModel(const KLVSegmentItemViewModel& item) override;
     void didPressOnNoInternetError() override {}
