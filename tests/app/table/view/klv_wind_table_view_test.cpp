@@ -425,26 +425,31 @@ TEST(KLVWindTableView, TideLabelsStayClearOfTheLegendWhileTheTableScrolls) {
     const auto& tile = *tide->tileViews.front();
     const Rect strip = tile.frame();
 
-    for (double shift = 0; shift <= 200; shift += 5) {
-        t.scrollTo(t.legendWidth() - t.margin() + shift);
-        renderViewToImage(*t.window, 1);
-        const double edge = t.offset() + t.margin();
-        const auto labelAt = [&](double x, double fontSize) {
-            for (const auto& label : tile.drawnLabels()) {
-                const Rect r = label.rect.offsetBy(strip.minX(), 0);
-                if (label.fontSize == fontSize && r.minX() - 5 <= x && x <= r.maxX()) return true;
-            }
-            return false;
-        };
-        for (const auto& label : tile.drawnLabels())
-            EXPECT_GE(strip.minX() + label.rect.minX(), edge) << label.text << " at shift " << shift;
-        // The k-th turning point after the start: lows at odd k, the first, third and fifth captioned.
-        for (int k = 1; k * period / 2 < span; ++k) {
-            const double x = strip.minX() + k * period / 2 / span * strip.width();
-            if (x < edge || x > strip.maxX() - 60) continue;
-            EXPECT_TRUE(labelAt(x, 10)) << "turning point " << k << " at shift " << shift;
-            if (k % 2 == 1) {
-                EXPECT_EQ(labelAt(x, 8), k % 4 == 1) << "caption of low " << k << " at shift " << shift;
+    // The compact legend covers the margin; the expanded one its whole width.
+    for (const bool expanded : {false, true}) {
+        SCOPED_TRACE(expanded ? "expanded" : "collapsed");
+        t.view->setIsExpanded(expanded, false);
+        for (double shift = 0; shift <= 200; shift += 5) {
+            t.scrollTo(t.legendWidth() - t.margin() + shift);
+            renderViewToImage(*t.window, 1);
+            const double edge = t.offset() + (expanded ? t.legendWidth() : t.margin());
+            const auto labelAt = [&](double x, double fontSize) {
+                for (const auto& label : tile.drawnLabels()) {
+                    const Rect r = label.rect.offsetBy(strip.minX(), 0);
+                    if (label.fontSize == fontSize && r.minX() - 5 <= x && x <= r.maxX()) return true;
+                }
+                return false;
+            };
+            for (const auto& label : tile.drawnLabels())
+                EXPECT_GE(strip.minX() + label.rect.minX(), edge) << label.text << " at shift " << shift;
+            // The k-th turning point after the start: lows at odd k, the first, third and fifth captioned.
+            for (int k = 1; k * period / 2 < span; ++k) {
+                const double x = strip.minX() + k * period / 2 / span * strip.width();
+                if (x < edge || x > strip.maxX() - 60) continue;
+                EXPECT_TRUE(labelAt(x, 10)) << "turning point " << k << " at shift " << shift;
+                if (k % 2 == 1) {
+                    EXPECT_EQ(labelAt(x, 8), k % 4 == 1) << "caption of low " << k << " at shift " << shift;
+                }
             }
         }
     }
