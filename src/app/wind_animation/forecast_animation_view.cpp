@@ -140,9 +140,18 @@ void ForecastAnimationView::drawLinkedOpenGL() {
     renderOffMainThread([this, particles] { drawFrame(particles); },
                         [this] {
                             isDrawing_ = false;
-                            presentImage(std::move(frameImage_));
+                            // Nothing drawn (the context could not be had there): the last frame stays.
+                            if (!frameImage_.isNull()) presentImage(std::move(frameImage_));
                             applyDeferredChanges();
                         });
+}
+
+void ForecastAnimationView::drawAfterLayout() {
+    if (isAnimating() && !windDrawer_) {
+        presentRequested_ = true;
+        return;
+    }
+    drawView();
 }
 
 bool ForecastAnimationView::wantsFrame() {

@@ -69,6 +69,8 @@ protected:
     // GLView's setUp, then the drawers and the composition programs in the view's context.
     friend class GLView;
     bool setUpContext();
+    // While the display link runs, its next tick draws the new drawable, off the main thread.
+    void drawAfterLayout() override;
 
 private:
     void prepareLayers();

@@ -7,6 +7,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include <malloc.h>
+
 #include "app/analytics/klv_log.h"
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/notification_center.h"
@@ -111,7 +113,7 @@ void GLView::layoutSubviews() {
     if (!context_ || !GLContext::setCurrentContext(context_)) return;
     destroyBuffers();
     createBuffers();
-    drawView();
+    drawAfterLayout();
     glBindRenderbuffer(GL_RENDERBUFFER, colorRenderbuffer_);
     GLint width = 0;
     GLint height = 0;
@@ -196,7 +198,18 @@ void GLView::renderOffMainThread(std::function<void()> work, std::function<void(
     auto job = std::make_shared<RenderJob>();
     job->done = std::move(done);
     rendering_ = job;
-    if (!renderQueue_) renderQueue_ = SerialQueue::create("GLView.render", QualityOfService::UserInteractive);
+    if (!renderQueue_) {
+        renderQueue_ = SerialQueue::create("GLView.render", QualityOfService::UserInteractive);
+        // A render queue makes and lets go of buffers of a screen's size every frame. The allocator
+        // keeps such blocks for the next frame instead of handing their pages back and faulting
+        // them in again, which costs more than drawing the frame (several times over on a worker
+        // thread's arena).
+        static std::once_flag keepBlocks;
+        std::call_once(keepBlocks, [] {
+            mallopt(M_MMAP_THRESHOLD, 32 << 20);
+            mallopt(M_TRIM_THRESHOLD, 64 << 20);
+        });
+    }
     // The work holds the view, and lets go of it on the main thread: the view never ends elsewhere.
     auto self = std::static_pointer_cast<GLView>(shared_from_this());
     renderQueue_->async([job, self = std::move(self), context = context_, work = std::move(work)]() mutable {

@@ -95,6 +95,8 @@ public:
 
 protected:
     bool setUpContext();
+    // The frame a layout draws into its new drawable: drawView here.
+    virtual void drawAfterLayout() { drawView(); }
 
 private:
     std::shared_ptr<GLContext> context_;

@@ -222,6 +222,25 @@ TEST_F(ForecastAnimationManagerTest, ALinkedTickDrawsOffTheMainThreadAndPresents
     overlay->stopAnimation();
 }
 
+// A layout while the display link runs leaves the frame of the new size to the next tick.
+TEST_F(ForecastAnimationManagerTest, ALayoutWhileAnimatingLeavesTheFrameToTheNextTick) {
+    makeManager();
+    manager->setMapData(frame);
+    const auto overlay = manager->forecastAnimationView();
+    overlay->drawView();
+    ASSERT_EQ(overlay->presentedImage().pixelWidth(), 120);
+    overlay->startAnimation();
+    overlay->setFrame(Rect(0, 0, 100, 60));
+    overlay->layoutIfNeeded();
+    EXPECT_EQ(overlay->drawableWidth(), 100);
+    EXPECT_EQ(overlay->presentedImage().pixelWidth(), 120) << "not drawn in the layout";
+    overlay->displayLink()->fire(1.0, 1.0 / 60);
+    ASSERT_TRUE(overlay->isRenderingOffMainThread());
+    overlay->waitForRendering();
+    EXPECT_EQ(overlay->presentedImage().pixelWidth(), 100);
+    overlay->stopAnimation();
+}
+
 TEST_F(ForecastAnimationManagerTest, AWindOf10MovesParticles0_75AFrameAtZoom4And0_5Below) {
     makeManager();
     manager->setMapData(testing::windFrame(16, 8, 10, managerFull));
