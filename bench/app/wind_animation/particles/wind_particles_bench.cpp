@@ -14,7 +14,8 @@
 // - the same pans as the display link draws them (the frame drawn and composed on the overlay's
 //   render queue): "main_p95_ms" the tick's part on the main thread (the camera's move reaching the
 //   overlay, the particle step, the frame handed over), "p95_ms" until the frame is presented, and
-//   "cpu_ms" the process's CPU time a frame over all threads (on one core, what a frame costs).
+//   "cpu_ms" the process's CPU time a frame over all threads (on one core, what a frame costs);
+//   the direct pan frames report the same counters (all of a direct frame is the main thread's).
 
 #include <benchmark/benchmark.h>
 
@@ -153,35 +154,6 @@ BENCHMARK(BM_OverlayFrameTailBareDraw)->Arg(800)->Arg(10000)->Unit(benchmark::kM
 namespace kelvra {
 namespace {
 
-// Pan frames: the camera steps 12 points east and west by turns over 20 frames, as a finger drags.
-void BM_WindLayerPanFrame(benchmark::State& state) {
-    const std::shared_ptr<GLContext> context = GLContext::create();
-    if (!context) {
-        state.SkipWithError(("no EGL: " + GLContext::unavailableReason()).c_str());
-        return;
-    }
-    const auto zoom = static_cast<double>(state.range(0));
-    BenchMap map("x86_64", zoom);
-    const auto overlay = map.manager->forecastAnimationView();
-    for (int i = 0; i < 40; ++i) overlay->drawView();
-    const double degreesPerStep = 12 * 360.0 / (256 * std::exp2(zoom));
-    std::vector<double> frames;
-    int step = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const int along = step % 40 < 20 ? step % 20 : 20 - step % 20;
-        map.mapView->setCamera(map::CameraPosition::cameraWithTarget({30, -10 + along * degreesPerStep}, zoom));
-        ++step;
-        overlay->drawView();
-        benchmark::DoNotOptimize(overlay->presentedImage().data());
-        frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    if (frames.empty()) return;
-    std::sort(frames.begin(), frames.end());
-    state.counters["p95_ms"] = frames[std::min(frames.size() - 1, frames.size() * 95 / 100)];
-}
-BENCHMARK(BM_WindLayerPanFrame)->Arg(3)->Arg(9)->Arg(14)->Unit(benchmark::kMillisecond);
-
 double processCpuMilliseconds() {
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
@@ -193,7 +165,10 @@ double percentile95(std::vector<double> values) {
     return values[std::min(values.size() - 1, values.size() * 95 / 100)];
 }
 
-void BM_WindLayerPanFrameLinked(benchmark::State& state) {
+// Pan frames: the camera steps 12 points east and west by turns over 20 frames, as a finger drags.
+// Each frame drawn directly (`linked` false: all of it on the main thread) or by a display-link
+// tick that hands it to the render queue, waited for until presented.
+void panFrames(benchmark::State& state, bool linked) {
     const std::shared_ptr<GLContext> context = GLContext::create();
     if (!context) {
         state.SkipWithError(("no EGL: " + GLContext::unavailableReason()).c_str());
@@ -203,7 +178,7 @@ void BM_WindLayerPanFrameLinked(benchmark::State& state) {
     BenchMap map("x86_64", zoom);
     const auto overlay = map.manager->forecastAnimationView();
     for (int i = 0; i < 40; ++i) overlay->drawView();
-    overlay->startAnimation();
+    if (linked) overlay->startAnimation();
     const double degreesPerStep = 12 * 360.0 / (256 * std::exp2(zoom));
     std::vector<double> mainParts;
     std::vector<double> frames;
@@ -215,7 +190,8 @@ void BM_WindLayerPanFrameLinked(benchmark::State& state) {
         const int along = step % 40 < 20 ? step % 20 : 20 - step % 20;
         map.mapView->setCamera(map::CameraPosition::cameraWithTarget({30, -10 + along * degreesPerStep}, zoom));
         ++step;
-        overlay->displayLink()->fire(step / 60.0, 1.0 / 60);
+        if (linked) overlay->displayLink()->fire(step / 60.0, 1.0 / 60);
+        else overlay->drawView();
         const auto handed = std::chrono::steady_clock::now();
         overlay->waitForRendering();
         benchmark::DoNotOptimize(overlay->presentedImage().data());
@@ -231,6 +207,10 @@ void BM_WindLayerPanFrameLinked(benchmark::State& state) {
     state.counters["p95_ms"] = percentile95(frames);
     state.counters["cpu_ms"] = cpu / static_cast<double>(frames.size());
 }
+
+void BM_WindLayerPanFrame(benchmark::State& state) { panFrames(state, false); }
+void BM_WindLayerPanFrameLinked(benchmark::State& state) { panFrames(state, true); }
+BENCHMARK(BM_WindLayerPanFrame)->Arg(3)->Arg(9)->Arg(14)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindLayerPanFrameLinked)->Arg(3)->Arg(9)->Arg(14)->Unit(benchmark::kMillisecond);
 
 }  // namespace
