@@ -218,6 +218,19 @@ bool ForecastAnimationBackgroundDrawer::drawIntoViewport() {
     return true;
 }
 
+void ForecastAnimationBackgroundDrawer::prepareWorldTexture() {
+    if (worldTexture_) {
+        if (worldTexture_->speedTexture() != 0) worldBitmap_ = {};
+        return;
+    }
+    if (!mapData_) return;
+    const auto bitmap = mapData_->bitmapData();
+    worldBitmap_.assign(bitmap.begin(), bitmap.end());
+    worldTexture_ = std::make_shared<ForecastAnimationWorldTexture>(
+        worldBitmap_, backgroundGridSide(mapData_->width()), backgroundGridSide(mapData_->height()),
+        mapData_->speedMax(), bgColorFunctor_);
+}
+
 std::optional<std::pair<int, int>> ForecastAnimationBackgroundDrawer::panShift(int width, int height) const {
     if (!mapProjection_ || !(mapViewport_.right > 0) || !(fieldScale_ > 0)) return std::nullopt;
     if (mapProjection_->scale() != fieldScale_ || mapProjection_->camera().bearing != 0) return std::nullopt;

@@ -83,6 +83,10 @@ public:
     // field, until ready, while the viewport has no rows, without map data or a usable program, or
     // without the view's context.
     bool drawIntoViewport();
+    // Makes the world texture of the frame (when there is none) from a copy of its bitmap, so that
+    // a drawIntoViewport off the main thread reads nothing the frame's owner may change meanwhile.
+    // Main thread.
+    void prepareWorldTexture();
     const FieldChange& lastChange() const { return lastChange_; }
     // The field as drawn: premultiplied RGBA, GL's rows (bottom-up), fieldWidth × fieldHeight.
     std::span<const std::uint8_t> fieldPixels() const { return fieldPixels_; }
@@ -123,6 +127,8 @@ private:
     KLVColorFunctor bgColorFunctor_;
     std::shared_ptr<GFSMapData> mapData_;
     std::shared_ptr<ForecastAnimationWorldTexture> worldTexture_;
+    // The frame's bitmap as prepareWorldTexture copied it, until the world texture has read it.
+    std::vector<std::uint8_t> worldBitmap_;
     bool isReady_ = false;
     bool shouldRedraw_ = false;
 

@@ -13,7 +13,6 @@
 #include "app/wind_animation/forecast_animation_wind_drawer.h"
 #include "app/wind_animation/forecast_animation_wind_tail_drawer.h"
 #include "app/wind_animation/overlay_pixels.h"
-#include "platform/foundation/dispatch.h"
 #include "app/wind_animation/yq_shader.h"
 #include "platform/foundation/device_profile.h"
 #include "platform/gl/gl_context.h"
@@ -37,12 +36,12 @@ ForecastAnimationView::ForecastAnimationView(const Rect& frame) : GLView(frame) 
 ForecastAnimationView::~ForecastAnimationView() {
     KLVLogMessage(KlgLogLevel::debug, __func__, nullptr, "Forecast animation view deallocated");
     stopAnimation();
+    waitForRendering();
     // The drawers' GL objects go in the view's context.
     GLContext::performInContext(context(), [this] {
         windDrawer_.reset();
         windWithTailDrawer_.reset();
         backgroundDrawer_.reset();
-        particlesFence_.reset();
         if (readFramebuffer_ != 0) glDeleteFramebuffers(1, &readFramebuffer_);
     });
 }
@@ -80,7 +79,9 @@ void ForecastAnimationView::setColorFunctor(KLVColorFunctor colorFunctor) {
     // Functions cannot be compared: only nothing after nothing counts as the same.
     if (!colorFunctor && !colorFunctor_) return;
     colorFunctor_ = std::move(colorFunctor);
-    if (backgroundDrawer_) backgroundDrawer_->setBgColorFunctor(colorFunctor_);
+    // The drawers are left alone while a frame is drawn off the main thread.
+    if (isRenderingOffMainThread()) colorChangeDeferred_ = true;
+    else if (backgroundDrawer_) backgroundDrawer_->setBgColorFunctor(colorFunctor_);
 }
 
 void ForecastAnimationView::setAnimationDelegate(ForecastAnimationViewDelegate* delegate) {
@@ -99,7 +100,8 @@ void ForecastAnimationView::setMapViewport(const EdgeInsets& viewport, const Edg
     mapData_ = std::move(mapData);
     mapProjection_ = std::move(mapProjection);
     presentRequested_ = true;
-    setLayersParams();
+    if (isRenderingOffMainThread()) viewportChangeDeferred_ = true;
+    else setLayersParams();
 }
 
 void ForecastAnimationView::setLayersParams() {
@@ -111,134 +113,95 @@ void ForecastAnimationView::setLayersParams() {
 }
 
 void ForecastAnimationView::drawOpenGL() {
-    // A frame asked for now replaces one still being drawn.
-    particlesPending_ = false;
-    beginFrame();
-    if (particlesPending_) finishFrame(false);
+    if (!wantsFrame()) return;
+    isDrawing_ = true;
+    drawFrame(shouldShowWindAnimation ? FrameParticles::drawAndMove : FrameParticles::none);
+    isDrawing_ = false;
+    presentImage(std::move(frameImage_));
 }
 
 void ForecastAnimationView::drawLinkedOpenGL() {
-    // The particles drawn at an earlier tick are read back once GL has drawn them (a busy machine
-    // skips ticks rather than wait) and composed off the main thread; the next are drawn by GL
-    // until a later tick.
-    if (particlesPending_) {
-        if (particlesFence_ && !particlesFence_->isDone()) return;
-        if (!hasParticleBuffer()) return;
-        finishFrame(true);
+    // The trail drawer moves its particles in its GL pass: its frames stay on the main thread.
+    if (windDrawer_) {
+        drawOpenGL();
+        return;
     }
-    beginFrame();
-    particlesFence_.reset();
-    if (particlesPending_) {
-        particlesFence_ = GLFence::insert();
-        if (!particlesFence_) glFlush();
+    // The particles move on here, with the map's wind; the field, the tails' GL pass, the
+    // read-back and the composition run on the render queue, and the frame is presented when they
+    // are done. Ticks in between are skipped.
+    if (!wantsFrame()) return;
+    auto particles = FrameParticles::none;
+    if (shouldShowWindAnimation && windWithTailDrawer_ && windWithTailDrawer_->isReadyForRendering()) {
+        windWithTailDrawer_->stepForNextFrame();
+        particles = FrameParticles::drawOnly;
     }
+    if (backgroundDrawer_) backgroundDrawer_->prepareWorldTexture();
+    isDrawing_ = true;
+    renderOffMainThread([this, particles] { drawFrame(particles); },
+                        [this] {
+                            isDrawing_ = false;
+                            // Nothing drawn (the context could not be had there): the last frame stays.
+                            if (!frameImage_.isNull()) presentImage(std::move(frameImage_));
+                            applyDeferredChanges();
+                        });
 }
 
-void ForecastAnimationView::beginFrame() {
-    if (!isReadyForRender() || isDrawing_) return;
+void ForecastAnimationView::drawAfterLayout() {
+    if (isAnimating() && !windDrawer_) {
+        presentRequested_ = true;
+        return;
+    }
+    drawView();
+}
+
+bool ForecastAnimationView::wantsFrame() {
+    if (!isReadyForRender() || isDrawing_) return false;
     // A still field already presented is not composed again: the display link then costs nothing
     // until the viewport changes or a frame is asked for.
     const bool still = !shouldShowWindAnimation && !lastFrameHadParticles_;
-    if (still && !presentRequested_ && !(backgroundDrawer_ && backgroundDrawer_->shouldRedraw())) return;
+    if (still && !presentRequested_ && !(backgroundDrawer_ && backgroundDrawer_->shouldRedraw())) return false;
     presentRequested_ = false;
     lastFrameHadParticles_ = shouldShowWindAnimation;
-    isDrawing_ = true;
+    return true;
+}
+
+void ForecastAnimationView::applyDeferredChanges() {
+    if (colorChangeDeferred_ && backgroundDrawer_) backgroundDrawer_->setBgColorFunctor(colorFunctor_);
+    if (viewportChangeDeferred_) setLayersParams();
+    colorChangeDeferred_ = viewportChangeDeferred_ = false;
+}
+
+void ForecastAnimationView::drawFrame(FrameParticles particles) {
     bindDrawable();
     frameHasField_ = backgroundDrawer_ && backgroundDrawer_->drawIntoViewport() &&
                      backgroundDrawer_->fieldWidth() == drawableWidth() &&
                      backgroundDrawer_->fieldHeight() == drawableHeight();
     std::shared_ptr<ForecastAnimationTexture> texture;
-    if (shouldShowWindAnimation) {
+    if (particles == FrameParticles::drawAndMove) {
         if (windDrawer_) texture = windDrawer_->drawToTexture();
         if (windWithTailDrawer_) texture = windWithTailDrawer_->drawToTexture();
+    } else if (particles == FrameParticles::drawOnly && windWithTailDrawer_) {
+        texture = windWithTailDrawer_->renderToTexture();
     }
     bindDrawable();
     updateShownField(frameHasField_, texture != nullptr);
-    isDrawing_ = false;
-    if (texture && texture->texture != 0) {
-        particlesTexture_ = texture->texture;
-        particlesPending_ = true;
-        return;
-    }
-    ++framesBegun_;
-    presentedFrame_ = framesBegun_;
-    if (frameHasField_ && shownField_) {
-        presentPixels(*shownField_);
-    } else {
-        frame_.assign(static_cast<std::size_t>(drawableWidth()) * static_cast<std::size_t>(drawableHeight()) * 4, 0);
-        presentPixels(frame_);
-    }
-}
-
-bool ForecastAnimationView::hasParticleBuffer() {
-    const std::size_t size = static_cast<std::size_t>(drawableWidth()) * static_cast<std::size_t>(drawableHeight()) * 4;
-    if (size != particleBufferSize_) {
-        spareParticles_.clear();
-        particleBufferSize_ = size;
-        particleBuffersMade_ = 0;
-    }
-    if (!spareParticles_.empty()) return true;
-    if (particleBuffersMade_ >= kSpareParticleBuffers) return false;  // all with compositions under way
-    // Fresh pages cost far more than the read-back itself on a busy machine: a worker makes and
-    // touches the buffer, and a later tick reads into it.
-    ++particleBuffersMade_;
-    std::weak_ptr<View> weak = weak_from_this();
-    globalQueue(QualityOfService::UserInteractive).async([weak, size] {
-        auto buffer = std::make_shared<std::vector<std::uint8_t>>(size);
-        MainQueue::shared().async([weak, buffer] {
-            auto view = std::static_pointer_cast<ForecastAnimationView>(weak.lock());
-            if (view && buffer->size() == view->particleBufferSize_) view->spareParticles_.push_back(std::move(*buffer));
-        });
-    });
-    return false;
-}
-
-void ForecastAnimationView::finishFrame(bool offMainThread) {
-    particlesPending_ = false;
-    // A buffer of an earlier frame (fresh pages cost more than the read-back).
-    std::vector<std::uint8_t> particles;
-    if (!spareParticles_.empty()) {
-        particles = std::move(spareParticles_.back());
-        spareParticles_.pop_back();
-    }
-    const bool read = readParticles(particlesTexture_, particles);
-    bindDrawable();
-    if (!read) return;
     const int width = drawableWidth();
     const int height = drawableHeight();
     const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
-    // The field as shown stays as it is while a composition reads it (see updateShownField).
-    std::shared_ptr<const std::vector<std::uint8_t>> shown;
-    if (frameHasField_ && shownField_ && shownField_->size() == size) shown = shownField_;
-    const std::uint64_t frame = ++framesBegun_;
-    auto compose = [particles = std::move(particles), shown, width, height, size,
-                          scale = pixelScale()]() mutable {
-        std::vector<std::uint8_t> pixels(size);
-        KLVComposeParticles(particles, shown ? std::span<const std::uint8_t>(*shown) : std::span<const std::uint8_t>(),
-                            pixels, width, height);
-        return std::pair{Image::fromRGBA(width, height, pixels, scale), std::move(particles)};
-    };
-    if (!offMainThread) {
-        auto [image, buffer] = compose();
-        if (buffer.size() == particleBufferSize_) spareParticles_.push_back(std::move(buffer));
-        presentedFrame_ = frame;
-        presentImage(std::move(image));
+    const std::span<const std::uint8_t> field =
+        frameHasField_ && shownField_ && shownField_->size() == size ? std::span<const std::uint8_t>(*shownField_)
+                                                                     : std::span<const std::uint8_t>();
+    if (texture && texture->texture != 0 && readParticles(texture->texture, particles_)) {
+        bindDrawable();
+        frame_.resize(size);
+        KLVComposeParticles(particles_, field, frame_, width, height);
+    } else if (!field.empty()) {
+        frameImage_ = Image::fromRGBA(width, height, field, pixelScale());
         return;
+    } else {
+        frame_.assign(size, 0);
     }
-    std::weak_ptr<View> weak = weak_from_this();
-    globalQueue(QualityOfService::UserInteractive).async([weak, frame, compose = std::move(compose)]() mutable {
-        auto composed = std::make_shared<decltype(compose())>(compose());
-        MainQueue::shared().async([weak, frame, composed] {
-            auto view = std::static_pointer_cast<ForecastAnimationView>(weak.lock());
-            if (!view) return;
-            if (composed->second.size() == view->particleBufferSize_)
-                view->spareParticles_.push_back(std::move(composed->second));
-            // A later frame already shown (one asked for directly) is not replaced by an older one.
-            if (frame <= view->presentedFrame_) return;
-            view->presentedFrame_ = frame;
-            view->presentImage(std::move(composed->first));
-        });
-    });
+    frameImage_ = Image::fromRGBA(width, height, frame_, pixelScale());
 }
 
 void ForecastAnimationView::updateShownField(bool hasField, bool underParticles) {
@@ -253,19 +216,7 @@ void ForecastAnimationView::updateShownField(bool hasField, bool underParticles)
     const bool whole = !shownField_ || shownField_->size() != size || shownUnderParticles_ != underParticles ||
                        (change.changed && change.shiftX == 0 && change.shiftY == 0);
     if (!whole && !change.changed) return;
-    // A composition off the main thread may still read the field as shown: it is then left to it,
-    // and the field continues in the buffer that the composition before let go of (fresh pages
-    // cost more than the copy).
-    if (!shownField_ || shownField_.use_count() > 1) {
-        auto next = spareShownField_ && spareShownField_.use_count() == 1
-                        ? std::move(spareShownField_)
-                        : std::make_shared<std::vector<std::uint8_t>>();
-        if (shownField_) {
-            next->assign(shownField_->begin(), shownField_->end());
-            spareShownField_ = std::move(shownField_);
-        }
-        shownField_ = std::move(next);
-    }
+    if (!shownField_) shownField_.emplace();
     std::vector<std::uint8_t>& shown = *shownField_;
     shownUnderParticles_ = underParticles;
     if (whole) {

@@ -6,7 +6,9 @@
 // The field is kept in memory between frames (see the background drawer); a frame reads the
 // particles' layer back and joins the two on the CPU, touching only the pixels that particles
 // cover, instead of laying the field and the layer over the drawable in two passes and reading it.
-// Main thread only.
+// Main thread only; the display link's frames draw and compose on the view's render queue (the
+// particles still move on the main thread, with the map's wind), and the main thread leaves the
+// drawers alone until the frame is presented: a viewport or colour change meanwhile waits for it.
 
 #include <memory>
 #include <cstdint>
@@ -23,7 +25,6 @@ class ForecastAnimationBackgroundDrawer;
 class ForecastAnimationViewDelegate;
 class ForecastAnimationWindDrawer;
 class ForecastAnimationWindTailDrawer;
-class GLFence;
 class GFSMapData;
 
 class ForecastAnimationView : public GLView {
@@ -58,8 +59,8 @@ public:
     // Composes the next frame even when nothing changed (a still field is otherwise presented once).
     void setNeedsPresent() { presentRequested_ = true; }
     void drawOpenGL() override;
-    // Presents the particles drawn at the last tick, then draws this tick's (a still field is
-    // presented at once).
+    // Moves the particles on and hands the frame to the render queue; it is presented when drawn,
+    // and ticks until then draw nothing.
     void drawLinkedOpenGL() override;
     View* hitTest(Point point, const Event* event) override;
     std::string debugName() const override { return "ForecastAnimationView"; }
@@ -68,17 +69,20 @@ protected:
     // GLView's setUp, then the drawers and the composition programs in the view's context.
     friend class GLView;
     bool setUpContext();
+    // While the display link runs, its next tick draws the new drawable, off the main thread.
+    void drawAfterLayout() override;
 
 private:
     void prepareLayers();
     void setLayersParams();
-    // Brings the field up to date and draws the particles' layer; a frame without particles is
-    // presented at once, one with them when finishFrame has read the layer back.
-    void beginFrame();
-    void finishFrame(bool offMainThread);
-    // Whether a read-back buffer of the drawable's size is free; when none is, one is made off the
-    // main thread for a later tick (at most a few in all).
-    bool hasParticleBuffer();
+    // Whether a frame is due (a still field already presented is not drawn again).
+    bool wantsFrame();
+    enum class FrameParticles { none, drawAndMove, drawOnly };
+    // Brings the field up to date, draws the particles' layer (with their step, or as the step left
+    // them), reads it back and joins it with the field into frameImage_. With the view's context.
+    void drawFrame(FrameParticles particles);
+    // Changes that came while a frame was drawn off the main thread, passed on to the drawers.
+    void applyDeferredChanges();
     // The field as the frame shows it, brought up to the background drawer's last change.
     void updateShownField(bool hasField, bool underParticles);
     // The particles' layer (a texture of the drawable's size) into `pixels`.
@@ -90,28 +94,20 @@ private:
     bool isDrawing_ = false;
     bool lastFrameHadParticles_ = false;
     bool presentRequested_ = true;
+    bool colorChangeDeferred_ = false;
+    bool viewportChangeDeferred_ = false;
     std::unique_ptr<ForecastAnimationBackgroundDrawer> backgroundDrawer_;
     std::unique_ptr<ForecastAnimationWindDrawer> windDrawer_;
     std::unique_ptr<ForecastAnimationWindTailDrawer> windWithTailDrawer_;
     std::uint32_t readFramebuffer_ = 0;
-    bool particlesPending_ = false;
-    std::unique_ptr<GLFence> particlesFence_;
-    std::uint32_t particlesTexture_ = 0;
     bool frameHasField_ = false;
-    // The field as shown (straight, top-down), under particles or not (shared with a composition
-    // under way, then copied before it changes); buffers for the particles as read (GL rows), back
-    // from their compositions; a frame without particles.
-    std::shared_ptr<std::vector<std::uint8_t>> shownField_;
-    std::shared_ptr<std::vector<std::uint8_t>> spareShownField_;
+    // The field as shown (straight, top-down), under particles or not; the particles as read (GL
+    // rows); the frame composed, and its image until presented.
+    std::optional<std::vector<std::uint8_t>> shownField_;
     bool shownUnderParticles_ = false;
-    static constexpr int kSpareParticleBuffers = 3;
-    std::vector<std::vector<std::uint8_t>> spareParticles_;
-    std::size_t particleBufferSize_ = 0;
-    int particleBuffersMade_ = 0;
+    std::vector<std::uint8_t> particles_;
     std::vector<std::uint8_t> frame_;
-    // Frames begun, and the latest presented.
-    std::uint64_t framesBegun_ = 0;
-    std::uint64_t presentedFrame_ = 0;
+    Image frameImage_;
     EdgeInsets mapViewport_;
     EdgeInsets boundingBox_;
     double dx_ = 0;

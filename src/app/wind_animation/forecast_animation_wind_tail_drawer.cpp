@@ -56,6 +56,20 @@ std::shared_ptr<ForecastAnimationTexture> ForecastAnimationWindTailDrawer::drawT
     createFlightObjectsIfNeeded();
     renderFOPoints();
     if (movesParticles) moveFOVertexes();
+    drawnSinceMove_ = false;
+    return foTexture_;
+}
+
+void ForecastAnimationWindTailDrawer::stepForNextFrame() {
+    createFlightObjectsIfNeeded();
+    if (drawnSinceMove_ && movesParticles) moveFOVertexes();
+    drawnSinceMove_ = false;
+}
+
+std::shared_ptr<ForecastAnimationTexture> ForecastAnimationWindTailDrawer::renderToTexture() {
+    createFrameBufferAndTextureIfNeeded();
+    renderFOPoints();
+    drawnSinceMove_ = true;
     return foTexture_;
 }
 

@@ -9,7 +9,8 @@
 // works out each quad's place along its tail from its ring slot and the slot of the heads, and
 // takes each particle's opacity and grown length from a vertex stream of four bytes a vertex: one
 // ring slot's worth is written per frame and uploaded into every slot (no texture read per vertex).
-// Main thread, inside the view's frame.
+// Main thread, inside the view's frame; or in two halves, the step on the main thread and the
+// drawing wherever the view's context is current (see stepForNextFrame).
 
 #include <cstdint>
 #include <memory>
@@ -53,6 +54,13 @@ public:
     // Nothing until the delegate and a viewport are set; otherwise the tails as they are, drawn
     // before the particles move on for the next frame.
     std::shared_ptr<ForecastAnimationTexture> drawToTexture() override;
+    // drawToTexture in two halves, for a view that draws off the main thread. stepForNextFrame, on
+    // the main thread (the step asks the delegate for wind): makes the particles at the first frame,
+    // and moves them on once a frame has drawn them. renderToTexture, with the view's context current
+    // on any thread while the main thread waits for it: draws the tails as they are, reading only
+    // what the step wrote. Call when ready for rendering.
+    void stepForNextFrame();
+    std::shared_ptr<ForecastAnimationTexture> renderToTexture();
 
     // The particle steps, public for the animation's checks and benchmarks.
     void createFlightObjectsIfNeeded();
@@ -94,6 +102,7 @@ private:
     std::vector<std::uint8_t> states_;
     std::vector<bool> dirtySlots_;
     bool ribbonUploaded_ = false;
+    bool drawnSinceMove_ = false;
 
     KLVParticleRenderTarget target_;
     std::uint32_t stateBuffer_ = 0;

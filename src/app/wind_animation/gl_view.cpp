@@ -4,8 +4,13 @@
 #include <GLES2/gl2ext.h>
 
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+
+#include <malloc.h>
 
 #include "app/analytics/klv_log.h"
+#include "platform/foundation/dispatch.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/gl/gl_context.h"
 #include "platform/gl/gl_framebuffer.h"
@@ -25,6 +30,13 @@ int glViewPixels(double points, double scale) {
 }
 
 }  // namespace
+
+struct GLView::RenderJob {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool isFinished = false;
+    std::function<void()> done;
+};
 
 GLView::GLView(const Rect& frame) : View(frame) {}
 
@@ -49,6 +61,11 @@ bool GLView::setUpContext() {
 }
 
 GLView::~GLView() {
+    // A subclass waits for its work before its members go; here only the context is held back.
+    if (rendering_) {
+        std::unique_lock lock(rendering_->mutex);
+        rendering_->finished.wait(lock, [this] { return rendering_->isFinished; });
+    }
     NotificationCenter::defaultCenter().removeObserver(this);
     if (context_) {
         GLContext::performInContext(context_, [this] { destroyBuffers(); });
@@ -92,10 +109,11 @@ void GLView::destroyBuffers() {
 
 void GLView::layoutSubviews() {
     View::layoutSubviews();
+    waitForRendering();
     if (!context_ || !GLContext::setCurrentContext(context_)) return;
     destroyBuffers();
     createBuffers();
-    drawView();
+    drawAfterLayout();
     glBindRenderbuffer(GL_RENDERBUFFER, colorRenderbuffer_);
     GLint width = 0;
     GLint height = 0;
@@ -139,6 +157,7 @@ void GLView::drawRect(const Rect&) {
 }
 
 void GLView::drawView() {
+    waitForRendering();
     if (!isActive_ || !context_) return;
     if (GLContext::currentContext() != context_ && !GLContext::setCurrentContext(context_)) return;
     bindDrawable();
@@ -146,7 +165,8 @@ void GLView::drawView() {
 }
 
 void GLView::drawLinkedView() {
-    if (!isActive_ || !context_) return;
+    // A frame still drawn off the main thread: this tick is skipped.
+    if (!isActive_ || !context_ || rendering_) return;
     if (GLContext::currentContext() != context_ && !GLContext::setCurrentContext(context_)) return;
     bindDrawable();
     drawLinkedOpenGL();
@@ -168,6 +188,65 @@ void GLView::stopAnimation() {
     displayLink_->invalidate();
     displayLink_.reset();
     isAnimating_ = false;
+}
+
+void GLView::renderOffMainThread(std::function<void()> work, std::function<void()> done) {
+    waitForRendering();
+    if (!context_) return;
+    // A context is current on one thread at a time.
+    if (GLContext::currentContext() == context_) GLContext::setCurrentContext(nullptr);
+    auto job = std::make_shared<RenderJob>();
+    job->done = std::move(done);
+    rendering_ = job;
+    if (!renderQueue_) {
+        renderQueue_ = SerialQueue::create("GLView.render", QualityOfService::UserInteractive);
+        // A render queue makes and lets go of buffers of a screen's size every frame. The allocator
+        // keeps such blocks for the next frame instead of handing their pages back and faulting
+        // them in again, which costs more than drawing the frame (several times over on a worker
+        // thread's arena).
+        static std::once_flag keepBlocks;
+        std::call_once(keepBlocks, [] {
+            mallopt(M_MMAP_THRESHOLD, 32 << 20);
+            mallopt(M_TRIM_THRESHOLD, 64 << 20);
+        });
+    }
+    // The work holds the view, and lets go of it on the main thread: the view never ends elsewhere.
+    auto self = std::static_pointer_cast<GLView>(shared_from_this());
+    renderQueue_->async([job, self = std::move(self), context = context_, work = std::move(work)]() mutable {
+        if (GLContext::setCurrentContext(context)) {
+            work();
+            GLContext::setCurrentContext(nullptr);
+        }
+        work = nullptr;
+        context.reset();
+        // Posted before the wait ends, so that the task is waiting by then (it then does nothing).
+        MainQueue::shared().async([view = std::move(self), job] { view->completeRendering(job); });
+        {
+            const std::lock_guard lock(job->mutex);
+            job->isFinished = true;
+        }
+        job->finished.notify_all();
+    });
+}
+
+void GLView::waitForRendering() {
+    if (!rendering_) return;
+    const auto job = rendering_;
+    {
+        std::unique_lock lock(job->mutex);
+        job->finished.wait(lock, [&] { return job->isFinished; });
+    }
+    completeRendering(job);
+}
+
+void GLView::completeRendering(const std::shared_ptr<RenderJob>& job) {
+    // Run once: by the main-queue task the work posted, or by a wait before it.
+    if (rendering_ != job) return;
+    rendering_.reset();
+    // The context is current on the main thread between frames, as before the work.
+    if (!GLContext::currentContext()) GLContext::setCurrentContext(context_);
+    auto done = std::move(job->done);
+    if (done) done();
 }
 
 void GLView::switchToMainContext() {

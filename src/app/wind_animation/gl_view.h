@@ -8,9 +8,11 @@
 //
 // The view's context is made current at creation and at every layout and stays current on the main
 // thread between frames; work that may run while another context is current switches around it
-// (switchToMainContext / switchToOldContext). Main thread only.
+// (switchToMainContext / switchToOldContext). Main thread only, but for the work a view hands to its
+// render queue (renderOffMainThread), which holds the context while it runs.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 
@@ -20,6 +22,7 @@
 
 namespace kelvra {
 
+class DispatchQueue;
 class GLContext;
 
 class GLView : public View {
@@ -79,10 +82,21 @@ public:
     void switchToMainContext();
     void switchToOldContext();
 
+    // Runs `work` on the view's render queue with the view's context current there (the main
+    // thread lets go of it first), then `done` on the main queue. One piece of work at a time: a
+    // call while one is out waits for it first. Until `done` has run the main thread leaves the
+    // context and whatever `work` reads alone; layout, drawView and the view's end wait for it.
+    void renderOffMainThread(std::function<void()> work, std::function<void()> done);
+    bool isRenderingOffMainThread() const { return rendering_ != nullptr; }
+    // Blocks until the work out (if any) has finished, and runs its `done` now.
+    void waitForRendering();
+
     std::string debugName() const override { return "GLView"; }
 
 protected:
     bool setUpContext();
+    // The frame a layout draws into its new drawable: drawView here.
+    virtual void drawAfterLayout() { drawView(); }
 
 private:
     std::shared_ptr<GLContext> context_;
@@ -98,6 +112,10 @@ private:
     std::uint32_t depthRenderbuffer_ = 0;
     double pixelScale_ = 1;
     Image presentedImage_;
+    struct RenderJob;
+    void completeRendering(const std::shared_ptr<RenderJob>& job);
+    std::shared_ptr<RenderJob> rendering_;
+    std::shared_ptr<DispatchQueue> renderQueue_;
 };
 
 }  // namespace kelvra

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/wind_animation/forecast_animation_background_drawer.h"
+#include "app/wind_animation/forecast_animation_wind_tail_drawer.h"
 #include "app/wind_animation/vertex_data.h"
 #include "gl_test_context.h"
 #include "map_frame_encoder.h"
@@ -183,29 +184,60 @@ TEST_F(ForecastAnimationManagerTest, TheFieldShowsAtTheForcedAlphaAndZeroShowsOn
     EXPECT_EQ(root->snapshotImage(1).pngData(), mapOnly.pngData());
 }
 
-// The display link's frames are drawn at one tick and composed off the main thread from the next,
-// so that GL draws between ticks; a frame asked for directly is presented at once.
-TEST_F(ForecastAnimationManagerTest, ALinkedTickPresentsTheParticlesDrawnAtTheTickBefore) {
+// The display link's frames are drawn and composed on the render queue and presented when done;
+// the particles move on at the tick, on the main thread, and ticks while a frame is out do nothing.
+// A viewport change meanwhile reaches the drawers once the frame is presented.
+TEST_F(ForecastAnimationManagerTest, ALinkedTickDrawsOffTheMainThreadAndPresentsWhenDrawn) {
     makeManager();
     manager->setColorFunctor(testing::rampColors(255));
     manager->setMapData(testing::windFrame(16, 8, 10, managerFull));
     manager->setWindAnimationEnabled(true);
     const auto overlay = manager->forecastAnimationView();
+    const auto* tail = overlay->windWithTailDrawer();
+    ASSERT_TRUE(tail);
     overlay->drawView();
     const auto presented = [&] { return overlay->presentedImage().pngData(); };
     const auto direct = presented();
     overlay->startAnimation();
     const auto tick = [&] { overlay->displayLink()->fire(1.0, 1.0 / 60); };
     tick();
-    EXPECT_EQ(presented(), direct) << "drawn, not presented yet";
-    // Later ticks present it once GL has drawn it, composed off the main thread.
-    EXPECT_TRUE(RunLoop::runUntil([&] {
-        tick();
-        return presented() != direct;
-    }, 5)) << "the first tick's particles";
+    ASSERT_TRUE(overlay->isRenderingOffMainThread());
+    EXPECT_EQ(presented(), direct) << "not presented before it is drawn";
+    const Point head = tail->tailPoint(0, 0);
+    const EdgeInsets box = overlay->boundingBox();
+    const EdgeInsets moved{box.top + 1, box.left + 1, box.bottom + 1, box.right + 1};
+    overlay->setMapViewport(overlay->mapViewport(), moved, 0.25, 0.25, overlay->mapData(), manager->projection());
+    EXPECT_EQ(manager->backgroundDrawer()->boundingBox(), box) << "the drawers are left alone meanwhile";
+    tick();
+    EXPECT_EQ(tail->tailPoint(0, 0), head) << "no step while the frame is out";
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !overlay->isRenderingOffMainThread(); }, 10));
     const auto first = presented();
+    EXPECT_NE(first, direct) << "the particles moved on by the direct frame";
+    EXPECT_EQ(manager->backgroundDrawer()->boundingBox(), moved) << "passed on once presented";
+    tick();
+    EXPECT_NE(tail->tailPoint(0, 0), head) << "moved on at the next tick";
     overlay->drawView();
-    EXPECT_NE(presented(), first) << "at once, the pending frame dropped";
+    EXPECT_FALSE(overlay->isRenderingOffMainThread());
+    EXPECT_NE(presented(), first) << "a direct frame waits for the one out, then draws at once";
+    overlay->stopAnimation();
+}
+
+// A layout while the display link runs leaves the frame of the new size to the next tick.
+TEST_F(ForecastAnimationManagerTest, ALayoutWhileAnimatingLeavesTheFrameToTheNextTick) {
+    makeManager();
+    manager->setMapData(frame);
+    const auto overlay = manager->forecastAnimationView();
+    overlay->drawView();
+    ASSERT_EQ(overlay->presentedImage().pixelWidth(), 120);
+    overlay->startAnimation();
+    overlay->setFrame(Rect(0, 0, 100, 60));
+    overlay->layoutIfNeeded();
+    EXPECT_EQ(overlay->drawableWidth(), 100);
+    EXPECT_EQ(overlay->presentedImage().pixelWidth(), 120) << "not drawn in the layout";
+    overlay->displayLink()->fire(1.0, 1.0 / 60);
+    ASSERT_TRUE(overlay->isRenderingOffMainThread());
+    overlay->waitForRendering();
+    EXPECT_EQ(overlay->presentedImage().pixelWidth(), 100);
     overlay->stopAnimation();
 }
 

@@ -3,10 +3,16 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "app/wind_animation/forecast_animation_background_drawer.h"
 #include "app/wind_animation/forecast_animation_drawer.h"
 #include "gl_test_context.h"
+#include "platform/foundation/dispatch.h"
 #include "platform/foundation/notification_center.h"
+#include "platform/foundation/run_loop.h"
 #include "platform/ui/application.h"
 #include "platform/ui/screen.h"
 #include "wind_test_support.h"
@@ -148,6 +154,47 @@ TEST_F(GLViewTest, PresentingPutsTheDrawableIntoTheViewsContent) {
     const Color centre = *snapshot.pixelColor(100, 50);
     EXPECT_NEAR(centre.blue, 1, 1.0 / 255);
     EXPECT_NEAR(centre.alpha, 0.5, 1.0 / 255) << "composited at the view's alpha";
+}
+
+// Work handed to the render queue runs elsewhere with the view's context, which the main thread
+// lets go of meanwhile; ticks in between draw nothing, and a direct frame waits for the work.
+TEST_F(GLViewTest, WorkOffTheMainThreadHoldsTheContextUntilItsDoneRuns) {
+    view->layoutIfNeeded();
+    view->startAnimation();
+    const int frames = view->frames;
+    std::thread::id workThread;
+    std::shared_ptr<GLContext> workContext;
+    GLint workFramebuffer = 0;
+    std::vector<std::string> order;
+    view->renderOffMainThread(
+        [&] {
+            workThread = std::this_thread::get_id();
+            workContext = GLContext::currentContext();
+            view->bindDrawable();
+            glGetIntegerv(GL_FRAMEBUFFER_BINDING, &workFramebuffer);
+            order.push_back("work");
+        },
+        [&] { order.push_back("done"); });
+    EXPECT_TRUE(view->isRenderingOffMainThread());
+    EXPECT_NE(GLContext::currentContext(), view->context()) << "let go on the main thread";
+    tick();
+    EXPECT_EQ(view->frames, frames) << "a tick while the work is out draws nothing";
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !view->isRenderingOffMainThread(); }, 10));
+    EXPECT_EQ(order, (std::vector<std::string>{"work", "done"}));
+    EXPECT_NE(workThread, std::this_thread::get_id());
+    EXPECT_EQ(workContext, view->context());
+    EXPECT_NE(workFramebuffer, 0) << "the view's drawable, bound there";
+    EXPECT_EQ(GLContext::currentContext(), view->context()) << "current on the main thread again";
+    tick();
+    EXPECT_EQ(view->frames, frames + 1);
+
+    view->renderOffMainThread([&] { order.push_back("work"); }, [&] { order.push_back("done"); });
+    view->drawView();
+    EXPECT_EQ(order.size(), 4u) << "the direct frame waited for the work and its done";
+    EXPECT_EQ(view->frames, frames + 2);
+    EXPECT_FALSE(view->isRenderingOffMainThread());
+    MainQueue::shared().drain();
+    EXPECT_EQ(order.size(), 4u) << "done runs once";
 }
 
 }  // namespace

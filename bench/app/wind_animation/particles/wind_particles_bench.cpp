@@ -11,11 +11,17 @@
 // - a pan frame of the whole wind layer at zoom 3, 9 and 14 (the camera moves, the overlay follows
 //   with new colour-field geometry, draws the field and 800 particles, composes and reads back):
 //   target p95 under 16.7 ms on one core (goal 8); its p95 is the "p95_ms" counter.
+// - the same pans as the display link draws them (the frame drawn and composed on the overlay's
+//   render queue): "main_p95_ms" the tick's part on the main thread (the camera's move reaching the
+//   overlay, the particle step, the frame handed over), "p95_ms" until the frame is presented, and
+//   "cpu_ms" the process's CPU time a frame over all threads (on one core, what a frame costs);
+//   the direct pan frames report the same counters (all of a direct frame is the main thread's).
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -24,6 +30,7 @@
 #include "app/wind_animation/forecast_animation_wind_tail_drawer.h"
 #include "app/wind_animation/klv_forecast_animation_manager.h"
 #include "platform/foundation/device_profile.h"
+#include "platform/foundation/dispatch.h"
 #include "platform/gl/gl_context.h"
 #include "platform/map/view/map_view.h"
 #include "platform/ui/screen.h"
@@ -147,8 +154,21 @@ BENCHMARK(BM_OverlayFrameTailBareDraw)->Arg(800)->Arg(10000)->Unit(benchmark::kM
 namespace kelvra {
 namespace {
 
+double processCpuMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+double percentile95(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, values.size() * 95 / 100)];
+}
+
 // Pan frames: the camera steps 12 points east and west by turns over 20 frames, as a finger drags.
-void BM_WindLayerPanFrame(benchmark::State& state) {
+// Each frame drawn directly (`linked` false: all of it on the main thread) or by a display-link
+// tick that hands it to the render queue, waited for until presented.
+void panFrames(benchmark::State& state, bool linked) {
     const std::shared_ptr<GLContext> context = GLContext::create();
     if (!context) {
         state.SkipWithError(("no EGL: " + GLContext::unavailableReason()).c_str());
@@ -158,23 +178,40 @@ void BM_WindLayerPanFrame(benchmark::State& state) {
     BenchMap map("x86_64", zoom);
     const auto overlay = map.manager->forecastAnimationView();
     for (int i = 0; i < 40; ++i) overlay->drawView();
+    if (linked) overlay->startAnimation();
     const double degreesPerStep = 12 * 360.0 / (256 * std::exp2(zoom));
+    std::vector<double> mainParts;
     std::vector<double> frames;
+    double cpu = 0;
     int step = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = processCpuMilliseconds();
         const int along = step % 40 < 20 ? step % 20 : 20 - step % 20;
         map.mapView->setCamera(map::CameraPosition::cameraWithTarget({30, -10 + along * degreesPerStep}, zoom));
         ++step;
-        overlay->drawView();
+        if (linked) overlay->displayLink()->fire(step / 60.0, 1.0 / 60);
+        else overlay->drawView();
+        const auto handed = std::chrono::steady_clock::now();
+        overlay->waitForRendering();
         benchmark::DoNotOptimize(overlay->presentedImage().data());
-        frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        const auto presented = std::chrono::steady_clock::now();
+        cpu += processCpuMilliseconds() - cpuStart;
+        mainParts.push_back(std::chrono::duration<double, std::milli>(handed - start).count());
+        frames.push_back(std::chrono::duration<double, std::milli>(presented - start).count());
+        MainQueue::shared().drain();
     }
+    overlay->stopAnimation();
     if (frames.empty()) return;
-    std::sort(frames.begin(), frames.end());
-    state.counters["p95_ms"] = frames[std::min(frames.size() - 1, frames.size() * 95 / 100)];
+    state.counters["main_p95_ms"] = percentile95(mainParts);
+    state.counters["p95_ms"] = percentile95(frames);
+    state.counters["cpu_ms"] = cpu / static_cast<double>(frames.size());
 }
+
+void BM_WindLayerPanFrame(benchmark::State& state) { panFrames(state, false); }
+void BM_WindLayerPanFrameLinked(benchmark::State& state) { panFrames(state, true); }
 BENCHMARK(BM_WindLayerPanFrame)->Arg(3)->Arg(9)->Arg(14)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindLayerPanFrameLinked)->Arg(3)->Arg(9)->Arg(14)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kelvra

@@ -13,6 +13,7 @@
 #include "base_map_view.h"
 #include "gl_test_context.h"
 #include "map_frame_bytes.h"
+#include "platform/foundation/dispatch.h"
 #include "platform/map/view/map_view.h"
 #include "platform/ui/screen.h"
 #include "screens.h"
@@ -106,6 +107,33 @@ TEST_F(WindAnimationScreens, ParticlesAcrossTheAntimeridian) {
     drawFrames(120);
     EXPECT_TRUE(testing::saveScreen("wind-antimeridian.png", root->snapshotImage(2).pngData()));
     EXPECT_GT(particlePixels(), 1500);
+}
+
+// The display link's frames, drawn off the main thread with the step between them on the main
+// thread, show what frames drawn directly show.
+TEST_F(WindAnimationScreens, LinkedFramesShowWhatDirectFramesShow) {
+    std::vector<std::uint8_t> shown[2];
+    for (const bool linked : {false, true}) {
+        auto engine = std::make_shared<std::minstd_rand>(7);
+        KLVSetWindRandomSource([engine] { return static_cast<int>((*engine)() & 0x7fffffff); });
+        showMap(map::CameraPosition::cameraWithTarget({30, -10}, 2), 3, 0);
+        const auto overlay = manager->forecastAnimationView();
+        overlay->startAnimation();
+        for (int i = 0; i < 40; ++i) {
+            if (!linked) {
+                overlay->drawView();
+                continue;
+            }
+            overlay->displayLink()->fire(i / 60.0, 1.0 / 60);
+            ASSERT_TRUE(overlay->isRenderingOffMainThread());
+            overlay->waitForRendering();
+        }
+        shown[linked] = overlay->presentedImage().pngData();
+        manager.reset();
+        MainQueue::shared().drain();
+    }
+    EXPECT_FALSE(shown[0].empty());
+    EXPECT_TRUE(shown[0] == shown[1]);
 }
 
 }  // namespace
