@@ -479,14 +479,12 @@ bool scalarOnDemand(od::value value, KLVForecastValue& v) {
     v = KLVForecastValue{};
     switch (type) {
         case od::json_type::number: {
-            od::number number;
-            if (value.get_number().get(number) != simdjson::SUCCESS) return false;
+            // Read as a double straight away: an integer gives the double its conversion gives
+            // (both round to the nearest), except that "-0" is the integer 0.
+            const std::string_view token = value.raw_json_token();
+            if (value.get_double().get(v.number) != simdjson::SUCCESS) return false;
+            if (v.number == 0 && std::signbit(v.number) && token.find_first_of(".eE") >= token.find_first_of(",}] \t\r\n")) v.number = 0;
             v.kind = KLVForecastValue::Kind::Number;
-            switch (number.get_number_type()) {
-                case od::number_type::signed_integer: v.number = static_cast<double>(number.get_int64()); break;
-                case od::number_type::unsigned_integer: v.number = static_cast<double>(number.get_uint64()); break;
-                default: v.number = number.get_double(); break;
-            }
             return true;
         }
         case od::json_type::string:
