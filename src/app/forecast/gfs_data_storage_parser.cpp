@@ -9,10 +9,14 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <limits>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -483,7 +487,10 @@ bool scalarOnDemand(od::value value, KLVForecastValue& v) {
             // (both round to the nearest), except that "-0" is the integer 0.
             const std::string_view token = value.raw_json_token();
             if (value.get_double().get(v.number) != simdjson::SUCCESS) return false;
-            if (v.number == 0 && std::signbit(v.number) && token.find_first_of(".eE") >= token.find_first_of(",}] \t\r\n")) v.number = 0;
+            if (v.number == 0 && std::signbit(v.number) &&
+                token.find_first_of(".eE") >= token.find_first_of(",}] \t\r\n")) {
+                v.number = 0;
+            }
             v.kind = KLVForecastValue::Kind::Number;
             return true;
         }
@@ -580,7 +587,8 @@ std::optional<std::vector<GFSDataItemPtr>> stepsOnDemand(const KLVForecastParame
 
 // A key that can be written back between quotes as it stands.
 bool plainKey(std::string_view key) {
-    return std::none_of(key.begin(), key.end(), [](char c) { return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20; });
+    return std::none_of(key.begin(), key.end(),
+                        [](char c) { return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20; });
 }
 
 // The reply in one pass over `padded` (the text and simdjson's padding after it); none when this

@@ -295,6 +295,7 @@ TEST(GFSDataStorageParser, UnusualTextsReadAsTheDecodedReplyOrNotAtAll) {
         R"({"forecast":[{"timestamp":1} {"timestamp":2}]})",
         R"({"forecast":[{"timestamp":01}]})",
         "{\"forecast\":[{\"timestamp\":1,\"s\":\"a\x01\"}]}",
+        "{\"forecast\":[{\"timestamp\":1,\"s\":\"a\xff\"}]}",
     };
     for (const char* text : refused) EXPECT_FALSE(parser.gfsStorageFromJsonText(text)) << text;
 }
