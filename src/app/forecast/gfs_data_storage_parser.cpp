@@ -484,12 +484,12 @@ bool scalarOnDemand(od::value value, KLVForecastValue& v) {
     switch (type) {
         case od::json_type::number: {
             // Read as a double straight away: an integer gives the double its conversion gives
-            // (both round to the nearest), except that "-0" is the integer 0.
-            const std::string_view token = value.raw_json_token();
+            // (both round to the nearest), except that "-0" is the integer 0. The value keeps
+            // where its token starts, so the token can be looked at after the read.
             if (value.get_double().get(v.number) != simdjson::SUCCESS) return false;
-            if (v.number == 0 && std::signbit(v.number) &&
-                token.find_first_of(".eE") >= token.find_first_of(",}] \t\r\n")) {
-                v.number = 0;
+            if (v.number == 0 && std::signbit(v.number)) {
+                const std::string_view token = value.raw_json_token();
+                if (token.find_first_of(".eE") >= token.find_first_of(",}] \t\r\n")) v.number = 0;
             }
             v.kind = KLVForecastValue::Kind::Number;
             return true;
