@@ -5,7 +5,10 @@
 
 #include <spng.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <span>
 #include <random>
 #include <vector>
 
@@ -61,25 +64,58 @@ void BM_SpngDecodeAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_SpngDecodeAlone)->Unit(benchmark::kMillisecond);
 
-void BM_BilinearLookups(benchmark::State& state) {
-    const auto frame = kelvra::GFSMapData::initWithPNGData(frameBytes()).value();
+// A million points spread over the world (the worst case: nearly every cell read comes from
+// memory), looked up as the particle step looks them up: in batches of 64 into vertex records of
+// ten floats.
+std::vector<kelvra::LocationCoordinate2D> lookupPoints() {
     constexpr std::size_t kLookups = 1'000'000;
     std::mt19937 random(7);
     std::uniform_real_distribution<double> lat(-80, 80);
     std::uniform_real_distribution<double> lon(-180, 180);
-    std::vector<std::pair<double, double>> points(kLookups);
-    for (auto& p : points) p = {lat(random), lon(random)};
+    std::vector<kelvra::LocationCoordinate2D> points(kLookups);
+    for (auto& p : points) {
+        p.latitude = lat(random);
+        p.longitude = lon(random);
+    }
+    return points;
+}
+
+void setLookupCounters(benchmark::State& state, std::size_t lookups) {
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lookups));
+    state.counters["ns_per_lookup"] = benchmark::Counter(static_cast<double>(state.iterations() * lookups),
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_BilinearLookups(benchmark::State& state) {
+    const auto frame = kelvra::GFSMapData::initWithPNGData(frameBytes()).value();
+    const auto points = lookupPoints();
+    constexpr std::size_t kBatch = 64;
+    constexpr std::size_t kStride = 10;
+    std::vector<float> records(kBatch * kStride);
+    for (auto _ : state) {
+        for (std::size_t first = 0; first < points.size(); first += kBatch) {
+            const std::size_t n = std::min(kBatch, points.size() - first);
+            kelvra::KLVMapDataInterpolatedUVs(frame.get(), std::span(points).subspan(first, n), records, kStride);
+            benchmark::DoNotOptimize(records.data());
+        }
+    }
+    setLookupCounters(state, points.size());
+}
+BENCHMARK(BM_BilinearLookups)->Unit(benchmark::kMillisecond);
+
+// One lookup at a time, for comparison.
+void BM_BilinearLookupsOneByOne(benchmark::State& state) {
+    const auto frame = kelvra::GFSMapData::initWithPNGData(frameBytes()).value();
+    const auto points = lookupPoints();
     std::array<float, 8> vertex{};
     for (auto _ : state) {
-        for (const auto& [la, lo] : points) {
-            kelvra::KLVMapDataInterpolatedUV(frame.get(), vertex, la, lo);
+        for (const auto& p : points) {
+            kelvra::KLVMapDataInterpolatedUV(frame.get(), vertex, p.latitude, p.longitude);
             benchmark::DoNotOptimize(vertex);
         }
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kLookups));
-    state.counters["ns_per_lookup"] = benchmark::Counter(static_cast<double>(state.iterations() * kLookups),
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    setLookupCounters(state, points.size());
 }
-BENCHMARK(BM_BilinearLookups)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BilinearLookupsOneByOne)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -9,10 +9,14 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <limits>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -189,39 +193,128 @@ bool isEveryHour(const typename A::Node& forecast) {
     return difference < 3601;
 }
 
+// Whether n bytes are the same; for the short keys of a step, without a call.
+inline bool sameBytes(const char* a, const char* b, std::size_t n) {
+    for (; n >= 8; a += 8, b += 8, n -= 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        if (x != y) return false;
+    }
+    for (; n > 0; ++a, ++b, --n) {
+        if (*a != *b) return false;
+    }
+    return true;
+}
+
+// The time steps of a reply, one at a time: each field's key gives its slot, then the step is
+// added with the parsers that read one of its keys (the others add nothing to such a step).
+class StepReader {
+public:
+    using Parsers = std::vector<const KLVForecastBaseParameterParser*>;
+
+    explicit StepReader(const KLVForecastParameterParserSet& set)
+        : set_(set), table_(set.keyTable()), present_(table_.size()) {}
+
+    void beginStep() {
+        place_ = 0;
+        keysChanged_ = false;
+    }
+    // The slot of the step's next field (−1: a key no parser reads). The steps of a reply list
+    // their keys in one order: the slot of the key at each place is remembered, so that a step
+    // mostly compares keys instead of looking them up.
+    int slotOfNextField(std::string_view key) {
+        if (place_ == slotAt_.size()) {
+            slotAt_.push_back(KeyAtPlace::of(key, table_));
+            keysChanged_ = true;
+        } else if (slotAt_[place_].key != key) {
+            slotAt_[place_] = KeyAtPlace::of(key, table_);
+            keysChanged_ = true;
+        }
+        return slotAt_[place_++].slot;
+    }
+    // The same from a key as it stands in the text (`raw`, after its opening quote; the buffer
+    // ends at `end`) when it is the key at this place in the step before, which then has no
+    // escapes: true with its key and slot, else false and nothing taken.
+    bool slotOfNextRawKey(const char* raw, const char* end, std::string_view& key, int& slot) {
+        if (place_ >= slotAt_.size()) return false;
+        const KeyAtPlace& known = slotAt_[place_];
+        const std::size_t n = known.key.size();
+        if (!known.plain || static_cast<std::size_t>(end - raw) <= n || raw[n] != '"' || !sameBytes(raw, known.key.data(), n)) {
+            return false;
+        }
+        key = known.key;
+        slot = known.slot;
+        ++place_;
+        return true;
+    }
+    // The parsers of the step whose fields were just given, found again when its keys differ from
+    // the step's before.
+    const Parsers& readingParsers() {
+        if (keysChanged_ || place_ != lastPlaces_) {
+            std::fill(present_.begin(), present_.end(), false);
+            for (std::size_t i = 0; i < place_; ++i) {
+                if (slotAt_[i].slot >= 0) present_[static_cast<std::size_t>(slotAt_[i].slot)] = true;
+            }
+            reading_.clear();
+            for (const auto& parser : set_.parsers()) {
+                const auto& slots = parser->slots();
+                if (std::any_of(slots.begin(), slots.end(), [&](int s) { return present_[static_cast<std::size_t>(s)]; })) {
+                    reading_.push_back(parser.get());
+                }
+            }
+            lastPlaces_ = place_;
+        }
+        return reading_;
+    }
+    void addStep(const KLVForecastStepValues& values, const Parsers& reading, bool everyHour) {
+        std::vector<KLVForecastParameter> parameters;
+        parameters.reserve(lastCount_);
+        const double timestamp = values.at(set_.timestampSlot()).doubleValue();
+        for (const KLVForecastBaseParameterParser* parser : reading) parser->extract(values, parameters, everyHour);
+        lastCount_ = std::max<std::size_t>(parameters.size(), 1);
+        items.push_back(std::make_shared<const GFSDataItem>(Date(timestamp), std::move(parameters)));
+    }
+
+    std::vector<GFSDataItemPtr> items;
+
+private:
+    const KLVForecastParameterParserSet& set_;
+    struct KeyAtPlace {
+        std::string key;
+        int slot = -1;
+        bool plain = false;  // without a backslash: the key as it stands in the text too
+
+        static KeyAtPlace of(std::string_view key, const KLVForecastKeyTable& table) {
+            return {std::string(key), table.find(key), key.find('\\') == std::string_view::npos};
+        }
+    };
+
+    const KLVForecastKeyTable& table_;
+    std::vector<KeyAtPlace> slotAt_;
+    std::size_t place_ = 0;
+    bool keysChanged_ = false;
+    std::optional<std::size_t> lastPlaces_;
+    std::vector<bool> present_;
+    Parsers reading_;
+    std::size_t lastCount_ = 32;
+};
+
 // Every object of the array becomes a time step (elements that are not objects are left out).
 template <class A>
 std::vector<GFSDataItemPtr> parseSteps(const KLVForecastParameterParserSet& set, const typename A::Node& forecast,
                                        bool everyHour) {
-    std::vector<GFSDataItemPtr> items;
-    if (!A::isArray(forecast)) return items;
-    const KLVForecastKeyTable& table = set.keyTable();
-    KLVForecastStepValues values(table.size());
+    if (!A::isArray(forecast)) return {};
+    StepReader reader(set);
+    KLVForecastStepValues values(set.keyTable().size());
     std::deque<typename A::Node> others;  // keeps the nodes of Other values alive during the step
-    std::size_t lastCount = 32;
-    // The steps of a reply list their keys in one order: the slot of the key at each place is
-    // remembered, so that a step mostly compares keys instead of looking them up.
-    std::vector<std::pair<std::string, int>> slotAt;
-    // The parsers that read a key of the steps' keys (the others add nothing to such a step),
-    // found again when a step's keys differ from the step's before.
-    std::vector<const KLVForecastBaseParameterParser*> reading;
-    std::vector<bool> present(table.size());
-    std::optional<std::size_t> lastPlaces;
     A::forEachElement(forecast, [&](const typename A::Node& element) {
         if (!A::isObject(element)) return;
         values.clear();
         others.clear();
-        std::size_t place = 0;
-        bool keysChanged = false;
+        reader.beginStep();
         A::forEachField(element, [&](std::string_view key, const typename A::Node& node) {
-            if (place == slotAt.size()) {
-                slotAt.emplace_back(std::string(key), table.find(key));
-                keysChanged = true;
-            } else if (slotAt[place].first != key) {
-                slotAt[place] = {std::string(key), table.find(key)};
-                keysChanged = true;
-            }
-            const int slot = slotAt[place++].second;
+            const int slot = reader.slotOfNextField(key);
             if (slot < 0) return;
             KLVForecastValue value = A::value(node);
             if (value.kind == KLVForecastValue::Kind::Other) {
@@ -231,28 +324,9 @@ std::vector<GFSDataItemPtr> parseSteps(const KLVForecastParameterParserSet& set,
             }
             values.set(slot, value);
         });
-        if (keysChanged || place != lastPlaces) {
-            std::fill(present.begin(), present.end(), false);
-            for (std::size_t i = 0; i < place; ++i) {
-                if (slotAt[i].second >= 0) present[static_cast<std::size_t>(slotAt[i].second)] = true;
-            }
-            reading.clear();
-            for (const auto& parser : set.parsers()) {
-                const auto& slots = parser->slots();
-                if (std::any_of(slots.begin(), slots.end(), [&](int s) { return present[static_cast<std::size_t>(s)]; })) {
-                    reading.push_back(parser.get());
-                }
-            }
-            lastPlaces = place;
-        }
-        std::vector<KLVForecastParameter> parameters;
-        parameters.reserve(lastCount);
-        const double timestamp = values.at(set.timestampSlot()).doubleValue();
-        for (const KLVForecastBaseParameterParser* parser : reading) parser->extract(values, parameters, everyHour);
-        lastCount = std::max<std::size_t>(parameters.size(), 1);
-        items.push_back(std::make_shared<const GFSDataItem>(Date(timestamp), std::move(parameters)));
+        reader.addStep(values, reader.readingParsers(), everyHour);
     });
-    return items;
+    return std::move(reader.items);
 }
 
 template <class A>
@@ -349,14 +423,20 @@ std::shared_ptr<const KLVForecastSpotAttributeParsers> attributeParsers() {
     return attributeParsersSlot();
 }
 
+// `steps`: the steps when they were read on another road (the reply's "forecast" is then not read).
 template <class A>
-GFSDataStoragePtr parseReply(const KLVForecastParameterParserSet& set, const typename A::Node& reply) {
+GFSDataStoragePtr parseReply(const KLVForecastParameterParserSet& set, const typename A::Node& reply,
+                             std::optional<std::vector<GFSDataItemPtr>> steps = std::nullopt) {
     GFSDataStorageBuilder builder;
     builder.forecastDate = Date(doubleAt<A>(reply, "forecastTimestamp"));
 
-    const auto forecast = A::member(reply, "forecast");
-    const bool everyHour = isEveryHour<A>(forecast);
-    builder.mGFSDataItems = parseSteps<A>(set, forecast, everyHour);
+    if (steps) {
+        builder.mGFSDataItems = std::move(*steps);
+    } else {
+        const auto forecast = A::member(reply, "forecast");
+        const bool everyHour = isEveryHour<A>(forecast);
+        builder.mGFSDataItems = parseSteps<A>(set, forecast, everyHour);
+    }
 
     parseTides<A>(A::member(reply, "tides"), builder);
     if (const auto altitude = A::member(reply, "altitude")) builder.altitude = A::value(altitude).doubleValue();
@@ -385,6 +465,190 @@ GFSDataStoragePtr parseReply(const KLVForecastParameterParserSet& set, const typ
 simdjson::dom::parser& threadParser() {
     thread_local simdjson::dom::parser parser;
     return parser;
+}
+
+// ---- The one-pass road: the steps read straight from the text as it is scanned, the rest of the
+// reply through the DOM view. It answers for well-formed replies of the usual shape only; for
+// anything else (an error, a number it cannot read, a step field holding an array or an object, a
+// forecast that is no array) it gives up, and the whole text takes the DOM road, which decides
+// as before. Every value it passes over is checked, so that it never takes text the DOM road
+// would refuse.
+
+namespace od = simdjson::ondemand;
+
+// A scalar value, checked, into `v`; false for an array, an object or a malformed value.
+bool scalarOnDemand(od::value value, KLVForecastValue& v) {
+    od::json_type type;
+    if (value.type().get(type) != simdjson::SUCCESS) return false;
+    v = KLVForecastValue{};
+    switch (type) {
+        case od::json_type::number: {
+            // Read as a double straight away: an integer gives the double its conversion gives
+            // (both round to the nearest), except that "-0" is the integer 0. The value keeps
+            // where its token starts, so the token can be looked at after the read.
+            if (value.get_double().get(v.number) != simdjson::SUCCESS) return false;
+            if (v.number == 0 && std::signbit(v.number)) {
+                const std::string_view token = value.raw_json_token();
+                if (token.find_first_of(".eE") >= token.find_first_of(",}] \t\r\n")) v.number = 0;
+            }
+            v.kind = KLVForecastValue::Kind::Number;
+            return true;
+        }
+        case od::json_type::string:
+            if (value.get_string().get(v.text) != simdjson::SUCCESS) return false;
+            v.kind = KLVForecastValue::Kind::String;
+            return true;
+        case od::json_type::boolean: {
+            bool b = false;
+            if (value.get_bool().get(b) != simdjson::SUCCESS) return false;
+            v.kind = KLVForecastValue::Kind::Bool;
+            v.number = b ? 1 : 0;
+            return true;
+        }
+        case od::json_type::null: {
+            bool null = false;
+            if (value.is_null().get(null) != simdjson::SUCCESS || !null) return false;
+            v.kind = KLVForecastValue::Kind::Null;
+            return true;
+        }
+        default: return false;
+    }
+}
+
+// The steps of the reply's forecast array, with the hourly flag of its first two elements as
+// isEveryHour reads it: the first step is held until the second element is seen.
+std::optional<std::vector<GFSDataItemPtr>> stepsOnDemand(const KLVForecastParameterParserSet& set, od::array forecast,
+                                                         const char* end) {
+    StepReader reader(set);
+    const std::size_t slots = set.keyTable().size();
+    KLVForecastStepValues values(slots);
+    KLVForecastStepValues firstValues(slots);
+    StepReader::Parsers firstReading;
+    bool firstHeld = false;
+    KLVForecastValue firstTimestamp;
+    bool everyHour = false;
+    std::size_t index = 0;
+    for (auto element : forecast) {
+        od::value value;
+        if (element.get(value) != simdjson::SUCCESS) return std::nullopt;
+        od::json_type type;
+        if (value.type().get(type) != simdjson::SUCCESS) return std::nullopt;
+        const std::size_t at = index++;
+        if (type != od::json_type::object) {
+            KLVForecastValue scalar;
+            if (!scalarOnDemand(value, scalar)) return std::nullopt;
+            if (at == 1 && firstHeld) {
+                reader.addStep(firstValues, firstReading, false);
+                firstHeld = false;
+            }
+            continue;
+        }
+        od::object step;
+        if (value.get_object().get(step) != simdjson::SUCCESS) return std::nullopt;
+        KLVForecastStepValues& target = at == 0 ? firstValues : values;
+        target.clear();
+        reader.beginStep();
+        KLVForecastValue timestamp;  // the first "timestamp" of the step, as a member lookup finds it
+        bool timestampSeen = false;
+        for (auto result : step) {
+            od::field field;
+            if (std::move(result).get(field) != simdjson::SUCCESS) return std::nullopt;
+            std::string_view key;
+            int slot = -1;
+            if (!reader.slotOfNextRawKey(reinterpret_cast<const char*>(field.key().raw()), end, key, slot)) {
+                if (field.unescaped_key().get(key) != simdjson::SUCCESS) return std::nullopt;
+                slot = reader.slotOfNextField(key);
+            }
+            KLVForecastValue unread;
+            KLVForecastValue& v = slot >= 0 ? target.assign(slot) : unread;
+            if (!scalarOnDemand(field.value(), v)) return std::nullopt;
+            if (at < 2 && !timestampSeen && key == "timestamp") {
+                timestamp = v;
+                timestampSeen = true;
+            }
+        }
+        if (at == 0) {
+            firstReading = reader.readingParsers();
+            firstTimestamp = timestamp;
+            firstHeld = true;
+            continue;
+        }
+        if (at == 1) {
+            everyHour = firstHeld && static_cast<std::int64_t>(int32Of(timestamp)) -
+                                             static_cast<std::int64_t>(int32Of(firstTimestamp)) < 3601;
+            if (firstHeld) reader.addStep(firstValues, firstReading, everyHour);
+            firstHeld = false;
+        }
+        reader.addStep(values, reader.readingParsers(), everyHour);
+    }
+    if (firstHeld) reader.addStep(firstValues, firstReading, false);
+    return std::move(reader.items);
+}
+
+// A key that can be written back between quotes as it stands.
+bool plainKey(std::string_view key) {
+    return std::none_of(key.begin(), key.end(),
+                        [](char c) { return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20; });
+}
+
+// The reply in one pass over `padded` (the text and simdjson's padding after it); none when this
+// road gives up.
+std::optional<GFSDataStoragePtr> parseReplyOnDemand(const KLVForecastParameterParserSet& set, const char* padded,
+                                                    std::size_t size) {
+    thread_local od::parser parser;
+    od::document document;
+    if (parser.iterate(padded, size, size + simdjson::SIMDJSON_PADDING).get(document) != simdjson::SUCCESS) {
+        return std::nullopt;
+    }
+    od::object root;
+    if (document.get_object().get(root) != simdjson::SUCCESS) return std::nullopt;
+    // The fields other than the forecast, written again as an object of their own, for the DOM view.
+    thread_local std::string rest;
+    rest.assign("{");
+    std::optional<std::vector<GFSDataItemPtr>> steps;
+    for (auto field : root) {
+        std::string_view key;
+        od::value value;
+        od::json_type type;
+        if (field.unescaped_key().get(key) != simdjson::SUCCESS || field.value().get(value) != simdjson::SUCCESS ||
+            value.type().get(type) != simdjson::SUCCESS) {
+            return std::nullopt;
+        }
+        if (!steps && key == "forecast") {
+            od::array forecast;
+            if (type != od::json_type::array || value.get_array().get(forecast) != simdjson::SUCCESS) return std::nullopt;
+            steps = stepsOnDemand(set, forecast, padded + size + simdjson::SIMDJSON_PADDING);
+            if (!steps) return std::nullopt;
+            continue;
+        }
+        if (!plainKey(key)) return std::nullopt;
+        std::string_view raw;
+        if (type == od::json_type::object) {
+            od::object object;
+            if (value.get_object().get(object) != simdjson::SUCCESS || object.raw_json().get(raw) != simdjson::SUCCESS) {
+                return std::nullopt;
+            }
+        } else if (type == od::json_type::array) {
+            od::array array;
+            if (value.get_array().get(array) != simdjson::SUCCESS || array.raw_json().get(raw) != simdjson::SUCCESS) {
+                return std::nullopt;
+            }
+        } else {
+            raw = value.raw_json_token();
+        }
+        if (rest.size() > 1) rest += ',';
+        rest += '"';
+        rest += key;
+        rest += "\":";
+        rest += raw;
+    }
+    // Nothing may follow the reply object.
+    if (!steps || document.current_location().error() != simdjson::OUT_OF_BOUNDS) return std::nullopt;
+    rest += '}';
+    rest.reserve(rest.size() + simdjson::SIMDJSON_PADDING);  // read in place, not copied
+    simdjson::dom::element others;
+    if (threadParser().parse(rest).get(others) != simdjson::SUCCESS) return std::nullopt;
+    return parseReply<Sj>(set, Sj::Node{others, true}, std::move(steps));
 }
 
 }  // namespace
@@ -421,6 +685,7 @@ GFSDataStoragePtr GFSDataStorageParser::gfsStorageFromJsonText(std::string_view 
     if (padded.size() < text.size() + simdjson::SIMDJSON_PADDING) padded.resize(text.size() + simdjson::SIMDJSON_PADDING);
     std::memcpy(padded.data(), text.data(), text.size());
     std::memset(padded.data() + text.size(), 0, simdjson::SIMDJSON_PADDING);
+    if (auto series = parseReplyOnDemand(set, padded.data(), text.size())) return std::move(*series);
     simdjson::dom::element root;
     const simdjson::error_code error = threadParser().parse(padded.data(), text.size(), false).get(root);
     if (error == simdjson::NUMBER_ERROR || error == simdjson::NUMBER_OUT_OF_RANGE) {

@@ -128,6 +128,154 @@ const std::array<float, 36000>& GFSMapData::cosTable() {
     return directionTables().cos;
 }
 
+// The bilinear lookup. Each coordinate is placed in the grid first: the four nodes around it (their
+// latitudes and longitudes the multiples of dy and dx below and above it), each node a cell of the
+// frame as KLVMapDataUVItemClamped finds it, or none outside the frame. A node's row and column
+// depend on its multiple alone, so the frame keeps them in tables; the arithmetic stays the one of
+// a single lookup, so every value is the same however the lookups are made.
+class GFSMapDataBilinear {
+public:
+    explicit GFSMapDataBilinear(const GFSMapData& frame)
+        : frame_(frame), s_(frame.structure_), items_(frame.uvItems_.get()), dy_(s_.dy), dx_(s_.dx) {}
+
+    static void makeTables(GFSMapData& frame) {
+        const GFSMapDataBilinear grid(frame);
+        const GFSMapDataStructure& s = frame.structure_;
+        const auto table = [](double low, double high, double step, std::int64_t& first, auto placeOf) {
+            std::vector<std::int64_t> places;
+            const double from = std::floor(low / step) - 2;
+            const double to = std::ceil(high / step) + 2;
+            if (!(to - from < static_cast<double>(kMaxTable))) return places;
+            first = static_cast<std::int64_t>(from);
+            places.resize(static_cast<std::size_t>(to - from) + 1);
+            for (std::size_t i = 0; i < places.size(); ++i) places[i] = placeOf((from + static_cast<double>(i)) * step);
+            return places;
+        };
+        frame.rowStartOfStep_ = table(s.lat1, s.lat2, grid.dy_, frame.firstRowStep_,
+                                      [&](double latitude) { return grid.rowStart(latitude); });
+        frame.columnOfStep_ = table(std::min<double>(s.lon1, -180), std::max<double>(s.lon2, 180), grid.dx_,
+                                    frame.firstColumnStep_, [&](double longitude) { return grid.column(longitude); });
+    }
+
+    // A coordinate's nodes: cell indices (−1: none) and the weights between them.
+    struct Placement {
+        enum class Kind : std::uint8_t { None, Node, Line, Square } kind = Kind::None;
+        std::int64_t cells[4] = {-1, -1, -1, -1};
+        double weight = 0;     // along the first pair of cells (a line's only weight)
+        double offset = 0;     // a square: latitude above its southern nodes
+        double separation = 0; // a square: latitude between its southern and northern nodes
+    };
+
+    [[gnu::always_inline]] Placement place(double latitude, double longitude) const {
+        Placement p;
+        if (!std::isfinite(latitude) || !std::isfinite(longitude)) return p;
+        const double y = latitude / dy_;
+        const double x = longitude / dx_;
+        const double ySouth = std::floor(y), yNorth = std::ceil(y);
+        const double xWest = std::floor(x), xEast = std::ceil(x);
+        const double lat0 = ySouth * dy_, lat1 = yNorth * dy_;
+        const double lon0 = xWest * dx_, lon1 = xEast * dx_;
+        if (lat0 == lat1 && lon0 == lon1) {
+            p.kind = Placement::Kind::Node;
+            p.cells[0] = cell(rowStart(latitude), column(longitude));
+        } else if (lat0 != lat1 && lon0 != lon1) {
+            p.kind = Placement::Kind::Square;
+            const std::int64_t r0 = rowStartOfStep(ySouth), r1 = rowStartOfStep(yNorth);
+            const std::int64_t c0 = columnOfStep(xWest), c1 = columnOfStep(xEast);
+            p.cells[0] = cell(r0, c0);
+            p.cells[1] = cell(r0, c1);
+            p.cells[2] = cell(r1, c0);
+            p.cells[3] = cell(r1, c1);
+            p.weight = (longitude - lon0) / (lon1 - lon0);
+            p.offset = latitude - lat0;
+            p.separation = lat1 - lat0;
+        } else if (lat0 == lat1) {
+            p.kind = Placement::Kind::Line;
+            const std::int64_t r = rowStart(latitude);
+            p.cells[0] = cell(r, columnOfStep(xWest));
+            p.cells[1] = cell(r, columnOfStep(xEast));
+            p.weight = (longitude - lon0) / (lon1 - lon0);
+        } else {
+            p.kind = Placement::Kind::Line;
+            const std::int64_t c = column(longitude);
+            p.cells[0] = cell(rowStartOfStep(ySouth), c);
+            p.cells[1] = cell(rowStartOfStep(yNorth), c);
+            p.weight = (latitude - lat0) / (lat1 - lat0);
+        }
+        return p;
+    }
+
+    [[gnu::always_inline]] void prefetch(const Placement& p) const {
+        for (const std::int64_t c : p.cells) {
+            if (c >= 0) __builtin_prefetch(items_ + c);
+        }
+    }
+
+    [[gnu::always_inline]] std::pair<double, double> value(const Placement& p) const {
+        const auto lerp = [](std::pair<double, double> a, std::pair<double, double> b, double t) {
+            return std::pair<double, double>{a.first + t * (b.first - a.first), a.second + t * (b.second - a.second)};
+        };
+        switch (p.kind) {
+        case Placement::Kind::None: break;
+        case Placement::Kind::Node: return at(p.cells[0]);
+        case Placement::Kind::Line: return lerp(at(p.cells[0]), at(p.cells[1]), p.weight);
+        case Placement::Kind::Square: {
+            const auto south = lerp(at(p.cells[0]), at(p.cells[1]), p.weight);
+            const auto north = lerp(at(p.cells[2]), at(p.cells[3]), p.weight);
+            return {south.first + p.offset * (north.first - south.first) / p.separation,
+                    south.second + p.offset * (north.second - south.second) / p.separation};
+        }
+        }
+        return {0, 0};
+    }
+
+private:
+    static constexpr std::size_t kMaxTable = std::size_t{1} << 20;
+
+    // The row start of a latitude, as KLVMapDataUVItemClamped places it.
+    [[gnu::noinline]] std::int64_t rowStart(double latitude) const {
+        if (!(latitude >= s_.lat1 && latitude <= s_.lat2)) return -1;
+        const double rowFromSouth = std::max((latitude - s_.lat1) / s_.dy, 0.0);
+        const std::uint64_t row =
+            frame_.height_ - 1 - std::min(saturatingCast<std::uint64_t>(rowFromSouth), frame_.height_ - 1);
+        return static_cast<std::int64_t>(row * frame_.width_);
+    }
+    [[gnu::noinline]] std::int64_t column(double longitude) const {
+        if (longitude < -179.75) longitude += 360;
+        if (!(longitude >= s_.lon1 && longitude <= s_.lon2)) return -1;
+        const double column = std::max((longitude - s_.lon1) / s_.dx, 0.0);
+        return static_cast<std::int64_t>(std::min(saturatingCast<std::uint64_t>(column), frame_.width_ - 1));
+    }
+    // The same of k × dy and k × dx, k a whole number.
+    [[gnu::always_inline]] std::int64_t rowStartOfStep(double k) const {
+        const double i = k - static_cast<double>(frame_.firstRowStep_);
+        if (i >= 0 && i < static_cast<double>(frame_.rowStartOfStep_.size())) {
+            return frame_.rowStartOfStep_[static_cast<std::size_t>(i)];
+        }
+        return rowStart(k * dy_);
+    }
+    [[gnu::always_inline]] std::int64_t columnOfStep(double k) const {
+        const double i = k - static_cast<double>(frame_.firstColumnStep_);
+        if (i >= 0 && i < static_cast<double>(frame_.columnOfStep_.size())) {
+            return frame_.columnOfStep_[static_cast<std::size_t>(i)];
+        }
+        return column(k * dx_);
+    }
+    static std::int64_t cell(std::int64_t rowStart, std::int64_t column) {
+        return rowStart < 0 || column < 0 ? -1 : rowStart + column;
+    }
+    std::pair<double, double> at(std::int64_t cell) const {
+        if (cell < 0) return {0, 0};
+        return {items_[cell].u, items_[cell].v};
+    }
+
+    const GFSMapData& frame_;
+    const GFSMapDataStructure& s_;
+    const KLVMapDataUVItem* items_;
+    double dy_;
+    double dx_;
+};
+
 // --- Making a frame ---
 
 void GFSMapData::FreeDeleter::operator()(void* p) const {
@@ -172,6 +320,8 @@ void GFSMapData::prepareUVItems() {
     height_ = 0;
     bitmapData_.reset();
     uvItems_.reset();
+    rowStartOfStep_.clear();
+    columnOfStep_.clear();
     speedMax_ = structure_.rmax;
 
     // 1. The image, as red, green, blue, alpha bytes.
@@ -241,6 +391,7 @@ void GFSMapData::prepareUVItems() {
     height_ = ihdr.height;
     bitmapData_ = std::move(bitmap);
     uvItems_ = std::move(items);
+    GFSMapDataBilinear::makeTables(*this);
 }
 
 // --- State ---
@@ -372,75 +523,54 @@ std::pair<double, double> KLVMapDataUVItemClamped(const GFSMapData* frame, doubl
 
 namespace {
 
-// The bilinear lookup's corners share their rows and columns: each latitude and longitude is placed
-// in the grid once (as KLVMapDataUVItemClamped places it), and a corner is then one read.
-struct GridPlacement {
-    const GFSMapData& frame;
-    const GFSMapDataStructure& s = frame.structure();
-    const KLVMapDataUVItem* items = frame.uvItems().data();
+void writeRecord(float* record, std::pair<double, double> uv) {
+    record[2] = static_cast<float>(uv.first);
+    record[3] = static_cast<float>(uv.second);
+    record[4] = 0.7f;
+    record[5] = 0.5f;
+    record[6] = 0.0f;
+    record[7] = 1.0f;
+}
 
-    // The row from the top, or none outside the frame.
-    std::optional<std::uint64_t> row(double latitude) const {
-        if (!(latitude >= s.lat1 && latitude <= s.lat2)) return std::nullopt;
-        const double rowFromSouth = std::max((latitude - s.lat1) / s.dy, 0.0);
-        return frame.height() - 1 - std::min(saturatingCast<std::uint64_t>(rowFromSouth), frame.height() - 1);
-    }
-    std::optional<std::uint64_t> column(double longitude) const {
-        if (longitude < -179.75) longitude += 360;
-        if (!(longitude >= s.lon1 && longitude <= s.lon2)) return std::nullopt;
-        const double column = std::max((longitude - s.lon1) / s.dx, 0.0);
-        return std::min(saturatingCast<std::uint64_t>(column), frame.width() - 1);
-    }
-    std::pair<double, double> at(std::optional<std::uint64_t> row, std::optional<std::uint64_t> column) const {
-        if (!row || !column) return {0, 0};
-        const KLVMapDataUVItem& item = items[*column + frame.width() * *row];
-        return {item.u, item.v};
-    }
-};
+bool hasGrid(const GFSMapData* frame) {
+    return frame && frame->width() != 0 && frame->height() != 0;
+}
 
 }  // namespace
 
 void KLVMapDataInterpolatedUV(const GFSMapData* frame, std::span<float, 8> vertex, double latitude, double longitude) {
-    double u = 0;
-    double v = 0;
-    if (frame && frame->width() != 0 && frame->height() != 0 && std::isfinite(latitude) && std::isfinite(longitude)) {
-        const GridPlacement grid{*frame};
-        const double dy = grid.s.dy;
-        const double dx = grid.s.dx;
-        const double lat0 = std::floor(latitude / dy) * dy;
-        const double lat1 = std::ceil(latitude / dy) * dy;
-        const double lon0 = std::floor(longitude / dx) * dx;
-        const double lon1 = std::ceil(longitude / dx) * dx;
-        auto lerp = [](std::pair<double, double> p, std::pair<double, double> q, double t) {
-            return std::pair<double, double>{p.first + t * (q.first - p.first), p.second + t * (q.second - p.second)};
-        };
-        std::pair<double, double> result;
-        if (lat0 == lat1 && lon0 == lon1) {
-            result = grid.at(grid.row(latitude), grid.column(longitude));
-        } else if (lat0 != lat1 && lon0 != lon1) {
-            const auto r0 = grid.row(lat0), r1 = grid.row(lat1);
-            const auto c0 = grid.column(lon0), c1 = grid.column(lon1);
-            const double a = (longitude - lon0) / (lon1 - lon0);
-            const auto p = lerp(grid.at(r0, c0), grid.at(r0, c1), a);
-            const auto q = lerp(grid.at(r1, c0), grid.at(r1, c1), a);
-            result = {p.first + (latitude - lat0) * (q.first - p.first) / (lat1 - lat0),
-                      p.second + (latitude - lat0) * (q.second - p.second) / (lat1 - lat0)};
-        } else if (lat0 == lat1) {
-            const auto r = grid.row(latitude);
-            result = lerp(grid.at(r, grid.column(lon0)), grid.at(r, grid.column(lon1)), (longitude - lon0) / (lon1 - lon0));
-        } else {
-            const auto c = grid.column(longitude);
-            result = lerp(grid.at(grid.row(lat0), c), grid.at(grid.row(lat1), c), (latitude - lat0) / (lat1 - lat0));
-        }
-        u = result.first;
-        v = result.second;
+    std::pair<double, double> uv{0, 0};
+    if (hasGrid(frame)) {
+        const GFSMapDataBilinear grid(*frame);
+        uv = grid.value(grid.place(latitude, longitude));
     }
-    vertex[2] = static_cast<float>(u);
-    vertex[3] = static_cast<float>(v);
-    vertex[4] = 0.7f;
-    vertex[5] = 0.5f;
-    vertex[6] = 0.0f;
-    vertex[7] = 1.0f;
+    writeRecord(vertex.data(), uv);
+}
+
+void KLVMapDataInterpolatedUVs(const GFSMapData* frame, std::span<const LocationCoordinate2D> coordinates,
+                               std::span<float> records, std::size_t stride) {
+    const std::size_t count = coordinates.size();
+    if (count == 0) return;
+    if (stride < 8 || records.size() < 8 || (records.size() - 8) / stride < count - 1) {
+        std::fputs("KLVMapDataInterpolatedUVs: records shorter than the coordinates\n", stderr);
+        std::abort();
+    }
+    if (!hasGrid(frame)) {
+        for (std::size_t i = 0; i < count; ++i) writeRecord(records.data() + i * stride, {0, 0});
+        return;
+    }
+    const GFSMapDataBilinear grid(*frame);
+    // A batch's cells are asked for from memory together, then read.
+    constexpr std::size_t kBatch = 32;
+    std::array<GFSMapDataBilinear::Placement, kBatch> placements;
+    for (std::size_t first = 0; first < count; first += kBatch) {
+        const std::size_t n = std::min(kBatch, count - first);
+        for (std::size_t i = 0; i < n; ++i) {
+            placements[i] = grid.place(coordinates[first + i].latitude, coordinates[first + i].longitude);
+            grid.prefetch(placements[i]);
+        }
+        for (std::size_t i = 0; i < n; ++i) writeRecord(records.data() + (first + i) * stride, grid.value(placements[i]));
+    }
 }
 
 void KLVMapDataUVForPoint(const KLVMapProjection& projection, const GFSMapData* frame, std::span<float, 8> vertex) {

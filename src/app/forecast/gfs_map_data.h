@@ -186,6 +186,14 @@ private:
     std::uint64_t height_ = 0;
     std::unique_ptr<std::uint8_t[], FreeDeleter> bitmapData_;
     std::unique_ptr<KLVMapDataUVItem[], FreeDeleter> uvItems_;
+    // Where the bilinear lookup's grid nodes fall, made with the grid: the row start (row × width,
+    // −1 outside the frame) of the latitude k × dy and the column (−1 outside) of the longitude
+    // k × dx, for k from the first step on. Other k are placed by computing.
+    std::vector<std::int64_t> rowStartOfStep_;
+    std::int64_t firstRowStep_ = 0;
+    std::vector<std::int64_t> columnOfStep_;
+    std::int64_t firstColumnStep_ = 0;
+    friend class GFSMapDataBilinear;
     float speedMax_ = 0;
     std::int64_t forcedLayer_ = -1;
     std::shared_ptr<ForecastAnimationWorldTexture> worldTexture_;
@@ -197,6 +205,11 @@ std::pair<double, double> KLVMapDataUVItemClamped(const GFSMapData* frame, doubl
 // Bilinear (u, v) at a coordinate into a particle vertex record (screen x, screen y, u, v, then
 // 0.7, 0.5, 0, 1).
 void KLVMapDataInterpolatedUV(const GFSMapData* frame, std::span<float, 8> vertex, double latitude, double longitude);
+// The same for many coordinates: record i is the `stride` floats from records[i × stride] (at
+// least 8), written as KLVMapDataInterpolatedUV writes its record. The grid cells of a batch are
+// fetched ahead of its arithmetic, so this is faster than one lookup at a time.
+void KLVMapDataInterpolatedUVs(const GFSMapData* frame, std::span<const LocationCoordinate2D> coordinates,
+                               std::span<float> records, std::size_t stride);
 // The same at the record's screen point, through the map's projection.
 void KLVMapDataUVForPoint(const KLVMapProjection& projection, const GFSMapData* frame, std::span<float, 8> vertex);
 

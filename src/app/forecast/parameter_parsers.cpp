@@ -180,7 +180,9 @@ bool KLVForecastBaseParameterParser::extractParametersFromBackendObject(const nl
 
 namespace {
 
-// One record of a key read in single or double precision, when the key is present.
+// One record of a key read in single or double precision, when the key is present. The record
+// helpers run for every value of a reply: what they call is compiled into them.
+[[gnu::flatten]]
 bool addSingle(const KLVForecastValue& value, KLVForecastModelType model, KLVForecastParameterType type,
                std::vector<KLVForecastParameter>& out) {
     if (!value.isPresent()) return false;
@@ -188,6 +190,7 @@ bool addSingle(const KLVForecastValue& value, KLVForecastModelType model, KLVFor
     return true;
 }
 
+[[gnu::flatten]]
 bool addDouble(const KLVForecastValue& value, KLVForecastModelType model, KLVForecastParameterType type,
                std::vector<KLVForecastParameter>& out) {
     if (!value.isPresent()) return false;
@@ -195,6 +198,7 @@ bool addDouble(const KLVForecastValue& value, KLVForecastModelType model, KLVFor
     return true;
 }
 
+[[gnu::flatten]]
 bool addRate(const KLVForecastValue& value, KLVForecastModelType model, KLVForecastParameterType type,
              bool isEveryHour, std::vector<KLVForecastParameter>& out) {
     double rate = 0;
@@ -204,6 +208,7 @@ bool addRate(const KLVForecastValue& value, KLVForecastModelType model, KLVForec
 }
 
 // Speed (single-precision squares) and bearing of a (u, v) pair.
+[[gnu::flatten]]
 bool addVector(const KLVForecastValue& uValue, const KLVForecastValue& vValue, KLVForecastModelType model,
                KLVForecastParameterType speedType, KLVForecastParameterType directionType, bool currents,
                std::vector<KLVForecastParameter>& out) {

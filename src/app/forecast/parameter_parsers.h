@@ -101,6 +101,11 @@ public:
         values_[static_cast<std::size_t>(slot)] = value;
         stamps_[static_cast<std::size_t>(slot)] = generation_;
     }
+    // The slot's value of this step, to be written in place.
+    KLVForecastValue& assign(int slot) {
+        stamps_[static_cast<std::size_t>(slot)] = generation_;
+        return values_[static_cast<std::size_t>(slot)];
+    }
     const KLVForecastValue& at(int slot) const {
         static const KLVForecastValue kMissing;
         return stamps_[static_cast<std::size_t>(slot)] == generation_ ? values_[static_cast<std::size_t>(slot)]

@@ -1,5 +1,7 @@
 #include "app/wind_animation/klv_forecast_animation_manager.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <span>
 
@@ -285,7 +287,21 @@ void KLVForecastAnimationManager::newVertexes(VertexData* vertexes, int count, d
         vertex.y = static_cast<float>(static_cast<double>(vertex.y) - static_cast<double>(vertex.v) * cf / c);
     }
     if (!mapData_) return;
-    for (int i = 0; i < count; ++i) vertexForFieldPoint(&vertexes[i]);
+    // The wind at the new places, looked up a batch at a time (as vertexForFieldPoint looks up one).
+    constexpr int kBatch = 64;
+    constexpr std::size_t kVertexFloats = sizeof(VertexData) / sizeof(float);
+    std::array<LocationCoordinate2D, kBatch> coordinates;
+    for (int first = 0; first < count; first += kBatch) {
+        const int n = std::min(kBatch, count - first);
+        for (int i = 0; i < n; ++i) {
+            const VertexData& vertex = vertexes[first + i];
+            coordinates[i] = projection_ ? p_coordinateForPoint(Point(vertex.x, vertex.y))
+                                         : LocationCoordinate2D{std::nan(""), std::nan("")};
+        }
+        KLVMapDataInterpolatedUVs(mapData_.get(), std::span(coordinates.data(), static_cast<std::size_t>(n)),
+                                  std::span(&vertexes[first].x, static_cast<std::size_t>(n) * kVertexFloats),
+                                  kVertexFloats);
+    }
 }
 
 }  // namespace kelvra

@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <bit>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "devbackend/forecasts.h"
+#include "devbackend/weather.h"
 
 namespace kelvra {
 namespace {
@@ -204,6 +209,95 @@ TEST(GFSDataStorageParser, HostileShapesNeverCrash) {
     ASSERT_TRUE(big);
     EXPECT_EQ(big->forecastDate(), Date(1.2345678901234568e+29));
     EXPECT_FALSE(parser.gfsStorageFromJsonText(R"({"forecast":[{"timestamp":1e400}]})"));
+}
+
+// What a series holds, with every value as its bits, so that two roads can be compared exactly.
+std::vector<std::string> seriesFacts(const GFSDataStorage& series) {
+    const auto bits = [](double v) { return std::to_string(std::bit_cast<std::uint64_t>(v)); };
+    std::vector<std::string> facts;
+    facts.push_back("date " + (series.forecastDate() ? bits(series.forecastDate()->timeIntervalSince1970()) : "-"));
+    facts.push_back("altitude " + (series.altitude() ? bits(*series.altitude()) : "-"));
+    for (const auto& item : series.gfsDataItems()) {
+        std::string line = "step " + bits(item->utcts());
+        for (const auto& p : item->parameters()) {
+            line += " " + std::to_string(p.modelType()) + "/" + std::to_string(p.parameterType()) + "=" + bits(p.value());
+        }
+        facts.push_back(line);
+    }
+    for (const auto& tide : series.tidalValues()) facts.push_back("tide " + bits(tide.x) + " " + bits(tide.y));
+    facts.push_back("sun " + std::to_string(series.sunItems().size()) + " moon " + std::to_string(series.moonItems().size()) +
+                    " solunar " + std::to_string(series.solunarItems().size()) + " models " +
+                    std::to_string(series.availableModels().size()) + " updated " +
+                    std::to_string(series.updatedDatesByModel().size()));
+    return facts;
+}
+
+// The development backend's replies, hourly and three-hourly, with every extra field: the text
+// road (read in one pass) gives exactly the series the decoded reply gives.
+TEST(GFSDataStorageParser, BackendRepliesReadTheSameOnBothRoads) {
+    const devbackend::WeatherModel weather(3);
+    struct Case {
+        std::vector<std::string> models;
+        int step;
+        bool onlyGFS;
+    };
+    const Case cases[] = {
+        {{"gfs27", "ecmwf", "iconglobal", "ecmwf_ens"}, 3600, false},
+        {{"all_base"}, 10800, false},
+        {{"gfs27", "nam", "arome"}, 3600, true},
+    };
+    for (const Case& c : cases) {
+        devbackend::ForecastRequest request;
+        request.lat = 43.3;
+        request.lon = 5.4;
+        request.models = c.models;
+        request.forecastFields = {"waves", "tides", "uvi", "solunar", "spot_attributes", "currents", "snow_report"};
+        request.step = c.step;
+        const json reply = devbackend::forecastReply(weather, request, 1718000000);
+        GFSDataStorageParser parser;
+        parser.setParseOnlyGFS(c.onlyGFS);
+        const auto text = parser.gfsStorageFromJsonText(reply.dump());
+        const auto decoded = parser.gfsStorageFromDictionary(reply);
+        ASSERT_TRUE(text && decoded);
+        EXPECT_GT(text->gfsDataItems().size(), 50u);
+        EXPECT_EQ(seriesFacts(*text), seriesFacts(*decoded)) << c.step;
+    }
+}
+
+// Texts of unusual shapes: the text road reads what the decoded reply reads (a step field holding
+// an array, escaped keys, a forecast after the other fields or missing), and refuses text that is
+// no JSON wherever the fault sits.
+TEST(GFSDataStorageParser, UnusualTextsReadAsTheDecodedReplyOrNotAtAll) {
+    const char* readable[] = {
+        R"({"forecast":[{"timestamp":3600,"TMP":[5],"UGRD":{"a":1},"VGRD":2}]})",
+        R"({"forecast":[{"timestamp":3600,"T\u004dP":5,"\"x":1},{"timestamp":7200,"TMP":-0,"UGRD":-0.0,"VGRD":-1}]})",
+        R"({"tides":{"start_ts":10,"period":5,"heights":[1,"2",null]},"forecastTimestamp":"77","forecast":[{"timestamp":1}]})",
+        R"({"forecastTimestamp":5,"forecast":{"timestamp":1}})",
+        R"({"forecastTimestamp":5})",
+        R"({"fore\u0063ast":[{"timestamp":1,"TMP":1}],"altitude":true})",
+        R"({"forecast":[3,{"timestamp":10800,"PRATE":0.001},{"timestamp":14400,"PRATE":0.001}]})",
+        R"({"forecast":[{"timestamp":"3600","PRATE":0.001},{"timestamp":7200,"PRATE":"0.001","TMP":false}]})",
+        R"({"forecast":[{"timestamp":1,"TMP":123456789012345678901234567890,"PRES":18446744073709551615,)"
+        R"("RH":-9223372036854775808,"GUST":9007199254740993,"PRMSL":1.7976931348623157e308}]})",
+    };
+    GFSDataStorageParser parser;
+    for (const char* text : readable) {
+        const auto fromText = parser.gfsStorageFromJsonText(text);
+        const auto decoded = parser.gfsStorageFromDictionary(json::parse(text));
+        ASSERT_TRUE(fromText && decoded) << text;
+        EXPECT_EQ(seriesFacts(*fromText), seriesFacts(*decoded)) << text;
+    }
+    const char* refused[] = {
+        R"({"forecast":[{"timestamp":1,"zz":tru}]})",
+        R"({"forecast":[{"timestamp":1,"zz":[1,]}]})",
+        R"({"forecast":[{"timestamp":1}],"tides":{"a":nul}})",
+        R"({"forecast":[{"timestamp":1}]} x)",
+        R"({"forecast":[{"timestamp":1} {"timestamp":2}]})",
+        R"({"forecast":[{"timestamp":01}]})",
+        "{\"forecast\":[{\"timestamp\":1,\"s\":\"a\x01\"}]}",
+        "{\"forecast\":[{\"timestamp\":1,\"s\":\"a\xff\"}]}",
+    };
+    for (const char* text : refused) EXPECT_FALSE(parser.gfsStorageFromJsonText(text)) << text;
 }
 
 TEST(GFSDataStorageParser, BareArrayKeepsArrayOrderAndNothingElse) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -279,6 +280,99 @@ TEST(GFSMapData, BilinearInterpolationBetweenNodes) {
     std::array<float, 8> vertex{0.3f, 10.1f};
     KLVMapDataUVForPoint([](Point p) { return LocationCoordinate2D{p.y, p.x}; }, frame.get(), vertex);
     EXPECT_NEAR(vertex[2], 34.8, 1e-3);
+}
+
+// The bilinear value written plainly: the four nodes at the multiples of dy and dx around the
+// coordinate, each read as the cell lookup reads it. The fast lookups must give its bits.
+std::pair<float, float> plainBilinear(const GFSMapData& frame, double latitude, double longitude) {
+    if (!std::isfinite(latitude) || !std::isfinite(longitude)) return {0, 0};
+    const double dy = frame.structure().dy;
+    const double dx = frame.structure().dx;
+    const double lat0 = std::floor(latitude / dy) * dy, lat1 = std::ceil(latitude / dy) * dy;
+    const double lon0 = std::floor(longitude / dx) * dx, lon1 = std::ceil(longitude / dx) * dx;
+    const auto at = [&](double la, double lo) { return KLVMapDataUVItemClamped(&frame, la, lo); };
+    const auto lerp = [](std::pair<double, double> p, std::pair<double, double> q, double t) {
+        return std::pair<double, double>{p.first + t * (q.first - p.first), p.second + t * (q.second - p.second)};
+    };
+    std::pair<double, double> r;
+    if (lat0 == lat1 && lon0 == lon1) {
+        r = at(latitude, longitude);
+    } else if (lat0 != lat1 && lon0 != lon1) {
+        const double a = (longitude - lon0) / (lon1 - lon0);
+        const auto p = lerp(at(lat0, lon0), at(lat0, lon1), a);
+        const auto q = lerp(at(lat1, lon0), at(lat1, lon1), a);
+        r = {p.first + (latitude - lat0) * (q.first - p.first) / (lat1 - lat0),
+             p.second + (latitude - lat0) * (q.second - p.second) / (lat1 - lat0)};
+    } else if (lat0 == lat1) {
+        r = lerp(at(latitude, lon0), at(latitude, lon1), (longitude - lon0) / (lon1 - lon0));
+    } else {
+        r = lerp(at(lat0, longitude), at(lat1, longitude), (latitude - lat0) / (lat1 - lat0));
+    }
+    return {static_cast<float>(r.first), static_cast<float>(r.second)};
+}
+
+TEST(GFSMapData, OneAndBatchedBilinearLookupsGiveThePlainValuesBitForBit) {
+    const auto pixel = [](std::uint32_t c, std::uint32_t r) {
+        return Rgba{std::uint8_t(37 * c + 11 * r + 5), std::uint8_t(53 * c + 29 * r), 0, 255};
+    };
+    struct Grid {
+        const char* name;
+        std::uint32_t w, h;
+        GFSMapDataStructure header;
+    };
+    const Grid grids[] = {
+        // Odd steps, edges off the multiples of the steps, across the date line (west longitudes
+        // wrap), a direction frame so that u and v differ.
+        {"odd steps", 37, 23, gridHeader(170.1f, 180.9f, -3.05f, 4.65f, 0.3f, 0.35f, 31, 360, 0)},
+        {"quarter degrees", 24, 16, gridHeader(-3, 2.75f, 40, 43.75f, 0.25f, 0.25f, 20, 360, 0)},
+        // Tenths, which floats hold inexactly: nodes fall just beside whole rows and columns.
+        {"tenths", 20, 12, gridHeader(-0.7f, 1.2f, 0.3f, 1.4f, 0.1f, 0.1f, 20, 360, 0)},
+        // Steps so fine that the multiples of dx met west to east are placed by computing, not
+        // from a table.
+        {"fine steps", 9, 7, gridHeader(0.5f, 0.5000008f, 0.25f, 0.2500006f, 1e-7f, 1e-7f, 20, 360, 0)},
+    };
+    for (const Grid& g : grids) {
+        SCOPED_TRACE(g.name);
+        auto frame = decode(makeFrame(g.w, g.h, g.header, pixel));
+        ASSERT_TRUE(frame);
+        const GFSMapDataStructure& s = g.header;
+        std::vector<LocationCoordinate2D> points;
+        std::mt19937 random(3);
+        std::uniform_real_distribution<double> lat(s.lat1 - 2 * s.dy, s.lat2 + 2 * s.dy);
+        std::uniform_real_distribution<double> lon(s.lon1 - 2 * s.dx, s.lon2 + 2 * s.dx);
+        for (int i = 0; i < 3000; ++i) points.push_back({lat(random), lon(random)});
+        // On nodes, on node rows and columns, at the edges, west of the date line, far away and
+        // not numbers.
+        for (int k = -2; k < 8; ++k) {
+            const double nodeLat = s.lat1 + k * static_cast<double>(s.dy), nodeLon = s.lon1 + k * static_cast<double>(s.dx);
+            const double multipleLat = std::ceil(s.lat1 / s.dy + k) * s.dy, multipleLon = std::ceil(s.lon1 / s.dx + k) * s.dx;
+            points.insert(points.end(), {{nodeLat, nodeLon}, {multipleLat, multipleLon}, {multipleLat, lon(random)},
+                                         {lat(random), multipleLon}, {multipleLat, multipleLon - 360}});
+        }
+        const double far = 1e300, nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+        points.insert(points.end(), {{s.lat1, s.lon1}, {s.lat2, s.lon2}, {-0.0, -0.0}, {lat(random), -179.8},
+                                     {far, lon(random)}, {lat(random), -far}, {1e9, 1e9}, {nan, s.lon1}, {s.lat1, inf}});
+
+        constexpr std::size_t kStride = 10;
+        std::vector<float> records(points.size() * kStride, 9.0f);
+        KLVMapDataInterpolatedUVs(frame.get(), points, records, kStride);
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const auto [u, v] = plainBilinear(*frame, points[i].latitude, points[i].longitude);
+            std::array<float, 8> one{};
+            KLVMapDataInterpolatedUV(frame.get(), one, points[i].latitude, points[i].longitude);
+            const float* batched = records.data() + i * kStride;
+            const auto bits = [](float a, float b) { return std::pair{std::bit_cast<std::uint32_t>(a), std::bit_cast<std::uint32_t>(b)}; };
+            ASSERT_EQ(bits(one[2], one[3]), bits(u, v)) << points[i].latitude << "," << points[i].longitude;
+            ASSERT_EQ(bits(batched[2], batched[3]), bits(u, v)) << points[i].latitude << "," << points[i].longitude;
+            ASSERT_EQ((std::array<float, 6>{batched[4], batched[5], batched[6], batched[7], batched[8], batched[9]}),
+                      (std::array<float, 6>{0.7f, 0.5f, 0, 1, 9, 9}));
+        }
+    }
+    // No frame: zeros.
+    std::vector<float> records(10, 9.0f);
+    const LocationCoordinate2D point{1, 1};
+    KLVMapDataInterpolatedUVs(nullptr, {&point, 1}, records, 10);
+    EXPECT_EQ((std::array<float, 3>{records[2], records[3], records[8]}), (std::array<float, 3>{0, 0, 9}));
 }
 
 TEST(GFSMapData, DatesTextureCoordinatesAndDiagnostics) {

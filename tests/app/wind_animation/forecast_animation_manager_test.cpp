@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -258,6 +259,32 @@ TEST_F(ForecastAnimationManagerTest, AWindOf10MovesParticles0_75AFrameAtZoom4And
         EXPECT_FLOAT_EQ(vertex.x, 60);
         EXPECT_NEAR(vertex.y, 40 + step, 1e-5) << zoom;
         EXPECT_NEAR(vertex.v, -10, 1e-3) << "looked up again at the new place";
+    }
+}
+
+// A step over many particles looks them up in batches: each record gets what a lookup of its own
+// gives, and its live and age fields stay.
+TEST_F(ForecastAnimationManagerTest, AStepOverManyParticlesLooksEachUpAsOnAlone) {
+    makeManager();
+    manager->setMapData(frame);
+    pump();
+    std::vector<VertexData> moved(150);
+    for (std::size_t i = 0; i < moved.size(); ++i) {
+        moved[i].x = static_cast<float>(i % 15) * 8.3f - 4;
+        moved[i].y = static_cast<float>(i / 15) * 9.1f - 3;
+        moved[i].u = static_cast<float>(i % 7) - 3;
+        moved[i].v = static_cast<float>(i % 5) - 2;
+        moved[i].live = 1;
+        moved[i].step = static_cast<float>(i);
+    }
+    std::vector<VertexData> alone = moved;
+    manager->newVertexes(moved.data(), static_cast<int>(moved.size()), 0.5);
+    for (std::size_t i = 0; i < alone.size(); ++i) {
+        manager->newVertexes(&alone[i], 1, 0.5);
+        const auto fields = [](const VertexData& d) {
+            return std::array{d.x, d.y, d.u, d.v, d.r, d.g, d.b, d.a, d.live, d.step};
+        };
+        ASSERT_EQ(fields(moved[i]), fields(alone[i])) << i;
     }
 }
 
