@@ -106,8 +106,12 @@ Reachability::Reachability(Options options) : options_(std::move(options)) {
 }
 
 Reachability::~Reachability() {
-    std::lock_guard lock(mutex_);
-    if (poll_) poll_->invalidate();
+    {
+        std::lock_guard lock(mutex_);
+        if (poll_) poll_->invalidate();
+    }
+    std::lock_guard gate(pollGate_->mutex);
+    pollGate_->ended = true;
 }
 
 NetworkStatus Reachability::status() const {
@@ -189,7 +193,10 @@ Reachability::ObserverId Reachability::addObserver(DispatchQueue& queue, std::fu
     observers_[id] = observer;
     if (!poll_) {
         poll_ = Timer::scheduled(options_.pollInterval, true, globalQueue(QualityOfService::Utility),
-                                 [this] { refresh(); });
+                                 [this, gate = pollGate_] {
+                                     std::lock_guard lock(gate->mutex);
+                                     if (!gate->ended) refresh();
+                                 });
     }
     return id;
 }

@@ -93,6 +93,13 @@ private:
     std::map<ObserverId, std::shared_ptr<Observer>> observers_;
     ObserverId nextId_ = 1;
     std::shared_ptr<Timer> poll_;
+    // A poll already running when the timer is called off finishes on its thread: the end of the
+    // object waits for it under `mutex`, and later polls see `ended`.
+    struct PollGate {
+        std::mutex mutex;
+        bool ended = false;
+    };
+    std::shared_ptr<PollGate> pollGate_ = std::make_shared<PollGate>();
 };
 
 // The reachable / unreachable notifier that features hold: handlers run on the notifier's queue

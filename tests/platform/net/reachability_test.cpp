@@ -2,8 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/net/url_error.h"
 #include "recorder.h"
@@ -119,6 +128,39 @@ TEST_F(ReachabilityTest, AMonitorHearsRouteChangesOnItsQueue) {
     queue->async([&] { drained.add(true); });
     ASSERT_TRUE(drained.waitForCount(1));
     EXPECT_EQ(heard.size(), 2u);
+}
+
+// A poll that is reading the tables when the object ends finishes before the end returns: the
+// table here is a pipe, so the poll waits inside its read until the test has written it.
+TEST_F(ReachabilityTest, AnEndWaitsForAPollThatIsReadingTheTables) {
+    testing::ScopedVirtualClock clock;
+    writeRoutes(kDefaultOnEth0);
+    auto reachability = std::make_unique<Reachability>(options());
+    reachability->addObserver(globalQueue(), [](NetworkStatus) {});
+    std::filesystem::remove(dir_ / "route");
+    ASSERT_EQ(::mkfifo((dir_ / "route").c_str(), 0600), 0);
+    clock.advance(5);  // the poll is posted and opens the pipe
+
+    // Opening the writing end succeeds once the poll has the reading end; it then reads until the
+    // writing end closes.
+    int fd = -1;
+    for (int i = 0; i < 1000 && fd < 0; ++i) {
+        fd = ::open((dir_ / "route").c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_GE(fd, 0) << "the poll never read the tables";
+
+    std::atomic<bool> ended{false};
+    std::thread end([&] {
+        reachability.reset();
+        ended = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(ended) << "the object ended under a running poll";
+    ASSERT_EQ(::write(fd, kSubnetOnly.data(), kSubnetOnly.size()), static_cast<ssize_t>(kSubnetOnly.size()));
+    ::close(fd);
+    end.join();
+    EXPECT_TRUE(ended);
 }
 
 }  // namespace
