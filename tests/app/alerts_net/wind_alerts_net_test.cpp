@@ -57,14 +57,19 @@ protected:
         env.userID = [] { return YQSession::session()->userID(); };
         env.send = [this](const Json& alerts, Manager::SyncSuccess success, Manager::SyncFailure failure) {
             auto& features = KLVAPIFeatures::shared();
+            // Replies come on the network's queue; the test's state lives on the main thread.
             auto respond = [this, success](const std::optional<Json>& response) {
-                if (route != Route::held) return success(response.value_or(Json()));
-                held.push_back([success, response] { success(response.value_or(Json())); });
+                MainQueue::shared().async([this, success, response] {
+                    if (route != Route::held) return success(response.value_or(Json()));
+                    held.push_back([success, response] { success(response.value_or(Json())); });
+                });
             };
             features.syncWindAlerts(route == Route::refused ? Json{{"reject", true}} : alerts, respond,
                                     [this, failure](const Error& e) {
-                                        ++failures;
-                                        failure(e);
+                                        MainQueue::shared().async([this, failure, e] {
+                                            ++failures;
+                                            failure(e);
+                                        });
                                     });
         };
         env.registerForRemoteNotificationsWithForce = [this] { ++permissionRequests; };
