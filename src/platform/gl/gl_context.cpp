@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
-#include <string_view>
 
 #include "platform/foundation/diagnostic_log.h"
 
@@ -143,49 +142,5 @@ void GLContext::performInContext(const std::weak_ptr<GLContext>& context, const 
     work();
     if (previous != target) setCurrentContext(previous);
 }
-
-namespace {
-
-struct FenceFunctions {
-    PFNEGLCREATESYNCKHRPROC create = nullptr;
-    PFNEGLCLIENTWAITSYNCKHRPROC wait = nullptr;
-    PFNEGLDESTROYSYNCKHRPROC destroy = nullptr;
-};
-
-const FenceFunctions& fenceFunctions() {
-    static const FenceFunctions functions = [] {
-        FenceFunctions f;
-        const EGLDisplay display = sharedDisplay().display;
-        const char* extensions = display != EGL_NO_DISPLAY ? eglQueryString(display, EGL_EXTENSIONS) : nullptr;
-        if (extensions == nullptr || std::string_view(extensions).find("EGL_KHR_fence_sync") == std::string_view::npos)
-            return f;
-        f.create = reinterpret_cast<PFNEGLCREATESYNCKHRPROC>(eglGetProcAddress("eglCreateSyncKHR"));
-        f.wait = reinterpret_cast<PFNEGLCLIENTWAITSYNCKHRPROC>(eglGetProcAddress("eglClientWaitSyncKHR"));
-        f.destroy = reinterpret_cast<PFNEGLDESTROYSYNCKHRPROC>(eglGetProcAddress("eglDestroySyncKHR"));
-        if (!f.create || !f.wait || !f.destroy) f = {};
-        return f;
-    }();
-    return functions;
-}
-
-}  // namespace
-
-std::unique_ptr<GLFence> GLFence::insert() {
-    if (tlsCurrentContext == nullptr) return nullptr;
-    const FenceFunctions& f = fenceFunctions();
-    if (!f.create) return nullptr;
-    const EGLSyncKHR sync = f.create(sharedDisplay().display, EGL_SYNC_FENCE_KHR, nullptr);
-    if (sync == EGL_NO_SYNC_KHR) return nullptr;
-    // Flushed at once, so that the commands before it run while nobody waits.
-    f.wait(sharedDisplay().display, sync, EGL_SYNC_FLUSH_COMMANDS_BIT_KHR, 0);
-    return std::make_unique<GLFence>(Key{}, sync);
-}
-
-bool GLFence::isDone() const {
-    const FenceFunctions& f = fenceFunctions();
-    return f.wait(sharedDisplay().display, static_cast<EGLSyncKHR>(sync_), 0, 0) != EGL_TIMEOUT_EXPIRED_KHR;
-}
-
-GLFence::~GLFence() { fenceFunctions().destroy(sharedDisplay().display, static_cast<EGLSyncKHR>(sync_)); }
 
 }  // namespace kelvra

@@ -47,21 +47,4 @@ private:
     void* handle_;  // EGLContext
 };
 
-// A mark in the current context's commands: whether GL has finished everything issued before it,
-// asked without waiting. Inserting one flushes the context.
-class GLFence {
-public:
-    // Nothing without a current context or where the display has no fences.
-    static std::unique_ptr<GLFence> insert();
-    bool isDone() const;
-    ~GLFence();
-    GLFence(const GLFence&) = delete;
-    GLFence& operator=(const GLFence&) = delete;
-    struct Key {};
-    GLFence(Key, void* sync) : sync_(sync) {}
-
-private:
-    void* sync_;  // EGLSyncKHR
-};
-
 }  // namespace kelvra

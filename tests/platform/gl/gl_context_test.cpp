@@ -49,18 +49,6 @@ TEST_F(GLContextTest, CurrentContextFollowsSetAndClear) {
     EXPECT_EQ(GLContext::currentContext(), nullptr);
 }
 
-// A fence tells when GL has drawn what came before it; without a context there is none.
-TEST_F(GLContextTest, AFenceIsDoneOnceTheCommandsBeforeItAreFinished) {
-    glClearColor(1, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    const auto fence = GLFence::insert();
-    ASSERT_TRUE(fence) << "llvmpipe has fences";
-    glFinish();
-    EXPECT_TRUE(fence->isDone());
-    ASSERT_TRUE(GLContext::setCurrentContext(nullptr));
-    EXPECT_EQ(GLFence::insert(), nullptr);
-}
-
 TEST_F(GLContextTest, PerformInContextRestoresThePreviousContextAndSkipsAGoneOne) {
     auto other = GLContext::create();
     ASSERT_TRUE(other);
