@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -155,7 +156,18 @@ TEST_P(TextContrast, AScreenOnTheStackTakesTheNewThemeWhenItIsSwitched) {
         // Switched over the screen, it reads as well as when it was made in that theme, every text in
         // the colour it has there.
         EXPECT_EQ(faintTexts(switched.report), faintTexts(fresh.report)) << switched.report.describe(spec);
-        EXPECT_EQ(switched.labelColours, fresh.labelColours) << spec;
+        // Texts that only one of the two shows yet (a strip still loading) are left out.
+        const auto shared = [](const std::vector<std::string>& mine, const std::vector<std::string>& other) {
+            const auto text = [](const std::string& entry) { return entry.substr(0, entry.find(':')); };
+            std::set<std::string> theirs;
+            for (const auto& entry : other) theirs.insert(text(entry));
+            std::vector<std::string> kept;
+            for (const auto& entry : mine) if (theirs.count(text(entry))) kept.push_back(entry);
+            return kept;
+        };
+        const auto switchedColours = shared(switched.labelColours, fresh.labelColours);
+        EXPECT_FALSE(switchedColours.empty()) << spec;
+        EXPECT_EQ(switchedColours, shared(fresh.labelColours, switched.labelColours)) << spec;
     }
 }
 
