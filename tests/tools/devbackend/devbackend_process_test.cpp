@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "devbackend_fixture.h"
 #include "platform/foundation/digest.h"
@@ -216,13 +217,16 @@ TEST(DevBackendProcess, StopsCleanlyWhileARequestWaitsOnADelay) {
     auto waiting = std::async(std::launch::async, [port = backend.port()] {
         return rawExchange(port, rpcRequest("method=nope", "delay=60000"));
     });
-    // Stop only once the request has arrived.
+    // Stop only once the request has arrived: by a deadline, not a count of looks, since a
+    // loaded machine (or a sanitizer build) can take a while to start the other thread.
     auto client = clientFor(backend);
     bool arrived = false;
-    for (int attempt = 0; attempt < 500 && !arrived; ++attempt) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!arrived && std::chrono::steady_clock::now() < deadline) {
         auto journal = client.Get("/_devbackend/requests");
         ASSERT_TRUE(journal);
         arrived = !parse(journal->body)["requests"].empty();
+        if (!arrived) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_TRUE(arrived);
     // Stopping does not wait the minute out (the fixture would kill it after 10 s: status 137).

@@ -57,7 +57,9 @@ TEST(DevBackendFixtures, SpotsAndStationsLieOnRealCoastsWithOwnNames) {
         EXPECT_TRUE(spotNames.insert(s.name).second) << "duplicate name";
         EXPECT_EQ(placeNames.count(s.name), 0u) << "a real place's name";
         // The ski resort is the one spot inland (below).
-        if (s.id != kSkiResortSpotID) EXPECT_LE(nearestPlaceKm(s.lat, s.lon), 8.5);
+        if (s.id != kSkiResortSpotID) {
+            EXPECT_LE(nearestPlaceKm(s.lat, s.lon), 8.5);
+        }
         EXPECT_NE(s.timeZone.find('/'), std::string::npos);
         EXPECT_FALSE(s.types.empty());
         const auto json = s.toJson();
