@@ -106,6 +106,9 @@ function(kelvra_test)
   set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE 0)
   target_link_libraries(${name} PRIVATE kelvra_compiler_options kelvra_test_support
     GTest::gtest_main GTest::gmock ${ARG_DEPS})
+  # The code under test comes optimised from its libraries; the test program's own unit is compiled
+  # for debugging, which takes about 40 % less time than -O2 for what is most of a cold build.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-Og>)
   # Listing a program's tests can take a while on a loaded machine or under a sanitizer; a
   # listing that times out stops the whole run.
   gtest_discover_tests(${name}
