@@ -227,6 +227,26 @@ Image Image::fromRGBA(int w, int h, std::span<const std::uint8_t> rgba, double s
     return imageFromQImage(std::move(img), scale);
 }
 
+Image Image::fromPremultipliedARGB(int w, int h, std::vector<std::uint32_t> argb, double scale, PixelRelease release) {
+    if (w <= 0 || h <= 0 || argb.size() < static_cast<std::size_t>(w) * static_cast<std::size_t>(h)) {
+        if (release) release(std::move(argb));
+        return Image();
+    }
+    // The words live as long as the QImage's data, which hands them back when it goes.
+    struct Held {
+        std::vector<std::uint32_t> argb;
+        PixelRelease release;
+    };
+    auto* held = new Held{std::move(argb), std::move(release)};
+    const auto handBack = [](void* info) {
+        std::unique_ptr<Held> owned(static_cast<Held*>(info));
+        if (owned->release) owned->release(std::move(owned->argb));
+    };
+    QImage img(reinterpret_cast<uchar*>(held->argb.data()), w, h, static_cast<qsizetype>(w) * 4,
+               QImage::Format_ARGB32_Premultiplied, handBack, held);
+    return imageFromQImage(std::move(img), scale);
+}
+
 namespace {
 
 struct NamedImages {

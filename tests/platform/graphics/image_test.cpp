@@ -192,6 +192,33 @@ TEST(ImageTest, DecodesSvgAtItsScaleAndRefusesGarbage) {
     EXPECT_FALSE(Image::decode(std::string_view(huge)).ok());
 }
 
+// Premultiplied words are shown as they are, without a copy, and come back once no copy of the
+// image is left (a frame's memory reused for the next one).
+TEST(ImageTest, PremultipliedWordsAreKeptAndHandedBackWhenTheLastCopyGoes) {
+    std::vector<std::vector<std::uint32_t>> handedBack;
+    const auto release = [&handedBack](std::vector<std::uint32_t> argb) { handedBack.push_back(std::move(argb)); };
+    std::vector<std::uint32_t> words = {0x33330000u, 0xff0000ffu};  // red at alpha 51, opaque blue
+    const std::uint32_t* memory = words.data();
+    {
+        const Image image = Image::fromPremultipliedARGB(2, 1, std::move(words), 2, release);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size(), Size(1, 0.5));
+        EXPECT_EQ(image.rgbaPixels(), (std::vector<std::uint8_t>{255, 0, 0, 51, 0, 0, 255, 255}));
+        {
+            const Image copy = image;
+            EXPECT_TRUE(copy.isSameImage(image));
+        }
+        EXPECT_TRUE(handedBack.empty()) << "the image still shows them";
+    }
+    ASSERT_EQ(handedBack.size(), 1u);
+    EXPECT_EQ(handedBack[0].data(), memory) << "the same memory, never copied";
+    EXPECT_EQ(handedBack[0], (std::vector<std::uint32_t>{0x33330000u, 0xff0000ffu}));
+
+    EXPECT_TRUE(Image::fromPremultipliedARGB(2, 2, std::vector<std::uint32_t>(3), 1, release).isNull());
+    ASSERT_EQ(handedBack.size(), 2u) << "too few words come back at once";
+    EXPECT_EQ(handedBack[1].size(), 3u);
+}
+
 TEST(ImageTest, NamedImagesFromSvgAndIconFont) {
     graphics::setScreenScale(2);
     const auto arrow = Image::named("windArrow");
