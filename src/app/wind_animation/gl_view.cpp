@@ -15,6 +15,7 @@
 #include "platform/gl/gl_context.h"
 #include "platform/gl/gl_framebuffer.h"
 #include "platform/graphics/graphics_context.h"
+#include "platform/graphics/image_words.h"
 #include "platform/ui/application.h"
 #include "platform/ui/screen.h"
 
@@ -164,7 +165,7 @@ std::vector<std::uint32_t> GLView::takeFrameBuffer() {
 
 Image GLView::frameImage(std::vector<std::uint32_t> argb) const {
     const std::weak_ptr<SpareFrames> spareFrames = spareFrames_;
-    return Image::fromPremultipliedARGB(drawableWidth_, drawableHeight_, std::move(argb), pixelScale_,
+    return imageFromPremultipliedWords(drawableWidth_, drawableHeight_, std::move(argb), pixelScale_,
                                         [spareFrames](std::vector<std::uint32_t> words) {
                                             const auto spares = spareFrames.lock();
                                             if (!spares) return;

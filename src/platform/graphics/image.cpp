@@ -1,4 +1,5 @@
 #include "platform/graphics/image.h"
+#include "platform/graphics/image_words.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -227,7 +228,7 @@ Image Image::fromRGBA(int w, int h, std::span<const std::uint8_t> rgba, double s
     return imageFromQImage(std::move(img), scale);
 }
 
-Image Image::fromPremultipliedARGB(int w, int h, std::vector<std::uint32_t> argb, double scale, PixelRelease release) {
+Image imageFromPremultipliedWords(int w, int h, std::vector<std::uint32_t> argb, double scale, ImageWordsRelease release) {
     if (w <= 0 || h <= 0 || argb.size() < static_cast<std::size_t>(w) * static_cast<std::size_t>(h)) {
         if (release) release(std::move(argb));
         return Image();
@@ -235,7 +236,7 @@ Image Image::fromPremultipliedARGB(int w, int h, std::vector<std::uint32_t> argb
     // The words live as long as the QImage's data, which hands them back when it goes.
     struct Held {
         std::vector<std::uint32_t> argb;
-        PixelRelease release;
+        ImageWordsRelease release;
     };
     auto* held = new Held{std::move(argb), std::move(release)};
     const auto handBack = [](void* info) {

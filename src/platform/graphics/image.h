@@ -3,7 +3,6 @@
 // image class has it. Copies share their pixels.
 
 #include <cstdint>
-#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -35,14 +34,6 @@ public:
     static Result<Image> fromFile(const std::string& path, double scale = 1.0);
     // Pixels given as rows of RGBA bytes, straight (not premultiplied) alpha.
     static Image fromRGBA(int pixelWidth, int pixelHeight, std::span<const std::uint8_t> rgba, double scale = 1.0);
-    // Pixels given as 32-bit words 0xAARRGGBB (alpha in the high byte), premultiplied, rows
-    // top-down: the image keeps the words as they are, without copying or converting them. When
-    // the last copy of the image goes (on whichever thread lets go of it), `release`, if given,
-    // receives the words back, so that a caller making frame after frame can reuse the memory.
-    // Too few words: an empty image (and `release` gets them back at once).
-    using PixelRelease = std::function<void(std::vector<std::uint32_t>)>;
-    static Image fromPremultipliedARGB(int pixelWidth, int pixelHeight, std::vector<std::uint32_t> argb,
-                                       double scale = 1.0, PixelRelease release = {});
     // A built-in image: "images/<name>.svg" of the resources, or a glyph of the icon font mapped
     // in "images/glyphs.json"; an extension ".png" and a "@2x" suffix are ignored. Drawn at the
     // screen's scale and kept. Nothing (and one log line per name) when there is no such image.

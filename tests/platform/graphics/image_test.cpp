@@ -1,6 +1,7 @@
 #include "platform/graphics/engine.h"
 #include "platform/graphics/graphics_context.h"
 #include "platform/graphics/image.h"
+#include "platform/graphics/image_words.h"
 
 #include <gtest/gtest.h>
 
@@ -200,7 +201,7 @@ TEST(ImageTest, PremultipliedWordsAreKeptAndHandedBackWhenTheLastCopyGoes) {
     std::vector<std::uint32_t> words = {0x33330000u, 0xff0000ffu};  // red at alpha 51, opaque blue
     const std::uint32_t* memory = words.data();
     {
-        const Image image = Image::fromPremultipliedARGB(2, 1, std::move(words), 2, release);
+        const Image image = imageFromPremultipliedWords(2, 1, std::move(words), 2, release);
         ASSERT_FALSE(image.isNull());
         EXPECT_EQ(image.size(), Size(1, 0.5));
         EXPECT_EQ(image.rgbaPixels(), (std::vector<std::uint8_t>{255, 0, 0, 51, 0, 0, 255, 255}));
@@ -214,7 +215,7 @@ TEST(ImageTest, PremultipliedWordsAreKeptAndHandedBackWhenTheLastCopyGoes) {
     EXPECT_EQ(handedBack[0].data(), memory) << "the same memory, never copied";
     EXPECT_EQ(handedBack[0], (std::vector<std::uint32_t>{0x33330000u, 0xff0000ffu}));
 
-    EXPECT_TRUE(Image::fromPremultipliedARGB(2, 2, std::vector<std::uint32_t>(3), 1, release).isNull());
+    EXPECT_TRUE(imageFromPremultipliedWords(2, 2, std::vector<std::uint32_t>(3), 1, release).isNull());
     ASSERT_EQ(handedBack.size(), 2u) << "too few words come back at once";
     EXPECT_EQ(handedBack[1].size(), 3u);
 }
