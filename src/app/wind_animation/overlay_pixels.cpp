@@ -82,12 +82,12 @@ void KLVComposeParticles(std::span<const std::uint8_t> particles, std::span<cons
         else std::memset(out, 0, rowWords * sizeof *out);
         for (int x = 0; x < width; ++x) {
             const std::size_t at = static_cast<std::size_t>(x) * kPixelBytes;
-            // Most of the layer is empty: two pixels at a time while neither has any alpha.
-            if (x + 1 < width) {
-                std::uint64_t two;
-                std::memcpy(&two, p + at, sizeof two);
-                if ((two & 0xff000000ff000000ull) == 0) {
-                    ++x;
+            // Most of the layer is empty: eight pixels at a time while none has any alpha.
+            if (x + 8 <= width) {
+                std::uint64_t eight[4];
+                std::memcpy(eight, p + at, sizeof eight);
+                if (((eight[0] | eight[1] | eight[2] | eight[3]) & 0xff000000ff000000ull) == 0) {
+                    x += 7;
                     continue;
                 }
             }

@@ -92,6 +92,25 @@ TEST(OverlayPixels, EveryFieldColourIsKeptAndNoneExceedsItsAlpha) {
     }
 }
 
+// Empty stretches of the layer are skipped in blocks: a particle just after a skipped block, at
+// the end of a block, or in the short run after the last whole block is composed all the same.
+TEST(OverlayPixels, ParticlesAtTheEdgesOfSkippedBlocksAreComposed) {
+    constexpr int width = 27;  // three blocks of eight and three more
+    const std::vector<std::vector<int>> cases = {{8, 17, 26}, {7, 15}, {0, 26}, {24}};
+    for (const auto& lit : cases) {
+        std::vector<std::uint8_t> particles(width * 4, 0);
+        for (int x : lit) std::fill_n(particles.begin() + x * 4, 4, 255);  // white
+        const std::vector<std::uint32_t> shown(width, word({0, 0, 100, 255}));
+        std::vector<std::uint32_t> frame(width);
+        KLVComposeParticles(particles, shown, frame, width, 1);
+        for (int x = 0; x < width; ++x) {
+            const bool isLit = std::find(lit.begin(), lit.end(), x) != lit.end();
+            EXPECT_EQ(frame[static_cast<std::size_t>(x)], isLit ? word({255, 255, 255, 255}) : word({0, 0, 100, 255}))
+                << "pixel " << x << " of case starting " << lit.front();
+        }
+    }
+}
+
 // GL's rows run up, the frame's down; a rectangle of the field is shown and nothing else.
 TEST(OverlayPixels, TheFrameIsTheFieldUpsideDownAndOnlyTheGivenRectangleIsShown) {
     const auto field = pixels({{1, 0, 0, 255}, {2, 0, 0, 255}, {3, 0, 0, 255}, {4, 0, 0, 255}});  // 2 × 2
