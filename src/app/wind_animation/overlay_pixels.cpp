@@ -24,6 +24,34 @@ std::uint32_t premultipliedWord(unsigned r, unsigned g, unsigned b, unsigned a) 
     return a << 24 | std::min(r, a) << 16 | std::min(g, a) << 8 | std::min(b, a);
 }
 
+constexpr int kBlockPixels = 8;
+// A block's channels as 16-bit lanes (pixel i's channel c at lane 4i + c) and as bytes.
+using BlockLanes = std::uint16_t __attribute__((vector_size(64)));
+using BlockBytes = std::uint8_t __attribute__((vector_size(32)));
+
+// The per-pixel composition below for eight pixels at once, in lanes the compiler can run side by
+// side (a pixel without particle leaves its word as it is): the particles' RGBA as the words' BGRA,
+// P × P.a rounded as multiply() does, plus the field, colours clamped to the clamped alpha.
+void composeBlock(const std::uint8_t* particles, std::uint32_t* words) {
+    BlockBytes pBytes;
+    BlockBytes fBytes;
+    std::memcpy(&pBytes, particles, sizeof pBytes);
+    std::memcpy(&fBytes, words, sizeof fBytes);
+    const BlockLanes p = __builtin_convertvector(pBytes, BlockLanes);
+    const BlockLanes f = __builtin_convertvector(fBytes, BlockLanes);
+    const BlockLanes bgra = {2,  1,  0,  3,  6,  5,  4,  7,  10, 9,  8,  11, 14, 13, 12, 15,
+                             18, 17, 16, 19, 22, 21, 20, 23, 26, 25, 24, 27, 30, 29, 28, 31};
+    const BlockLanes alphas = {3,  3,  3,  3,  7,  7,  7,  7,  11, 11, 11, 11, 15, 15, 15, 15,
+                               19, 19, 19, 19, 23, 23, 23, 23, 27, 27, 27, 27, 31, 31, 31, 31};
+    const BlockLanes t = __builtin_shuffle(p, bgra) * __builtin_shuffle(p, alphas) + 128;
+    const BlockLanes sum = ((t + (t >> 8)) >> 8) + f;
+    BlockLanes alpha = __builtin_shuffle(sum, alphas);
+    alpha = alpha < 255 ? alpha : 255;
+    const BlockLanes clamped = sum < alpha ? sum : alpha;
+    const BlockBytes out = __builtin_convertvector(clamped, BlockBytes);
+    std::memcpy(words, &out, sizeof out);
+}
+
 }  // namespace
 
 std::ostream& operator<<(std::ostream& os, const KLVPixelRect& rect) {
@@ -80,23 +108,22 @@ void KLVComposeParticles(std::span<const std::uint8_t> particles, std::span<cons
         std::uint32_t* out = frame.data() + static_cast<std::size_t>(y) * rowWords;
         if (hasField) std::memcpy(out, shown.data() + static_cast<std::size_t>(y) * rowWords, rowWords * sizeof *out);
         else std::memset(out, 0, rowWords * sizeof *out);
-        for (int x = 0; x < width; ++x) {
-            const std::size_t at = static_cast<std::size_t>(x) * kPixelBytes;
-            // Most of the layer is empty: eight pixels at a time while none has any alpha.
-            if (x + 8 <= width) {
-                std::uint64_t eight[4];
-                std::memcpy(eight, p + at, sizeof eight);
-                if (((eight[0] | eight[1] | eight[2] | eight[3]) & 0xff000000ff000000ull) == 0) {
-                    x += 7;
-                    continue;
-                }
-            }
-            const unsigned pa = p[at + 3];
+        int x = 0;
+        // Most of the layer is empty: eight pixels at a time, skipped while none has any alpha.
+        for (; x + kBlockPixels <= width; x += kBlockPixels) {
+            const std::uint8_t* block = p + static_cast<std::size_t>(x) * kPixelBytes;
+            std::uint64_t eight[4];
+            std::memcpy(eight, block, sizeof eight);
+            if (((eight[0] | eight[1] | eight[2] | eight[3]) & 0xff000000ff000000ull) != 0) composeBlock(block, out + x);
+        }
+        for (; x < width; ++x) {
+            const std::uint8_t* pixel = p + static_cast<std::size_t>(x) * kPixelBytes;
+            const unsigned pa = pixel[3];
             if (pa == 0) continue;
             // The field under the particle is already F × F.a.
             const std::uint32_t f = out[x];
-            out[x] = premultipliedWord(multiply(p[at], pa) + (f >> 16 & 0xff), multiply(p[at + 1], pa) + (f >> 8 & 0xff),
-                                       multiply(p[at + 2], pa) + (f & 0xff), multiply(pa, pa) + (f >> 24));
+            out[x] = premultipliedWord(multiply(pixel[0], pa) + (f >> 16 & 0xff), multiply(pixel[1], pa) + (f >> 8 & 0xff),
+                                       multiply(pixel[2], pa) + (f & 0xff), multiply(pa, pa) + (f >> 24));
         }
     }
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 namespace kelvra {
@@ -107,6 +108,34 @@ TEST(OverlayPixels, ParticlesAtTheEdgesOfSkippedBlocksAreComposed) {
             const bool isLit = std::find(lit.begin(), lit.end(), x) != lit.end();
             EXPECT_EQ(frame[static_cast<std::size_t>(x)], isLit ? word({255, 255, 255, 255}) : word({0, 0, 100, 255}))
                 << "pixel " << x << " of case starting " << lit.front();
+        }
+    }
+}
+
+// Blocks of eight are composed together, single pixels one by one: both give the same words for
+// any premultiplied particle over any premultiplied field (clamping included).
+TEST(OverlayPixels, BlocksComposeAsSinglePixelsDo) {
+    std::minstd_rand random(7);
+    const auto premultiplied = [&random] {
+        const auto a = static_cast<std::uint8_t>(random() % 256);
+        Pixel p{0, 0, 0, a};
+        for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>(random() % (a + 1u));
+        return p;
+    };
+    for (int round = 0; round < 2000; ++round) {
+        std::vector<std::uint8_t> particles;
+        std::vector<std::uint32_t> shown;
+        for (int i = 0; i < 8; ++i) {
+            const Pixel p = premultiplied();
+            particles.insert(particles.end(), p.begin(), p.end());
+            shown.push_back(word(premultiplied()));
+        }
+        std::vector<std::uint32_t> block(8);
+        KLVComposeParticles(particles, shown, block, 8, 1);
+        for (std::size_t i = 0; i < 8; ++i) {
+            std::vector<std::uint32_t> single(1);
+            KLVComposeParticles(std::span(particles).subspan(i * 4, 4), std::span(shown).subspan(i, 1), single, 1, 1);
+            ASSERT_EQ(block[i], single[0]) << "round " << round << ", pixel " << i;
         }
     }
 }
