@@ -24,13 +24,23 @@ std::uint32_t premultipliedWord(unsigned r, unsigned g, unsigned b, unsigned a) 
     return a << 24 | std::min(r, a) << 16 | std::min(g, a) << 8 | std::min(b, a);
 }
 
+// One pixel of particles (RGBA) over the field's word, which is already F × F.a.
+std::uint32_t composePixel(const std::uint8_t* pixel, std::uint32_t f) {
+    const unsigned pa = pixel[3];
+    return premultipliedWord(multiply(pixel[0], pa) + (f >> 16 & 0xff), multiply(pixel[1], pa) + (f >> 8 & 0xff),
+                             multiply(pixel[2], pa) + (f & 0xff), multiply(pa, pa) + (f >> 24));
+}
+
 constexpr int kBlockPixels = 8;
+
+// GCC's vector shuffles; other compilers take the block a pixel at a time.
+#if defined(__GNUC__) && !defined(__clang__)
 // A block's channels as 16-bit lanes (pixel i's channel c at lane 4i + c) and as bytes.
 using BlockLanes = std::uint16_t __attribute__((vector_size(64)));
 using BlockBytes = std::uint8_t __attribute__((vector_size(32)));
 
-// The per-pixel composition below for eight pixels at once, in lanes the compiler can run side by
-// side (a pixel without particle leaves its word as it is): the particles' RGBA as the words' BGRA,
+// composePixel for eight pixels at once, in lanes the compiler can run side by side (a pixel
+// without particle leaves its word as it is): the particles' RGBA as the words' BGRA,
 // P × P.a rounded as multiply() does, plus the field, colours clamped to the clamped alpha.
 void composeBlock(const std::uint8_t* particles, std::uint32_t* words) {
     BlockBytes pBytes;
@@ -51,6 +61,11 @@ void composeBlock(const std::uint8_t* particles, std::uint32_t* words) {
     const BlockBytes out = __builtin_convertvector(clamped, BlockBytes);
     std::memcpy(words, &out, sizeof out);
 }
+#else
+void composeBlock(const std::uint8_t* particles, std::uint32_t* words) {
+    for (int i = 0; i < kBlockPixels; ++i) words[i] = composePixel(particles + i * kPixelBytes, words[i]);
+}
+#endif
 
 }  // namespace
 
@@ -118,12 +133,7 @@ void KLVComposeParticles(std::span<const std::uint8_t> particles, std::span<cons
         }
         for (; x < width; ++x) {
             const std::uint8_t* pixel = p + static_cast<std::size_t>(x) * kPixelBytes;
-            const unsigned pa = pixel[3];
-            if (pa == 0) continue;
-            // The field under the particle is already F × F.a.
-            const std::uint32_t f = out[x];
-            out[x] = premultipliedWord(multiply(pixel[0], pa) + (f >> 16 & 0xff), multiply(pixel[1], pa) + (f >> 8 & 0xff),
-                                       multiply(pixel[2], pa) + (f & 0xff), multiply(pa, pa) + (f >> 24));
+            if (pixel[3] != 0) out[x] = composePixel(pixel, out[x]);
         }
     }
 }
