@@ -1,13 +1,25 @@
-// The tail image along the ribbon, at the particle's opacity.
+// The ribbon as the image "foWithTail" draws it, worked out here instead of sampled: white; along
+// the tail (x: the image's 64 points from the head) its opacity falls linearly from 1 to 0.85 at
+// 55 % and on to 0 at the end; across it (y: 8 points) it is 0.35 and 0.75 in the two outer points
+// on each side and 1 in the middle four, each step eased over one pixel of an image drawn at
+// PixelScale pixels a point, as linear filtering of such an image eases it. At the particle's
+// opacity.
 #ifdef GL_FRAGMENT_PRECISION_HIGH
 precision highp float;
 #else
 precision mediump float;
 #endif
-uniform sampler2D FlightObjectTexture;
+uniform float PixelScale;
 varying vec2 vTexCoord;
 varying float vAlpha;
 
+float rise(float y, float edge) { return clamp((y - edge) * PixelScale + 0.5, 0.0, 1.0); }
+
 void main() {
-    gl_FragColor = texture2D(FlightObjectTexture, vTexCoord) * vAlpha;
+    float halfPixel = 0.5 / PixelScale;
+    float x = clamp(vTexCoord.x * 64.0, halfPixel, 64.0 - halfPixel);
+    float along = x < 35.2 ? 1.0 - 0.15 * x / 35.2 : 0.85 * (64.0 - x) / 28.8;
+    float y = vTexCoord.y * 8.0;
+    float across = 0.35 + 0.4 * rise(y, 1.0) + 0.25 * rise(y, 2.0) - 0.25 * rise(y, 6.0) - 0.4 * rise(y, 7.0);
+    gl_FragColor = vec4(1.0, 1.0, 1.0, along * across) * vAlpha;
 }

@@ -187,21 +187,20 @@ void ForecastAnimationView::drawFrame(FrameParticles particles) {
     updateShownField(frameHasField_, texture != nullptr);
     const int width = drawableWidth();
     const int height = drawableHeight();
-    const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
-    const std::span<const std::uint8_t> field =
-        frameHasField_ && shownField_ && shownField_->size() == size ? std::span<const std::uint8_t>(*shownField_)
-                                                                     : std::span<const std::uint8_t>();
+    const std::size_t words = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    const std::span<const std::uint32_t> field = frameHasField_ && shownField_ && shownField_->size() == words
+                                                     ? std::span<const std::uint32_t>(*shownField_)
+                                                     : std::span<const std::uint32_t>();
+    std::vector<std::uint32_t> frame = takeFrameBuffer();
     if (texture && texture->texture != 0 && readParticles(texture->texture, particles_)) {
         bindDrawable();
-        frame_.resize(size);
-        KLVComposeParticles(particles_, field, frame_, width, height);
+        KLVComposeParticles(particles_, field, frame, width, height);
     } else if (!field.empty()) {
-        frameImage_ = Image::fromRGBA(width, height, field, pixelScale());
-        return;
+        std::copy(field.begin(), field.end(), frame.begin());
     } else {
-        frame_.assign(size, 0);
+        std::fill(frame.begin(), frame.end(), 0u);
     }
-    frameImage_ = Image::fromRGBA(width, height, frame_, pixelScale());
+    frameImage_ = frameImage(std::move(frame));
 }
 
 void ForecastAnimationView::updateShownField(bool hasField, bool underParticles) {
@@ -212,20 +211,21 @@ void ForecastAnimationView::updateShownField(bool hasField, bool underParticles)
     const int width = drawableWidth();
     const int height = drawableHeight();
     const auto& change = backgroundDrawer_->lastChange();
-    const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
-    const bool whole = !shownField_ || shownField_->size() != size || shownUnderParticles_ != underParticles ||
+    const std::size_t words = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    const bool whole = !shownField_ || shownField_->size() != words || shownUnderParticles_ != underParticles ||
                        (change.changed && change.shiftX == 0 && change.shiftY == 0);
     if (!whole && !change.changed) return;
     if (!shownField_) shownField_.emplace();
-    std::vector<std::uint8_t>& shown = *shownField_;
+    std::vector<std::uint32_t>& shown = *shownField_;
     shownUnderParticles_ = underParticles;
     if (whole) {
-        shown.resize(size);
+        shown.resize(words);
         KLVShowField(backgroundDrawer_->fieldPixels(), shown, width, height, {0, 0, width, height}, underParticles);
         return;
     }
     // The field's rows run up, the frame's down.
-    KLVShiftPixels(shown, width, height, change.shiftX, -change.shiftY);
+    KLVShiftPixels(std::span(reinterpret_cast<std::uint8_t*>(shown.data()), shown.size() * sizeof shown[0]), width,
+                   height, change.shiftX, -change.shiftY);
     for (const KLVPixelRect& rect : change.drawn)
         KLVShowField(backgroundDrawer_->fieldPixels(), shown, width, height, rect, underParticles);
 }

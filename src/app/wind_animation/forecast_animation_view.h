@@ -101,12 +101,11 @@ private:
     std::unique_ptr<ForecastAnimationWindTailDrawer> windWithTailDrawer_;
     std::uint32_t readFramebuffer_ = 0;
     bool frameHasField_ = false;
-    // The field as shown (straight, top-down), under particles or not; the particles as read (GL
-    // rows); the frame composed, and its image until presented.
-    std::optional<std::vector<std::uint8_t>> shownField_;
+    // The field as shown (premultiplied words, top-down), under particles or not; the particles as
+    // read (GL rows); the frame's image until presented.
+    std::optional<std::vector<std::uint32_t>> shownField_;
     bool shownUnderParticles_ = false;
     std::vector<std::uint8_t> particles_;
-    std::vector<std::uint8_t> frame_;
     Image frameImage_;
     EdgeInsets mapViewport_;
     EdgeInsets boundingBox_;

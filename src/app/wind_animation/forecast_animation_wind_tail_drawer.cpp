@@ -9,6 +9,7 @@
 #include "app/wind_animation/forecast_animation_view_delegate.h"
 #include "app/wind_animation/gl_view.h"
 #include "platform/gl/gl_context.h"
+#include "platform/graphics/image.h"
 #include "app/wind_animation/yq_shader.h"
 
 namespace kelvra {
@@ -25,6 +26,8 @@ ForecastAnimationWindTailDrawer::ForecastAnimationWindTailDrawer(const std::shar
     switchToMainEAGLContext();
     foShader_ = YQShader::make<ForecastAnimationFlightObjectWithTailShader>();
     switchToOldEAGLContext();
+    // The program works the ribbon image out as it is drawn, at the image's scale.
+    if (const std::optional<Image> image = Image::named("foWithTail")) ribbonImageScale_ = static_cast<float>(image->scale());
 }
 
 ForecastAnimationWindTailDrawer::~ForecastAnimationWindTailDrawer() {
@@ -267,6 +270,7 @@ void ForecastAnimationWindTailDrawer::renderFOPoints() {
     glUniform1f(foShader_->pointSize(), foSize_);
     glUniform1f(foShader_->headSlot(), static_cast<float>(headSlot_));
     glUniform1f(foShader_->tailLengthUniform(), static_cast<float>(kTailLength));
+    glUniform1f(foShader_->pixelScale(), ribbonImageScale_);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices_.size()), GL_UNSIGNED_INT, nullptr);
     if (foShader_->state() >= 0) glDisableVertexAttribArray(static_cast<GLuint>(foShader_->state()));
     glUseProgram(0);

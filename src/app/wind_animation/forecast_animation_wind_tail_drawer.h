@@ -88,6 +88,7 @@ private:
 
     int flightObjectsCount_ = 800;
     float foSize_ = 1.0f;
+    float ribbonImageScale_ = 1.0f;  // pixels a point of the ribbon image "foWithTail"
     std::vector<VertexData> heads_;
     // Tail places, slot-major: (x, y) of particle i in ring slot s at (s × count + i) × 2.
     std::vector<float> ring_;

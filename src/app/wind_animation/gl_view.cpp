@@ -15,6 +15,7 @@
 #include "platform/gl/gl_context.h"
 #include "platform/gl/gl_framebuffer.h"
 #include "platform/graphics/graphics_context.h"
+#include "platform/graphics/image_words.h"
 #include "platform/ui/application.h"
 #include "platform/ui/screen.h"
 
@@ -38,7 +39,14 @@ struct GLView::RenderJob {
     std::function<void()> done;
 };
 
-GLView::GLView(const Rect& frame) : View(frame) {}
+// The memory of presented frames whose images are gone, for the frames after them (two at most:
+// one image shown, one being made).
+struct GLView::SpareFrames {
+    std::mutex mutex;
+    std::vector<std::vector<std::uint32_t>> spares;
+};
+
+GLView::GLView(const Rect& frame) : View(frame), spareFrames_(std::make_shared<SpareFrames>()) {}
 
 bool GLView::setUpContext() {
     setOpaque(false);
@@ -141,9 +149,32 @@ void GLView::presentDrawable() {
     setNeedsDisplay();
 }
 
-void GLView::presentPixels(std::span<const std::uint8_t> rgba) {
-    presentImage(Image::fromRGBA(drawableWidth_, drawableHeight_, rgba, pixelScale_));
+std::vector<std::uint32_t> GLView::takeFrameBuffer() {
+    const std::size_t words = static_cast<std::size_t>(drawableWidth_) * static_cast<std::size_t>(drawableHeight_);
+    {
+        const std::lock_guard lock(spareFrames_->mutex);
+        auto& spares = spareFrames_->spares;
+        while (!spares.empty()) {
+            std::vector<std::uint32_t> spare = std::move(spares.back());
+            spares.pop_back();
+            if (spare.size() == words) return spare;
+        }
+    }
+    return std::vector<std::uint32_t>(words);
 }
+
+Image GLView::frameImage(std::vector<std::uint32_t> argb) const {
+    const std::weak_ptr<SpareFrames> spareFrames = spareFrames_;
+    return imageFromPremultipliedWords(drawableWidth_, drawableHeight_, std::move(argb), pixelScale_,
+                                        [spareFrames](std::vector<std::uint32_t> words) {
+                                            const auto spares = spareFrames.lock();
+                                            if (!spares) return;
+                                            const std::lock_guard lock(spares->mutex);
+                                            if (spares->spares.size() < 2) spares->spares.push_back(std::move(words));
+                                        });
+}
+
+void GLView::presentPixels(std::vector<std::uint32_t> argb) { presentImage(frameImage(std::move(argb))); }
 
 void GLView::presentImage(Image image) {
     presentedImage_ = std::move(image);

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "platform/graphics/image.h"
 #include "platform/ui/display_link.h"
@@ -66,8 +67,14 @@ public:
     void bindDrawable();
     // Reads the drawable back into the view's content and marks the view for display.
     void presentDrawable();
-    // A frame made otherwise (straight RGBA rows, top-down, at the drawable's size) as the view's content.
-    void presentPixels(std::span<const std::uint8_t> rgba);
+    // Memory for a frame made on the CPU: drawableWidth × drawableHeight premultiplied words
+    // 0xAARRGGBB, rows top-down; that of a frame made earlier once its image is gone (contents left
+    // over), else new. Any thread.
+    std::vector<std::uint32_t> takeFrameBuffer();
+    // Such a frame as an image, its memory back to takeFrameBuffer when the image goes. Any thread.
+    Image frameImage(std::vector<std::uint32_t> argb) const;
+    // A frame made on the CPU as the view's content.
+    void presentPixels(std::vector<std::uint32_t> argb);
     void presentImage(Image image);
     double pixelScale() const { return pixelScale_; }
     // The last presented frame (empty before the first).
@@ -112,6 +119,8 @@ private:
     std::uint32_t depthRenderbuffer_ = 0;
     double pixelScale_ = 1;
     Image presentedImage_;
+    struct SpareFrames;
+    std::shared_ptr<SpareFrames> spareFrames_;
     struct RenderJob;
     void completeRendering(const std::shared_ptr<RenderJob>& job);
     std::shared_ptr<RenderJob> rendering_;

@@ -18,29 +18,54 @@ unsigned multiply(unsigned x, unsigned y) {
     return (t + (t >> 8)) >> 8;
 }
 
-// ceil(2^32 / a): n × it >> 32 is n / a rounded down, exactly, for every n below 2^17.
-struct Reciprocals {
-    std::uint64_t of[256] = {};
-    Reciprocals() {
-        for (std::uint64_t a = 1; a < 256; ++a) of[a] = ((std::uint64_t{1} << 32) + a - 1) / a;
-    }
-};
-
-// One premultiplied pixel as straight RGBA: (c × 255 + a / 2) / a per colour, at most 255.
-void straighten(const unsigned (&premultiplied)[4], std::uint8_t* out) {
-    static const Reciprocals reciprocals;
-    const unsigned a = std::min(premultiplied[3], 255u);
-    if (a == 0) {
-        std::memset(out, 0, kPixelBytes);
-        return;
-    }
-    const std::uint64_t reciprocal = reciprocals.of[a];
-    for (int c = 0; c < 3; ++c) {
-        const std::uint64_t n = std::min(premultiplied[c], 255u) * 255u + a / 2;
-        out[c] = static_cast<std::uint8_t>(std::min<std::uint64_t>((n * reciprocal) >> 32, 255));
-    }
-    out[3] = static_cast<std::uint8_t>(a);
+// A premultiplied pixel (channels clamped to 255, colours to the alpha) as a word 0xAARRGGBB.
+std::uint32_t premultipliedWord(unsigned r, unsigned g, unsigned b, unsigned a) {
+    a = std::min(a, 255u);
+    return a << 24 | std::min(r, a) << 16 | std::min(g, a) << 8 | std::min(b, a);
 }
+
+// One pixel of particles (RGBA) over the field's word, which is already F × F.a.
+std::uint32_t composePixel(const std::uint8_t* pixel, std::uint32_t f) {
+    const unsigned pa = pixel[3];
+    return premultipliedWord(multiply(pixel[0], pa) + (f >> 16 & 0xff), multiply(pixel[1], pa) + (f >> 8 & 0xff),
+                             multiply(pixel[2], pa) + (f & 0xff), multiply(pa, pa) + (f >> 24));
+}
+
+constexpr int kBlockPixels = 8;
+
+// GCC's vector shuffles; other compilers take the block a pixel at a time.
+#if defined(__GNUC__) && !defined(__clang__)
+// A block's channels as 16-bit lanes (pixel i's channel c at lane 4i + c) and as bytes.
+using BlockLanes = std::uint16_t __attribute__((vector_size(64)));
+using BlockBytes = std::uint8_t __attribute__((vector_size(32)));
+
+// composePixel for eight pixels at once, in lanes the compiler can run side by side (a pixel
+// without particle leaves its word as it is): the particles' RGBA as the words' BGRA,
+// P × P.a rounded as multiply() does, plus the field, colours clamped to the clamped alpha.
+void composeBlock(const std::uint8_t* particles, std::uint32_t* words) {
+    BlockBytes pBytes;
+    BlockBytes fBytes;
+    std::memcpy(&pBytes, particles, sizeof pBytes);
+    std::memcpy(&fBytes, words, sizeof fBytes);
+    const BlockLanes p = __builtin_convertvector(pBytes, BlockLanes);
+    const BlockLanes f = __builtin_convertvector(fBytes, BlockLanes);
+    const BlockLanes bgra = {2,  1,  0,  3,  6,  5,  4,  7,  10, 9,  8,  11, 14, 13, 12, 15,
+                             18, 17, 16, 19, 22, 21, 20, 23, 26, 25, 24, 27, 30, 29, 28, 31};
+    const BlockLanes alphas = {3,  3,  3,  3,  7,  7,  7,  7,  11, 11, 11, 11, 15, 15, 15, 15,
+                               19, 19, 19, 19, 23, 23, 23, 23, 27, 27, 27, 27, 31, 31, 31, 31};
+    const BlockLanes t = __builtin_shuffle(p, bgra) * __builtin_shuffle(p, alphas) + 128;
+    const BlockLanes sum = ((t + (t >> 8)) >> 8) + f;
+    BlockLanes alpha = __builtin_shuffle(sum, alphas);
+    alpha = alpha < 255 ? alpha : 255;
+    const BlockLanes clamped = sum < alpha ? sum : alpha;
+    const BlockBytes out = __builtin_convertvector(clamped, BlockBytes);
+    std::memcpy(words, &out, sizeof out);
+}
+#else
+void composeBlock(const std::uint8_t* particles, std::uint32_t* words) {
+    for (int i = 0; i < kBlockPixels; ++i) words[i] = composePixel(particles + i * kPixelBytes, words[i]);
+}
+#endif
 
 }  // namespace
 
@@ -65,63 +90,50 @@ void KLVShiftPixels(std::span<std::uint8_t> rgba, int width, int height, int dx,
     }
 }
 
-void KLVShowField(std::span<const std::uint8_t> field, std::span<std::uint8_t> shown, int width, int height,
+void KLVShowField(std::span<const std::uint8_t> field, std::span<std::uint32_t> shown, int width, int height,
                   KLVPixelRect rect, bool underParticles) {
-    const std::size_t size = static_cast<std::size_t>(std::max(width, 0)) * std::max(height, 0) * kPixelBytes;
-    if (field.size() < size || shown.size() < size) return;
+    const std::size_t words = static_cast<std::size_t>(std::max(width, 0)) * std::max(height, 0);
+    if (field.size() < words * kPixelBytes || shown.size() < words) return;
     const int x0 = std::max(rect.x, 0);
     const int x1 = std::min(rect.x + rect.width, width);
     const int y0 = std::max(rect.y, 0);
     const int y1 = std::min(rect.y + rect.height, height);
     for (int y = y0; y < y1; ++y) {
         const std::uint8_t* in = field.data() + (static_cast<std::size_t>(y) * width + x0) * kPixelBytes;
-        std::uint8_t* out = shown.data() + (static_cast<std::size_t>(height - 1 - y) * width + x0) * kPixelBytes;
-        for (int x = x0; x < x1; ++x, in += kPixelBytes, out += kPixelBytes) {
+        std::uint32_t* out = shown.data() + static_cast<std::size_t>(height - 1 - y) * width + x0;
+        for (int x = x0; x < x1; ++x, in += kPixelBytes, ++out) {
             const unsigned a = in[3];
-            if (a == 255) {
-                std::memcpy(out, in, kPixelBytes);
-                continue;
+            if (underParticles && a != 255) {
+                *out = premultipliedWord(multiply(in[0], a), multiply(in[1], a), multiply(in[2], a), multiply(a, a));
+            } else {
+                *out = premultipliedWord(in[0], in[1], in[2], a);
             }
-            unsigned pixel[4] = {in[0], in[1], in[2], a};
-            if (underParticles) {
-                for (unsigned& c : pixel) c = multiply(c, a);
-            }
-            straighten(pixel, out);
         }
     }
 }
 
-void KLVComposeParticles(std::span<const std::uint8_t> particles, std::span<const std::uint8_t> shown,
-                         std::span<std::uint8_t> frame, int width, int height) {
-    const std::size_t size = static_cast<std::size_t>(std::max(width, 0)) * std::max(height, 0) * kPixelBytes;
-    if (particles.size() < size || frame.size() < size) return;
-    const bool hasField = shown.size() >= size;
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * kPixelBytes;
+void KLVComposeParticles(std::span<const std::uint8_t> particles, std::span<const std::uint32_t> shown,
+                         std::span<std::uint32_t> frame, int width, int height) {
+    const std::size_t words = static_cast<std::size_t>(std::max(width, 0)) * std::max(height, 0);
+    if (particles.size() < words * kPixelBytes || frame.size() < words) return;
+    const bool hasField = shown.size() >= words;
+    const std::size_t rowWords = static_cast<std::size_t>(width);
     for (int y = 0; y < height; ++y) {
-        const std::uint8_t* p = particles.data() + static_cast<std::size_t>(height - 1 - y) * rowBytes;
-        const std::size_t frameRow = static_cast<std::size_t>(y) * rowBytes;
-        std::uint8_t* out = frame.data() + frameRow;
-        if (hasField) std::memcpy(out, shown.data() + frameRow, rowBytes);
-        else std::memset(out, 0, rowBytes);
-        for (int x = 0; x < width; ++x) {
-            const std::size_t at = static_cast<std::size_t>(x) * kPixelBytes;
-            // Most of the layer is empty: two pixels at a time while neither has any alpha.
-            if (x + 1 < width) {
-                std::uint64_t two;
-                std::memcpy(&two, p + at, sizeof two);
-                if ((two & 0xff000000ff000000ull) == 0) {
-                    ++x;
-                    continue;
-                }
-            }
-            const unsigned pa = p[at + 3];
-            if (pa == 0) continue;
-            // The field under the particle, premultiplied again (F × F.a as shown).
-            const unsigned fa = out[at + 3];
-            unsigned pixel[4];
-            for (int c = 0; c < 3; ++c) pixel[c] = multiply(p[at + c], pa) + multiply(out[at + c], fa);
-            pixel[3] = multiply(p[at + 3], pa) + fa;
-            straighten(pixel, out + at);
+        const std::uint8_t* p = particles.data() + static_cast<std::size_t>(height - 1 - y) * rowWords * kPixelBytes;
+        std::uint32_t* out = frame.data() + static_cast<std::size_t>(y) * rowWords;
+        if (hasField) std::memcpy(out, shown.data() + static_cast<std::size_t>(y) * rowWords, rowWords * sizeof *out);
+        else std::memset(out, 0, rowWords * sizeof *out);
+        int x = 0;
+        // Most of the layer is empty: eight pixels at a time, skipped while none has any alpha.
+        for (; x + kBlockPixels <= width; x += kBlockPixels) {
+            const std::uint8_t* block = p + static_cast<std::size_t>(x) * kPixelBytes;
+            std::uint64_t eight[4];
+            std::memcpy(eight, block, sizeof eight);
+            if (((eight[0] | eight[1] | eight[2] | eight[3]) & 0xff000000ff000000ull) != 0) composeBlock(block, out + x);
+        }
+        for (; x < width; ++x) {
+            const std::uint8_t* pixel = p + static_cast<std::size_t>(x) * kPixelBytes;
+            if (pixel[3] != 0) out[x] = composePixel(pixel, out[x]);
         }
     }
 }

@@ -3,7 +3,8 @@
 // kept in memory between frames (moved, not redrawn, when the map only pans); each frame then joins
 // it with the particles' layer as the GL composition did: particles P and field F, both
 // premultiplied, give P × P.a + F × F.a per channel, clamped (a field alone shows as it is). GL rows
-// run bottom-up; the frame's rows, straight RGBA as images take them, run top-down.
+// run bottom-up; the frame's rows run top-down, premultiplied 32-bit words 0xAARRGGBB as images
+// keep them (so that presenting a frame converts nothing).
 #include <cstdint>
 #include <iosfwd>
 #include <span>
@@ -24,15 +25,15 @@ std::ostream& operator<<(std::ostream& os, const KLVPixelRect& rect);
 // what it uncovers keeps stale pixels, to be drawn again by the caller.
 void KLVShiftPixels(std::span<std::uint8_t> rgba, int width, int height, int dx, int dy);
 
-// The field's GL pixels `rect` (GL coordinates) as the frame shows them, into `shown` (top-down,
-// straight): the field as it is, or, under the particles' layer, F × F.a.
-void KLVShowField(std::span<const std::uint8_t> field, std::span<std::uint8_t> shown, int width, int height,
+// The field's GL pixels `rect` (GL coordinates) as the frame shows them, into `shown` (top-down
+// words): the field as it is, or, under the particles' layer, F × F.a.
+void KLVShowField(std::span<const std::uint8_t> field, std::span<std::uint32_t> shown, int width, int height,
                   KLVPixelRect rect, bool underParticles);
 
 // The frame of the particles' GL pixels over the field as shown under them (KLVShowField under
 // particles; none: transparent): pixels without particles are copied from it, the others composed
 // with it. Needs nothing else, so it may run on any thread.
-void KLVComposeParticles(std::span<const std::uint8_t> particles, std::span<const std::uint8_t> shown,
-                         std::span<std::uint8_t> frame, int width, int height);
+void KLVComposeParticles(std::span<const std::uint8_t> particles, std::span<const std::uint32_t> shown,
+                         std::span<std::uint32_t> frame, int width, int height);
 
 }  // namespace kelvra

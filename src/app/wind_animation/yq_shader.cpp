@@ -150,6 +150,7 @@ void ForecastAnimationFlightObjectWithTailShader::getUniformLocations() {
     ForecastAnimationFlightObjectShader::getUniformLocations();
     headSlot_ = uniformLocation("HeadSlot");
     tailLength_ = uniformLocation("TailLength");
+    pixelScale_ = uniformLocation("PixelScale");
 }
 
 void ForecastAnimationWorldBackgroundShader::bindAttributeLocations() {

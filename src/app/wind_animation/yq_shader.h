@@ -136,6 +136,7 @@ public:
     int state() const { return state_; }
     int headSlot() const { return headSlot_; }
     int tailLengthUniform() const { return tailLength_; }
+    int pixelScale() const { return pixelScale_; }
 
 protected:
     void bindAttributeLocations() override;
@@ -145,6 +146,7 @@ private:
     int state_ = -1;
     int headSlot_ = -1;
     int tailLength_ = -1;
+    int pixelScale_ = -1;
 };
 
 // The trail texture copied with its opacity lowered.

@@ -1,4 +1,5 @@
 #include "platform/graphics/image.h"
+#include "platform/graphics/image_words.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -224,6 +225,26 @@ Image Image::fromRGBA(int w, int h, std::span<const std::uint8_t> rgba, double s
     if (w <= 0 || h <= 0 || rgba.size() < static_cast<std::size_t>(w) * h * 4) return Image();
     QImage img(w, h, QImage::Format_RGBA8888);
     for (int y = 0; y < h; ++y) std::memcpy(img.scanLine(y), rgba.data() + static_cast<std::size_t>(y) * w * 4, static_cast<std::size_t>(w) * 4);
+    return imageFromQImage(std::move(img), scale);
+}
+
+Image imageFromPremultipliedWords(int w, int h, std::vector<std::uint32_t> argb, double scale, ImageWordsRelease release) {
+    if (w <= 0 || h <= 0 || argb.size() < static_cast<std::size_t>(w) * static_cast<std::size_t>(h)) {
+        if (release) release(std::move(argb));
+        return Image();
+    }
+    // The words live as long as the QImage's data, which hands them back when it goes.
+    struct Held {
+        std::vector<std::uint32_t> argb;
+        ImageWordsRelease release;
+    };
+    auto* held = new Held{std::move(argb), std::move(release)};
+    const auto handBack = [](void* info) {
+        std::unique_ptr<Held> owned(static_cast<Held*>(info));
+        if (owned->release) owned->release(std::move(owned->argb));
+    };
+    QImage img(reinterpret_cast<uchar*>(held->argb.data()), w, h, static_cast<qsizetype>(w) * 4,
+               QImage::Format_ARGB32_Premultiplied, handBack, held);
     return imageFromQImage(std::move(img), scale);
 }
 

@@ -311,8 +311,10 @@ TEST_F(WindDrawersOnGL, TailTextureMatchesTheReferenceWhereTailsDoNotCross) {
         if (covered[p] > 1) continue;  // tails crossing: their order of drawing differs
         ++compared;
         lit += expected[p + 3] > 8;
+        // The drawer works the ribbon image out where the reference samples it: they agree within
+        // the image's 8-bit steps and the filtering's rounding.
         for (std::size_t c = 0; c < 4; ++c)
-            ASSERT_NEAR(drawn[p + c], expected[p + c], 2) << "pixel " << p / 4 % 320 << "," << p / 4 / 320;
+            ASSERT_NEAR(drawn[p + c], expected[p + c], 3) << "pixel " << p / 4 % 320 << "," << p / 4 / 320;
     }
     EXPECT_GT(compared, 320 * 240 / 2);
     EXPECT_GT(lit, 2000);

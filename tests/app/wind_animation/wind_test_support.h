@@ -72,7 +72,7 @@ public:
             return;
         }
         const int width = drawer->fieldWidth(), height = drawer->fieldHeight();
-        shown.resize(drawer->fieldPixels().size());
+        shown.resize(drawer->fieldPixels().size() / 4);
         KLVShowField(drawer->fieldPixels(), shown, width, height, {0, 0, width, height}, false);
         presentPixels(shown);
     }
@@ -89,7 +89,7 @@ public:
 
     std::unique_ptr<ForecastAnimationBackgroundDrawer> drawer;
     int frames = 0;
-    std::vector<std::uint8_t> shown;  // the field as presented
+    std::vector<std::uint32_t> shown;  // the field as presented
 };
 
 }  // namespace kelvra::testing

@@ -93,8 +93,14 @@ std::vector<ProgramCase> programCases() {
              return std::unique_ptr<YQShader>(std::move(s));
          }},
         {"ForecastAnimationFlightObjectShader", flight(std::type_identity<ForecastAnimationFlightObjectShader>{})},
+        // Works the ribbon image out instead of sampling it.
         {"ForecastAnimationFlightObjectWithTailShader",
-         flight(std::type_identity<ForecastAnimationFlightObjectWithTailShader>{})},
+         [](std::vector<int>& l) {
+             auto s = YQShader::make<ForecastAnimationFlightObjectWithTailShader>();
+             l = {s->position(), s->pointSize(), s->projection(), s->state(), s->headSlot(), s->tailLengthUniform(),
+                  s->pixelScale()};
+             return std::unique_ptr<YQShader>(std::move(s));
+         }},
         {"ForecastAnimationFlightObjectFadeShader",
          quad(std::type_identity<ForecastAnimationFlightObjectFadeShader>{})},
         {"ForecastAnimationFullscreenTextureShader",

@@ -1,6 +1,7 @@
 #include "platform/graphics/engine.h"
 #include "platform/graphics/graphics_context.h"
 #include "platform/graphics/image.h"
+#include "platform/graphics/image_words.h"
 
 #include <gtest/gtest.h>
 
@@ -190,6 +191,33 @@ TEST(ImageTest, DecodesSvgAtItsScaleAndRefusesGarbage) {
     // A tiny file that asks for a huge canvas is refused before anything is allocated.
     const std::string huge = R"(<svg xmlns="http://www.w3.org/2000/svg" width="100000" height="100000"></svg>)";
     EXPECT_FALSE(Image::decode(std::string_view(huge)).ok());
+}
+
+// Premultiplied words are shown as they are, without a copy, and come back once no copy of the
+// image is left (a frame's memory reused for the next one).
+TEST(ImageTest, PremultipliedWordsAreKeptAndHandedBackWhenTheLastCopyGoes) {
+    std::vector<std::vector<std::uint32_t>> handedBack;
+    const auto release = [&handedBack](std::vector<std::uint32_t> argb) { handedBack.push_back(std::move(argb)); };
+    std::vector<std::uint32_t> words = {0x33330000u, 0xff0000ffu};  // red at alpha 51, opaque blue
+    const std::uint32_t* memory = words.data();
+    {
+        const Image image = imageFromPremultipliedWords(2, 1, std::move(words), 2, release);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size(), Size(1, 0.5));
+        EXPECT_EQ(image.rgbaPixels(), (std::vector<std::uint8_t>{255, 0, 0, 51, 0, 0, 255, 255}));
+        {
+            const Image copy = image;
+            EXPECT_TRUE(copy.isSameImage(image));
+        }
+        EXPECT_TRUE(handedBack.empty()) << "the image still shows them";
+    }
+    ASSERT_EQ(handedBack.size(), 1u);
+    EXPECT_EQ(handedBack[0].data(), memory) << "the same memory, never copied";
+    EXPECT_EQ(handedBack[0], (std::vector<std::uint32_t>{0x33330000u, 0xff0000ffu}));
+
+    EXPECT_TRUE(imageFromPremultipliedWords(2, 2, std::vector<std::uint32_t>(3), 1, release).isNull());
+    ASSERT_EQ(handedBack.size(), 2u) << "too few words come back at once";
+    EXPECT_EQ(handedBack[1].size(), 3u);
 }
 
 TEST(ImageTest, NamedImagesFromSvgAndIconFont) {
