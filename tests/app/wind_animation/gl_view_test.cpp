@@ -185,13 +185,17 @@ TEST_F(GLViewTest, WorkOffTheMainThreadHoldsTheContextUntilItsDoneRuns) {
     EXPECT_EQ(workContext, view->context());
     EXPECT_NE(workFramebuffer, 0) << "the view's drawable, bound there";
     EXPECT_EQ(GLContext::currentContext(), view->context()) << "current on the main thread again";
+    // The animation engine's own ticks may come while the run loop waits (a slow build waits
+    // longer): frames are counted from just before the tick that is looked at.
+    int before = view->frames;
     tick();
-    EXPECT_EQ(view->frames, frames + 1);
+    EXPECT_EQ(view->frames, before + 1);
 
     view->renderOffMainThread([&] { order.push_back("work"); }, [&] { order.push_back("done"); });
+    before = view->frames;
     view->drawView();
     EXPECT_EQ(order.size(), 4u) << "the direct frame waited for the work and its done";
-    EXPECT_EQ(view->frames, frames + 2);
+    EXPECT_EQ(view->frames, before + 1);
     EXPECT_FALSE(view->isRenderingOffMainThread());
     MainQueue::shared().drain();
     EXPECT_EQ(order.size(), 4u) << "done runs once";
