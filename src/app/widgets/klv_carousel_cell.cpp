@@ -119,10 +119,11 @@ void KLVCarouselItemCell::reload() {
     titleLabel_->yoga().setPadding(static_cast<float>(own ? own->titleLabelPadding : 0));
     detailsLabel_->yoga().setPadding(static_cast<float>(own ? own->detailLabelPadding : 0));
 
-    // The background picture: one load per view; a new card cancels the old one's.
+    // The background picture: one load per view; a new card cancels the old one's. A card without
+    // a picture (a story without one comes with an empty address) shows the style's colour.
     klv_cancelImageLoad(*backgroundImageView_);
     const auto& ref = vm ? vm->backgroundImageRef : nullptr;
-    if (ref && ref->imageUrl()) {
+    if (ref && ref->imageUrl() && !ref->imageUrl()->empty()) {
         const std::string url = *ref->imageUrl();
         backgroundImageView_->setImage(std::nullopt);
         std::weak_ptr<View> weakView = backgroundImageView_;

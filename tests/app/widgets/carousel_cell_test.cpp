@@ -1,11 +1,13 @@
 // The carousel row: snapping to the card nearest the middle, the scroll position kept in the view
-// model, the actions of cards and their top-right buttons, and the title's width limit.
+// model, the actions of cards and their top-right buttons, the title's width limit, and the
+// background picture's load.
 
 #include <any>
 #include <string>
 #include <vector>
 
 #include "../form/form_fixture.h"
+#include "app/ui_foundation/web_image.h"
 #include "app/widgets/klv_carousel_cell.h"
 
 namespace kelvra {
@@ -162,6 +164,26 @@ TEST_F(CarouselCellTest, TitleWidthLimitAndTheButtonFollowTheStyle) {
     vm->style = KLVCarouselItemCellStyle::spotPhotoGalleryStyle();
     gallery->setViewModel(vm);
     EXPECT_TRUE(gallery->topRightButton()->isHidden());
+}
+
+class RecordingWebImages : public KLVWebImageManager {
+public:
+    void loadImage(const void*, const std::string& url, Completion) override { urls.push_back(url); }
+    void cancelLoading(const void*) override {}
+    std::vector<std::string> urls;
+};
+
+TEST(CarouselItemCellPicture, OnlyANonEmptyAddressIsLoaded) {
+    auto images = std::make_shared<RecordingWebImages>();
+    KLVWebImageManager::setShared(images);
+    for (const std::string url : {"", "https://example.org/story.jpg"}) {
+        auto item = View::create<KLVCarouselItemCell>();
+        auto vm = card("c");
+        vm->backgroundImageRef = KLVImageRef_Deprecated::initWithURL(url);
+        item->setViewModel(vm);
+    }
+    KLVWebImageManager::setShared(nullptr);
+    EXPECT_EQ(images->urls, std::vector<std::string>{"https://example.org/story.jpg"});
 }
 
 }  // namespace
