@@ -4,7 +4,8 @@
 // KELVRA_HOME themselves. The place search's cities list is whatever the bootstrap fetched on this
 // machine, if anything: tests see none unless they point KELVRA_CITIES at one. When the tests are
 // done, work still running on the worker threads (a tile being decoded, a history trim) ends
-// before the process takes down the statics and the toolkit it uses.
+// before the process takes down the statics and the toolkit it uses, and nothing starts there after
+// (a download that finishes late).
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +32,11 @@ public:
     }
 
     void TearDown() override {
-        if (!kelvra::waitForWorkersIdle(20.0)) std::fprintf(stderr, "worker threads still busy at exit\n");
+        // Torn down once, before the process ends, unless a repeated run sets the environments up
+        // again for each round: then the workers only get the chance to finish.
+        const bool ending = !GTEST_FLAG_GET(recreate_environments_when_repeating) && GTEST_FLAG_GET(repeat) >= 0;
+        const bool idle = ending ? kelvra::stopWorkers(20.0) : kelvra::waitForWorkersIdle(20.0);
+        if (!idle) std::fprintf(stderr, "worker threads still busy at exit\n");
     }
 
 private:

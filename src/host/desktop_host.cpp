@@ -494,10 +494,11 @@ int runDesktopHost(const HostOptions& options, int& argc, char** argv, DelegateM
         }
     } databasesClose{workersIdle};
     // Work still running on the worker threads (a map tile being decoded, say) uses the toolkit:
-    // on every way out it ends before the application object goes.
+    // on every way out it ends before the application object goes, and none starts after (a tile
+    // whose download finishes late).
     struct WorkersEndBeforeTheToolkit {
         bool& workersIdle;
-        ~WorkersEndBeforeTheToolkit() { workersIdle = waitForWorkersIdle(3.0); }
+        ~WorkersEndBeforeTheToolkit() { workersIdle = stopWorkers(3.0); }
     } workersEndFirst{workersIdle};
     QApplication::setApplicationName(QStringLiteral("KelvraPRO"));
     QApplication::setApplicationVersion(QString::fromLatin1(build::kVersion));

@@ -41,6 +41,19 @@ public:
                               [this] { return items_.empty() && running_ == 0; });
     }
 
+    // Waits as waitUntilIdle does, then starts no further task: what is queued later stays queued.
+    bool stop(double seconds) {
+        const bool idle = waitUntilIdle(seconds);
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+        return idle;
+    }
+
+    bool stopped() {
+        std::lock_guard lock(mutex_);
+        return stopped_;
+    }
+
     void submit(QualityOfService qos, Task task) {
         {
             std::lock_guard lock(mutex_);
@@ -76,7 +89,7 @@ private:
             Task task;
             {
                 std::unique_lock lock(mutex_);
-                cv_.wait(lock, [this] { return !items_.empty(); });
+                cv_.wait(lock, [this] { return !items_.empty() && !stopped_; });
                 task = std::move(const_cast<Item&>(items_.top()).task);
                 items_.pop();
                 ++running_;
@@ -95,6 +108,7 @@ private:
     std::condition_variable cv_;
     std::condition_variable idle_;
     int running_ = 0;
+    bool stopped_ = false;
     std::priority_queue<Item, std::vector<Item>, Later> items_;
     std::uint64_t next_ = 0;
 };
@@ -115,6 +129,8 @@ private:
 
 bool waitForWorkersIdle(double seconds) { return WorkerPool::shared().waitUntilIdle(seconds); }
 
+bool stopWorkers(double seconds) { return WorkerPool::shared().stop(seconds); }
+
 // DispatchQueue
 
 void DispatchQueue::runTask(Task& task) {
@@ -127,7 +143,9 @@ void DispatchQueue::runTask(Task& task) {
 bool DispatchQueue::isCurrent() const { return tCurrentQueue == this; }
 
 void DispatchQueue::sync(const Task& task) {
-    if (isCurrent()) {
+    // Once the workers have stopped (the process is ending) nothing else runs on their queues: the
+    // caller runs the task itself rather than wait for ever.
+    if (isCurrent() || (this != &MainQueue::shared() && WorkerPool::shared().stopped())) {
         task();
         return;
     }

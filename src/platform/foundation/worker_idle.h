@@ -7,4 +7,10 @@ namespace kelvra {
 // what background work may still use (the toolkit's image readers, say).
 bool waitForWorkersIdle(double seconds);
 
+// For the process's end: waits as waitForWorkersIdle does, then lets no further task start on the
+// worker threads (tasks queued later stay queued; `sync` on a queue they serve runs the task on the
+// caller). Work that finishes late, such as a download whose image would be decoded, then never
+// meets statics or a toolkit being taken down. Whether the workers were idle.
+bool stopWorkers(double seconds);
+
 }  // namespace kelvra

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -189,6 +191,32 @@ TEST(GlobalQueue, WaitingForIdleWorkersSeesTheLastTaskEndAndGivesUpOnOneThatDoes
     EXPECT_FALSE(waitForWorkersIdle(0.05));
     release = true;
     EXPECT_TRUE(waitForWorkersIdle(10.0));
+}
+
+// At the process's end: once the workers stop, what is queued later never starts (a download that
+// finishes late would decode into a toolkit being taken down), and a `sync` on a queue they serve
+// runs on the caller instead of waiting for ever. In a child process, since the stop is for good.
+TEST(GlobalQueueDeathTest, StoppedWorkersStartNothingMoreAndSyncRunsOnTheCaller) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::atomic<int> ran{0};
+            auto serial = SerialQueue::create("stop.test");
+            serial->async([&ran] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                ++ran;
+            });
+            const bool idle = stopWorkers(10.0);
+            globalQueue().async([&ran] { ran += 10; });
+            serial->async([&ran] { ran += 100; });
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            const auto caller = std::this_thread::get_id();
+            bool onCaller = false;
+            serial->sync([&] { onCaller = std::this_thread::get_id() == caller; });
+            std::fprintf(stderr, "idle %d, ran %d, sync on the caller %d\n", idle, ran.load(), onCaller);
+            std::_Exit(idle && ran == 1 && onCaller ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "idle 1, ran 1, sync on the caller 1");
 }
 
 TEST(DispatchGroup, NotifiesOnceAllWorkHasLeft) {
