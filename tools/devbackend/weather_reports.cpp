@@ -8,7 +8,8 @@
 //
 // Every third fixture spot (by its position in the fixture list: 0, 3, 6, ...) has reports: the
 // first 45, the second exactly 20 (one full page and nothing after it), the others three; the n-th
-// report is made 2 + 24 n hours before "now", by one of three reporters, and its id is the spot's id
+// report is made 2 + 24 n hours before the current whole hour (so a report keeps its time from one
+// request to the next), by one of three reporters, and its id is the spot's id
 // times 100 plus n. A call answers, for each asked spot that has reports and in the order asked,
 // its newest `limit` reports (all of them without a limit), in the server's report form: "id", "reporter", "image_url", "lat", "lon", "spot_id", "report_created_at",
 // "description", "wind_speed", "wind_direction_to", "kite_size", "wind_gust", "cloud".
@@ -47,7 +48,7 @@ nlohmann::json fixtureReport(const FixtureSpot& spot, std::size_t index, int n, 
             {"lat", spot.lat},
             {"lon", spot.lon},
             {"spot_id", spot.id},
-            {"report_created_at", static_cast<long long>(now) - (2 + 24 * n) * 3600},
+            {"report_created_at", static_cast<long long>(now) / 3600 * 3600 - (2 + 24 * n) * 3600},
             {"description", "Wind at " + spot.name},
             {"wind_speed", 6.0 + 2.5 * k},
             {"wind_direction_to", 45.0 * (1 + k)},

@@ -86,5 +86,26 @@ TEST_F(UploadsAndReportsTest, FixtureSpotsHave45Exactly20OrNoReports) {
     EXPECT_EQ(found[0], twelfth);
 }
 
+// A report keeps its time from one request to the next, as a stored one would: seconds apart (here
+// two backends whose clocks stand 40 minutes apart within one hour) the same page comes back.
+TEST(DevBackendReports, AReportKeepsItsTimeFromOneRequestToTheNext) {
+    constexpr double kHour = 1718020800;  // 2024-06-10 12:00 UTC
+    json pages[2];
+    for (int i = 0; i < 2; ++i) {
+        DevBackendOptions options;
+        options.now = kHour + 60 + 2400 * i;
+        DevBackendProcess backend(options);
+        httplib::Client client(backend.host(), backend.port());
+        const devbackend::Fixtures fixtures(1);
+        const auto res =
+            client.Get("/apiV9.php?method=getWeatherReports&spot_id=" + std::to_string(fixtures.spots()[0].id) + "&limit=3");
+        ASSERT_TRUE(res);
+        pages[i] = json::parse(res->body, nullptr, false)["response"]["reports"];
+    }
+    ASSERT_EQ(pages[0].size(), 3u);
+    EXPECT_EQ(pages[0], pages[1]);
+    EXPECT_EQ(pages[0][0]["report_created_at"], static_cast<long long>(kHour) - 2 * 3600);
+}
+
 }  // namespace
 }  // namespace kelvra::testing
