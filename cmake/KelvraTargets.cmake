@@ -109,19 +109,17 @@ function(kelvra_test)
   # The code under test comes optimised from its libraries; the test program's own unit is compiled
   # for debugging, which takes about 40 % less time than -O2 for what is most of a cold build.
   target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-Og>)
-  # Listing a program's tests can take a while on a loaded machine or under a sanitizer; a
-  # listing that times out stops the whole run.
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
-  # The labels go on the listed tests afterwards: through the discovery's properties a list of
-  # labels is flattened into property names, and only the first one would stay a label.
-  set(labels_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
-  file(WRITE "${labels_script}"
-    "if(DEFINED ${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${ARG_LABELS}\")\nendif()\n")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${labels_script}")
+  # CTest lists the program's suites when it starts (cmake/KelvraTestSuites.cmake) and runs each
+  # suite in a process of its own.
+  set(suites_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
+  string(CONCAT suites_text
+    "set(KTS_PROGRAM [==[$<TARGET_FILE:${name}>]==])\n"
+    "set(KTS_DIRECTORY [==[${CMAKE_CURRENT_SOURCE_DIR}]==])\n"
+    "set(KTS_LABELS [==[${ARG_LABELS}]==])\n"
+    "set(KTS_LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_list.cmake]==])\n"
+    "include([==[${PROJECT_SOURCE_DIR}/cmake/KelvraTestSuites.cmake]==])\n")
+  file(GENERATE OUTPUT "${suites_script}" CONTENT "${suites_text}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${suites_script}")
 endfunction()
 
 function(kelvra_bench name)
