@@ -14,7 +14,7 @@
 #       One GoogleTest executable of every .cpp below the calling tests folder, registered with
 #       CTest and labelled (unit when no label is given).
 #   kelvra_bench(<name> SOURCES <files>... DEPS <libs>...)
-#       One Google Benchmark program.
+#       One Google Benchmark program, built with the target "benchmarks" (not by default).
 
 set_property(GLOBAL PROPERTY KELVRA_LIBRARIES "")
 
@@ -126,6 +126,7 @@ function(kelvra_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE kelvra_compiler_options benchmark::benchmark_main ${ARG_DEPS})
+  add_dependencies(benchmarks ${name})
 endfunction()
 
 # Adds every sub-folder of the calling folder that has a CMakeLists.txt.
