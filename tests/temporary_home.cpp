@@ -5,7 +5,7 @@
 // machine, if anything: tests see none unless they point KELVRA_CITIES at one. When the tests are
 // done, work still running on the worker threads (a tile being decoded, a history trim) ends
 // before the process takes down the statics and the toolkit it uses, and nothing starts there after
-// (a download that finishes late).
+// (a download that finishes late); in-process test servers stop answering then too.
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/main_queue_stalls.h"
+#include "loopback_servers_end.h"
 #include "platform/foundation/worker_idle.h"
 #include "temp_dir.h"
 
@@ -37,6 +38,7 @@ public:
         const bool ending = !GTEST_FLAG_GET(recreate_environments_when_repeating) && GTEST_FLAG_GET(repeat) >= 0;
         const bool idle = ending ? kelvra::stopWorkers(20.0) : kelvra::waitForWorkersIdle(20.0);
         if (!idle) std::fprintf(stderr, "worker threads still busy at exit\n");
+        if (ending) kelvra::testing::stopEveryLoopbackServer();
     }
 
 private:

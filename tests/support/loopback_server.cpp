@@ -1,9 +1,28 @@
 #include "loopback_server.h"
 
+#include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <stdexcept>
+#include <vector>
+
+#include "loopback_servers_end.h"
 
 namespace kelvra::testing {
+namespace {
+
+// The servers running now. Never destroyed: servers of static storage leave it as the process ends.
+struct Running {
+    std::mutex mutex;
+    std::vector<LoopbackServer*> servers;
+};
+
+Running& running() {
+    static auto* const servers = new Running;
+    return *servers;
+}
+
+}  // namespace
 
 LoopbackServer::LoopbackServer(int threads) {
     server_.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
@@ -22,13 +41,29 @@ void LoopbackServer::start() {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!server_.is_running() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
     if (!server_.is_running()) throw std::runtime_error("loopback server: did not start");
+    std::lock_guard lock(running().mutex);
+    running().servers.push_back(this);
 }
 
 void LoopbackServer::stop() {
+    {
+        std::lock_guard lock(running().mutex);
+        auto& servers = running().servers;
+        servers.erase(std::remove(servers.begin(), servers.end(), this), servers.end());
+    }
     if (thread_.joinable()) {
         server_.stop();
         thread_.join();
     }
+}
+
+void stopEveryLoopbackServer() {
+    std::vector<LoopbackServer*> servers;
+    {
+        std::lock_guard lock(running().mutex);
+        servers = running().servers;
+    }
+    for (LoopbackServer* server : servers) server->stop();
 }
 
 std::string LoopbackServer::url(const std::string& path) const {
