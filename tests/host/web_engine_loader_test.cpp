@@ -96,7 +96,7 @@ TEST_F(WebEngineLoaderTest, AModuleThatCannotLoadIsLoggedOnceAndPagesFailWithout
         EXPECT_EQ(loadPage(), std::vector<long>{WebView::kEngineUnavailableCode});
         const std::string log = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(linesWith(log, "kelvrapro: the web engine module " + c.module.string() + " cannot be loaded"), 1) << log;
-        if (c.why) EXPECT_EQ(linesWith(log, c.why), 1) << log;
+        if (c.why) { EXPECT_EQ(linesWith(log, c.why), 1) << log; }
         EXPECT_EQ(linesWith(log, "; web pages open in the browser\n"), 1) << log;
         EXPECT_FALSE(WebView::hasEngineFactory()) << "no second try";
         EXPECT_FALSE(host->busy());

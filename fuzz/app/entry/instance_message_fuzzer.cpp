@@ -35,6 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             (void)kelvra::KLVUserActivityHandler::handleUserActivity(message->payload, context);
             break;
         }
+        case kelvra::host::InstanceMessage::Kind::Activate:
+            break;  // brings the window forward: nothing parsed
     }
     return 0;
 }

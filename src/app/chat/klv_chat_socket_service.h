@@ -34,10 +34,11 @@ class KLVChatSocketService;
 class KLVChatSocketDelegate {
 public:
     virtual ~KLVChatSocketDelegate() = default;
-    virtual void socketServiceNewMessages(KLVChatSocketService&, const KLVChatMessagesBatch&, const std::string& chatId) {}
-    // 0 or 1.
-    virtual void socketServiceChangedState(KLVChatSocketService&, unsigned from, unsigned to) {}
-    virtual void socketServiceUserIsTyping(KLVChatSocketService&, const KLVChatUser&, const std::string& chatId) {}
+    virtual void socketServiceNewMessages(KLVChatSocketService&, const KLVChatMessagesBatch&,
+                                          const std::string& /*chatId*/) {}
+    // States are 0 or 1.
+    virtual void socketServiceChangedState(KLVChatSocketService&, unsigned /*from*/, unsigned /*to*/) {}
+    virtual void socketServiceUserIsTyping(KLVChatSocketService&, const KLVChatUser&, const std::string& /*chatId*/) {}
 };
 
 class KLVChatSocketManageI {

@@ -110,7 +110,7 @@ public:
     // Asks for the dates not on the device (all of them with `rewrite`); `endBlock` (replacing an
     // earlier one, which then gets `interruptedError()`) hears how it ended: no error when nothing was
     // missing or the frames were unpacked, else the error.
-    virtual void startUpdateMapForecastWithRewrite(bool rewrite, EndBlock endBlock) {
+    virtual void startUpdateMapForecastWithRewrite(bool /*rewrite*/, EndBlock endBlock) {
         if (endBlock) endBlock(std::nullopt);
     }
     // Held weakly.

@@ -129,7 +129,7 @@ TEST_F(SignedInSession, AFailingAvatarBringsNoRequestStormOnTheHomeNorOnASpot) {
         signIn();
         run(5);
         // The profile row did ask for the picture.
-        if (c.avatarReachesTheBackend) EXPECT_GE(journalCounts()["/images/cards/1.png"], 1);
+        if (c.avatarReachesTheBackend) { EXPECT_GE(journalCounts()["/images/cards/1.png"], 1); }
         clearRequestJournal();
         run(30);  // the home
         ASSERT_TRUE(delegate->openURL(Application::shared(), "kelvraapp://open?action=openSpot&spotID=42",

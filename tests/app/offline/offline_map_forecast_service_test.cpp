@@ -74,7 +74,8 @@ std::string tarOfSize(const std::string& name, std::size_t total) {
     std::snprintf(header.data() + 100, 8, "%07o", 0644u);
     std::snprintf(header.data() + 108, 8, "%07o", 0u);
     std::snprintf(header.data() + 116, 8, "%07o", 0u);
-    std::snprintf(header.data() + 124, 12, "%011llo", static_cast<unsigned long long>(dataBlocks * 512));
+    // The size field holds 11 octal digits.
+    std::snprintf(header.data() + 124, 12, "%011llo", static_cast<unsigned long long>(dataBlocks * 512) & 077777777777ull);
     std::snprintf(header.data() + 136, 12, "%011llo", 0ull);
     std::fill(header.begin() + 148, header.begin() + 156, ' ');
     header[156] = '0';

@@ -177,7 +177,9 @@ TEST_F(OfflineSpotServiceTest, ARunFetchesMissingStaleAndOtherStepSpotsOnly) {
     std::vector<std::string> expected;
     for (const auto& c : cases) {
         favourites.push_back(spotAt(c.id, ++lat, 5));
-        if (c.ageSeconds >= 0) ASSERT_TRUE(db().saveSpotForecast(storedForecast(lat, 5, c.storedEveryHour, now - c.ageSeconds)));
+        if (c.ageSeconds >= 0) {
+            ASSERT_TRUE(db().saveSpotForecast(storedForecast(lat, 5, c.storedEveryHour, now - c.ageSeconds)));
+        }
         if (c.fetched) expected.push_back(c.id);
     }
     std::sort(expected.begin(), expected.end());

@@ -277,7 +277,9 @@ TEST(DownloadTest, ADownloadTheNetworkCutsCarriesOnByRangeAFewTimesWithinTheRun)
         EXPECT_EQ(completed[0].error.has_value(), !c.whole);
         const auto finished = delegate->named("finish");
         ASSERT_EQ(finished.size(), c.whole ? 1u : 0u);
-        if (c.whole) EXPECT_TRUE(finished[0].bytes == testing::patternBytes(kSize)) << "the downloaded bytes differ";
+        if (c.whole) {
+            EXPECT_TRUE(finished[0].bytes == testing::patternBytes(kSize)) << "the downloaded bytes differ";
+        }
         const auto asked = ranges.values();
         ASSERT_EQ(asked.size(), static_cast<std::size_t>(c.whole ? 2 : URLSessionTask::kMaxCutRetries + 1));
         EXPECT_EQ(asked[0], "");

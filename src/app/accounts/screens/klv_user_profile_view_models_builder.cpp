@@ -41,7 +41,7 @@ namespace {
 
 namespace ID = KLVUserProfileRowID;
 
-std::string upperLocalized(std::string_view key) { return text::uppercase(localizedString(key)); }
+std::string upperTitle(std::string_view key) { return text::uppercase(localizedString(key)); }
 
 KLVViewModelArray frozen(KLVViewModelList list) { return KLVMakeViewModelArray(std::move(list)); }
 
@@ -162,7 +162,7 @@ std::shared_ptr<KLVDetailedLabelViewModel> KLVUserProfileCommonViewModelsBuilder
 std::vector<std::shared_ptr<KLVCheckboxViewModel>> KLVUserProfileCommonViewModelsBuilder::checkboxViewModels() const {
     auto vm = std::make_shared<KLVCheckboxViewModel>();
     vm->setIdentifier(ID::kShowFavoritesCheckbox);
-    vm->title = upperLocalized("show_my_favorites");
+    vm->title = upperTitle("show_my_favorites");
     vm->checked = user && user->showFavorites;
     vm->contentBGCornerType = 15;
     vm->style = KLVCheckboxCellStyle::userProfileStyle();
@@ -181,7 +181,7 @@ std::shared_ptr<KLVDetailedLabelViewModel> KLVUserProfileCommonViewModelsBuilder
     if (user && user->linkedToFB) return nullptr;
     auto vm = std::make_shared<KLVDetailedLabelViewModel>();
     vm->setIdentifier(ID::kFacebookConnectButton);
-    vm->title = upperLocalized("connect_with_fb_btn");
+    vm->title = upperTitle("connect_with_fb_btn");
     vm->image = imageNamed("fb-icon");
     vm->style = KLVDetailedLabelCellStyle::facebookConnectButtonStyle();
     return vm;
@@ -206,7 +206,7 @@ std::shared_ptr<KLVDetailedLabelViewModel> KLVUserProfileCommonViewModelsBuilder
 std::shared_ptr<KLVDetailedLabelViewModel> KLVUserProfileCommonViewModelsBuilder::previewButtonViewModel() const {
     auto vm = std::make_shared<KLVDetailedLabelViewModel>();
     vm->setIdentifier(ID::kPreviewButton);
-    vm->title = upperLocalized("profile_preview");
+    vm->title = upperTitle("profile_preview");
     vm->style = KLVDetailedLabelCellStyle::profilePreviewButtonStyle();
     return vm;
 }
@@ -214,7 +214,7 @@ std::shared_ptr<KLVDetailedLabelViewModel> KLVUserProfileCommonViewModelsBuilder
 std::shared_ptr<KLVButtonViewModel> KLVUserProfileCommonViewModelsBuilder::logoutButtonViewModel() const {
     auto vm = std::make_shared<KLVButtonViewModel>();
     vm->setIdentifier(ID::kLogOutButton);
-    vm->title = upperLocalized("profile_logout_btn");
+    vm->title = upperTitle("profile_logout_btn");
     vm->style = KLVButtonCellStyle::logoutStyle();
     return vm;
 }
@@ -288,7 +288,7 @@ std::shared_ptr<KLVTextInputViewModel> KLVUserProfileRegularViewModelsBuilder::p
 std::shared_ptr<KLVButtonPairViewModel> KLVUserProfileRegularViewModelsBuilder::p_makeBusinessButtonViewModel() const {
     auto make = std::make_shared<KLVButtonViewModel>();
     make->setIdentifier(ID::kBusinessStatusChangeButton);
-    make->title = upperLocalized("make_business_profile");
+    make->title = upperTitle("make_business_profile");
     make->style = KLVButtonCellStyle::businessStyle();
     auto info = std::make_shared<KLVButtonViewModel>();
     info->setIdentifier(ID::kBusinessInfoButton);
@@ -504,7 +504,7 @@ std::shared_ptr<KLVLinkViewModel> KLVUserProfileBusinessViewModelsBuilder::p_add
 std::shared_ptr<KLVButtonViewModel> KLVUserProfileBusinessViewModelsBuilder::p_removeBusinessButtonViewModel() const {
     auto vm = std::make_shared<KLVButtonViewModel>();
     vm->setIdentifier(ID::kBusinessStatusChangeButton);
-    vm->title = upperLocalized("remove_business_profile");
+    vm->title = upperTitle("remove_business_profile");
     vm->style = KLVButtonCellStyle::logoutStyle();
     return vm;
 }

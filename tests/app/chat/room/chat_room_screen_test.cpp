@@ -195,7 +195,7 @@ TEST_F(ChatRoomScreenTest, ADragOfMoreThanFortyPointsClosesTheMenu) {
         window->handlePointer(PointerPhase::Moved, Point(from.x, from.y + i));
         const double moved = std::abs(table().contentOffset().y - start);
         if (std::abs(moved - 40) < 0.5) sawForty = true;
-        if (moved <= 40) EXPECT_NE(screen->dropdownMenu(), nullptr) << moved;
+        if (moved <= 40) { EXPECT_NE(screen->dropdownMenu(), nullptr) << moved; }
     }
     const double moved = std::abs(table().contentOffset().y - start);
     window->handlePointer(PointerPhase::Up, Point(from.x, from.y + 80));

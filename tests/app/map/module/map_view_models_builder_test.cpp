@@ -104,7 +104,7 @@ TEST_F(MapViewModelsBuilderTest, LegendMarksFollowTheLayerAndTheUnits) {
         EXPECT_EQ(titles, c.titles);
         EXPECT_EQ(legend->valueRange.from, legend->marks.front().value);
         EXPECT_EQ(legend->valueRange.to, legend->marks.back().value);
-        if (c.lastValue >= 0) EXPECT_NEAR(legend->marks.back().value, c.lastValue, 0.1);
+        if (c.lastValue >= 0) { EXPECT_NEAR(legend->marks.back().value, c.lastValue, 0.1); }
         EXPECT_TRUE(legend->colorFunctor);
     }
 }

@@ -179,7 +179,7 @@ TEST_F(AppSettingsScreenTest, TheSectionRuleRoundsAndPadsTheEnds) {
             EXPECT_EQ(rows[i]->style->contentInsets.top, c.expect[i].top) << i;
             EXPECT_EQ(rows[i]->style->contentInsets.bottom, c.expect[i].bottom) << i;
             EXPECT_EQ(rows[i]->style->bgContentInsets.top - preset->bgContentInsets.top, c.expect[i].top - t) << i;
-            if (i + 1 < c.rows) EXPECT_TRUE(std::dynamic_pointer_cast<KLVLineViewModel>(section[2 * i + 1])) << i;
+            if (i + 1 < c.rows) { EXPECT_TRUE(std::dynamic_pointer_cast<KLVLineViewModel>(section[2 * i + 1])) << i; }
         }
     }
 }

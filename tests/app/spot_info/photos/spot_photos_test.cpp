@@ -52,12 +52,6 @@ private:
     std::vector<double> priorities_;
 };
 
-std::vector<std::string> previews(const std::vector<KlvSpotPhoto>& photos) {
-    std::vector<std::string> out;
-    for (const auto& photo : photos) out.push_back(photo.previewUrl);
-    return out;
-}
-
 TEST(KlvSpotPhotosJson, ReadsUsablePhotosInOrder) {
     struct Case {
         const char* name;

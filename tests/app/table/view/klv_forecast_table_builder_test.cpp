@@ -259,7 +259,7 @@ TEST(KLVForecastTableBuilder, DayHeadersShowOnlyTheSunTimesADayHas) {
         EXPECT_EQ(day.riseLabel()->isHidden(), !expected[d].rise);
         EXPECT_EQ(day.setLabel()->isHidden(), !expected[d].set);
         for (const auto& time : {day.rise(), day.set()}) {
-            if (time) EXPECT_GE(*time, Date(k2026_04_17 - 7200));
+            if (time) { EXPECT_GE(*time, Date(k2026_04_17 - 7200)); }
         }
     }
     // 01:39 local time on the 18th, to the minute.

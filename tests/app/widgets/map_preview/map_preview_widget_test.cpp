@@ -184,7 +184,7 @@ TEST_F(MapPreviewWidget, CentresOnTheOptionsPlaceElseTheUserElseNowhere) {
         answer(someFrame());
         ASSERT_EQ(w->viewModels()->size(), 1u);
         EXPECT_EQ(w->mapVC()->needCenter(), c.centre.has_value());
-        if (c.centre) EXPECT_EQ(w->mapVC()->centerCoordinate(), *c.centre);
+        if (c.centre) { EXPECT_EQ(w->mapVC()->centerCoordinate(), *c.centre); }
     }
 }
 

@@ -56,7 +56,7 @@ TEST(PollParserTest, ShapesOfTheReply) {
         ASSERT_EQ(static_cast<bool>(poll), c.poll);
         if (!poll) continue;
         EXPECT_EQ(poll->pollItems.has_value(), c.hasItems);
-        if (poll->pollItems) EXPECT_TRUE(poll->pollItems->empty());
+        if (poll->pollItems) { EXPECT_TRUE(poll->pollItems->empty()); }
         EXPECT_EQ(poll->votesCount, c.votesCount);
     }
 }

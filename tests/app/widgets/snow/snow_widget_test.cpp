@@ -269,7 +269,7 @@ TEST_F(SnowWidgetTest, SnowTextsInCentimetres) {
         state.forecast = b.build();
         const auto p = panel();
         EXPECT_EQ((*p->weatherByAltitudeViewModels)[0]->freshSnowHeight, c.text);
-        if (c.mm >= 0.5) EXPECT_EQ(p->snowDepth, c.text);
+        if (c.mm >= 0.5) { EXPECT_EQ(p->snowDepth, c.text); }
     }
 }
 

@@ -173,7 +173,9 @@ TEST(WeeklyWeatherCell, DaysShareTheWidthEqually) {
             EXPECT_NEAR(cell->dayViews()[i]->frame().width(), W / days, 0.5);
             EXPECT_NEAR(cell->dayViews()[i]->frame().minX(), i * W / days, 0.5);
         }
-        if (days > 0) EXPECT_GT(cell->dayViews()[0]->tempLabel()->frame().minY(), cell->dayViews()[0]->imageView()->frame().maxY());
+        if (days > 0) {
+            EXPECT_GT(cell->dayViews()[0]->tempLabel()->frame().minY(), cell->dayViews()[0]->imageView()->frame().maxY());
+        }
     }
 }
 
