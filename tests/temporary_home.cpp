@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/foundation/main_queue_stalls.h"
 #include "loopback_servers_end.h"
+#include "platform/foundation/main_queue_stalls.h"
 #include "platform/foundation/worker_idle.h"
 #include "temp_dir.h"
 
