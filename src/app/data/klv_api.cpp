@@ -201,12 +201,21 @@ void rejectOrCancel(const Promise<T>& promise, const Error& error) {
     else promise.reject(error);
 }
 
+// The send family below runs on a background queue, beside the main thread that changes the
+// session (a login): the session's values are read here, where the request is made.
+KLVAPIRequest decoratedWhereMade(const KLVAPIRequest& request) {
+    KLVAPIRequest made = request;
+    if (!made.decoration) made.decoration = KLVRequestDecoration::current();
+    return made;
+}
+
 }  // namespace
 
 Promise<KLVAPIReply> KLVAPI::asyncSendRequestParseKelvraError(const KLVAPIRequest& request, bool parseKelvraError,
                                                               float priority, ProgressBlock progress) {
     Promise<KLVAPIReply> promise;
-    globalQueue(QualityOfService::Background).async([self = shared_from_this(), request, parseKelvraError, priority,
+    globalQueue(QualityOfService::Background).async([self = shared_from_this(), request = decoratedWhereMade(request),
+                                                     parseKelvraError, priority,
                                                      progress = std::move(progress), promise] {
         auto reject = [promise](const Error& e) { rejectOrCancel(promise, e); };
         if (parseKelvraError) {
@@ -228,7 +237,8 @@ Promise<KLVAPIReply> KLVAPI::asyncSendRequestParseKelvraError(const KLVAPIReques
 Promise<std::optional<nlohmann::json>> KLVAPI::asyncSendRequestWithParsingError(const KLVAPIRequest& request,
                                                                                float priority) {
     Promise<std::optional<nlohmann::json>> promise;
-    globalQueue(QualityOfService::Background).async([self = shared_from_this(), request, priority, promise] {
+    globalQueue(QualityOfService::Background).async([self = shared_from_this(), request = decoratedWhereMade(request),
+                                                     priority, promise] {
         auto reject = [promise](const Error& e) { rejectOrCancel(promise, e); };
         self->p_send(request, true, priority,
                      envelopeBlock([promise](const std::optional<nlohmann::json>& value) { promise.fulfill(value); },
@@ -241,7 +251,8 @@ Promise<std::optional<nlohmann::json>> KLVAPI::asyncSendRequestWithParsingError(
 Promise<KLVAPIReply> KLVAPI::asyncSendRequestParseToDictionary(const KLVAPIRequest& request, bool parseToDictionary,
                                                                float priority) {
     Promise<KLVAPIReply> promise;
-    globalQueue(QualityOfService::Background).async([self = shared_from_this(), request, parseToDictionary, priority,
+    globalQueue(QualityOfService::Background).async([self = shared_from_this(), request = decoratedWhereMade(request),
+                                                     parseToDictionary, priority,
                                                      promise] {
         self->p_send(
             request, parseToDictionary, priority, [promise](const KLVAPIReply& reply) { promise.fulfill(reply); },

@@ -10,8 +10,10 @@ namespace kelvra {
 
 // --- Common ------------------------------------------------------------------------------------
 
-KLVAPIOperationBase::KLVAPIOperationBase(const net::URLRequest& request, bool injectUserID)
-    : request_(KLVDecoratedRequest(request, injectUserID)) {}
+KLVAPIOperationBase::KLVAPIOperationBase(const net::URLRequest& request, bool injectUserID,
+                                         const std::optional<KLVRequestDecoration>& decoration)
+    : request_(KLVDecoratedRequest(request, injectUserID,
+                                   decoration ? *decoration : KLVRequestDecoration::current())) {}
 
 net::URLRequest KLVAPIOperationBase::request() const {
     std::lock_guard lock(mutex_);
@@ -221,7 +223,7 @@ void KLVAPIOperation::done() {
 // --- The newer kind ----------------------------------------------------------------------------
 
 KLVAPI2Operation::KLVAPI2Operation(const KLVAPIRequest& request, std::shared_ptr<net::URLSession> session)
-    : KLVAPIOperationBase(request.request, request.canInjectUserID), session_(std::move(session)) {}
+    : KLVAPIOperationBase(request.request, request.canInjectUserID, request.decoration), session_(std::move(session)) {}
 
 net::URLSession& KLVAPI2Operation::session() const { return session_ ? *session_ : net::URLSession::shared(); }
 

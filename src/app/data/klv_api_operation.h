@@ -66,7 +66,8 @@ public:
     void cancel() override;
 
 protected:
-    KLVAPIOperationBase(const net::URLRequest& request, bool injectUserID);
+    KLVAPIOperationBase(const net::URLRequest& request, bool injectUserID,
+                        const std::optional<KLVRequestDecoration>& decoration = std::nullopt);
 
     // The queue the transfer's callbacks run on.
     virtual DispatchQueue& callbackQueue() const = 0;

@@ -22,20 +22,6 @@ struct KLVExtentionURLRequest : net::URLRequest {
     bool canInjectUserID = false;
 };
 
-// A request as the backend client takes it: any URL request (the user id is added), or a
-// KLVExtentionURLRequest (its flag decides).
-struct KLVAPIRequest {
-    KLVAPIRequest(net::URLRequest r) : request(std::move(r)) {}
-    KLVAPIRequest(const KLVExtentionURLRequest& r)
-        : request(static_cast<const net::URLRequest&>(r)), canInjectUserID(r.canInjectUserID) {}
-    net::URLRequest request;
-    bool canInjectUserID = true;
-};
-
-// Percent-escapes every byte but letters, digits and - . _ ~ ! * ' ( ) as "%XX" (upper-case
-// hexadecimal of the UTF-8 bytes): "a b&c=d/é" gives "a%20b%26c%3Dd%2F%C3%A9". Escape a value once.
-std::string KLVEscapedString(std::string_view text);
-
 // The session values a request is decorated with.
 struct KLVRequestDecoration {
     std::optional<std::string> userID;
@@ -49,6 +35,23 @@ struct KLVRequestDecoration {
     // identifier.
     static KLVRequestDecoration current();
 };
+
+// A request as the backend client takes it: any URL request (the user id is added), or a
+// KLVExtentionURLRequest (its flag decides).
+struct KLVAPIRequest {
+    KLVAPIRequest(net::URLRequest r) : request(std::move(r)) {}
+    KLVAPIRequest(const KLVExtentionURLRequest& r)
+        : request(static_cast<const net::URLRequest&>(r)), canInjectUserID(r.canInjectUserID) {}
+    net::URLRequest request;
+    bool canInjectUserID = true;
+    // The session values it goes out with, when they were taken where it was made (a request sent
+    // from a background queue); else they are read when its operation is made.
+    std::optional<KLVRequestDecoration> decoration;
+};
+
+// Percent-escapes every byte but letters, digits and - . _ ~ ! * ' ( ) as "%XX" (upper-case
+// hexadecimal of the UTF-8 bytes): "a b&c=d/é" gives "a%20b%26c%3Dd%2F%C3%A9". Escape a value once.
+std::string KLVEscapedString(std::string_view text);
 
 // The time-outs of decorated requests: 15 s, or 60 s for a multipart image upload.
 inline constexpr double kKLVRequestTimeout = 15.0;

@@ -255,6 +255,19 @@ TEST(YQPilot, ChecksumIsTheWrappedSha256) {
     EXPECT_NE(YQPilot::checksumForString("é"), YQPilot::checksumForString("è"));  // every byte counts
 }
 
+// A request sent from a background queue carries the session values of where it was made; its
+// operation goes out with those, whatever the session holds by then.
+TEST(KLVAPI2Operation, ARequestsOwnDecorationWinsOverTheSessionsCurrentOne) {
+    KLVAPIRequest request(net::URLRequest("http://h/apiV9.php?method=getSpot"));
+    request.decoration = decoration("made-here", 52.5, 13.25);
+    const KLVAPI2Operation taken(request);
+    EXPECT_EQ(taken.request().url, "http://h/apiV9.php?method=getSpot&userID=made-here&ulat=52.500000&ulon=13.250000");
+
+    request.decoration.reset();
+    const KLVAPI2Operation current(request);
+    EXPECT_EQ(current.request().url.find("made-here"), std::string::npos) << "without one, the session decides";
+}
+
 TEST(KLVAPI2Operation, ProgressValuesOfAFraction) {
     using T = std::tuple<std::uint64_t, std::int64_t, std::int64_t>;
     EXPECT_EQ(KLVAPI2Operation::progressValuesForFraction(0.5), T(10, 5000, 10000));
