@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -156,13 +157,17 @@ TEST_P(TextContrast, AScreenOnTheStackTakesTheNewThemeWhenItIsSwitched) {
         // Switched over the screen, it reads as well as when it was made in that theme, every text in
         // the colour it has there.
         EXPECT_EQ(faintTexts(switched.report), faintTexts(fresh.report)) << switched.report.describe(spec);
-        // Texts that only one of the two shows yet (a strip still loading) are left out.
+        // Texts that only one of the two shows yet (a strip still loading) are left out: a text is
+        // compared where both show it as often ("10" of a loading strip beside the legend's "10").
         const auto shared = [](const std::vector<std::string>& mine, const std::vector<std::string>& other) {
             const auto text = [](const std::string& entry) { return entry.substr(0, entry.find(':')); };
-            std::set<std::string> theirs;
-            for (const auto& entry : other) theirs.insert(text(entry));
+            std::map<std::string, int> mineCount, theirCount;
+            for (const auto& entry : mine) ++mineCount[text(entry)];
+            for (const auto& entry : other) ++theirCount[text(entry)];
             std::vector<std::string> kept;
-            for (const auto& entry : mine) if (theirs.count(text(entry))) kept.push_back(entry);
+            for (const auto& entry : mine) {
+                if (mineCount[text(entry)] == theirCount[text(entry)]) kept.push_back(entry);
+            }
             return kept;
         };
         const auto switchedColours = shared(switched.labelColours, fresh.labelColours);
