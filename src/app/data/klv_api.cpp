@@ -215,8 +215,8 @@ Promise<KLVAPIReply> KLVAPI::asyncSendRequestParseKelvraError(const KLVAPIReques
                                                               float priority, ProgressBlock progress) {
     Promise<KLVAPIReply> promise;
     globalQueue(QualityOfService::Background).async([self = shared_from_this(), request = decoratedWhereMade(request),
-                                                     parseKelvraError, priority,
-                                                     progress = std::move(progress), promise] {
+                                                     parseKelvraError, priority, progress = std::move(progress),
+                                                     promise] {
         auto reject = [promise](const Error& e) { rejectOrCancel(promise, e); };
         if (parseKelvraError) {
             self->p_send(request, true, priority,
@@ -252,8 +252,7 @@ Promise<KLVAPIReply> KLVAPI::asyncSendRequestParseToDictionary(const KLVAPIReque
                                                                float priority) {
     Promise<KLVAPIReply> promise;
     globalQueue(QualityOfService::Background).async([self = shared_from_this(), request = decoratedWhereMade(request),
-                                                     parseToDictionary, priority,
-                                                     promise] {
+                                                     parseToDictionary, priority, promise] {
         self->p_send(
             request, parseToDictionary, priority, [promise](const KLVAPIReply& reply) { promise.fulfill(reply); },
             [promise](const Error& e) { rejectOrCancel(promise, e); }, {});
