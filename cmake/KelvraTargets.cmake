@@ -10,9 +10,12 @@
 #       however far round (kelvra_check_layering).
 #   kelvra_tier(<target> <tier>)
 #       Puts a library made by other means (the development backend's) under the same rules.
-#   kelvra_test([LABELS <labels>...] [DEPS <libs>...])
+#   kelvra_test([PROGRAM <name>] [LABELS <labels>...] [DEPS <libs>...])
 #       One GoogleTest executable of every .cpp below the calling tests folder, registered with
-#       CTest and labelled (unit when no label is given).
+#       CTest and labelled (unit when no label is given). Folders that name the same PROGRAM
+#       build one executable together, of all their sources, with all their labels and libraries:
+#       what those sources share (GoogleTest, the subsystem's headers) is then compiled once.
+#       Sets KELVRA_TEST_PROGRAM in the caller to the executable's target name.
 #   kelvra_bench(<name> SOURCES <files>... DEPS <libs>...)
 #       One Google Benchmark program, built with the target "benchmarks" (not by default).
 
@@ -81,10 +84,18 @@ endfunction()
 define_property(TARGET PROPERTY KELVRA_QT
   BRIEF_DOCS "The target may include Qt headers" FULL_DOCS "Set by kelvra_library(QT)")
 
+define_property(TARGET PROPERTY KELVRA_TEST_LABELS
+  BRIEF_DOCS "The CTest labels of a test program" FULL_DOCS "Set by kelvra_test(LABELS)")
+
 function(kelvra_test)
-  cmake_parse_arguments(ARG "" "" "LABELS;DEPS" ${ARGN})
-  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
-  string(REPLACE "/" "_" name "test_${rel}")
+  cmake_parse_arguments(ARG "" "PROGRAM" "LABELS;DEPS" ${ARGN})
+  if(ARG_PROGRAM)
+    set(name ${ARG_PROGRAM})
+  else()
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+    string(REPLACE "/" "_" name "test_${rel}")
+  endif()
+  set(KELVRA_TEST_PROGRAM ${name} PARENT_SCOPE)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   # A sub-folder with a CMakeLists.txt of its own is a test program of its own.
   file(GLOB_RECURSE nested LIST_DIRECTORIES false ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
@@ -98,12 +109,19 @@ function(kelvra_test)
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
+  if(TARGET ${name})
+    # Another folder's part of the same program.
+    target_sources(${name} PRIVATE ${sources})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+    set_property(TARGET ${name} APPEND PROPERTY KELVRA_TEST_LABELS ${ARG_LABELS})
+    return()
+  endif()
   # Each test process keeps its user defaults, databases and caches in a data directory of its own,
   # so tests running side by side never see each other's settings (nor the user's).
   add_executable(${name} ${sources} ${PROJECT_SOURCE_DIR}/tests/temporary_home.cpp)
   # A test program is compiled as one unit: what its sources share (GoogleTest, the subsystem's
   # headers and their templates) is then compiled once, and nobody edits one test file alone for long.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE 0)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE 0 KELVRA_TEST_LABELS "${ARG_LABELS}")
   target_link_libraries(${name} PRIVATE kelvra_compiler_options kelvra_test_support
     GTest::gtest_main GTest::gmock ${ARG_DEPS})
   # The code under test comes optimised from its libraries; the test program's own unit is compiled
@@ -119,7 +137,7 @@ function(kelvra_test)
   string(CONCAT suites_text
     "set(KTS_PROGRAM [==[$<TARGET_FILE:${name}>]==])\n"
     "set(KTS_DIRECTORY [==[${CMAKE_CURRENT_SOURCE_DIR}]==])\n"
-    "set(KTS_LABELS [==[${ARG_LABELS}]==])\n"
+    "set(KTS_LABELS [==[$<REMOVE_DUPLICATES:$<TARGET_PROPERTY:${name},KELVRA_TEST_LABELS>>]==])\n"
     "set(KTS_LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_list.cmake]==])\n"
     "include([==[${PROJECT_SOURCE_DIR}/cmake/KelvraTestSuites.cmake]==])\n")
   file(GENERATE OUTPUT "${suites_script}" CONTENT "${suites_text}")

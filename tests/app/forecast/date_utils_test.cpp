@@ -175,9 +175,9 @@ TEST(DayBoundaries, ComponentsAndTheZonesOwnDay) {
 }
 
 // A clock that stands still at one moment.
-class FixedClock final : public Clock {
+class DateUtilsClock final : public Clock {
 public:
-    explicit FixedClock(Date at) : at_(at) {}
+    explicit DateUtilsClock(Date at) : at_(at) {}
     double now() const override { return at_.seconds; }
     double monotonic() const override { return 0; }
 
@@ -188,7 +188,7 @@ private:
 TEST(DayBoundaries, CalendarsAreCachedPerZoneNotPerOffset) {
     // Today it is winter: Berlin and Lagos are both an hour ahead of GMT, but only Berlin moves
     // its clocks in summer.
-    Clock::install(std::make_shared<FixedClock>(utc(2024, 1, 15, 12)));
+    Clock::install(std::make_shared<DateUtilsClock>(utc(2024, 1, 15, 12)));
     const std::shared_ptr<void> restoreClock(nullptr, [](void*) { Clock::install(nullptr); });
     ASSERT_EQ(zone("Africa/Lagos").secondsFromGMT(), zone("Europe/Berlin").secondsFromGMT());
     const TimeZone lagos = zone("Africa/Lagos");

@@ -54,7 +54,7 @@ TEST(GraphicsContextTest, RoundedCornersOnlyWhereChosen) {
         {2, 2, true},                     // inside the curve
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        SCOPED_TRACE(::testing::Message() << c.x << "," << c.y);
         EXPECT_EQ(at(image, c.x, c.y).alpha > 0.5, c.filled);
     }
     // The plain rounded rectangle limits the radius to half the shorter side: a circle.

@@ -27,19 +27,19 @@
 namespace kelvra {
 namespace {
 
-constexpr double kScale = 4;
+constexpr double kDrawnScale = 4;
 
 // The row drawn alone into a transparent bitmap of its frame's size.
 Image drawAlone(KLVWindTableRow& row) {
     const Size size(row.frame.size.width, row.frame.origin.y + row.frame.size.height);
-    return renderImage(size, kScale, false, [&](GraphicsContext& ctx) { row.drawInContext(ctx); });
+    return renderImage(size, kDrawnScale, false, [&](GraphicsContext& ctx) { row.drawInContext(ctx); });
 }
 
 // Opaque-ish pixels (alpha above 0.2) inside a rectangle in points.
 int coverage(const Image& image, const Rect& rect) {
     int count = 0;
-    for (int y = static_cast<int>(rect.origin.y * kScale); y < static_cast<int>((rect.origin.y + rect.size.height) * kScale); ++y) {
-        for (int x = static_cast<int>(rect.origin.x * kScale); x < static_cast<int>((rect.origin.x + rect.size.width) * kScale); ++x) {
+    for (int y = static_cast<int>(rect.origin.y * kDrawnScale); y < static_cast<int>((rect.origin.y + rect.size.height) * kDrawnScale); ++y) {
+        for (int x = static_cast<int>(rect.origin.x * kDrawnScale); x < static_cast<int>((rect.origin.x + rect.size.width) * kDrawnScale); ++x) {
             if (auto c = image.pixelColor(x, y); c && c->alpha > 0.2) ++count;
         }
     }
@@ -49,10 +49,10 @@ int coverage(const Image& image, const Rect& rect) {
 // The alpha-weighted centre of what is drawn inside a rectangle, in points.
 Point inkCentre(const Image& image, const Rect& rect) {
     double sum = 0, sx = 0, sy = 0;
-    for (int y = static_cast<int>(rect.origin.y * kScale); y < static_cast<int>((rect.origin.y + rect.size.height) * kScale); ++y) {
-        for (int x = static_cast<int>(rect.origin.x * kScale); x < static_cast<int>((rect.origin.x + rect.size.width) * kScale); ++x) {
+    for (int y = static_cast<int>(rect.origin.y * kDrawnScale); y < static_cast<int>((rect.origin.y + rect.size.height) * kDrawnScale); ++y) {
+        for (int x = static_cast<int>(rect.origin.x * kDrawnScale); x < static_cast<int>((rect.origin.x + rect.size.width) * kDrawnScale); ++x) {
             const double a = image.pixelColor(x, y).value_or(Color()).alpha;
-            sum += a, sx += a * (x + 0.5) / kScale, sy += a * (y + 0.5) / kScale;
+            sum += a, sx += a * (x + 0.5) / kDrawnScale, sy += a * (y + 0.5) / kDrawnScale;
         }
     }
     return sum > 0 ? Point(sx / sum, sy / sum) : rect.origin;
@@ -96,7 +96,7 @@ TEST(KLVWindTableRow, ColouredNumbersContrastWithTheColoursBehindThem) {
 
 TEST(KLVWindTableRow, GradientFillsOnlyTheRoundedUpRectangle) {
     KLVWindTableRow row;
-    const Image image = renderImage(Size(40, 4), kScale, false, [&](GraphicsContext& ctx) {
+    const Image image = renderImage(Size(40, 4), kDrawnScale, false, [&](GraphicsContext& ctx) {
         row.drawLinearGradientInContext(ctx, Rect(10.2, 0, 20.4, 4), Color::redColor(), Color::blueColor());
     });
     EXPECT_EQ(coverage(image, Rect(10, 0, 1, 4)), 0);  // x rounds up to 11
@@ -104,8 +104,8 @@ TEST(KLVWindTableRow, GradientFillsOnlyTheRoundedUpRectangle) {
     EXPECT_GT(coverage(image, Rect(31, 0, 1, 4)), 0);  // width rounds up to 21: up to 32
     EXPECT_EQ(coverage(image, Rect(32, 0, 1, 4)), 0);
     // Red at the left edge, blue at the right.
-    EXPECT_GT(image.pixelColor(11 * kScale, 2)->red, 0.9);
-    EXPECT_GT(image.pixelColor(32 * kScale - 1, 2)->blue, 0.9);
+    EXPECT_GT(image.pixelColor(11 * kDrawnScale, 2)->red, 0.9);
+    EXPECT_GT(image.pixelColor(32 * kDrawnScale - 1, 2)->blue, 0.9);
 }
 
 // --- Wind rows.
@@ -146,8 +146,8 @@ TEST(KLVWindTableWindRows, NightShadeFollowsTheTheme) {
         theme->setCurrentColorTheme(c.theme);
         const Image image = drawAlone(row);
         // The left half (before sunrise) is shaded, the right half is not.
-        EXPECT_TRUE(image.pixelColor(2 * kScale, 2 * kScale)->nearlyEquals(c.night, 2.0 / 255)) << c.theme->type;
-        EXPECT_EQ(image.pixelColor(30 * kScale, 2 * kScale)->alpha, 0) << c.theme->type;
+        EXPECT_TRUE(image.pixelColor(2 * kDrawnScale, 2 * kDrawnScale)->nearlyEquals(c.night, 2.0 / 255)) << c.theme->type;
+        EXPECT_EQ(image.pixelColor(30 * kDrawnScale, 2 * kDrawnScale)->alpha, 0) << c.theme->type;
     }
     theme->setCurrentColorTheme(previous);
 }
@@ -161,7 +161,7 @@ TEST(KLVWindTableWindRows, TemperatureBandLeavesThePaddingFreeAndFallsBackToTwel
     const Image image = drawAlone(row);
     EXPECT_EQ(coverage(image, Rect(1, 0, 30, 4)), 0);  // the text sits lower
     EXPECT_EQ(coverage(image, Rect(1, 9.75, 6, 0.25)), 0);
-    EXPECT_EQ(coverage(image, Rect(1, 10, 6, 15)), 6 * 15 * kScale * kScale);
+    EXPECT_EQ(coverage(image, Rect(1, 10, 6, 15)), 6 * 15 * kDrawnScale * kDrawnScale);
     EXPECT_EQ(row.valueText().attributesAt(0).font->pointSize(), 12);
     row.font = Font::systemFont(11);
     EXPECT_EQ(row.valueText().attributesAt(0).font->pointSize(), 11);
@@ -270,7 +270,7 @@ TEST(KLVWindTableSeaRow, BarStandsOnTheBottomOverTheScale) {
     row.swellDirection = 0;
     const Image image = drawAlone(row);
     // 20 points high from the bottom (46): from 26 down, between x 4 and 28.
-    EXPECT_EQ(coverage(image, Rect(4, 26.5, 1, 2)), 1 * 2 * kScale * kScale);
+    EXPECT_EQ(coverage(image, Rect(4, 26.5, 1, 2)), 1 * 2 * kDrawnScale * kDrawnScale);
     EXPECT_EQ(coverage(image, Rect(1, 30, 2, 2)), 0);
     EXPECT_EQ(coverage(image, Rect(4, 24.75, 24, 0.5)), 0);  // between scale lines at 26 and 12.67
 
@@ -292,8 +292,8 @@ TEST(KLVWindTablePressureGraphRow, DrawsClampedPressuresAndKeepsThem) {
     row.prevPressure = row.pressure = row.nextPressure = 98500;
     const Image image = drawAlone(row);
     EXPECT_EQ(coverage(image, Rect(0, 0, 32, 70.5)), 0);
-    EXPECT_EQ(coverage(image, Rect(0, 71.5, 32, 1)), 32 * kScale * kScale);
-    EXPECT_EQ(coverage(image, Rect(0, 74, 32, 6)), 32 * 6 * kScale * kScale);
+    EXPECT_EQ(coverage(image, Rect(0, 71.5, 32, 1)), 32 * kDrawnScale * kDrawnScale);
+    EXPECT_EQ(coverage(image, Rect(0, 74, 32, 6)), 32 * 6 * kDrawnScale * kDrawnScale);
 }
 
 // --- Moon and fish rows.

@@ -30,9 +30,9 @@ namespace kelvra {
 namespace {
 
 constexpr int kColumns = 12;
-constexpr double kColumn = 32;
+constexpr double kRowsColumn = 32;
 constexpr double kLegend = 128;
-constexpr double kStep = 10800;
+constexpr double kRowsStep = 10800;
 // 2024-06-01 00:00 UTC.
 constexpr double kDay0 = 1717200000;
 
@@ -73,10 +73,10 @@ std::vector<RowMaker> rowMakers() {
     makers.push_back([](int) { return std::make_unique<KLVWindTableWindDayRow>(); });
     makers.push_back([](int i) {
         auto row = std::make_unique<KLVWindTableWindHourRow>();
-        const double t = kDay0 + i * kStep;
+        const double t = kDay0 + i * kRowsStep;
         row->date = Date(t);
-        row->startTime = t - kStep / 2;
-        row->endTime = t + kStep / 2;
+        row->startTime = t - kRowsStep / 2;
+        row->endTime = t + kRowsStep / 2;
         const double day = kDay0 + std::floor((t - kDay0) / 86400) * 86400;
         row->sunriseTime = day + 4.5 * 3600;
         row->sunsetTime = day + 19.2 * 3600;
@@ -226,7 +226,7 @@ Image renderTable() {
         tops.push_back(height);
         height += make(0)->rowHeight();
     }
-    const double width = kLegend + kColumns * kColumn;
+    const double width = kLegend + kColumns * kRowsColumn;
     ImageContext image(Size(width, height), true, 2);
     GraphicsContext& ctx = image.context();
     const bool light = KLVAppTheme::colorTheme()->type == KLVColorThemeType::Light;
@@ -248,19 +248,19 @@ Image renderTable() {
     // Columns: each draws its rows one after another into the same state, as the table does.
     for (int i = 0; i < kColumns; ++i) {
         ctx.save();
-        ctx.translate(kLegend + kColumn * i, 0);
-        ctx.clipToRect(Rect(0, 0, kColumn, height));
+        ctx.translate(kLegend + kRowsColumn * i, 0);
+        ctx.clipToRect(Rect(0, 0, kRowsColumn, height));
         ctx.setLineWidth(1);
         for (std::size_t r = 0; r < makers.size(); ++r) {
             auto row = makers[r](i);
-            row->frame = Rect(0, tops[r], kColumn, row->rowHeight());
-            row->offsetX = kColumn * i;
+            row->frame = Rect(0, tops[r], kRowsColumn, row->rowHeight());
+            row->offsetX = kRowsColumn * i;
             row->drawInContext(ctx);
             if (dynamic_cast<KLVWindTableTideRow*>(row.get()) || dynamic_cast<KLVWindTableChartCompareRow*>(row.get())) {
                 // Rows that only reserve their height: show the space they keep.
                 ctx.setStrokeColor(legend.foregroundColor->withAlpha(0.25));
                 ctx.setLineDash(0, {2, 3});
-                ctx.strokeRect(Rect(0.5, tops[r] + 4, kColumn - 1, row->rowHeight() - 8));
+                ctx.strokeRect(Rect(0.5, tops[r] + 4, kRowsColumn - 1, row->rowHeight() - 8));
                 ctx.setLineDash(0, {});
             }
         }
@@ -269,9 +269,9 @@ Image renderTable() {
 
     // Day headers over the day rows: the first day starts at the scroll position (active), the
     // second is 256 points away (inactive).
-    auto content = std::make_shared<View>(Rect(0, 0, kColumns * kColumn, 30));
-    auto today = std::make_shared<KLVWindTableDayView>(Rect(0, 0, 8 * kColumn, 30));
-    auto tomorrow = std::make_shared<KLVWindTableDayView>(Rect(8 * kColumn, 0, 4 * kColumn, 30));
+    auto content = std::make_shared<View>(Rect(0, 0, kColumns * kRowsColumn, 30));
+    auto today = std::make_shared<KLVWindTableDayView>(Rect(0, 0, 8 * kRowsColumn, 30));
+    auto tomorrow = std::make_shared<KLVWindTableDayView>(Rect(8 * kRowsColumn, 0, 4 * kRowsColumn, 30));
     today->setDate(Date(kDay0), 0);
     today->setRise(Date(kDay0 + 4.5 * 3600));
     today->setSet(Date(kDay0 + 19.2 * 3600));

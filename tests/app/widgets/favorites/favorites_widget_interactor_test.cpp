@@ -82,7 +82,7 @@ struct StubStations : KLVMeteostationsServiceInterface {
     }
 };
 
-struct RecordingOutput : KLVSpotsWidgetInteractorOutput {
+struct FavoritesRecordingOutput : KLVSpotsWidgetInteractorOutput {
     std::vector<KLVSpotsWidgetStatePtr> states;
     void didLoadState(const KLVSpotsWidgetStatePtr& state) override { states.push_back(state); }
 };
@@ -140,7 +140,7 @@ protected:
     NotificationCenter center;
     std::shared_ptr<StubForecasts> forecasts = std::make_shared<StubForecasts>();
     std::shared_ptr<StubStations> stations = std::make_shared<StubStations>();
-    std::shared_ptr<RecordingOutput> output = std::make_shared<RecordingOutput>();
+    std::shared_ptr<FavoritesRecordingOutput> output = std::make_shared<FavoritesRecordingOutput>();
 };
 
 TEST_F(FavoritesWidgetInteractorTest, NoFavouritesPublishesAnEmptyListWithoutRequests) {

@@ -23,8 +23,8 @@
 namespace kelvra {
 namespace {
 
-constexpr double kNow = 1'700'006'400 + 12 * 3600;  // noon UTC
-const std::string kDash = "\u2014";
+constexpr double kSnowNow = 1'700'006'400 + 12 * 3600;  // noon UTC
+const std::string kSnowDash = "\u2014";
 constexpr auto kIcon = KLVForecastModelTypeIconGlobal;
 
 using Params = std::vector<KLVForecastParameter>;
@@ -51,7 +51,7 @@ std::shared_ptr<const KLVSpotAttributesStorage> report(std::optional<double> las
 GFSDataStoragePtr forecast(int from, int to, const Params& params, const Lifts& lifts = {},
                            std::shared_ptr<const KLVSpotAttributesStorage> snowReport = nullptr) {
     GFSDataStorageBuilder builder;
-    for (int h = from; h <= to; ++h) builder.addGFSDataItem(std::make_shared<GFSDataItem>(Date(kNow + h * 3600.0), params));
+    for (int h = from; h <= to; ++h) builder.addGFSDataItem(std::make_shared<GFSDataItem>(Date(kSnowNow + h * 3600.0), params));
     builder.altitude = 1200;
     builder.spotInfo = liftAttributes(lifts);
     builder.snowReport = std::move(snowReport);
@@ -72,7 +72,7 @@ protected:
         return std::dynamic_pointer_cast<KlvSnowWidgetViewModel>(views.snowWidgetViewModelForState(state, spot));
     }
 
-    testing::ScopedVirtualClock clock{kNow};
+    testing::ScopedVirtualClock clock{kSnowNow};
     KLVSpotWidgetState state;
     KLVSpotViewModel spot;
     KLVSnowWidgetWeatherBuilder builder;
@@ -162,7 +162,7 @@ TEST_F(SnowWidgetTest, FreshSnowOfTheLastDayAtTheLifts) {
     GFSDataStorageBuilder b;
     auto add = [&b](double hours, double snow, double top) {
         b.addGFSDataItem(std::make_shared<GFSDataItem>(
-            Date(kNow + hours * 3600), Params{{kIcon, KLVForecastParameterTypeSnowfall, snow},
+            Date(kSnowNow + hours * 3600), Params{{kIcon, KLVForecastParameterTypeSnowfall, snow},
                                               {kIcon, KLVForecastParameterTypeSnowfallTop, top},
                                               {kIcon, KLVForecastParameterTypeSnowfallBottom, 0}}));
     };
@@ -177,7 +177,7 @@ TEST_F(SnowWidgetTest, FreshSnowOfTheLastDayAtTheLifts) {
     EXPECT_EQ(w->topSnow, 12);
     EXPECT_FALSE(w->midSnow);     // no values
     EXPECT_FALSE(w->bottomSnow);  // a sum of 0
-    EXPECT_EQ(w->lastSnowfallDate, Date(kNow - 10 * 3600));
+    EXPECT_EQ(w->lastSnowfallDate, Date(kSnowNow - 10 * 3600));
     EXPECT_FALSE(w->isSnowing);
 }
 
@@ -187,12 +187,12 @@ TEST_F(SnowWidgetTest, RainAsSnowWithoutLiftsAndSnowingNow) {
     state.forecast = forecast(-3, 2, cold);
     const auto w = weather();
     EXPECT_EQ(w->topSnow, 20);  // -3 … 0 h
-    EXPECT_EQ(w->lastSnowfallDate, Date(kNow));
+    EXPECT_EQ(w->lastSnowfallDate, Date(kSnowNow));
     EXPECT_TRUE(w->isSnowing);
 }
 
 TEST_F(SnowWidgetTest, ReportDateReplacesAnEarlierOrEqualSnowfallUnlessSnowing) {
-    const double forecastSnowfall = kNow - 10 * 3600;
+    const double forecastSnowfall = kSnowNow - 10 * 3600;
     const Params snowy{{kIcon, KLVForecastParameterTypeSnowfall, 5}};
     struct Case {
         const char* name;
@@ -204,14 +204,14 @@ TEST_F(SnowWidgetTest, ReportDateReplacesAnEarlierOrEqualSnowfallUnlessSnowing) 
         {"later report", forecastSnowfall + 60, false, forecastSnowfall + 60},
         {"equal report", forecastSnowfall, false, forecastSnowfall},
         {"earlier report", forecastSnowfall - 60, false, forecastSnowfall},
-        {"snowing: not consulted", kNow + 60, true, kNow},
+        {"snowing: not consulted", kSnowNow + 60, true, kSnowNow},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         GFSDataStorageBuilder b;
         if (c.snowingNow) {
-            b.addGFSDataItem(std::make_shared<GFSDataItem>(Date(kNow - 3600), snowy));
-            b.addGFSDataItem(std::make_shared<GFSDataItem>(Date(kNow), snowy));
+            b.addGFSDataItem(std::make_shared<GFSDataItem>(Date(kSnowNow - 3600), snowy));
+            b.addGFSDataItem(std::make_shared<GFSDataItem>(Date(kSnowNow), snowy));
         } else {
             b.addGFSDataItem(std::make_shared<GFSDataItem>(Date(forecastSnowfall), snowy));
             b.addGFSDataItem(std::make_shared<GFSDataItem>(Date(forecastSnowfall + 3600), Params{}));
@@ -259,11 +259,11 @@ TEST_F(SnowWidgetTest, SnowTextsInCentimetres) {
         double mm;
         std::string text;
     };
-    for (const auto& c : std::vector<Case>{{123, "12.3" + cm}, {120, "12" + cm}, {0.5, "0.1" + cm}, {0.49, kDash}}) {
+    for (const auto& c : std::vector<Case>{{123, "12.3" + cm}, {120, "12" + cm}, {0.5, "0.1" + cm}, {0.49, kSnowDash}}) {
         SCOPED_TRACE(c.mm);
         GFSDataStorageBuilder b;
-        b.addGFSDataItem(std::make_shared<GFSDataItem>(Date(kNow - 1800), Params{}));
-        b.addGFSDataItem(std::make_shared<GFSDataItem>(Date(kNow), Params{{kIcon, KLVForecastParameterTypePrecipitation, c.mm / 10},
+        b.addGFSDataItem(std::make_shared<GFSDataItem>(Date(kSnowNow - 1800), Params{}));
+        b.addGFSDataItem(std::make_shared<GFSDataItem>(Date(kSnowNow), Params{{kIcon, KLVForecastParameterTypePrecipitation, c.mm / 10},
                                                                           {kIcon, KLVForecastParameterTypeTemperature, 260}}));
         b.snowReport = report(std::nullopt, c.mm);
         state.forecast = b.build();
@@ -281,18 +281,18 @@ TEST_F(SnowWidgetTest, LastSnowfallText) {
     };
     const double tenDays = 864000;
     const std::vector<Case> cases{
-        {"10 days and 1 s", tenDays + 1, DateFormatter("dd.MM.yyyy").string(Date(kNow - tenDays - 1))},
-        {"exactly 10 days", tenDays, KLVTextFormatHelper::timeAgoForDate(Date(kNow - tenDays))},
+        {"10 days and 1 s", tenDays + 1, DateFormatter("dd.MM.yyyy").string(Date(kSnowNow - tenDays - 1))},
+        {"exactly 10 days", tenDays, KLVTextFormatHelper::timeAgoForDate(Date(kSnowNow - tenDays))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         GFSDataStorageBuilder b;
-        b.addGFSDataItem(std::make_shared<GFSDataItem>(Date(kNow + 3600), Params{}));
-        b.snowReport = report(kNow - c.ago, std::nullopt);
+        b.addGFSDataItem(std::make_shared<GFSDataItem>(Date(kSnowNow + 3600), Params{}));
+        b.snowReport = report(kSnowNow - c.ago, std::nullopt);
         state.forecast = b.build();
         const auto p = panel();
         EXPECT_EQ(p->lastSnowfall, c.text);
-        EXPECT_EQ(p->snowDepth, kDash);
+        EXPECT_EQ(p->snowDepth, kSnowDash);
     }
     state.forecast = forecast(-3, 2, {{kIcon, KLVForecastParameterTypeTemperature, 270},
                                       {kIcon, KLVForecastParameterTypePrecipitation, 0.5}});
@@ -302,7 +302,7 @@ TEST_F(SnowWidgetTest, LastSnowfallText) {
 TEST_F(SnowWidgetTest, WindWithoutValuesHasNoTextAndNoArrow) {
     state.forecast = forecast(-5, -1, {});  // ended before now: no wind at all
     const auto p = panel();
-    EXPECT_EQ(p->windSpeed, kDash);
+    EXPECT_EQ(p->windSpeed, kSnowDash);
     EXPECT_FALSE(p->windDirectionImage);
 
     state.forecast = forecast(-1, 1, {{kIcon, KLVForecastParameterTypeWindSpeed, 4}, {kIcon, KLVForecastParameterTypeWindDirection, 90}});

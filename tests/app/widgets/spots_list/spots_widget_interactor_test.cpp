@@ -37,7 +37,7 @@ std::vector<std::string> idsOf(const Spots& spots) {
     return ids;
 }
 
-struct RecordingOutput : KLVSpotsWidgetInteractorOutput {
+struct SpotsRecordingOutput : KLVSpotsWidgetInteractorOutput {
     std::vector<KLVSpotsWidgetStatePtr> states;
     void didLoadState(const KLVSpotsWidgetStatePtr& state) override { states.push_back(state); }
     std::vector<std::string> lastIDs() const { return states.empty() ? std::vector<std::string>{} : idsOf(states.back()->spots); }
@@ -93,7 +93,7 @@ protected:
     NotificationCenter center;
     testing::TempDir home{"kelvra-spots-widget"};
     UserDefaults defaults{home / "defaults.json"};
-    std::shared_ptr<RecordingOutput> output = std::make_shared<RecordingOutput>();
+    std::shared_ptr<SpotsRecordingOutput> output = std::make_shared<SpotsRecordingOutput>();
 };
 
 TEST_F(SpotsWidgetInteractorTest, OfTwoQuickTextQueriesOnlyTheSecondShows) {
@@ -297,7 +297,7 @@ TEST(SpotsWidgetReportsNet, ReportsFollowInASecondState) {
     s.spotsCache = std::make_shared<KLVSpotsCache>();
     NotificationCenter center;
     s.center = &center;
-    auto output = std::make_shared<RecordingOutput>();
+    auto output = std::make_shared<SpotsRecordingOutput>();
     auto interactor = std::make_shared<KLVSpotsWidgetInteractor>(s);
     interactor->output = output;
     interactor->setCanShowReports(true);

@@ -79,7 +79,7 @@ public:
 };
 
 // Notes whether the map was frozen when the map route ran, and the spots add-report opened for.
-class RecordingRouter : public KLVWeatherMapWidgetRouterInput {
+class RecordingWeatherMapRouter : public KLVWeatherMapWidgetRouterInput {
 public:
     std::function<bool()> mapIsFrozen;
     std::vector<bool> presentedMaps;
@@ -192,7 +192,7 @@ protected:
     std::shared_ptr<GFSMapData> frame;
     std::shared_ptr<FakeMapAdapter> adapter = std::make_shared<FakeMapAdapter>();
     std::shared_ptr<RecordingHost> host = std::make_shared<RecordingHost>();
-    std::shared_ptr<RecordingRouter> router = std::make_shared<RecordingRouter>();
+    std::shared_ptr<RecordingWeatherMapRouter> router = std::make_shared<RecordingWeatherMapRouter>();
     std::shared_ptr<KLVWeatherMapWidgetInteractor> interactor;
     std::shared_ptr<KLVWeatherMapWidgetPresenter> presenter;
     std::shared_ptr<Window> window;

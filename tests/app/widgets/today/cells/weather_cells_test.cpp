@@ -58,7 +58,7 @@ std::shared_ptr<KLVTodayWeatherViewModel> todayRow(int parameters) {
 }
 
 template <class Cell, class VM>
-std::shared_ptr<Cell> laidOut(const std::shared_ptr<VM>& vm) {
+std::shared_ptr<Cell> laidOutWeatherCell(const std::shared_ptr<VM>& vm) {
     auto cell = View::create<Cell>();
     cell->setViewModel(vm);
     const double height = cell->sizeThatFits(Size(kWidth, std::numeric_limits<double>::max())).height;
@@ -68,7 +68,7 @@ std::shared_ptr<Cell> laidOut(const std::shared_ptr<VM>& vm) {
 }
 
 TEST(TodayWeatherCell, ParametersAlternateColumnsAndOnlyTheFirstOfThreeIsPaddedBelow) {
-    auto cell = laidOut<KLVTodayWeatherCell>(todayRow(3));
+    auto cell = laidOutWeatherCell<KLVTodayWeatherCell>(todayRow(3));
     const auto& views = cell->parameterViews();
     ASSERT_EQ(views.size(), 3u);
     EXPECT_EQ(cell->leftParametersColumnContainerView()->subviews(),
@@ -84,7 +84,7 @@ TEST(TodayWeatherCell, ParametersAlternateColumnsAndOnlyTheFirstOfThreeIsPaddedB
 
 TEST(TodayWeatherCell, ColumnsShareTheWidthOnlyWhenBothSidesAreThere) {
     const double W = kWidth - 32 - 12;
-    auto both = laidOut<KLVTodayWeatherCell>(todayRow(4));
+    auto both = laidOutWeatherCell<KLVTodayWeatherCell>(todayRow(4));
     for (const auto& column : {both->todayForecastContainerView(), both->leftParametersColumnContainerView(),
                                both->rightParametersColumnContainerView()}) {
         EXPECT_LE(column->frame().width(), W / 3 + 0.5);
@@ -92,7 +92,7 @@ TEST(TodayWeatherCell, ColumnsShareTheWidthOnlyWhenBothSidesAreThere) {
     }
     EXPECT_LE(both->rightParametersColumnContainerView()->frame().maxX(), kWidth - 16 + 0.5);
 
-    auto alone = laidOut<KLVTodayWeatherCell>(todayRow(0));
+    auto alone = laidOutWeatherCell<KLVTodayWeatherCell>(todayRow(0));
     EXPECT_FALSE(alone->existsParameters());
     EXPECT_DOUBLE_EQ(alone->todayForecastContainerView()->frame().minX(), 16);
     EXPECT_LT(alone->todayForecastContainerView()->frame().width(), W / 3 + 60) << "its natural width, no limits";
@@ -103,19 +103,19 @@ TEST(TodayWeatherCell, TodaySideNeedsCaptionMinMaxOrIcon) {
     vm->currentTemperature = "+12°C";
     vm->parameterViewModels = {parameter("P")};
     vm->style = todayStyle();
-    auto cell = laidOut<KLVTodayWeatherCell>(vm);
+    auto cell = laidOutWeatherCell<KLVTodayWeatherCell>(vm);
     EXPECT_FALSE(cell->existsTodayData());
     EXPECT_TRUE(cell->existsParameters());
     // Without an icon there is no gap before the temperatures.
     EXPECT_DOUBLE_EQ(cell->conditionImageView()->frame().maxX() + 0, cell->currentTempLabel()->superview()->frame().minX());
 
     auto withCaption = todayRow(1);
-    EXPECT_TRUE(laidOut<KLVTodayWeatherCell>(withCaption)->existsTodayData());
+    EXPECT_TRUE(laidOutWeatherCell<KLVTodayWeatherCell>(withCaption)->existsTodayData());
 }
 
 TEST(TodayWeatherCell, SameViewModelAgainKeepsTheBlocks) {
     auto vm = todayRow(2);
-    auto cell = laidOut<KLVTodayWeatherCell>(vm);
+    auto cell = laidOutWeatherCell<KLVTodayWeatherCell>(vm);
     const auto before = cell->parameterViews();
     cell->setViewModel(vm);
     EXPECT_EQ(cell->parameterViews(), before);
@@ -130,7 +130,7 @@ TEST(WeatherCellShadow, ReachesTenBelowTheSubstrateOnlyWithoutABottomInset) {
         SCOPED_TRACE(c.bottomInset);
         auto vm = todayRow(2);
         vm->style = todayStyle(c.bottomInset);
-        auto cell = laidOut<KLVTodayWeatherCell>(vm);
+        auto cell = laidOutWeatherCell<KLVTodayWeatherCell>(vm);
         const Rect bg = cell->bgView()->frame();
         EXPECT_EQ(bg, cell->bounds().inset(vm->style->bgContentInsets));
         const auto& path = KLVCardShadow::caster(*cell->shadowView()).layer().shadowPath();
@@ -142,7 +142,7 @@ TEST(WeatherCellShadow, ReachesTenBelowTheSubstrateOnlyWithoutABottomInset) {
     week->style = std::make_shared<KLVWeeklyWeatherCellStyle>();
     week->style->bgContentInsets = {0, 8, 0, 8};
     week->style->dropBgShadow = false;
-    auto cell = laidOut<KLVWeeklyWeatherCell>(week);
+    auto cell = laidOutWeatherCell<KLVWeeklyWeatherCell>(week);
     EXPECT_FALSE(KLVCardShadow::caster(*cell->shadowView()).layer().shadowPath());
     EXPECT_EQ(cell->cachedBgViewFrame(), Rect());
 }
@@ -166,7 +166,7 @@ TEST(WeeklyWeatherCell, DaysShareTheWidthEqually) {
     const double W = kWidth - 36 - 16;
     for (int days : {5, 3, 0}) {
         SCOPED_TRACE(days);
-        auto cell = laidOut<KLVWeeklyWeatherCell>(weekRow(days));
+        auto cell = laidOutWeatherCell<KLVWeeklyWeatherCell>(weekRow(days));
         ASSERT_EQ(cell->dayViews().size(), static_cast<std::size_t>(days));
         EXPECT_NEAR(cell->dayViewsContainer()->frame().width(), W, 0.5);
         for (int i = 0; i < days; ++i) {
@@ -181,7 +181,7 @@ TEST(WeeklyWeatherCell, DaysShareTheWidthEqually) {
 
 TEST(WeeklyWeatherCell, SameViewModelAgainKeepsTheDays) {
     auto vm = weekRow(5);
-    auto cell = laidOut<KLVWeeklyWeatherCell>(vm);
+    auto cell = laidOutWeatherCell<KLVWeeklyWeatherCell>(vm);
     const auto before = cell->dayViews();
     cell->setViewModel(vm);
     EXPECT_EQ(cell->dayViews(), before);

@@ -76,7 +76,7 @@ public:
     std::weak_ptr<KLVSearchModuleOutput> searchDelegate;
 };
 
-class Host final : public KLVMainWidgetOutput {
+class TodayHost final : public KLVMainWidgetOutput {
 public:
     void widgetDidReloadViewModels(KLVMainWidgetInput& widget) override { lists.push_back(widget.viewModels()); }
     void widgetAddChildViewController(const std::shared_ptr<ViewController>&) override {}
@@ -172,7 +172,7 @@ protected:
     std::shared_ptr<KLVTodayForecastWidgetPresenter> presenter;
     std::shared_ptr<SheetRouter> sheet = std::make_shared<SheetRouter>();
     std::shared_ptr<ScreenRouter> router = std::make_shared<ScreenRouter>();
-    std::shared_ptr<Host> host = std::make_shared<Host>();
+    std::shared_ptr<TodayHost> host = std::make_shared<TodayHost>();
     bool smallWidget = false;
     std::vector<bool> shown;
     std::vector<std::string> logged;
