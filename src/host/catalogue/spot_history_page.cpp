@@ -20,13 +20,22 @@ std::shared_ptr<KLVSpotHistoryPresenter> historyPresenter(ViewController& contro
     return std::dynamic_pointer_cast<KLVSpotHistoryPresenter>(screen.output);
 }
 
-// Waits for the statistics, then picks the last year of record and July.
-void pickLastYearAndJuly(KLVSpotHistoryPresenter& presenter) {
-    RunLoop::runUntil([&] { return presenter.state()->history() != nullptr; }, kHistoryWait);
+// Waits for a load to answer: with what `arrived` looks for, or with a failure (no backend).
+template <typename Arrived>
+void waitForLoad(KLVSpotHistoryPresenter& presenter, Arrived arrived) {
+    RunLoop::runUntil([&] { return arrived(*presenter.state()) || presenter.state()->failure().has_value(); },
+                      kHistoryWait);
+}
+
+// Waits for the statistics, then picks the last year of record and July; false when there are none
+// (no backend), and so nothing more will load.
+bool pickLastYearAndJuly(KLVSpotHistoryPresenter& presenter) {
+    waitForLoad(presenter, [](const KLVSpotHistoryState& state) { return state.history() != nullptr; });
     const auto& history = presenter.state()->history();
-    if (!history || history->years().empty()) return;
+    if (!history || history->years().empty()) return false;
     presenter.p_didSelectYear(history->years().back());
     presenter.p_selectYear(presenter.state()->selectedYear(), 7);
+    return true;
 }
 
 }  // namespace
@@ -47,19 +56,22 @@ Page spotHistoryPage() {
                            [](ViewController& controller) {
                                auto presenter = historyPresenter(controller);
                                if (!presenter) return;
-                               pickLastYearAndJuly(*presenter);
-                               RunLoop::runUntil([&] { return presenter->state()->aggregatedMonthStat() != nullptr; },
-                                                 kHistoryWait);
+                               if (!pickLastYearAndJuly(*presenter)) return;
+                               waitForLoad(*presenter, [](const KLVSpotHistoryState& state) {
+                                   return state.aggregatedMonthStat() != nullptr;
+                               });
                                RunLoop::runUntil([] { return false; }, 0.7);  // the graph's morph
                            }});
     page.scenes.push_back({"full", "full statistics of July of the last year: calendar, table and its rose",
                            [](ViewController& controller) {
                                auto presenter = historyPresenter(controller);
                                if (!presenter) return;
-                               pickLastYearAndJuly(*presenter);
+                               const bool picked = pickLastYearAndJuly(*presenter);
                                presenter->p_toggleFullStatMode();
-                               RunLoop::runUntil([&] { return presenter->state()->selectedMonthHistory() != nullptr; },
-                                                 kHistoryWait);
+                               if (!picked) return;
+                               waitForLoad(*presenter, [](const KLVSpotHistoryState& state) {
+                                   return state.selectedMonthHistory() != nullptr;
+                               });
                                presenter->p_didChangeSelectionFrom(0, 0.25);
                                RunLoop::runUntil([] { return false; }, 0.3);
                            }});
