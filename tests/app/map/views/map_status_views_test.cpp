@@ -80,6 +80,10 @@ TEST_F(MapStatusViewsTest, OfflineBadgeFitsItsTextIntoTheRoomLeftByInsetsAndDot)
 class MapViewControllerCounterTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The count and the log are the process's: tests run before in this process may have left
+        // map screens alive, and lines logged without a sink wait for the next one.
+        while (KLVMapViewControllerCounter::count() > 0) KLVMapViewControllerCounter::decreaseMapViewControllerCounter();
+        setDiagnosticLogSink([](DiagnosticLevel, const std::string&) {});
         CrashReporter::install(nullptr);
         setDiagnosticLogSink([this](DiagnosticLevel, const std::string& line) { lines.push_back(line); });
     }

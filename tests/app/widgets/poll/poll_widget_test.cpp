@@ -12,6 +12,7 @@
 #include "app/categories/foundation_helpers.h"
 #include "app/ui_foundation/screens/web_view_view_controller.h"
 #include "app/widgets/poll/cells/klv_poll_item_cell.h"
+#include "platform/foundation/run_loop.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/window.h"
@@ -268,6 +269,8 @@ TEST(PollWidgetRouterTest, PresentsOnlyWebAddresses) {
         auto page = std::dynamic_pointer_cast<WebViewViewController>(modal->topViewController());
         ASSERT_TRUE(page);
         EXPECT_EQ(page->urlRequest().url, url);
+        // The presentation ends before its window goes, or the next test's presentations would wait on it.
+        EXPECT_TRUE(RunLoop::runUntil([] { return !ViewController::isTransitionRunning(); }, 5));
     }
 }
 
