@@ -196,4 +196,10 @@ void DevBackendProcess::clearReceivedRequests() const {
 
 DevBackendProcess& DevBackendEnvironment::backend() { return *gEnvironmentBackend; }
 
+DevBackendEnvironment* programDevBackend() {
+    static auto* const environment =
+        static_cast<DevBackendEnvironment*>(::testing::AddGlobalTestEnvironment(new DevBackendEnvironment));
+    return environment;
+}
+
 }  // namespace kelvra::testing

@@ -74,8 +74,8 @@ private:
 };
 
 // A test program's backend: started before its first test with KELVRA_BACKEND_URL pointing at it,
-// stopped after its last. Register it once per program:
-//     [[maybe_unused]] auto* const env = ::testing::AddGlobalTestEnvironment(new DevBackendEnvironment);
+// stopped after its last. Each file whose tests need it asks for it; the program gets one:
+//     [[maybe_unused]] auto* const env = programDevBackend();
 class DevBackendEnvironment : public ::testing::Environment {
 public:
     void SetUp() override;
@@ -86,5 +86,8 @@ public:
 private:
     std::unique_ptr<DevBackendProcess> backend_;
 };
+
+// Registers the program's DevBackendEnvironment the first time it is asked for; answers it.
+DevBackendEnvironment* programDevBackend();
 
 }  // namespace kelvra::testing

@@ -21,7 +21,7 @@ namespace {
 using Json = nlohmann::json;
 using Manager = KLVAuthenticationManager;
 
-[[maybe_unused]] auto* const kBackend = ::testing::AddGlobalTestEnvironment(new DevBackendEnvironment);
+[[maybe_unused]] auto* const kAccountsNetBackend = programDevBackend();
 
 httplib::Client debugClient() {
     auto& backend = DevBackendEnvironment::backend();

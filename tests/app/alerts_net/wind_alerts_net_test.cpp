@@ -22,9 +22,9 @@ namespace kelvra::testing {
 namespace {
 
 using Json = nlohmann::json;
-using Manager = KLVWindAlertsManager;
+using AlertsManager = KLVWindAlertsManager;
 
-[[maybe_unused]] auto* const kBackend = ::testing::AddGlobalTestEnvironment(new DevBackendEnvironment);
+[[maybe_unused]] auto* const kWindAlertsNetBackend = programDevBackend();
 
 // How the next requests reach the backend: as they are, held back until released, or replaced
 // by a request the backend refuses.
@@ -52,10 +52,10 @@ protected:
         if (announce) NotificationCenter::defaultCenter().post(KLVAuthenticationManager::kAuthStateChangedNotification);
     }
     void make() {
-        Manager::Environment env;
+        AlertsManager::Environment env;
         env.store = &store;
         env.userID = [] { return YQSession::session()->userID(); };
-        env.send = [this](const Json& alerts, Manager::SyncSuccess success, Manager::SyncFailure failure) {
+        env.send = [this](const Json& alerts, AlertsManager::SyncSuccess success, AlertsManager::SyncFailure failure) {
             auto& features = KLVAPIFeatures::shared();
             // Replies come on the network's queue; the test's state lives on the main thread.
             auto respond = [this, success](const std::optional<Json>& response) {
@@ -74,7 +74,7 @@ protected:
         };
         env.registerForRemoteNotificationsWithForce = [this] { ++permissionRequests; };
         env.replyQueue = &MainQueue::shared();
-        manager = std::make_unique<Manager>(std::move(env));
+        manager = std::make_unique<AlertsManager>(std::move(env));
     }
     void awaitSyncs(int count) { EXPECT_TRUE(RunLoop::runUntil([&] { return syncs >= count; }, 30)) << syncs; }
     KLVWindAlert alertFor(const std::string& spot) {
@@ -103,7 +103,7 @@ protected:
     UserDefaults authStore{dir / "auth.json"};
     UserDefaults store{dir / "defaults.json"};
     std::shared_ptr<KLVAuthenticationManager> auth;
-    std::unique_ptr<Manager> manager;
+    std::unique_ptr<AlertsManager> manager;
     Route route = Route::straight;
     std::vector<std::function<void()>> held;
     int syncs = 0;

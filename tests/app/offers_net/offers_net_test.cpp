@@ -11,7 +11,7 @@ namespace {
 
 using testing::DevBackendEnvironment;
 
-[[maybe_unused]] auto* const kBackend = ::testing::AddGlobalTestEnvironment(new DevBackendEnvironment);
+[[maybe_unused]] auto* const kOffersNetBackend = testing::programDevBackend();
 
 class OffersNetTest : public ::testing::Test {
 protected:

@@ -15,7 +15,7 @@ namespace {
 using Json = nlohmann::json;
 using testing::DevBackendEnvironment;
 
-[[maybe_unused]] auto* const kBackend = ::testing::AddGlobalTestEnvironment(new DevBackendEnvironment);
+[[maybe_unused]] auto* const kKbkPostsServiceNetBackend = testing::programDevBackend();
 
 // The journal entries (params, headers, body) of one RPC method, oldest first.
 std::vector<Json> requestsOf(const std::string& method) {

@@ -32,7 +32,7 @@ namespace {
 using Json = nlohmann::json;
 using Screen_ = KLVAuthenticationViewController;
 
-[[maybe_unused]] auto* const kBackend = ::testing::AddGlobalTestEnvironment(new DevBackendEnvironment);
+[[maybe_unused]] auto* const kKlvAuthenticationScreenNetBackend = programDevBackend();
 
 httplib::Client backendClient() {
     auto& backend = DevBackendEnvironment::backend();

@@ -19,7 +19,7 @@
 namespace kelvra::testing {
 namespace {
 
-[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new DevBackendEnvironment);
+[[maybe_unused]] auto* const kKlvSearchSpotSyncNetBackend = programDevBackend();
 
 constexpr std::int64_t kChangeTime = 1704067200 + 86400;  // a day after the seed's sync dates
 

@@ -26,7 +26,7 @@
 namespace kelvra::testing {
 namespace {
 
-[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new DevBackendEnvironment);
+[[maybe_unused]] auto* const kSearchScreenNetBackend = programDevBackend();
 
 // A place of the built-in time-zone table that no seeded spot or station is named after.
 constexpr const char* kPlace = "Ulaanbaatar";

@@ -28,9 +28,9 @@
 namespace kelvra::testing {
 namespace {
 
-[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new DevBackendEnvironment);
+[[maybe_unused]] auto* const kColorProfilesNetBackend = programDevBackend();
 
-httplib::Client backendClient() {
+httplib::Client colorProfilesClient() {
     auto& backend = DevBackendEnvironment::backend();
     return httplib::Client(backend.host(), backend.port());
 }
@@ -67,8 +67,8 @@ std::vector<std::string> names(const KLVColorProfileManager::Profiles& profiles)
 class ColorProfilesNetTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        backendClient().Delete("/_devbackend/color-profiles");
-        backendClient().Delete("/_devbackend/requests");
+        colorProfilesClient().Delete("/_devbackend/color-profiles");
+        colorProfilesClient().Delete("/_devbackend/requests");
         KlvLog::setDefault(std::make_shared<KlvLog>(log));
     }
     void TearDown() override {
@@ -89,7 +89,7 @@ protected:
     }
     // The next reply of the colour profile methods.
     static void setNextReply(const nlohmann::json& response) {
-        backendClient().Put("/_devbackend/color-profiles/reply", nlohmann::json{{"response", response}}.dump(),
+        colorProfilesClient().Put("/_devbackend/color-profiles/reply", nlohmann::json{{"response", response}}.dump(),
                             "application/json");
     }
     bool logged(const std::string& part) const {
@@ -175,7 +175,7 @@ TEST_F(ColorProfilesNetTest, AnEditMadeOfflineSurvivesARestartAndIsSentAtTheNext
         ASSERT_TRUE(RunLoop::runUntil([&] { return logged("Can't save profiles with error"); }, 20));
         EXPECT_TRUE(syncPending());
     }
-    backendClient().Delete("/_devbackend/requests");
+    colorProfilesClient().Delete("/_devbackend/requests");
 
     auto next = makeManager();
     next->start();  // sends the stored edit instead of loading the backend's list

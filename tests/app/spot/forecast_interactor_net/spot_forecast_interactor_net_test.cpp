@@ -15,7 +15,7 @@
 namespace kelvra::testing {
 namespace {
 
-[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new DevBackendEnvironment);
+[[maybe_unused]] auto* const kSpotForecastInteractorNetBackend = programDevBackend();
 
 KLVForecastExecutorRef chain(std::shared_ptr<net::URLSession> session) {
     auto web = std::make_shared<KLVForecastWebQueryExecutor>(nullptr, KLVAPI::create(std::move(session)),

@@ -28,7 +28,7 @@
 namespace kelvra::testing {
 namespace {
 
-[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new DevBackendEnvironment);
+[[maybe_unused]] auto* const kSpotForecastScreenBackend = programDevBackend();
 
 // Runs the main queue until nothing is waiting on it, no transfer runs and no animation moves, for
 // a short while in a row (pictures and map tiles arrive after the list).

@@ -13,7 +13,7 @@
 namespace kelvra {
 namespace {
 
-[[maybe_unused]] auto* const kBackend = ::testing::AddGlobalTestEnvironment(new testing::DevBackendEnvironment);
+[[maybe_unused]] auto* const kKlvSpotInfoApiServiceNetBackend = testing::programDevBackend();
 
 class KLVSpotInfoAPIServiceNetTest : public ::testing::Test {
 protected:

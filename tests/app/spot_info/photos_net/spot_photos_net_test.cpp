@@ -9,7 +9,7 @@
 namespace kelvra {
 namespace {
 
-[[maybe_unused]] auto* const kBackend = ::testing::AddGlobalTestEnvironment(new testing::DevBackendEnvironment);
+[[maybe_unused]] auto* const kSpotPhotosNetBackend = testing::programDevBackend();
 
 std::optional<std::vector<KlvSpotPhoto>> load(KlvSpotPhotosSerivce& service, const std::string& spotID) {
     std::optional<std::vector<KlvSpotPhoto>> photos;

@@ -14,7 +14,7 @@
 namespace kelvra {
 namespace {
 
-[[maybe_unused]] auto* const kBackend = ::testing::AddGlobalTestEnvironment(new testing::DevBackendEnvironment);
+[[maybe_unused]] auto* const kPollApiServiceNetBackend = testing::programDevBackend();
 
 class PollAPIServiceNetTest : public ::testing::Test {
 protected:

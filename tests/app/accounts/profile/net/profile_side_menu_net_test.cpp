@@ -39,8 +39,7 @@ namespace {
 
 using Json = nlohmann::json;
 
-[[maybe_unused]] auto* const backendEnvironment =
-    ::testing::AddGlobalTestEnvironment(new testing::DevBackendEnvironment);
+[[maybe_unused]] auto* const kProfileSideMenuNetBackend = testing::programDevBackend();
 
 std::vector<Json> paramsOf(const std::string& method) {
     return testing::DevBackendEnvironment::backend().receivedParams(method);

@@ -20,7 +20,7 @@
 namespace kelvra::testing {
 namespace {
 
-[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new DevBackendEnvironment);
+[[maybe_unused]] auto* const kSportStepNetBackend = programDevBackend();
 
 TEST(SportStepNet, AFirstRunsSaveSyncsTheUserAndAsksForTheProfilesOfNoSports) {
     TempDir dir{"kelvra-tutorial-sports-net"};

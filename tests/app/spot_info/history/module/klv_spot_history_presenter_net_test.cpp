@@ -25,7 +25,7 @@
 namespace kelvra {
 namespace {
 
-[[maybe_unused]] auto* const kHistoryBackend = ::testing::AddGlobalTestEnvironment(new testing::DevBackendEnvironment);
+[[maybe_unused]] auto* const kKlvSpotHistoryPresenterNetBackend = testing::programDevBackend();
 
 // The screen as the presenter sees it: what it was handed, and an action bus to tap rows through.
 class FakeHistoryView : public KLVSpotHistoryViewInput {

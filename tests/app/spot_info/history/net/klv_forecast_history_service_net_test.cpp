@@ -17,7 +17,7 @@
 namespace kelvra {
 namespace {
 
-[[maybe_unused]] auto* const kBackend = ::testing::AddGlobalTestEnvironment(new testing::DevBackendEnvironment);
+[[maybe_unused]] auto* const kKlvForecastHistoryServiceNetBackend = testing::programDevBackend();
 
 class KLVForecastHistoryServiceNetTest : public ::testing::Test {
 protected:
