@@ -128,7 +128,8 @@ function(kelvra_test)
   # for debugging, which takes about 40 % less time than -O2 for what is most of a cold build.
   # In these configurations a test program carries no debug information either: its own unit is
   # compiled without it and the libraries' is left out when linking, which makes the link five
-  # times faster and the program a third of the size. The debug, asan and tsan presets keep it.
+  # times faster and the program a third of the size (mold drops the symbol table with it, so a
+  # debugger shows no names there). The debug, asan and tsan presets keep everything.
   target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-Og -g0>)
   target_link_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:LINKER:--strip-debug>)
   # CTest lists the program's suites when it starts (cmake/KelvraTestSuites.cmake) and runs each
