@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/data/klv_api_features.h"
 #include "app/data/klv_realm_manager.h"
 #include "app/data/klv_spot.h"
@@ -119,7 +121,12 @@ TEST_F(KLVAPIFeaturesNetTest, FormBodiesAndParametersAsTheBackendReadsThem) {
     ASSERT_TRUE(values.waitForCount(2));
     const auto upload = sentRequest("uploadImage");
     EXPECT_FALSE(upload["params"].contains("type"));
-    EXPECT_EQ(values.values()[1]["size"], 9);
+    // The event's reply and the upload's travel side by side and may arrive in either order.
+    const auto replies = values.values();
+    const auto uploaded = std::find_if(replies.begin(), replies.end(),
+                                       [](const nlohmann::json& reply) { return reply.contains("size"); });
+    ASSERT_NE(uploaded, replies.end());
+    EXPECT_EQ((*uploaded)["size"], 9);
 
     EXPECT_FALSE(features.uploadImageData(std::nullopt, {}, onValue, onError));
     ASSERT_TRUE(errors.waitForCount(1));
