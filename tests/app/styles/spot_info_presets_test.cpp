@@ -14,7 +14,7 @@ namespace {
 using testing::kPhone320x480;
 using testing::kPhone375x812;
 using testing::startOnScreen;
-using Style = KLVDetailedLabelCellStyle;
+using LabelStyle = KLVDetailedLabelCellStyle;
 
 class SpotInfoPresets : public testing::StyleTest {};
 
@@ -32,11 +32,11 @@ TEST_F(SpotInfoPresets, InsetsFollowTheScreenPadding) {
         startOnScreen(screen);
         const double p = KLVAppTheme::defaultTheme()->screenLeftPadding();
         const double q = KLVAppTheme::defaultTheme()->screenRightPadding();
-        EXPECT_EQ(Style::spopInfoTitleStyle()->contentInsets, (EdgeInsets{2 * p, 2 * p, 0, 2 * p}));
-        const auto map = Style::spotInfoMapButtonStyle();
+        EXPECT_EQ(LabelStyle::spopInfoTitleStyle()->contentInsets, (EdgeInsets{2 * p, 2 * p, 0, 2 * p}));
+        const auto map = LabelStyle::spotInfoMapButtonStyle();
         EXPECT_EQ(map->bgContentInsets, (EdgeInsets{2 * p, p, 2 * p, p}));
         EXPECT_EQ(map->contentInsets, (EdgeInsets{3 * p, 2 * p, 3 * p, 2 * p}));
-        EXPECT_EQ(Style::noInfoStyle()->contentInsets, (EdgeInsets{25, 3 * p, 20, 3 * q}));
+        EXPECT_EQ(LabelStyle::noInfoStyle()->contentInsets, (EdgeInsets{25, 3 * p, 20, 3 * q}));
         EXPECT_EQ(KLVImagesCellStyle::noInfoStyle()->contentInsets, (EdgeInsets{3 * p + 50, 0, 20, 0}));
     }
 }
@@ -49,12 +49,12 @@ TEST_F(SpotInfoPresets, TextsAndCardsComeFromTheCurrentTheme) {
         const auto theme = KLVAppTheme::colorTheme();
         const Color tint = *theme->mainTintColor;
 
-        const auto title = Style::spopInfoTitleStyle();
+        const auto title = LabelStyle::spopInfoTitleStyle();
         EXPECT_EQ(infoFontSize(title->titleAttributes), 22);
         EXPECT_EQ(colorOf(title->detailsAttributes), tint.withAlpha(0.7));
         EXPECT_EQ(*title->backgroundColor, Color::clearColor());
 
-        const auto map = Style::spotInfoMapButtonStyle();
+        const auto map = LabelStyle::spotInfoMapButtonStyle();
         EXPECT_EQ(map->bgContentColor, theme->substrateColor);
         EXPECT_EQ(map->dropBgShadow, theme->dropSubstrateShadow);
         EXPECT_EQ(map->bgContentCorner, KLVAppTheme::defaultTheme()->contentCornerRadius());
@@ -62,7 +62,7 @@ TEST_F(SpotInfoPresets, TextsAndCardsComeFromTheCurrentTheme) {
         EXPECT_EQ(map->fixedArrowImageWidth, 20);
         EXPECT_EQ(map->alignment, KLVDetailedLabelAlignment::Vertical);
 
-        const auto empty = Style::noInfoStyle();
+        const auto empty = LabelStyle::noInfoStyle();
         ASSERT_TRUE(empty->titleAttributes && empty->titleAttributes->paragraphStyle);
         EXPECT_EQ(empty->titleAttributes->paragraphStyle->alignment, TextAlignment::Center);
         EXPECT_EQ(empty->titleAttributes->paragraphStyle->lineSpacing, 3);
