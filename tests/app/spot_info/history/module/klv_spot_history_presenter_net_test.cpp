@@ -144,8 +144,10 @@ protected:
     }
     // Requests of a method since the test began.
     std::size_t sentNow(const std::string& method) { return sent(method) - countsBefore[method]; }
+    // Null when no such request arrived (the check that counts them has failed already).
     nlohmann::json lastParams(const std::string& method) const {
-        return testing::DevBackendEnvironment::backend().receivedParams(method).back();
+        const auto sent = testing::DevBackendEnvironment::backend().receivedParams(method);
+        return sent.empty() ? nlohmann::json() : sent.back();
     }
     void waitFor(const std::function<bool()>& condition) { ASSERT_TRUE(RunLoop::runUntil(condition, 10)); }
     // Opens for a free coordinate and waits for the statistics.
