@@ -82,15 +82,18 @@ protected:
     void SetUp() override {
         // The count and the log are the process's: tests run before in this process may have left
         // map screens alive, and lines logged without a sink wait for the next one.
-        while (KLVMapViewControllerCounter::count() > 0) KLVMapViewControllerCounter::decreaseMapViewControllerCounter();
+        forgetLiveMapScreens();
         setDiagnosticLogSink([](DiagnosticLevel, const std::string&) {});
         CrashReporter::install(nullptr);
         setDiagnosticLogSink([this](DiagnosticLevel, const std::string& line) { lines.push_back(line); });
     }
     void TearDown() override {
-        while (KLVMapViewControllerCounter::count() > 0) KLVMapViewControllerCounter::decreaseMapViewControllerCounter();
+        forgetLiveMapScreens();
         setDiagnosticLogSink(nullptr);
         CrashReporter::install(nullptr);
+    }
+    static void forgetLiveMapScreens() {
+        while (KLVMapViewControllerCounter::count() > 0) KLVMapViewControllerCounter::decreaseMapViewControllerCounter();
     }
     static std::size_t reports() {
         auto recorder = std::dynamic_pointer_cast<RecordingCrashReporter>(CrashReporter::shared());
