@@ -27,8 +27,7 @@
 namespace kelvra {
 namespace {
 
-[[maybe_unused]] auto* const backendEnvironment =
-    ::testing::AddGlobalTestEnvironment(new testing::DevBackendEnvironment);
+[[maybe_unused]] auto* const backendEnvironment = testing::programDevBackend();
 
 constexpr std::int32_t kKiteTag = 8;
 

@@ -105,7 +105,7 @@ private:
     QWidget* canvas_ = nullptr;
     static inline std::shared_ptr<NativeViewHost> host_;
 };
-[[maybe_unused]] auto* const backendEnvironment = ::testing::AddGlobalTestEnvironment(new testing::DevBackendEnvironment);
+[[maybe_unused]] auto* const backendEnvironment = testing::programDevBackend();
 [[maybe_unused]] auto* const xvfbEnvironment = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
 
 // Keeps the URLs handed to the application.
