@@ -15,10 +15,7 @@ namespace kelvra {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr double kHalfLeaf = 22.5;
-
-double radians(double degrees) { return degrees / 180 * kPi; }
 
 }  // namespace
 
@@ -82,13 +79,14 @@ void TouchableWindRoseView::drawRect(const Rect&) {
     for (const auto& d : sectors_) {
         context->setStrokeColor(selectedAngles_.count(d.name) ? selectedLeafColor_ : leafColor_);
         Path arc;
-        arc.addArc(c, radius(), radians(d.angle - kHalfLeaf - 90), radians(d.angle + kHalfLeaf - 90), true);
+        arc.addArc(c, radius(), radiansFromDegrees(d.angle - kHalfLeaf - 90),
+                   radiansFromDegrees(d.angle + kHalfLeaf - 90), true);
         context->strokePath(arc);
     }
     context->setLineWidth(8 * resizeCoefficient());
     context->setStrokeColor(Color::whiteColor());
     for (const auto& d : sectors_) {
-        context->strokeLine(c, pixelPointWithAngle(radians(d.angle - kHalfLeaf), 1, c));
+        context->strokeLine(c, pixelPointWithAngle(radiansFromDegrees(d.angle - kHalfLeaf), 1, c));
     }
     context->restore();
 }
@@ -104,7 +102,7 @@ void TouchableWindRoseView::addSectorViews(const Direction& direction, bool sele
     const double k = resizeCoefficient();
     const Point c = circleCenter();
     const Color color = selected ? Color::whiteColor() : Color::lightGrayColor();
-    const double middle = radians(direction.angle);
+    const double middle = radiansFromDegrees(direction.angle);
     auto at = [&](double distance) {
         return Point(c.x + std::sin(middle) * distance, c.y - std::cos(middle) * distance);
     };
@@ -117,7 +115,7 @@ void TouchableWindRoseView::addSectorViews(const Direction& direction, bool sele
     label->setBackgroundColor(std::nullopt);
     label->sizeToFit();
     label->setCenter(at(radius() - 15 * k));
-    label->setTransform(AffineTransform::rotation(radians(direction.textAngle)));
+    label->setTransform(AffineTransform::rotation(radiansFromDegrees(direction.textAngle)));
     addSubview(label);
 
     auto arrow = View::create<ImageView>();
@@ -125,7 +123,7 @@ void TouchableWindRoseView::addSectorViews(const Direction& direction, bool sele
     arrow->setContentMode(ContentMode::ScaleAspectFit);
     arrow->setBounds(Rect(0, 0, 20 * k, 20 * k));
     arrow->setCenter(at(radius() - 40 * k));
-    arrow->setTransform(AffineTransform::rotation(radians(direction.angle + 180)));
+    arrow->setTransform(AffineTransform::rotation(radiansFromDegrees(direction.angle + 180)));
     addSubview(arrow);
 }
 
@@ -134,7 +132,7 @@ std::string TouchableWindRoseView::directionAtPoint(Point point) const {
     const double dx = s.width / 2 - point.x, dy = s.height / 2 - point.y;
     const double d = std::hypot(dx, dy);
     if (!(s.width > 0) || d / s.width < 0.1) return {};
-    double bearing = std::atan2(-dx / d, dy / d) * 180 / kPi;
+    double bearing = std::atan2(-dx / d, dy / d) * 180 / std::numbers::pi;
     while (bearing < 0) bearing += 360;
     // A boundary belongs to the next leaf clockwise, also when the bearing computed from the
     // point falls a rounding error short of it.

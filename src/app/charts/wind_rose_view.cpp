@@ -14,9 +14,6 @@ namespace kelvra {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-
-double radians(double degrees) { return degrees / 180 * kPi; }
 
 // The eased progress of the sectors' growth.
 double easedProgress(double t) { return cubicBezierValue(0, 1, 0.5, 1, std::clamp(t, 0.0, 1.0)); }
@@ -176,7 +173,7 @@ void YQWindRoseView::layoutSubviews() {
         if (std::fabs(diff) <= 40) {
             // The arrows would lie on each other: move them apart across their direction.
             const double k = b.size.width / 230 * 15;
-            const double theta = radians(*waveAngle_ + 90);
+            const double theta = radiansFromDegrees(*waveAngle_ + 90);
             const double s = (diff > 0 || diff == -180) ? -1 : 1;
             const Point shift(k * s * std::sin(theta), -k * s * std::cos(theta));
             waveAnchor = Point(waveAnchor.x + shift.x, waveAnchor.y + shift.y);
@@ -207,8 +204,8 @@ void YQWindRoseView::placeArrow(YQWindRoseArrow& arrow, Point anchor, const std:
         arrow.setHidden(true);
         return;
     }
-    double r = radians(*angle + turn);
-    if (r > kPi) r -= 2 * kPi;
+    double r = radiansFromDegrees(*angle + turn);
+    if (r > std::numbers::pi) r -= 2 * std::numbers::pi;
     arrow.setHidden(false);
     if (animated) {
         arrow.setTransform(arrow.rotationAboutPivot(*previousRotation));
@@ -243,8 +240,8 @@ void YQWindRoseView::drawCompass(GraphicsContext& context) {
     context.setLineWidth(1);
     context.setStrokeColor(dark.withAlpha(0.1));
     for (double bearing : {0.0, 90.0, 180.0, 270.0}) {
-        context.strokeLine(pixelPointNotFromCenterWithAngle(radians(bearing), -0.1, c),
-                           pixelPointNotFromCenterWithAngle(radians(bearing), 1, c));
+        context.strokeLine(pixelPointNotFromCenterWithAngle(radiansFromDegrees(bearing), -0.1, c),
+                           pixelPointNotFromCenterWithAngle(radiansFromDegrees(bearing), 1, c));
     }
 
     const char* letters[] = {"N", "E", "S", "W"};
@@ -255,13 +252,13 @@ void YQWindRoseView::drawCompass(GraphicsContext& context) {
         attributes.shadow = Shadow{Size(0, 0), 0, Color::whiteColor()};
         const AttributedString letter(letters[i], attributes);
         const Size size = measureText(letter, Size(kUnlimitedTextExtent, kUnlimitedTextExtent)).size;
-        const Point at = pixelPointWithAngle(radians(90.0 * i), 0.85, c);
+        const Point at = pixelPointWithAngle(radiansFromDegrees(90.0 * i), 0.85, c);
         context.drawText(letter, Rect(at.x - size.width / 2, at.y - size.height / 2, size.width, size.height));
     }
 
     const double dot = std::min(bounds().size.width, bounds().size.height) / 300 * 4;
     for (double bearing : {45.0, 135.0, 225.0, 315.0}) {
-        const Point at = pixelPointWithAngle(radians(bearing), 0.85, c);
+        const Point at = pixelPointWithAngle(radiansFromDegrees(bearing), 0.85, c);
         const Path circle = Path::oval(Rect(at.x - dot, at.y - dot, 2 * dot, 2 * dot));
         context.setStrokeColor(dark.withAlpha(0.3));
         context.strokePath(circle);
@@ -299,9 +296,10 @@ void YQWindRoseView::drawSubSector(GraphicsContext& context, double fromPower, d
     const double r1 = 0.25 + 0.75 * fromPower;
     const double r2 = 0.25 + 0.75 * toPower - 0.005;
     // Compass bearings to the path's angles (from the x axis, clockwise on screen).
-    auto pathAngle = [](double bearing) { return radians(bearing - 90); };
+    auto pathAngle = [](double bearing) { return radiansFromDegrees(bearing - 90); };
     auto at = [&](double bearing, double r) {
-        return Point(c.x + std::sin(radians(bearing)) * R * r, c.y - std::cos(radians(bearing)) * R * r);
+        const double angle = radiansFromDegrees(bearing);
+        return Point(c.x + std::sin(angle) * R * r, c.y - std::cos(angle) * R * r);
     };
     Path path;
     path.moveTo(at(fromAngle, r1));

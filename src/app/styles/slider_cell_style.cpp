@@ -11,7 +11,7 @@ namespace {
 
 using SliderRef = KLVSliderCellStyle::Ref;
 
-KLVColorFunctor solid(const Color& color) { return KLVWindTableRowColorUtil::solidColorFunctorForColor(color); }
+KLVColorFunctor solidFunctor(const Color& color) { return KLVWindTableRowColorUtil::solidColorFunctorForColor(color); }
 
 using namespace preset_colors;
 
@@ -25,7 +25,7 @@ SliderRef reportsBase() {
     s->imageToTitleGap = 0;
     s->titleToSliderGap = g;
     s->thumbImage = imageNamed("reports_slider_thumb");
-    s->trackMaxColorFunctor = solid(Color::withWhite(1, 0.1));
+    s->trackMaxColorFunctor = solidFunctor(Color::withWhite(1, 0.1));
     return s;
 }
 
@@ -51,7 +51,7 @@ SliderRef KLVSliderCellStyle::reportsKiteSizeSliderSize() {
     auto s = reportsBase();
     s->valueAttributes = textAttributes(ztmSemiboldFontOfSize(17), white());
     s->unitAttributes = textAttributes(ztmMediumFontOfSize(12), white());
-    s->trackMinColorFunctor = solid(Color::withWhite(1, 0.45));
+    s->trackMinColorFunctor = solidFunctor(Color::withWhite(1, 0.45));
     return s;
 }
 
@@ -65,8 +65,8 @@ SliderRef KLVSliderCellStyle::mapSettingsStyle() {
     s->titleToSliderGap = 12;
     s->unitAttributes = textAttributes(ztmFontOfSize(15), colors->mainTintColor);
     const Color track = colors->mainTintColor ? colors->mainTintColor->withAlpha(0.25) : Color::clearColor();
-    s->trackMinColorFunctor = solid(track);
-    s->trackMaxColorFunctor = solid(track);
+    s->trackMinColorFunctor = solidFunctor(track);
+    s->trackMaxColorFunctor = solidFunctor(track);
     Image thumb = imageNamed("map_settings_slider_thumb");
     if (colors->mainAccentColor) thumb = imageWithColor(thumb, *colors->mainAccentColor);
     s->thumbImage = thumb;

@@ -50,7 +50,7 @@ KLVSpotViewModel station(const std::string& id, double lat, double lon) {
     return s;
 }
 
-void place(View& page, const std::shared_ptr<View>& row, double& y, double height) {
+void stackRow(View& page, const std::shared_ptr<View>& row, double& y, double height) {
     row->setFrame(Rect(0, y, page.bounds().size.width, height));
     page.addSubview(row);
     y += height;
@@ -119,12 +119,12 @@ std::shared_ptr<View> spotCellsCataloguePage(Size size) {
     const double optionsHeight = options->sizeThatFits(Size(size.width, 1e9)).height;
 
     double y = 44;
-    place(*page, roseRow(std::nullopt), y, KLVMapRoseCell::kHeight);
-    place(*page, windBar(1, {0.1, 0.42}, KLVWindBarCellStyle::forecastStyle()), y, KLVWindBarCell::kHeight);
-    place(*page, options, y, optionsHeight);
+    stackRow(*page, roseRow(std::nullopt), y, KLVMapRoseCell::kHeight);
+    stackRow(*page, windBar(1, {0.1, 0.42}, KLVWindBarCellStyle::forecastStyle()), y, KLVWindBarCell::kHeight);
+    stackRow(*page, options, y, optionsHeight);
     y += 12;
-    place(*page, windBar(0, {0.55, 0.8}, KLVWindBarCellStyle::historyStyle()), y, KLVWindBarCell::kHeight);
-    place(*page, roseRow(std::int64_t{15}), y, KLVMapRoseCell::kHeight);
+    stackRow(*page, windBar(0, {0.55, 0.8}, KLVWindBarCellStyle::historyStyle()), y, KLVWindBarCell::kHeight);
+    stackRow(*page, roseRow(std::int64_t{15}), y, KLVMapRoseCell::kHeight);
     return page;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/foundation/sun_calculator.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -15,16 +16,6 @@ constexpr double kDeg = std::numbers::pi / 180;
 
 double toRadians(double degrees) { return degrees * kDeg; }
 double toDegrees(double radians) { return radians / kDeg; }
-
-// Days from 1970-01-01 to year-month-day in the proleptic Gregorian calendar.
-long daysFromCivil(long y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const long era = (y >= 0 ? y : y - 399) / 400;
-    const auto yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<long>(doe) - 719468;
-}
 
 struct SolarPosition {
     double declination;     // radians
@@ -139,9 +130,9 @@ SunTimes SunCalculator::sunTimesBetween(Date from, Date to) const {
 }
 
 SunTimes SunCalculator::sunTimesForDay(int year, int month, int day, double utcOffsetSeconds) const {
+    const std::chrono::sys_days date{std::chrono::year{year} / month / day};
     const double midnight =
-        static_cast<double>(daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day))) *
-            kSecondsPerDay - utcOffsetSeconds;
+        static_cast<double>(date.time_since_epoch().count()) * kSecondsPerDay - utcOffsetSeconds;
     return sunTimesBetween(Date(midnight), Date(midnight + kSecondsPerDay));
 }
 

@@ -4,6 +4,7 @@
 
 #include <iosfwd>
 #include <limits>
+#include <numbers>
 
 namespace kelvra {
 
@@ -110,6 +111,9 @@ struct Rect {
 constexpr Rect rectCenteredInRect(const Rect& r, Size s) {
     return {r.origin.x + (r.size.width - s.width) / 2, r.origin.y + (r.size.height - s.height) / 2, s.width, s.height};
 }
+
+// An angle in degrees (compass bearings, rotations) in radians.
+constexpr double radiansFromDegrees(double degrees) { return degrees / 180 * std::numbers::pi; }
 
 // x' = a x + c y + tx, y' = b x + d y + ty.
 struct AffineTransform {
