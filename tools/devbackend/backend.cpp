@@ -1,11 +1,18 @@
 #include "devbackend/backend.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <string>
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include "devbackend/faults.h"
 
@@ -135,8 +142,11 @@ Backend::Backend(Options options)
 Backend::~Backend() { stop(); }
 
 int Backend::bind() {
-    if (options_.port == 0) return server_.bind_to_any_port("127.0.0.1");
-    return server_.bind_to_port("127.0.0.1", options_.port) ? options_.port : -1;
+    if (options_.port == 0)
+        port_ = server_.bind_to_any_port("127.0.0.1");
+    else
+        port_ = server_.bind_to_port("127.0.0.1", options_.port) ? options_.port : -1;
+    return port_;
 }
 
 bool Backend::run() { return server_.listen_after_bind(); }
@@ -148,6 +158,31 @@ void Backend::stop() {
     }
     stopped_.notify_all();
     server_.stop();
+    endClientConnections();
+}
+
+// Clients keep idle connections open to use them again, and a worker waits on each until the
+// keep-alive timeout; stopping ends them at once instead. These are the process's connected
+// sockets whose own end is the server's port (the listening socket has no peer).
+void Backend::endClientConnections() const {
+    if (port_ <= 0) return;
+    DIR* fds = opendir("/proc/self/fd");
+    if (!fds) return;
+    while (const dirent* entry = readdir(fds)) {
+        const std::string name = entry->d_name;
+        int fd = -1;
+        const auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), fd);
+        if (ec != std::errc() || end != name.data() + name.size() || fd == dirfd(fds)) continue;
+        sockaddr_in local{};
+        socklen_t length = sizeof local;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0 || local.sin_family != AF_INET ||
+            ntohs(local.sin_port) != port_)
+            continue;
+        sockaddr_in peer{};
+        length = sizeof peer;
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0) ::shutdown(fd, SHUT_RDWR);
+    }
+    closedir(fds);
 }
 
 bool Backend::stopping() const {

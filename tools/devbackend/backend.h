@@ -80,12 +80,14 @@ private:
     void serve(const RouteHandler& handler, const httplib::Request& req, httplib::Response& res);
     void answerRpc(const httplib::Request& req, httplib::Response& res);
     void record(const httplib::Request& req);
+    void endClientConnections() const;
 
     Options options_;
     Fixtures fixtures_;
     WeatherModel weather_;
     Registry registry_;
     httplib::Server server_;
+    int port_ = -1;
 
     mutable std::mutex stopMutex_;
     std::condition_variable stopped_;
