@@ -26,7 +26,7 @@ std::vector<Json> requestsOf(const std::string& method) {
 class FailingUploader final : public KLVWeatherReportAPIServiceInterface {
 public:
     void uploadImage(const Image&, ImageBlock, ErrorBlock failure) override {
-        globalQueue(QualityOfService::Background).async([failure] { failure(Error("test.upload", 7, "no upload")); });
+        globalQueue(QualityOfService::Background).async([failure] { failure(Error::make("test.upload", 7, "no upload")); });
     }
     void uploadReport(const KLVWeatherReportPtr&, ReportBlock, ErrorBlock) override {}
     void loadReportsForSpotID(const std::string&, const KLVPagination&, ReportsBlock, ErrorBlock) override {}
