@@ -14,7 +14,6 @@ namespace kelvra {
 
 namespace {
 
-
 // The eased progress of the sectors' growth.
 double easedProgress(double t) { return cubicBezierValue(0, 1, 0.5, 1, std::clamp(t, 0.0, 1.0)); }
 
