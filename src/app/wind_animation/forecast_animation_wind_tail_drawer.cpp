@@ -87,7 +87,7 @@ void ForecastAnimationWindTailDrawer::createFlightObjectsIfNeeded() {
     dirtySlots_.assign(slots, true);
 
     ribbon_.assign(slots * count * 4, VertexData{});
-    indices_.resize(slots * count * 6);
+    indices_.reserve(slots * count * 6);
     for (std::size_t slot = 0; slot < slots; ++slot) {
         for (std::size_t i = 0; i < count; ++i) {
             const std::size_t quad = slot * count + i;
@@ -97,14 +97,6 @@ void ForecastAnimationWindTailDrawer::createFlightObjectsIfNeeded() {
                 vertex.g = static_cast<float>(corner % 2);
                 vertex.b = static_cast<float>(corner / 2);
             }
-            const auto c = static_cast<std::uint32_t>(quad * 4);
-            std::uint32_t* index = &indices_[quad * 6];
-            index[0] = c;
-            index[1] = c + 1;
-            index[2] = c + 2;
-            index[3] = c + 1;
-            index[4] = c + 2;
-            index[5] = c + 3;
         }
     }
 
@@ -189,8 +181,7 @@ void ForecastAnimationWindTailDrawer::writeNewestSegment(int i) {
 void ForecastAnimationWindTailDrawer::writeState(int i) {
     const VertexData& head = heads_[static_cast<std::size_t>(i)];
     const float opacity = std::clamp(head.a, 0.0f, 1.0f);
-    const std::uint8_t state[4] = {static_cast<std::uint8_t>(std::lround(opacity * 255)),
-                                   grown_[static_cast<std::size_t>(i)], 0, 0};
+    const std::uint8_t state[4] = {static_cast<std::uint8_t>(std::lround(opacity * 255)), 0, 0, 0};
     std::uint8_t* vertices = &states_[static_cast<std::size_t>(i) * 16];
     for (int corner = 0; corner < 4; ++corner) std::copy(state, state + 4, vertices + corner * 4);
 }
@@ -206,6 +197,31 @@ void ForecastAnimationWindTailDrawer::createFrameBufferAndTextureIfNeeded() {
     glGenBuffers(1, &indexBuffer_);
     glGenBuffers(1, &stateBuffer_);
     ribbonUploaded_ = false;
+}
+
+void ForecastAnimationWindTailDrawer::indexGrownSegments() {
+    const auto count = static_cast<std::uint32_t>(flightObjectsCount_);
+    // Particles live in an area a tenth wider than the view on each side: segments wholly outside
+    // the view (ribbon width included) are left out rather than clipped.
+    const float minX = static_cast<float>(std::min(mapViewport_.left, mapViewport_.right)) - foSize_;
+    const float maxX = static_cast<float>(std::max(mapViewport_.left, mapViewport_.right)) + foSize_;
+    const float minY = static_cast<float>(std::min(mapViewport_.top, mapViewport_.bottom)) - foSize_;
+    const float maxY = static_cast<float>(std::max(mapViewport_.top, mapViewport_.bottom)) + foSize_;
+    indices_.clear();
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const int grown = grown_[i];
+        for (int behind = 0; behind < grown; ++behind) {
+            const auto slot = static_cast<std::uint32_t>((headSlot_ + behind) % kTailLength);
+            const std::size_t a = (slot * count + i) * 2;
+            const std::size_t b = (((slot + 1) % kTailLength) * count + i) * 2;
+            const float ax = ring_[a], ay = ring_[a + 1], bx = ring_[b], by = ring_[b + 1];
+            if (std::max(ax, bx) < minX || std::min(ax, bx) > maxX || std::max(ay, by) < minY ||
+                std::min(ay, by) > maxY)
+                continue;
+            const std::uint32_t c = (slot * count + i) * 4;
+            indices_.insert(indices_.end(), {c, c + 1, c + 2, c + 1, c + 2, c + 3});
+        }
+    }
 }
 
 void ForecastAnimationWindTailDrawer::renderFOPoints() {
@@ -228,11 +244,12 @@ void ForecastAnimationWindTailDrawer::renderFOPoints() {
     if (!ribbonUploaded_) {
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(ribbon_.size() * sizeof(VertexData)), ribbon_.data(),
                      GL_DYNAMIC_DRAW);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices_.size() * sizeof(std::uint32_t)),
-                     indices_.data(), GL_STATIC_DRAW);
         std::fill(dirtySlots_.begin(), dirtySlots_.end(), false);
         ribbonUploaded_ = true;
     }
+    indexGrownSegments();
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices_.size() * sizeof(std::uint32_t)),
+                 indices_.data(), GL_STREAM_DRAW);
     for (std::size_t slot = 0; slot < dirtySlots_.size(); ++slot) {
         if (!dirtySlots_[slot]) continue;
         glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(slot * slotBytes), static_cast<GLsizeiptr>(slotBytes),

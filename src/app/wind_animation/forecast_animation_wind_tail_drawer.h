@@ -7,8 +7,10 @@
 // layers (the newest layer takes the oldest one's slot), only the heads move and age, and only
 // each tail's newest segment is built. The ribbon's quads stay where they were written; the program
 // works out each quad's place along its tail from its ring slot and the slot of the heads, and
-// takes each particle's opacity and grown length from a vertex stream of four bytes a vertex: one
-// ring slot's worth is written per frame and uploaded into every slot (no texture read per vertex).
+// takes each particle's opacity from a vertex stream of four bytes a vertex: one ring slot's worth
+// is written per frame and uploaded into every slot (no texture read per vertex). Each frame indexes
+// only the grown segments that reach into the view, particle after particle and each tail from its
+// head back, so that a tail's triangles lie together in the rasteriser's memory as on the screen.
 // Main thread, inside the view's frame; or in two halves, the step on the main thread and the
 // drawing wherever the view's context is current (see stepForNextFrame).
 
@@ -73,8 +75,8 @@ public:
     Point tailPoint(int i, int layer) const;
     // How many of particle i's segments are drawn (0 … tailLength − 1).
     int segmentCount(int i) const { return grown_[static_cast<std::size_t>(i)]; }
-    // Quads in the draw call: one per ring slot and particle.
-    int drawnQuadCount() const { return flightObjectsCount_ * kTailLength; }
+    // Quads in the last draw call: one per grown segment that reaches into the view.
+    int drawnQuadCount() const { return static_cast<int>(indices_.size() / 6); }
 
     // The opacity of a point of age `step` (steps of 160).
     static float opacityForStep(float step);
@@ -83,6 +85,7 @@ private:
     void setRandomVertexForIndex(int i);
     void writeNewestSegment(int i);
     void writeState(int i);
+    void indexGrownSegments();
     void createFrameBufferAndTextureIfNeeded();
     void renderFOPoints();
 
@@ -97,9 +100,10 @@ private:
     // Four vertices per quad, quad (s, i) at s × count + i: x, y; r the ring slot, g across the
     // ribbon (0 or 1), b the end (0 the newer point, 1 the older).
     std::vector<VertexData> ribbon_;
+    // The last draw's quads, six indices each.
     std::vector<std::uint32_t> indices_;
-    // One ring slot's vertex states: particle i's opacity and grown segments (RGBA bytes) at its
-    // four vertices 4i … 4i + 3; every slot draws with the same.
+    // One ring slot's vertex states: particle i's opacity (the first of four bytes) at its four
+    // vertices 4i … 4i + 3; every slot draws with the same.
     std::vector<std::uint8_t> states_;
     std::vector<bool> dirtySlots_;
     bool ribbonUploaded_ = false;

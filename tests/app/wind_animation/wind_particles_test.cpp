@@ -323,9 +323,15 @@ TEST_F(WindDrawersOnGL, TailTextureMatchesTheReferenceWhereTailsDoNotCross) {
 TEST_F(WindDrawersOnGL, EveryOneOfThe800TailsIsDrawn) {
     delegate.field = uniformWind;
     ForecastAnimationWindTailDrawer drawer(view);
-    const auto texture = drawTails(drawer, 20);
+    drawTails(drawer, 19);
+    int grownSegments = 0;
+    for (int i = 0; i < 800; ++i) grownSegments += drawer.segmentCount(i);
+    const auto texture = drawTails(drawer, 1);
     ASSERT_TRUE(texture);
-    EXPECT_EQ(drawer.drawnQuadCount(), 800 * 35);
+    // Grown segments only, less those wholly outside the view.
+    EXPECT_LE(drawer.drawnQuadCount(), grownSegments);
+    EXPECT_GT(drawer.drawnQuadCount(), grownSegments / 2);
+    EXPECT_GT(grownSegments, 800 * 10);
     const auto pixels = readTexture(texture->texture, 320, 240);
     // Each tail of some length shows next to its head (the drawer has moved once since drawing).
     int checked = 0;
