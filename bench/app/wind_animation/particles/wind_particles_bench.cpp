@@ -7,7 +7,9 @@
 // - a whole overlay frame (step, drawing, composition, read-back): the trail drawer (target under
 //   16.7 ms at 800) and the tail drawer, whose frame llvmpipe's per-triangle cost bounds; it is set
 //   against a bare frame of the same overlay that draws the same triangles without the step
-//   (target: within 1.2×).
+//   (target: within 1.2×). The two kinds of frame take turns in one run, so that a change in the
+//   machine's speed falls on both: "frame_ms" and "bare_ms" their mean times, "ratio" the one to
+//   the other.
 // - a pan frame of the whole wind layer at zoom 3, 9 and 14 (the camera moves, the overlay follows
 //   with new colour-field geometry, draws the field and 800 particles, composes and reads back):
 //   target p95 under 16.7 ms on one core (goal 8); its p95 is the "p95_ms" counter.
@@ -119,8 +121,8 @@ void BM_TrailParticleStep(benchmark::State& state) {
 }
 BENCHMARK(BM_TrailParticleStep)->Arg(800)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// A whole overlay frame. `machine` picks the drawer ("iPad4,6": trail, else tail); `bare` keeps the
-// tails where they are, so that the frame only draws them.
+// A whole overlay frame. `machine` picks the drawer ("iPad4,6": trail, else tail); `bare`: every
+// iteration draws a frame that moves the particles on and then one that only draws the tails.
 void overlayFrames(benchmark::State& state, const char* machine, bool bare) {
     const std::shared_ptr<GLContext> context = GLContext::create();
     if (!context) {
@@ -134,19 +136,38 @@ void overlayFrames(benchmark::State& state, const char* machine, bool bare) {
     if (auto* trail = overlay->windDrawer()) trail->setFoCount(count);
     // Tails grown to their full length before timing.
     for (int i = 0; i < 40; ++i) overlay->drawView();
-    if (auto* tail = overlay->windWithTailDrawer()) tail->movesParticles = !bare;
-    for (auto _ : state) {
+    auto* tail = overlay->windWithTailDrawer();
+    if (!bare || tail == nullptr) {
+        for (auto _ : state) {
+            overlay->drawView();
+            benchmark::DoNotOptimize(overlay->presentedImage().data());
+        }
+        return;
+    }
+    const auto timed = [&](bool moves) {
+        tail->movesParticles = moves;
+        const auto start = std::chrono::steady_clock::now();
         overlay->drawView();
         benchmark::DoNotOptimize(overlay->presentedImage().data());
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    double frames = 0, bares = 0;
+    for (auto _ : state) {
+        frames += timed(true);
+        bares += timed(false);
     }
+    if (state.iterations() == 0 || bares <= 0) return;
+    state.counters["frame_ms"] = frames / static_cast<double>(state.iterations());
+    state.counters["bare_ms"] = bares / static_cast<double>(state.iterations());
+    state.counters["ratio"] = frames / bares;
 }
 
 void BM_OverlayFrameTrail(benchmark::State& state) { overlayFrames(state, "iPad4,6", false); }
 void BM_OverlayFrameTail(benchmark::State& state) { overlayFrames(state, "x86_64", false); }
-void BM_OverlayFrameTailBareDraw(benchmark::State& state) { overlayFrames(state, "x86_64", true); }
+void BM_OverlayFrameTailBesideBare(benchmark::State& state) { overlayFrames(state, "x86_64", true); }
 BENCHMARK(BM_OverlayFrameTrail)->Arg(800)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OverlayFrameTail)->Arg(800)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OverlayFrameTailBareDraw)->Arg(800)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverlayFrameTailBesideBare)->Arg(800)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kelvra
