@@ -5,6 +5,10 @@
 #include <cstring>
 #include <ostream>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kelvra {
 
 namespace {
@@ -33,33 +37,32 @@ std::uint32_t composePixel(const std::uint8_t* pixel, std::uint32_t f) {
 
 constexpr int kBlockPixels = 8;
 
-// GCC's vector shuffles; other compilers take the block a pixel at a time.
-#if defined(__GNUC__) && !defined(__clang__)
-// A block's channels as 16-bit lanes (pixel i's channel c at lane 4i + c) and as bytes.
-using BlockLanes = std::uint16_t __attribute__((vector_size(64)));
-using BlockBytes = std::uint8_t __attribute__((vector_size(32)));
+#if defined(__SSE2__)
+// composePixel for two pixels as 16-bit lanes (pixel i's channel c at lane 4i + c): the particles'
+// RGBA as the words' BGRA, P × P.a rounded as multiply() does, plus the field, colours clamped to
+// the clamped alpha. Every lane stays under 2^15, so the signed minimum serves.
+__m128i composeTwo(__m128i particles, __m128i field) {
+    constexpr int kBgra = _MM_SHUFFLE(3, 0, 1, 2);
+    constexpr int kAlpha = _MM_SHUFFLE(3, 3, 3, 3);
+    const __m128i alphas = _mm_shufflehi_epi16(_mm_shufflelo_epi16(particles, kAlpha), kAlpha);
+    const __m128i bgra = _mm_shufflehi_epi16(_mm_shufflelo_epi16(particles, kBgra), kBgra);
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(bgra, alphas), _mm_set1_epi16(128));
+    const __m128i sum = _mm_add_epi16(_mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8), field);
+    const __m128i alpha =
+        _mm_min_epi16(_mm_shufflehi_epi16(_mm_shufflelo_epi16(sum, kAlpha), kAlpha), _mm_set1_epi16(255));
+    return _mm_min_epi16(sum, alpha);
+}
 
-// composePixel for eight pixels at once, in lanes the compiler can run side by side (a pixel
-// without particle leaves its word as it is): the particles' RGBA as the words' BGRA,
-// P × P.a rounded as multiply() does, plus the field, colours clamped to the clamped alpha.
+// Eight pixels, four at a time (a pixel without particle leaves its word as it is).
 void composeBlock(const std::uint8_t* particles, std::uint32_t* words) {
-    BlockBytes pBytes;
-    BlockBytes fBytes;
-    std::memcpy(&pBytes, particles, sizeof pBytes);
-    std::memcpy(&fBytes, words, sizeof fBytes);
-    const BlockLanes p = __builtin_convertvector(pBytes, BlockLanes);
-    const BlockLanes f = __builtin_convertvector(fBytes, BlockLanes);
-    const BlockLanes bgra = {2,  1,  0,  3,  6,  5,  4,  7,  10, 9,  8,  11, 14, 13, 12, 15,
-                             18, 17, 16, 19, 22, 21, 20, 23, 26, 25, 24, 27, 30, 29, 28, 31};
-    const BlockLanes alphas = {3,  3,  3,  3,  7,  7,  7,  7,  11, 11, 11, 11, 15, 15, 15, 15,
-                               19, 19, 19, 19, 23, 23, 23, 23, 27, 27, 27, 27, 31, 31, 31, 31};
-    const BlockLanes t = __builtin_shuffle(p, bgra) * __builtin_shuffle(p, alphas) + 128;
-    const BlockLanes sum = ((t + (t >> 8)) >> 8) + f;
-    BlockLanes alpha = __builtin_shuffle(sum, alphas);
-    alpha = alpha < 255 ? alpha : 255;
-    const BlockLanes clamped = sum < alpha ? sum : alpha;
-    const BlockBytes out = __builtin_convertvector(clamped, BlockBytes);
-    std::memcpy(words, &out, sizeof out);
+    const __m128i zero = _mm_setzero_si128();
+    for (int half = 0; half < 2; ++half) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(particles + half * 16));
+        const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + half * 4));
+        const __m128i low = composeTwo(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(f, zero));
+        const __m128i high = composeTwo(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(f, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(words + half * 4), _mm_packus_epi16(low, high));
+    }
 }
 #else
 void composeBlock(const std::uint8_t* particles, std::uint32_t* words) {
