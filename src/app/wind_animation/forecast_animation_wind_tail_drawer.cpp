@@ -86,16 +86,17 @@ void ForecastAnimationWindTailDrawer::createFlightObjectsIfNeeded() {
     states_.assign(count * 4 * 4, 0);
     dirtySlots_.assign(slots, true);
 
-    ribbon_.assign(slots * count * 4, VertexData{});
+    ribbon_.assign(slots * count * 4, RibbonVertex{});
     indices_.reserve(slots * count * 6);
+    static_assert(kTailLength <= 256, "a ring slot fits in a byte");
     for (std::size_t slot = 0; slot < slots; ++slot) {
         for (std::size_t i = 0; i < count; ++i) {
             const std::size_t quad = slot * count + i;
             for (std::size_t corner = 0; corner < 4; ++corner) {
-                VertexData& vertex = ribbon_[quad * 4 + corner];
-                vertex.r = static_cast<float>(slot);
-                vertex.g = static_cast<float>(corner % 2);
-                vertex.b = static_cast<float>(corner / 2);
+                RibbonVertex& vertex = ribbon_[quad * 4 + corner];
+                vertex.slot = static_cast<std::uint8_t>(slot);
+                vertex.across = static_cast<std::uint8_t>(corner % 2);
+                vertex.end = static_cast<std::uint8_t>(corner / 2);
             }
         }
     }
@@ -167,7 +168,7 @@ void ForecastAnimationWindTailDrawer::writeNewestSegment(int i) {
     const float py = length > 0 ? ex / length * foSize_ : 0;
     const std::size_t quad = static_cast<std::size_t>(headSlot_) * static_cast<std::size_t>(flightObjectsCount_) +
                              static_cast<std::size_t>(i);
-    VertexData* vertex = &ribbon_[quad * 4];
+    RibbonVertex* vertex = &ribbon_[quad * 4];
     vertex[0].x = ax + px;
     vertex[0].y = ay - py;
     vertex[1].x = ax - px;
@@ -237,12 +238,12 @@ void ForecastAnimationWindTailDrawer::renderFOPoints() {
     glUseProgram(foShader_->program());
 
     const auto count = static_cast<std::size_t>(flightObjectsCount_);
-    const std::size_t slotBytes = count * 4 * sizeof(VertexData);
+    const std::size_t slotBytes = count * 4 * sizeof(RibbonVertex);
     glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
     const bool statesAllocated = ribbonUploaded_;
     if (!ribbonUploaded_) {
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(ribbon_.size() * sizeof(VertexData)), ribbon_.data(),
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(ribbon_.size() * sizeof(RibbonVertex)), ribbon_.data(),
                      GL_DYNAMIC_DRAW);
         std::fill(dirtySlots_.begin(), dirtySlots_.end(), false);
         ribbonUploaded_ = true;
@@ -279,10 +280,10 @@ void ForecastAnimationWindTailDrawer::renderFOPoints() {
 
     const auto position = static_cast<GLuint>(foShader_->position());
     glEnableVertexAttribArray(position);
-    glVertexAttribPointer(position, 2, GL_FLOAT, GL_FALSE, sizeof(VertexData), nullptr);
+    glVertexAttribPointer(position, 2, GL_FLOAT, GL_FALSE, sizeof(RibbonVertex), nullptr);
     glEnableVertexAttribArray(YQShader::kColorAttributeLocation);
-    glVertexAttribPointer(YQShader::kColorAttributeLocation, 4, GL_FLOAT, GL_FALSE, sizeof(VertexData),
-                          reinterpret_cast<const void*>(offsetof(VertexData, r)));
+    glVertexAttribPointer(YQShader::kColorAttributeLocation, 4, GL_UNSIGNED_BYTE, GL_FALSE, sizeof(RibbonVertex),
+                          reinterpret_cast<const void*>(offsetof(RibbonVertex, slot)));
     glUniformMatrix4fv(foShader_->projection(), 1, GL_FALSE, projection_.data());
     glUniform1f(foShader_->pointSize(), foSize_);
     glUniform1f(foShader_->headSlot(), static_cast<float>(headSlot_));

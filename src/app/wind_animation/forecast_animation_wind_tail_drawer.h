@@ -97,9 +97,18 @@ private:
     std::vector<float> ring_;
     int headSlot_ = 0;
     std::vector<std::uint8_t> grown_;
-    // Four vertices per quad, quad (s, i) at s × count + i: x, y; r the ring slot, g across the
-    // ribbon (0 or 1), b the end (0 the newer point, 1 the older).
-    std::vector<VertexData> ribbon_;
+    // A ribbon corner, twelve bytes: its place, then its ring slot, side across the ribbon (0 or 1)
+    // and end (0 the newer point, 1 the older), read as the program's RGBA.
+    struct RibbonVertex {
+        float x = 0;
+        float y = 0;
+        std::uint8_t slot = 0;
+        std::uint8_t across = 0;
+        std::uint8_t end = 0;
+        std::uint8_t unused = 0;
+    };
+    // Four vertices per quad, quad (s, i) at s × count + i.
+    std::vector<RibbonVertex> ribbon_;
     // The last draw's quads, six indices each.
     std::vector<std::uint32_t> indices_;
     // One ring slot's vertex states: particle i's opacity (the first of four bytes) at its four
