@@ -192,14 +192,10 @@ void ForecastAnimationView::drawFrame(FrameParticles particles) {
                                                      ? std::span<const std::uint32_t>(*shownField_)
                                                      : std::span<const std::uint32_t>();
     std::vector<std::uint32_t> frame = takeFrameBuffer();
-    if (texture && texture->texture != 0 && readParticles(texture->texture, particles_)) {
-        bindDrawable();
-        KLVComposeParticles(particles_, field, frame, width, height);
-    } else if (!field.empty()) {
-        std::copy(field.begin(), field.end(), frame.begin());
-    } else {
-        std::fill(frame.begin(), frame.end(), 0u);
-    }
+    const bool composed = texture && composeParticles(texture->texture, field, frame);
+    bindDrawable();
+    if (!composed && !field.empty()) std::copy(field.begin(), field.end(), frame.begin());
+    else if (!composed) std::fill(frame.begin(), frame.end(), 0u);
     frameImage_ = frameImage(std::move(frame));
 }
 
@@ -230,16 +226,29 @@ void ForecastAnimationView::updateShownField(bool hasField, bool underParticles)
         KLVShowField(backgroundDrawer_->fieldPixels(), shown, width, height, rect, underParticles);
 }
 
-bool ForecastAnimationView::readParticles(std::uint32_t texture, std::vector<std::uint8_t>& pixels) {
-    const std::size_t size = static_cast<std::size_t>(drawableWidth()) * static_cast<std::size_t>(drawableHeight()) * 4;
-    if (texture == 0 || size == 0) return false;
+bool ForecastAnimationView::composeParticles(std::uint32_t texture, std::span<const std::uint32_t> field,
+                                             std::span<std::uint32_t> frame) {
+    const int width = drawableWidth();
+    const int height = drawableHeight();
+    if (texture == 0 || width <= 0 || height <= 0) return false;
     if (readFramebuffer_ == 0) glGenFramebuffers(1, &readFramebuffer_);
     glBindFramebuffer(GL_FRAMEBUFFER, readFramebuffer_);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
-    pixels.resize(size);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, drawableWidth(), drawableHeight(), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    const std::size_t rowWords = static_cast<std::size_t>(width);
+    const int bandRows = std::clamp(static_cast<int>(kBandWords / rowWords), 1, height);
+    particles_.resize(rowWords * static_cast<std::size_t>(bandRows) * 4);
+    for (int glRow = 0; glRow < height; glRow += bandRows) {
+        const int rows = std::min(bandRows, height - glRow);
+        glReadPixels(0, glRow, width, rows, GL_RGBA, GL_UNSIGNED_BYTE, particles_.data());
+        // GL rows glRow … glRow + rows − 1 are the frame's rows from the bottom up.
+        const std::size_t first = static_cast<std::size_t>(height - glRow - rows) * rowWords;
+        const std::size_t words = static_cast<std::size_t>(rows) * rowWords;
+        KLVComposeParticles(std::span<const std::uint8_t>(particles_).first(words * 4),
+                            field.empty() ? field : field.subspan(first, words), frame.subspan(first, words), width,
+                            rows);
+    }
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "app/forecast/color_gradient.h"
@@ -85,8 +86,10 @@ private:
     void applyDeferredChanges();
     // The field as the frame shows it, brought up to the background drawer's last change.
     void updateShownField(bool hasField, bool underParticles);
-    // The particles' layer (a texture of the drawable's size) into `pixels`.
-    bool readParticles(std::uint32_t texture, std::vector<std::uint8_t>& pixels);
+    // The frame of the particles' layer (a texture of the drawable's size) over `field`, read back
+    // a band of rows at a time (kBandWords) and composed while the band is still in the cache.
+    bool composeParticles(std::uint32_t texture, std::span<const std::uint32_t> field,
+                          std::span<std::uint32_t> frame);
 
     KLVColorFunctor colorFunctor_;
     ForecastAnimationViewDelegate* animationDelegate_ = nullptr;
@@ -101,10 +104,12 @@ private:
     std::unique_ptr<ForecastAnimationWindTailDrawer> windWithTailDrawer_;
     std::uint32_t readFramebuffer_ = 0;
     bool frameHasField_ = false;
-    // The field as shown (premultiplied words, top-down), under particles or not; the particles as
-    // read (GL rows); the frame's image until presented.
+    // The field as shown (premultiplied words, top-down), under particles or not; a band of the
+    // particles as read (GL rows); the frame's image until presented.
     std::optional<std::vector<std::uint32_t>> shownField_;
     bool shownUnderParticles_ = false;
+    // Pixels a band of the particles' layer holds (64 KB: read back and composed within the cache).
+    static constexpr std::size_t kBandWords = 16384;
     std::vector<std::uint8_t> particles_;
     Image frameImage_;
     EdgeInsets mapViewport_;
