@@ -478,22 +478,26 @@ namespace od = simdjson::ondemand;
 
 // A scalar value, checked, into `v`; false for an array, an object or a malformed value.
 bool scalarOnDemand(od::value value, KLVForecastValue& v) {
+    v = KLVForecastValue{};
+    // Most values are numbers: read as a double straight away (a value of another type is left
+    // unread). An integer gives the double its conversion gives (both round to the nearest),
+    // except that "-0" is the integer 0. The value keeps where its token starts, so the token can
+    // be looked at after the read.
+    const simdjson::error_code read = value.get_double().get(v.number);
+    if (read == simdjson::SUCCESS) {
+        if (v.number == 0 && std::signbit(v.number)) {
+            const std::string_view token = value.raw_json_token();
+            if (token.find_first_of(".eE") >= token.find_first_of(",}] \t\r\n")) v.number = 0;
+        }
+        v.kind = KLVForecastValue::Kind::Number;
+        return true;
+    }
+    if (read != simdjson::INCORRECT_TYPE) return false;
+    v.number = 0;
     od::json_type type;
     if (value.type().get(type) != simdjson::SUCCESS) return false;
-    v = KLVForecastValue{};
     switch (type) {
-        case od::json_type::number: {
-            // Read as a double straight away: an integer gives the double its conversion gives
-            // (both round to the nearest), except that "-0" is the integer 0. The value keeps
-            // where its token starts, so the token can be looked at after the read.
-            if (value.get_double().get(v.number) != simdjson::SUCCESS) return false;
-            if (v.number == 0 && std::signbit(v.number)) {
-                const std::string_view token = value.raw_json_token();
-                if (token.find_first_of(".eE") >= token.find_first_of(",}] \t\r\n")) v.number = 0;
-            }
-            v.kind = KLVForecastValue::Kind::Number;
-            return true;
-        }
+        case od::json_type::number: return false;
         case od::json_type::string:
             if (value.get_string().get(v.text) != simdjson::SUCCESS) return false;
             v.kind = KLVForecastValue::Kind::String;
