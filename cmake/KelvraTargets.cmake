@@ -149,6 +149,7 @@ function(kelvra_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE kelvra_compiler_options benchmark::benchmark_main ${ARG_DEPS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/bench)
   add_dependencies(benchmarks ${name})
 endfunction()
 

@@ -11,6 +11,7 @@
 
 #include "app/forecast/gfs_data_storage_parser.h"
 #include "devbackend/forecasts.h"
+#include "support/turns.h"
 
 namespace {
 
@@ -67,6 +68,28 @@ void BM_ForecastReplyTextToSeries(benchmark::State& state) {
     state.counters["reply_kB"] = static_cast<double>(text.size()) / 1024;
 }
 BENCHMARK(BM_ForecastReplyTextToSeries);
+
+// The text road beside simdjson's DOM parse, by turns (the ratio guard reads its "ratio").
+void BM_ForecastReplyBesideSimdjson(benchmark::State& state) {
+    const std::string& text = replyText();
+    const simdjson::padded_string padded(text);
+    simdjson::dom::parser dom;
+    kelvra::GFSDataStorageParser parser;
+    kelvra::bench::timeByTurns(
+        state, "series",
+        [&] {
+            auto series = parser.gfsStorageFromJsonText(text);
+            if (!series) state.SkipWithError("no series");
+            benchmark::DoNotOptimize(series);
+        },
+        "simdjson",
+        [&] {
+            simdjson::dom::element root;
+            if (dom.parse(padded).get(root) != simdjson::SUCCESS) state.SkipWithError("parse failed");
+            benchmark::DoNotOptimize(root);
+        });
+}
+BENCHMARK(BM_ForecastReplyBesideSimdjson);
 
 // An already decoded reply to series (bytes counted are the reply's text).
 void BM_ForecastReplyDecodedToSeries(benchmark::State& state) {

@@ -14,6 +14,7 @@
 
 #include "app/forecast/gfs_map_data.h"
 #include "devbackend/map_frames.h"
+#include "support/turns.h"
 #include "devbackend/weather.h"
 
 namespace {
@@ -48,21 +49,43 @@ void BM_GFSMapDataDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_GFSMapDataDecode)->Unit(benchmark::kMillisecond);
 
+// libspng alone: the frame's PNG to RGBA, as the decoder's own floor.
+bool spngDecode(const std::vector<std::uint8_t>& bytes) {
+    spng_ctx* ctx = spng_ctx_new(0);
+    spng_set_png_buffer(ctx, bytes.data(), pngLength());
+    std::size_t size = 0;
+    spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size);
+    void* image = std::malloc(size);
+    const bool decoded = spng_decode_image(ctx, image, size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) == 0;
+    benchmark::DoNotOptimize(image);
+    std::free(image);
+    spng_ctx_free(ctx);
+    return decoded;
+}
+
 void BM_SpngDecodeAlone(benchmark::State& state) {
     const auto& bytes = frameBytes();
     for (auto _ : state) {
-        spng_ctx* ctx = spng_ctx_new(0);
-        spng_set_png_buffer(ctx, bytes.data(), pngLength());
-        std::size_t size = 0;
-        spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size);
-        void* image = std::malloc(size);
-        if (spng_decode_image(ctx, image, size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) != 0) state.SkipWithError("decode failed");
-        benchmark::DoNotOptimize(image);
-        std::free(image);
-        spng_ctx_free(ctx);
+        if (!spngDecode(bytes)) state.SkipWithError("decode failed");
     }
 }
 BENCHMARK(BM_SpngDecodeAlone)->Unit(benchmark::kMillisecond);
+
+// The frame's decode beside libspng's, by turns (the ratio guard reads its "ratio").
+void BM_GFSMapDataDecodeBesideSpng(benchmark::State& state) {
+    const auto& bytes = frameBytes();
+    kelvra::bench::timeByTurns(
+        state, "frame",
+        [&] {
+            auto frame = kelvra::GFSMapData::initWithPNGData(bytes);
+            if (!frame.ok()) state.SkipWithError("decode failed");
+            else benchmark::DoNotOptimize(frame.value()->uvItems().data());
+        },
+        "spng", [&] {
+            if (!spngDecode(bytes)) state.SkipWithError("decode failed");
+        });
+}
+BENCHMARK(BM_GFSMapDataDecodeBesideSpng)->Unit(benchmark::kMillisecond);
 
 // A million points spread over the world (the worst case: nearly every cell read comes from
 // memory), looked up as the particle step looks them up: in batches of 64 into vertex records of
