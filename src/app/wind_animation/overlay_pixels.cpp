@@ -40,7 +40,7 @@ constexpr int kBlockPixels = 8;
 #if defined(__SSE2__)
 // composePixel for two pixels as 16-bit lanes (pixel i's channel c at lane 4i + c): the particles'
 // RGBA as the words' BGRA, P × P.a rounded as multiply() does, plus the field, colours clamped to
-// the clamped alpha. Every lane stays under 2^15, so the signed minimum serves.
+// the clamped alpha. The sums stay under 2^15, so the signed minimum serves.
 __m128i composeTwo(__m128i particles, __m128i field) {
     constexpr int kBgra = _MM_SHUFFLE(3, 0, 1, 2);
     constexpr int kAlpha = _MM_SHUFFLE(3, 3, 3, 3);
