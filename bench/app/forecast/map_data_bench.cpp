@@ -14,8 +14,8 @@
 
 #include "app/forecast/gfs_map_data.h"
 #include "devbackend/map_frames.h"
-#include "support/turns.h"
 #include "devbackend/weather.h"
+#include "support/turns.h"
 
 namespace {
 
