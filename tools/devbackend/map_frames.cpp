@@ -17,28 +17,33 @@ struct Sample {
     double direction = 0;  // degrees the field comes from
 };
 
-Sample sampleAt(const WeatherModel& weather, const MapFrameRequest& request, double lat, double lon) {
-    const int variant = request.variant;
-    const double time = request.time;
-    switch (request.layer) {
+// The frame's moments: for a "prate" frame the hours summed, from the latest back; else the one.
+std::vector<WeatherModel::Moment> momentsOf(const WeatherModel& weather, const MapFrameRequest& request) {
+    std::vector<WeatherModel::Moment> moments;
+    const int count = request.layer == 1 ? std::max(request.accumulatedHours, 0) : 1;
+    moments.reserve(static_cast<std::size_t>(count));
+    for (int h = 0; h < count; ++h) moments.push_back(weather.moment(request.time - 3600.0 * h, request.variant));
+    return moments;
+}
+
+Sample sampleAt(const std::vector<WeatherModel::Moment>& moments, int layer, double lat, double lon) {
+    switch (layer) {
     case 1: {  // precipitation of the hours up to the moment
         double sum = 0;
-        for (int h = 0; h < request.accumulatedHours; ++h) {
-            sum += weather.at(lat, lon, time - 3600.0 * h, variant).precipitation;
-        }
+        for (const auto& moment : moments) sum += moment.precipitationAt(lat, lon);
         return {sum, 0};
     }
-    case 2: return {weather.at(lat, lon, time, variant).precipitation, 0};
+    case 2: return {moments.front().precipitationAt(lat, lon), 0};
     case 3: {  // a surface drift: 3 % of the wind, turned 20° to the right
-        const Weather w = weather.at(lat, lon, time, variant);
+        const Weather w = moments.front().at(lat, lon);
         return {0.03 * w.windSpeed, std::fmod(w.windDirection + 20, 360.0)};
     }
     case 4: {
-        const Weather w = weather.at(lat, lon, time, variant);
+        const Weather w = moments.front().at(lat, lon);
         return {w.windGust, w.windDirection};
     }
     default: {
-        const Weather w = weather.at(lat, lon, time, variant);
+        const Weather w = moments.front().at(lat, lon);
         return {w.windSpeed, w.windDirection};
     }
     }
@@ -111,6 +116,7 @@ std::string mapFrame(const WeatherModel& weather, const MapFrameRequest& request
     const MapGrid& grid = request.grid;
     const std::size_t pixels = std::size_t(grid.width) * grid.height;
     std::vector<Sample> samples(pixels);
+    const std::vector<WeatherModel::Moment> moments = momentsOf(weather, request);
     // Rows in parallel: the weather is a pure function of place and time.
     const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
     std::vector<std::thread> threads;
@@ -120,7 +126,7 @@ std::string mapFrame(const WeatherModel& weather, const MapFrameRequest& request
                 const double lat = grid.lat2 - row * grid.dy;
                 for (std::uint32_t col = 0; col < grid.width; ++col) {
                     const double lon = grid.lon1 + col * grid.dx;
-                    samples[std::size_t(row) * grid.width + col] = sampleAt(weather, request, lat, lon);
+                    samples[std::size_t(row) * grid.width + col] = sampleAt(moments, request.layer, lat, lon);
                 }
             }
         });

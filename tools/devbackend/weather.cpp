@@ -107,28 +107,78 @@ double WeatherModel::noise(double x, double y, double z, std::uint64_t salt, dou
 }
 
 Weather WeatherModel::at(double lat, double lon, double time, int variant) const {
-    const Perturbation p = perturbation(variant);
+    return moment(time, variant).at(lat, lon);
+}
+
+WeatherModel::Moment WeatherModel::moment(double time, int variant) const {
+    Moment m;
+    m.model_ = this;
+    m.p_ = perturbation(variant);
+    m.t_ = time + m.p_.timeShift;
+    m.elapsed_ = m.t_ - kReferenceTime;
+    const double elapsed = m.elapsed_;
+    m.centres_.reserve(systems_.size());
+    for (const auto& s : systems_) {
+        const double cLat = s.lat0 + s.latSwing * std::sin(2 * std::numbers::pi * elapsed / s.latPeriod + s.latPhase) + m.p_.latOffset;
+        const double cLon = s.lon0 + s.lonSpeed * elapsed + m.p_.lonOffset;
+        const double life = 0.65 + 0.35 * std::sin(2 * std::numbers::pi * elapsed / s.lifePeriod + s.lifePhase);
+        m.centres_.push_back({cLat, cLon, s.radiusKm * s.radiusKm, s.amplitude * m.p_.amplitudeScale * life});
+    }
+    return m;
+}
+
+WeatherModel::Moment::Pressure WeatherModel::Moment::pressureAt(double lat, double lon) const {
+    Pressure pressure{1013.25, 0, 0};
+    for (const Centre& c : centres_) {
+        // Beyond four radii a system adds nothing; north or south of them is told without the
+        // longitude's distance.
+        const double dy = (lat - c.lat) * 110.57;
+        if (dy * dy > 16 * c.r2) continue;
+        const double dx = wrap180(lon - c.lon) * 111.32 * std::cos((lat + c.lat) * 0.5 * kDegToRad);
+        if (dx * dx + dy * dy > 16 * c.r2) continue;
+        const double a = c.strength * std::exp(-(dx * dx + dy * dy) / c.r2);
+        pressure.value += a;
+        pressure.gradX += a * (-2 * dx / c.r2);
+        pressure.gradY += a * (-2 * dy / c.r2);
+    }
+    return pressure;
+}
+
+// Clouds and rain: more near lows, drifting patches elsewhere.
+double WeatherModel::Moment::cloudAt(double lat, double lon, double anomaly) const {
+    const double patch = model_->noise((lon + 180) / 6, lat / 6, elapsed_ / (6 * kHour),
+                                       0xC10 + static_cast<std::uint64_t>(p_.noiseSalt), 60);
+    return std::clamp(45 - 2.2 * anomaly + 70 * (patch - 0.5), 0.0, 100.0);
+}
+
+double WeatherModel::Moment::precipitationAt(double lat, double lon, double cloud, double anomaly) const {
+    if (!(cloud > 70)) return 0;
+    const double precipitation = (cloud - 70) / 30 * (1.0 + 3.0 * std::max(0.0, -anomaly) / 20) *
+                                 model_->noise((lon + 180) / 2, lat / 2, elapsed_ / (2 * kHour), 0x8A1, 180);
+    return precipitation < 0.05 ? 0 : precipitation;
+}
+
+double WeatherModel::Moment::precipitationAt(double lat, double lon) const {
     lat = std::clamp(lat, -89.9, 89.9);
     lon = wrap180(lon);
-    const double t = time + p.timeShift;
-    const double elapsed = t - kReferenceTime;
+    const double anomaly = pressureAt(lat, lon).value - 1013.25;
+    return precipitationAt(lat, lon, cloudAt(lat, lon, anomaly), anomaly);
+}
+
+Weather WeatherModel::Moment::at(double lat, double lon) const {
+    const Perturbation& p = p_;
+    lat = std::clamp(lat, -89.9, 89.9);
+    lon = wrap180(lon);
+    const double t = t_;
+    const double elapsed = elapsed_;
     const double phi = lat * kDegToRad;
+    const auto noise = [this](double x, double y, double z, std::uint64_t salt, double cells) {
+        return model_->noise(x, y, z, salt, cells);
+    };
 
     // Pressure and its gradient (hPa, hPa per km) from the systems.
-    double pressure = 1013.25, gradX = 0, gradY = 0;
-    for (const auto& s : systems_) {
-        const double cLat = s.lat0 + s.latSwing * std::sin(2 * std::numbers::pi * elapsed / s.latPeriod + s.latPhase) + p.latOffset;
-        const double cLon = s.lon0 + s.lonSpeed * elapsed + p.lonOffset;
-        const double dx = wrap180(lon - cLon) * 111.32 * std::cos((lat + cLat) * 0.5 * kDegToRad);
-        const double dy = (lat - cLat) * 110.57;
-        const double r2 = s.radiusKm * s.radiusKm;
-        if (dx * dx + dy * dy > 16 * r2) continue;
-        const double life = 0.65 + 0.35 * std::sin(2 * std::numbers::pi * elapsed / s.lifePeriod + s.lifePhase);
-        const double a = s.amplitude * p.amplitudeScale * life * std::exp(-(dx * dx + dy * dy) / r2);
-        pressure += a;
-        gradX += a * (-2 * dx / r2);
-        gradY += a * (-2 * dy / r2);
-    }
+    const Pressure field = pressureAt(lat, lon);
+    const double pressure = field.value, gradX = field.gradX, gradY = field.gradY;
 
     // Surface wind from the geostrophic balance, slowed and turned towards low pressure by
     // friction; faded out near the equator where the balance does not hold.
@@ -146,16 +196,9 @@ Weather WeatherModel::at(double lat, double lon, double time, int variant) const
     u += background * -6 * std::cos(3 * phi);
     v += background * -2 * std::sin(6 * phi);
 
-    // Clouds and rain: more near lows, drifting patches elsewhere.
     const double anomaly = pressure - 1013.25;
-    const double patch = noise((lon + 180) / 6, lat / 6, elapsed / (6 * kHour), 0xC10 + static_cast<std::uint64_t>(p.noiseSalt), 60);
-    const double cloud = std::clamp(45 - 2.2 * anomaly + 70 * (patch - 0.5), 0.0, 100.0);
-    double precipitation = 0;
-    if (cloud > 70) {
-        precipitation = (cloud - 70) / 30 * (1.0 + 3.0 * std::max(0.0, -anomaly) / 20) *
-                        noise((lon + 180) / 2, lat / 2, elapsed / (2 * kHour), 0x8A1, 180);
-        if (precipitation < 0.05) precipitation = 0;
-    }
+    const double cloud = cloudAt(lat, lon, anomaly);
+    const double precipitation = precipitationAt(lat, lon, cloud, anomaly);
 
     // Sea breeze: onshore in the afternoon, a weaker land breeze at night, by local solar time.
     // The coast's orientation is a smooth field over the globe, so neighbouring spots agree.

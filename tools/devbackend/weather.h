@@ -32,6 +32,11 @@ public:
     // weather; other values give the perturbed forecast models.
     Weather at(double lat, double lon, double time, int variant = 0) const;
 
+    class Moment;
+    // The weather of one time and variant, for many places: what depends on the time alone (where
+    // the systems stand, how deep they are) is worked out once. It gives the values at() gives.
+    Moment moment(double time, int variant = 0) const;
+
     // The same, under the name the forecast code reads best with.
     Weather wind(double lat, double lon, double time, int variant = 0) const { return at(lat, lon, time, variant); }
 
@@ -62,6 +67,35 @@ private:
 
     std::uint64_t seed_;
     std::vector<PressureSystem> systems_;
+};
+
+class WeatherModel::Moment {
+public:
+    Weather at(double lat, double lon) const;
+    // The precipitation of at(), without the rest.
+    double precipitationAt(double lat, double lon) const;
+
+private:
+    friend class WeatherModel;
+    // A pressure system at this moment.
+    struct Centre {
+        double lat, lon;
+        double r2;        // its radius squared, km²
+        double strength;  // hPa at the centre, scaled by the variant and the system's life cycle
+    };
+    struct Pressure {
+        double value, gradX, gradY;  // hPa, hPa per km
+    };
+    // At a place whose latitude is clamped and longitude wrapped, as at() does first.
+    Pressure pressureAt(double lat, double lon) const;
+    double cloudAt(double lat, double lon, double anomaly) const;
+    double precipitationAt(double lat, double lon, double cloud, double anomaly) const;
+
+    const WeatherModel* model_ = nullptr;
+    Perturbation p_;
+    double t_ = 0;        // the time, shifted by the variant
+    double elapsed_ = 0;  // since the reference time
+    std::vector<Centre> centres_;
 };
 
 }  // namespace kelvra::devbackend

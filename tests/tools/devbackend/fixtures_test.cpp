@@ -177,6 +177,28 @@ TEST(DevBackendWeather, ModelsDisagreeALittleAndAlwaysTheSameWay) {
     EXPECT_LT(difference / samples, 4.0);
 }
 
+TEST(DevBackendWeather, AMomentGivesTheValuesOfAt) {
+    // Map frames read many places of one moment; they must show the weather every other reply shows.
+    const WeatherModel w(1);
+    int rainy = 0;
+    for (const int variant : {0, 1, 3}) {
+        for (int hour = 0; hour < 72; hour += 5) {
+            const double t = kSomeTime + hour * 3600.0;
+            const WeatherModel::Moment moment = w.moment(t, variant);
+            for (double lat = -90; lat <= 90; lat += 7.5) {
+                for (double lon = -180; lon <= 180; lon += 11.25) {
+                    const Weather expected = w.at(lat, lon, t, variant);
+                    SCOPED_TRACE(std::to_string(lat) + "," + std::to_string(lon) + " +" + std::to_string(hour) + "h");
+                    EXPECT_EQ(moment.at(lat, lon).windSpeed, expected.windSpeed);
+                    EXPECT_EQ(moment.precipitationAt(lat, lon), expected.precipitation);
+                    rainy += expected.precipitation > 0;
+                }
+            }
+        }
+    }
+    EXPECT_GT(rainy, 100);
+}
+
 TEST(DevBackendWeather, SeaBreezePicksUpInTheAfternoon) {
     // The same place at local solar 05:00 and 14:00 over many days: the afternoon is windier
     // more often than not, everywhere the breeze is not drowned by the systems.
