@@ -1,6 +1,8 @@
 #include "devbackend/backend.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <charconv>
 #include <cstdio>
 #include <map>
@@ -8,6 +10,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -149,7 +152,22 @@ int Backend::bind() {
     return port_;
 }
 
-bool Backend::run() { return server_.listen_after_bind(); }
+bool Backend::run() {
+    // The server cannot be stopped before it listens: a stop asked for in that moment is done
+    // again once it does.
+    std::atomic<bool> ended{false};
+    std::thread late([this, &ended] {
+        while (!server_.is_running()) {
+            if (ended) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (stopping()) server_.stop();
+    });
+    const bool served = server_.listen_after_bind();
+    ended = true;
+    late.join();
+    return served;
+}
 
 void Backend::stop() {
     {

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -92,6 +93,22 @@ TEST(DevBackendProcess, StartsOnAFreePortAnswersAndStopsCleanly) {
     EXPECT_EQ(rawExchange(first.port(), rpcRequest("method=x", "")).error, ECONNREFUSED);
     // The other one is unaffected.
     EXPECT_TRUE(clientFor(second).Get("/apiV9.php?method=x"));
+}
+
+TEST(DevBackendProcess, AStopRightAfterTheStartIsNotLost) {
+    // The stop may come before the server has begun to listen; on one core that is often so.
+    cpu_set_t all, one;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);  // the backends started here inherit it
+    for (int i = 0; i < 12; ++i) {
+        DevBackendProcess backend;
+        const auto asked = std::chrono::steady_clock::now();
+        EXPECT_EQ(backend.stop(), 0) << "start " << i;
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5)) << "start " << i;
+    }
+    sched_setaffinity(0, sizeof all, &all);
 }
 
 TEST(DevBackendProcess, UnknownOrMissingMethodAnswersAFailureEnvelope) {
