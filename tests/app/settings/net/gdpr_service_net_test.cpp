@@ -64,6 +64,9 @@ TEST(GDPRServiceNet, TheAcceptanceReachesTheBackendOnceConfirmed) {
     const auto received = DevBackendEnvironment::backend().receivedParams("saveUserGDPRagreement");
     ASSERT_FALSE(received.empty());
     EXPECT_EQ(received.back().value("userID", std::string()), id);
+    // A completion holds its service while it runs, and the service writes to `defaults`: both
+    // completions end before `defaults` does.
+    EXPECT_TRUE(RunLoop::runUntil([&] { return failing.use_count() == 1 && service.use_count() == 1; }, 30));
     KlvLog::setDefault(nullptr);
 }
 
