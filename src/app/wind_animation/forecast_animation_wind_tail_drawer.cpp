@@ -83,20 +83,20 @@ void ForecastAnimationWindTailDrawer::createFlightObjectsIfNeeded() {
     heads_.assign(count, VertexData{});
     ring_.assign(slots * count * 2, 0.0f);
     grown_.assign(count, 0);
-    states_.assign(count * 4 * 4, 0);
+    states_.assign(count * kCornersPerSegment * 4, 0);
     dirtySlots_.assign(slots, true);
 
-    ribbon_.assign(slots * count * 4, RibbonVertex{});
-    indices_.reserve(slots * count * 6);
+    ribbon_.assign(slots * count * kCornersPerSegment, RibbonVertex{});
+    indices_.reserve(slots * count * kCornersPerSegment);
     static_assert(kTailLength <= 256, "a ring slot fits in a byte");
     for (std::size_t slot = 0; slot < slots; ++slot) {
         for (std::size_t i = 0; i < count; ++i) {
-            const std::size_t quad = slot * count + i;
-            for (std::size_t corner = 0; corner < 4; ++corner) {
-                RibbonVertex& vertex = ribbon_[quad * 4 + corner];
-                vertex.slot = static_cast<std::uint8_t>(slot);
-                vertex.across = static_cast<std::uint8_t>(corner % 2);
-                vertex.end = static_cast<std::uint8_t>(corner / 2);
+            RibbonVertex* corners = &ribbon_[(slot * count + i) * kCornersPerSegment];
+            // (end, across) of the three corners: (0, 0), (2, 0) and (0, 2).
+            for (std::size_t corner = 0; corner < kCornersPerSegment; ++corner) {
+                corners[corner].slot = static_cast<std::uint8_t>(slot);
+                corners[corner].end = corner == 1 ? 2 : 0;
+                corners[corner].across = corner == 2 ? 2 : 0;
             }
         }
     }
@@ -166,25 +166,25 @@ void ForecastAnimationWindTailDrawer::writeNewestSegment(int i) {
     // A segment without length has no direction and covers nothing.
     const float px = length > 0 ? ey / length * foSize_ : 0;
     const float py = length > 0 ? ex / length * foSize_ : 0;
-    const std::size_t quad = static_cast<std::size_t>(headSlot_) * static_cast<std::size_t>(flightObjectsCount_) +
-                             static_cast<std::size_t>(i);
-    RibbonVertex* vertex = &ribbon_[quad * 4];
+    const std::size_t segment = static_cast<std::size_t>(headSlot_) * static_cast<std::size_t>(flightObjectsCount_) +
+                                static_cast<std::size_t>(i);
+    // The segment's rectangle runs from a (end 0) to b (end 1) and from +p (across 0) to −p (across
+    // 1); the triangle doubles it along both from the corner at a + p.
+    RibbonVertex* vertex = &ribbon_[segment * kCornersPerSegment];
     vertex[0].x = ax + px;
     vertex[0].y = ay - py;
-    vertex[1].x = ax - px;
-    vertex[1].y = ay + py;
-    vertex[2].x = bx + px;
-    vertex[2].y = by - py;
-    vertex[3].x = bx - px;
-    vertex[3].y = by + py;
+    vertex[1].x = 2 * bx - ax + px;
+    vertex[1].y = 2 * by - ay - py;
+    vertex[2].x = ax - 3 * px;
+    vertex[2].y = ay + 3 * py;
 }
 
 void ForecastAnimationWindTailDrawer::writeState(int i) {
     const VertexData& head = heads_[static_cast<std::size_t>(i)];
     const float opacity = std::clamp(head.a, 0.0f, 1.0f);
     const std::uint8_t state[4] = {static_cast<std::uint8_t>(std::lround(opacity * 255)), 0, 0, 0};
-    std::uint8_t* vertices = &states_[static_cast<std::size_t>(i) * 16];
-    for (int corner = 0; corner < 4; ++corner) std::copy(state, state + 4, vertices + corner * 4);
+    std::uint8_t* vertices = &states_[static_cast<std::size_t>(i) * kCornersPerSegment * 4];
+    for (std::size_t corner = 0; corner < kCornersPerSegment; ++corner) std::copy(state, state + 4, vertices + corner * 4);
 }
 
 void ForecastAnimationWindTailDrawer::createFrameBufferAndTextureIfNeeded() {
@@ -219,8 +219,8 @@ void ForecastAnimationWindTailDrawer::indexGrownSegments() {
             if (std::max(ax, bx) < minX || std::min(ax, bx) > maxX || std::max(ay, by) < minY ||
                 std::min(ay, by) > maxY)
                 continue;
-            const std::uint32_t c = (slot * count + i) * 4;
-            indices_.insert(indices_.end(), {c, c + 1, c + 2, c + 1, c + 2, c + 3});
+            const std::uint32_t c = (slot * count + i) * kCornersPerSegment;
+            indices_.insert(indices_.end(), {c, c + 1, c + 2});
         }
     }
 }
@@ -238,7 +238,7 @@ void ForecastAnimationWindTailDrawer::renderFOPoints() {
     glUseProgram(foShader_->program());
 
     const auto count = static_cast<std::size_t>(flightObjectsCount_);
-    const std::size_t slotBytes = count * 4 * sizeof(RibbonVertex);
+    const std::size_t slotBytes = count * kCornersPerSegment * sizeof(RibbonVertex);
     glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
     const bool statesAllocated = ribbonUploaded_;
@@ -254,7 +254,7 @@ void ForecastAnimationWindTailDrawer::renderFOPoints() {
     for (std::size_t slot = 0; slot < dirtySlots_.size(); ++slot) {
         if (!dirtySlots_[slot]) continue;
         glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(slot * slotBytes), static_cast<GLsizeiptr>(slotBytes),
-                        &ribbon_[slot * count * 4]);
+                        &ribbon_[slot * count * kCornersPerSegment]);
         dirtySlots_[slot] = false;
     }
 

@@ -5,10 +5,12 @@
 //
 // Per frame the CPU work follows the particles, not their tails: the tail places are a ring of
 // layers (the newest layer takes the oldest one's slot), only the heads move and age, and only
-// each tail's newest segment is built. The ribbon's quads stay where they were written; the program
-// works out each quad's place along its tail from its ring slot and the slot of the heads, and
-// takes each particle's opacity from a vertex stream of four bytes a vertex: one ring slot's worth
-// is written per frame and uploaded into every slot (no texture read per vertex). Each frame indexes
+// each tail's newest segment is built. A segment is one triangle that holds the segment's rectangle
+// in its corner (twice as long and wide): the program draws only the rectangle, so a segment costs
+// the rasteriser one triangle, not a quad's two. The segments stay where they were written; the
+// program works out each one's place along its tail from its ring slot and the slot of the heads,
+// and takes each particle's opacity from a vertex stream of four bytes a vertex: one ring slot's
+// worth is written per frame and uploaded into every slot (no texture read per vertex). Each frame indexes
 // only the grown segments that reach into the view, particle after particle and each tail from its
 // head back, so that a tail's triangles lie together in the rasteriser's memory as on the screen.
 // Main thread, inside the view's frame; or in two halves, the step on the main thread and the
@@ -75,8 +77,8 @@ public:
     Point tailPoint(int i, int layer) const;
     // How many of particle i's segments are drawn (0 … tailLength − 1).
     int segmentCount(int i) const { return grown_[static_cast<std::size_t>(i)]; }
-    // Quads in the last draw call: one per grown segment that reaches into the view.
-    int drawnQuadCount() const { return static_cast<int>(indices_.size() / 6); }
+    // Segments in the last draw call: the grown ones that reach into the view.
+    int drawnSegmentCount() const { return static_cast<int>(indices_.size() / kCornersPerSegment); }
 
     // The opacity of a point of age `step` (steps of 160).
     static float opacityForStep(float step);
@@ -97,8 +99,9 @@ private:
     std::vector<float> ring_;
     int headSlot_ = 0;
     std::vector<std::uint8_t> grown_;
-    // A ribbon corner, twelve bytes: its place, then its ring slot, side across the ribbon (0 or 1)
-    // and end (0 the newer point, 1 the older), read as the program's RGBA.
+    // A segment's corner, twelve bytes: its place, then its ring slot, its place across the ribbon
+    // (0 and 1 its sides) and along the segment (0 the newer point, 1 the older), read as the
+    // program's RGBA.
     struct RibbonVertex {
         float x = 0;
         float y = 0;
@@ -107,12 +110,13 @@ private:
         std::uint8_t end = 0;
         std::uint8_t unused = 0;
     };
-    // Four vertices per quad, quad (s, i) at s × count + i.
+    static constexpr std::size_t kCornersPerSegment = 3;
+    // Segment (s, i) at s × count + i, its corners one after another.
     std::vector<RibbonVertex> ribbon_;
-    // The last draw's quads, six indices each.
+    // The last draw's segments, one index a corner.
     std::vector<std::uint32_t> indices_;
-    // One ring slot's vertex states: particle i's opacity (the first of four bytes) at its four
-    // vertices 4i … 4i + 3; every slot draws with the same.
+    // One ring slot's vertex states: particle i's opacity (the first of four bytes) at each of its
+    // segment's corners; every slot draws with the same.
     std::vector<std::uint8_t> states_;
     std::vector<bool> dirtySlots_;
     bool ribbonUploaded_ = false;

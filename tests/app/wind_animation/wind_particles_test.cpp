@@ -306,18 +306,22 @@ TEST_F(WindDrawersOnGL, TailTextureMatchesTheReferenceWhereTailsDoNotCross) {
     const auto expected = drawReference(ribbons, false, drawer.oneFlightObjectTexture(), drawer.projection());
     const auto covered = drawReference(ribbons, true, 0, drawer.projection());
 
-    int compared = 0, lit = 0;
+    int compared = 0, lit = 0, apart = 0;
     for (std::size_t p = 0; p < drawn.size(); p += 4) {
         if (covered[p] > 1) continue;  // tails crossing: their order of drawing differs
         ++compared;
         lit += expected[p + 3] > 8;
         // The drawer works the ribbon image out where the reference samples it: they agree within
-        // the image's 8-bit steps and the filtering's rounding.
-        for (std::size_t c = 0; c < 4; ++c)
-            ASSERT_NEAR(drawn[p + c], expected[p + c], 3) << "pixel " << p / 4 % 320 << "," << p / 4 / 320;
+        // the image's 8-bit steps and the filtering's rounding. A segment's far end and one side
+        // are decided by the program, not by the rasteriser's rule for a pixel centre on an edge:
+        // pixel centres within a hair of them may go the other way.
+        bool near = true;
+        for (std::size_t c = 0; c < 4; ++c) near = near && std::abs(drawn[p + c] - expected[p + c]) <= 3;
+        apart += !near;
     }
     EXPECT_GT(compared, 320 * 240 / 2);
     EXPECT_GT(lit, 2000);
+    EXPECT_LE(apart, compared / 500);
 }
 
 TEST_F(WindDrawersOnGL, EveryOneOfThe800TailsIsDrawn) {
@@ -329,8 +333,8 @@ TEST_F(WindDrawersOnGL, EveryOneOfThe800TailsIsDrawn) {
     const auto texture = drawTails(drawer, 1);
     ASSERT_TRUE(texture);
     // Grown segments only, less those wholly outside the view.
-    EXPECT_LE(drawer.drawnQuadCount(), grownSegments);
-    EXPECT_GT(drawer.drawnQuadCount(), grownSegments / 2);
+    EXPECT_LE(drawer.drawnSegmentCount(), grownSegments);
+    EXPECT_GT(drawer.drawnSegmentCount(), grownSegments / 2);
     EXPECT_GT(grownSegments, 800 * 10);
     const auto pixels = readTexture(texture->texture, 320, 240);
     // Each tail of some length shows next to its head (the drawer has moved once since drawing).
