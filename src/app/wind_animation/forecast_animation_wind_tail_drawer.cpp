@@ -184,7 +184,8 @@ void ForecastAnimationWindTailDrawer::writeState(int i) {
     const float opacity = std::clamp(head.a, 0.0f, 1.0f);
     const std::uint8_t state[4] = {static_cast<std::uint8_t>(std::lround(opacity * 255)), 0, 0, 0};
     std::uint8_t* vertices = &states_[static_cast<std::size_t>(i) * kCornersPerSegment * 4];
-    for (std::size_t corner = 0; corner < kCornersPerSegment; ++corner) std::copy(state, state + 4, vertices + corner * 4);
+    for (std::size_t corner = 0; corner < kCornersPerSegment; ++corner)
+        std::copy(state, state + 4, vertices + corner * 4);
 }
 
 void ForecastAnimationWindTailDrawer::createFrameBufferAndTextureIfNeeded() {
