@@ -10,9 +10,10 @@
 // the rasteriser one triangle, not a quad's two. The segments stay where they were written; the
 // program works out each one's place along its tail from its ring slot and the slot of the heads,
 // and takes each particle's opacity from a vertex stream of four bytes a vertex: one ring slot's
-// worth is written per frame and uploaded into every slot (no texture read per vertex). Each frame indexes
-// only the grown segments that reach into the view, particle after particle and each tail from its
-// head back, so that a tail's triangles lie together in the rasteriser's memory as on the screen.
+// worth is written per frame and uploaded into every slot (no texture read per vertex). Each frame
+// indexes only the grown segments that reach into the view, particle after particle and each tail
+// from its head back, so that a tail's triangles lie together in the rasteriser's memory as on the
+// screen.
 // Main thread, inside the view's frame; or in two halves, the step on the main thread and the
 // drawing wherever the view's context is current (see stepForNextFrame).
 
