@@ -10,7 +10,10 @@ find_package(ICU REQUIRED COMPONENTS uc i18n data)
 find_package(ZLIB REQUIRED)
 pkg_check_modules(SPNG REQUIRED IMPORTED_TARGET spng)
 pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
+# The development backend compresses its replies with brotli itself.
+pkg_check_modules(BROTLIENC REQUIRED IMPORTED_TARGET libbrotlienc)
 add_library(kelvra::spng ALIAS PkgConfig::SPNG)
+add_library(kelvra::brotlienc ALIAS PkgConfig::BROTLIENC)
 add_library(kelvra::archive ALIAS PkgConfig::LIBARCHIVE)
 
 # Debian's cpp-httplib is a compiled library: its users need its defines (TLS, zlib and brotli

@@ -17,6 +17,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include "devbackend/compression.h"
 #include "devbackend/faults.h"
 
 namespace kelvra::devbackend {
@@ -320,7 +321,10 @@ void Backend::answerRpc(const httplib::Request& req, httplib::Response& res) {
 void Backend::installRoutes() {
     auto route = [this](auto add, const std::string& pattern, RouteHandler handler) {
         (server_.*add)(pattern, httplib::Server::Handler([this, handler = std::move(handler)](
-                                    const httplib::Request& req, httplib::Response& res) { serve(handler, req, res); }));
+                                    const httplib::Request& req, httplib::Response& res) {
+            serve(handler, req, res);
+            finishReply(req, res);
+        }));
     };
     using Add = httplib::Server& (httplib::Server::*)(const std::string&, httplib::Server::Handler);
     const Add get = &httplib::Server::Get, post = &httplib::Server::Post, put = &httplib::Server::Put,
@@ -333,9 +337,12 @@ void Backend::installRoutes() {
                                    [this, rpc](const httplib::Request& req, httplib::Response& res,
                                                const httplib::ContentReader& reader) {
                                        httplib::Request full;
-                                       if (!readRequestBody(req, reader, full))
-                                           return sendJson(res, failureEnvelope("The request body is too large"), 413);
-                                       serve(rpc, full, res);
+                                       if (readRequestBody(req, reader, full)) {
+                                           serve(rpc, full, res);
+                                       } else {
+                                           sendJson(res, failureEnvelope("The request body is too large"), 413);
+                                       }
+                                       finishReply(req, res);
                                    }));
 
     // For tests and people: what was asked, and what the world looks like.

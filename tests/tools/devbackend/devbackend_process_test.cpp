@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "devbackend/compression.h"
 #include "devbackend_fixture.h"
 #include "platform/foundation/digest.h"
 #include "temp_dir.h"
@@ -250,6 +251,55 @@ TEST(DevBackendProcess, StopsCleanlyWhileARequestWaitsOnADelay) {
     EXPECT_EQ(backend.stop(), 0);
     const RawExchange raw = waiting.get();
     EXPECT_EQ(raw.received.find("HTTP/1.1 200"), std::string::npos);
+}
+
+TEST(ReplyCompression, TakesTheCodingTheClientAcceptsBrotliFirst) {
+    using devbackend::ContentCoding;
+    const std::pair<const char*, ContentCoding> cases[] = {
+        {"", ContentCoding::Identity},
+        {"identity", ContentCoding::Identity},
+        {"deflate, gzip, br, zstd", ContentCoding::Brotli},
+        {"gzip", ContentCoding::Gzip},
+        {"GZIP ; q=0.5", ContentCoding::Gzip},
+        {"br;q=0, gzip", ContentCoding::Gzip},
+        {"br; q=0.0, gzip;q=0", ContentCoding::Identity},
+        {"*", ContentCoding::Brotli},
+        {"*, br;q=0", ContentCoding::Gzip},
+        {"brotli, gzipped", ContentCoding::Identity},
+    };
+    for (const auto& [accept, coding] : cases) {
+        EXPECT_EQ(devbackend::preferredCoding(accept), coding) << accept;
+    }
+    EXPECT_TRUE(devbackend::compressibleType("application/json"));
+    EXPECT_TRUE(devbackend::compressibleType("text/html; charset=utf-8"));
+    EXPECT_FALSE(devbackend::compressibleType("image/png"));
+    EXPECT_FALSE(devbackend::compressibleType("text/event-stream"));
+}
+
+TEST(DevBackendProcess, CompressesTextRepliesInTheCodingTheClientTakes) {
+    DevBackendProcess backend;
+    auto client = clientFor(backend);
+    auto plain = client.Get("/_devbackend/fixtures", {{"Accept-Encoding", "identity"}});
+    ASSERT_TRUE(plain);
+    ASSERT_GT(plain->body.size(), 10000u);
+    EXPECT_FALSE(plain->has_header("Content-Encoding"));
+    EXPECT_EQ(plain->get_header_value("Content-Type"), "application/json");
+    for (const auto& [accept, coding] : std::vector<std::pair<std::string, std::string>>{
+             {"deflate, gzip, br", "br"}, {"gzip, deflate", "gzip"}, {"br;q=0, gzip", "gzip"}}) {
+        SCOPED_TRACE(accept);
+        // The client decodes the reply back to the same body.
+        auto raw = client.Get("/_devbackend/fixtures", {{"Accept-Encoding", accept}});
+        ASSERT_TRUE(raw);
+        EXPECT_EQ(raw->get_header_value("Content-Encoding"), coding);
+        EXPECT_EQ(raw->body, plain->body);
+        EXPECT_EQ(raw->get_header_value("Content-Type"), "application/json");
+    }
+    // A short reply goes as it is.
+    auto small = client.Get("/apiV9.php?method=nope", {{"Accept-Encoding", "br"}});
+    ASSERT_TRUE(small);
+    EXPECT_FALSE(small->has_header("Content-Encoding"));
+    EXPECT_EQ(parse(small->body)["status"], "error");
+    EXPECT_EQ(backend.stop(), 0);
 }
 
 TEST(DevBackendProcess, RecordsWhatClientsSent) {
