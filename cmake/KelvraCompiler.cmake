@@ -1,14 +1,41 @@
 # Compiler settings shared by every target: warnings, sanitizers, coverage. Linked by every target
 # through kelvra_compiler_options. Never -ffast-math: forecast data carries NaN for missing values.
 
+# The compiler's heap on transparent huge pages, where the kernel gives them to a program that asks
+# ("madvise" in /sys/kernel/mm/transparent_hugepage/enabled): a small library preloaded into the
+# compiler asks for them (cmake/compiler_huge_pages.c). A unit then takes a seventh of the page
+# faults and compiles 5-20 % faster; on a virtual machine a page fault is dear.
+option(KELVRA_COMPILER_HUGE_PAGES "Preload a library that puts the compiler's heap on huge pages" ON)
+set(_launcher_env "")
+if(KELVRA_COMPILER_HUGE_PAGES AND CMAKE_HOST_SYSTEM_NAME STREQUAL "Linux"
+   AND EXISTS /sys/kernel/mm/transparent_hugepage/enabled)
+  file(READ /sys/kernel/mm/transparent_hugepage/enabled _thp_mode)
+  set(_huge_pages ${PROJECT_BINARY_DIR}/compiler/libkelvra_compiler_huge_pages.so)
+  if(_thp_mode MATCHES "\\[madvise\\]" AND NOT _huge_pages MATCHES "[ :;]")
+    file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/compiler)
+    execute_process(
+      COMMAND ${CMAKE_C_COMPILER} -O2 -shared -fPIC -o ${_huge_pages} ${CMAKE_CURRENT_LIST_DIR}/compiler_huge_pages.c
+      RESULT_VARIABLE _huge_pages_built OUTPUT_QUIET ERROR_QUIET)
+    if(_huge_pages_built EQUAL 0)
+      set(_launcher_env LD_PRELOAD=${_huge_pages})
+    endif()
+  endif()
+endif()
+
 find_program(KELVRA_CCACHE ccache)
-if(KELVRA_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
-  # Share the cache between clones in other folders: paths below the source root are rewritten
-  # relative, and the working directory is not hashed.
-  set(_launcher ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=true
-      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${KELVRA_CCACHE})
-  set(CMAKE_C_COMPILER_LAUNCHER ${_launcher})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})
+if(NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  if(KELVRA_CCACHE)
+    # Share the cache between clones in other folders: paths below the source root are rewritten
+    # relative, and the working directory is not hashed.
+    set(_launcher ${CMAKE_COMMAND} -E env ${_launcher_env} CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=true
+        CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${KELVRA_CCACHE})
+  elseif(_launcher_env)
+    set(_launcher ${CMAKE_COMMAND} -E env ${_launcher_env})
+  endif()
+  if(_launcher)
+    set(CMAKE_C_COMPILER_LAUNCHER ${_launcher})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})
+  endif()
 endif()
 
 # mold links the large test programs and kelvrapro in a fraction of the time of ld.bfd.
