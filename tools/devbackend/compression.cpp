@@ -29,12 +29,18 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
            });
 }
 
-// The weight an Accept-Encoding entry's parameters give it ("q=0" refuses it).
+// The text before the next `separator` in `list`; `list` keeps what follows the separator.
+std::string_view takeField(std::string_view& list, char separator) {
+    const auto at = list.find(separator);
+    const std::string_view field = list.substr(0, at);
+    list = at == std::string_view::npos ? std::string_view() : list.substr(at + 1);
+    return field;
+}
+
+// Whether an Accept-Encoding entry's parameters refuse its coding (a weight of "q=0").
 bool refused(std::string_view parameters) {
     while (!parameters.empty()) {
-        const auto semicolon = parameters.find(';');
-        const std::string_view parameter = trimmed(parameters.substr(0, semicolon));
-        parameters = semicolon == std::string_view::npos ? std::string_view() : parameters.substr(semicolon + 1);
+        const std::string_view parameter = trimmed(takeField(parameters, ';'));
         if (parameter.size() < 2 || std::tolower(static_cast<unsigned char>(parameter[0])) != 'q' ||
             trimmed(parameter.substr(1)).substr(0, 1) != "=") {
             continue;
@@ -83,12 +89,9 @@ std::string brotlied(std::string_view body) {
 ContentCoding preferredCoding(std::string_view acceptEncoding) {
     bool brotli = false, gzip = false, brotliRefused = false, gzipRefused = false;
     while (!acceptEncoding.empty()) {
-        const auto comma = acceptEncoding.find(',');
-        const std::string_view entry = acceptEncoding.substr(0, comma);
-        acceptEncoding = comma == std::string_view::npos ? std::string_view() : acceptEncoding.substr(comma + 1);
-        const auto semicolon = entry.find(';');
-        const std::string_view coding = trimmed(entry.substr(0, semicolon));
-        const bool no = semicolon != std::string_view::npos && refused(entry.substr(semicolon + 1));
+        std::string_view entry = takeField(acceptEncoding, ',');
+        const std::string_view coding = trimmed(takeField(entry, ';'));
+        const bool no = refused(entry);
         if (equalsIgnoringCase(coding, "br")) {
             (no ? brotliRefused : brotli) = true;
         } else if (equalsIgnoringCase(coding, "gzip") || equalsIgnoringCase(coding, "x-gzip")) {
@@ -122,14 +125,16 @@ std::string encode(std::string_view body, ContentCoding coding) {
 void finishReply(const httplib::Request& req, httplib::Response& res) {
     if (res.body.empty()) return;  // nothing, or a reply streaming from a provider of its own
     const std::string type = res.get_header_value("Content-Type");
-    const ContentCoding coding = res.body.size() >= kSmallestCompressed && compressibleType(type) && !res.has_header("Content-Encoding")
-                                     ? preferredCoding(req.get_header_value("Accept-Encoding"))
-                                     : ContentCoding::Identity;
+    const bool compressible = compressibleType(type);
+    const ContentCoding coding =
+        compressible && res.body.size() >= kSmallestCompressed && !res.has_header("Content-Encoding")
+            ? preferredCoding(req.get_header_value("Accept-Encoding"))
+            : ContentCoding::Identity;
     auto body = std::make_shared<const std::string>(coding == ContentCoding::Identity ? std::move(res.body)
                                                                                         : encode(res.body, coding));
     res.body.clear();
     if (coding != ContentCoding::Identity) res.set_header("Content-Encoding", coding == ContentCoding::Brotli ? "br" : "gzip");
-    if (compressibleType(type)) res.set_header("Vary", "Accept-Encoding");
+    if (compressible) res.set_header("Vary", "Accept-Encoding");
     res.headers.erase("Content-Type");  // set again with the provider
     res.set_content_provider(body->size(), type.empty() ? "text/plain" : type,
                              [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
