@@ -41,12 +41,14 @@ public:
                               [this] { return items_.empty() && running_ == 0; });
     }
 
-    // Waits as waitUntilIdle does, then starts no further task: what is queued later stays queued.
+    // Waits until idle, at most `seconds`; then starts nothing more and waits, at most `seconds`
+    // again, for the tasks already running to end (a tile decode, say, which must not outlive the
+    // toolkit). Whether none runs any more.
     bool stop(double seconds) {
-        const bool idle = waitUntilIdle(seconds);
-        std::lock_guard lock(mutex_);
+        waitUntilIdle(seconds);
+        std::unique_lock lock(mutex_);
         stopped_ = true;
-        return idle;
+        return idle_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return running_ == 0; });
     }
 
     bool stopped() {
@@ -99,7 +101,7 @@ private:
             {
                 std::lock_guard lock(mutex_);
                 --running_;
-                if (items_.empty() && running_ == 0) idle_.notify_all();
+                if (running_ == 0 && (items_.empty() || stopped_)) idle_.notify_all();
             }
         }
     }
@@ -382,6 +384,8 @@ void SerialQueue::async(Task task) {
 void SerialQueue::drain() {
     // A batch at a time, so that one busy serial queue does not hold a worker for ever.
     for (int i = 0; i < 64; ++i) {
+        // Once the workers stop, what waits here stays queued, as in the pool itself.
+        if (i > 0 && WorkerPool::shared().stopped()) return;
         Task task;
         {
             std::lock_guard lock(mutex_);

@@ -8,9 +8,10 @@ namespace kelvra {
 bool waitForWorkersIdle(double seconds);
 
 // For the process's end: waits as waitForWorkersIdle does, then lets no further task start on the
-// worker threads (tasks queued later stay queued; `sync` on a queue they serve runs the task on the
-// caller). Work that finishes late, such as a download whose image would be decoded, then never
-// meets statics or a toolkit being taken down. Whether the workers were idle.
+// worker threads (tasks still queued stay queued; `sync` on a queue they serve runs the task on the
+// caller) and waits, at most `seconds` again, for the tasks still running to end. Work that finishes
+// late, such as a download whose image would be decoded, then never meets statics or a toolkit being
+// taken down. Whether no task runs any more.
 bool stopWorkers(double seconds);
 
 }  // namespace kelvra

@@ -219,6 +219,31 @@ TEST(GlobalQueueDeathTest, StoppedWorkersStartNothingMoreAndSyncRunsOnTheCaller)
         ::testing::ExitedWithCode(0), "idle 1, ran 1, sync on the caller 1");
 }
 
+// A task still running when the wait for idle runs out ends before the stop returns: it may be
+// using the toolkit that the process takes down next. What waits behind it never starts.
+TEST(GlobalQueueDeathTest, AStopOutlastsTheTasksAlreadyRunning) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::atomic<bool> started{false};
+            std::atomic<int> ran{0};
+            auto serial = SerialQueue::create("stop.running");
+            serial->async([&] {
+                started = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(600));
+                ++ran;
+            });
+            serial->async([&ran] { ran += 10; });
+            while (!started) std::this_thread::yield();
+            const bool stoppedIdle = stopWorkers(0.4);  // runs out while the first task sleeps
+            const int ranAtStop = ran.load();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::fprintf(stderr, "idle %d, ran at the stop %d, ran later %d\n", stoppedIdle, ranAtStop, ran.load());
+            std::_Exit(stoppedIdle && ranAtStop == 1 && ran == 1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "idle 1, ran at the stop 1, ran later 1");
+}
+
 TEST(DispatchGroup, NotifiesOnceAllWorkHasLeft) {
     DispatchGroup group;
     std::atomic<int> finished{0};
