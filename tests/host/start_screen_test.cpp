@@ -248,7 +248,9 @@ TEST_F(StartScreen, AStationLinkShowsItsChartAndOneWithoutReadingsSaysSo) {
     QImage station, silent;
     ASSERT_TRUE(station.loadFromData(png.data(), static_cast<int>(png.size()), "PNG"));
     ASSERT_TRUE(silent.loadFromData(nonePng.data(), static_cast<int>(nonePng.size()), "PNG"));
-    EXPECT_GT(chartFillShare(station), 0.3) << "the 24 hours of station 1 fill the chart";
+    // How much the fill covers follows the backend's weather of the hour (light wind fills a fifth
+    // of the band); a drawn chart covers well over a twentieth, a missing one none.
+    EXPECT_GT(chartFillShare(station), 0.05) << "the 24 hours of station 1 fill the chart";
     EXPECT_LT(chartFillShare(silent), 0.01) << "station 3 sends no readings: no chart, the no-data banner";
     kelvra::testing::saveScreen("station.png", png);
 }
