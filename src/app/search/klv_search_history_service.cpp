@@ -10,7 +10,6 @@
 #include "platform/foundation/paths.h"
 #include "platform/store/object_database.h"
 #include "platform/store/set_aside.h"
-#include "platform/store/store_error.h"
 
 namespace kelvra {
 
@@ -26,21 +25,26 @@ store::Configuration historyConfiguration(const std::filesystem::path& file) {
 }
 
 // A file that cannot be opened reads empty and is written nothing; a damaged one is first set
-// aside once, so that a new history begins in its place instead of none ever again.
+// aside, so that a new history begins in its place instead of none ever again. The trim at start
+// and the first visits meet a damaged file at once: the store's opener lets only the first of them
+// move it.
 std::optional<store::ObjectDatabase> openHistory(const std::filesystem::path& file) {
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
-    auto db = store::ObjectDatabase::open(historyConfiguration(file));
+    const auto cantOpen = [&] {
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Can't open realm %@", "file://" + file.string());
+    };
+    bool logged = false;
+    auto db = store::openSettingDamagedAside(
+        historyConfiguration(file), [&](const Error& damage, const std::optional<std::filesystem::path>& keptAs) {
+            cantOpen();
+            logged = true;
+            KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Search history: the file is unreadable (%@); kept as %@",
+                          damage.description, keptAs ? keptAs->filename().string() : std::string("(not moved)"));
+        });
     if (db) return std::move(*db);
-    KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Can't open realm %@", "file://" + file.string());
-    if (!store::isCorruptOrUnmigratable(db.error())) return std::nullopt;
-    const auto moved = store::setDatabaseAside(file);
-    KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Search history: the file is unreadable (%@); kept as %@", db.error().description,
-                  moved ? moved->filename().string() : std::string("(not moved)"));
-    if (!moved) return std::nullopt;
-    auto fresh = store::ObjectDatabase::open(historyConfiguration(file));
-    if (!fresh) return std::nullopt;
-    return std::move(*fresh);
+    if (!logged) cantOpen();
+    return std::nullopt;
 }
 
 void logHistoryFailure(const char* what, const Error& error) {

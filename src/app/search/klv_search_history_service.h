@@ -7,7 +7,8 @@
 // next start.
 //
 // A file that cannot be opened is logged ("Can't open realm %@"): reads are empty, writes store
-// nothing. Any thread; each call opens the calling thread's database.
+// nothing. A damaged file is set aside once, by whichever call meets it first, and a new history
+// begins in its place. Any thread; each call opens the calling thread's database.
 
 #include <cstdint>
 #include <filesystem>

@@ -14,8 +14,9 @@ namespace kelvra::net {
 namespace {
 
 constexpr double kPusherTickInterval = 1.0;
-// How long a connection holds its subscription before a server's request to reconnect is taken
-// as a fresh one (at once) rather than one more of a series (backing off).
+// How long a connection (or, for a server's request to reconnect, its subscription) stays up
+// before it counts as one that held: the next drop starts the back-off again rather than being
+// one more of a series.
 constexpr double kSteadyConnectionSeconds = 30.0;
 
 double pusherNow() { return Clock::current().monotonic(); }
@@ -193,6 +194,10 @@ void PusherClient::disconnect() {
 }
 
 void PusherClient::p_dropSocket() {
+    // A server that takes the connection and then refuses or drops it at once is not a connection
+    // that works: only one that held starts the back-off again.
+    if (connectedAt_ && pusherNow() - *connectedAt_ >= kSteadyConnectionSeconds) reconnectAttempts_ = 0;
+    connectedAt_.reset();
     ++generation_;  // the old socket's late events are ignored
     if (socket_) socket_->close();
     socket_.reset();
@@ -270,7 +275,7 @@ void PusherClient::p_onText(std::uint64_t generation, const std::string& text) {
         activityTimeout_ = options_.activityTimeout;
         if (auto it = data.find("activity_timeout"); it != data.end() && it->is_number() && it->get<double>() > 0)
             activityTimeout_ = std::min(activityTimeout_, it->get<double>());
-        reconnectAttempts_ = 0;
+        connectedAt_ = pusherNow();
         p_setState(PusherConnectionState::connected);
         // A callback may change the map: subscribe over a copy.
         const auto channels = channels_;

@@ -18,8 +18,10 @@
 //              4200-4299 reconnect at once the first time and after 1, 2, 4 ... seconds (at most
 //              `maxReconnectGap`) while no channel subscription succeeds in between (a server
 //              that refuses every connection so is not asked again and again); others are logged.
-//   reconnect: back-off of 1, 2, 4 ... seconds (at most `maxReconnectGap`); on the new connection
-//              every channel still held is subscribed again.
+//   reconnect: back-off of 1, 2, 4 ... seconds (at most `maxReconnectGap`), also for 4100-4199;
+//              the series starts again only after a connection held for 30 s, so a server that
+//              takes each connection and then refuses or drops it is not asked every second. On the
+//              new connection every channel still held is subscribed again.
 //
 // Threads: the client is used on the main thread; transports deliver their events there.
 
@@ -221,7 +223,8 @@ private:
     std::map<std::string, std::shared_ptr<PusherChannel>> channels_;
     std::shared_ptr<Timer> ticker_;
     std::shared_ptr<Timer> reconnectTimer_;
-    int reconnectAttempts_ = 0;
+    int reconnectAttempts_ = 0;  // since a connection last held
+    std::optional<double> connectedAt_;  // the current connection's handshake
     // 4200-4299 reconnects since a connection last held: one whose subscription succeeded at least
     // kSteadyConnectionSeconds before the server asked again.
     int errorReconnects_ = 0;

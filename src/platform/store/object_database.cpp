@@ -931,6 +931,24 @@ void ObjectDatabase::invalidate() {
     if (!conn_->write) conn_->statements.clear();
 }
 
+bool ObjectDatabase::releaseFile(const std::filesystem::path& file) {
+    std::error_code ec;
+    const auto absolute = std::filesystem::absolute(file, ec).lexically_normal();
+    if (ec) return false;
+    auto& cache = detail::tConnections;
+    if (auto it = cache.find(absolute.string()); it != cache.end() && !it->second->write) {
+        cache.erase(it);  // closes it, unless an instance still holds it
+    }
+    dev_t device = 0;
+    ino_t inode = 0;
+    if (!detail::fileIdentity(absolute, device, inode)) return true;
+    std::lock_guard lock(detail::gConnectionsMutex);
+    return std::none_of(detail::gConnections.begin(), detail::gConnections.end(), [&](const auto& known) {
+        const auto conn = known.lock();
+        return conn && conn->db.isOpen() && conn->device == device && conn->inode == inode;
+    });
+}
+
 void ObjectDatabase::closeAll() {
     std::lock_guard lock(detail::gConnectionsMutex);
     for (const auto& known : detail::gConnections) {

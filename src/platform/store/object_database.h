@@ -375,6 +375,11 @@ public:
     // starts afresh. This instance stays usable.
     void invalidate();
 
+    // Lets go of the calling thread's idle connection to the file now at `file` and tells whether
+    // the file is then free: true when no connection of the process has it open (another thread's,
+    // one inside a write transaction, or one an instance still holds), or when there is no file.
+    static bool releaseFile(const std::filesystem::path& file);
+
     // Closes every thread's connection to every file, for the end of the program once no other
     // thread works with one: each file takes in its write-ahead log and its "-wal" and "-shm"
     // files go. A connection inside a write transaction stays open. An instance used afterwards

@@ -6,7 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <latch>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/analytics/klv_log.h"
@@ -33,6 +35,22 @@ protected:
                           std::to_string(static_cast<long long>(item.date - 1'700'000'000.0)));
         }
         return out;
+    }
+
+    // The files of the caches folder set aside as unreadable (their journal companions aside).
+    std::vector<std::filesystem::path> setAside() const {
+        std::vector<std::filesystem::path> aside;
+        for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+            const auto name = entry.path().filename().string();
+            if (name.find(".unreadable-") != std::string::npos && !name.ends_with("-wal") && !name.ends_with("-shm") &&
+                !name.ends_with("-journal"))
+                aside.push_back(entry.path());
+        }
+        return aside;
+    }
+    void damage() {
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << "not a database";
     }
 
     kelvra::testing::ScopedVirtualClock clock{1'700'000'000.0};
@@ -113,8 +131,7 @@ TEST_F(SearchHistoryTest, DelegatesHearEachAddedVisitUntilRemoved) {
 }
 
 TEST_F(SearchHistoryTest, ADamagedFileIsSetAsideOnceAndANewHistoryBegins) {
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file) << "not a database";
+    damage();
     auto memory = std::make_shared<KlgMemoryLog>();
     KlvLog::setDefault(std::make_shared<KlvLog>(memory));
     auto history = start();
@@ -124,15 +141,47 @@ TEST_F(SearchHistoryTest, ADamagedFileIsSetAsideOnceAndANewHistoryBegins) {
 
     ASSERT_FALSE(memory->records().empty());
     EXPECT_EQ(memory->records()[0].message, "Can't open realm file://" + file.string());
-    std::vector<std::filesystem::path> aside;
-    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
-        if (entry.path().filename().string().find(".unreadable-") != std::string::npos) aside.push_back(entry.path());
-    }
+    const auto aside = setAside();
     ASSERT_EQ(aside.size(), 1u);
     std::ifstream kept(aside.front());
     std::string text;
     std::getline(kept, text);
     EXPECT_EQ(text, "not a database");
+}
+
+// The start-up trim and the first visits of several threads all find the damaged file at once:
+// one of them sets it aside, and the others work on the history it began.
+TEST_F(SearchHistoryTest, ThreadsMeetingADamagedFileSetItAsideOnceAndKeepEveryVisit) {
+    constexpr int kRounds = 12;
+    constexpr int kVisitors = 4;
+    constexpr int kTrimmers = 2;
+    for (int round = 0; round < kRounds; ++round) {
+        file = dir / ("round-" + std::to_string(round)) / "caches" / "searchHistory.db";
+        damage();
+        KLVSearchHistoryService history(file, trimQueue.get());
+        std::latch go(kVisitors + kTrimmers);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kTrimmers; ++t) {
+            threads.emplace_back([&] {
+                go.arrive_and_wait();
+                history.trimHistory();
+            });
+        }
+        for (int v = 0; v < kVisitors; ++v) {
+            threads.emplace_back([&, v] {
+                go.arrive_and_wait();
+                history.addShowingSpotID("spot-" + std::to_string(v));
+            });
+        }
+        for (auto& t : threads) t.join();
+        trimQueue->sync([] {});
+
+        EXPECT_EQ(setAside().size(), 1u) << "round " << round;
+        EXPECT_EQ(history.getLastSearchWithLimit(10).size(), std::size_t{kVisitors}) << "round " << round;
+        for (int v = 0; v < kVisitors; ++v)
+            EXPECT_EQ(history.entriesCountForItemWithId("spot-" + std::to_string(v)), 1) << "round " << round;
+        if (::testing::Test::HasFailure()) break;
+    }
 }
 
 }  // namespace

@@ -1,13 +1,17 @@
 #pragma once
 // A WebSocket transport that opens nothing: the test plays the server, opening, answering and
-// dropping each socket by hand, and reads the frames the client sent.
+// dropping each socket by hand (or through `answer`, which the transport runs for each new socket),
+// and reads the frames the client sent.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/clock.h"
+#include "platform/foundation/dispatch.h"
 #include "platform/net/pusher_client.h"
 
 namespace kelvra::nettest {
@@ -50,10 +54,20 @@ class FakeWebSocketTransport final : public net::WebSocketTransport {
 public:
     std::shared_ptr<net::WebSocketConnection> open(const std::string& url, net::WebSocketHandlers handlers) override {
         sockets.push_back(std::make_shared<FakeWebSocket>(url, std::move(handlers)));
+        openedAt.push_back(Clock::current().monotonic());
+        if (answer) {
+            // As a server would: once the client has its socket, on the main queue.
+            MainQueue::shared().async([answer = answer, socket = std::weak_ptr<FakeWebSocket>(sockets.back())] {
+                if (auto s = socket.lock(); s && !s->closed) answer(*s);
+            });
+        }
         return sockets.back();
     }
     FakeWebSocket& last() { return *sockets.back(); }
+    // The server's answer to every socket opened (none: the test answers by hand).
+    std::function<void(FakeWebSocket&)> answer;
     std::vector<std::shared_ptr<FakeWebSocket>> sockets;
+    std::vector<double> openedAt;  // the monotonic clock at each open
 };
 
 }  // namespace kelvra::nettest

@@ -159,9 +159,48 @@ TEST_F(PusherClientTest, PingsAfterSilenceAndReconnectsWithBackOffWhenNoPongCome
     socket().establish("2.2");
     EXPECT_EQ(authRequests.back(), "2.2 presence-chat.7") << "re-subscribed on the new connection";
     EXPECT_EQ(socket().sentEvents("pusher:subscribe").size(), 1u);
+    // A connection that held half a minute starts the back-off again.
+    step(30);
     socket().drop();
     step(1);
     EXPECT_EQ(transport->sockets.size(), 5u);
+}
+
+// A server that takes every connection and at once refuses it ("over capacity") or drops it: the
+// handshake alone does not start the back-off again, so the waits grow.
+TEST_F(PusherClientTest, BackOffGrowsWhileEveryConnectionIsRefusedOrDroppedAtOnce) {
+    const auto overCapacity = [](FakeWebSocket& s) {
+        s.receive({{"event", "pusher:error"}, {"data", {{"code", 4100}, {"message", "Over capacity"}}}});
+    };
+    struct Case {
+        const char* name;
+        std::function<void(FakeWebSocket&)> thenServer;
+    };
+    const Case cases[] = {
+        {"over capacity", overCapacity},
+        {"dropped", [](FakeWebSocket& s) { s.drop(); }},
+        {"subscribed, then over capacity",
+         [&](FakeWebSocket& s) {
+             s.subscriptionSucceeded("public-chat.7");
+             overCapacity(s);
+         }},
+    };
+    for (const auto& c : cases) {
+        auto server = std::make_shared<FakeWebSocketTransport>();
+        server->answer = [&](FakeWebSocket& s) {
+            s.establish();
+            c.thenServer(s);
+        };
+        PusherOptions options;
+        options.key = "k";
+        auto client = PusherClient::create(options, server);
+        client->subscribe("public-chat.7");
+        pump();
+        for (int i = 0; i < 200; ++i) step(0.5);
+        std::vector<double> gaps;
+        for (std::size_t i = 1; i < server->openedAt.size(); ++i) gaps.push_back(server->openedAt[i] - server->openedAt[i - 1]);
+        EXPECT_EQ(gaps, (std::vector<double>{1, 2, 4, 8, 16, 30, 30})) << c.name;
+    }
 }
 
 TEST_F(PusherClientTest, AnswersThePingOfTheServer) {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/store/object_database.h"
+#include "platform/store/set_aside.h"
 #include "store_fixtures.h"
 #include "temp_dir.h"
 
@@ -463,6 +464,57 @@ TEST_F(ObjectDatabaseTest, CloseAllClosesTheConnectionsOfEveryThreadAndTheLogFil
     EXPECT_EQ(*open(config()).objects<Spot>().count(), 1u);
     release.set_value();
     worker.join();
+}
+
+TEST_F(ObjectDatabaseTest, ADamagedFileIsSetAsideOnceAndAFreshOneOpened) {
+    std::ofstream(dir_ / "spots.realm") << "not a database";
+    std::vector<std::string> reports;
+    const auto report = [&](const Error& damage, const std::optional<std::filesystem::path>& keptAs) {
+        reports.push_back(std::string(isStoreError(damage, StoreErrc::corrupt) ? "corrupt" : "other") + " " +
+                          (keptAs ? keptAs->filename().string().substr(0, 23) : "-"));
+    };
+    auto fresh = openSettingDamagedAside(config(), report);
+    ASSERT_TRUE(fresh.ok()) << fresh.error();
+    seed(*fresh, {spot(1, 0, 0, "new")});
+    auto again = openSettingDamagedAside(config(), report);
+    ASSERT_TRUE(again.ok()) << again.error();
+    EXPECT_EQ(*again->objects<Spot>().count(), 1u);
+    EXPECT_EQ(reports, std::vector<std::string>{"corrupt spots.realm.unreadable-"});
+}
+
+TEST_F(ObjectDatabaseTest, AFileOpenInAnyConnectionIsNotSetAside) {
+    const auto file = dir_ / "spots.realm";
+    {
+        auto db = open(config());  // this thread's connection stays cached, idle
+        seed(db, {spot(1, 0, 0, "kept")});
+    }
+
+    // Another thread's connection holds it.
+    std::promise<void> opened, release;
+    std::thread worker([&] {
+        auto theirs = ObjectDatabase::open(config());
+        EXPECT_TRUE(theirs.ok());
+        opened.set_value();
+        release.get_future().wait();
+    });
+    opened.get_future().wait();
+    EXPECT_EQ(setDatabaseAside(file), std::nullopt);
+    release.set_value();
+    worker.join();  // its connections close with the thread
+
+    // So does an instance this thread still holds.
+    {
+        auto held = open(config());
+        EXPECT_EQ(setDatabaseAside(file), std::nullopt);
+        EXPECT_TRUE(std::filesystem::exists(file));
+        EXPECT_EQ(*held.objects<Spot>().count(), 1u);
+    }
+    // This thread's idle connection is let go of, and the file goes with its companions.
+    const auto moved = setDatabaseAside(file);
+    ASSERT_TRUE(moved.has_value());
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_FALSE(std::filesystem::exists(file.string() + "-wal"));
+    EXPECT_EQ(*open(config()).objects<Spot>().count(), 0u);
 }
 
 TEST_F(ObjectDatabaseTest, DefaultConfigurationIsProcessWide) {
