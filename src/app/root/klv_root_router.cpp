@@ -1,26 +1,10 @@
 #include "app/root/klv_root_router.h"
 
-#include <charconv>
-
+#include "app/core/klv_spot_id.h"
 #include "app/root/ztm_reveal_view_controller.h"
 #include "app/ui_foundation/navigation_controller.h"
 
 namespace kelvra {
-
-namespace {
-// The leading integer of the id ("12abc" gives 12), or none.
-std::optional<long long> integerValue(const std::string& s) {
-    std::size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-    long long v = 0;
-    const char* begin = s.data() + i;
-    const char* end = s.data() + s.size();
-    if (begin < end && *begin == '+') ++begin;
-    auto [ptr, ec] = std::from_chars(begin, end, v);
-    if (ec != std::errc() || ptr == begin) return std::nullopt;
-    return v;
-}
-}  // namespace
 
 KLVRootRouter::KLVRootRouter(std::function<ZTMRevealViewController*()> revealViewController,
                              KLVRootRouterScreens screens)
@@ -36,15 +20,15 @@ void KLVRootRouter::pushEntityDetails(const KLVAppLink& link) {
     if (link.meteostationID) {
         if (screens_.storedStation) screen = screens_.storedStation(*link.meteostationID);
     } else if (link.spotID) {
-        if (screens_.spotForecast) screen = screens_.spotForecast(*link.spotID);
+        const auto number = KLVSpotIDFromText(*link.spotID, "link", "spot");
+        if (number && screens_.spotForecast) screen = screens_.spotForecast(std::to_string(*number));
     }
     if (auto* nav = front(); nav && screen) nav->pushViewController(screen, true);
 }
 
-void KLVRootRouter::openStoredSpot(const std::string& spotID) {
-    const auto number = integerValue(spotID);
-    if (!number || !screens_.storedSpot) return;
-    auto screen = screens_.storedSpot(*number);
+void KLVRootRouter::openStoredSpot(std::int32_t spotID) {
+    if (!screens_.storedSpot) return;
+    auto screen = screens_.storedSpot(spotID);
     auto* nav = front();
     if (!screen || !nav) return;
     nav->popToRootViewControllerAnimated(false);
@@ -52,11 +36,15 @@ void KLVRootRouter::openStoredSpot(const std::string& spotID) {
 }
 
 void KLVRootRouter::openSpotWithAppLink(const KLVAppLink& link) {
-    if (link.spotID) openStoredSpot(*link.spotID);
+    if (!link.spotID) return;
+    if (const auto number = KLVSpotIDFromText(*link.spotID, "link", "spot")) openStoredSpot(*number);
 }
 
 void KLVRootRouter::openReportWithParameters(const KLVWeatherReportSharingParameters& parameters) {
-    openStoredSpot(parameters.spotID);
+    // A report link whose spot is no spot id is refused whole: its report may not be the spot's.
+    const auto number = KLVSpotIDFromText(parameters.spotID, "report link", "spot");
+    if (!number) return;
+    openStoredSpot(*number);
     auto* nav = front();
     if (!nav || !screens_.report) return;
     auto report = screens_.report(parameters.reportID);

@@ -2,8 +2,10 @@
 // Opens entity screens over whatever is on screen, for requests from outside the screen hierarchy
 // (links, user activities, related entities). It works on the front stack of the window's
 // side-menu container, found at call time. Stored stations and spots are looked up through
-// `screens`, which also makes the screens. Main thread only.
+// `screens`, which also makes the screens. A link whose spot id is not a whole number opens
+// nothing and leaves a line. Main thread only.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -40,7 +42,7 @@ public:
 private:
     NavigationController* front() const;
     // Pops to the main screen and opens the stored spot there, both without animation.
-    void openStoredSpot(const std::string& spotID);
+    void openStoredSpot(std::int32_t spotID);
 
     std::function<ZTMRevealViewController*()> reveal_;
     KLVRootRouterScreens screens_;

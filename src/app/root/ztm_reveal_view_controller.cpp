@@ -5,6 +5,7 @@
 #include "app/core/klv_chat_room_ref.h"
 #include "app/core/klv_push_open_web_context.h"
 #include "app/core/klv_run_on_main_thread.h"
+#include "app/core/klv_spot_id.h"
 #include "app/ui_foundation/ztm_view_controller.h"
 #include "platform/foundation/device_profile.h"
 #include "platform/foundation/notification_center.h"
@@ -38,13 +39,18 @@ void ZTMRevealViewController::observeEvents() {
         auto ref = n.objectAs<KLVChatRoomRef>();
         if (!ref) return;
         if (!screens_.chat || ZTMViewController::currentViewControllerID() == ref->roomID) return;
+        // A room may have no spot; one it has is a spot id.
+        if (!ref->spotID.empty() && !KLVSpotIDFromText(ref->spotID, kEventShouldShowChat, "spotID")) return;
         push(screens_.chat(*ref), true);
     });
     center.addObserver(this, kEventShouldShowSpot, [this](const Notification& n) {
         std::optional<std::string> spotID;
         if (auto s = n.objectAs<std::string>()) spotID = *s;
         else if (auto* plain = std::any_cast<std::string>(&n.object)) spotID = *plain;
-        if (spotID && screens_.spot) push(screens_.spot(*spotID), true);
+        if (!spotID || !screens_.spot) return;
+        if (const auto id = KLVSpotIDFromText(*spotID, kEventShouldShowSpot, "spotID")) {
+            push(screens_.spot(std::to_string(*id)), true);
+        }
     });
     center.addObserver(this, kEventShouldOpenMap, [this](const Notification& n) {
         if (!screens_.map) return;

@@ -10,7 +10,8 @@
 // "kEventShouldShowSpot" (a spot id string; nothing without one), "kEventShouldOpenMap" (a
 // Location, or none) and "EventShouldOpenWeb" (a KLVPushOpenWebContext; presented in its own stack,
 // nothing without an address). The first three are posted on the main thread; the web page hops
-// there itself. Main thread only.
+// there itself. A spot id that is not a whole number (the event's, or the room's when it has
+// one) opens nothing and leaves a line. Main thread only.
 
 #include <functional>
 #include <memory>

@@ -193,6 +193,16 @@ TEST_F(RevealGestures, EventsOpenTheirScreens) {
     EXPECT_EQ(presented->topViewController()->title(), "Guide https://example.org");
 }
 
+// A spot id that is not a whole number, the event's or the room's, opens nothing.
+TEST_F(RevealGestures, AnUnusableSpotIDOpensNothing) {
+    auto& center = NotificationCenter::defaultCenter();
+    center.post(kEventShouldShowSpot, std::make_shared<std::string>("42abc"));
+    center.post(kEventShouldShowSpot, std::make_shared<std::string>("99999999999999999999"));
+    center.post(kEventShouldShowChat, std::make_shared<KLVChatRoomRef>(KLVChatRoomRef{"room-8", "", "1' OR '1'='1"}));
+    settle();
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+}
+
 TEST(RevealEvents, AnEventWithoutItsScreenOpensNothing) {
     testing::ScopedVirtualClock clock;
     auto nav = YQNavigationController::create(std::make_shared<ViewController>());

@@ -1,6 +1,7 @@
 // The root router: which entity screen a link opens, the stack left by opening a stored spot, the
-// report presented whether or not its spot is stored; and the home screen's menu button toggling
-// the side menu of the container it lives in.
+// report presented whether or not its spot is stored, links with unusable spot ids; and the home
+// screen's menu button toggling the side menu of the container it lives in.
+#include "app/analytics/klv_log.h"
 #include "app/main_screen/klv_main_router.h"
 #include "app/root/klv_root_router.h"
 #include "app/root/ztm_reveal_view_controller.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 namespace kelvra {
@@ -52,6 +54,12 @@ protected:
         std::vector<std::string> names;
         for (const auto& c : nav->viewControllers()) names.push_back(c->title());
         return names;
+    }
+    // The top screen of what the container presents ("" for nothing).
+    std::string presentedTitle() {
+        auto presented = reveal->presentedViewController();
+        if (auto stack = std::dynamic_pointer_cast<NavigationController>(presented)) return stack->topViewController()->title();
+        return presented ? presented->title() : "";
     }
     testing::ScopedVirtualClock clock;
     std::set<std::string> storedStations;
@@ -108,6 +116,37 @@ TEST_F(RootRouter, ReportOpensOverTheCurrentScreenWhenItsSpotIsNotStored) {
     auto presented = std::dynamic_pointer_cast<NavigationController>(nav->presentedViewController());
     ASSERT_TRUE(presented);
     EXPECT_EQ(presented->topViewController()->title(), "report r1");
+}
+
+// A spot id that is not a whole number opens nothing, though a prefix of it names a stored spot,
+// and leaves one line.
+TEST_F(RootRouter, ALinkWithAnUnusableSpotIDOpensNothing) {
+    storedSpots = {1, 12};
+    auto log = std::make_shared<KlgMemoryLog>();
+    KlvLog::setDefault(std::make_shared<KlvLog>(log));
+    struct Case {
+        std::function<void(KLVRootRouter&)> route;
+        const char* line;
+    } cases[] = {
+        {[](KLVRootRouter& r) { r.pushEntityDetails({"1' OR '1'='1", std::nullopt}); },
+         "Ignored link: spot is not a whole number"},
+        {[](KLVRootRouter& r) { r.openSpotWithAppLink({"12abc", std::nullopt}); },
+         "Ignored link: spot is not a whole number"},
+        {[](KLVRootRouter& r) { r.openSpotWithAppLink({"99999999999999999999", std::nullopt}); },
+         "Ignored link: spot is not a whole number"},
+        {[](KLVRootRouter& r) { r.openReportWithParameters({"1 ", "r1"}); },
+         "Ignored report link: spot is not a whole number"},
+    };
+    for (const auto& c : cases) {
+        log->clear();
+        auto r = router();
+        c.route(r);
+        settle();
+        EXPECT_EQ(stack(), Names{"main"}) << c.line;
+        EXPECT_EQ(presentedTitle(), "");
+        EXPECT_EQ(log->records(), (std::vector<KlgMemoryLog::Record>{{KlgLogLevel::info, c.line}}));
+    }
+    KlvLog::setDefault(nullptr);
 }
 
 TEST_F(RootRouter, MainScreenMenuTogglesTheContainer) {
