@@ -29,8 +29,19 @@ ZTMRevealViewController::~ZTMRevealViewController() {
     setDelegate(nullptr);
 }
 
+void ZTMRevealViewController::openOnFront(std::function<void(YQNavigationController& front)> open) {
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    // Dismissing when nothing is presented only runs the completion, in its turn after the
+    // transitions under way: a presentation still waiting then is dismissed too.
+    dismissViewControllerAnimated(false, [weak, open = std::move(open)] {
+        auto self = std::dynamic_pointer_cast<ZTMRevealViewController>(weak.lock());
+        if (auto* nav = self ? self->yqNavigationController() : nullptr) open(*nav);
+    });
+}
+
 void ZTMRevealViewController::push(const std::shared_ptr<ViewController>& screen, bool animated) {
-    if (auto* nav = yqNavigationController(); nav && screen) nav->pushViewController(screen, animated);
+    if (!screen) return;
+    openOnFront([screen, animated](YQNavigationController& front) { front.pushViewController(screen, animated); });
 }
 
 void ZTMRevealViewController::observeEvents() {
@@ -66,7 +77,12 @@ void ZTMRevealViewController::observeEvents() {
             auto self = std::dynamic_pointer_cast<ZTMRevealViewController>(weak.lock());
             if (!self || !context || context->url.empty() || !self->screens_.web) return;
             auto stack = YQNavigationController::create(self->screens_.web(context->url, context->title));
-            self->presentViewController(stack, true);
+            // Over the top of what is presented, found when the presentation's turn comes.
+            ViewController::enqueueTransition([weak, stack] {
+                std::shared_ptr<ViewController> top = weak.lock();
+                while (top && top->presentedViewController()) top = top->presentedViewController();
+                if (top) top->presentViewController(stack, true);
+            });
         });
     });
 }

@@ -157,6 +157,28 @@ TEST_F(Launched, OpensSpotFromAKelvraLink) {
     EXPECT_FALSE(Application::shared().openURL("https://example.com/?action=openSpot&spotID=43"));
 }
 
+// Links that arrive while a shared report is up: the spot of the next link is the screen on top,
+// and a second report takes the first one's place.
+TEST_F(Launched, ALinkWhileAReportIsUpOpensOnTop) {
+    launch();
+    auto* reveal = delegate->revealViewController().get();
+    EXPECT_TRUE(Application::shared().openURL("kelvraapp://open?action=openReport&spot=1&reportId=2"));
+    settle();
+    const auto first = reveal->presentedViewController();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(Application::shared().openURL("kelvraapp://open?action=openReport&spot=1&reportId=3"));
+    settle();
+    const auto second = reveal->presentedViewController();
+    EXPECT_TRUE(second);
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(first->presentingViewController());
+
+    EXPECT_TRUE(Application::shared().openURL("kelvraapp://open?action=openSpot&spotID=42"));
+    settle();
+    EXPECT_FALSE(reveal->presentedViewController());
+    EXPECT_EQ(topTitle(), "SPOT 42");
+}
+
 TEST_F(Launched, TheProgramsScreensOpenTheForecastForALinkAndTheSpotScreenWhenAsked) {
     AppDelegateEnvironment environment;
     environment.rootScreens = KLVApplicationRootScreens();
