@@ -10,6 +10,7 @@
 #include "app/analytics/klv_log.h"
 #include "app/categories/safe_values.h"
 #include "app/core/klv_chat_room_ref.h"
+#include "app/core/klv_spot_id.h"
 #include "app/core/yq_session.h"
 #include "app/reports/klv_weather_report_sharing_service.h"
 #include "app/root/klv_app_link.h"
@@ -69,9 +70,16 @@ void KLVDeepLinkHandler::handleDeepLinkParameters(const nlohmann::json& params) 
         KLVLogMessage(KlgLogLevel::info, __func__, nullptr, "Ignored deep link with action %@: %@", action.value_or("(none)"), why);
     };
 
+    // The spot id of a link is a whole number or the link opens nothing.
+    auto spotNumber = [&]() -> std::optional<std::string> {
+        const auto id = KLVSpotIDFromText(*spotID, "deep link with action " + *action, "spotID");
+        return id ? std::optional<std::string>(std::to_string(*id)) : std::nullopt;
+    };
+
     if (action == "openSpot") {
         if (!spotID) return ignore("no spotID");
-        if (delegate) delegate->rootRouter().pushEntityDetails(KLVAppLinkBuilder::appLinkForSpotID(*spotID));
+        const auto spot = spotNumber();
+        if (spot && delegate) delegate->rootRouter().pushEntityDetails(KLVAppLinkBuilder::appLinkForSpotID(*spot));
         return;
     }
     if (action == "openMeteoStation") {
@@ -82,9 +90,11 @@ void KLVDeepLinkHandler::handleDeepLinkParameters(const nlohmann::json& params) 
     }
     if (action == "openChat") {
         if (!chatID || !spotID) return ignore("no chatID or spotID");
+        const auto spot = spotNumber();
+        if (!spot) return;
         auto room = std::make_shared<KLVChatRoomRef>();
         room->roomID = *chatID;
-        room->spotID = *spotID;
+        room->spotID = *spot;
         NotificationCenter::defaultCenter().post(kEventShouldShowChat, room);
         return;
     }
@@ -107,6 +117,7 @@ void KLVDeepLinkHandler::handleDeepLinkParameters(const nlohmann::json& params) 
     }
     const auto& reports = KLVWeatherReportSharingService::sharedInstance();
     if (auto report = reports.extractSharingParametersFromLinkParameters(params)) {
+        if (!KLVSpotIDFromText(report->spotID, "deep link with action openReport", "spot")) return;
         const auto event = KLVAnalyticEventsReports::openFromShare();
         KLVLogEventOnBothLoggers(event);
         if (delegate) delegate->rootRouter().openReportWithParameters(*report);

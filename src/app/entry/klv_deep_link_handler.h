@@ -7,8 +7,9 @@
 //   "map" with "lat", "lon", "zoom"     "kEventShouldOpenMap" (a position unless lat or lon is 0)
 //   anything else                       report sharing: "openReport" with "spot" and "reportId"
 // Values are read as text or as numbers (a number becomes its decimal text, null the empty text).
-// A link that opens nothing (unknown action, a missing id) leaves one info line "Ignored deep link
-// with action ACTION: REASON".
+// A spot id is a whole number (see klv_spot_id.h) or the link opens nothing. A link that opens
+// nothing (unknown action, a missing or unusable id) leaves one info line "Ignored deep link with
+// action ACTION: REASON".
 // Main thread only; events are posted synchronously.
 
 #include <functional>

@@ -5,6 +5,7 @@
 
 #include "app/analytics/klv_log.h"
 #include "app/categories/safe_values.h"
+#include "app/core/klv_spot_id.h"
 #include "app/data/klv_realm_manager.h"
 #include "app/data/klv_spot.h"
 #include "app/root/klv_app_link.h"
@@ -98,10 +99,16 @@ bool KLVUserActivityHandler::handleUserActivity(const nlohmann::json& activity, 
     if (type == kSearchableItemActionType) {
         const std::string identifier = stringValueSafe(klvValueForKey(info,
                                                                       kSearchableItemActivityIdentifier));
-        const long long number = longLongValueSafe(nlohmann::json(identifier));
-        std::optional<KLVSpotViewModel> model =
-            context.storedSpot ? context.storedSpot(number) : databaseSpot(number);
+        // Spots first, by number; an identifier that is no spot id can only be a station's.
+        const auto number = KLVSpotIDFromText(identifier);
+        std::optional<KLVSpotViewModel> model;
+        if (number) model = context.storedSpot ? context.storedSpot(*number) : databaseSpot(*number);
         if (!model) model = context.storedStation ? context.storedStation(identifier) : databaseStation(identifier);
+        if (!model && !number) {
+            KLVLogMessage(KlgLogLevel::info, __func__, nullptr,
+                          "Ignored user activity: %@ is neither a whole number nor a stored station",
+                          kSearchableItemActivityIdentifier);
+        }
         if (model && model->type == KLVSpotViewModelTypeSpot) {
             if (context.showSpot) context.showSpot(*model);
         } else if (model && model->type == KLVSpotViewModelTypeMeteostation) {
@@ -111,7 +118,10 @@ bool KLVUserActivityHandler::handleUserActivity(const nlohmann::json& activity, 
     }
     if (type == kKLVSpotShortcutActivityType) {
         const std::string spotID = stringValueSafe(klvValueForKey(info, "spotID"));
-        if (context.rootRouter) context.rootRouter->openSpotWithAppLink(KLVAppLinkBuilder::appLinkForSpotID(spotID));
+        const auto number = KLVSpotIDFromText(spotID, "user activity " + type, "spotID");
+        if (number && context.rootRouter) {
+            context.rootRouter->openSpotWithAppLink(KLVAppLinkBuilder::appLinkForSpotID(std::to_string(*number)));
+        }
         return true;
     }
     KLVLogMessage(KlgLogLevel::info, __func__, nullptr, "Ignored user activity of unknown type %@", type);

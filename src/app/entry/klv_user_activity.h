@@ -4,7 +4,9 @@
 // `KLVUserActivityHandler` turns an activity into the matching screen: a Spotlight result (the
 // stored spot or station of the item's identifier; spots are looked up first) or a spot shortcut
 // (the spot of "spotID", through the root router). The deep-link attribution package sees every
-// activity first. Main thread only.
+// activity first. A spot id is a whole number (see klv_spot_id.h): a shortcut with another one
+// opens nothing, a search result with another one can only name a station; either leaves a line
+// when nothing opens. Main thread only.
 //
 // `KLVContentIndexator` fills the search index with every stored spot and station, at most once
 // a week ("lastIndexationDate") and at most once per process, on the low-priority global queue.

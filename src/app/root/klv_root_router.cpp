@@ -1,24 +1,16 @@
 #include "app/root/klv_root_router.h"
 
-#include <charconv>
-
+#include "app/core/klv_spot_id.h"
 #include "app/root/ztm_reveal_view_controller.h"
 #include "app/ui_foundation/navigation_controller.h"
 
 namespace kelvra {
 
 namespace {
-// The leading integer of the id ("12abc" gives 12), or none.
-std::optional<long long> integerValue(const std::string& s) {
-    std::size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-    long long v = 0;
-    const char* begin = s.data() + i;
-    const char* end = s.data() + s.size();
-    if (begin < end && *begin == '+') ++begin;
-    auto [ptr, ec] = std::from_chars(begin, end, v);
-    if (ec != std::errc() || ptr == begin) return std::nullopt;
-    return v;
+// The stored spot as the only screen above the main screen, both moves without animation.
+void showAlone(NavigationController& front, const std::shared_ptr<ViewController>& spot) {
+    front.popToRootViewControllerAnimated(false);
+    front.pushViewController(spot, false);
 }
 }  // namespace
 
@@ -26,9 +18,10 @@ KLVRootRouter::KLVRootRouter(std::function<ZTMRevealViewController*()> revealVie
                              KLVRootRouterScreens screens)
     : reveal_(std::move(revealViewController)), screens_(std::move(screens)) {}
 
-NavigationController* KLVRootRouter::front() const {
-    auto* reveal = reveal_ ? reveal_() : nullptr;
-    return reveal ? reveal->yqNavigationController() : nullptr;
+void KLVRootRouter::onFront(std::function<void(NavigationController& front)> open) const {
+    if (auto* reveal = reveal_ ? reveal_() : nullptr) {
+        reveal->openOnFront([open = std::move(open)](YQNavigationController& front) { open(front); });
+    }
 }
 
 void KLVRootRouter::pushEntityDetails(const KLVAppLink& link) {
@@ -36,32 +29,31 @@ void KLVRootRouter::pushEntityDetails(const KLVAppLink& link) {
     if (link.meteostationID) {
         if (screens_.storedStation) screen = screens_.storedStation(*link.meteostationID);
     } else if (link.spotID) {
-        if (screens_.spotForecast) screen = screens_.spotForecast(*link.spotID);
+        const auto number = KLVSpotIDFromText(*link.spotID, "link", "spot");
+        if (number && screens_.spotForecast) screen = screens_.spotForecast(std::to_string(*number));
     }
-    if (auto* nav = front(); nav && screen) nav->pushViewController(screen, true);
-}
-
-void KLVRootRouter::openStoredSpot(const std::string& spotID) {
-    const auto number = integerValue(spotID);
-    if (!number || !screens_.storedSpot) return;
-    auto screen = screens_.storedSpot(*number);
-    auto* nav = front();
-    if (!screen || !nav) return;
-    nav->popToRootViewControllerAnimated(false);
-    nav->pushViewController(screen, false);
+    if (!screen) return;
+    onFront([screen](NavigationController& front) { front.pushViewController(screen, true); });
 }
 
 void KLVRootRouter::openSpotWithAppLink(const KLVAppLink& link) {
-    if (link.spotID) openStoredSpot(*link.spotID);
+    const auto number = link.spotID ? KLVSpotIDFromText(*link.spotID, "link", "spot") : std::nullopt;
+    auto spot = number && screens_.storedSpot ? screens_.storedSpot(*number) : nullptr;
+    if (!spot) return;
+    onFront([spot](NavigationController& front) { showAlone(front, spot); });
 }
 
 void KLVRootRouter::openReportWithParameters(const KLVWeatherReportSharingParameters& parameters) {
-    openStoredSpot(parameters.spotID);
-    auto* nav = front();
-    if (!nav || !screens_.report) return;
-    auto report = screens_.report(parameters.reportID);
-    if (!report) return;
-    nav->presentViewController(YQNavigationController::create(report), true);
+    // A report link whose spot is no spot id is refused whole: its report may not be the spot's.
+    const auto number = KLVSpotIDFromText(parameters.spotID, "report link", "spot");
+    if (!number) return;
+    auto spot = screens_.storedSpot ? screens_.storedSpot(*number) : nullptr;
+    auto report = screens_.report ? screens_.report(parameters.reportID) : nullptr;
+    if (!spot && !report) return;
+    onFront([spot, report](NavigationController& front) {
+        if (spot) showAlone(front, spot);
+        if (report) front.presentViewController(YQNavigationController::create(report), true);
+    });
 }
 
 }  // namespace kelvra

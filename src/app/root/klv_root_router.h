@@ -1,8 +1,10 @@
 #pragma once
 // Opens entity screens over whatever is on screen, for requests from outside the screen hierarchy
 // (links, user activities, related entities). It works on the front stack of the window's
-// side-menu container, found at call time. Stored stations and spots are looked up through
-// `screens`, which also makes the screens. Main thread only.
+// side-menu container, found at call time, once whatever is presented over the container is
+// dismissed: the screen a link names is the one on top. Stored stations and spots are looked up
+// through `screens`, which also makes the screens. A link whose spot id is not a whole number
+// opens nothing and leaves a line. Main thread only.
 
 #include <functional>
 #include <memory>
@@ -38,9 +40,9 @@ public:
     void openReportWithParameters(const KLVWeatherReportSharingParameters& parameters);
 
 private:
-    NavigationController* front() const;
-    // Pops to the main screen and opens the stored spot there, both without animation.
-    void openStoredSpot(const std::string& spotID);
+    // Runs `open` with the front stack once nothing is presented over it (see
+    // ZTMRevealViewController::openOnFront); nothing without a container.
+    void onFront(std::function<void(NavigationController& front)> open) const;
 
     std::function<ZTMRevealViewController*()> reveal_;
     KLVRootRouterScreens screens_;

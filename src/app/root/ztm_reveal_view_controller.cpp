@@ -5,6 +5,7 @@
 #include "app/core/klv_chat_room_ref.h"
 #include "app/core/klv_push_open_web_context.h"
 #include "app/core/klv_run_on_main_thread.h"
+#include "app/core/klv_spot_id.h"
 #include "app/ui_foundation/ztm_view_controller.h"
 #include "platform/foundation/device_profile.h"
 #include "platform/foundation/notification_center.h"
@@ -28,8 +29,19 @@ ZTMRevealViewController::~ZTMRevealViewController() {
     setDelegate(nullptr);
 }
 
+void ZTMRevealViewController::openOnFront(std::function<void(YQNavigationController& front)> open) {
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    // Dismissing when nothing is presented only runs the completion, in its turn after the
+    // transitions under way: a presentation still waiting then is dismissed too.
+    dismissViewControllerAnimated(false, [weak, open = std::move(open)] {
+        auto self = std::dynamic_pointer_cast<ZTMRevealViewController>(weak.lock());
+        if (auto* nav = self ? self->yqNavigationController() : nullptr) open(*nav);
+    });
+}
+
 void ZTMRevealViewController::push(const std::shared_ptr<ViewController>& screen, bool animated) {
-    if (auto* nav = yqNavigationController(); nav && screen) nav->pushViewController(screen, animated);
+    if (!screen) return;
+    openOnFront([screen, animated](YQNavigationController& front) { front.pushViewController(screen, animated); });
 }
 
 void ZTMRevealViewController::observeEvents() {
@@ -38,13 +50,18 @@ void ZTMRevealViewController::observeEvents() {
         auto ref = n.objectAs<KLVChatRoomRef>();
         if (!ref) return;
         if (!screens_.chat || ZTMViewController::currentViewControllerID() == ref->roomID) return;
+        // A room may have no spot; one it has is a spot id.
+        if (!ref->spotID.empty() && !KLVSpotIDFromText(ref->spotID, kEventShouldShowChat, "spotID")) return;
         push(screens_.chat(*ref), true);
     });
     center.addObserver(this, kEventShouldShowSpot, [this](const Notification& n) {
         std::optional<std::string> spotID;
         if (auto s = n.objectAs<std::string>()) spotID = *s;
         else if (auto* plain = std::any_cast<std::string>(&n.object)) spotID = *plain;
-        if (spotID && screens_.spot) push(screens_.spot(*spotID), true);
+        if (!spotID || !screens_.spot) return;
+        if (const auto id = KLVSpotIDFromText(*spotID, kEventShouldShowSpot, "spotID")) {
+            push(screens_.spot(std::to_string(*id)), true);
+        }
     });
     center.addObserver(this, kEventShouldOpenMap, [this](const Notification& n) {
         if (!screens_.map) return;
@@ -60,7 +77,12 @@ void ZTMRevealViewController::observeEvents() {
             auto self = std::dynamic_pointer_cast<ZTMRevealViewController>(weak.lock());
             if (!self || !context || context->url.empty() || !self->screens_.web) return;
             auto stack = YQNavigationController::create(self->screens_.web(context->url, context->title));
-            self->presentViewController(stack, true);
+            // Over the top of what is presented, found when the presentation's turn comes.
+            ViewController::enqueueTransition([weak, stack] {
+                std::shared_ptr<ViewController> top = weak.lock();
+                while (top && top->presentedViewController()) top = top->presentedViewController();
+                if (top) top->presentViewController(stack, true);
+            });
         });
     });
 }

@@ -10,7 +10,10 @@
 // "kEventShouldShowSpot" (a spot id string; nothing without one), "kEventShouldOpenMap" (a
 // Location, or none) and "EventShouldOpenWeb" (a KLVPushOpenWebContext; presented in its own stack,
 // nothing without an address). The first three are posted on the main thread; the web page hops
-// there itself. Main thread only.
+// there itself. A spot id that is not a whole number (the event's, or the room's when it has
+// one) opens nothing and leaves a line. What the events open is what the user sees: the screens
+// pushed on the front stack come after whatever was presented over the container is dismissed,
+// and the web page is presented over whatever is presented. Main thread only.
 
 #include <functional>
 #include <memory>
@@ -59,6 +62,12 @@ public:
     }
 
     void toggleSideMenu(bool animated) override { revealToggleAnimated(animated); }
+
+    // Runs `open` with the front stack once nothing is presented over the container, so that what
+    // it pushes is the screen on top: whatever is presented (a report, an alert, a stack of
+    // modals) is dismissed first, without animation. Runs after the transitions under way, at
+    // once when there are none; not at all without a front stack.
+    void openOnFront(std::function<void(YQNavigationController& front)> open);
 
     // --- Container delegate.
     bool revealControllerPanGestureShouldBegin(KLVRevealContainer& container) override;

@@ -12,6 +12,7 @@
 #include "app/core/yq_session.h"
 #include "app/entry/app_delegate.h"
 #include "app/entry/klv_application_screens.h"
+#include "app/entry/klv_user_activity.h"
 #include "app/main_screen/klv_main_view_controller.h"
 #include "app/onboarding/tutorial/klv_tutorial_module.h"
 #include "app/spot/detail/klv_spot_view_controller.h"
@@ -20,6 +21,7 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/user_defaults.h"
+#include "platform/services/searchable_index.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/window.h"
 #include "screenshot.h"
@@ -155,6 +157,28 @@ TEST_F(Launched, OpensSpotFromAKelvraLink) {
     EXPECT_FALSE(Application::shared().openURL("https://example.com/?action=openSpot&spotID=43"));
 }
 
+// Links that arrive while a shared report is up: the spot of the next link is the screen on top,
+// and a second report takes the first one's place.
+TEST_F(Launched, ALinkWhileAReportIsUpOpensOnTop) {
+    launch();
+    auto* reveal = delegate->revealViewController().get();
+    EXPECT_TRUE(Application::shared().openURL("kelvraapp://open?action=openReport&spot=1&reportId=2"));
+    settle();
+    const auto first = reveal->presentedViewController();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(Application::shared().openURL("kelvraapp://open?action=openReport&spot=1&reportId=3"));
+    settle();
+    const auto second = reveal->presentedViewController();
+    EXPECT_TRUE(second);
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(first->presentingViewController());
+
+    EXPECT_TRUE(Application::shared().openURL("kelvraapp://open?action=openSpot&spotID=42"));
+    settle();
+    EXPECT_FALSE(reveal->presentedViewController());
+    EXPECT_EQ(topTitle(), "SPOT 42");
+}
+
 TEST_F(Launched, TheProgramsScreensOpenTheForecastForALinkAndTheSpotScreenWhenAsked) {
     AppDelegateEnvironment environment;
     environment.rootScreens = KLVApplicationRootScreens();
@@ -230,6 +254,7 @@ TEST_F(Launched, IgnoredLinksAndActivitiesLeaveOneLineAndChangeNothing) {
         std::string url;                // a link, or
         nlohmann::json activity;        // an activity when url is empty
         std::string line;
+        bool taken = false;             // what the activity's handler answers
     };
     const Case cases[] = {
         {"kelvraapp://open?action=openSpot", {}, "Ignored deep link with action openSpot: no spotID"},
@@ -242,13 +267,25 @@ TEST_F(Launched, IgnoredLinksAndActivitiesLeaveOneLineAndChangeNothing) {
         {"ftp://example.com/?token=secret", {}, "Ignored link: no handler for the scheme \"ftp\""},
         {"", {{"activityType", "com.example.other"}}, "Ignored user activity of unknown type com.example.other"},
         {"", 42, "Ignored user activity: not an object"},
+        // Ids that only a numeric prefix would read as a spot.
+        {"kelvraapp://open?action=openSpot&spotID=1'%20OR%20'1'='1", {},
+         "Ignored deep link with action openSpot: spotID is not a whole number"},
+        {"kelvraapp://open?action=openChat&spotID=12abc&chatID=r1", {},
+         "Ignored deep link with action openChat: spotID is not a whole number"},
+        {"kelvraapp://open?action=openReport&spot=1%20&reportId=2", {},
+         "Ignored deep link with action openReport: spot is not a whole number"},
+        {"", {{"activityType", kKLVSpotShortcutActivityType}, {"userInfo", {{"spotID", 1e20}}}},
+         "Ignored user activity com.kelvrapro.desktop.spotShortcut: spotID is not a whole number", true},
+        {"", {{"activityType", kSearchableItemActionType}, {"userInfo", {{kSearchableItemActivityIdentifier, "1-"}}}},
+         "Ignored user activity: kCSSearchableItemActivityIdentifier is neither a whole number nor a stored station",
+         true},
     };
     const auto titles = frontTitles();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url.empty() ? c.activity.dump() : c.url);
         log->clear();
         if (c.url.empty()) {
-            EXPECT_FALSE(delegate->continueUserActivity(Application::shared(), c.activity));
+            EXPECT_EQ(delegate->continueUserActivity(Application::shared(), c.activity), c.taken);
         } else {
             (void)Application::shared().openURL(c.url);
         }

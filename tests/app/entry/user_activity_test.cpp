@@ -50,6 +50,10 @@ TEST_F(UserActivity, OpensTheSpotOrStationOfASearchResult) {
         {"42", {"spot 42"}},  // a spot and a station share the id: the spot wins
         {"st1", {"station st1"}},
         {"999", {}},  // neither: nothing opens, still taken
+        // No spot id, so only a station's: a numeric prefix does not name spot 42.
+        {"42abc", {}},
+        {"+42", {}},
+        {"42 ", {}},
     };
     for (const auto& c : cases) {
         opened.clear();
@@ -59,8 +63,24 @@ TEST_F(UserActivity, OpensTheSpotOrStationOfASearchResult) {
 }
 
 TEST_F(UserActivity, TakesSpotShortcutsAndDeclinesOtherTypes) {
-    EXPECT_TRUE(KLVUserActivityHandler::handleUserActivity(
-        {{"activityType", kKLVSpotShortcutActivityType}, {"userInfo", {{"spotID", "5"}}}}, context()));
+    // The router looks up the spots it is asked for; none is stored.
+    std::vector<long long> asked;
+    KLVRootRouterScreens screens;
+    screens.storedSpot = [&](long long id) -> std::shared_ptr<ViewController> {
+        asked.push_back(id);
+        return nullptr;
+    };
+    KLVRootRouter router([] { return nullptr; }, screens);
+    auto c = context();
+    c.rootRouter = &router;
+    for (const nlohmann::json& spotID : {nlohmann::json("5"), nlohmann::json(6), nlohmann::json("7x"),
+                                         nlohmann::json(1e20), nlohmann::json("99999999999999999999"),
+                                         nlohmann::json(8.5)}) {
+        EXPECT_TRUE(KLVUserActivityHandler::handleUserActivity(
+            {{"activityType", kKLVSpotShortcutActivityType}, {"userInfo", {{"spotID", spotID}}}}, c))
+            << spotID;
+    }
+    EXPECT_EQ(asked, (std::vector<long long>{5, 6}));
     EXPECT_FALSE(KLVUserActivityHandler::handleUserActivity(
         {{"activityType", "NSUserActivityTypeBrowsingWeb"}, {"webpageURL", "https://example.com"}}, context()));
     EXPECT_FALSE(KLVUserActivityHandler::handleUserActivity(nlohmann::json::array(), context()));

@@ -1,6 +1,7 @@
 // The side-menu container at the window's root: the menu's width per device, the pan that opens
 // the menu only over the root screen, the front that ignores touches while the menu is open and a
-// tap that closes it, and orientation answers taken from the front.
+// tap that closes it, orientation answers taken from the front, and the screens the application's
+// events open, on top of what is presented.
 #include "app/core/klv_chat_room_ref.h"
 #include "app/core/klv_push_open_web_context.h"
 #include "app/root/ztm_reveal_view_controller.h"
@@ -15,6 +16,8 @@
 #include "pump.h"
 
 #include <gtest/gtest.h>
+
+#include <any>
 
 namespace kelvra {
 namespace {
@@ -191,6 +194,51 @@ TEST_F(RevealGestures, EventsOpenTheirScreens) {
     auto presented = std::dynamic_pointer_cast<NavigationController>(reveal->presentedViewController());
     ASSERT_TRUE(presented);
     EXPECT_EQ(presented->topViewController()->title(), "Guide https://example.org");
+}
+
+// What an event opens is on top of a screen presented over the container: the screens pushed on
+// the front come after it is dismissed, the web page is presented over it.
+TEST_F(RevealGestures, EventsOpenOverAPresentedScreen) {
+    using Titles = std::vector<std::string>;
+    auto& center = NotificationCenter::defaultCenter();
+    struct Case {
+        const char* event;
+        std::any object;
+        std::string top;   // of the front stack
+        Titles presented;  // the top screens of the stacks presented over the container, in order
+    } cases[] = {
+        {kEventShouldShowChat, std::make_shared<KLVChatRoomRef>(KLVChatRoomRef{"room-8", "", "42"}), "chat room-8", {}},
+        {kEventShouldShowSpot, std::make_shared<std::string>("42"), "spot 42", {}},
+        {kEventShouldOpenMap, {}, "map", {}},
+        {kEventShouldOpenWeb, std::make_shared<KLVPushOpenWebContext>(KLVPushOpenWebContext{"https://example.org", "Guide"}),
+         "", {"report", "Guide https://example.org"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.event);
+        nav->presentViewController(YQNavigationController::create(titled("report")), false);
+        center.post(Notification{c.event, c.object, nullptr, nullptr});
+        settle();
+        EXPECT_EQ(nav->topViewController()->title(), c.top);
+        Titles presented;
+        for (auto p = reveal->presentedViewController(); p; p = p->presentedViewController()) {
+            auto stack = std::dynamic_pointer_cast<NavigationController>(p);
+            presented.push_back(stack ? stack->topViewController()->title() : p->title());
+        }
+        EXPECT_EQ(presented, c.presented);
+        reveal->dismissViewControllerAnimated(false);
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+    }
+}
+
+// A spot id that is not a whole number, the event's or the room's, opens nothing.
+TEST_F(RevealGestures, AnUnusableSpotIDOpensNothing) {
+    auto& center = NotificationCenter::defaultCenter();
+    center.post(kEventShouldShowSpot, std::make_shared<std::string>("42abc"));
+    center.post(kEventShouldShowSpot, std::make_shared<std::string>("99999999999999999999"));
+    center.post(kEventShouldShowChat, std::make_shared<KLVChatRoomRef>(KLVChatRoomRef{"room-8", "", "1' OR '1'='1"}));
+    settle();
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
 }
 
 TEST(RevealEvents, AnEventWithoutItsScreenOpensNothing) {
