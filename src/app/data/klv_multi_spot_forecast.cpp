@@ -1,8 +1,11 @@
 #include "app/data/klv_multi_spot_forecast.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
-#include <set>
+#include <functional>
+#include <mutex>
 
 #include "app/analytics/klv_log.h"
 #include "app/categories/safe_values.h"
@@ -173,21 +176,140 @@ Promise<KLVMultispotForecasts> KLVForecastOnlineService::forecastsForMultispots(
             if (!fromCache || !fromCache->contains(id)) missing = true;
         }
         if (!missing) return Promise<KLVMultispotForecasts>::resolved(fromCache);
-        return self->apiService_->loadForecastsForMultispots(*query, !canUseCache)
-            .then(globalQueue(QualityOfService::Background), [self, query, fromCache](const KLVMultispotRawForecasts& reply) {
-                std::map<std::string, GFSDataStoragePtr> merged = fromCache.value_or(
-                    std::map<std::string, GFSDataStoragePtr>{});
-                for (const auto& [id, raw] : reply) {
-                    if (raw.is_null()) continue;
-                    auto forecast = self->p_parse(*query, raw);
-                    if (!forecast) continue;
-                    merged[id] = std::move(forecast);
-                    self->cacheService_->saveForecastData(raw, id, query->model(), query->fields(), query->fromDate(),
-                                                          query->toDate());
-                }
-                return KLVMultispotForecasts(std::move(merged));
-            });
+        return self->p_loadInBatches(query, !canUseCache, fromCache.value_or(Forecasts{}));
     });
+}
+
+KLVForecastOnlineService::Forecasts KLVForecastOnlineService::p_readBatch(const KLVForecastMultispotQuery& batch,
+                                                                          const KLVMultispotRawForecasts& reply) {
+    Forecasts forecasts;
+    for (const auto& [id, raw] : reply) {
+        if (raw.is_null()) continue;
+        auto forecast = p_parse(batch, raw);
+        if (!forecast) continue;
+        forecasts[id] = std::move(forecast);
+        cacheService_->saveForecastData(raw, id, batch.model(), batch.fields(), batch.fromDate(), batch.toDate());
+    }
+    return forecasts;
+}
+
+// --- Batches ---------------------------------------------------------------------------------
+
+// The batches of one load: which have started, what each brought, and the promise of the whole.
+struct KLVForecastOnlineService::BatchRun {
+    bool noCache = false;
+    Forecasts cached;
+    std::vector<std::shared_ptr<const KLVForecastMultispotQuery>> batches;
+    Promise<KLVMultispotForecasts> promise;
+
+    std::mutex mutex;
+    std::vector<std::optional<Forecasts>> forecasts;  // per batch, none when it failed
+    std::vector<std::optional<Error>> errors;
+    std::size_t started = 0;
+    std::size_t finished = 0;
+
+    // Keeps a batch's outcome; the batch to start next, if any. The last outcome settles the
+    // promise.
+    std::optional<std::size_t> finish(std::size_t index, std::optional<Forecasts> result, std::optional<Error> error) {
+        std::optional<std::size_t> next;
+        {
+            std::lock_guard lock(mutex);
+            forecasts[index] = std::move(result);
+            errors[index] = std::move(error);
+            if (started < batches.size()) next = started++;
+            if (++finished < batches.size()) return next;
+        }
+        settle();
+        return next;
+    }
+
+    void settle() {
+        Forecasts merged = std::move(cached);
+        std::optional<Error> firstError;
+        std::size_t failed = 0;
+        for (std::size_t i = 0; i < batches.size(); ++i) {
+            if (!forecasts[i]) {
+                ++failed;
+                if (!firstError) firstError = errors[i];
+                continue;
+            }
+            for (auto& [id, forecast] : *forecasts[i]) merged[id] = std::move(forecast);
+        }
+        if (failed == batches.size()) {
+            promise.reject(firstError.value_or(klvAPIUnknownError()));
+            return;
+        }
+        if (failed > 0) {
+            KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "forecastForSpots: %lu of %lu requests failed: %@",
+                          static_cast<unsigned long>(failed), static_cast<unsigned long>(batches.size()),
+                          firstError ? firstError->description : std::string());
+        }
+        promise.fulfill(KLVMultispotForecasts(std::move(merged)));
+    }
+};
+
+namespace {
+
+// Reports a batch's outcome once. A batch whose promise is cancelled, or dropped unsettled,
+// reports a cancellation when its last continuation lets go of the report.
+class MultispotBatchReport {
+public:
+    using Finish = std::function<void(std::optional<std::map<std::string, GFSDataStoragePtr>>, std::optional<Error>)>;
+    explicit MultispotBatchReport(Finish finish) : finish_(std::move(finish)) {}
+    ~MultispotBatchReport() { report(std::nullopt, Error::cancelled()); }
+    MultispotBatchReport(const MultispotBatchReport&) = delete;
+    MultispotBatchReport& operator=(const MultispotBatchReport&) = delete;
+
+    void report(std::optional<std::map<std::string, GFSDataStoragePtr>> forecasts, std::optional<Error> error) {
+        if (reported_.exchange(true)) return;
+        finish_(std::move(forecasts), std::move(error));
+    }
+
+private:
+    Finish finish_;
+    std::atomic<bool> reported_{false};
+};
+
+}  // namespace
+
+Promise<KLVMultispotForecasts> KLVForecastOnlineService::p_loadInBatches(
+    std::shared_ptr<const KLVForecastMultispotQuery> query, bool noCache, Forecasts cached) {
+    auto run = std::make_shared<BatchRun>();
+    run->noCache = noCache;
+    run->cached = std::move(cached);
+    const auto& ids = query->spotIDs();
+    for (std::size_t first = 0; first < ids.size(); first += kSpotsPerRequest) {
+        const auto end = ids.begin() + static_cast<std::ptrdiff_t>(std::min(ids.size(), first + kSpotsPerRequest));
+        run->batches.push_back(std::make_shared<const KLVForecastMultispotQuery>(
+            std::vector<std::string>(ids.begin() + static_cast<std::ptrdiff_t>(first), end), query->fields(),
+            query->model(), query->fromDate(), query->toDate()));
+    }
+    run->forecasts.resize(run->batches.size());
+    run->errors.resize(run->batches.size());
+    std::vector<std::size_t> first;
+    {
+        std::lock_guard lock(run->mutex);
+        while (run->started < run->batches.size() && run->started < kConcurrentRequests) first.push_back(run->started++);
+    }
+    for (std::size_t index : first) p_startBatch(run, index);
+    return run->promise;
+}
+
+void KLVForecastOnlineService::p_startBatch(const std::shared_ptr<BatchRun>& run, std::size_t index) {
+    auto self = shared_from_this();
+    auto report = std::make_shared<MultispotBatchReport>(
+        [self, run, index](std::optional<Forecasts> forecasts, std::optional<Error> error) {
+            if (const auto next = run->finish(index, std::move(forecasts), std::move(error))) self->p_startBatch(run, *next);
+        });
+    const auto batch = run->batches[index];
+    apiService_->loadForecastsForMultispots(*batch, run->noCache)
+        .then(globalQueue(QualityOfService::Background),
+              [self, batch, report](const KLVMultispotRawForecasts& reply) {
+                  report->report(self->p_readBatch(*batch, reply), std::nullopt);
+              })
+        .catchError(globalQueue(QualityOfService::Background), [report](const Error& error) {
+            report->report(std::nullopt, error);
+        });
 }
 
 }  // namespace kelvra

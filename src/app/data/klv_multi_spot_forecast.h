@@ -1,6 +1,11 @@
 #pragma once
 // Short forecasts of one model for several spots at once ("forecastForSpots"), kept per spot in
 // the persistent cache for 3660 s and answered from it first.
+//
+// The spots are asked in batches of `kSpotsPerRequest`, at most `kConcurrentRequests` at a time:
+// a reply carries about 65 KB per spot for ten days of hourly steps, so one request for every
+// favourite would pass the JSON bound from about 128 spots on and bring none of them. Each batch
+// is read, parsed and cached as it arrives; a failed batch leaves only its own spots out.
 
 #include <cstdint>
 #include <map>
@@ -112,6 +117,10 @@ private:
 class KLVForecastOnlineService final : public KLVForecastOnlineServiceInterface,
                                        public std::enable_shared_from_this<KLVForecastOnlineService> {
 public:
+    // About 1.6 MB of reply per batch, a fifth of the JSON bound.
+    static constexpr std::size_t kSpotsPerRequest = 25;
+    static constexpr std::size_t kConcurrentRequests = 3;
+
     static std::shared_ptr<KLVForecastOnlineService> sharedInstance();
     KLVForecastOnlineService(std::shared_ptr<KLVForecastOnlineAPIServiceInterface> apiService,
                              std::shared_ptr<KLVForecastOnlineCacheServiceInterface> cacheService);
@@ -121,11 +130,22 @@ public:
 
     Promise<KLVMultispotForecasts> forecastsFromCacheForMultispots(
         std::shared_ptr<const KLVForecastMultispotQuery> query) override;
+    // Every spot of the query is asked (not only those the cache lacks), batch by batch; the
+    // forecasts of the batches that answered are merged over the cached ones in the query's order.
+    // Rejected only when every batch failed (with the first batch's error).
     Promise<KLVMultispotForecasts> forecastsForMultispots(std::shared_ptr<const KLVForecastMultispotQuery> query,
                                                           bool canUseCache) override;
 
 private:
+    struct BatchRun;
+    using Forecasts = std::map<std::string, GFSDataStoragePtr>;
+
     GFSDataStoragePtr p_parse(const KLVForecastMultispotQuery& query, const nlohmann::json& raw);
+    // Parses a batch's reply and stores each forecast that parses.
+    Forecasts p_readBatch(const KLVForecastMultispotQuery& batch, const KLVMultispotRawForecasts& reply);
+    Promise<KLVMultispotForecasts> p_loadInBatches(std::shared_ptr<const KLVForecastMultispotQuery> query,
+                                                   bool noCache, Forecasts cached);
+    void p_startBatch(const std::shared_ptr<BatchRun>& run, std::size_t index);
 
     const std::shared_ptr<KLVForecastOnlineAPIServiceInterface> apiService_;
     const std::shared_ptr<KLVForecastOnlineCacheServiceInterface> cacheService_;

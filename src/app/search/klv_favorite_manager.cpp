@@ -358,6 +358,11 @@ void KLVFavoriteManager::p_synchronize(const std::vector<KLVFavorite>& list, std
 
 bool KLVFavoriteManager::applyReply(const nlohmann::json& response, std::uint64_t generation) {
     if (!response.is_array()) return false;
+    if (response.size() > kMaxFavoritesInReply) {
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Favourites: a reply of %lu records is ignored",
+                      static_cast<unsigned long>(response.size()));
+        return false;
+    }
     std::vector<KLVFavorite> records;
     records.reserve(response.size());
     for (const auto& dict : response) {

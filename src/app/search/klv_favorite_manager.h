@@ -22,6 +22,7 @@
 // The shared manager is also the store that `KLVSpotViewModel::isFavorited` asks.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -48,6 +49,10 @@ public:
     static constexpr const char* kEventFavoriteChanged = "kEventFavoriteChanged";
     // The analytics user property set on the first run.
     static constexpr const char* kPreinstalledFavoritesProperty = "preinstalledFavoriteABtest_2";
+    // The most records a reply may name, tombstones included: far above any list a person keeps,
+    // while a reply naming tens of thousands would fill the file, the snapshot and the home's
+    // forecast requests. A longer reply is refused whole and the stored list stays.
+    static constexpr std::size_t kMaxFavoritesInReply = 2000;
 
     using DatabaseProvider = std::function<Result<store::ObjectDatabase>()>;
     using ReplyBlock = std::function<void(const nlohmann::json& response)>;
@@ -140,7 +145,8 @@ public:
     // One exchange with `list`.
     void synchronize(const std::vector<KLVFavorite>& list);
     // Applies a reply of an exchange that read its list at `generation`. False when the reply is
-    // dropped (a later toggle or clear) or rejected (not a list of records with "itemID").
+    // dropped (a later toggle or clear) or rejected (not a list of records with "itemID", or more
+    // than `kMaxFavoritesInReply` of them).
     bool applyReply(const nlohmann::json& response, std::uint64_t generation);
     std::uint64_t generation() const { return generation_.load(); }
 

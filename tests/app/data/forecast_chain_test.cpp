@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -302,6 +304,97 @@ TEST(ForecastOnlineService, MultispotCacheAndMerge) {
     ASSERT_TRUE(empty.isFulfilled());
     EXPECT_FALSE(empty.value()->has_value());
     EXPECT_EQ(api->calls, 2);
+}
+
+// Holds every request until the test answers it.
+class HeldMultispotAPI final : public KLVForecastOnlineAPIServiceInterface {
+public:
+    struct Call {
+        std::vector<std::string> ids;
+        Promise<KLVMultispotRawForecasts> reply;
+    };
+    Promise<KLVMultispotRawForecasts> loadForecastsForMultispots(const KLVForecastMultispotQuery& query,
+                                                                 bool) override {
+        std::lock_guard lock(mutex);
+        calls.push_back({query.spotIDs(), {}});
+        maxInFlight = std::max(maxInFlight, calls.size() - answered);
+        return calls.back().reply;
+    }
+    // Waits for call `i` and settles it: with a forecast for each of its spots, or as `settle` says.
+    void answer(std::size_t i, const std::function<void(Call&)>& settle = nullptr) {
+        ASSERT_TRUE(RunLoop::runUntil([&] {
+            std::lock_guard lock(mutex);
+            return calls.size() > i;
+        }));
+        Call call;
+        {
+            std::lock_guard lock(mutex);
+            ++answered;
+            call = calls[i];
+        }
+        if (settle) return settle(call);
+        KLVMultispotRawForecasts reply;
+        for (const auto& id : call.ids) reply[id] = forecastReply(7200, 3600)["forecast"];
+        call.reply.fulfill(reply);
+    }
+    std::mutex mutex;
+    std::vector<Call> calls;
+    std::size_t answered = 0;
+    std::size_t maxInFlight = 0;
+};
+
+TEST(ForecastOnlineService, ManySpotsAreAskedInBatchesAndAFailedBatchLeavesOnlyItsOwnSpotsOut) {
+    auto api = std::make_shared<HeldMultispotAPI>();
+    auto service = std::make_shared<KLVForecastOnlineService>(
+        api, std::make_shared<KLVForecastOnlineCacheService>(std::make_shared<MemoryPersistentCache>()));
+    std::vector<std::string> ids;
+    for (int i = 1; i <= 200; ++i) ids.push_back(std::to_string(i));
+    auto loading = service->forecastsForMultispots(
+        std::make_shared<KLVForecastMultispotQuery>(ids, 0, 1, Date(1000), Date(2000)), false);
+
+    const std::size_t batches = 200 / KLVForecastOnlineService::kSpotsPerRequest;
+    for (std::size_t i = 0; i < batches; ++i) {
+        if (i == 2) {
+            api->answer(i, [](auto& call) { call.reply.reject(Error::make("NSURLErrorDomain", -1001, "timed out")); });
+        } else if (i == 5) {
+            api->answer(i, [](auto& call) { call.reply.cancel(); });
+        } else {
+            api->answer(i);
+        }
+    }
+    loading = awaitSettled(loading);
+    ASSERT_TRUE(loading.isFulfilled());
+    EXPECT_EQ(api->maxInFlight, KLVForecastOnlineService::kConcurrentRequests);
+    std::vector<std::string> asked;
+    for (const auto& call : api->calls) {
+        EXPECT_EQ(call.ids.size(), KLVForecastOnlineService::kSpotsPerRequest);
+        asked.insert(asked.end(), call.ids.begin(), call.ids.end());
+    }
+    EXPECT_EQ(asked, ids) << "every spot once, in the caller's order";
+    const auto forecasts = **loading.value();
+    EXPECT_EQ(forecasts.size(), 200u - 2 * KLVForecastOnlineService::kSpotsPerRequest);
+    for (const auto& failedBatch : {api->calls[2], api->calls[5]}) {
+        for (const auto& id : failedBatch.ids) EXPECT_FALSE(forecasts.contains(id)) << id;
+    }
+}
+
+TEST(ForecastOnlineService, WhenEveryBatchFailsTheFirstBatchsErrorRejects) {
+    auto api = std::make_shared<HeldMultispotAPI>();
+    auto service = std::make_shared<KLVForecastOnlineService>(
+        api, std::make_shared<KLVForecastOnlineCacheService>(std::make_shared<MemoryPersistentCache>()));
+    const std::size_t count = 2 * KLVForecastOnlineService::kSpotsPerRequest + 1;  // the last batch holds one spot
+    std::vector<std::string> ids;
+    for (std::size_t i = 0; i < count; ++i) ids.push_back("s" + std::to_string(i));
+    auto loading = service->forecastsForMultispots(
+        std::make_shared<KLVForecastMultispotQuery>(ids, 0, 1, Date(1000), Date(2000)), false);
+    for (long i : {2, 1, 0}) {
+        api->answer(static_cast<std::size_t>(i), [i](auto& call) { call.reply.reject(Error::make("test", i, "down")); });
+    }
+    loading = awaitSettled(loading);
+    ASSERT_TRUE(loading.isRejected());
+    EXPECT_EQ(loading.error()->code, 0);
+    ASSERT_EQ(api->calls.size(), 3u);
+    EXPECT_EQ(api->calls[2].ids, std::vector<std::string>{ids.back()});
 }
 
 TEST(ForecastOnlineService, RequestAndReplyExtraction) {

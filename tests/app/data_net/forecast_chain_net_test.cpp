@@ -163,5 +163,29 @@ TEST(ForecastChainNet, MultispotServiceAgainstTheBackend) {
     EXPECT_EQ(receivedRequests("", "forecastForSpots").size(), 1u);
 }
 
+TEST(ForecastChainNet, TwoHundredFavouritesComeInBatchesTheReplyBoundTakes) {
+    // Ten days of hourly steps, as the favourites ask: about 13 MB for 200 spots in one reply.
+    clearReceivedRequests();
+    TempDir dir;
+    auto service = std::make_shared<KLVForecastOnlineService>(
+        std::make_shared<KLVForecastOnlineAPIService>(KLVAPIRequestBuilder::sharedInstance(), KLVAPI::create()),
+        std::make_shared<KLVForecastOnlineCacheService>(std::make_shared<KLVPersistentCache>(dir.path())));
+    std::vector<std::string> ids;
+    for (int i = 1; i <= 200; ++i) ids.push_back(std::to_string(i));
+    const Date now = Date::now();
+    auto result = service->forecastsForMultispots(
+        std::make_shared<KLVForecastMultispotQuery>(ids, 0, 1, now - 86400, now + 691200), true);
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !result.isPending(); }, 60));
+    ASSERT_TRUE(result.isFulfilled()) << result.error()->description;
+    ASSERT_TRUE(result.value()->has_value());
+    EXPECT_EQ((*result.value())->size(), 200u);
+    const auto sent = receivedRequests("", "forecastForSpots");
+    EXPECT_EQ(sent.size(), 200 / KLVForecastOnlineService::kSpotsPerRequest);
+    for (const auto& request : sent) {
+        const json body = json::parse(request.value("body", std::string("null")), nullptr, false);
+        EXPECT_EQ(body["spot_ids"].size(), KLVForecastOnlineService::kSpotsPerRequest);
+    }
+}
+
 }  // namespace
 }  // namespace kelvra::testing

@@ -1,6 +1,6 @@
 // The offers list module: the rows it shows while loading, after pages, on an empty page and on
-// failure; paging through the "loading" row; start-over rules; the user's own offers; the offer
-// rows' tags.
+// failure; paging through the "loading" row, and on screen, where the row asks for pages as it
+// comes into view; start-over rules; the user's own offers; the offer rows' tags.
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,14 @@
 #include "app/form/cells/images/klv_map_pins_cell.h"
 #include "app/form/cells/labels_buttons/klv_detailed_label_cell.h"
 #include "app/offers/klv_offer_list_assembly.h"
+#include "app/offers/klv_special_offer_compact_cell.h"
+#include "platform/foundation/dispatch.h"
 #include "platform/foundation/json_value.h"
 #include "platform/foundation/localized_strings.h"
 #include "platform/foundation/notification_center.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/window.h"
 
 namespace kelvra {
 namespace {
@@ -345,6 +350,95 @@ TEST(OfferListRowsTest, ImageAndAddressComeOnlyWhenUsable) {
     cache.cacheAddress("Harbour road 1", {12.345678, 1.5});
     row = KLVOfferListViewModelBuilder::p_viewModelForSpecialOffer(offer, cache);
     EXPECT_EQ(row->address, "Harbour road 1");
+}
+
+
+// ---- The list on screen: the "loading" row asks for pages as it comes into view.
+
+// Answers every search on the main queue, as the shared service does, with what `page` makes of
+// the page index.
+class ScriptedOfferPages final : public KLVSpecialOfferServiceInterface {
+public:
+    using Page = std::pair<Offers, Paging>;
+    Promise<std::int64_t> loadSpecialOffersCountForFilter(const KLVSpecialOfferFilter&) override {
+        return Promise<std::int64_t>::resolved(0);
+    }
+    void loadSpecialOffersForFilter(const KLVSpecialOfferFilter&, const std::optional<KLVPagination>& pagination,
+                                    ListSuccess success, Failure) override {
+        const std::uint64_t index = pagination ? pagination->offset : 0;
+        asked.push_back(index);
+        MainQueue::shared().async([success, answer = page(index)] { success(answer.first, answer.second); });
+    }
+    std::function<Page(std::uint64_t index)> page;
+    std::vector<std::uint64_t> asked;
+};
+
+class NoAddressGeocoder final : public ReverseGeocoder {
+public:
+    void reverseGeocodeCoordinate(LocationCoordinate2D, Handler handler) override {
+        handler(std::nullopt, Error::make("geocoder", 2, "offline"));
+    }
+};
+
+class OfferListOnScreenTest : public ::testing::Test {
+protected:
+    void open() {
+        // The start-up wiring registers the offer rows for every list.
+        static const bool registered = (KLVSpecialOfferCompactCell::registerDefaultRow(), true);
+        (void)registered;
+        list = KLVOfferListAssembly(service, std::make_shared<NoAddressGeocoder>()).viewOfferList();
+        KLVSpotViewModel spot;
+        spot.lat = 36.0;
+        spot.lon = -5.6;
+        list->configureWithSpot(spot);
+        window = View::create<Window>(Rect(0, 0, 375, 812));
+        window->setRootViewController(std::make_shared<NavigationController>(list));
+        window->makeKeyAndVisible();
+        settle();
+    }
+    // Runs the queue and lays out until nothing is left; bounded, since a list that pages by
+    // itself never lets the queue run dry.
+    void settle() {
+        for (int i = 0; i < 200; ++i) {
+            window->layoutIfNeeded();
+            if (RunLoop::runPending() == 0) return;
+        }
+    }
+    std::vector<std::string> rowIDs() const {
+        std::vector<std::string> ids;
+        for (const auto& row : *list->viewModels()) {
+            ids.push_back(std::dynamic_pointer_cast<KLVMapPinsViewModel>(row) ? "map" : row->identifier());
+        }
+        return ids;
+    }
+    static ScriptedOfferPages::Page offersWithIDs(std::uint64_t first, std::uint64_t count) {
+        std::vector<KLVSpecialOffer> offers;
+        for (std::uint64_t i = first; i < first + count; ++i) offers.push_back(listOffer(std::to_string(i)));
+        return {offers, std::nullopt};
+    }
+
+    std::shared_ptr<ScriptedOfferPages> service = std::make_shared<ScriptedOfferPages>();
+    std::shared_ptr<Window> window;
+    std::shared_ptr<KLVOfferListViewController> list;
+};
+
+TEST_F(OfferListOnScreenTest, AServerRepeatingTheSameOffersOnEveryPageIsAskedTwice) {
+    // Two offers leave the loading row on screen, so each page asks for the next at once.
+    service->page = [](std::uint64_t) { return offersWithIDs(1, 2); };
+    open();
+    EXPECT_EQ(service->asked, (std::vector<std::uint64_t>{0, 1}));
+    EXPECT_EQ(rowIDs(), (std::vector<std::string>{"map", "1", "2"}));
+}
+
+TEST_F(OfferListOnScreenTest, AFullPageAsksForTheNextOnlyWhenScrolledToItsEnd) {
+    service->page = [](std::uint64_t index) { return offersWithIDs(index * 20, 20); };
+    open();
+    EXPECT_EQ(service->asked, std::vector<std::uint64_t>{0});
+    const auto collection = list->collectionView();
+    collection->setContentOffset(Point(0, collection->contentSize().height - collection->bounds().size.height));
+    settle();
+    EXPECT_EQ(service->asked, (std::vector<std::uint64_t>{0, 1}));
+    EXPECT_EQ(rowIDs().size(), 1u + 40u + 1u) << "map, two pages, loading row";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "app/offers/klv_special_offer_api_service.h"
 #include "app/offers/klv_special_offers_offset_list_loader.h"
 #include "platform/foundation/dispatch.h"
+#include "virtual_clock.h"
 
 namespace kelvra {
 namespace {
@@ -139,7 +140,23 @@ protected:
         client->failSearch();
         (void)MainQueue::shared().drain();
     }
+    // Offers with these ids.
+    static std::vector<KLVSpecialOffer> offers(std::initializer_list<const char*> ids) {
+        std::vector<KLVSpecialOffer> list;
+        for (const char* id : ids) {
+            list.emplace_back();
+            list.back().offerID = id;
+        }
+        return list;
+    }
+    static KLVSpecialOfferResponse record(bool last, std::uint64_t totalPages = 0) {
+        KLVSpecialOfferResponse response;
+        response.isLastPage = last;
+        response.totalPagesCount = totalPages;
+        return response;
+    }
 
+    testing::ScopedVirtualClock clock;
     std::shared_ptr<PendingOffersClient> client = std::make_shared<PendingOffersClient>();
     std::shared_ptr<KLVSpecialOffersOffsetListLoader> loader =
         KLVSpecialOffersOffsetListLoader::create(std::make_shared<KLVSpecialOfferService>(client));
@@ -155,20 +172,110 @@ TEST_F(SpecialOffersLoaderTest, PagesMoveOnOnlyOnSuccess) {
     EXPECT_EQ(loader->currentPage(), 0);
     EXPECT_FALSE(loader->isLoading());
 
+    clock.advance(KLVSpecialOffersOffsetListLoader::retryDelayAfterFailures(1));
     loader->loadNextOffersForFilter(berlin);
-    answer(std::vector<KLVSpecialOffer>(20));  // no paging record: more assumed
+    answer(offers({"a", "b"}));  // no paging record: more assumed
     EXPECT_TRUE(loader->nextPageAvailable());
     loader->loadNextOffersForFilter(berlin);
-    KLVSpecialOfferResponse last;
-    last.isLastPage = true;
-    answer(std::vector<KLVSpecialOffer>(5), last);
+    answer(offers({"c"}), record(true));
     EXPECT_FALSE(loader->nextPageAvailable());
     EXPECT_EQ(loader->currentPage(), 2);
-    EXPECT_EQ(delegate->loaded, (std::vector<std::size_t>{20, 5}));
+    EXPECT_EQ(delegate->loaded, (std::vector<std::size_t>{2, 1}));
     ASSERT_EQ(client->pages.size(), 3u);
     EXPECT_EQ(client->pages[0], KLVPagination(0, 20));
     EXPECT_EQ(client->pages[1], KLVPagination(0, 20));
     EXPECT_EQ(client->pages[2], KLVPagination(1, 20));
+}
+
+// A list that asks for the next page whenever one may follow (a short list whose loading row stays
+// on screen), against servers that never say last: each must stop by itself.
+TEST_F(SpecialOffersLoaderTest, HostilePagesEndThePaging) {
+    using Offers = KLVSpecialOfferService::Offers;
+    using Paging = KLVSpecialOfferService::Paging;
+    const struct Case {
+        const char* name;
+        std::function<std::pair<Offers, Paging>(std::uint64_t page)> page;
+        std::size_t requests;
+    } cases[] = {
+        {"one offer without an id, no record", [](std::uint64_t) { return std::pair<Offers, Paging>(offers({""}), std::nullopt); }, 1},
+        {"one unreadable offer, not last", [](std::uint64_t) { return std::pair<Offers, Paging>(std::vector<KLVSpecialOffer>(1), record(false)); }, 1},
+        {"the same two offers on every page", [](std::uint64_t) { return std::pair<Offers, Paging>(offers({"a", "b"}), record(false)); }, 2},
+        {"new offers up to totalPages 3",
+         [](std::uint64_t page) {
+             return std::pair<Offers, Paging>(offers({page == 0 ? "p0" : page == 1 ? "p1" : page == 2 ? "p2" : "px"}),
+                                              record(false, 3));
+         },
+         3},
+        {"totalPages 0 says nothing; last on page 4",
+         [](std::uint64_t page) {
+             return std::pair<Offers, Paging>(offers({page == 0 ? "p0" : page == 1 ? "p1" : page == 2 ? "p2" : "p3"}),
+                                              record(page == 3, 0));
+         },
+         4},
+        {"an old offer beside a new one goes on, then only old ones end it",
+         [](std::uint64_t page) {
+             return std::pair<Offers, Paging>(page == 0 ? offers({"a"}) : page == 1 ? offers({"a", "b"}) : offers({"b", "a"}),
+                                              std::nullopt);
+         },
+         3},
+    };
+    for (const Case& c : cases) {
+        auto fresh = KLVSpecialOffersOffsetListLoader::create(std::make_shared<KLVSpecialOfferService>(client));
+        fresh->delegate = delegate;
+        client->pages.clear();
+        do {
+            fresh->loadNextOffersForFilter(berlin);
+            ASSERT_EQ(client->searches.size(), 1u) << c.name;
+            auto [list, paging] = c.page(client->pages.back()->offset);
+            answer(list, paging);
+        } while (fresh->nextPageAvailable() && client->pages.size() < 50);
+        EXPECT_EQ(client->pages.size(), c.requests) << c.name;
+        EXPECT_FALSE(fresh->isLoading()) << c.name;
+    }
+}
+
+TEST_F(SpecialOffersLoaderTest, AfterFailuresTheNextRequestWaitsLongerEachTime) {
+    const struct {
+        unsigned failures;
+        double delay;
+    } delays[] = {{0, 0}, {1, 1}, {2, 2}, {3, 4}, {6, 32}, {7, 60}, {40, 60}, {~0u, 60}};
+    for (const auto& d : delays) {
+        EXPECT_EQ(KLVSpecialOffersOffsetListLoader::retryDelayAfterFailures(d.failures), d.delay) << d.failures;
+    }
+
+    loader->loadNextOffersForFilter(berlin);
+    fail();
+    loader->loadNextOffersForFilter(berlin);
+    loader->loadNextOffersForFilter(berlin);
+    EXPECT_TRUE(client->searches.empty()) << "asked again at once after a failure";
+    EXPECT_TRUE(loader->isLoading());
+    clock.advance(0.9);
+    (void)MainQueue::shared().drain();
+    EXPECT_TRUE(client->searches.empty());
+    clock.advance(0.1);
+    (void)MainQueue::shared().drain();
+    ASSERT_EQ(client->searches.size(), 1u) << "the calls made while waiting send one request";
+    fail();
+
+    loader->loadNextOffersForFilter(berlin);
+    clock.advance(1.5);
+    (void)MainQueue::shared().drain();
+    EXPECT_TRUE(client->searches.empty()) << "the second failure waits 2 s";
+    clock.advance(0.5);
+    (void)MainQueue::shared().drain();
+    ASSERT_EQ(client->searches.size(), 1u);
+    answer(offers({"a"}));
+    EXPECT_EQ(client->pages.size(), 3u);
+
+    // A success ends the waiting; a loader dropped while waiting sends nothing.
+    loader->loadNextOffersForFilter(berlin);
+    EXPECT_EQ(client->searches.size(), 1u);
+    fail();
+    loader->loadNextOffersForFilter(berlin);
+    loader.reset();
+    clock.advance(60);
+    (void)MainQueue::shared().drain();
+    EXPECT_TRUE(client->searches.empty());
 }
 
 TEST_F(SpecialOffersLoaderTest, FirstPageThatIsLastLeavesNoNextPage) {

@@ -177,6 +177,19 @@ TEST_F(FavoriteManagerTest, MalformedRepliesAreRejectedWhole) {
     EXPECT_EQ(storedIDs(), std::vector<std::string>{"42"});
 }
 
+TEST_F(FavoriteManagerTest, AReplyNamingMoreRecordsThanTheBoundIsRefusedWhole) {
+    manager.toggleSpot("42");
+    const auto reply = [](std::size_t count) {
+        json list = json::array();
+        for (std::size_t i = 0; i < count; ++i) list.push_back({{"itemID", std::to_string(i)}, {"type", "spot"}});
+        return list;
+    };
+    EXPECT_FALSE(manager.applyReply(reply(KLVFavoriteManager::kMaxFavoritesInReply + 1), manager.generation()));
+    EXPECT_EQ(storedIDs(), std::vector<std::string>{"42"});
+    EXPECT_TRUE(manager.applyReply(reply(KLVFavoriteManager::kMaxFavoritesInReply), manager.generation()));
+    EXPECT_EQ(manager.favItems().size(), KLVFavoriteManager::kMaxFavoritesInReply);
+}
+
 TEST_F(FavoriteManagerTest, AReplyToAListReadBeforeALaterToggleOrALogOutIsDropped) {
     manager.toggleSpot("42");  // exchange 1 sends [42]
     manager.toggleSpot("43");  // exchange 2 sends [42, 43]
