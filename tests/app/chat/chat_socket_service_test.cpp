@@ -240,6 +240,13 @@ TEST(ChatSocketParserTest, ReadsThePayloadsOfTheChannel) {
     auto replyIgnored = parser.parseNewMessageResponse({{"data", {{"message", {{"id", "2"}}}, {"reply", {{"id", "1"}}}}}});
     EXPECT_FALSE(replyIgnored->refMessages) << "read only when the message replies";
 
+    // A date the date library once divided by zero on: the message arrives without a time.
+    auto longFraction = parser.parseNewMessageResponse(
+        {{"data", {{"message", {{"id", "3"}, {"date", "2026-12-15 22:16:06.5" + std::string(39, '5')}}}}}});
+    ASSERT_TRUE(longFraction && longFraction->messages);
+    EXPECT_EQ(longFraction->messages->at(0).id, "3");
+    EXPECT_FALSE(longFraction->messages->at(0).createdDate);
+
     EXPECT_EQ(parser.parseUserTypingResponse({{"data", {{"id", 5}}}})->id, "5");
     EXPECT_FALSE(parser.parseUserTypingResponse({{"data", {{"name", "Ann"}}}}));
     EXPECT_FALSE(parser.parseUserTypingResponse({{"id", "5"}}));
