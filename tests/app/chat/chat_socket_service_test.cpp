@@ -174,6 +174,44 @@ TEST_F(ChatSocketServiceTest, TheConnectionOutlivesTheLastChatByTenSeconds) {
     EXPECT_EQ(transport->sockets.size(), 2u);
 }
 
+TEST_F(ChatSocketServiceTest, AChannelIsAuthorisedOnlyWithTheTokenOfTheSignInOnItsWay) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> storedToken;
+    };
+    const Case cases[] = {{"first start, no token", std::nullopt}, {"a token of an earlier run", "old"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        chattest::ChatAuthParts parts;
+        parts.db->setToken(c.storedToken);
+        std::vector<std::string> bearers;
+        KLVChatSocketService::Options options;
+        options.transport = transport;
+        options.key = "k";
+        options.authSender = [&](const net::URLRequest& request, std::function<void(net::PusherAuthReply)> completion) {
+            bearers.push_back(request.value("Authorization").value_or(""));
+            completion(authReply);
+        };
+        auto service = KLVChatSocketService::create(parts.auth, "rt", 443, options);
+        parts.auth->anonymouseLoginWithUserId("u-1");
+        service->subscribeForChat("7");
+        socket().establish();
+        service->unsubscribeFromChat("7");
+        service->subscribeForChat("7");  // the room opened again meanwhile
+        pump();
+        EXPECT_TRUE(bearers.empty()) << "waits for the sign-in";
+
+        parts.api->answer(0, nlohmann::json{{"token", "new"}, {"refresh_token", "refresh-2"}});
+        pump();
+        EXPECT_EQ(bearers, std::vector<std::string>{"Bearer new"});
+        EXPECT_EQ(socket().sentEvents("pusher:subscribe").size(), 1u);
+        socket().subscriptionSucceeded(KLVChatSocketService::channelName("7"));
+        EXPECT_EQ(service->currentClient()->channel(KLVChatSocketService::channelName("7"))->subscribed(), true);
+        EXPECT_TRUE(parts.api->requestsTo("refresh").empty());
+    }
+    EXPECT_TRUE(log.containing("Can't subscribe to channel").empty());
+}
+
 TEST_F(ChatSocketServiceTest, OnlyAnUnauthorisedReplyRenewsTheTokenBeforeSubscribingAgain) {
     struct Case {
         const char* name;
