@@ -56,6 +56,20 @@ protected:
         if (service->connectionState() == 0) socket().establish();
         socket().subscriptionSucceeded(KLVChatSocketService::channelName(chatId));
     }
+    // A service of its own over `parts`, on the fixture's transport: each channel authorisation
+    // records its bearer and is answered by `answer`.
+    std::shared_ptr<KLVChatSocketService> serviceOver(chattest::ChatAuthParts& parts, std::vector<std::string>& bearers,
+                                                      std::function<net::PusherAuthReply()> answer) {
+        KLVChatSocketService::Options options;
+        options.transport = transport;
+        options.key = "k";
+        options.authSender = [&bearers, answer](const net::URLRequest& request,
+                                                std::function<void(net::PusherAuthReply)> completion) {
+            bearers.push_back(request.value("Authorization").value_or(""));
+            completion(answer());
+        };
+        return KLVChatSocketService::create(parts.auth, "rt", 443, options);
+    }
     void serverSends(const std::string& chatId, const std::string& event, const nlohmann::json& payload) {
         socket().receive({{"event", event}, {"channel", KLVChatSocketService::channelName(chatId)}, {"data", payload.dump()}});
     }
@@ -185,14 +199,7 @@ TEST_F(ChatSocketServiceTest, AChannelIsAuthorisedOnlyWithTheTokenOfTheSignInOnI
         chattest::ChatAuthParts parts;
         parts.db->setToken(c.storedToken);
         std::vector<std::string> bearers;
-        KLVChatSocketService::Options options;
-        options.transport = transport;
-        options.key = "k";
-        options.authSender = [&](const net::URLRequest& request, std::function<void(net::PusherAuthReply)> completion) {
-            bearers.push_back(request.value("Authorization").value_or(""));
-            completion(authReply);
-        };
-        auto service = KLVChatSocketService::create(parts.auth, "rt", 443, options);
+        auto service = serviceOver(parts, bearers, [this] { return authReply; });
         parts.auth->anonymouseLoginWithUserId("u-1");
         service->subscribeForChat("7");
         socket().establish();
@@ -231,14 +238,7 @@ TEST_F(ChatSocketServiceTest, OnlyAnUnauthorisedReplyRenewsTheTokenBeforeSubscri
             return chattest::replyOf(nlohmann::json{{"token", "new"}, {"refresh_token", "refresh-2"}});
         };
         std::vector<std::string> bearers;
-        KLVChatSocketService::Options options;
-        options.transport = transport;
-        options.key = "k";
-        options.authSender = [&](const net::URLRequest& request, std::function<void(net::PusherAuthReply)> completion) {
-            bearers.push_back(request.value("Authorization").value_or(""));
-            completion(bearers.size() == 1 ? c.reply : authReply);
-        };
-        auto service = KLVChatSocketService::create(parts.auth, "rt", 443, options);
+        auto service = serviceOver(parts, bearers, [&] { return bearers.size() == 1 ? c.reply : authReply; });
         service->subscribeForChat("7");
         socket().establish();
         pump();
