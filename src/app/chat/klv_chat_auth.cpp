@@ -140,7 +140,12 @@ void KLVAuthService::p_notify(void (KLVAuthServiceDelegate::*notice)(KLVAuthServ
 }
 
 void KLVAuthService::anonymouseLoginWithUserId(const std::string& userId) {
-    p_start(apiService_->authWithAnonymousUserId(userId), &KLVAuthServiceDelegate::authServiceStartedLogin);
+    // The start and the application's user record both ask at launch: one request serves them.
+    if (isUpdating() && signInUserId_ == userId) {
+        KLVLogMessage(KlgLogLevel::debug, __func__, nullptr, "Chat sign-in already on its way");
+        return;
+    }
+    p_start(apiService_->authWithAnonymousUserId(userId), &KLVAuthServiceDelegate::authServiceStartedLogin, userId);
 }
 
 void KLVAuthService::loginWithEmail(const std::string& email, const std::string& password) {
@@ -191,14 +196,21 @@ void KLVAuthService::p_needRelogin() {
 }
 
 void KLVAuthService::p_start(Promise<std::optional<KLVAuthAPIResponse>> promise,
-                             void (KLVAuthServiceDelegate::*notice)(KLVAuthService&)) {
+                             void (KLVAuthServiceDelegate::*notice)(KLVAuthService&),
+                             std::optional<std::string> signInUserId) {
     p_setUpdating(true);
+    signInUserId_ = std::move(signInUserId);
+    const auto generation = ++requestGeneration_;
     std::weak_ptr<KLVAuthService> weak = weak_from_this();
-    promise.then(MainQueue::shared(), [weak](const std::optional<KLVAuthAPIResponse>& response) {
-        if (auto self = weak.lock()) self->p_didReceive(response);
+    // An answer to a request that a newer one replaced would store tokens older than the newer
+    // answer's, or those of an earlier user: it is dropped.
+    promise.then(MainQueue::shared(), [weak, generation](const std::optional<KLVAuthAPIResponse>& response) {
+        auto self = weak.lock();
+        if (self && generation == self->requestGeneration_) self->p_didReceive(response);
     });
-    promise.catchError(MainQueue::shared(), [weak](const Error& error) {
-        if (auto self = weak.lock()) self->p_didFail(error);
+    promise.catchError(MainQueue::shared(), [weak, generation](const Error& error) {
+        auto self = weak.lock();
+        if (self && generation == self->requestGeneration_) self->p_didFail(error);
     });
     p_notify(notice);
 }

@@ -9,6 +9,7 @@
 // token store is read from the REST executor's worker threads and guards itself with a mutex.
 // No token, password or request body is ever written to a log.
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -144,7 +145,10 @@ private:
     KLVAuthAPIRequestBuilder requestBuilder_;
 };
 
-// Sign-ins that bring no usable token back off: the first fresh sign-in a failure asks for goes at
+// One token request at a time decides the tokens: a sign-in asked for while one for the same user
+// id is on its way shares it (nothing more is sent), and a request started while another is on its
+// way replaces it (the earlier answer is dropped when it comes). Sign-ins that bring no usable
+// token back off: the first fresh sign-in a failure asks for goes at
 // once, the next ones after 1, 2, 4 ... seconds (at most kMaxReloginGap); after kMaxReloginTries of
 // them nothing more is asked for, and after kMaxRenewals renewals a fresh sign-in is asked for in
 // place of another renewal, until a request goes through with the token (`tokenAccepted`) or
@@ -165,6 +169,7 @@ public:
                                                   std::shared_ptr<KLVAuthDBServiceInterface> dbService,
                                                   std::string socketAuthBaseURL);
 
+    // Shares the sign-in on its way when it is for the same user id.
     void anonymouseLoginWithUserId(const std::string& userId);
     void loginWithEmail(const std::string& email, const std::string& password);
 
@@ -196,7 +201,9 @@ public:
                    std::shared_ptr<KLVAuthDBServiceInterface> dbService, std::string socketAuthBaseURL);
 
 private:
-    void p_start(Promise<std::optional<KLVAuthAPIResponse>> promise, void (KLVAuthServiceDelegate::*notice)(KLVAuthService&));
+    // `signInUserId`: the user id of a sign-in that later ones for the same id may share.
+    void p_start(Promise<std::optional<KLVAuthAPIResponse>> promise, void (KLVAuthServiceDelegate::*notice)(KLVAuthService&),
+                 std::optional<std::string> signInUserId = std::nullopt);
     void p_didReceive(const std::optional<KLVAuthAPIResponse>& response);
     void p_didFail(const Error& error);
     void p_setUpdating(bool updating);
@@ -215,6 +222,9 @@ private:
     int renewals_ = 0;
     std::shared_ptr<Timer> reloginTimer_;
     bool gaveUpLogged_ = false;
+    // The request on its way: only the answer to the newest one counts.
+    std::uint64_t requestGeneration_ = 0;
+    std::optional<std::string> signInUserId_;
 };
 
 // Percent-encodes the characters "!*'();:@&=+$,/?%#[] " of `text`; everything else stays.

@@ -16,35 +16,11 @@ std::optional<std::string> textMember(const nlohmann::json& object, const char* 
     return chatJson().str(KLVChatPrimitiveParser::member(&object, key));
 }
 
-// The server's layout "yyyy-MM-dd HH:mm:ss.SSS" (UTC) read without the formatter, which is slow
-// enough to matter for a page of messages read on the main queue. None when the text is not
-// exactly that layout with valid fields; the caller then asks the formatter.
-std::optional<Date> serverDate(std::string_view text) {
-    static constexpr std::string_view kLayout = "dddd-dd-dd dd:dd:dd.ddd";
-    if (text.size() != kLayout.size()) return std::nullopt;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const bool digit = text[i] >= '0' && text[i] <= '9';
-        if (kLayout[i] == 'd' ? !digit : text[i] != kLayout[i]) return std::nullopt;
-    }
-    auto number = [&](std::size_t at, std::size_t length) {
-        int value = 0;
-        for (std::size_t i = at; i < at + length; ++i) value = value * 10 + (text[i] - '0');
-        return value;
-    };
-    const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
-    const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2), millis = number(20, 3);
-    static constexpr int kDaysInMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12 || hour > 23 || minute > 59 || second > 59 || day < 1) return std::nullopt;
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    if (day > kDaysInMonth[month - 1] + (month == 2 && leap ? 1 : 0)) return std::nullopt;
-    // Days since 1970-01-01 of a proleptic Gregorian date.
-    const int y = month <= 2 ? year - 1 : year;
-    const int era = y / 400;
-    const int yoe = y - era * 400;
-    const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    const long long days = static_cast<long long>(era) * 146097 + doe - 719468;
-    return Date(static_cast<double>(days) * 86400.0 + hour * 3600.0 + minute * 60.0 + second + millis / 1000.0);
+// A date of the server's layout "yyyy-MM-dd HH:mm:ss.SSS" (UTC; a fraction of 1 to 9 digits). The
+// text comes from anyone who can post into a room, so it is read by a bounded reader and never
+// handed to the formatter's parser; a text it cannot read gives no date and the message stays.
+std::optional<Date> serverDate(const std::optional<std::string>& text) {
+    return text ? parseUTCDateTime(*text) : std::nullopt;
 }
 
 nlohmann::ordered_json textOrNull(const std::optional<std::string>& value) {
@@ -92,13 +68,8 @@ std::optional<KLVChatMessage> KLVChatMessageParser::messageFromBackendObject(con
     message.localId = textMember(object, "idempotency_key");
     message.replyId = textMember(object, "reply_id");
     message.text = textMember(object, "text");
-    auto readDate = [this](const std::optional<std::string>& text) -> std::optional<Date> {
-        if (!text) return std::nullopt;
-        if (auto date = serverDate(*text)) return date;
-        return dateFormatter_.date(*text);
-    };
-    message.createdDate = readDate(textMember(object, "date"));
-    message.updatedDate = readDate(textMember(object, "updated_at"));
+    message.createdDate = serverDate(textMember(object, "date"));
+    message.updatedDate = serverDate(textMember(object, "updated_at"));
     message.authorId = textMember(object, "author_id");
     if (const auto* list = chatJson().array(KLVChatPrimitiveParser::member(&object, "attachments"))) {
         const auto& reader = KLVChatMessageAttachmentParser::defaultParser();

@@ -31,10 +31,11 @@ public:
     KLVChatMessageParser();
     static const KLVChatMessageParser& defaultParser();
 
-    // "yyyy-MM-dd HH:mm:ss.SSS" at offset 0 from GMT.
+    // "yyyy-MM-dd HH:mm:ss.SSS" at offset 0 from GMT: writes the dates.
     const DateFormatter& dateFormatter() const { return dateFormatter_; }
 
-    // None for anything but an object.
+    // None for anything but an object. "date" and "updated_at" are read in the formatter's layout
+    // by a bounded reader (a fraction of 1 to 9 digits); any other text gives no date.
     std::optional<KLVChatMessage> messageFromBackendObject(const nlohmann::json& object) const;
     // "id", "idempotency_key", "reply_id", "text", "date", "updated_at", "author_id" (absent values as
     // null) and, for attachments that carry a server id and URL images, "attachments" in the

@@ -137,14 +137,44 @@ net::PusherClient& KLVChatSocketService::p_pusher() {
                 completion(net::PusherAuthReply{0, "", Error::make(kKLVChatErrorDomain, -1, "No authoriser")});
                 return;
             }
-            self->options_.authSender(self->socketAuthorizer_->requestForSocketID(socketId, channelName),
-                                      std::move(completion));
+            self->p_authorize({socketId, channelName, std::move(completion)});
         };
         pusher_ = net::PusherClient::create(std::move(options), options_.transport);
         pusher_->setDelegate(weak);
         pusher_->connect();
     }
     return *pusher_;
+}
+
+bool KLVChatSocketService::p_tokenReady() const {
+    return socketAuthorizer_ && !socketAuthorizer_->isUpdating() && socketAuthorizer_->isExistsTokens();
+}
+
+void KLVChatSocketService::p_authorize(WaitingAuthorization authorization) {
+    // Sent now it would carry no token, or one the request on its way replaces: the server refuses
+    // it (401) and the renewal that follows voids the token the sign-in brings.
+    if (!p_tokenReady()) {
+        // A channel left and subscribed again meanwhile asks once more: the newer asking stands.
+        std::erase_if(waitingAuthorizations_, [&](const WaitingAuthorization& waiting) {
+            return waiting.socketId == authorization.socketId && waiting.channelName == authorization.channelName;
+        });
+        waitingAuthorizations_.push_back(std::move(authorization));
+        return;
+    }
+    options_.authSender(socketAuthorizer_->requestForSocketID(authorization.socketId, authorization.channelName),
+                        std::move(authorization.completion));
+}
+
+void KLVChatSocketService::p_sendWaitingAuthorizations() {
+    if (!p_tokenReady()) return;
+    auto waiting = std::move(waitingAuthorizations_);
+    waitingAuthorizations_.clear();
+    for (auto& authorization : waiting) {
+        // Only for the connection and the channels that still are: the client ignores any other answer.
+        if (!pusher_ || pusher_->socketId() != authorization.socketId || !pusher_->channel(authorization.channelName))
+            continue;
+        p_authorize(std::move(authorization));
+    }
 }
 
 void KLVChatSocketService::subscribeForChat(const std::optional<std::string>& chatId) {
@@ -238,6 +268,7 @@ void KLVChatSocketService::sendUserIsTyping(const std::optional<KLVChatUser>& us
 }
 
 void KLVChatSocketService::authServiceDidUpdateToken(KLVAuthService&) {
+    p_sendWaitingAuthorizations();
     std::vector<std::string> ids;
     for (const auto& [chatId, entry] : channels_) ids.push_back(chatId);
     for (const auto& chatId : ids) p_subscribe(chatId, false);

@@ -5,9 +5,10 @@
 //
 // The connection opens with the first subscription and closes 10 s after the last chat left
 // (measured from the last leaving). Rooms of the same chat share its channel: each subscription is
-// counted and the channel goes only with the last. A subscription refused as unauthorised (a 401
-// error reply of the chat server) renews the token; the new token re-subscribes every channel not
-// subscribed.
+// counted and the channel goes only with the last. A channel's authorisation waits while the
+// token service signs in or renews (or holds no token) and goes out with the token that brings.
+// A subscription refused as unauthorised (a 401 error reply of the chat server) renews the token;
+// the new token re-subscribes every channel not subscribed.
 //
 // Threads: everything runs on the main queue: the rooms' calls, the client's callbacks and the
 // stop check. Payloads name users, so they are logged at debug level only.
@@ -128,7 +129,16 @@ private:
         std::shared_ptr<net::PusherChannel> channel;
         int subscriptions = 0;
     };
+    // A channel authorisation the client asked for while no token could be sent.
+    struct WaitingAuthorization {
+        std::string socketId;
+        std::string channelName;
+        std::function<void(net::PusherAuthReply)> completion;
+    };
     net::PusherClient& p_pusher();
+    bool p_tokenReady() const;
+    void p_authorize(WaitingAuthorization authorization);
+    void p_sendWaitingAuthorizations();
     void p_subscribe(const std::string& chatId, bool log);
     void p_bind(const std::string& chatId, net::PusherChannel& channel);
     void p_scheduleStopCheck();
@@ -141,6 +151,7 @@ private:
     std::map<std::string, Entry> channels_;
     std::shared_ptr<net::PusherClient> pusher_;
     std::shared_ptr<Timer> stopCheck_;
+    std::vector<WaitingAuthorization> waitingAuthorizations_;
     KLVChatSocketParser parser_;
     KLVChatWebQueryErrorParser errorParser_;
     KLVMultidelegateProxy<KLVChatSocketDelegate> delegate_;

@@ -4,7 +4,9 @@
 #include <unicode/dtptngen.h>
 #include <unicode/gregocal.h>
 #include <unicode/smpdtfmt.h>
+#include <unicode/uchar.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -14,9 +16,58 @@
 
 namespace kelvra {
 
+namespace {
+
+// The longest text handed to the date parser. A date of any pattern, month and weekday names
+// spelled out in any locale, is a fraction of it.
+constexpr std::size_t kMaxParsedDateLength = 256;
+
+// The longest run of digits the parser is given where the pattern has no run of adjacent fields
+// that is longer (a run like "yyyyMMddHHmmss" reads its fields by their widths). Nine digits keep
+// every number within the parser's 32-bit arithmetic: ten already overflow, and a fraction of a
+// second of 35 digits or more divides by zero in it.
+constexpr int kMaxDigitRun = 9;
+// The most a pattern can raise that to, whatever its fields.
+constexpr int kMaxPatternDigitRun = 30;
+
+// The longest run of digits a text of this pattern may need: the longest run of field letters
+// outside quoted literals, within the bounds above.
+int digitRunAllowance(std::string_view pattern) {
+    int longest = 0, run = 0;
+    bool quoted = false;
+    for (const char c : pattern) {
+        if (c == '\'') {
+            quoted = !quoted;  // "''" leaves and re-enters a literal, which breaks the run as it should
+            run = 0;
+        } else if (!quoted && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) {
+            longest = std::max(longest, ++run);
+        } else {
+            run = 0;
+        }
+    }
+    return std::clamp(longest, kMaxDigitRun, kMaxPatternDigitRun);
+}
+
+// True when no run of decimal digits (of any script, as the parser reads them) is longer than
+// `allowance`.
+bool digitRunsWithin(const icu::UnicodeString& text, int allowance) {
+    int run = 0;
+    for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
+        if (!u_isdigit(text.char32At(i))) {
+            run = 0;
+        } else if (++run > allowance) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 struct DateFormatter::Impl {
     std::mutex mutex;
     std::unique_ptr<icu::SimpleDateFormat> format;
+    int digitRunAllowance = kMaxDigitRun;
 };
 
 DateFormatter::DateFormatter(std::string pattern, Locale locale, TimeZone zone)
@@ -35,6 +86,7 @@ DateFormatter::DateFormatter(std::string pattern, Locale locale, TimeZone zone)
     format->adoptCalendar(calendar);
     format->setLenient(false);
     impl_->format = std::move(format);
+    impl_->digitRunAllowance = digitRunAllowance(pattern_);
 }
 
 DateFormatter DateFormatter::fromTemplate(std::string_view skeleton, Locale locale, TimeZone zone) {
@@ -58,7 +110,10 @@ std::string DateFormatter::string(Date date) const {
 }
 
 std::optional<Date> DateFormatter::date(std::string_view text) const {
+    // Texts come from outside (replies, files): bounded before the parser sees them.
+    if (text.empty() || text.size() > kMaxParsedDateLength) return std::nullopt;
     const icu::UnicodeString input = toIcu(text);
+    if (!digitRunsWithin(input, impl_->digitRunAllowance)) return std::nullopt;
     std::lock_guard lock(impl_->mutex);
     icu::ParsePosition position(0);
     const UDate u = impl_->format->parse(input, position);
@@ -168,22 +223,47 @@ std::string formatUTCMilliseconds(Date date) {
     return buffer;
 }
 
-std::optional<Date> parseUTCMilliseconds(std::string_view s) {
-    // yyyy-MM-ddTHH:mm:ss.SSSZ
-    if (s.size() != 24 || s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' || s[16] != ':' ||
-        s[19] != '.' || s[23] != 'Z')
+namespace {
+
+// "yyyy-MM-dd?HH:mm:ss" at the start of `s` with `separator` at '?', in UTC: milliseconds since
+// 1970; none when the layout differs or a field is out of range. The caller checks the length.
+std::optional<std::int64_t> utcMillisecondsOfDateTime(std::string_view s, char separator) {
+    if (s.size() < 19 || s[4] != '-' || s[7] != '-' || s[10] != separator || s[13] != ':' || s[16] != ':')
         return std::nullopt;
-    int year, month, day, hour, minute, second, milli;
+    int year, month, day, hour, minute, second;
     if (!digits(s, 0, 4, year) || !digits(s, 5, 2, month) || !digits(s, 8, 2, day) || !digits(s, 11, 2, hour) ||
-        !digits(s, 14, 2, minute) || !digits(s, 17, 2, second) || !digits(s, 20, 3, milli))
+        !digits(s, 14, 2, minute) || !digits(s, 17, 2, second))
         return std::nullopt;
     if (month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 59) return std::nullopt;
     static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     if (day > kDays[month - 1] + (month == 2 && leap ? 1 : 0)) return std::nullopt;
     const std::int64_t days = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
-    const std::int64_t millis = days * 86400000 + hour * 3600000LL + minute * 60000LL + second * 1000LL + milli;
-    return Date(static_cast<double>(millis) / 1000.0);
+    return days * 86400000 + hour * 3600000LL + minute * 60000LL + second * 1000LL;
+}
+
+}  // namespace
+
+std::optional<Date> parseUTCMilliseconds(std::string_view s) {
+    // yyyy-MM-ddTHH:mm:ss.SSSZ
+    if (s.size() != 24 || s[19] != '.' || s[23] != 'Z') return std::nullopt;
+    int milli;
+    const auto millis = utcMillisecondsOfDateTime(s, 'T');
+    if (!millis || !digits(s, 20, 3, milli)) return std::nullopt;
+    return Date(static_cast<double>(*millis + milli) / 1000.0);
+}
+
+std::optional<Date> parseUTCDateTime(std::string_view s, char separator) {
+    // yyyy-MM-dd HH:mm:ss.S to yyyy-MM-dd HH:mm:ss.SSSSSSSSS
+    constexpr std::size_t kFractionAt = 20, kMaxFractionDigits = 9;
+    if (s.size() <= kFractionAt || s.size() > kFractionAt + kMaxFractionDigits || s[19] != '.') return std::nullopt;
+    int fraction;
+    const auto millis = utcMillisecondsOfDateTime(s, separator);
+    if (!millis || !digits(s, kFractionAt, s.size() - kFractionAt, fraction)) return std::nullopt;
+    // Milliseconds are the first three digits of the fraction, as many as there are.
+    int milli = 0;
+    for (std::size_t i = kFractionAt; i < kFractionAt + 3; ++i) milli = milli * 10 + (i < s.size() ? s[i] - '0' : 0);
+    return Date(static_cast<double>(*millis + milli) / 1000.0);
 }
 
 }  // namespace kelvra

@@ -30,6 +30,9 @@ public:
 
     std::string string(Date date) const;
     // The date of a text that matches the pattern in full (no lenient guessing); none otherwise.
+    // Safe for any outside text: none, before any parsing, for a text over 256 bytes or with a
+    // run of more than 9 digits (more only where the pattern abuts that many field letters, as in
+    // "yyyyMMddHHmmss"), which no field of a real date needs.
     std::optional<Date> date(std::string_view text) const;
 
     const std::string& pattern() const { return pattern_; }
@@ -61,5 +64,9 @@ private:
 std::string formatUTCMilliseconds(Date date);
 // Reads exactly that form: 24 characters, every field in range; none for anything else.
 std::optional<Date> parseUTCMilliseconds(std::string_view text);
+// Reads "yyyy-MM-dd HH:mm:ss.SSS" in UTC (`separator` between date and time) with a fraction of 1
+// to 9 digits, of which the milliseconds count (truncated): every field in range, nothing before
+// or after; none for anything else. Bounded and independent of any locale, for outside texts.
+std::optional<Date> parseUTCDateTime(std::string_view text, char separator = ' ');
 
 }  // namespace kelvra

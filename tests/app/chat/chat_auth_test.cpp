@@ -57,6 +57,31 @@ TEST_F(ChatAuthTest, WithoutTokensTheQueueHoldsUntilTheSignInStoresOne) {
     EXPECT_FALSE(UserDefaults::standard().contains(KLVAuthDBService::kRefreshTokenKey));
 }
 
+TEST_F(ChatAuthTest, ASignInForTheSameUserSharesTheOneOnItsWayAndAnotherUsersReplacesIt) {
+    auth->anonymouseLoginWithUserId("u-1");
+    auth->anonymouseLoginWithUserId("u-1");
+    ASSERT_EQ(api->sent.size(), 1u) << "one request for both";
+    EXPECT_EQ(notices->count("startedLogin"), 1);
+    api->answer(0, json{{"token", "T1"}, {"refresh_token", "R1"}});
+    pump();
+    EXPECT_FALSE(auth->isUpdating());
+    EXPECT_EQ(db->token(), "T1");
+
+    // Once answered, the next asking sends again; one for another user replaces it, and the
+    // earlier answer, arriving last, is dropped.
+    auth->anonymouseLoginWithUserId("u-1");
+    auth->anonymouseLoginWithUserId("u-2");
+    ASSERT_EQ(api->sent.size(), 3u);
+    EXPECT_EQ(api->sent.values()[2].body(), json({{"user_id", "u-2"}}));
+    api->answer(2, json{{"token", "T2"}, {"refresh_token", "R2"}});
+    pump();
+    api->answer(1, json{{"token", "T1b"}, {"refresh_token", "R1b"}});
+    pump();
+    EXPECT_EQ(db->token(), "T2");
+    EXPECT_EQ(db->refreshToken(), "R2");
+    EXPECT_EQ(notices->count("didUpdate"), 2);
+}
+
 TEST_F(ChatAuthTest, AnEmptyTokenOpensTheQueueAndAsksForReloginTenSecondsLater) {
     auto executor = KLVChatWebQueryExecutor::create(nullptr, chattest::kBaseURL, api, auth);
     auth->anonymouseLoginWithUserId("u-1");

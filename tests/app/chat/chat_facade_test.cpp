@@ -56,6 +56,25 @@ TEST_F(KLVChatFacadeTest, MeIsAskedForOnlyAfterTheSignInAndCarriesTheApplication
     EXPECT_EQ(users->userForId("chat-user-1")->name, "App Name");
 }
 
+TEST_F(KLVChatFacadeTest, TheLaunchsSignInAndTheUserRecordsUpdateShareOneLogIn) {
+    // At launch the application's user record is updated from the server while the first sign-in
+    // is on its way, before `me` is loaded.
+    NotificationCenter::defaultCenter().post("kAuthStateCreateUser");
+    NotificationCenter::defaultCenter().post("auth_state_changed");
+    pump();
+    EXPECT_EQ(sentTo("login/anonymous"), 1u);
+    // Each asking loads `me` (the newest decides), once the one sign-in stored the token.
+    api->responder = [](const net::URLRequest& request) -> std::optional<KLVAPIReply> {
+        if (!request.url.ends_with("users/me")) return std::nullopt;
+        return chattest::replyOf(json{{"id", "chat-user-1"}, {"external_id", "user-1"}});
+    };
+    api->answer(0, json{{"token", "t"}, {"refresh_token", "r"}});
+    ASSERT_TRUE(RunLoop::runUntil([&] { return chat->me().has_value(); }, 10));
+    pump();
+    EXPECT_EQ(sentTo("login/anonymous"), 1u);
+    EXPECT_EQ(chat->me()->externalId, "user-1");
+}
+
 TEST_F(KLVChatFacadeTest, AnotherApplicationUserSignsInAgainAndTheSameOneDoesNothing) {
     pump();
     signIn(0, "user-1");

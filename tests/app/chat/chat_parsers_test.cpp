@@ -13,6 +13,8 @@ using nlohmann::json;
 
 // 2019-05-01 10:20:30.456 UTC.
 constexpr double kSample = 1556706030.456;
+// A fraction of 40 digits, which the date library divides by zero on.
+constexpr const char* kLongFractionDate = "2026-12-15 22:16:06.5555555555555555555555555555555555555555";
 
 TEST(KLVChatMessageParserTest, ReadsIdsAsTextAndOnlyTheServerDateLayoutAsADate) {
     struct Case {
@@ -30,6 +32,15 @@ TEST(KLVChatMessageParserTest, ReadsIdsAsTextAndOnlyTheServerDateLayoutAsADate) 
         {"leap day", {{"date", "2024-02-29 23:59:59.999"}}, std::nullopt, 1709251199.999},
         {"no such day", {{"date", "2023-02-29 10:00:00.000"}}, std::nullopt, std::nullopt},
         {"before 1970", {{"date", "1969-12-31 23:00:00.500"}}, std::nullopt, -3599.5},
+        {"one-digit fraction", {{"date", "2019-05-01 10:20:30.4"}}, std::nullopt, 1556706030.4},
+        {"microseconds", {{"date", "2019-05-01 10:20:30.456789"}}, std::nullopt, kSample},
+        // Anyone who can post sets these: each gives no date, and the message stays.
+        {"forty-digit fraction", {{"id", "m"}, {"date", kLongFractionDate}}, "m", std::nullopt},
+        {"ten-digit fraction", {{"date", "2019-05-01 10:20:30.4567890123"}}, std::nullopt, std::nullopt},
+        {"Arabic-Indic digits", {{"date", "\u0662\u0660\u0661\u0669-05-01 10:20:30.456"}}, std::nullopt, std::nullopt},
+        {"leading blank", {{"date", " 2019-05-01 10:20:30.456"}}, std::nullopt, std::nullopt},
+        {"five-digit year", {{"date", "12019-05-01 10:20:30.456"}}, std::nullopt, std::nullopt},
+        {"signed fraction", {{"date", "2019-05-01 10:20:30.-45"}}, std::nullopt, std::nullopt},
     };
     const auto& parser = KLVChatMessageParser::defaultParser();
     for (const auto& c : cases) {
@@ -45,6 +56,11 @@ TEST(KLVChatMessageParserTest, ReadsIdsAsTextAndOnlyTheServerDateLayoutAsADate) 
         }
     }
     EXPECT_FALSE(parser.messageFromBackendObject(json::array()));
+
+    const auto updated = parser.messageFromBackendObject(
+        {{"date", "2019-05-01 10:20:30.456"}, {"updated_at", kLongFractionDate}});
+    ASSERT_TRUE(updated && updated->createdDate);
+    EXPECT_FALSE(updated->updatedDate);
 }
 
 TEST(KLVChatMessageParserTest, SkipsAttachmentsOfAnotherTypeWithOneErrorLine) {

@@ -56,6 +56,20 @@ protected:
         if (service->connectionState() == 0) socket().establish();
         socket().subscriptionSucceeded(KLVChatSocketService::channelName(chatId));
     }
+    // A service of its own over `parts`, on the fixture's transport: each channel authorisation
+    // records its bearer and is answered by `answer`.
+    std::shared_ptr<KLVChatSocketService> serviceOver(chattest::ChatAuthParts& parts, std::vector<std::string>& bearers,
+                                                      std::function<net::PusherAuthReply()> answer) {
+        KLVChatSocketService::Options options;
+        options.transport = transport;
+        options.key = "k";
+        options.authSender = [&bearers, answer](const net::URLRequest& request,
+                                                std::function<void(net::PusherAuthReply)> completion) {
+            bearers.push_back(request.value("Authorization").value_or(""));
+            completion(answer());
+        };
+        return KLVChatSocketService::create(parts.auth, "rt", 443, options);
+    }
     void serverSends(const std::string& chatId, const std::string& event, const nlohmann::json& payload) {
         socket().receive({{"event", event}, {"channel", KLVChatSocketService::channelName(chatId)}, {"data", payload.dump()}});
     }
@@ -174,6 +188,37 @@ TEST_F(ChatSocketServiceTest, TheConnectionOutlivesTheLastChatByTenSeconds) {
     EXPECT_EQ(transport->sockets.size(), 2u);
 }
 
+TEST_F(ChatSocketServiceTest, AChannelIsAuthorisedOnlyWithTheTokenOfTheSignInOnItsWay) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> storedToken;
+    };
+    const Case cases[] = {{"first start, no token", std::nullopt}, {"a token of an earlier run", "old"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        chattest::ChatAuthParts parts;
+        parts.db->setToken(c.storedToken);
+        std::vector<std::string> bearers;
+        auto service = serviceOver(parts, bearers, [this] { return authReply; });
+        parts.auth->anonymouseLoginWithUserId("u-1");
+        service->subscribeForChat("7");
+        socket().establish();
+        service->unsubscribeFromChat("7");
+        service->subscribeForChat("7");  // the room opened again meanwhile
+        pump();
+        EXPECT_TRUE(bearers.empty()) << "waits for the sign-in";
+
+        parts.api->answer(0, nlohmann::json{{"token", "new"}, {"refresh_token", "refresh-2"}});
+        pump();
+        EXPECT_EQ(bearers, std::vector<std::string>{"Bearer new"});
+        EXPECT_EQ(socket().sentEvents("pusher:subscribe").size(), 1u);
+        socket().subscriptionSucceeded(KLVChatSocketService::channelName("7"));
+        EXPECT_EQ(service->currentClient()->channel(KLVChatSocketService::channelName("7"))->subscribed(), true);
+        EXPECT_TRUE(parts.api->requestsTo("refresh").empty());
+    }
+    EXPECT_TRUE(log.containing("Can't subscribe to channel").empty());
+}
+
 TEST_F(ChatSocketServiceTest, OnlyAnUnauthorisedReplyRenewsTheTokenBeforeSubscribingAgain) {
     struct Case {
         const char* name;
@@ -193,14 +238,7 @@ TEST_F(ChatSocketServiceTest, OnlyAnUnauthorisedReplyRenewsTheTokenBeforeSubscri
             return chattest::replyOf(nlohmann::json{{"token", "new"}, {"refresh_token", "refresh-2"}});
         };
         std::vector<std::string> bearers;
-        KLVChatSocketService::Options options;
-        options.transport = transport;
-        options.key = "k";
-        options.authSender = [&](const net::URLRequest& request, std::function<void(net::PusherAuthReply)> completion) {
-            bearers.push_back(request.value("Authorization").value_or(""));
-            completion(bearers.size() == 1 ? c.reply : authReply);
-        };
-        auto service = KLVChatSocketService::create(parts.auth, "rt", 443, options);
+        auto service = serviceOver(parts, bearers, [&] { return bearers.size() == 1 ? c.reply : authReply; });
         service->subscribeForChat("7");
         socket().establish();
         pump();
@@ -239,6 +277,13 @@ TEST(ChatSocketParserTest, ReadsThePayloadsOfTheChannel) {
     EXPECT_FALSE(noReply->refMessages);
     auto replyIgnored = parser.parseNewMessageResponse({{"data", {{"message", {{"id", "2"}}}, {"reply", {{"id", "1"}}}}}});
     EXPECT_FALSE(replyIgnored->refMessages) << "read only when the message replies";
+
+    // A date the date library once divided by zero on: the message arrives without a time.
+    auto longFraction = parser.parseNewMessageResponse(
+        {{"data", {{"message", {{"id", "3"}, {"date", "2026-12-15 22:16:06.5" + std::string(39, '5')}}}}}});
+    ASSERT_TRUE(longFraction && longFraction->messages);
+    EXPECT_EQ(longFraction->messages->at(0).id, "3");
+    EXPECT_FALSE(longFraction->messages->at(0).createdDate);
 
     EXPECT_EQ(parser.parseUserTypingResponse({{"data", {{"id", 5}}}})->id, "5");
     EXPECT_FALSE(parser.parseUserTypingResponse({{"data", {{"name", "Ann"}}}}));

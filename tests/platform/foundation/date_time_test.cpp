@@ -3,6 +3,8 @@
 #include "dates.h"
 
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "platform/foundation/calendar.h"
 #include "platform/foundation/date_format.h"
@@ -84,6 +86,40 @@ TEST(DateFormatter, ParsesOnlyTextThatMatches) {
     EXPECT_EQ(chat.date("2024-05-06 07:08:09.123"), d);
 }
 
+// Outside texts that once reached the date library unchecked: a long fraction of a second divided
+// by zero in it, ten digits overflowed into a wrong date. Each gives no date, or the right one.
+TEST(DateFormatter, HostileTextsGiveNoDateAndNeverReachTheLibraryUnbounded) {
+    const std::string fortyDigits(40, '5');
+    std::string arabicIndicFraction;
+    for (int i = 0; i < 35; ++i) arabicIndicFraction += "\u0665";  // ARABIC-INDIC DIGIT FIVE
+    struct Case {
+        const char* pattern;
+        std::string text;
+        std::optional<const char*> utcDate;
+    };
+    const Case cases[] = {
+        {"yyyy-MM-dd HH:mm:ss.SSS", "2026-12-15 22:16:06.5" + std::string(39, '5'), std::nullopt},
+        {"yyyy-MM-dd HH:mm:ss.SSS", "2026-12-15 22:16:06." + std::string(34, '0') + "1", std::nullopt},
+        {"yyyy-MM-dd HH:mm:ss.SSS", "2026-12-15 22:16:06." + arabicIndicFraction, std::nullopt},
+        {"yyyy-MM-dd HH:mm:ss.SSS", "2019-05-01 10:20:30.9999999999", std::nullopt},
+        {"yyyy-MM-dd HH:mm:ss.SSS", "2019-05-01 10:20:30.999999999", "2019-05-01T10:20:30.999Z"},
+        {"yyyy-MM-dd HH:mm:ss.SSS", "2019-05-01 10:20:30.5", "2019-05-01T10:20:30.500Z"},
+        {"yyyy-MM-dd HH:mm:ss.SSS", "999999999999-05-01 10:20:30.456", std::nullopt},
+        {"yyyy-MM-dd HH:mm:ss.SSS", "2019-05-01 10:20:30.456" + std::string(300, ' '), std::nullopt},
+        {"yyyy:MM:dd HH:mm:ss", "2019:05:01 10:20:" + fortyDigits, std::nullopt},
+        {"yyyyMMddHHmmss", "20190501102030", "2019-05-01T10:20:30.000Z"},
+        {"yyyyMMddHHmmss", fortyDigits, std::nullopt},
+        {"SSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSS", fortyDigits, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " <- " + c.text);
+        const DateFormatter f(c.pattern, Locale::posix(), TimeZone::gmt());
+        const auto date = f.date(c.text);
+        if (c.utcDate) EXPECT_EQ(date, utc(*c.utcDate));
+        else EXPECT_EQ(date, std::nullopt);
+    }
+}
+
 TEST(DateFormatter, SymbolsAndTemplates) {
     const DateFormatter ru("ccc", Locale("ru_RU"), TimeZone::gmt());
     const auto months = ru.standaloneMonthSymbols();
@@ -125,6 +161,34 @@ TEST(UTCMilliseconds, RejectsAnythingElse) {
                             "2024-13-01T00:00:00.000Z", "2024-03-31T24:00:00.000Z", "2024-03-31T23:60:00.000Z",
                             "+024-03-31T01:30:00.250Z", "2024-03-31T01:30:00.2500Z", ""})
         EXPECT_EQ(parseUTCMilliseconds(bad), std::nullopt) << bad;
+}
+
+TEST(UTCDateTime, ReadsAFractionOfOneToNineDigitsAndNothingElse) {
+    const Date base = utc("2019-05-01T10:20:30.000Z");
+    struct Case {
+        const char* text;
+        std::optional<double> millis;  // after `base`
+    };
+    const Case cases[] = {
+        {"2019-05-01 10:20:30.4", 400},
+        {"2019-05-01 10:20:30.456", 456},
+        {"2019-05-01 10:20:30.999999999", 999},
+        {"2019-05-01 10:20:30.4567890123", std::nullopt},
+        {"2019-05-01 10:20:30", std::nullopt},
+        {"2019-05-01 10:20:30.", std::nullopt},
+        {"2019-05-01T10:20:30.456", std::nullopt},
+        {"2019-05-01 10:20:30.456Z", std::nullopt},
+        {"2019-05-01 10:20:30.+45", std::nullopt},
+        {"2019-02-29 10:20:30.456", std::nullopt},
+        {" 2019-05-01 10:20:30.456", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto date = parseUTCDateTime(c.text);
+        if (c.millis) EXPECT_EQ(date, Date(base.seconds + *c.millis / 1000.0));
+        else EXPECT_EQ(date, std::nullopt);
+    }
+    EXPECT_EQ(parseUTCDateTime("2019-05-01T10:20:30.456", 'T'), Date(base.seconds + 0.456));
 }
 
 TEST(Calendar, StartOfDayOnTheDayOfTheChange) {

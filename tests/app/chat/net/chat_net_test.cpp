@@ -9,12 +9,14 @@
 #include <nlohmann/json.hpp>
 
 #include "../chat_test_support.h"
+#include "app/chat/klv_chat.h"
 #include "app/chat/klv_chat_executor.h"
 #include "app/chat/klv_chat_queries.h"
 #include "app/chat/klv_chat_room.h"
 #include "app/chat/klv_chats_service.h"
 #include "app/data/klv_api_instance_config.h"
 #include "devbackend_fixture.h"
+#include "platform/foundation/notification_center.h"
 #include "temp_dir.h"
 
 namespace kelvra {
@@ -297,6 +299,33 @@ TEST_F(ChatNetTest, AFailedSendIsStoredOnceAndSentOnceByTheNextRoom) {
     const auto sent = json::parse(state->body)["sent"];
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0]["idempotency_key"], *message.localId);
+}
+
+TEST_F(ChatNetTest, ALaunchSignsInOnceAndTheFirstRoomsChannelWaitsForItsToken) {
+    chattest::ScopedMemoryLog log;
+    auto socket = KLVChatSocketService::create(auth, "chat.test", 443, KLVChatSocketService::defaultOptions());
+    KLVChat::Services services;
+    services.authService = auth;
+    services.rooms = {executor, socket, nullptr, std::make_shared<KLVChatMessagesStorage>(dir / "klvChat.realm"),
+                      std::make_shared<KLVChatUsersCache>(), nullptr};
+    services.sessionUserID = services.currentUserID = [] { return std::optional<std::string>("u-3003"); };
+    auto chat = KLVChat::create(services);
+    chat->subscribeToAuthManagerNotifications();
+    // As at launch: the application's user record is updated, and a room opens, while the first
+    // sign-in is on its way.
+    NotificationCenter::defaultCenter().post("kAuthStateCreateUser");
+    auto room = chat->roomWithRoomID("chat-1");
+    ASSERT_TRUE(RunLoop::runUntil(
+        [&] {
+            const auto channel = socket->currentClient() ? socket->currentClient()->channel("presence-chat.chat-1") : nullptr;
+            return channel && channel->subscribed() && chat->me();
+        },
+        20));
+    EXPECT_EQ(received("/login/anonymous").size(), 1u);
+    EXPECT_EQ(received("/broadcasting/auth").size(), 1u);
+    EXPECT_TRUE(received("/refresh").empty());
+    EXPECT_TRUE(log.containing("Can't subscribe to channel").empty());
+    EXPECT_TRUE(log.containing("Can't execute query").empty());
 }
 
 TEST_F(ChatNetTest, TheSpotsRoomsComeFromTheMainBackend) {
