@@ -320,7 +320,10 @@ void ChatRoomView::setViewModels(const ChatViewModels& viewModels) {
 void ChatRoomView::scrollTableToBottomAnimated(bool animated) {
     // Before the first layout the table has no size; the layout then anchors the end in view.
     if (!tableView_ || messages_.empty() || tableView_->bounds().height() <= 0) return;
-    tableView_->scrollToRowAtIndexPath(IndexPath::forItem(static_cast<long>(messages_.size()) - 1, 0), animated);
+    // The last row's bottom at the table's bottom, also for a row taller than the table (a long
+    // message ends with its "show more" link).
+    const Rect last = tableView_->rectForRowAtIndexPath(IndexPath::forItem(static_cast<long>(messages_.size()) - 1, 0));
+    tableView_->scrollRectToVisible(Rect(last.minX(), last.maxY() - 1, last.width(), 1), animated);
 }
 
 ChatViewModelRef ChatRoomView::viewModelForIndexPath(const IndexPath& indexPath) const {

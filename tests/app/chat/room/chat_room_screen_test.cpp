@@ -350,11 +350,14 @@ std::shared_ptr<ChatRoomMessageViewModel> longRow(const std::string& id, std::si
     return row;
 }
 
-// A room with a 256 KiB message at its end draws what the screen shows of it: the frame and images
-// of the parts of its views on screen, not of the whole message.
-TEST_F(ChatRoomScreenTest, AVeryLongMessageCostsTheScreensPixelsOnly) {
+// A room with a 256 KiB message at its end opens on the message's end (its "show more" link), and
+// draws what the screen shows of it: the frame and images of the parts of its views on screen,
+// not of the whole message.
+TEST_F(ChatRoomScreenTest, AVeryLongMessageOpensAtItsEndAndCostsTheScreensPixelsOnly) {
     screen->setViewModels(concat(textRows(100, 3), {longRow("long", 256 * 1024)}));
     settle();
+    EXPECT_GT(table().rectForRowAtIndexPath(IndexPath::forItem(3, 0)).height(), table().bounds().height());
+    EXPECT_NEAR(table().contentOffset().y, table().maximumContentOffset().y, 0.5);
     const OffscreenBufferCounts before = offscreenBufferCounts();
     const Image shown = window->renderImage(2);
     const OffscreenBufferCounts after = offscreenBufferCounts();
