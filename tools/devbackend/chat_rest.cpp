@@ -10,7 +10,9 @@
 //                                                                        {"data": {"messages", "users"}}
 //   POST   /chat/api/v1/chats/ID/messages      {"text", "reply_id", "idempotency_key", "attaches"}
 //                                                                        {"data": {"message", "users": [...]}};
-//                                              a key sent again answers the message made the first time
+//                                              a key sent again answers the message made the first time;
+//                                              a body over 64 KiB answers 413, a text over 4096
+//                                              characters 422 {"code", "message", "errors": {"text"}}
 //   POST   /chat/api/v1/chats/ID/files         multipart "attach"        {"data": attachment}
 //   POST   /chat/api/v1/chats/ID/join, DELETE .../leave, PATCH .../mute, PATCH .../messages/MID/abuse
 //   GET    /chat/api/v1/chats/ID/messages/unread, GET /chat/api/v1/chats/unread/count   {"data": n}
@@ -31,8 +33,10 @@
 // For tests: GET /_devbackend/chat {"users", "sent", "uploads", "unauthorizedNext", "failSendsNext",
 // "clockOffset"}; PUT /_devbackend/chat {"unauthorizedNext": N}: the next N calls that need a token
 // answer 401 whatever the token; {"failSendsNext": N}: the next N sends answer 500; {"clockOffset":
-// seconds}: new messages are dated that much later (a server clock ahead of the device's); DELETE
-// /_devbackend/chat forgets tokens, users, sends, uploads and these settings.
+// seconds}: new messages are dated that much later (a server clock ahead of the device's);
+// {"seedMessages": [{"chatID", "authorID", "text"}]}: stores messages as they are, past the limits of a
+// send (what another server, or an older one, left in a chat); DELETE /_devbackend/chat forgets
+// tokens, users, sends, uploads, seeded messages and these settings.
 
 #include <algorithm>
 #include <cstdlib>
@@ -52,6 +56,9 @@ namespace {
 
 constexpr const char* kChatApi = "/chat/api/v1";
 constexpr int kChatPageLimit = 50;
+// What a send may carry: the web server in front refuses larger bodies, the validation longer texts.
+constexpr std::size_t kChatSendBodyLimit = 64 * 1024;
+constexpr std::size_t kChatTextLimit = 4096;
 
 struct ChatUserRecord {
     std::string id;
@@ -303,13 +310,24 @@ void page(ChatState& s, const std::string& user, ChatRoomRecord& room, const htt
     sendJson(res, reply);
 }
 
+// Characters (code points) of a UTF-8 text.
+std::size_t characterCount(const std::string& text) {
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 void send(ChatState& s, const std::string& user, ChatRoomRecord& room, const httplib::Request& req,
           httplib::Response& res) {
+    if (req.body.size() > kChatSendBodyLimit) return chatError(res, 413, "Request Entity Too Large");
+    const auto body = jsonBody(req);
+    if (characterCount(textField(body, "text")) > kChatTextLimit) {
+        const std::string message = "The text may not be greater than " + std::to_string(kChatTextLimit) + " characters.";
+        return sendJson(res, {{"code", 422}, {"message", message}, {"errors", {{"text", {message}}}}}, 422);
+    }
     if (s.failSendsNext > 0) {
         --s.failSendsNext;
         return chatError(res, 500, "Server Error");
     }
-    const auto body = jsonBody(req);
     const std::string key = textField(body, "idempotency_key");
     const ChatMessageRecord* message = nullptr;
     if (!key.empty())
@@ -522,6 +540,17 @@ const Family kChat("chat_rest", [](Registry& r) {
             s.failSendsNext = std::max(0, n->get<int>());
         if (const auto offset = body.find("clockOffset"); offset != body.end() && offset->is_number())
             s.clockOffset = offset->get<double>();
+        if (const auto seeds = body.find("seedMessages"); seeds != body.end() && seeds->is_array())
+            for (const auto& seed : *seeds) {
+                const auto room = seed.is_object() ? s.rooms.find(textField(seed, "chatID")) : s.rooms.end();
+                if (room == s.rooms.end()) continue;
+                ChatMessageRecord m;
+                m.id = room->second.messages.empty() ? 5000 : room->second.messages.back().id + 1;
+                m.text = textField(seed, "text");
+                m.authorId = textField(seed, "authorID");
+                m.date = s.newMessageDate();
+                room->second.messages.push_back(std::move(m));
+            }
         sendJson(res, {{"unauthorizedNext", s.unauthorizedNext}, {"failSendsNext", s.failSendsNext},
                        {"clockOffset", s.clockOffset}});
     });

@@ -5,11 +5,13 @@
 #include <limits>
 #include <numbers>
 #include <ostream>
+#include <utility>
 
 #include "platform/foundation/clock.h"
 #include "platform/graphics/engine.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/gesture_recognizer.h"
+#include "platform/ui/screen.h"
 #include "platform/ui/touch.h"
 #include "platform/ui/window.h"
 #include "platform/ui/yoga_layout.h"
@@ -620,6 +622,28 @@ AffineTransform View::toSuperviewTransform(bool presentation) const {
     return m.concatenating(AffineTransform::translation(c.x, c.y));
 }
 
+namespace {
+
+// The longest side, in points, of the image a view keeps of its content: twice the screen's
+// longer side. A larger view keeps only the part around what is drawn of it.
+double keptContentExtent() {
+    const Size screen = Screen::mainScreen().bounds().size;
+    return 2 * std::max({screen.width, screen.height, 1.0});
+}
+
+// Along one axis of the bounds [low, high): the stretch kept around the visible [from, to), at most
+// `extent` long (the whole axis when it is no longer), its ends on whole pixels from `low`.
+std::pair<double, double> keptStretch(double low, double high, double from, double to, double extent, double scale) {
+    if (high - low <= extent) return {low, high};
+    const double centre = (from + to) / 2;
+    const double end = std::min(high, std::max(low, centre - extent / 2) + extent);
+    const double start = std::max(low, end - extent);
+    return {low + std::floor((start - low) * scale + 1e-9) / scale,
+            std::min(high, low + std::ceil((end - low) * scale - 1e-9) / scale)};
+}
+
+}  // namespace
+
 void View::drawContent(GraphicsContext& context, const Rect& bounds) {
     if (drawsNothing_) return;
     if (!contentValid_ && !contentDrawnStraight_ && drawsOpaqueContent() && !bounds.size.isEmpty() &&
@@ -637,32 +661,71 @@ void View::drawContent(GraphicsContext& context, const Rect& bounds) {
         if (drawRectCalledBase_) drawsNothing_ = true;
         return;
     }
-    prepareContent(context.scale(), bounds);
-    if (!drawsNothing_ && !content_.isNull()) context.drawImage(content_, bounds);
+    const double scale = context.scale();
+    const double pixels = scale > 0 ? scale : 1;
+    const double extent = keptContentExtent();
+    const Rect whole(Point(), bounds.size);
+    if (bounds.size.width <= extent && bounds.size.height <= extent) {
+        prepareContent(scale, bounds, whole, whole);
+        if (!drawsNothing_ && !content_.isNull()) context.drawImage(content_, bounds);
+        return;
+    }
+    // Larger than the screen: only what is visible (and a margin around it) is drawn and kept.
+    const Rect visible = context.clipBoundingBox().intersection(bounds);
+    if (visible.isEmpty()) return;
+    const Rect needed = visible.offsetBy(-bounds.origin.x, -bounds.origin.y);
+    const auto [x0, x1] = keptStretch(0, bounds.size.width, needed.minX(), needed.maxX(), extent, pixels);
+    const auto [y0, y1] = keptStretch(0, bounds.size.height, needed.minY(), needed.maxY(), extent, pixels);
+    const Rect part(x0, y0, x1 - x0, y1 - y0);
+    if (part.contains(needed)) {
+        prepareContent(scale, bounds, needed, part);
+        if (!drawsNothing_ && !content_.isNull())
+            context.drawImage(content_, contentPart_.offsetBy(bounds.origin.x, bounds.origin.y));
+        return;
+    }
+    // More is visible than one kept image may hold (a picture of the whole view): drawn in tiles
+    // of that size, one at a time, none kept.
+    const double left = std::floor(needed.minX() * pixels + 1e-9) / pixels;
+    const double top = std::floor(needed.minY() * pixels + 1e-9) / pixels;
+    for (double y = top; y < needed.maxY(); y += extent) {
+        for (double x = left; x < needed.maxX(); x += extent) {
+            const Rect tile = Rect(x, y, extent, extent).intersection(whole);
+            if (tile.isEmpty()) continue;
+            const Rect area = tile.offsetBy(bounds.origin.x, bounds.origin.y);
+            const Image image = renderContent(scale, area);
+            if (drawsNothing_) return;
+            if (!image.isNull()) context.drawImage(image, area);
+        }
+    }
 }
 
-void View::prepareContent(double scale, const Rect& bounds) {
+void View::prepareContent(double scale, const Rect& bounds, const Rect& needed, const Rect& part) {
     if (drawsNothing_) return;
-    if (!contentValid_ || contentSize_ != bounds.size || contentScale_ != scale) {
-        contentValid_ = true;
-        contentSize_ = bounds.size;
-        contentScale_ = scale;
-        content_ = Image();
-        if (bounds.size.isEmpty()) return;
-        drawRectCalledBase_ = false;
-        // The context makes its pixels at the first drawing: a view that draws nothing costs none.
-        ImageContext image(bounds.size, false, scale);
-        image.context().translate(-bounds.origin.x, -bounds.origin.y);
-        pushGraphicsContext(image.context());
-        drawRect(bounds);
-        popGraphicsContext();
-        if (drawRectCalledBase_) {
-            // The view draws nothing of its own: never ask again.
-            drawsNothing_ = true;
-            return;
-        }
-        if (image.hasDrawn()) content_ = image.image();
+    const bool covers = contentPart_ == needed || contentPart_.contains(needed);
+    if (contentValid_ && contentSize_ == bounds.size && contentScale_ == scale && covers) return;
+    contentValid_ = true;
+    contentSize_ = bounds.size;
+    contentScale_ = scale;
+    contentPart_ = part;
+    content_ = Image();
+    if (part.size.isEmpty()) return;
+    content_ = renderContent(scale, part.offsetBy(bounds.origin.x, bounds.origin.y));
+}
+
+Image View::renderContent(double scale, const Rect& area) {
+    drawRectCalledBase_ = false;
+    // The context makes its pixels at the first drawing: a view that draws nothing costs none.
+    ImageContext image(area.size, false, scale);
+    image.context().translate(-area.origin.x, -area.origin.y);
+    pushGraphicsContext(image.context());
+    drawRect(area);
+    popGraphicsContext();
+    if (drawRectCalledBase_) {
+        // The view draws nothing of its own: never ask again.
+        drawsNothing_ = true;
+        return Image();
     }
+    return image.hasDrawn() ? image.image() : Image();
 }
 
 void View::drawLayerBody(GraphicsContext& context, const Rect& b, double alpha) {

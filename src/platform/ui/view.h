@@ -385,7 +385,11 @@ private:
     void attach(std::shared_ptr<View> view, std::size_t index);
     AffineTransform toSuperviewTransform(bool presentation) const;
     void drawContent(GraphicsContext& context, const Rect& bounds);
-    void prepareContent(double scale, const Rect& bounds);
+    // Makes the kept content hold what drawRect draws over `part` (relative to the bounds' origin)
+    // unless the kept image is still good and covers `needed`.
+    void prepareContent(double scale, const Rect& bounds, const Rect& needed, const Rect& part);
+    // What drawRect draws over `area` (bounds coordinates), as an image; none when it draws nothing.
+    Image renderContent(double scale, const Rect& area);
     void drawLayerBody(GraphicsContext& context, const Rect& bounds, double alpha);
     // The layer with its shadow and group opacity (inside its mask).
     void drawLayerWithEffects(GraphicsContext& context, const Rect& bounds, double alpha);
@@ -417,9 +421,12 @@ private:
     std::unique_ptr<YogaLayout> yoga_;
     std::vector<std::pair<std::string, AnimValue>> customValues_;
 
-    // Cached content (what drawRect drew) and whether drawRect draws anything at all.
+    // Cached content (what drawRect drew) and whether drawRect draws anything at all. A view larger
+    // than the screen keeps only a part of its content, `contentPart_` (relative to the bounds'
+    // origin); any other view all of it.
     Image content_;
     Size contentSize_;
+    Rect contentPart_;
     double contentScale_ = 0;
     bool contentValid_ = false;
     bool drawsNothing_ = false;

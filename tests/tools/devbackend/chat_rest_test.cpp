@@ -183,6 +183,47 @@ TEST_F(DevBackendChatTest, UploadedFilesAreServedBackAndAttachToMessages) {
     EXPECT_EQ(sent.body["data"]["message"]["attachments"][0]["url"], url);
 }
 
+// Sends past the server's limits are refused as its web server (413) and its validation (422)
+// refuse them; a test can still seed such a message, which pages hand out whole.
+TEST_F(DevBackendChatTest, OversizedSendsAreRefusedAndSeededMessagesKeptWhole) {
+    const std::string token = signIn("u-1")["token"];
+    std::string accents;
+    for (int i = 0; i < 4096; ++i) accents += "\u00E9";
+    const std::string tooLong = "The text may not be greater than 4096 characters.";
+    const struct {
+        std::string text;
+        int status;
+        std::string message;
+    } cases[] = {
+        {std::string(4096, 'a'), 200, ""},
+        {accents, 200, ""},  // characters, not bytes
+        {std::string(4097, 'a'), 422, tooLong},
+        {std::string(600 * 1024, 'a'), 413, "Request Entity Too Large"},
+    };
+    int key = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        const auto reply = call("POST", "/chat/api/v1/chats/chat-3/messages",
+                                {{"text", c.text}, {"reply_id", nullptr}, {"idempotency_key", "ios-L" + std::to_string(++key)}},
+                                token);
+        EXPECT_EQ(reply.status, c.status);
+        if (c.status == 200) continue;
+        EXPECT_EQ(reply.body["code"], c.status);
+        EXPECT_EQ(reply.body["message"], c.message);
+        if (c.status == 422) {
+            EXPECT_EQ(reply.body["errors"]["text"][0], tooLong);
+        }
+    }
+    EXPECT_EQ(call("GET", "/_devbackend/chat").body["sent"].size(), 2u);
+
+    const std::string seeded(300 * 1024, 'w');
+    call("PUT", "/_devbackend/chat", {{"seedMessages", {{{"chatID", "chat-3"}, {"authorID", "cu-f1"}, {"text", seeded}}}}});
+    const auto page = call("GET", "/chat/api/v1/chats/chat-3/messages", nullptr, token).body["data"];
+    ASSERT_EQ(page["messages"].size(), 3u);
+    EXPECT_EQ(page["messages"][2]["text"], seeded);
+    EXPECT_EQ(page["messages"][2]["author_id"], "cu-f1");
+}
+
 TEST_F(DevBackendChatTest, UnauthorizedFaultRefusesTheNextRequestsOnly) {
     const std::string token = signIn("u-1")["token"];
     call("PUT", "/_devbackend/chat", {{"unauthorizedNext", 2}});

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_map>
 
 #include "app/analytics/klv_both_loggers.h"
 #include "app/analytics/klv_event_logger_new.h"
@@ -43,6 +44,22 @@ constexpr std::uint32_t kChatMenuItemHex = 0x354757;
 std::string sessionChatName() {
     auto session = YQSession::session();
     return session ? session->chatNickname().value_or("") : std::string();
+}
+
+// How much of a long text each row shows stays when the rows are made again (a new message, a
+// page of history).
+void keepShownTextLengths(const ChatViewModels& from, const ChatViewModels& to) {
+    std::unordered_map<std::string, std::size_t> shown;
+    for (const auto& row : from) {
+        const auto message = std::dynamic_pointer_cast<ChatRoomMessageViewModel>(row);
+        if (message && message->shownTextLength > kChatMessageShownTextStep) shown.emplace(message->eventID, message->shownTextLength);
+    }
+    if (shown.empty()) return;
+    for (const auto& row : to) {
+        const auto message = std::dynamic_pointer_cast<ChatRoomMessageViewModel>(row);
+        const auto it = message ? shown.find(message->eventID) : shown.end();
+        if (it != shown.end()) message->shownTextLength = std::max(message->shownTextLength, it->second);
+    }
 }
 
 }  // namespace
@@ -278,6 +295,7 @@ void ChatRoomView::keyboardWillChangeFrame(const Notification& notification) {
 
 void ChatRoomView::setViewModels(const ChatViewModels& viewModels) {
     const bool hadRows = !messages_.empty();
+    keepShownTextLengths(messages_, viewModels);
     messages_ = viewModels;
     if (!tableView_) return;
     if (!hadRows) {
@@ -302,7 +320,10 @@ void ChatRoomView::setViewModels(const ChatViewModels& viewModels) {
 void ChatRoomView::scrollTableToBottomAnimated(bool animated) {
     // Before the first layout the table has no size; the layout then anchors the end in view.
     if (!tableView_ || messages_.empty() || tableView_->bounds().height() <= 0) return;
-    tableView_->scrollToRowAtIndexPath(IndexPath::forItem(static_cast<long>(messages_.size()) - 1, 0), animated);
+    // The last row's bottom at the table's bottom, also for a row taller than the table (a long
+    // message ends with its "show more" link).
+    const Rect last = tableView_->rectForRowAtIndexPath(IndexPath::forItem(static_cast<long>(messages_.size()) - 1, 0));
+    tableView_->scrollRectToVisible(Rect(last.minX(), last.maxY() - 1, last.width(), 1), animated);
 }
 
 ChatViewModelRef ChatRoomView::viewModelForIndexPath(const IndexPath& indexPath) const {
@@ -345,6 +366,15 @@ void ChatRoomView::chatRoomCellDidRequestAbuse(const std::shared_ptr<ChatRoomMes
 
 void ChatRoomView::chatRoomCellDidTapAuthor(const std::shared_ptr<ChatRoomMessageViewModel>& row) {
     if (presenter_) presenter_->chatRoomViewDidTapOnAuthorInMessageViewModel(row);
+}
+
+void ChatRoomView::chatRoomCellDidTapShowMore(const std::shared_ptr<ChatRoomMessageViewModel>& row) {
+    const auto it = std::find(messages_.begin(), messages_.end(), std::static_pointer_cast<ChatViewModel>(row));
+    if (!row || it == messages_.end()) return;
+    row->shownTextLength = std::min(row->shownTextLength, row->text.size()) + kChatMessageShownTextStep;
+    row->clearCachedHeights();
+    if (tableView_)
+        tableView_->reloadRowsAtIndexPaths({IndexPath::forItem(it - messages_.begin(), 0)}, TableViewRowAnimation::None);
 }
 
 void ChatRoomView::chatImageSelected(const Notification& notification) {

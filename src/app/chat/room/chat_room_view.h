@@ -7,6 +7,9 @@
 // it shows what the presenter hands it (ChatRoomViewInput). Before the first send it makes sure the
 // user has a chat nickname, asking for one with the nickname prompt.
 //
+// A long message shows its start and a "show more" link; how much of it shows is kept across new
+// row lists (rows of the same eventID).
+//
 // Scrolling of new rows: the first list scrolls to the end without animation; later lists scroll
 // to the end, animated, while the user is within kNearEndDistance of the end (or was at the end
 // when the last drag ended); otherwise the distance from the content's end is kept, so older
@@ -145,6 +148,8 @@ public:
     // --- Message cells.
     void chatRoomCellDidRequestAbuse(const std::shared_ptr<ChatRoomMessageViewModel>& row) override;
     void chatRoomCellDidTapAuthor(const std::shared_ptr<ChatRoomMessageViewModel>& row) override;
+    // Shows the next part of the row's long text: the row is measured and drawn again where it is.
+    void chatRoomCellDidTapShowMore(const std::shared_ptr<ChatRoomMessageViewModel>& row) override;
 
 private:
     void setupTitleview();

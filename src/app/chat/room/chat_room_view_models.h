@@ -24,6 +24,10 @@
 
 namespace kelvra {
 
+// A long message text is shown this many characters at a time: the cell shows the start and a
+// "show more" link that shows the next part.
+inline constexpr std::size_t kChatMessageShownTextStep = 4000;
+
 class ChatViewModel {
 public:
     ChatViewModel() = default;
@@ -39,6 +43,8 @@ public:
     double cachedHeightForWidth(double width) const;
     void setCachedHeightForWidth(double width, double height);
     const std::map<double, float>& cachedSizes() const { return cachedSizes_; }
+    // Forgets every height (the row's look changed).
+    void clearCachedHeights() { cachedSizes_.clear(); }
 
     std::size_t hash() const { return std::hash<std::string>{}(eventID); }
     // Same object, or any row (of any kind) with the same `eventID`.
@@ -69,6 +75,8 @@ public:
     std::shared_ptr<KLVImageRefI> originalImageRef;
     // 0: another user's message (left); 1: the device user's (right).
     std::int32_t type = kTypeIncoming;
+    // Characters of `text` shown before the "show more" link of a long text.
+    std::size_t shownTextLength = kChatMessageShownTextStep;
 
     bool isOutgoing() const { return type == kTypeOutgoing; }
 };

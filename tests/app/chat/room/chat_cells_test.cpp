@@ -320,6 +320,63 @@ TEST_F(ChatCellsTest, TappingALinkOpensItThroughTheSystemOpener) {
     Application::shared().setURLOpener(nullptr);
 }
 
+TEST(ChatLongTextTest, TheShownStartEndsAtABlankOfItsLastTenthAndNeverInsideACharacter) {
+    const struct {
+        std::string text;
+        std::size_t characters;
+        std::size_t end;
+    } cases[] = {
+        {"short", 10, 5},
+        {"aaaa bbbb cccc", 10, 9},         // back to the blank, which is not shown
+        {"aaaa bbbb cccccccccccc", 20, 20},  // no blank in the last tenth: the word is cut
+        {"abc   \n ", 3, 8},                // only blanks follow: all of it
+        {"\u00E9\u00E9\u00E9x", 2, 4},       // two characters of two bytes each
+        {"\U0001F30A\U0001F30Ax", 1, 4},
+        {"abc", 0, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ChatRoomMessageCell::shownTextEnd(c.text, c.characters), c.end) << c.text;
+}
+
+// A 10,000-character message shows 4,000 at a time: its start, "…" and the "show more" link,
+// whose tap asks the owner for more; the whole text once the row shows enough.
+TEST_F(ChatCellsTest, ALongTextShowsItsStartWithShowMoreAndOpensAPartAtATime) {
+    std::string text;
+    while (text.size() < 10'000) text += "Kites over the bay. ";
+    auto row = chatMessageRow("long", ChatRoomMessageViewModel::kTypeIncoming, "Ann", text);
+    std::vector<std::string> asked;
+    cell->setShowMoreTapBlock([&](const auto& r) { asked.push_back(r->eventID); });
+    const std::string more = YQLocalizedString::stringForKey(kChatShowMoreKey);
+    ASSERT_NE(more, kChatShowMoreKey);
+    const struct {
+        std::size_t shown;
+        std::string expected;
+    } cases[] = {
+        {4000, text.substr(0, 3999) + "\u2026\n" + more},
+        {8000, text.substr(0, 7999) + "\u2026\n" + more},
+        {12000, text},
+    };
+    double previousHeight = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        row->shownTextLength = c.shown;
+        cell->setViewModel(row);
+        EXPECT_EQ(cell->messageView()->attributedText().string(), c.expected);
+        EXPECT_EQ(cell->showMoreRange().has_value(), c.shown < text.size());
+        const double height = cell->sizeThatFits(Size(320, 0)).height;
+        EXPECT_GT(height, previousHeight);
+        previousHeight = height;
+    }
+
+    row->shownTextLength = 4000;
+    cell->setViewModel(row);
+    cell->setFrame(Rect(0, 0, 320, cell->sizeThatFits(Size(320, 0)).height));
+    cell->layoutIfNeeded();
+    const Size body = cell->messageView()->bounds().size;
+    EXPECT_FALSE(cell->openLinkAtPoint(Point(1, 1)));
+    EXPECT_TRUE(cell->openLinkAtPoint(Point(body.width - 1, body.height - 4)));
+    EXPECT_EQ(asked, (std::vector<std::string>{"long"}));
+}
+
 TEST_F(ChatCellsTest, LongPressOffersReportAbuseWhichReportsTheRowOnce) {
     auto row = chatMessageRow("a", ChatRoomMessageViewModel::kTypeIncoming, "Ann", "rude");
     cell->setViewModel(row);
@@ -353,13 +410,17 @@ TEST_F(ChatCellsTest, TapsReachTheDelegateAndThePhotoTapIsPosted) {
         void chatRoomCellDidTapAuthor(const std::shared_ptr<ChatRoomMessageViewModel>& r) override {
             events.push_back("author " + r->eventID);
         }
+        void chatRoomCellDidTapShowMore(const std::shared_ptr<ChatRoomMessageViewModel>& r) override {
+            events.push_back("more " + r->eventID);
+        }
     };
     auto recorder = std::make_shared<Recorder>();
     bindChatRoomCellDelegate(*cell, recorder);
     cell->setViewModel(chatMessageRow("t", ChatRoomMessageViewModel::kTypeIncoming, "Ann", "hi"));
     cell->didPressOnAuthor();
     cell->abuse();
-    EXPECT_EQ(recorder->events, (std::vector<std::string>{"author t", "abuse t"}));
+    cell->showMore();
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"author t", "abuse t", "more t"}));
 
     const void* posted = nullptr;
     int token = 0;

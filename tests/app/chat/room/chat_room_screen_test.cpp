@@ -19,6 +19,7 @@
 #include "platform/foundation/localized_strings.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/graphics/graphics_context.h"
 #include "platform/ui/edit_menu.h"
 #include "platform/ui/growing_input_bar.h"
 #include "platform/ui/text_input.h"
@@ -339,6 +340,54 @@ TEST_F(ChatRoomScreenTest, CopyTakesTheImageAddressElseTheText) {
         EXPECT_EQ(Pasteboard::general().string(), c.copied) << c.row;
     }
     EditMenu::shared().hide();
+}
+
+std::shared_ptr<ChatRoomMessageViewModel> longRow(const std::string& id, std::size_t bytes) {
+    auto row = std::make_shared<ChatRoomMessageViewModel>();
+    row->eventID = id;
+    row->authorDisplayName = "Ann";
+    while (row->text.size() < bytes) row->text += "The wind picked up at noon and the kites went out again. ";
+    return row;
+}
+
+// A room with a 256 KiB message at its end opens on the message's end (its "show more" link), and
+// draws what the screen shows of it: the frame and images of the parts of its views on screen,
+// not of the whole message.
+TEST_F(ChatRoomScreenTest, AVeryLongMessageOpensAtItsEndAndCostsTheScreensPixelsOnly) {
+    screen->setViewModels(concat(textRows(100, 3), {longRow("long", 256 * 1024)}));
+    settle();
+    EXPECT_GT(table().rectForRowAtIndexPath(IndexPath::forItem(3, 0)).height(), table().bounds().height());
+    EXPECT_NEAR(table().contentOffset().y, table().maximumContentOffset().y, 0.5);
+    const OffscreenBufferCounts before = offscreenBufferCounts();
+    const Image shown = window->renderImage(2);
+    const OffscreenBufferCounts after = offscreenBufferCounts();
+    EXPECT_EQ(shown.pixelWidth(), 750);
+    EXPECT_LT(after.bytes - before.bytes, 48u * 1024 * 1024);
+}
+
+// "Show more" shows the next part of the row where it is, and a new list of rows (a new message)
+// keeps what the reader opened.
+TEST_F(ChatRoomScreenTest, ShowMoreOpensTheRowInPlaceAndNewListsKeepIt) {
+    screen->setViewModels(concat(textRows(100, 3), {longRow("long", 20'000)}));
+    settle();
+    const IndexPath path = IndexPath::forItem(3, 0);
+    const double closedHeight = table().rectForRowAtIndexPath(path).height();
+    auto cell = std::dynamic_pointer_cast<ChatRoomMessageCell>(table().cellForRowAtIndexPath(path));
+    ASSERT_TRUE(cell);
+    ASSERT_TRUE(cell->showMoreRange());
+    const std::size_t closedLength = cell->messageView()->attributedText().length();
+    cell->showMore();
+    window->layoutIfNeeded();
+    EXPECT_EQ(std::static_pointer_cast<ChatRoomMessageViewModel>(screen->messages()[3])->shownTextLength,
+              2 * kChatMessageShownTextStep);
+    EXPECT_GT(table().rectForRowAtIndexPath(path).height(), closedHeight * 1.8);
+    cell = std::dynamic_pointer_cast<ChatRoomMessageCell>(table().cellForRowAtIndexPath(path));
+    ASSERT_TRUE(cell);
+    EXPECT_GT(cell->messageView()->attributedText().length(), closedLength + 3000);
+
+    screen->setViewModels(concat(textRows(100, 3), {longRow("long", 20'000), textRows(200, 1)[0]}));
+    EXPECT_EQ(std::static_pointer_cast<ChatRoomMessageViewModel>(screen->messages()[3])->shownTextLength,
+              2 * kChatMessageShownTextStep);
 }
 
 TEST_F(ChatRoomScreenTest, ErrorBannerFadesInWithRetryAndOut) {

@@ -2,6 +2,7 @@
 // transformed views, hit-testing, tint inheritance and the dirty region.
 
 #include "platform/ui/label.h"
+#include "platform/ui/screen.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
@@ -507,6 +508,67 @@ TEST(ViewDrawingTest, GradientMaskFadesThroughStripsOnly) {
         const Color wanted(c.red * alpha + (1 - alpha), c.green * alpha + (1 - alpha), c.blue * alpha + (1 - alpha), 1);
         EXPECT_TRUE(shown.pixelColor(10, y)->nearlyEquals(wanted, 0.1)) << "row " << y;
     }
+}
+
+// Bands of 100 points, red and blue by turns, down the whole bounds (whatever part is asked for);
+// remembers the largest area it was asked to draw into.
+class BandedView : public View {
+public:
+    int draws = 0;
+    Size largestArea;
+    void drawRect(const Rect& /*rect*/) override {
+        ++draws;
+        GraphicsContext& c = *currentGraphicsContext();
+        const Rect area = c.clipBoundingBox();
+        largestArea = Size(std::max(largestArea.width, area.width()), std::max(largestArea.height, area.height()));
+        for (double y = 0; y < bounds().height(); y += 100) {
+            c.setFillColor(static_cast<long>(y / 100) % 2 ? Color::blueColor() : Color::redColor());
+            c.fillRect(Rect(0, y, bounds().width(), 100));
+        }
+    }
+    static Color bandAt(double y) { return static_cast<long>(y / 100) % 2 ? Color::blueColor() : Color::redColor(); }
+};
+
+// A view far taller than the screen (a very long message) keeps an image of the part around what
+// is visible, at most twice the screen's long side, and draws the rest when it scrolls into view;
+// a picture of all of it is drawn in parts of that size.
+TEST(ViewDrawingTest, AViewLargerThanTheScreenKeepsOnlyWhatIsVisible) {
+    Screen::mainScreen().setBounds(Size(375, 812));
+    const double kept = 2 * 812;
+    auto window = std::make_shared<Window>(Rect(0, 0, 375, 812));
+    auto scroll = View::create<ScrollView>(Rect(0, 0, 375, 812));
+    auto tall = View::create<BandedView>();
+    tall->setFrame(Rect(0, 0, 300, 1'000'000));
+    scroll->setContentSize(tall->bounds().size);
+    scroll->addSubview(tall);
+    window->addSubview(scroll);
+
+    ImageContext frame(Size(375, 812), false, 2);
+    const std::uint64_t frameBytes = 750u * 1624u * 4u;
+    for (const double offset : {0.0, 500'050.0, 999'188.0}) {
+        SCOPED_TRACE(offset);
+        scroll->setContentOffset(Point(0, offset));
+        const OffscreenBufferCounts before = offscreenBufferCounts();
+        window->render(frame.context());
+        EXPECT_LE(buffersSince(before).bytes, frameBytes + 600u * static_cast<std::uint64_t>(2 * kept) * 4u);
+        EXPECT_LE(tall->largestArea.height, kept);
+        const Image shown = frame.image();
+        for (const int y : {0, 700, 1623}) {
+            EXPECT_TRUE(shown.pixelColor(20, y)->nearlyEquals(BandedView::bandAt(offset + (y + 0.5) / 2))) << "row " << y;
+        }
+    }
+    // A small scroll within the kept part draws nothing again.
+    const int draws = tall->draws;
+    scroll->setContentOffset(Point(0, 999'000));
+    window->render(frame.context());
+    EXPECT_EQ(tall->draws, draws);
+
+    auto picture = View::create<BandedView>();
+    picture->setFrame(Rect(0, 0, 10, 5000));
+    const Image all = picture->snapshotImage(1);
+    EXPECT_LE(picture->largestArea.height, kept);
+    for (const int y : {50, 1650, 3250, 4950}) EXPECT_TRUE(all.pixelColor(5, y)->nearlyEquals(BandedView::bandAt(y))) << y;
+    Screen::mainScreen().reset();
 }
 
 TEST(ViewDrawingTest, SnapshotShowsWhatTheBoundsOriginLooksAt) {

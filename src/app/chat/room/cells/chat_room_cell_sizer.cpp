@@ -55,6 +55,9 @@ void bindChatRoomCellDelegate(ChatRoomCell& cell, const std::weak_ptr<ChatRoomCe
     messageCell->setOnAuthorTapBlock([delegate](const std::shared_ptr<ChatRoomMessageViewModel>& row) {
         if (auto strong = delegate.lock()) strong->chatRoomCellDidTapAuthor(row);
     });
+    messageCell->setShowMoreTapBlock([delegate](const std::shared_ptr<ChatRoomMessageViewModel>& row) {
+        if (auto strong = delegate.lock()) strong->chatRoomCellDidTapShowMore(row);
+    });
 }
 
 }  // namespace kelvra

@@ -40,9 +40,11 @@ public:
     virtual void chatRoomCellDidRequestAbuse(const std::shared_ptr<ChatRoomMessageViewModel>& row) = 0;
     // The author's name or avatar tapped.
     virtual void chatRoomCellDidTapAuthor(const std::shared_ptr<ChatRoomMessageViewModel>& row) = 0;
+    // The "show more" link after the start of a long text tapped.
+    virtual void chatRoomCellDidTapShowMore(const std::shared_ptr<ChatRoomMessageViewModel>& row) = 0;
 };
 
-// Sets both blocks of a message cell to call the delegate (held weakly); other cells: nothing.
+// Sets the blocks of a message cell to call the delegate (held weakly); other cells: nothing.
 void bindChatRoomCellDelegate(ChatRoomCell& cell, const std::weak_ptr<ChatRoomCellDelegate>& delegate);
 
 }  // namespace kelvra

@@ -24,6 +24,12 @@ constexpr double kChatAvatarSide = 30;
 constexpr double kChatPhotoMinSide = 100;
 constexpr double kChatOwnTimeOnlyAge = 86400;
 constexpr double kChatUnlimited = 1e7;
+// The author's name, and the "show more" link.
+const Color kChatNameColor = Color::fromHex(0x00ACE8);
+
+bool chatIsBlank(char c) {
+    return c == ' ' || c == '\n' || c == '\t' || c == '\r';
+}
 
 std::optional<Image> chatBubbleImage(std::string_view name) {
     return Image::namedOrPlaceholder(name).resizable(EdgeInsets(15, 15, 15, 15), ImageResizingMode::Stretch);
@@ -72,7 +78,7 @@ ChatRoomMessageCell::ChatRoomMessageCell()
 
     nicknameLabel_->setNumberOfLines(1);
     if (auto font = ztmMediumFontOfSize(14)) nicknameLabel_->setFont(*font);
-    nicknameLabel_->setTextColor(Color::fromHex(0x00ACE8));
+    nicknameLabel_->setTextColor(kChatNameColor);
     nicknameLabel_->setUserInteractionEnabled(true);
 
     dateLabel_->setNumberOfLines(1);
@@ -156,12 +162,25 @@ void ChatRoomMessageCell::updateViewToNewModel() {
 
     const std::string name = chatViewModel_ ? chatViewModel_->authorDisplayName : std::string();
     nicknameLabel_->setText(name);
-    const std::string text = chatViewModel_ ? chatViewModel_->text : std::string();
-    AttributedString attributed(text, messageAttributes_);
-    links_ = detectLinks(text);
+    const std::string noText;
+    const std::string& text = chatViewModel_ ? chatViewModel_->text : noText;
+    const std::size_t shownEnd = chatViewModel_ ? shownTextEnd(text, chatViewModel_->shownTextLength) : 0;
+    const std::string shown = text.substr(0, shownEnd);
+    AttributedString attributed(shown, messageAttributes_);
+    links_ = detectLinks(shown);
     TextAttributes linkLook;
     linkLook.underlineStyle = UnderlineStyle::Single;
     for (const ChatTextLink& link : links_) attributed.addAttributes(linkLook, link.range);
+    showMoreRange_.reset();
+    if (shownEnd < text.size()) {
+        // Only the start of a long text is laid out and drawn; the rest comes a part at a time.
+        attributed.append(AttributedString("\u2026\n", messageAttributes_));
+        TextAttributes moreLook = messageAttributes_;
+        moreLook.foregroundColor = kChatNameColor;
+        const std::size_t at = attributed.length();
+        attributed.append(AttributedString(YQLocalizedString::stringForKey(kChatShowMoreKey), moreLook));
+        showMoreRange_ = TextRange{at, attributed.length() - at};
+    }
     messageView_->setAttributedText(std::move(attributed));
     messageView_->setHidden(isShowingImage_);
     avatarView_->setNickname(name);
@@ -305,6 +324,10 @@ void ChatRoomMessageCell::didPressOnAuthor() {
     if (onAuthorTapBlock_) onAuthorTapBlock_(chatViewModel_);
 }
 
+void ChatRoomMessageCell::showMore() {
+    if (showMoreTapBlock_) showMoreTapBlock_(chatViewModel_);
+}
+
 void ChatRoomMessageCell::imageSelected() {
     NotificationCenter::defaultCenter().post(kChatRoomCellImageSelectedNotification,
                                              std::static_pointer_cast<ChatRoomMessageCell>(sharedFromThis()));
@@ -409,6 +432,25 @@ void ChatRoomMessageCell::layoutSubviewsWithWidth(double width) {
     progressView_->setNeedsDisplay();
 }
 
+// --- A long text ----------------------------------------------------------------------------------------
+
+std::size_t ChatRoomMessageCell::shownTextEnd(const std::string& text, std::size_t characters) {
+    // Where character number `characters` starts (UTF-8 lead bytes counted).
+    std::size_t end = 0;
+    for (std::size_t count = 0; end < text.size(); ++end) {
+        if ((static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) continue;
+        if (count == characters) break;
+        ++count;
+    }
+    if (std::find_if_not(text.begin() + static_cast<std::ptrdiff_t>(end), text.end(), chatIsBlank) == text.end())
+        return text.size();
+    // A word is not cut where a blank ends the last tenth.
+    const std::size_t blank = text.find_last_of(" \n\t\r", end);
+    if (blank != std::string::npos && blank >= end - end / 10) end = blank;
+    while (end > 0 && chatIsBlank(text[end - 1])) --end;
+    return end;
+}
+
 // --- Links ---------------------------------------------------------------------------------------------
 
 std::vector<ChatTextLink> ChatRoomMessageCell::detectLinks(const std::string& text) {
@@ -449,9 +491,13 @@ std::vector<ChatTextLink> ChatRoomMessageCell::detectLinks(const std::string& te
 }
 
 bool ChatRoomMessageCell::openLinkAtPoint(Point point) {
-    if (links_.empty()) return false;
+    if (links_.empty() && !showMoreRange_) return false;
     const std::size_t position =
         positionForPoint(messageView_->attributedText(), messageView_->bounds().size, TextLayoutOptions{}, point);
+    if (showMoreRange_ && position >= showMoreRange_->location && position <= showMoreRange_->end()) {
+        showMore();
+        return true;
+    }
     for (const ChatTextLink& link : links_) {
         // The nearest caret position: inside the link, or at either of its ends.
         if (position >= link.range.location && position <= link.range.end()) {

@@ -4,7 +4,7 @@
 // either the text or a photo (a spinner while the preview loads, a round progress view while an
 // outgoing photo uploads). A long press offers "chat_report_abuse" in the shared edit menu.
 //
-// The screen sets the two blocks on every message cell (or binds a ChatRoomCellDelegate through
+// The screen sets the three blocks on every message cell (or binds a ChatRoomCellDelegate through
 // chat_room_cell_sizer.h) and observes kChatRoomCellImageSelectedNotification for photo taps.
 // Main thread only; upload reports may arrive on any thread through the row's blocks, which the
 // row's uploader is expected to hop to the main queue (the cell touches views).
@@ -33,6 +33,8 @@ namespace kelvra {
 inline constexpr const char* kChatRoomCellImageSelectedNotification = "chatRoomCellImageSelected";
 // The long-press menu item's title key.
 inline constexpr const char* kChatReportAbuseKey = "chat_report_abuse";
+// The title key of the link after the start of a long text.
+inline constexpr const char* kChatShowMoreKey = "chat_show_more";
 
 // A web address found in a message text: its UTF-16 range and the address to open.
 struct ChatTextLink {
@@ -79,12 +81,15 @@ public:
     // --- Actions.
     void setAbuseTapBlock(RowBlock block) { abuseTapBlock_ = std::move(block); }
     void setOnAuthorTapBlock(RowBlock block) { onAuthorTapBlock_ = std::move(block); }
+    void setShowMoreTapBlock(RowBlock block) { showMoreTapBlock_ = std::move(block); }
     // The abuse block with the row, when set.
     void abuse();
     // The author block with the row, when set.
     void didPressOnAuthor();
     // Posts kChatRoomCellImageSelectedNotification with the cell.
     void imageSelected();
+    // The "show more" block with the row, when set (the owner shows more of the row's text).
+    void showMore();
 
     // --- The photo area.
     std::uint64_t imageState() const { return imageState_; }
@@ -107,12 +112,21 @@ public:
     void prepareForReuse() override;
     std::string debugName() const override { return "ChatRoomMessageCell"; }
 
+    // --- A long text. The text view shows the row's `shownTextLength` first characters, ended at a
+    // blank of their last tenth when there is one, then "…" and, on a line of its own, the
+    // "chat_show_more" link; a tap on the link calls the show-more block. shownTextEnd: the byte
+    // length of the start shown (the whole text when it fits, or when only blanks follow).
+    static std::size_t shownTextEnd(const std::string& text, std::size_t characters);
+    // Where the link is in the text view's text; none while the whole text shows.
+    const std::optional<TextRange>& showMoreRange() const { return showMoreRange_; }
+
     // --- Links. Addresses starting "http://", "https://" or "www." (run to the next blank, less
     // trailing punctuation) are underlined; a tap on one opens it with the system opener ("www."
     // addresses as https). The text itself stays plain text.
     static std::vector<ChatTextLink> detectLinks(const std::string& text);
     const std::vector<ChatTextLink>& links() const { return links_; }
-    // Opens the link under a point of the text view; returns whether there was one.
+    // Opens the link under a point of the text view (or shows more for the "show more" link);
+    // returns whether there was one.
     bool openLinkAtPoint(Point point);
 
     // --- Time label: incoming rows always date and time; own rows the time only while less than a
@@ -157,8 +171,10 @@ private:
     bool isShowingImage_ = false;
     std::uint64_t imageState_ = kChatImageStateNoImage;
     std::vector<ChatTextLink> links_;
+    std::optional<TextRange> showMoreRange_;
     RowBlock abuseTapBlock_;
     RowBlock onAuthorTapBlock_;
+    RowBlock showMoreTapBlock_;
 };
 
 }  // namespace kelvra
