@@ -35,7 +35,7 @@
 // answer 401 whatever the token; {"failSendsNext": N}: the next N sends answer 500; {"clockOffset":
 // seconds}: new messages are dated that much later (a server clock ahead of the device's);
 // {"seedMessages": [{"chatID", "authorID", "text"}]}: stores messages as they are, past the limits of a
-// send (what another server, or an older one, left in a chat); DELETE /_devbackend/chat forgets
+// send (what another server, or an older one, left in a chat), and announces each as a send; DELETE /_devbackend/chat forgets
 // tokens, users, sends, uploads, seeded messages and these settings.
 
 #include <algorithm>
@@ -550,6 +550,13 @@ const Family kChat("chat_rest", [](Registry& r) {
                 m.authorId = textField(seed, "authorID");
                 m.date = s.newMessageDate();
                 room->second.messages.push_back(std::move(m));
+                // Announced as an accepted send is, so that a device in the chat hears of it.
+                if (auto* pusher = PusherServer::current()) {
+                    nlohmann::json data = {{"message", s.messageJson(room->second, room->second.messages.back(), true)}};
+                    if (const auto author = s.users.find(room->second.messages.back().authorId); author != s.users.end())
+                        data["additional"] = {author->second.toJson()};
+                    pusher->broadcast("presence-chat." + room->second.id, "new_message", {{"data", data}});
+                }
             }
         sendJson(res, {{"unauthorizedNext", s.unauthorizedNext}, {"failSendsNext", s.failSendsNext},
                        {"clockOffset", s.clockOffset}});

@@ -125,7 +125,11 @@ TEST_F(WebSocketDevBackendTest, AMessageLargerThanAChatEventClosesTheSocketWhich
                               nlohmann::json{{"text", text}, {"idempotency_key", key}}.dump(), "application/json");
         ASSERT_TRUE(sent && sent->status == 200);
     };
-    post(std::string(kMaxWebSocketMessageBytes, 'w'), "ios-ws-huge");
+    // Past what a send may carry: a message another server left, announced all the same.
+    httplib::Client http(backend_->host(), backend_->port());
+    const nlohmann::json seed = {{"seedMessages",
+                                  {{{"chatID", "chat-2"}, {"authorID", dana.userId}, {"text", std::string(kMaxWebSocketMessageBytes, 'w')}}}}};
+    ASSERT_TRUE(http.Put("/_devbackend/chat", seed.dump(), "application/json"));
     ASSERT_TRUE(RunLoop::runUntil([&] { return !a->channel->subscribed(); })) << "the socket closed";
     EXPECT_TRUE(a->events.empty());
     ASSERT_TRUE(RunLoop::runUntil([&] { return a->channel->subscribed(); }));
