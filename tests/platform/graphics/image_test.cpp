@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <numbers>
+#include <thread>
 
 namespace kelvra {
 namespace {
@@ -69,6 +71,37 @@ TEST(ImageTest, JpegQualityTradesSizeForFidelity) {
     ASSERT_TRUE(decoded.ok());
     EXPECT_EQ(decoded->size(), Size(64, 64));
     EXPECT_TRUE(pixelAt(*decoded, 1, 1).nearlyEquals(pixelAt(photo, 1, 1), 0.08)) << pixelAt(*decoded, 1, 1) << " vs " << pixelAt(photo, 1, 1);
+}
+
+// Map tiles and photos are decoded on the worker threads, many at once: the image readers (the
+// PNG one built in, the JPEG one a plugin) give every thread the same pixels.
+TEST(ImageTest, DecodingOnManyThreadsAtOnceGivesEachTheSamePixels) {
+    const Image tile = renderImage(Size(256, 256), 1, true, [](GraphicsContext& c) {
+        c.drawLinearGradient({{Color::redColor(), Color::blueColor(), Color::greenColor()}, {}}, Point(0, 0), Point(256, 256),
+                             GradientDrawing::DrawsBeforeStart | GradientDrawing::DrawsAfterEnd);
+        c.setFillColor(Color::withWhite(0.9));
+        c.fillEllipse(Rect(40, 60, 120, 90));
+    });
+    const std::vector<std::vector<std::uint8_t>> encoded = {tile.pngData(), tile.jpegData(0.8)};
+    std::vector<std::vector<std::uint8_t>> expected;
+    for (const auto& bytes : encoded) {
+        auto decoded = Image::decode(bytes);
+        ASSERT_TRUE(decoded.ok()) << decoded.error();
+        expected.push_back(decoded->rgbaPixels());
+    }
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 30; ++i) {
+                const std::size_t which = static_cast<std::size_t>(t + i) % encoded.size();
+                auto decoded = Image::decode(encoded[which]);
+                if (!decoded.ok() || decoded->rgbaPixels() != expected[which]) ++mismatches;
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(mismatches.load(), 0);
 }
 
 // Scaling to a pixel size, by up to half (bilinear) and further (area averaging): each side keeps
