@@ -40,7 +40,7 @@ class ChatTitleView;
 class GrowingInputBar;
 class KLVInfoBannerCell;
 class KLVNewButton;
-class Notification;
+struct Notification;
 class Timer;
 class YQDropdownMenuView;
 
