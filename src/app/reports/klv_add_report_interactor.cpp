@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -62,8 +63,10 @@ std::shared_ptr<KLVMutableWeatherReport> KLVAddReportMutator::mutateReport(const
     }
     mutableReport->kiteSize = 0;
     if (auto kite = std::dynamic_pointer_cast<KLVSliderViewModel>(row(KLVAddReportViewModelKiteSizeSliderID))) {
-        const auto size = kite->value > 0 ? static_cast<std::uint64_t>(kite->value) : 0;
-        mutableReport->kiteSize = size <= 3 ? 0 : size;
+        // Within the slider's range: a value past its top end is its largest size.
+        const float value = std::min(kite->value, KLVAddReportViewModelsBuilder::kMaxKiteSize);
+        const auto size = value > 0 ? static_cast<std::uint64_t>(value) : 0;
+        mutableReport->kiteSize = size <= KLVAddReportViewModelsBuilder::kMinKiteSize ? 0 : size;
     }
     if (auto text = std::dynamic_pointer_cast<KLVTextViewViewModel>(row(KLVAddReportViewModelTextID))) {
         mutableReport->reportDesc = text->text;
@@ -84,7 +87,13 @@ KLVWeatherReportPtr KLVAddReportInteractor::report() {
 }
 
 std::int64_t KLVAddReportInteractor::kiteSizeForWindSpeedMS(float windSpeedMS) {
-    return GFSDataKiteSizeHelper::kiteSizeForWindSpeedMS(windSpeedMS, session().riderWeight());
+    const std::int64_t size = GFSDataKiteSizeHelper::kiteSizeForWindSpeedMS(windSpeedMS, session().riderWeight());
+    // The helper answers wind too strong or too weak for any kite with codes (100 and 0); a code is
+    // no size, so the form suggests none, and it never suggests a size its slider cannot show.
+    if (size < KLVAddReportViewModelsBuilder::kMinKiteSize || size > KLVAddReportViewModelsBuilder::kMaxKiteSize) {
+        return 0;
+    }
+    return size;
 }
 
 KLVWeatherReportPtr KLVAddReportInteractor::p_generateReportForGFSDataItem(const GFSDataItem* item,

@@ -122,6 +122,8 @@ public:
     void configureWithGFSData(const GFSDataStoragePtr& gfsData, const KLVSpotViewModel& spot) override;
     KLVWeatherReportPtr report() override;
     void setReport(KLVWeatherReportPtr report) override { report_ = std::move(report); }
+    // The kite size (3 to 19 m²) suggested for the wind; 0 when the wind is too strong or too weak
+    // for any kite.
     std::int64_t kiteSizeForWindSpeedMS(float windSpeedMS) override;
     void saveToCameraRollWeatherReport(const std::optional<Image>& image) override;
     void startUploadingWeatherReport() override;

@@ -1,5 +1,6 @@
 #include "app/reports/klv_add_report_view_models_builder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -103,7 +104,8 @@ KLVViewModelArray KLVAddReportViewModelsBuilder::buildViewModelsForReport(const 
     if (report.showKiteSizeSlider) {
         auto kite = std::make_shared<KLVSliderViewModel>();
         kite->setIdentifier(KLVAddReportViewModelKiteSizeSliderID);
-        kite->value = static_cast<float>(report.kiteSize);
+        // A stored size outside the slider stands at its nearest end, and is sent as that.
+        kite->value = std::clamp(static_cast<float>(report.kiteSize), kMinKiteSize, kMaxKiteSize);
         kite->minValue = kMinKiteSize;
         kite->maxValue = kMaxKiteSize;
         kite->step = 1;

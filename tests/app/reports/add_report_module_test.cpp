@@ -239,6 +239,33 @@ TEST_F(AddReportModuleTest, PrefillsFromTheNearestForecastStep) {
     EXPECT_FALSE(KLVAddReportInteractor::p_findNeabryGFSItem(GFSDataStorage(std::nullopt, {}), Date(kNow)));
 }
 
+// The kite helper answers wind too strong or too weak for any kite with codes (100, 0): the form
+// suggests no size then, and the slider never holds one it cannot show.
+TEST_F(AddReportModuleTest, TheKiteSuggestionIsASizeOrNone) {
+    session->setRiderWeight(70);
+    struct Case {
+        double speed;
+        std::uint64_t kiteSize;
+        std::string valueText;
+    };
+    for (const Case& c : {Case{19, 0, "0 "},  // too strong: the helper's code 100
+                          Case{3, 0, "0 "},   // too weak: the helper's code 0
+                          Case{8, 11, "11 "}}) {
+        SCOPED_TRACE(c.speed);
+        make(forecastAt(c.speed, 0));
+        show();
+        EXPECT_EQ(interactor->report()->kiteSize, c.kiteSize);
+        const auto kite = row<KLVSliderViewModel>(KLVAddReportViewModelKiteSizeSliderID);
+        ASSERT_TRUE(kite);
+        EXPECT_GE(kite->value, kite->minValue);
+        EXPECT_LE(kite->value, kite->maxValue);
+        EXPECT_EQ(kite->valueToString(kite->value), c.valueText);
+        send();
+        ASSERT_FALSE(uploads->uploads.empty());
+        EXPECT_EQ(uploads->uploads.back()->kiteSize, c.kiteSize) << "sent with the slider untouched";
+    }
+}
+
 TEST_F(AddReportModuleTest, WithoutForecastItLoadsOneAndFillsTheFormUnlessTheWindSliderMoved) {
     make(nullptr);
     show();

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/core/yq_session.h"
@@ -122,6 +124,11 @@ TEST_F(AddReportRowsTest, ValueTextsRoundTheWindUpAndTheKiteDown) {
     EXPECT_EQ(kite->minValue, 3);
     EXPECT_EQ(kite->maxValue, 19);
     EXPECT_EQ(kite->valueToString(12.6f), "12 ");
+    // Sizes outside the slider stand at its nearest end.
+    for (const auto& [size, value] : {std::pair<std::uint64_t, float>{0, 3}, {100, 19}}) {
+        report.kiteSize = size;
+        EXPECT_EQ(row<KLVSliderViewModel>(build(), KLVAddReportViewModelKiteSizeSliderID)->value, value) << size;
+    }
 }
 
 TEST_F(AddReportRowsTest, GustSelectorSelectsTheReportsClass) {
@@ -144,7 +151,7 @@ TEST_F(AddReportRowsTest, GustSelectorSelectsTheReportsClass) {
 TEST_F(AddReportRowsTest, MutatorReadsTheFormBack) {
     session->setWindSpeedUnit(KLVWindSpeedUnitBeaufort);
     report.showKiteSizeSlider = true;
-    report.kiteSize = 100;  // outside the slider: sent unchanged unless the slider moved
+    report.kiteSize = 100;  // outside the slider: it stands at the top end
     report.windDirectionTo = 250;
     report.spotID = "12";
     report.createdDate = Date(5);
@@ -158,7 +165,8 @@ TEST_F(AddReportRowsTest, MutatorReadsTheFormBack) {
         float kite;
         std::uint64_t sent;
     };
-    for (const Case& c : {Case{100, 100}, Case{3, 0}, Case{3.9f, 0}, Case{4.5f, 4}, Case{19, 19}}) {
+    EXPECT_EQ(mutator.mutateReport(report, rows)->kiteSize, 19u) << "never a size the slider cannot show";
+    for (const Case& c : {Case{100, 19}, Case{3, 0}, Case{3.9f, 0}, Case{4.5f, 4}, Case{19, 19}, Case{NAN, 0}}) {
         row<KLVSliderViewModel>(rows, KLVAddReportViewModelKiteSizeSliderID)->value = c.kite;
         const auto sent = mutator.mutateReport(report, rows);
         EXPECT_EQ(sent->kiteSize, c.sent) << c.kite;
