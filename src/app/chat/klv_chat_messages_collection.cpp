@@ -188,7 +188,8 @@ std::vector<KLVChatMessagePtr> KLVChatMessagesCollection::messages() const {
     for (const auto& ref : refs_) {
         auto message = messagesCache_->messagePtrForId(ref.id ? *ref.id : *ref.localId);
         if (!message) continue;
-        if (!hiddenMessageIds_.empty() && message->id && hiddenMessageIds_.count(*message->id)) continue;
+        const auto& key = message->id ? message->id : message->localId;
+        if (!hiddenMessageIds_.empty() && key && hiddenMessageIds_.count(*key)) continue;
         built.push_back(std::move(message));
     }
     builtMessages_ = built;

@@ -76,7 +76,8 @@ public:
     // inserted in creation order (reported as inserted), named users go to the users cache.
     void addMessagesBatch(const KLVChatMessagesBatch& batch);
     void addMessages(const std::vector<KLVChatMessage>& messages);
-    // Hides the message with that server id for the life of the list (reported as updated).
+    // Hides the message with that key (its server id, or its local id while it has none) for the
+    // life of the list (reported as updated).
     void hideMessageWithId(const std::string& messageId);
 
     // The visible messages, oldest first; built once per change.

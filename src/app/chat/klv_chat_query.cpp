@@ -20,6 +20,10 @@ bool klvChat_isUnathorized(const Error& error) {
     return klvChat_isChatsError(error) && error.code == kKLVChatUnauthorizedCode;
 }
 
+bool klvChat_isRefusedForGood(const Error& error) {
+    return klvChat_isChatsError(error) && (error.code == 413 || error.code == 422 || error.code == -1);
+}
+
 Error klvChat_invalidRequestError(const std::string& description) {
     return Error::make(kKLVChatErrorDomain, -1, description);
 }

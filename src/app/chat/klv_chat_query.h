@@ -31,6 +31,9 @@ inline constexpr long kKLVChatUnauthorizedCode = 401;
 Error klvChat_errorWithCode(long code, const std::optional<std::string>& message);
 bool klvChat_isChatsError(const Error& error);
 bool klvChat_isUnathorized(const Error& error);
+// A request the server refuses for good, so that sending it again cannot help: too large (413),
+// invalid (422), or refused before it was sent (code -1).
+bool klvChat_isRefusedForGood(const Error& error);
 // A request that is refused before it is sent (an unsafe path, a missing image): domain
 // "KLVChatErrorDomain", code -1.
 Error klvChat_invalidRequestError(const std::string& description);

@@ -122,14 +122,19 @@ void KLVChatRoom::sendMessage(const KLVChatMessage& original) {
     auto upload = std::make_shared<KLVChatAPIUploadFileQuery>(chatId_, message.attachments.front());
     upload->addThenBlock([weak, message](const KLVChatResponseRef& response) {
         auto self = weak.lock();
+        if (!self) return;
         auto reply = KLVChatAPIBaseQuery::responseAs<KLVChatAPIUploadFileResponse>(response);
-        if (!self || !reply || !reply->attachment) return;
+        if (!reply || !reply->attachment) {
+            self->p_sendFailed(message, klvChat_errorWithCode(0, "The photo was not uploaded."));
+            return;
+        }
         KLVChatMessage uploaded(message);
         uploaded.attachments = {*reply->attachment};
         self->p_storeAndSend(uploaded);
     });
-    upload->addCatchBlock([](const Error& error) {
+    upload->addCatchBlock([weak, message](const Error& error) {
         KLVLogMessage(KlgLogLevel::error, "KLVChatRoom", nullptr, "Can't upload attachment %@", error.description);
+        if (auto self = weak.lock()) self->p_sendFailed(message, error);
     });
     if (services_.apiService) services_.apiService->executeQuery(upload);
 }
@@ -146,10 +151,37 @@ void KLVChatRoom::p_storeAndSend(const KLVChatMessage& message) {
         auto reply = KLVChatAPIBaseQuery::responseAs<KHDChatAPISendMessageResponse>(response);
         if (self && reply) self->messagesCollection_->addMessagesBatch(reply->messagesBatch);
     });
-    send->addCatchBlock([](const Error& error) {
+    // A refusal for good takes the stored copy away, so that no later room sends it again.
+    send->addCatchBlock([weak, storage, message](const Error& error) {
         KLVLogMessage(KlgLogLevel::error, "KLVChatRoom", nullptr, "Can't send message %@", error.description);
+        if (storage && message.localId && klvChat_isRefusedForGood(error))
+            storage->removeMessageWithLocalId(*message.localId);
+        if (auto self = weak.lock()) self->p_sendFailed(message, error);
     });
     if (services_.apiService) services_.apiService->executeQuery(send);
+}
+
+void KLVChatRoom::p_sendFailed(const KLVChatMessage& message, const Error& error) {
+    const bool refused = klvChat_isRefusedForGood(error);
+    if (message.localId) {
+        std::erase_if(failedMessages_, [&](const KLVChatMessage& m) { return m.localId == message.localId; });
+        if (refused) messagesCollection_->hideMessageWithId(*message.localId);
+    }
+    if (!refused) failedMessages_.push_back(message);
+    p_postEvent(std::make_shared<const KLVChatSendFailedEvent>(message, error, refused));
+}
+
+void KLVChatRoom::resendFailedMessages() {
+    auto failed = std::move(failedMessages_);
+    failedMessages_.clear();
+    for (const auto& message : failed) {
+        if (message.attachments.empty() || !message.attachments.front().id) {
+            sendMessage(message);
+            continue;
+        }
+        messagesCollection_->addMessagesBatch(KLVChatMessagesBatch{std::vector{message}, std::nullopt, std::nullopt});
+        p_storeAndSend(message);
+    }
 }
 
 void KLVChatRoom::sendUserDidStartTyping() {

@@ -45,6 +45,23 @@ private:
     std::vector<KLVChatUser> usersTyping_;
 };
 
+// A message that did not reach the server: the message as the room last tried to send it, the
+// error, and whether the server refused it for good (then it is neither kept in the store nor
+// sent again, and it leaves the list).
+class KLVChatSendFailedEvent final : public KLVChatEvent {
+public:
+    KLVChatSendFailedEvent(KLVChatMessage message, Error error, bool refused)
+        : message_(std::move(message)), error_(std::move(error)), refused_(refused) {}
+    const KLVChatMessage& message() const { return message_; }
+    const Error& error() const { return error_; }
+    bool isRefused() const { return refused_; }
+
+private:
+    KLVChatMessage message_;
+    Error error_;
+    bool refused_;
+};
+
 using KLVChatEventRef = std::shared_ptr<const KLVChatEvent>;
 
 class KLVChatRoomEventsObserver {
@@ -116,8 +133,16 @@ public:
     // Hides the message at once, then reports it.
     void abuseMessage(const std::string& messageKey);
     // Shows the message as pending, uploads its first photo, stores it and sends it; the server's
-    // copy then takes its place. A failed send leaves it stored for the next room of the chat.
+    // copy then takes its place. A failed upload or send posts a `KLVChatSendFailedEvent`. A
+    // message the server refused for good leaves the store and the list; any other failure keeps
+    // it stored for the next room of the chat and among `failedMessages` until sent again.
     void sendMessage(const KLVChatMessage& message);
+    // The messages of this room whose upload or send failed (not those refused for good), in the
+    // order they failed.
+    const std::vector<KLVChatMessage>& failedMessages() const { return failedMessages_; }
+    // Sends the failed messages again, each with its own local id (a photo already uploaded is
+    // not uploaded again).
+    void resendFailedMessages();
     void sendUserDidStartTyping();
     void sendUserDidEndTyping();
 
@@ -139,6 +164,7 @@ public:
 private:
     void p_start();
     void p_storeAndSend(const KLVChatMessage& message);
+    void p_sendFailed(const KLVChatMessage& message, const Error& error);
     void p_updateChatInfo(const KLVChatInfo& chatInfo);
     void p_postEvent(const KLVChatEventRef& event);
     void p_sendTypingNotice();
@@ -156,6 +182,7 @@ private:
     std::shared_ptr<KLVChatUserTypingCollection> userTypingCollection_;
     std::shared_ptr<KLVChatRoomLoader> loader_;
     std::shared_ptr<Timer> typingTimer_;
+    std::vector<KLVChatMessage> failedMessages_;
 };
 
 }  // namespace kelvra

@@ -1,5 +1,7 @@
 // The chat room over scripted queries, a recording channel and a real store of unsent messages.
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "app/chat/klv_chat_room.h"
@@ -50,6 +52,8 @@ struct EventLog final : KLVChatRoomEventsObserver {
             entries.push_back(info->chatInfo().isMuted ? "info muted" : "info unmuted");
         } else if (auto typing = std::dynamic_pointer_cast<const KLVChatUpdateUserTypingEvent>(event)) {
             entries.push_back("typing " + std::to_string(typing->usersTyping().size()));
+        } else if (auto failed = std::dynamic_pointer_cast<const KLVChatSendFailedEvent>(event)) {
+            entries.push_back((failed->isRefused() ? "send refused " : "send failed ") + failed->message().localId.value_or(""));
         }
     }
     std::vector<std::string> entries;
@@ -149,6 +153,74 @@ TEST(KLVChatRoomTest, APhotoWhoseUploadFailsStaysPendingAndIsNotStored) {
     EXPECT_EQ(room->messages().size(), 1u);
     EXPECT_TRUE(f.executor->of<KLVChatAPISendMessageQuery>().empty());
     EXPECT_TRUE(f.storage->messagesForChatId("c1").empty());
+}
+
+// Refused tokens and server faults keep the message for another try; a message the server refuses
+// for good (too large, invalid) leaves the store and the list, and no later room sends it again.
+TEST(KLVChatRoomTest, AFailedSendIsReportedAndKeptOnlyWhileSendingAgainCanHelp) {
+    struct Case {
+        long code;
+        bool refused;
+    };
+    for (const auto& c : {Case{401, false}, Case{500, false}, Case{413, true}, Case{422, true}}) {
+        SCOPED_TRACE(c.code);
+        RoomFixture f;
+        const auto message = KLVChatMessage::messageWithText("code " + std::to_string(c.code));
+        {
+            auto room = f.makeRoom();
+            room->sendMessage(message);
+            for (const auto& q : f.executor->pending<KLVChatAPISendMessageQuery>())
+                q->reject(klvChat_errorWithCode(c.code, "no"));
+            pump();
+            EXPECT_EQ(f.events->entries.back(), (c.refused ? "send refused " : "send failed ") + *message.localId);
+            EXPECT_EQ(room->messages().size(), c.refused ? 0u : 1u);
+            EXPECT_EQ(room->failedMessages().size(), c.refused ? 0u : 1u);
+            EXPECT_EQ(f.storage->messagesForChatId("c1").size(), c.refused ? 0u : 1u);
+        }
+        f.executor->cancelPending();
+        f.executor->queries.clear();
+        auto room = f.makeRoom();
+        EXPECT_EQ(f.executor->of<KLVChatAPISendMessageQuery>().size(), c.refused ? 0u : 1u);
+        EXPECT_EQ(room->messages().size(), c.refused ? 0u : 1u);
+    }
+}
+
+TEST(KLVChatRoomTest, FailedTextsAndPhotosAreSentAgainOnRequestAndAnUploadedPhotoIsNotUploadedTwice) {
+    RoomFixture f;
+    auto room = f.makeRoom();
+    const auto text = KLVChatMessage::messageWithText("again");
+    const auto photo = KLVChatMessage::messageWithImage(Image::withColor(Color(1, 0, 0, 1), Size(4, 4)));
+    const auto uploaded = KLVChatMessage::messageWithImage(Image::withColor(Color(0, 1, 0, 1), Size(4, 4)));
+    room->sendMessage(text);
+    room->sendMessage(photo);
+    room->sendMessage(uploaded);
+    const auto firstUploads = f.executor->pending<KLVChatAPIUploadFileQuery>();
+    ASSERT_EQ(firstUploads.size(), 2u);
+    firstUploads[1]->fulfill(std::make_shared<KLVChatAPIUploadFileResponse>(
+        KLVChatMessageImageAttachment::attachWithId("file-1", uploaded.attachments[0].previewImage,
+                                                    uploaded.attachments[0].originalImage)));
+    pump();
+    f.failAll<KLVChatAPIUploadFileQuery>();
+    f.failAll<KLVChatAPISendMessageQuery>();
+    EXPECT_EQ(std::count_if(f.events->entries.begin(), f.events->entries.end(),
+                            [](const std::string& e) { return e.starts_with("send failed "); }),
+              3);
+    ASSERT_EQ(room->failedMessages().size(), 3u);
+    EXPECT_EQ(room->messages().size(), 3u) << "all three still shown as pending";
+
+    const auto uploadsBefore = f.executor->of<KLVChatAPIUploadFileQuery>().size();
+    room->resendFailedMessages();
+    EXPECT_TRUE(room->failedMessages().empty());
+    EXPECT_EQ(f.executor->of<KLVChatAPIUploadFileQuery>().size(), uploadsBefore + 1) << "only the photo never uploaded";
+    const auto sends = f.executor->pending<KLVChatAPISendMessageQuery>();
+    ASSERT_EQ(sends.size(), 2u);
+    EXPECT_EQ(sends[0]->message().localId, text.localId);
+    EXPECT_EQ(sends[1]->message().localId, uploaded.localId);
+    EXPECT_EQ(sends[1]->message().attachments.at(0).id, "file-1");
+    sends[0]->fulfill(sentReply(sends[0]->message(), "901"));
+    pump();
+    EXPECT_EQ(room->messages().size(), 3u);
+    EXPECT_EQ(f.storage->messagesForChatId("c1").size(), 1u) << "the uploaded photo waits for its answer";
 }
 
 TEST(KLVChatRoomTest, TakesOnlyItsOwnChatsInputAndFillsTheHoleOnReconnection) {

@@ -512,6 +512,13 @@ void ChatRoomView::p_didSendMessageButtonPressedWithText(const std::string& text
     if (textInputView_) textInputView_->textView().setText("");
 }
 
+void ChatRoomView::restoreMessageText(const std::string& text) {
+    if (!textInputView_ || text.empty()) return;
+    const std::string typed = textInputView_->textViewPtr()->text();
+    // The field's change notice then updates the send button, as for typing.
+    textInputView_->textView().setText(typed.empty() ? text : text + "\n" + typed);
+}
+
 void ChatRoomView::didSelectChatSheet() {
     if (textInputView_ && textInputView_->textView().isFirstResponder()) textInputView_->textView().resignFirstResponder();
     if (!chatNameSource_().empty()) {

@@ -81,6 +81,7 @@ public:
     void setViewModels(const ChatViewModels& viewModels) override;
     void showGlobalError(const std::string& text) override;
     void hideGlobalError() override;
+    void restoreMessageText(const std::string& text) override;
     void setChatName(const std::optional<std::string>& name) override;
     void setUsersInChatTitle(const std::string& text) override;
     void setTypingUserNames(const std::optional<std::vector<std::string>>& names) override;

@@ -68,6 +68,8 @@ public:
     virtual void setUsersInChatTitle(const std::string& text) = 0;
     // The names of the users typing now, or none when nobody types (the second line shows again).
     virtual void setTypingUserNames(const std::optional<std::vector<std::string>>& names) = 0;
+    // Gives a text that could not be sent back to the message field, before what the field holds.
+    virtual void restoreMessageText(const std::string& /*text*/) {}
     // Scrolls to the last row, animated.
     virtual void scrollToBottom() = 0;
     // Presents the photo viewer modally, animated.

@@ -58,6 +58,10 @@ void KLVChatRoomInteractor::didEndTyping() {
     if (room_) room_->sendUserDidEndTyping();
 }
 
+void KLVChatRoomInteractor::resendFailedMessages() {
+    if (room_) room_->resendFailedMessages();
+}
+
 void KLVChatRoomInteractor::p_scheduleMessagesReport() {
     if (messagesReportScheduled_) return;
     messagesReportScheduled_ = true;
@@ -88,6 +92,8 @@ void KLVChatRoomInteractor::didNewEvent(const KLVChatEventRef& event) {
         if (auto info = room_->chatInfo()) output->didUpdateChatInfo(*info);
     } else if (dynamic_cast<const KLVChatUpdateUserTypingEvent*>(event.get())) {
         output->didUpdateTypingUsers(room_->typingUsers());
+    } else if (const auto* failed = dynamic_cast<const KLVChatSendFailedEvent*>(event.get())) {
+        output->didFailSendingMessage(failed->message(), failed->error(), failed->isRefused());
     }
 }
 

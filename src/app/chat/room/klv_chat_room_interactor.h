@@ -29,6 +29,8 @@ public:
     virtual void abuseMessage(const std::string& messageKey) = 0;
     virtual void didStartTyping() = 0;
     virtual void didEndTyping() = 0;
+    // Sends again the room's messages whose send failed.
+    virtual void resendFailedMessages() {}
     virtual std::optional<KLVChatInfo> chatInfo() const = 0;
     virtual std::vector<KLVChatUser> typingUsers() const = 0;
 };
@@ -42,6 +44,9 @@ public:
     virtual void didUpdateTypingUsers(const std::vector<KLVChatUser>& users) = 0;
     // A history page request failed.
     virtual void didFailLoadingMessagesWithError(const Error& error) = 0;
+    // A message did not reach the server; `refused` when the server refused it for good (it has
+    // left the list and will not be sent again).
+    virtual void didFailSendingMessage(const KLVChatMessage& /*message*/, const Error& /*error*/, bool /*refused*/) {}
 };
 
 class KLVChatRoomInteractor final : public Interactor,
@@ -68,6 +73,7 @@ public:
     void abuseMessage(const std::string& messageKey) override;
     void didStartTyping() override;
     void didEndTyping() override;
+    void resendFailedMessages() override;
     std::optional<KLVChatInfo> chatInfo() const override;
     std::vector<KLVChatUser> typingUsers() const override;
 

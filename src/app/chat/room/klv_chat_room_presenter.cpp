@@ -149,6 +149,11 @@ void KLVChatRoomPresenter::viewWillDisplayCellAtIndex(const IndexPath& indexPath
 }
 
 void KLVChatRoomPresenter::viewDidPressOnRetryButton() {
+    if (bannerShowsSendFailure_) {
+        bannerShowsSendFailure_ = false;
+        if (auto view = view_.lock()) view->hideGlobalError();
+        if (interactor_) interactor_->resendFailedMessages();
+    }
     if (ananasMessages().empty()) loadEvents();
 }
 
@@ -191,6 +196,19 @@ void KLVChatRoomPresenter::didFailLoadingMessagesWithError(const Error& error) {
     });
 }
 
+void KLVChatRoomPresenter::didFailSendingMessage(const KLVChatMessage& message, const Error& error, bool refused) {
+    const auto reason = refused ? KLVFormUserTextForError(error) : std::string();
+    const auto text = reason.empty() ? localizedString(kMessageNotSentKey)
+                                     : stringWithFormat(localizedString(kMessageRefusedFormatKey), {FormatArg(reason)});
+    const auto returnedText = refused && message.attachments.empty() ? message.text.value_or("") : std::string();
+    p_onMain([text, returnedText](KLVChatRoomPresenter& self, ChatRoomViewInput* view) {
+        self.bannerShowsSendFailure_ = true;
+        if (!view) return;
+        if (!returnedText.empty()) view->restoreMessageText(returnedText);
+        view->showGlobalError(text);
+    });
+}
+
 // --- Other operations
 
 void KLVChatRoomPresenter::leaveChat() {
@@ -199,6 +217,7 @@ void KLVChatRoomPresenter::leaveChat() {
 
 void KLVChatRoomPresenter::loadEvents() {
     p_onMain([](KLVChatRoomPresenter& self, ChatRoomViewInput* view) {
+        self.bannerShowsSendFailure_ = false;
         if (view) view->hideGlobalError();
         if (self.interactor_) self.interactor_->loadPrevPage();
     });
@@ -210,7 +229,7 @@ void KLVChatRoomPresenter::p_reloadMessages(const std::vector<KLVChatMessagePtr>
         self.viewModels_ = rows;
         if (!view) return;
         view->setViewModels(rows);
-        if (!rows.empty()) view->hideGlobalError();
+        if (!rows.empty() && !self.bannerShowsSendFailure_) view->hideGlobalError();
     });
 }
 

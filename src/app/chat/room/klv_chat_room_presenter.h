@@ -35,6 +35,8 @@ class KLVChatRoomPresenter final : public Presenter,
                                    public std::enable_shared_from_this<KLVChatRoomPresenter> {
 public:
     static constexpr const char* kUsersInChatFormatKey = "chat_users_in_chat_total__d_online__d";
+    static constexpr const char* kMessageNotSentKey = "chat_message_not_sent";
+    static constexpr const char* kMessageRefusedFormatKey = "chat_message_refused__s";
 
     // What the presenter takes from the program; tests give their own.
     struct Environment {
@@ -97,6 +99,9 @@ public:
     void didUpdateChatInfo(const KLVChatInfo& chatInfo) override;
     void didUpdateTypingUsers(const std::vector<KLVChatUser>& users) override;
     void didFailLoadingMessagesWithError(const Error& error) override;
+    // Tells the user on the error banner, whose retry button then sends the failed messages
+    // again; a text the server refused for good goes back to the message field instead.
+    void didFailSendingMessage(const KLVChatMessage& message, const Error& error, bool refused) override;
 
     // The interactor's `leave`, for owners of the module.
     void leaveChat();
@@ -123,6 +128,8 @@ private:
     std::optional<long> triggerIndexForLoad_;
     // Main thread only.
     ChatViewModels viewModels_;
+    // The banner tells of a failed send (a new list does not hide it; its retry sends again).
+    bool bannerShowsSendFailure_ = false;
 };
 
 }  // namespace kelvra

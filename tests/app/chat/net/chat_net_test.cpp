@@ -301,6 +301,69 @@ TEST_F(ChatNetTest, AFailedSendIsStoredOnceAndSentOnceByTheNextRoom) {
     EXPECT_EQ(sent[0]["idempotency_key"], *message.localId);
 }
 
+struct SendFailures final : KLVChatRoomEventsObserver {
+    void didNewEvent(const KLVChatEventRef& event) override {
+        if (auto failed = std::dynamic_pointer_cast<const KLVChatSendFailedEvent>(event)) failures.push_back(failed);
+    }
+    bool wait() const {
+        return RunLoop::runUntil([&] { return !failures.empty(); }, 30);
+    }
+    std::vector<std::shared_ptr<const KLVChatSendFailedEvent>> failures;
+};
+
+TEST_F(ChatNetTest, ASendWhileEveryTokenIsRefusedIsReportedKeptAndSentOnRetry) {
+    ChatDevice a("u-A");
+    auto failures = std::make_shared<SendFailures>();
+    auto room = a.room("chat-2");
+    room->addObserver(failures);
+    // The room's own first calls are through, so that only the send meets the refusals.
+    ASSERT_TRUE(RunLoop::runUntil(
+        [&] {
+            const auto& client = a.socket->currentClient();
+            const auto channel = client ? client->channel(KLVChatSocketService::channelName("chat-2")) : nullptr;
+            return room->chatInfo() && channel && channel->subscribed();
+        },
+        20));
+    control.Put("/_devbackend/chat", json{{"unauthorizedNext", 1000}}.dump(), "application/json");
+    room->sendMessage(KLVChatMessage::messageWithText("while refused"));
+    ASSERT_TRUE(failures->wait());
+    EXPECT_FALSE(failures->failures[0]->isRefused());
+    EXPECT_TRUE(klvChat_isUnathorized(failures->failures[0]->error()));
+    EXPECT_EQ(room->failedMessages().size(), 1u);
+    EXPECT_EQ(a.storage->messagesForChatId("chat-2").size(), 1u);
+
+    control.Put("/_devbackend/chat", json{{"unauthorizedNext", 0}}.dump(), "application/json");
+    room->resendFailedMessages();
+    ASSERT_TRUE(ChatDevice::lists(*room, "while refused"));
+    EXPECT_TRUE(RunLoop::runUntil([&] { return a.storage->messagesForChatId("chat-2").empty(); }, 20));
+    EXPECT_EQ(failures->failures.size(), 1u);
+}
+
+// Too large a body (413) or too long a text (422): told once, kept out of the store, not sent again.
+TEST_F(ChatNetTest, ASendTheServerRefusesForGoodIsReportedOnceAndNotSentByTheNextRoom) {
+    ChatDevice a("u-A");
+    for (const auto& [length, code] : {std::pair{5000, 422}, std::pair{70000, 413}}) {
+        SCOPED_TRACE(code);
+        gBackend->clearReceivedRequests();
+        auto failures = std::make_shared<SendFailures>();
+        {
+            auto room = a.room("chat-2");
+            room->addObserver(failures);
+            room->sendMessage(KLVChatMessage::messageWithText(std::string(static_cast<std::size_t>(length), 'x')));
+            ASSERT_TRUE(failures->wait());
+            EXPECT_TRUE(failures->failures[0]->isRefused());
+            EXPECT_EQ(failures->failures[0]->error().code, code);
+            EXPECT_TRUE(room->messages().empty());
+            EXPECT_TRUE(room->failedMessages().empty());
+            EXPECT_TRUE(a.storage->messagesForChatId("chat-2").empty());
+        }
+        auto room = a.room("chat-2");
+        ASSERT_TRUE(RunLoop::runUntil([&] { return room->chatInfo().has_value(); }, 20));
+        pump();
+        EXPECT_EQ(received("/chats/chat-2/messages").size(), 1u) << "the refused send only";
+    }
+}
+
 TEST_F(ChatNetTest, ALaunchSignsInOnceAndTheFirstRoomsChannelWaitsForItsToken) {
     chattest::ScopedMemoryLog log;
     auto socket = KLVChatSocketService::create(auth, "chat.test", 443, KLVChatSocketService::defaultOptions());

@@ -12,7 +12,8 @@
 namespace kelvra {
 namespace {
 
-// One line per report: "messages <ids>", "info muted|unmuted <total>", "typing <n>", "fail <text>".
+// One line per report: "messages <ids>", "info muted|unmuted <total>", "typing <n>", "fail <text>",
+// "not sent|refused <message text> <error>".
 struct InteractorReportLog final : KLVChatRoomInteractorOutput {
     void didLoadMessages(const std::vector<KLVChatMessagePtr>& messages) override {
         std::string ids;
@@ -26,6 +27,9 @@ struct InteractorReportLog final : KLVChatRoomInteractorOutput {
         entries.push_back("typing " + std::to_string(users.size()));
     }
     void didFailLoadingMessagesWithError(const Error& error) override { entries.push_back("fail " + error.description); }
+    void didFailSendingMessage(const KLVChatMessage& message, const Error& error, bool refused) override {
+        entries.push_back((refused ? "refused " : "not sent ") + message.text.value_or("") + " " + error.description);
+    }
     std::vector<std::string> entries;
 };
 
@@ -159,6 +163,12 @@ TEST(KLVChatRoomInteractorTest, CommandsReachTheRoom) {
     ASSERT_EQ(f.interactor->room()->messages().size(), 1u);
     EXPECT_EQ(f.output->entries.back(), "messages " + *f.interactor->room()->messages()[0]->localId)
         << "the pending message is reported through the room's message event";
+
+    f.executor->of<KLVChatAPISendMessageQuery>()[0]->reject(klvChat_errorWithCode(401, "Unauthenticated."));
+    pump();
+    EXPECT_EQ(f.output->entries.back(), "not sent hi Unauthenticated.");
+    f.interactor->resendFailedMessages();
+    EXPECT_EQ(f.executor->of<KLVChatAPISendMessageQuery>().size(), 2u);
 
     f.interactor->abuseMessage(*f.interactor->room()->messages()[0]->localId);
     EXPECT_EQ(f.executor->of<KLVChatAPIAbuseMessageQuery>().size(), 1u);

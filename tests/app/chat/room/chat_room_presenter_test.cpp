@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "app/chat/klv_chat_query.h"
 #include "app/chat/room/klv_chat_room_presenter.h"
 #include "app/ui_foundation/screens/klv_photos_viewer_view_controller.h"
 #include "app/ui_foundation/screens/klv_routers.h"
@@ -32,6 +33,7 @@ struct PresenterScreenLog final : ChatRoomViewInput {
         calls.push_back("typing " + joined);
     }
     void scrollToBottom() override { calls.push_back("scrollToBottom"); }
+    void restoreMessageText(const std::string& text) override { calls.push_back("restore " + text); }
     void presentPhotosViewer(const std::shared_ptr<KLVPhotosViewerViewController>& v) override {
         viewer = v;
         calls.push_back("viewer");
@@ -52,6 +54,7 @@ struct PresenterInteractorScript final : KLVChatRoomInteractorInput {
     void abuseMessage(const std::string& key) override { calls.push_back("abuse " + key); }
     void didStartTyping() override { calls.push_back("startTyping"); }
     void didEndTyping() override { calls.push_back("endTyping"); }
+    void resendFailedMessages() override { calls.push_back("resend"); }
     std::optional<KLVChatInfo> chatInfo() const override { return info; }
     std::vector<KLVChatUser> typingUsers() const override { return {}; }
 
@@ -82,7 +85,10 @@ struct PresenterPickerScript final : KLVImagePickerRouterInput {
 struct PresenterFixture {
     PresenterFixture() {
         LocalizedStrings::install(std::make_shared<LocalizedStrings>(LocalizedStrings::fromJson(
-            {{"Localizable", {{KLVChatRoomPresenter::kUsersInChatFormatKey, "%d users, %d online"}}}})));
+            {{"Localizable",
+              {{KLVChatRoomPresenter::kUsersInChatFormatKey, "%d users, %d online"},
+               {KLVChatRoomPresenter::kMessageNotSentKey, "Message not sent."},
+               {KLVChatRoomPresenter::kMessageRefusedFormatKey, "Message not sent: %@"}}}})));
         KLVChatRoomPresenter::Environment environment;
         environment.session.userID = [] { return std::optional<std::string>("app-me"); };
         environment.session.chatName = [] { return std::string("Session Kiter"); };
@@ -267,6 +273,30 @@ TEST(KLVChatRoomPresenterTest, LoadingErrorsShowOnlyWhileTheRoomIsEmptyAndRetryR
     f.presenter->viewDidPressOnRetryButton();
     EXPECT_TRUE(f.screen->calls.empty()) << "a room showing messages is never disturbed";
     EXPECT_EQ(std::count(f.interactor->calls.begin(), f.interactor->calls.end(), "loadPrevPage"), 2);
+}
+
+TEST(KLVChatRoomPresenterTest, AFailedSendStaysOnTheBannerUntilRetrySendsAgainAndARefusedTextReturnsToTheField) {
+    PresenterFixture f;
+    PresenterMessages m;
+    m.add(std::nullopt, "c-me");
+    f.presenter->didLoadMessages(m.list);
+    f.screen->calls.clear();
+    f.presenter->didFailSendingMessage(*m.list[0], klvChat_errorWithCode(401, "Unauthenticated."), false);
+    f.presenter->didLoadMessages(m.list);
+    EXPECT_EQ(f.screen->calls, (std::vector<std::string>{"error Message not sent.", "rows 1"}))
+        << "a new list does not hide the failure";
+    f.presenter->viewDidPressOnRetryButton();
+    EXPECT_EQ(f.screen->calls.back(), "hideError");
+    EXPECT_EQ(f.interactor->calls.back(), "resend");
+
+    f.screen->calls.clear();
+    const auto refusal = klvChat_errorWithCode(422, "The text may not be greater than 4096 characters.");
+    f.presenter->didFailSendingMessage(KLVChatMessage::messageWithText("a long text"), refusal, true);
+    f.presenter->didFailSendingMessage(KLVChatMessage::messageWithImage(Image::placeholder()), refusal, true);
+    EXPECT_EQ(f.screen->calls,
+              (std::vector<std::string>{"restore a long text", "error Message not sent: " + refusal.description,
+                                        "error Message not sent: " + refusal.description}))
+        << "a photo's stand-in text does not go to the field";
 }
 
 TEST(KLVChatRoomPresenterTest, AnUnreadableReplyShowsTheUserTextNotTheReadersWords) {

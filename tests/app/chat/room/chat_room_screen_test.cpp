@@ -280,6 +280,17 @@ TEST_F(ChatRoomScreenTest, BlanksKeepSendDisabledYetStartTyping) {
     EXPECT_EQ(presenter->endedTyping, ended + 1);
 }
 
+TEST_F(ChatRoomScreenTest, ATextThatWasNotSentComesBackBeforeWhatIsTypedAndCanBeSent) {
+    screen->restoreMessageText("first try");
+    pump();
+    EXPECT_EQ(screen->textInputView()->textView().text(), "first try");
+    EXPECT_TRUE(screen->textInputView()->rightButton().isEnabled());
+    typeText("and more");
+    screen->restoreMessageText("second try");
+    pump();
+    EXPECT_EQ(screen->textInputView()->textView().text(), "second try\nand more");
+}
+
 TEST_F(ChatRoomScreenTest, SendingAsksForANicknameFirstWhenTheUserHasNone) {
     chatName = "";
     typeText("  hello there \n");
