@@ -366,14 +366,25 @@ KLVMeteostationChartData KLVMeteostationViewController::chartDataForData(
     if (!data) return out;
     const auto drawn = KlvMeteostationDataNullInserter(26100, now).handleWithData(data->aggregateWithInterval(600));
     out.windMin = std::numeric_limits<float>::infinity();
+    // A missing value is no calm: it goes into a line as a gap (not a number), which breaks the
+    // line there, and only once the line has begun. The gaps after the last reading keep the
+    // time axis running up to `now`.
+    const double gap = std::numeric_limits<double>::quiet_NaN();
     for (const auto& m : drawn->meteringsForParameterType(KLVForecastParameterTypeWindSpeed)) {
         const double x = m.date().timeIntervalSince1970();
-        if (m.max()) out.gusts.push_back(YQChartXYValue::valueWithX(x, toUserUnit(static_cast<float>(*m.max()))));
+        if (m.max()) {
+            out.gusts.push_back(YQChartXYValue::valueWithX(x, toUserUnit(static_cast<float>(*m.max()))));
+        } else if (!out.gusts.empty() && !m.avg() && !m.min()) {
+            // A reading without a gust is bridged; a pause in the readings is not.
+            out.gusts.push_back(YQChartXYValue::valueWithX(x, gap));
+        }
         if (!out.average.empty() || m.avg()) {
-            const float value = toUserUnit(static_cast<float>(m.avg().value_or(0)));
+            if (!m.avg()) {
+                out.average.push_back(YQChartXYValue::valueWithX(x, gap));
+                continue;
+            }
+            const float value = toUserUnit(static_cast<float>(*m.avg()));
             out.average.push_back(YQChartXYValue::valueWithX(x, value));
-            // The strip reads the real readings only: the gaps, drawn at 0, are no reading of 0.
-            if (!m.avg()) continue;
             out.windMin = std::min(out.windMin, value);
             out.windMax = std::max(out.windMax, value);
             out.windAvg = value;

@@ -114,7 +114,9 @@ public:
     void didFavoriteChanged() { updateFavoriteButton(); }
 
     // The series drawn from a loaded series (aggregated to 10 minutes, gaps filled up to `now`),
-    // speeds converted with `toUserUnit`.
+    // speeds converted with `toUserUnit`. A missing value (a reading without an average, a pause
+    // in the readings, the time after the last one) is a point whose speed is not a number, which
+    // breaks the line; the strip's figures come from the real readings only.
     static KLVMeteostationChartData chartDataForData(const std::shared_ptr<const KLVMeteostationData>& data,
                                                      Date now, const std::function<float(float)>& toUserUnit);
     // Where the chart scrolls after a resize so that the right edge of the window keeps its place.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -34,8 +35,48 @@ std::vector<double> ys(const YQChartValues& values) {
     return out;
 }
 
-TEST(MeteostationChartData, AverageStartsAtTheFirstAverageAndGapsDrawAsZeroButAreNoReading) {
-    // A gust before any average, two averaged buckets, then 8 hours without data, then one more.
+// A series as text: each y, "-" for a gap.
+std::string line(const YQChartValues& values) {
+    std::string out;
+    for (const auto& v : values) {
+        if (!out.empty()) out += ' ';
+        out += std::isfinite(v->y()) ? std::to_string(static_cast<int>(std::lround(v->y()))) : "-";
+    }
+    return out;
+}
+
+// A missing value breaks a line: a reading without an average, a long silence and the time after
+// the last reading are gaps, never calm. Speeds double on the way to the user's unit.
+TEST(MeteostationChartData, MissingReadingsBreakTheLinesInsteadOfDrawingCalm) {
+    const double silence = 8 * 3600;
+    const struct {
+        const char* name;
+        std::vector<KLVMeteosationMetering> readings;
+        Date now;
+        std::string average, gusts;
+    } cases[] = {
+        {"a reading without an average between two ten minutes apart",
+         {wind(kT0, 4, 6), wind(kT0 + 600, std::nullopt, 7), wind(kT0 + 1200, 5, 8)}, Date(kT0 + 1500),
+         "8 - 10 - -", "12 14 16 - -"},
+        {"gust-only readings before the first average start no average",
+         {wind(kT0, std::nullopt, 5), wind(kT0 + 600, 4, 6), wind(kT0 + 1200, 6, std::nullopt)}, Date(kT0 + 1260),
+         "8 12 - -", "10 12 - -"},
+        // The lone reading after the silence is widened by a copy of its average 900 s earlier.
+        {"eight hours of silence",
+         {wind(kT0, 4, 6), wind(kT0 + 600, 6, 7), wind(kT0 + 600 + silence, 3, 4)}, Date(kT0 + 660 + silence),
+         "8 12 - - 6 6 - -", "12 14 - - 8 - -"},
+    };
+    for (const auto& c : cases) {
+        auto data = std::make_shared<const KLVMeteostationData>(c.readings);
+        const auto chart = KLVMeteostationViewController::chartDataForData(data, c.now, [](float ms) { return ms * 2; });
+        EXPECT_EQ(line(chart.average), c.average) << c.name;
+        EXPECT_EQ(line(chart.gusts), c.gusts) << c.name;
+        ASSERT_FALSE(chart.average.empty()) << c.name;
+        EXPECT_DOUBLE_EQ(chart.average.back()->x(), c.now.timeIntervalSince1970()) << c.name << ": the axis runs to now";
+    }
+}
+
+TEST(MeteostationChartData, StripAndArrowsReadTheRealReadings) {
     auto data = std::make_shared<const KLVMeteostationData>(std::vector<KLVMeteosationMetering>{
         wind(kT0, std::nullopt, 5), wind(kT0 + 600, 4, 6), wind(kT0 + 1200, 6, std::nullopt),
         wind(kT0 + 1200 + 8 * 3600, 3, 4),
@@ -43,17 +84,47 @@ TEST(MeteostationChartData, AverageStartsAtTheFirstAverageAndGapsDrawAsZeroButAr
     });
     const auto chart = KLVMeteostationViewController::chartDataForData(data, Date(kT0 + 1200 + 8 * 3600 + 60),
                                                                        [](float ms) { return ms * 2; });
-    ASSERT_FALSE(chart.average.empty());
-    EXPECT_DOUBLE_EQ(chart.average.front()->x(), kT0 + 600) << "the gust-only reading starts no average";
-    const auto avg = ys(chart.average);
-    EXPECT_EQ(avg.front(), 8);
-    EXPECT_NE(std::find(avg.begin(), avg.end(), 0.0), avg.end()) << "the gap's null points draw at 0";
-    EXPECT_EQ(ys(chart.gusts), (std::vector<double>{10, 12, 8})) << "gusts only where one was read";
-    EXPECT_EQ(chart.windMin, 6) << "the least real reading, not a gap's 0";
+    EXPECT_EQ(chart.windMin, 6) << "the least real reading, not a gap";
     EXPECT_EQ(chart.windMax, 12);
-    EXPECT_EQ(chart.windAvg, 6) << "the latest reading, not the closing null points";
+    EXPECT_EQ(chart.windAvg, 6) << "the latest reading, not the closing gaps";
     EXPECT_EQ(chart.windDirection, 90);
     EXPECT_EQ(chart.directions.size(), 1u);
+}
+
+// The chart draws a gap as a break: two pieces of line, each filled down to the axis on its own,
+// and the gap takes no part in the speed range while it keeps its place on the time axis.
+TEST(StationWindChartSeries, AGapBreaksTheLineAndItsFill) {
+    const double gap = std::numeric_limits<double>::quiet_NaN();
+    KLVStationWindSeries series;
+    for (const auto& [x, y] : std::vector<std::pair<double, double>>{
+             {0, 4}, {600, 5}, {1200, gap}, {1800, gap}, {2400, 3}, {3000, 6}, {3600, gap}}) {
+        series.average.push_back(YQChartXYValue::valueWithX(kT0 + x, y));
+    }
+    const auto canvas = makeStationWindChart(series);
+    canvas->setFrame(Rect(0, 0, 100, 110));
+    canvas->layoutIfNeeded();
+    const auto average = std::dynamic_pointer_cast<KLVChartWindSpeedMaxLine>(canvas->chartSubviews()[0]);
+    ASSERT_TRUE(average);
+    average->drawRect(average->bounds());
+    EXPECT_DOUBLE_EQ(canvas->maxX(), kT0 + 3600);
+    EXPECT_DOUBLE_EQ(canvas->maxY(), 11) << "10 (the least height) and a tenth more; a gap is no speed";
+
+    const auto count = [](const Path& path, Path::Element::Type type) {
+        const auto& e = path.elements();
+        return std::count_if(e.begin(), e.end(), [type](const auto& x) { return x.type == type; });
+    };
+    const Path stroke = average->cubicPathForLine(average->values());
+    EXPECT_EQ(count(stroke, Path::Element::Type::MoveTo), 2);
+    EXPECT_EQ(count(stroke, Path::Element::Type::CurveTo), 2);
+    const double bottom = average->bounds().size.height;
+    for (const auto& e : stroke.elements()) {
+        EXPECT_LT(e.points[0].y, bottom) << "no piece of the line falls to 0";
+    }
+    const Path fill = average->cubicPathForLine(average->values(), true);
+    EXPECT_EQ(count(fill, Path::Element::Type::MoveTo), 2);
+    // The second piece is filled from its first reading to its last, not to the canvas's end.
+    const auto& e = fill.elements();
+    EXPECT_EQ(e.back().points[0], Point(average->pointFromValuePoint(Point(kT0 + 3000, 0)).x, bottom));
 }
 
 TEST(MeteostationChartData, NoAverageLeavesTheMinimumUnsetAndNoLine) {
