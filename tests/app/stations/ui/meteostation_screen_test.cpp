@@ -16,6 +16,7 @@
 #include "app/charts/wind_chart_layers.h"
 #include "app/core/yq_session.h"
 #include "app/form/cells/components/klv_info_banner_cell.h"
+#include "app/map/klv_time_zone_title.h"
 #include "app/stations/klv_meteostation_view_controller.h"
 #include "app/ui_foundation/navigation_controller.h"
 #include "platform/foundation/time_zone.h"
@@ -291,23 +292,41 @@ TEST_F(MeteostationScreenTest, StripReadsRealReadingsOnly) {
     }
 }
 
-TEST(MeteostationViewController, ZoneLineNamesTheStationsZoneAndTheTimeThere) {
+TEST(MeteostationViewController, ZoneLineNamesTheZoneAsTheMapDoesAndTheTimeThere) {
     const KLVSpotViewModel madrid = stationNamed("st-1");
+    // The map's strip names a place's zone by its offset: the station screen words it alike.
+    const std::string zone = KLVTimeZoneTitle(TimeZone::forSecondsFromGMT(3600), Date(kT0));
+    EXPECT_EQ(zone, "Spot time - GMT+1");
     // Midnight UTC is one o'clock in Madrid's winter; standing alone, the 12-hour time says AM.
-    const std::string zone = "Spot time - Europe/Madrid (CET): ";
     for (const auto& [unit, time] : {std::pair{0, "01:00"}, std::pair{1, "01:00 AM"}}) {
         YQSession::session()->setTimeUnit(unit);
-        EXPECT_EQ(KLVMeteostationViewController::timeZoneLineForStation(madrid, Date(kT0)), zone + time) << unit;
+        EXPECT_EQ(KLVMeteostationViewController::timeZoneLineForStation(madrid, Date(kT0)), zone + ": " + time) << unit;
     }
     YQSession::session()->setTimeUnit(0);
-    // the abbreviation of the instant: summer time in July
+    // the offset of the instant: summer time in July
     const Date july(kT0 - 150 * 86400);
-    EXPECT_EQ(KLVMeteostationViewController::timeZoneLineForStation(madrid, july),
-              "Spot time - Europe/Madrid (CEST): 02:00");
+    EXPECT_EQ(KLVMeteostationViewController::timeZoneLineForStation(madrid, july), "Spot time - GMT+2: 02:00");
+    // A device in Madrid: still the spot's time, as on the map.
+    TimeZone::installSystem(TimeZone::named("Europe/Madrid"));
+    EXPECT_EQ(KLVMeteostationViewController::timeZoneLineForStation(madrid, Date(kT0)), zone + ": 01:00");
+    TimeZone::installSystem(std::nullopt);
     KLVSpotViewModel unplaced;
     unplaced.ID = "st-2";
     EXPECT_EQ(KLVMeteostationViewController::timeZoneLineForStation(unplaced, Date(kT0)), "")
         << "no zone name and no place: no zone to name";
+}
+
+TEST_F(MeteostationScreenTest, TheZoneLinesClockMovesWhileTheScreenIsOpen) {
+    YQSession::session()->setTimeUnit(0);
+    const auto screen = open(stationNamed("st-1"));
+    const auto label = screen->timezoneLabel();
+    const auto shown = [&] { return KLVMeteostationViewController::timeZoneLineForStation(screen->station(), Date::now()); };
+    const std::string before = label->text();
+    EXPECT_EQ(before, shown());
+    for (int i = 0; i < 61; ++i) clock.advance(1);
+    settle();
+    EXPECT_NE(label->text(), before) << "a minute later the clock has moved";
+    EXPECT_EQ(label->text(), shown());
 }
 
 TEST_F(MeteostationScreenTest, AStationGivenByItsIdTakesTheStoredNameAndZone) {
@@ -334,7 +353,7 @@ TEST_F(MeteostationScreenTest, AStationGivenByItsIdTakesTheStoredNameAndZone) {
     const auto known = make("1");
     EXPECT_EQ(known->title(), "TARIFA PIER") << "the bar shows titles upper-cased";
     EXPECT_EQ(known->station().timeZoneName, "Europe/Madrid");
-    EXPECT_EQ(known->timezoneLabel()->text().rfind("Spot time - Europe/Madrid (", 0), 0u) << known->timezoneLabel()->text();
+    EXPECT_EQ(known->timezoneLabel()->text().rfind("Spot time - GMT+", 0), 0u) << known->timezoneLabel()->text();
 
     // Not stored: the backend is still asked, and what it answers is shown.
     service->failures = 1;
