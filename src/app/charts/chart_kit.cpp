@@ -155,18 +155,20 @@ double YQChart::extreme(Extreme which) const {
     const bool least = which == MinX || which == MinY;
     auto coordinate = [&](std::size_t i) { return ofX ? values_[i]->x() : values_[i]->y(); };
     if (!cache) {
+        // A coordinate that is not a number (a gap in a line) has no place in the range.
         std::size_t found = 0;
         double best = coordinate(0);
         for (std::size_t i = 1; i < values_.size(); ++i) {
             const double v = coordinate(i);
-            if (least ? v < best : v > best) {
+            if (std::isnan(best) || (least ? v < best : v > best)) {
                 best = v;
                 found = i;
             }
         }
         cache = found;
     }
-    return coordinate(*cache);
+    const double extreme = coordinate(*cache);
+    return std::isnan(extreme) ? 0 : extreme;
 }
 
 double YQChart::minXValue() const { return extreme(MinX); }

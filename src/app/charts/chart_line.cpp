@@ -15,30 +15,48 @@ Path YQChartLine::cubicPathForLine(const YQChartValues& values, bool forFill) co
     const double h = bounds().size.height;
     auto valueAt = [&](std::size_t i) { return Point(values[i]->x(), values[i]->y()); };
     auto place = [&](Point value) { return pointFromValuePoint(value); };
+    auto missing = [&](std::size_t i) { return !std::isfinite(values[i]->y()); };
 
-    if (forFill) {
-        path.moveTo(Point(0, h));
-        path.lineTo(place(valueAt(0)));
-    } else {
-        path.moveTo(place(valueAt(0)));
+    // A value that is not a number is no reading: the curve stops before it and starts again
+    // after it. Each run of values is a piece of its own; a lone value draws nothing.
+    for (std::size_t first = 0; first < n;) {
+        if (missing(first)) {
+            ++first;
+            continue;
+        }
+        std::size_t last = first;
+        while (last + 1 < n && !missing(last + 1)) ++last;
+        if (last > first) {
+            // The fill reaches the canvas's edges where the values do not stop before them.
+            const double left = first == 0 ? 0.0 : place(valueAt(first)).x;
+            const double right = last == n - 1 ? pointFromValuePoint(Point(maxX, 0)).x : place(valueAt(last)).x;
+            if (forFill) {
+                if (!path.isEmpty()) path.close();
+                path.moveTo(Point(left, h));
+                path.lineTo(place(valueAt(first)));
+            } else {
+                path.moveTo(place(valueAt(first)));
+            }
+            for (std::size_t m = first + 1; m <= last; ++m) {
+                const Point a = valueAt(m >= first + 2 ? m - 2 : first);
+                const Point b = valueAt(m - 1);
+                const Point c = valueAt(m);
+                const Point d = valueAt(std::min(m + 1, last));
+                const double s = (a.y == 0 || b.y == 0 || c.y == 0) ? 0.0 : 0.1;
+                const double dx1 = s * (c.x - a.x);
+                double dy1 = s * (c.y - a.y);
+                const double dx2 = s * (d.x - b.x);
+                double dy2 = s * (d.y - b.y);
+                if (std::fabs(c.y - b.y) < 0.01) dy1 = dy2 = 0;
+                if (c.y < 0.1 && dy1 < 0) dy1 = dy2 = 0;
+                const Point control1(b.x + dx1, std::max(b.y + dy1, 0.0));
+                const Point control2(c.x - dx2, std::max(c.y - dy2, 0.0));
+                path.curveTo(place(c), place(control1), place(control2));
+            }
+            if (forFill) path.lineTo(Point(right, h));
+        }
+        first = last + 1;
     }
-    for (std::size_t m = 1; m < n; ++m) {
-        const Point a = valueAt(m >= 2 ? m - 2 : 0);
-        const Point b = valueAt(m - 1);
-        const Point c = valueAt(m);
-        const Point d = valueAt(std::min(m + 1, n - 1));
-        const double s = (a.y == 0 || b.y == 0 || c.y == 0) ? 0.0 : 0.1;
-        const double dx1 = s * (c.x - a.x);
-        double dy1 = s * (c.y - a.y);
-        const double dx2 = s * (d.x - b.x);
-        double dy2 = s * (d.y - b.y);
-        if (std::fabs(c.y - b.y) < 0.01) dy1 = dy2 = 0;
-        if (c.y < 0.1 && dy1 < 0) dy1 = dy2 = 0;
-        const Point control1(b.x + dx1, std::max(b.y + dy1, 0.0));
-        const Point control2(c.x - dx2, std::max(c.y - dy2, 0.0));
-        path.curveTo(place(c), place(control1), place(control2));
-    }
-    if (forFill) path.lineTo(Point(pointFromValuePoint(Point(maxX, 0)).x, h));
     return path;
 }
 

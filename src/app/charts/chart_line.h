@@ -22,7 +22,8 @@ public:
     // The stroke path of the values in the layer's coordinates (placed by pointFromValuePoint).
     Path cubicPathForLine(const YQChartValues& values) const { return cubicPathForLine(values, false); }
     // With fill: the outline of the area under the curve from the bottom-left corner to the
-    // bottom-right one, left open. Fewer than two values give an empty path.
+    // bottom-right one, left open. Fewer than two values give an empty path. A value whose y is
+    // not a number breaks the curve (and the area under it) into pieces.
     Path cubicPathForLine(const YQChartValues& values, bool forFill) const;
 
 protected:

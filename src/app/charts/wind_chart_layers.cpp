@@ -91,6 +91,7 @@ void KLVChartWindSpeedMaxLine::drawChart(GraphicsContext& target) {
     const double width = bounds().size.width;
     const Rect visible = visibleBounds(*context);
     for (std::size_t i = vs.size() >= 4 ? 2 : 0; i < vs.size(); i += 6) {
+        if (!std::isfinite(vs[i]->y())) continue;  // a gap has no figure
         const Point p = pointFromValue(*vs[i]);
         if (p.x < visible.minX() - 100 || p.x > visible.maxX() + 100) continue;  // could not show
         const AttributedString text(KLVTextFormatHelper::floatShortStringFromValue(vs[i]->y()), attributes);

@@ -18,6 +18,7 @@
 #include "app/form/cells/components/klv_info_banner_view_model.h"
 #include "app/map/klv_map_view_controller.h"
 #include "app/map/klv_new_map_assembly.h"
+#include "app/map/klv_time_zone_title.h"
 #include "app/search/klv_favorite_manager.h"
 #include "app/search/klv_search_history_service.h"
 #include "app/stations/klv_meteostation_data_null_inserter.h"
@@ -31,6 +32,7 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/text.h"
 #include "platform/foundation/time_zone.h"
+#include "platform/foundation/timer.h"
 #include "platform/services/crash_reporter.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
@@ -182,10 +184,31 @@ std::string KLVMeteostationViewController::timeZoneLineForStation(const KLVSpotV
     const auto zone = station.timeZone();
     if (!zone) return {};
     const std::string time = YQSession::session()->timeStringWithAmPmForDate(now, zone->secondsFromGMT(now));
-    return stringWithFormat("%@ - %@: %@", {localizedString("timezone_spot_title"),
-                                            stringWithFormat("%@ (%@)", {zone->name(), zone->abbreviation(now)}),
-                                            time});
+    // Worded as the map's strip words it, which holds a place's zone as its offset from GMT: so
+    // both screens name the place's zone alike, also where it is the device's own.
+    const TimeZone offset = TimeZone::forSecondsFromGMT(zone->secondsFromGMT(now));
+    return stringWithFormat("%@: %@", {KLVTimeZoneTitle(offset, now), time});
 }
+
+void KLVMeteostationViewController::p_startClock() {
+    if (clockTimer_ || !timezoneLabel_) return;
+    timezoneLabel_->setText(timeZoneLineForStation(station(), Date::now()));
+    // The line shows minutes: a tick every second keeps it within a second of the turn of each.
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    clockTimer_ = Timer::scheduled(1, true, MainQueue::shared(), [weak] {
+        auto self = std::static_pointer_cast<KLVMeteostationViewController>(weak.lock());
+        if (!self || !self->timezoneLabel_) return;
+        std::string line = timeZoneLineForStation(self->station(), Date::now());
+        if (line != self->timezoneLabel_->text()) self->timezoneLabel_->setText(std::move(line));
+    });
+}
+
+void KLVMeteostationViewController::p_stopClock() {
+    if (clockTimer_) clockTimer_->invalidate();
+    clockTimer_.reset();
+}
+
+KLVMeteostationViewController::~KLVMeteostationViewController() { p_stopClock(); }
 
 void KLVMeteostationViewController::viewDidLoad() {
     KLVBaseViewController::viewDidLoad();
@@ -206,8 +229,8 @@ void KLVMeteostationViewController::viewDidLoad() {
     if (auto font = ztmFontOfSize(12)) timezoneLabel_->setFont(*font);
     timezoneLabel_->setTextColor(colorOrBlack(stationTint(0.6)));
     timezoneLabel_->setTextAlignment(TextAlignment::Center);
-    timezoneLabel_->setText(timeZoneLineForStation(station(), Date::now()));
     view()->addSubview(timezoneLabel_);
+    p_startClock();
 
     NotificationCenter::defaultCenter().addObserver<ViewController>(
         shared_from_this(), KLVFavoriteManager::kEventFavoriteChanged, [](ViewController& self, const Notification&) {
@@ -262,9 +285,14 @@ void KLVMeteostationViewController::setupNavBar() {
 
 void KLVMeteostationViewController::viewWillAppear(bool animated) {
     KLVBaseViewController::viewWillAppear(animated);
-    // The time there, as of coming back to the screen.
-    if (timezoneLabel_) timezoneLabel_->setText(timeZoneLineForStation(station(), Date::now()));
+    // The time there, as of coming back to the screen, and on while the screen shows.
+    p_startClock();
     if (auto* nav = navigationController()) nav->setNavigationBarHidden(false, animated);
+}
+
+void KLVMeteostationViewController::viewDidDisappear(bool animated) {
+    KLVBaseViewController::viewDidDisappear(animated);
+    p_stopClock();
 }
 
 void KLVMeteostationViewController::updateFavoriteButton() {
@@ -366,14 +394,25 @@ KLVMeteostationChartData KLVMeteostationViewController::chartDataForData(
     if (!data) return out;
     const auto drawn = KlvMeteostationDataNullInserter(26100, now).handleWithData(data->aggregateWithInterval(600));
     out.windMin = std::numeric_limits<float>::infinity();
+    // A missing value is no calm: it goes into a line as a gap (not a number), which breaks the
+    // line there, and only once the line has begun. The gaps after the last reading keep the
+    // time axis running up to `now`.
+    const double gap = std::numeric_limits<double>::quiet_NaN();
     for (const auto& m : drawn->meteringsForParameterType(KLVForecastParameterTypeWindSpeed)) {
         const double x = m.date().timeIntervalSince1970();
-        if (m.max()) out.gusts.push_back(YQChartXYValue::valueWithX(x, toUserUnit(static_cast<float>(*m.max()))));
+        if (m.max()) {
+            out.gusts.push_back(YQChartXYValue::valueWithX(x, toUserUnit(static_cast<float>(*m.max()))));
+        } else if (!out.gusts.empty() && !m.avg() && !m.min()) {
+            // A reading without a gust is bridged; a pause in the readings is not.
+            out.gusts.push_back(YQChartXYValue::valueWithX(x, gap));
+        }
         if (!out.average.empty() || m.avg()) {
-            const float value = toUserUnit(static_cast<float>(m.avg().value_or(0)));
+            if (!m.avg()) {
+                out.average.push_back(YQChartXYValue::valueWithX(x, gap));
+                continue;
+            }
+            const float value = toUserUnit(static_cast<float>(*m.avg()));
             out.average.push_back(YQChartXYValue::valueWithX(x, value));
-            // The strip reads the real readings only: the gaps, drawn at 0, are no reading of 0.
-            if (!m.avg()) continue;
             out.windMin = std::min(out.windMin, value);
             out.windMax = std::max(out.windMax, value);
             out.windAvg = value;

@@ -30,6 +30,7 @@
 namespace kelvra {
 
 class NavigationController;
+class Timer;
 class YQChartView;
 class YQHud;
 class KLVInfoBannerCell;
@@ -82,6 +83,7 @@ public:
     static void setShareHook(ShareHook hook);
 
     KLVMeteostationViewController() = default;
+    ~KLVMeteostationViewController() override;
     explicit KLVMeteostationViewController(KLVSpotViewModel station);
 
     // Pops back to the station screen just below the top when it shows the same station (and the
@@ -102,8 +104,9 @@ public:
     using StoredStationLookup = std::function<std::optional<KLVSpotViewModel>(const std::string& stationID)>;
     void setStoredStationLookup(StoredStationLookup lookup) { storedStation_ = std::move(lookup); }
 
-    // The time-zone line: "Spot time - <zone name> (<abbreviation>): <the time there at `now`>";
-    // empty when the station's zone is not known (no zone name and no place).
+    // The time-zone line: the zone worded as on the map's strip ("Spot time - GMT+1"), then the
+    // time there at `now`; empty when the station's zone is not known (no zone name and no place).
+    // While the screen shows, the line follows the clock.
     static std::string timeZoneLineForStation(const KLVSpotViewModel& station, Date now);
 
     void loadMeteostationData();
@@ -114,7 +117,9 @@ public:
     void didFavoriteChanged() { updateFavoriteButton(); }
 
     // The series drawn from a loaded series (aggregated to 10 minutes, gaps filled up to `now`),
-    // speeds converted with `toUserUnit`.
+    // speeds converted with `toUserUnit`. A missing value (a reading without an average, a pause
+    // in the readings, the time after the last one) is a point whose speed is not a number, which
+    // breaks the line; the strip's figures come from the real readings only.
     static KLVMeteostationChartData chartDataForData(const std::shared_ptr<const KLVMeteostationData>& data,
                                                      Date now, const std::function<float(float)>& toUserUnit);
     // Where the chart scrolls after a resize so that the right edge of the window keeps its place.
@@ -135,6 +140,7 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
     void viewWillLayoutSubviews() override;
     std::string debugName() const override { return "KLVMeteostationViewController"; }
 
@@ -145,6 +151,8 @@ private:
     void p_didLoadMeteostationData(const std::shared_ptr<const KLVMeteostationData>& data);
     void p_showError(const std::string& text);
     void p_hideError();
+    void p_startClock();
+    void p_stopClock();
 
     std::optional<KLVSpotViewModel> spotViewModel_;
     std::shared_ptr<KLVMeteostationsServiceInterface> service_;
@@ -155,6 +163,7 @@ private:
     std::shared_ptr<YQHud> hud_;
     std::shared_ptr<KLVInfoBannerCell> infoBannerView_;
     std::shared_ptr<Label> timezoneLabel_;
+    std::shared_ptr<Timer> clockTimer_;
     std::optional<std::string> shownError_;
     float windDirection_ = 0, windAvg_ = 0, windMin_ = 0, windMax_ = 0;
     float lastChartOffsetX_ = 0, lastChartContentSizeWidth_ = 0, lastChartWidth_ = 0;

@@ -13,6 +13,7 @@
 #include "app/form/cells/segments/klv_grouped_segment_cell.h"
 #include "app/form/cells/segments/klv_segment_cell.h"
 #include "app/forecast/units.h"
+#include "app/map/klv_time_zone_title.h"
 #include "app/map/views/klv_map_legend_cell.h"
 #include "app/styles/app_theme.h"
 #include "app/styles/color_theme.h"
@@ -22,7 +23,6 @@
 #include "app/table/model/klv_wind_table_row_color_util.h"
 #include "platform/foundation/calendar.h"
 #include "platform/foundation/format.h"
-#include "platform/foundation/locale.h"
 #include "platform/foundation/localized_strings.h"
 #include "platform/net/url_error.h"
 
@@ -198,9 +198,7 @@ std::shared_ptr<KLVGroupedSegmentViewModel> KLVMapViewModelsBuilder::p_datesView
             KLVGroupedSegmentItem{secondsText(date), session->hoursForDate(date, offset)}));
     }
     model->setIdentifier(KLVMapViewModelsEnum::datesSelectIdentifier());
-    const std::string zoneName = zone.localizedName(TimeZone::NameStyle::ShortStandard, Locale::current());
-    const char* titleKey = zone == TimeZone::system() ? "timezone_local_title" : "timezone_spot_title";
-    model->detail = stringWithFormat("%@ - %@", {localizedString(titleKey), zoneName});
+    model->detail = KLVTimeZoneTitle(zone, Date::now());
     return model;
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "app/charts/wind_chart_layers.h"
 #include "app/core/yq_session.h"
 #include "app/form/cells/components/klv_info_banner_cell.h"
+#include "app/map/klv_time_zone_title.h"
 #include "app/stations/klv_meteostation_view_controller.h"
 #include "app/ui_foundation/navigation_controller.h"
 #include "platform/foundation/time_zone.h"
@@ -34,8 +36,48 @@ std::vector<double> ys(const YQChartValues& values) {
     return out;
 }
 
-TEST(MeteostationChartData, AverageStartsAtTheFirstAverageAndGapsDrawAsZeroButAreNoReading) {
-    // A gust before any average, two averaged buckets, then 8 hours without data, then one more.
+// A series as text: each y, "-" for a gap.
+std::string line(const YQChartValues& values) {
+    std::string out;
+    for (const auto& v : values) {
+        if (!out.empty()) out += ' ';
+        out += std::isfinite(v->y()) ? std::to_string(static_cast<int>(std::lround(v->y()))) : "-";
+    }
+    return out;
+}
+
+// A missing value breaks a line: a reading without an average, a long silence and the time after
+// the last reading are gaps, never calm. Speeds double on the way to the user's unit.
+TEST(MeteostationChartData, MissingReadingsBreakTheLinesInsteadOfDrawingCalm) {
+    const double silence = 8 * 3600;
+    const struct {
+        const char* name;
+        std::vector<KLVMeteosationMetering> readings;
+        Date now;
+        std::string average, gusts;
+    } cases[] = {
+        {"a reading without an average between two ten minutes apart",
+         {wind(kT0, 4, 6), wind(kT0 + 600, std::nullopt, 7), wind(kT0 + 1200, 5, 8)}, Date(kT0 + 1500),
+         "8 - 10 - -", "12 14 16 - -"},
+        {"gust-only readings before the first average start no average",
+         {wind(kT0, std::nullopt, 5), wind(kT0 + 600, 4, 6), wind(kT0 + 1200, 6, std::nullopt)}, Date(kT0 + 1260),
+         "8 12 - -", "10 12 - -"},
+        // The lone reading after the silence is widened by a copy of its average 900 s earlier.
+        {"eight hours of silence",
+         {wind(kT0, 4, 6), wind(kT0 + 600, 6, 7), wind(kT0 + 600 + silence, 3, 4)}, Date(kT0 + 660 + silence),
+         "8 12 - - 6 6 - -", "12 14 - - 8 - -"},
+    };
+    for (const auto& c : cases) {
+        auto data = std::make_shared<const KLVMeteostationData>(c.readings);
+        const auto chart = KLVMeteostationViewController::chartDataForData(data, c.now, [](float ms) { return ms * 2; });
+        EXPECT_EQ(line(chart.average), c.average) << c.name;
+        EXPECT_EQ(line(chart.gusts), c.gusts) << c.name;
+        ASSERT_FALSE(chart.average.empty()) << c.name;
+        EXPECT_DOUBLE_EQ(chart.average.back()->x(), c.now.timeIntervalSince1970()) << c.name << ": the axis runs to now";
+    }
+}
+
+TEST(MeteostationChartData, StripAndArrowsReadTheRealReadings) {
     auto data = std::make_shared<const KLVMeteostationData>(std::vector<KLVMeteosationMetering>{
         wind(kT0, std::nullopt, 5), wind(kT0 + 600, 4, 6), wind(kT0 + 1200, 6, std::nullopt),
         wind(kT0 + 1200 + 8 * 3600, 3, 4),
@@ -43,17 +85,47 @@ TEST(MeteostationChartData, AverageStartsAtTheFirstAverageAndGapsDrawAsZeroButAr
     });
     const auto chart = KLVMeteostationViewController::chartDataForData(data, Date(kT0 + 1200 + 8 * 3600 + 60),
                                                                        [](float ms) { return ms * 2; });
-    ASSERT_FALSE(chart.average.empty());
-    EXPECT_DOUBLE_EQ(chart.average.front()->x(), kT0 + 600) << "the gust-only reading starts no average";
-    const auto avg = ys(chart.average);
-    EXPECT_EQ(avg.front(), 8);
-    EXPECT_NE(std::find(avg.begin(), avg.end(), 0.0), avg.end()) << "the gap's null points draw at 0";
-    EXPECT_EQ(ys(chart.gusts), (std::vector<double>{10, 12, 8})) << "gusts only where one was read";
-    EXPECT_EQ(chart.windMin, 6) << "the least real reading, not a gap's 0";
+    EXPECT_EQ(chart.windMin, 6) << "the least real reading, not a gap";
     EXPECT_EQ(chart.windMax, 12);
-    EXPECT_EQ(chart.windAvg, 6) << "the latest reading, not the closing null points";
+    EXPECT_EQ(chart.windAvg, 6) << "the latest reading, not the closing gaps";
     EXPECT_EQ(chart.windDirection, 90);
     EXPECT_EQ(chart.directions.size(), 1u);
+}
+
+// The chart draws a gap as a break: two pieces of line, each filled down to the axis on its own,
+// and the gap takes no part in the speed range while it keeps its place on the time axis.
+TEST(StationWindChartSeries, AGapBreaksTheLineAndItsFill) {
+    const double gap = std::numeric_limits<double>::quiet_NaN();
+    KLVStationWindSeries series;
+    for (const auto& [x, y] : std::vector<std::pair<double, double>>{
+             {0, 4}, {600, 5}, {1200, gap}, {1800, gap}, {2400, 3}, {3000, 6}, {3600, gap}}) {
+        series.average.push_back(YQChartXYValue::valueWithX(kT0 + x, y));
+    }
+    const auto canvas = makeStationWindChart(series);
+    canvas->setFrame(Rect(0, 0, 100, 110));
+    canvas->layoutIfNeeded();
+    const auto average = std::dynamic_pointer_cast<KLVChartWindSpeedMaxLine>(canvas->chartSubviews()[0]);
+    ASSERT_TRUE(average);
+    average->drawRect(average->bounds());
+    EXPECT_DOUBLE_EQ(canvas->maxX(), kT0 + 3600);
+    EXPECT_DOUBLE_EQ(canvas->maxY(), 11) << "10 (the least height) and a tenth more; a gap is no speed";
+
+    const auto count = [](const Path& path, Path::Element::Type type) {
+        const auto& e = path.elements();
+        return std::count_if(e.begin(), e.end(), [type](const auto& x) { return x.type == type; });
+    };
+    const Path stroke = average->cubicPathForLine(average->values());
+    EXPECT_EQ(count(stroke, Path::Element::Type::MoveTo), 2);
+    EXPECT_EQ(count(stroke, Path::Element::Type::CurveTo), 2);
+    const double bottom = average->bounds().size.height;
+    for (const auto& e : stroke.elements()) {
+        EXPECT_LT(e.points[0].y, bottom) << "no piece of the line falls to 0";
+    }
+    const Path fill = average->cubicPathForLine(average->values(), true);
+    EXPECT_EQ(count(fill, Path::Element::Type::MoveTo), 2);
+    // The second piece is filled from its first reading to its last, not to the canvas's end.
+    const auto& e = fill.elements();
+    EXPECT_EQ(e.back().points[0], Point(average->pointFromValuePoint(Point(kT0 + 3000, 0)).x, bottom));
 }
 
 TEST(MeteostationChartData, NoAverageLeavesTheMinimumUnsetAndNoLine) {
@@ -220,23 +292,41 @@ TEST_F(MeteostationScreenTest, StripReadsRealReadingsOnly) {
     }
 }
 
-TEST(MeteostationViewController, ZoneLineNamesTheStationsZoneAndTheTimeThere) {
+TEST(MeteostationViewController, ZoneLineNamesTheZoneAsTheMapDoesAndTheTimeThere) {
     const KLVSpotViewModel madrid = stationNamed("st-1");
+    // The map's strip names a place's zone by its offset: the station screen words it alike.
+    const std::string zone = KLVTimeZoneTitle(TimeZone::forSecondsFromGMT(3600), Date(kT0));
+    EXPECT_EQ(zone, "Spot time - GMT+1");
     // Midnight UTC is one o'clock in Madrid's winter; standing alone, the 12-hour time says AM.
-    const std::string zone = "Spot time - Europe/Madrid (CET): ";
     for (const auto& [unit, time] : {std::pair{0, "01:00"}, std::pair{1, "01:00 AM"}}) {
         YQSession::session()->setTimeUnit(unit);
-        EXPECT_EQ(KLVMeteostationViewController::timeZoneLineForStation(madrid, Date(kT0)), zone + time) << unit;
+        EXPECT_EQ(KLVMeteostationViewController::timeZoneLineForStation(madrid, Date(kT0)), zone + ": " + time) << unit;
     }
     YQSession::session()->setTimeUnit(0);
-    // the abbreviation of the instant: summer time in July
+    // the offset of the instant: summer time in July
     const Date july(kT0 - 150 * 86400);
-    EXPECT_EQ(KLVMeteostationViewController::timeZoneLineForStation(madrid, july),
-              "Spot time - Europe/Madrid (CEST): 02:00");
+    EXPECT_EQ(KLVMeteostationViewController::timeZoneLineForStation(madrid, july), "Spot time - GMT+2: 02:00");
+    // A device in Madrid: still the spot's time, as on the map.
+    TimeZone::installSystem(TimeZone::named("Europe/Madrid"));
+    EXPECT_EQ(KLVMeteostationViewController::timeZoneLineForStation(madrid, Date(kT0)), zone + ": 01:00");
+    TimeZone::installSystem(std::nullopt);
     KLVSpotViewModel unplaced;
     unplaced.ID = "st-2";
     EXPECT_EQ(KLVMeteostationViewController::timeZoneLineForStation(unplaced, Date(kT0)), "")
         << "no zone name and no place: no zone to name";
+}
+
+TEST_F(MeteostationScreenTest, TheZoneLinesClockMovesWhileTheScreenIsOpen) {
+    YQSession::session()->setTimeUnit(0);
+    const auto screen = open(stationNamed("st-1"));
+    const auto label = screen->timezoneLabel();
+    const auto shown = [&] { return KLVMeteostationViewController::timeZoneLineForStation(screen->station(), Date::now()); };
+    const std::string before = label->text();
+    EXPECT_EQ(before, shown());
+    for (int i = 0; i < 61; ++i) clock.advance(1);
+    settle();
+    EXPECT_NE(label->text(), before) << "a minute later the clock has moved";
+    EXPECT_EQ(label->text(), shown());
 }
 
 TEST_F(MeteostationScreenTest, AStationGivenByItsIdTakesTheStoredNameAndZone) {
@@ -263,7 +353,7 @@ TEST_F(MeteostationScreenTest, AStationGivenByItsIdTakesTheStoredNameAndZone) {
     const auto known = make("1");
     EXPECT_EQ(known->title(), "TARIFA PIER") << "the bar shows titles upper-cased";
     EXPECT_EQ(known->station().timeZoneName, "Europe/Madrid");
-    EXPECT_EQ(known->timezoneLabel()->text().rfind("Spot time - Europe/Madrid (", 0), 0u) << known->timezoneLabel()->text();
+    EXPECT_EQ(known->timezoneLabel()->text().rfind("Spot time - GMT+", 0), 0u) << known->timezoneLabel()->text();
 
     // Not stored: the backend is still asked, and what it answers is shown.
     service->failures = 1;
