@@ -226,26 +226,32 @@ TEST(KLVForecastTableBuilder, HourRowsShadePolarNightsWhollyAndPolarDaysNot) {
     }
 }
 
+// A table with sun headers of the development backend's hourly forecast for a place in Norway in
+// summer time, from the local midnight of a day (given at 00:00 UTC) for `seconds`, made on that day.
+std::shared_ptr<KLVForecastTableViewModel> norwegianSummerTable(const Location& place, double dayGMT, double seconds) {
+    testing::ScopedVirtualClock clock(dayGMT);
+    devbackend::ForecastRequest request;
+    request.lat = place.coordinate().latitude;
+    request.lon = place.coordinate().longitude;
+    request.models = {"gfs27"};
+    request.forecastFields = {"solunar"};
+    request.step = 3600;
+    request.fromTs = dayGMT - 7200;  // local midnight in summer time
+    request.toTs = dayGMT + seconds - 7200;
+    const auto forecast =
+        GFSDataStorage::gfsStorageWithDict(devbackend::forecastReply(devbackend::WeatherModel(1), request, dayGMT));
+    return KLVForecastTableBuilder().forecastTableViewModelForForecast(
+        forecast, place, *TimeZone::named("Europe/Oslo"), *profileWithRows({"row_windSpeed", "row_solunarSun"}),
+        KLVForecastModelTypeGFS27);
+}
+
 // The day headers of Longyearbyen as the midnight sun begins (the development backend's sun records,
 // from libnova's ephemeris): on 17 April the sun rises and sets, on 18 April it rises at 01:39 and no
 // longer sets, from 19 April it does neither. A time the record lacks is not shown, nor read as
 // 1970 (which showed as "01:00").
 TEST(KLVForecastTableBuilder, DayHeadersShowOnlyTheSunTimesADayHas) {
     constexpr double k2026_04_17 = 1776384000;
-    testing::ScopedVirtualClock clock(k2026_04_17);
-    devbackend::ForecastRequest request;
-    request.lat = 78.22;
-    request.lon = 15.63;
-    request.models = {"gfs27"};
-    request.forecastFields = {"solunar"};
-    request.step = 3600;
-    request.fromTs = k2026_04_17 - 7200;  // local midnight in summer time
-    request.toTs = k2026_04_17 + 4 * 86400 - 7200;
-    const auto forecast =
-        GFSDataStorage::gfsStorageWithDict(devbackend::forecastReply(devbackend::WeatherModel(1), request, k2026_04_17));
-    const auto vm = KLVForecastTableBuilder().forecastTableViewModelForForecast(
-        forecast, Location(78.22, 15.63), *TimeZone::named("Europe/Oslo"),
-        *profileWithRows({"row_windSpeed", "row_solunarSun"}), KLVForecastModelTypeGFS27);
+    const auto vm = norwegianSummerTable(Location(78.22, 15.63), k2026_04_17, 4 * 86400);
     ASSERT_GE(vm->dayViews.size(), 4u);
     struct Expected {
         bool rise, set;
@@ -265,6 +271,22 @@ TEST(KLVForecastTableBuilder, DayHeadersShowOnlyTheSunTimesADayHas) {
     // 01:39 local time on the 18th, to the minute.
     ASSERT_TRUE(vm->dayViews[1]->rise());
     EXPECT_NEAR(vm->dayViews[1]->rise()->seconds, k2026_04_17 + 86400 - 7200 + 99 * 60, 60);
+}
+
+// Tromsø as the midnight sun ends: the development backend sends the polar day's last set at 00:36
+// on 26 July and the day's rise at 01:06 with its set at 00:12 the next day. The header of 26 July
+// shows that rise and set.
+TEST(KLVForecastTableBuilder, DayHeaderShowsTheSunriseOfTheDayTheMidnightSunEnds) {
+    constexpr double k2026_07_26 = 1785024000;
+    const auto vm = norwegianSummerTable(Location(69.65, 18.96), k2026_07_26, 23 * 3600);
+    ASSERT_EQ(vm->dayViews.size(), 1u);
+    const auto& day = *vm->dayViews[0];
+    // 01:06 and 00:12 local time, to the minute.
+    ASSERT_TRUE(day.rise() && day.set());
+    EXPECT_NEAR(day.rise()->seconds, k2026_07_26 - 7200 + 66 * 60, 60);
+    EXPECT_NEAR(day.set()->seconds, k2026_07_26 + 86400 - 7200 + 12 * 60, 60);
+    EXPECT_FALSE(day.riseLabel()->isHidden());
+    EXPECT_FALSE(day.setLabel()->isHidden());
 }
 
 TEST(KLVForecastTableBuilder, OneStepMirrorsItsSpanAndNoStepsMakeNoColumns) {
