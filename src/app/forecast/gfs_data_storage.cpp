@@ -190,11 +190,15 @@ std::optional<Date> GFSDataStorage::maxUpdatedDate() const {
 std::optional<KLVGFSSunDataItem> GFSDataStorage::sunItemForDate(Date date, const TimeZone& timeZone) const {
     const Date start = klv_dayStartForTimeZone(date, timeZone);
     const Date end = klv_dayEndForTimeZone(date, timeZone);
+    const auto inDay = [&](std::optional<Date> t) { return t && start <= *t && *t <= end; };
+    // The day the midnight sun ends holds two records: the set that ends the polar day (no rise)
+    // and the day's own rise with a set after midnight. The record with the rise is the day's.
+    std::optional<KLVGFSSunDataItem> setOnly;
     for (const KLVGFSSunDataItem& item : sunItems_) {
-        const auto event = item.firstEvent();
-        if (event && start <= *event && *event <= end) return item;
+        if (inDay(item.rise())) return item;
+        if (!setOnly && !item.rise() && inDay(item.set())) setOnly = item;
     }
-    return std::nullopt;
+    return setOnly;
 }
 
 std::optional<KLVGFSSunDataItem> GFSDataStorage::sunItemForDate(Date date, int timezoneOffset) const {

@@ -118,8 +118,8 @@ public:
     std::optional<Date> updatedDateForModel(KLVForecastModelType model) const;
     std::optional<Date> maxUpdatedDate() const;
 
-    // The first sun record whose rise (or, on a day without one, its set) lies within the date's local
-    // day in the zone (both ends in).
+    // The first sun record whose rise lies within the date's local day in the zone (both ends in);
+    // on a day without a rise, the first record without one whose set lies in the day.
     std::optional<KLVGFSSunDataItem> sunItemForDate(Date date, const TimeZone& timeZone) const;
     std::optional<KLVGFSSunDataItem> sunItemForDate(Date date, int timezoneOffset) const;
 

@@ -8,8 +8,10 @@
 #include "app/core/yq_session.h"
 #include "app/table/klv_wind_table_day_view_layout.h"
 #include "app/table/klv_wind_table_row_drawing.h"
+#include "platform/foundation/dispatch.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/notification_center.h"
+#include "platform/foundation/numeric.h"
 #include "platform/foundation/text.h"
 #include "platform/store/memory_cache.h"
 #include "platform/ui/yoga_layout.h"
@@ -45,6 +47,12 @@ Color inactiveColor() {
     return c.inactive;
 }
 
+// The day of the spot's clock, counted from 1970: "today", "tomorrow" and "yesterday" change with it.
+std::int64_t spotDay(std::int64_t timezoneOffset) {
+    const double local = Date::now().timeIntervalSince1970() + static_cast<double>(timezoneOffset);
+    return saturatingInt64(std::floor(local / 86400.0));
+}
+
 store::MemoryCache<std::shared_ptr<const AttributedString>>& titleCache() {
     static auto* cache = new store::MemoryCache<std::shared_ptr<const AttributedString>>();
     return *cache;
@@ -68,7 +76,9 @@ void postWindTableViewDidScroll(double contentX) {
 }
 
 std::shared_ptr<const AttributedString> KLVWindTableDayView::titleForDate(Date date, std::int64_t timezoneOffset) {
-    const std::string key = stringWithFormat("%@ %ld", {shortestDoubleText(date.timeIntervalSince1970()), timezoneOffset});
+    // A title made yesterday says "today" of what is now yesterday: the key holds the spot's day.
+    const std::string key = stringWithFormat(
+        "%@ %ld %ld", {shortestDoubleText(date.timeIntervalSince1970()), timezoneOffset, spotDay(timezoneOffset)});
     if (auto cached = titleCache().object(key)) return *cached;
     const std::string text =
         text::uppercase(YQSession::session()->dayTitleForDate(date, static_cast<double>(timezoneOffset)));
@@ -104,6 +114,7 @@ KLVWindTableDayView::KLVWindTableDayView(const Rect& frame) : View(frame) {
 
 KLVWindTableDayView::~KLVWindTableDayView() {
     if (observing_) NotificationCenter::defaultCenter().removeObserver(this);
+    if (titleTimer_) titleTimer_->invalidate();
 }
 
 void KLVWindTableDayView::setupLayout() {
@@ -152,9 +163,34 @@ void KLVWindTableDayView::setDate(Date date, std::int64_t timezoneOffset) {
         c.inactive = mainTintColor().withAlpha(0.6);
     }
     timezone_ = static_cast<double>(timezoneOffset);
-    titleLabel_->setAttributedText(*titleForDate(date, timezoneOffset));
+    date_ = date;
+    timezoneOffset_ = timezoneOffset;
+    applyTitle();
+    scheduleTitleRefresh();
+}
+
+void KLVWindTableDayView::applyTitle() {
+    if (!date_) return;
+    titleDay_ = spotDay(timezoneOffset_);
+    titleLabel_->setAttributedText(*titleForDate(*date_, timezoneOffset_));
     titleLabel_->yoga().markDirty();
     setNeedsLayout();
+}
+
+void KLVWindTableDayView::scheduleTitleRefresh() {
+    if (titleTimer_) titleTimer_->invalidate();
+    titleTimer_.reset();
+    if (!date_ || !observing_) return;
+    const double midnight = static_cast<double>(titleDay_ + 1) * 86400.0 - static_cast<double>(timezoneOffset_);
+    const double wait = std::max(0.0, midnight - Date::now().timeIntervalSince1970());
+    std::weak_ptr<View> weak = weak_from_this();
+    titleTimer_ = dispatchAfter(wait, MainQueue::shared(), [weak] {
+        const auto self = std::static_pointer_cast<KLVWindTableDayView>(weak.lock());
+        if (!self) return;
+        // A timer a moment early (the wall clock against the timer's clock) only waits again.
+        if (spotDay(self->timezoneOffset_) != self->titleDay_) self->applyTitle();
+        self->scheduleTitleRefresh();
+    });
 }
 
 void KLVWindTableDayView::setRise(std::optional<Date> rise) { setSunTime(rise_, *riseLabel_, "↑", rise); }
@@ -210,10 +246,14 @@ void KLVWindTableDayView::willMoveToSuperview(View* newSuperview) {
             center.addObserver(this, kWindTableViewDidScroll,
                                [this](const Notification& n) { parentContainerDidScroll(n); });
             observing_ = true;
+            // Shown again after the spot's midnight: the title of the day it is now.
+            if (date_ && spotDay(timezoneOffset_) != titleDay_) applyTitle();
+            scheduleTitleRefresh();
         }
     } else if (observing_) {
         center.removeObserver(this, kWindTableViewDidScroll);
         observing_ = false;
+        scheduleTitleRefresh();
     }
 }
 

@@ -3,7 +3,9 @@
 // and date, in capitals) and the sunrise and sunset times, each after a small icon. While the
 // table scrolls sideways the title block keeps to the left edge of the visible part of the day
 // (it follows the notification "kWindTableViewDidScroll"), and a header that starts within 200
-// points of the scroll position is drawn brighter than the others.
+// points of the scroll position is drawn brighter than the others. While it is in a superview the
+// title follows the spot's clock: at the spot's midnight today's header becomes yesterday's and
+// tomorrow's becomes today's.
 //
 // Main thread only.
 
@@ -12,6 +14,7 @@
 #include <optional>
 
 #include "platform/foundation/date.h"
+#include "platform/foundation/timer.h"
 #include "platform/graphics/attributed_string.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
@@ -31,8 +34,8 @@ public:
     explicit KLVWindTableDayView(const Rect& frame = Rect());
     ~KLVWindTableDayView() override;
 
-    // The title of a date at a time-zone offset, built once for the process and shared by every
-    // day view (upper case, medium face at 13 points, kern 0.67).
+    // The title of a date at a time-zone offset, built once per day of the spot's clock and shared
+    // by every day view (upper case, medium face at 13 points, kern 0.67).
     static std::shared_ptr<const AttributedString> titleForDate(Date date, std::int64_t timezoneOffset);
 
     void setDate(Date date, std::int64_t timezoneOffset);
@@ -68,6 +71,9 @@ private:
     void updateRiseSetHidden();
     void updateImages();
     void applyActiveStyle(bool active);
+    void applyTitle();
+    // Renews the title at the spot's next midnight, for as long as the view is in a superview.
+    void scheduleTitleRefresh();
 
     double timezone_ = 0;
     std::shared_ptr<View> container_;
@@ -82,7 +88,13 @@ private:
     bool sunTimesFit_ = true;
     std::optional<Date> rise_;
     std::optional<Date> set_;
+    // Whether the view is in a superview (and follows the scrolling).
     bool observing_ = false;
+    std::optional<Date> date_;
+    std::int64_t timezoneOffset_ = 0;
+    // The spot's day (days since 1970 on its clock) that the title was made on.
+    std::int64_t titleDay_ = 0;
+    std::shared_ptr<Timer> titleTimer_;
 };
 
 }  // namespace kelvra

@@ -68,19 +68,20 @@ void KLVWindTableWindHourRow::setLegendTitle(std::optional<std::string> title) {
     hourRowTitle().set(std::move(title));
 }
 
-std::optional<Rect> KLVWindTableWindHourRow::nightRect() const {
-    const auto span = nightSpan(startTime, endTime, sunriseTime, sunsetTime, daylight);
-    if (!span) return std::nullopt;
+std::vector<Rect> KLVWindTableWindHourRow::nightRects() const {
+    std::vector<Rect> rects;
     const double w = frame.size.width;
-    return Rect(frame.origin.x + w * span->from, frame.origin.y, w * (span->to - span->from), frame.size.height);
+    for (const KLVNightSpan& span : nightSpans(startTime, endTime, sunriseTime, sunsetTime, daylight)) {
+        rects.emplace_back(frame.origin.x + w * span.from, frame.origin.y, w * (span.to - span.from),
+                           frame.size.height);
+    }
+    return rects;
 }
 
 void KLVWindTableWindHourRow::drawInContext(GraphicsContext& context) {
     const bool light = isLightTheme();
-    if (const auto night = nightRect()) {
-        context.setFillColor(light ? additionalSubstrateColor() : Color(0, 0, 0, 0.14));
-        context.fillRect(*night);
-    }
+    context.setFillColor(light ? additionalSubstrateColor() : Color(0, 0, 0, 0.14));
+    for (const Rect& night : nightRects()) context.fillRect(night);
 
     TextAttributes attributes;
     attributes.font = regularFont(12);

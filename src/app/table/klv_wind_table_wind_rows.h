@@ -46,8 +46,8 @@ public:
     std::optional<double> sunsetTime;
     KLVDaylight daylight = KLVDaylight::regular;
 
-    // The shaded rectangle; none in daylight.
-    std::optional<Rect> nightRect() const;
+    // The shaded rectangles, left to right; none in daylight.
+    std::vector<Rect> nightRects() const;
     void drawInContext(GraphicsContext& context) override;
 };
 

@@ -156,5 +156,25 @@ TEST(GFSDataStorage, SunItemOfTheLocalDay) {
     }
 }
 
+// Tromsø as the midnight sun ends (times in CEST, GMT+2): the polar day's last set at 00:36 on
+// 26 July and the day's own rise at 01:06, whose set falls after the next midnight, both lie in
+// 26 July; the day shows the rise, and the set-only record is no day's.
+TEST(GFSDataStorage, SunItemOfTheDayTheMidnightSunEnds) {
+    const KLVGFSSunDataItem polarDayEnds(std::nullopt, sunUtc(2026, 7, 25, 22, 36));
+    const KLVGFSSunDataItem july26(sunUtc(2026, 7, 25, 23, 6), sunUtc(2026, 7, 26, 22, 12));
+    const KLVGFSSunDataItem july27(sunUtc(2026, 7, 26, 23, 33), sunUtc(2026, 7, 27, 21, 49));
+    GFSDataStorageBuilder builder;
+    builder.addSunDataItem(july27);
+    builder.addSunDataItem(july26);
+    builder.addSunDataItem(polarDayEnds);
+    const GFSDataStoragePtr series = builder.build();
+    const TimeZone oslo = sunZone(kTromso.zone);
+    for (const Date date : {sunUtc(2026, 7, 25, 22), sunUtc(2026, 7, 26, 10), sunUtc(2026, 7, 26, 21, 59)}) {
+        EXPECT_EQ(series->sunItemForDate(date, oslo), july26) << date;
+        EXPECT_EQ(series->sunItemForDate(date, 7200), july26) << date;
+    }
+    EXPECT_EQ(series->sunItemForDate(sunUtc(2026, 7, 27, 10), oslo), july27);
+}
+
 }  // namespace
 }  // namespace kelvra

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "app/core/yq_session.h"
@@ -104,41 +105,49 @@ TEST(KLVWindTableDayView, TitleBlockFollowsTheScroll) {
 TEST(KLVWindTableHourRow, NightShading) {
     const double day = 86400 * 20000.0;
     const double h = 3600;
+    using Spans = std::vector<std::pair<double, double>>;
     struct Case {
         double start, end;
         std::optional<double> sunrise, sunset;
-        std::optional<std::pair<double, double>> span;
+        Spans spans;
         KLVDaylight daylight = KLVDaylight::regular;
     };
     const std::nullopt_t none = std::nullopt;
     const Case cases[] = {
-        {day + 3 * h, day + 6 * h, day + 4.5 * h, day + 19 * h, std::pair{0.0, 0.5}},
-        {day + 18 * h, day + 21 * h, day + 4.5 * h, day + 19 * h, std::pair{1.0 / 3, 1.0}},
-        {day + 23 * h, day + 26 * h, day + 1 * h, day + 19 * h, std::pair{0.0, 2.0 / 3}},
-        {day + 21 * h, day + 24 * h, day + 4.5 * h, day + 19 * h, std::pair{0.0, 1.0}},
-        {day + 10 * h, day + 13 * h, day + 4.5 * h, day + 19 * h, std::nullopt},
+        {day + 3 * h, day + 6 * h, day + 4.5 * h, day + 19 * h, {{0.0, 0.5}}},
+        {day + 18 * h, day + 21 * h, day + 4.5 * h, day + 19 * h, {{1.0 / 3, 1.0}}},
+        {day + 23 * h, day + 26 * h, day + 1 * h, day + 19 * h, {{0.0, 2.0 / 3}}},
+        {day + 21 * h, day + 24 * h, day + 4.5 * h, day + 19 * h, {{0.0, 1.0}}},
+        {day + 10 * h, day + 13 * h, day + 4.5 * h, day + 19 * h, {}},
+        // Tromsø, 27 November: the sun rises at 11:20 and sets at 11:42, inside one step; the
+        // night before the rise and the night after the set are both shaded.
+        {day + 10.5 * h, day + 13.5 * h, day + 11 * h + 20 * 60, day + 11 * h + 42 * 60,
+         {{0.0, 50.0 / 180}, {72.0 / 180, 1.0}}},
+        // A short summer night inside one step: the sun sets at 23:30 and rises again at 01:00.
+        {day + 22.5 * h, day + 25.5 * h, day + 1 * h, day + 23.5 * h, {{1.0 / 3, 5.0 / 6}}},
         // Polar night: every step is night, midday too; polar day: none is.
-        {day + 10 * h, day + 13 * h, none, none, std::pair{0.0, 1.0}, KLVDaylight::polarNight},
-        {day + 0 * h, day + 3 * h, none, none, std::pair{0.0, 1.0}, KLVDaylight::polarNight},
-        {day + 0 * h, day + 3 * h, none, none, std::nullopt, KLVDaylight::polarDay},
-        {day + 22 * h, day + 25 * h, none, none, std::nullopt, KLVDaylight::polarDay},
+        {day + 10 * h, day + 13 * h, none, none, {{0.0, 1.0}}, KLVDaylight::polarNight},
+        {day + 0 * h, day + 3 * h, none, none, {{0.0, 1.0}}, KLVDaylight::polarNight},
+        {day + 0 * h, day + 3 * h, none, none, {}, KLVDaylight::polarDay},
+        {day + 22 * h, day + 25 * h, none, none, {}, KLVDaylight::polarDay},
         // The sun rises at 01:30 and no longer sets: night until the rise, then day.
-        {day + 0 * h, day + 3 * h, day + 1.5 * h, none, std::pair{0.0, 0.5}},
-        {day + 21 * h, day + 24 * h, day + 1.5 * h, none, std::nullopt},
+        {day + 0 * h, day + 3 * h, day + 1.5 * h, none, {{0.0, 0.5}}},
+        {day + 21 * h, day + 24 * h, day + 1.5 * h, none, {}},
         // The sun sets at 00:30 and rises again at 01:30, and then no longer sets.
-        {day + 0 * h, day + 3 * h, day + 1.5 * h, day + 0.5 * h, std::pair{1.0 / 6, 0.5}},
-        {day + 21 * h, day + 24 * h, day + 1.5 * h, day + 0.5 * h, std::nullopt},
+        {day + 0 * h, day + 3 * h, day + 1.5 * h, day + 0.5 * h, {{1.0 / 6, 0.5}}},
+        {day + 21 * h, day + 24 * h, day + 1.5 * h, day + 0.5 * h, {}},
         // The sun sets at 22:30 after a polar day: day until the set, night after it.
-        {day + 0 * h, day + 3 * h, none, day + 22.5 * h, std::nullopt},
-        {day + 21 * h, day + 24 * h, none, day + 22.5 * h, std::pair{0.5, 1.0}},
-        {day + 23 * h, day + 26 * h, none, day + 22.5 * h, std::pair{0.0, 1.0}},
+        {day + 0 * h, day + 3 * h, none, day + 22.5 * h, {}},
+        {day + 21 * h, day + 24 * h, none, day + 22.5 * h, {{0.5, 1.0}}},
+        {day + 23 * h, day + 26 * h, none, day + 22.5 * h, {{0.0, 1.0}}},
     };
     for (const Case& c : cases) {
-        const auto s = nightSpan(c.start, c.end, c.sunrise, c.sunset, c.daylight);
-        ASSERT_EQ(s.has_value(), c.span.has_value()) << (c.start - day) / h;
-        if (!s) continue;
-        EXPECT_NEAR(s->from, c.span->first, 1e-9) << (c.start - day) / h;
-        EXPECT_NEAR(s->to, c.span->second, 1e-9) << (c.start - day) / h;
+        const auto spans = nightSpans(c.start, c.end, c.sunrise, c.sunset, c.daylight);
+        ASSERT_EQ(spans.size(), c.spans.size()) << (c.start - day) / h;
+        for (std::size_t i = 0; i < spans.size(); ++i) {
+            EXPECT_NEAR(spans[i].from, c.spans[i].first, 1e-9) << (c.start - day) / h;
+            EXPECT_NEAR(spans[i].to, c.spans[i].second, 1e-9) << (c.start - day) / h;
+        }
     }
 }
 

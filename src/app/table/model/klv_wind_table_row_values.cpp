@@ -30,29 +30,34 @@ std::optional<std::string> kiteSizeText(double speedMS, float riderWeight) {
     return std::to_string(size);
 }
 
-std::optional<KLVNightSpan> nightSpan(double a, double b, std::optional<double> sunrise, std::optional<double> sunset,
-                                      KLVDaylight daylight) {
+std::vector<KLVNightSpan> nightSpans(double a, double b, std::optional<double> sunrise, std::optional<double> sunset,
+                                     KLVDaylight daylight) {
     const double len = b - a;
-    if (!(len > 0)) return std::nullopt;
-    if (daylight == KLVDaylight::polarNight) return KLVNightSpan{0.0, 1.0};
-    if (daylight == KLVDaylight::polarDay || (!sunrise && !sunset)) return std::nullopt;
+    if (!(len > 0)) return {};
+    if (daylight == KLVDaylight::polarNight) return {KLVNightSpan{0.0, 1.0}};
+    if (daylight == KLVDaylight::polarDay || (!sunrise && !sunset)) return {};
+    std::vector<KLVNightSpan> spans;
+    const auto addNight = [&](double from, double to) {
+        from = std::max(from, a);
+        to = std::min(to, b);
+        if (from < to) spans.push_back(KLVNightSpan{(from - a) / len, (to - a) / len});
+    };
     if (sunrise && sunset && *sunrise < *sunset) {
-        // An ordinary day: night before the sunrise, after the sunset and until the next sunrise.
-        const double r = *sunrise, s = *sunset, nextR = r + 86400.0;
-        if (a < r && r <= b) return KLVNightSpan{0.0, (r - a) / len};
-        if (a < nextR && nextR <= b) return KLVNightSpan{0.0, (nextR - a) / len};
-        if (a < s && s <= b) return KLVNightSpan{(s - a) / len, 1.0};
-        if (a < r) return KLVNightSpan{0.0, 1.0};
-        if (s < b && b < nextR) return KLVNightSpan{0.0, 1.0};
-        return std::nullopt;
+        // An ordinary day: night up to the sunrise and from the sunset to the next day's sunrise,
+        // taking the neighbouring days' sun a day earlier and later. A short winter day or a short
+        // summer night can put both ends of a night or of a day inside one step.
+        constexpr double kDay = 86400.0;
+        const double r = *sunrise, s = *sunset;
+        addNight(s - kDay, r);
+        addNight(s, r + kDay);
+        addNight(s + kDay, r + 2 * kDay);
+        return spans;
     }
     // Near a polar day the night is a single stretch: from the sunset to the sunrise when the sun
     // sets first, until the sunrise when it does not set, from the sunset when it does not rise.
     constexpr double kInfinity = std::numeric_limits<double>::infinity();
-    const double from = std::max(a, sunset.value_or(-kInfinity));
-    const double to = std::min(b, sunrise.value_or(kInfinity));
-    if (!(from < to)) return std::nullopt;
-    return KLVNightSpan{(from - a) / len, (to - a) / len};
+    addNight(sunset.value_or(-kInfinity), sunrise.value_or(kInfinity));
+    return spans;
 }
 
 double precipitationPixelValue(double amountMM, double rowHeight) {

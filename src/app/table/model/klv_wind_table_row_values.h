@@ -26,18 +26,18 @@ std::optional<std::string> kiteSizeText(double speedMS, float riderWeight);
 // polar night has neither and is dark throughout.
 enum class KLVDaylight { regular, polarDay, polarNight };
 
-// The part of a step [startTime, endTime] that lies in the night, as fractions of the step's width
-// (from, to); nothing for a step in daylight. Times are seconds since 1970; on an ordinary day the
-// next sunrise is a day after `sunriseTime`. Around a polar day the night is one stretch: from the
-// sunset to the sunrise on a day the sun sets before it rises, until the sunrise on a day without a
-// sunset, from the sunset on a day without a sunrise.
+// The parts of a step [startTime, endTime] that lie in the night, as fractions of the step's width
+// (from, to), in order; none for a step in daylight. Times are seconds since 1970; on an ordinary
+// day the day before and the day after have the same sunrise and sunset a day earlier and later, and
+// a step that holds a sunrise and a sunset has a night on each side of the day between. Around a
+// polar day the night is one stretch: from the sunset to the sunrise on a day the sun sets before it
+// rises, until the sunrise on a day without a sunset, from the sunset on a day without a sunrise.
 struct KLVNightSpan {
     double from = 0;
     double to = 1;
 };
-std::optional<KLVNightSpan> nightSpan(double startTime, double endTime, std::optional<double> sunriseTime,
-                                      std::optional<double> sunsetTime,
-                                      KLVDaylight daylight = KLVDaylight::regular);
+std::vector<KLVNightSpan> nightSpans(double startTime, double endTime, std::optional<double> sunriseTime,
+                                     std::optional<double> sunsetTime, KLVDaylight daylight = KLVDaylight::regular);
 
 // Height of the precipitation water area for an amount: 0 at 0.2 mm or less, the full height at 4 mm.
 double precipitationPixelValue(double amountMM, double rowHeight);

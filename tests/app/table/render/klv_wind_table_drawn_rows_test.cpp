@@ -20,9 +20,11 @@
 #include "app/table/klv_wind_table_value_rows.h"
 #include "app/table/klv_wind_table_wind_rows.h"
 #include "platform/foundation/notification_center.h"
+#include "platform/foundation/run_loop.h"
 #include "platform/graphics/graphics_context.h"
 #include "platform/graphics/image.h"
 #include "platform/graphics/text_layout.h"
+#include "virtual_clock.h"
 
 namespace kelvra {
 namespace {
@@ -571,6 +573,35 @@ TEST(KLVWindTableDayView, TitlesAreSharedPerDateAndOffset) {
     EXPECT_NE(a.get(), KLVWindTableDayView::titleForDate(date, 3600).get());
     EXPECT_EQ(a->string(), "SAT, 01 JUN");
     EXPECT_EQ(a->attributesAt(0).kern, 0.67);
+}
+
+// A table left open across the spot's midnight (GMT+2, the clock at 23:30 on 1 June, the table
+// from the current hour): its headers of 1 and 2 June say today and tomorrow, and at midnight
+// yesterday and today, as does a table made after midnight for the same days, and a header that
+// was off screen at midnight once it is shown again.
+TEST(KLVWindTableDayView, TitlesFollowTheSpotsMidnightOnAnOpenScreen) {
+    constexpr std::int64_t kOffset = 7200;
+    constexpr double kJune2 = 1717286400 - kOffset;  // 2024-06-02 00:00 at the spot
+    testing::ScopedVirtualClock clock(kJune2 - 1800);
+    const auto parent = std::make_shared<View>(Rect(0, 0, 1000, 30));
+    const auto header = [&](double date) {
+        auto view = std::make_shared<KLVWindTableDayView>(Rect(0, 0, 256, 30));
+        view->setDate(Date(date), kOffset);
+        parent->addSubview(view);
+        return view;
+    };
+    const auto june1 = header(kJune2 - 3600), june2 = header(kJune2), offScreen = header(kJune2);
+    offScreen->removeFromSuperview();
+    EXPECT_EQ(june1->titleLabel()->text(), "TODAY");
+    EXPECT_EQ(june2->titleLabel()->text(), "TOMORROW");
+
+    clock.advance(1800);
+    RunLoop::runPending();
+    EXPECT_EQ(june1->titleLabel()->text(), "YESTERDAY");
+    EXPECT_EQ(june2->titleLabel()->text(), "TODAY");
+    EXPECT_EQ(header(kJune2)->titleLabel()->text(), "TODAY");
+    parent->addSubview(offScreen);
+    EXPECT_EQ(offScreen->titleLabel()->text(), "TODAY");
 }
 
 }  // namespace

@@ -103,8 +103,8 @@ TEST(KLVForecastTableBuilder, ColumnsDaysAndTimeSpansOfATenDayForecast) {
     EXPECT_TRUE(vm->legendViewModel->textLegendRows.empty());
 }
 
-// The hour rows of one local day, 2026-06-21, at a place: hourly steps from local midnight, with
-// the clock at that day so the zone's current offset is its June offset.
+// The hour rows of one local day (2026-06-21 unless told) at a place: steps of an hour (unless told)
+// from local midnight, with the clock at that day so the zone's current offset is that day's.
 struct SunDayTable {
     int offset = 0;
     std::shared_ptr<KLVForecastTableViewModel> table;
@@ -113,12 +113,13 @@ struct SunDayTable {
     }
 };
 
-SunDayTable sunDayTable(const TimeZone& zone, const Location& place, double kDayGMT = 1782000000 /* 2026-06-21 */) {
+SunDayTable sunDayTable(const TimeZone& zone, const Location& place, double kDayGMT = 1782000000 /* 2026-06-21 */,
+                        int stepHours = 1) {
     testing::ScopedVirtualClock clock(kDayGMT + 43200);
     SunDayTable day;
     day.offset = zone.secondsFromGMT();
     std::vector<GFSDataItemPtr> steps;
-    for (int h = 0; h < 24; ++h) {
+    for (int h = 0; h < 24; h += stepHours) {
         steps.push_back(std::make_shared<const GFSDataItem>(Date(kDayGMT - day.offset + h * 3600.0),
                                                             std::vector<KLVForecastParameter>{}));
     }
@@ -173,10 +174,10 @@ TEST(KLVForecastTableBuilder, HourRowsShadeTheNightsOfTheSpotsLocalDay) {
             EXPECT_EQ(day.hourRow(h).sunriseTime, day.hourRow(0).sunriseTime) << h;
             EXPECT_EQ(day.hourRow(h).sunsetTime, day.hourRow(0).sunsetTime) << h;
         }
-        for (int h = 10; h <= 16; ++h) EXPECT_EQ(day.hourRow(h).nightRect(), std::nullopt) << h << ":00";
+        for (int h = 10; h <= 16; ++h) EXPECT_TRUE(day.hourRow(h).nightRects().empty()) << h << ":00";
         for (int h : {23, 0, 1, 2, 3}) {
             const auto& row = day.hourRow(h);
-            EXPECT_EQ(row.nightRect(), std::optional<Rect>(row.frame)) << h << ":00";
+            EXPECT_EQ(row.nightRects(), std::vector<Rect>{row.frame}) << h << ":00";
         }
         if (c.sunriseSunset) {
             EXPECT_NEAR(day.hourRow(0).sunriseTime.value_or(0), c.sunriseSunset->first, 1);
@@ -214,16 +215,52 @@ TEST(KLVForecastTableBuilder, HourRowsShadePolarNightsWhollyAndPolarDaysNot) {
         ASSERT_EQ(day.table->columns.size(), 24u);
         for (int h = 0; h < 24; ++h) {
             const auto& row = day.hourRow(h);
-            const auto night = row.nightRect();
+            const auto night = row.nightRects();
             switch (c.shading[h]) {
-                case 'N': EXPECT_EQ(night, std::optional<Rect>(row.frame)) << h << ":00"; break;
-                case 'D': EXPECT_EQ(night, std::nullopt) << h << ":00"; break;
+                case 'N': EXPECT_EQ(night, std::vector<Rect>{row.frame}) << h << ":00"; break;
+                case 'D': EXPECT_TRUE(night.empty()) << h << ":00"; break;
                 default:
-                    ASSERT_TRUE(night) << h << ":00";
-                    EXPECT_LT(night->size.width, row.frame.size.width) << h << ":00";
+                    ASSERT_EQ(night.size(), 1u) << h << ":00";
+                    EXPECT_LT(night[0].size.width, row.frame.size.width) << h << ":00";
             }
         }
     }
+}
+
+// Tromsø on 27 November 2026: the sun rises at 11:20 and sets at 11:42 CET, so the 3-hour step of
+// 12:00 (10:30 to 13:30) holds the night before the sunrise and the night after the sunset, and
+// shows both, around the day between.
+TEST(KLVForecastTableBuilder, HourRowShadesBothNightsAroundAShortDay) {
+    const SunDayTable day = sunDayTable(*TimeZone::named("Europe/Oslo"), Location(69.65, 18.96), 1795737600, 3);
+    ASSERT_EQ(day.table->columns.size(), 8u);
+    const KLVWindTableWindHourRow& noon = day.hourRow(4);
+    const std::vector<Rect> night = noon.nightRects();
+    ASSERT_EQ(night.size(), 2u);
+    const double x = noon.frame.origin.x, w = noon.frame.size.width;
+    EXPECT_DOUBLE_EQ(night[0].minX(), x);
+    EXPECT_NEAR(night[0].maxX(), x + w * 50 / 180, w * 3 / 180);  // 11:20, within three minutes
+    EXPECT_NEAR(night[1].minX(), x + w * 72 / 180, w * 3 / 180);  // 11:42
+    EXPECT_DOUBLE_EQ(night[1].maxX(), x + w);
+    for (int step : {3, 5}) EXPECT_EQ(day.hourRow(step).nightRects(), std::vector<Rect>{day.hourRow(step).frame});
+}
+
+// A table with sun headers of the development backend's hourly forecast for a place in Norway in
+// summer time, from the local midnight of a day (given at 00:00 UTC) for `seconds`, made on that day.
+std::shared_ptr<KLVForecastTableViewModel> norwegianSummerTable(const Location& place, double dayGMT, double seconds) {
+    testing::ScopedVirtualClock clock(dayGMT);
+    devbackend::ForecastRequest request;
+    request.lat = place.coordinate().latitude;
+    request.lon = place.coordinate().longitude;
+    request.models = {"gfs27"};
+    request.forecastFields = {"solunar"};
+    request.step = 3600;
+    request.fromTs = dayGMT - 7200;  // local midnight in summer time
+    request.toTs = dayGMT + seconds - 7200;
+    const auto forecast =
+        GFSDataStorage::gfsStorageWithDict(devbackend::forecastReply(devbackend::WeatherModel(1), request, dayGMT));
+    return KLVForecastTableBuilder().forecastTableViewModelForForecast(
+        forecast, place, *TimeZone::named("Europe/Oslo"), *profileWithRows({"row_windSpeed", "row_solunarSun"}),
+        KLVForecastModelTypeGFS27);
 }
 
 // The day headers of Longyearbyen as the midnight sun begins (the development backend's sun records,
@@ -232,20 +269,7 @@ TEST(KLVForecastTableBuilder, HourRowsShadePolarNightsWhollyAndPolarDaysNot) {
 // 1970 (which showed as "01:00").
 TEST(KLVForecastTableBuilder, DayHeadersShowOnlyTheSunTimesADayHas) {
     constexpr double k2026_04_17 = 1776384000;
-    testing::ScopedVirtualClock clock(k2026_04_17);
-    devbackend::ForecastRequest request;
-    request.lat = 78.22;
-    request.lon = 15.63;
-    request.models = {"gfs27"};
-    request.forecastFields = {"solunar"};
-    request.step = 3600;
-    request.fromTs = k2026_04_17 - 7200;  // local midnight in summer time
-    request.toTs = k2026_04_17 + 4 * 86400 - 7200;
-    const auto forecast =
-        GFSDataStorage::gfsStorageWithDict(devbackend::forecastReply(devbackend::WeatherModel(1), request, k2026_04_17));
-    const auto vm = KLVForecastTableBuilder().forecastTableViewModelForForecast(
-        forecast, Location(78.22, 15.63), *TimeZone::named("Europe/Oslo"),
-        *profileWithRows({"row_windSpeed", "row_solunarSun"}), KLVForecastModelTypeGFS27);
+    const auto vm = norwegianSummerTable(Location(78.22, 15.63), k2026_04_17, 4 * 86400);
     ASSERT_GE(vm->dayViews.size(), 4u);
     struct Expected {
         bool rise, set;
@@ -265,6 +289,22 @@ TEST(KLVForecastTableBuilder, DayHeadersShowOnlyTheSunTimesADayHas) {
     // 01:39 local time on the 18th, to the minute.
     ASSERT_TRUE(vm->dayViews[1]->rise());
     EXPECT_NEAR(vm->dayViews[1]->rise()->seconds, k2026_04_17 + 86400 - 7200 + 99 * 60, 60);
+}
+
+// Tromsø as the midnight sun ends: the development backend sends the polar day's last set at 00:36
+// on 26 July and the day's rise at 01:06 with its set at 00:12 the next day. The header of 26 July
+// shows that rise and set.
+TEST(KLVForecastTableBuilder, DayHeaderShowsTheSunriseOfTheDayTheMidnightSunEnds) {
+    constexpr double k2026_07_26 = 1785024000;
+    const auto vm = norwegianSummerTable(Location(69.65, 18.96), k2026_07_26, 23 * 3600);
+    ASSERT_EQ(vm->dayViews.size(), 1u);
+    const auto& day = *vm->dayViews[0];
+    // 01:06 and 00:12 local time, to the minute.
+    ASSERT_TRUE(day.rise() && day.set());
+    EXPECT_NEAR(day.rise()->seconds, k2026_07_26 - 7200 + 66 * 60, 60);
+    EXPECT_NEAR(day.set()->seconds, k2026_07_26 + 86400 - 7200 + 12 * 60, 60);
+    EXPECT_FALSE(day.riseLabel()->isHidden());
+    EXPECT_FALSE(day.setLabel()->isHidden());
 }
 
 TEST(KLVForecastTableBuilder, OneStepMirrorsItsSpanAndNoStepsMakeNoColumns) {
