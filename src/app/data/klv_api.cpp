@@ -113,8 +113,8 @@ void KLVAPI::p_completion(const net::URLRequest& callerRequest, double start, co
     }
 
     if (parse && body.empty()) {
-        // A reply with nothing to read (a 204 among them) where JSON was asked for: the caller sees
-        // nothing or an unknown error; the line says why.
+        // A reply with nothing to read (a 204 among them) where JSON was asked for: the envelope
+        // forms fail with the empty-reply error; the line says why.
         log()->error({{"req", klv_redactedDescription(callerRequest)}, {"statusCode", status}}, "reply is empty");
     }
     if (parseError) {
@@ -149,7 +149,12 @@ KLVAPI::ReplyBlock objectBlock(KLVAPI::JSONBlock success) {
 // The envelope check on a parsed reply, then "response" or the envelope's error.
 KLVAPI::ReplyBlock envelopeBlock(KLVAPI::JSONBlock success, KLVAPI::ErrorBlock error) {
     return [success = std::move(success), error = std::move(error)](const KLVAPIReply& reply) {
-        const nlohmann::json object = reply.object.value_or(nlohmann::json());
+        // An empty body (a 204 among them) has no envelope to read: say so rather than "unknown".
+        if (!reply.object) {
+            if (error) error(klvAPIEmptyReplyError());
+            return;
+        }
+        const nlohmann::json& object = *reply.object;
         if (auto failure = extractDefaultKelvraError(object)) {
             if (error) error(*failure);
             return;

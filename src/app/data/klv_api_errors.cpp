@@ -15,6 +15,10 @@ Error klvAPIUnknownError() {
     return Error::make(kKLVAPIErrorDomain, kKLVAPIErrorCode, YQLocalizedString::stringForKey("unknown_error"));
 }
 
+Error klvAPIEmptyReplyError() {
+    return Error::make(kKLVAPIErrorDomain, kKLVAPIEmptyReplyErrorCode, YQLocalizedString::stringForKey("empty_reply_error"));
+}
+
 Error klvAPICancelError() { return Error::make(kKLVAPIErrorDomain, kKLVAPICancelErrorCode, "Cancelled"); }
 
 Error klvHTTPStatusError(long statusCode) {

@@ -15,6 +15,8 @@ namespace kelvra {
 inline constexpr const char* kKLVAPIErrorDomain = "KLVAPIErrorDomain";
 inline constexpr long kKLVAPIErrorCode = 2147483647;
 inline constexpr long kKLVAPICancelErrorCode = 100501;
+// A reply with no body where JSON was expected (a 204 among them).
+inline constexpr long kKLVAPIEmptyReplyErrorCode = 204;
 // HTTP statuses of 400 and more on the older request operation.
 inline constexpr const char* kYQAPIErrorDomain = "YQAPI";
 // Cancelled operations.
@@ -28,6 +30,8 @@ inline constexpr long kKLVAppServerErrorCode = 1000;
 Error klvAPIErrorWithDescription(const std::optional<std::string>& description);
 // "KLVAPIErrorDomain" 2147483647 with the localised text of "unknown_error".
 Error klvAPIUnknownError();
+// "KLVAPIErrorDomain" 204 with the localised text of "empty_reply_error".
+Error klvAPIEmptyReplyError();
 // "KLVAPIErrorDomain" 100501 "Cancelled".
 Error klvAPICancelError();
 // "YQAPI" 1 "Response code is: <status>".

@@ -112,10 +112,20 @@ KLVForecastPromise KLVForecastWebQueryExecutor::executeQuery(const KLVForecastQu
     if (!webQuery || !api_) return passOn(originalExecutor_, query);
     auto urlRequest = webQuery->webRequestWithBaseURL(baseURL_)->urlRequest();
     if (!urlRequest) return KLVForecastPromise::rejected(urlRequest.error());
-    return api_->asyncSendRequestParseKelvraError(KLVAPIRequest(std::move(*urlRequest)), true, 1.0f)
-        .then(globalQueue(QualityOfService::Background), [webQuery](const KLVAPIReply& reply) {
-            return webQuery->parseBackendResponse(reply.object.value_or(nlohmann::json()));
+    KLVForecastPromise pending;
+    api_->asyncSendRequestParseKelvraError(KLVAPIRequest(std::move(*urlRequest)), true, 1.0f)
+        .then(globalQueue(QualityOfService::Background),
+              [webQuery](const KLVAPIReply& reply) {
+                  return webQuery->parseBackendResponse(reply.object.value_or(nlohmann::json()));
+              })
+        .then(globalQueue(QualityOfService::Background),
+              [pending](const KLVForecastResponsePtr& response) { pending.fulfill(response); })
+        .catchError(globalQueue(QualityOfService::Background), [pending](const Error& error) {
+            // The backend answers with no content when it has no forecast for the place.
+            const bool empty = error.domain == kKLVAPIErrorDomain && error.code == kKLVAPIEmptyReplyErrorCode;
+            pending.reject(empty ? KLVForecastNotAvailableError() : error);
         });
+    return pending;
 }
 
 }  // namespace kelvra

@@ -30,6 +30,11 @@ Error KLVForecastUnknownError() {
     return Error::make("NSCocoaErrorDomain", 2147483647L, YQLocalizedString::stringForKey("unknown_error"));
 }
 
+Error KLVForecastNotAvailableError() {
+    return Error::make(kKLVAPIErrorDomain, kKLVAPIEmptyReplyErrorCode,
+                       YQLocalizedString::stringForKey("forecast_not_available"));
+}
+
 KLVForecastByCoordinateQuery::KLVForecastByCoordinateQuery(KLVForecastCoordinate coord_, std::uint64_t step_,
                                                            std::vector<std::uint64_t> models_,
                                                            std::int64_t additionalFields_,

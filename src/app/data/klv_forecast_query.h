@@ -121,5 +121,8 @@ private:
 
 // The error of a forecast reply the parser rejects.
 Error KLVForecastUnknownError();
+// The error of a forecast request the backend answered with no content: no forecast for the place
+// now ("KLVAPIErrorDomain" 204, the localised "forecast_not_available").
+Error KLVForecastNotAvailableError();
 
 }  // namespace kelvra

@@ -117,17 +117,17 @@ TEST_F(KLVAPINetTest, RepliesTheBackendDoesNotGive) {
     });
     server.start();
 
-    // An empty body: nothing with parsing asked, the unknown error through the envelope check.
+    // An empty body: nothing with parsing asked, the empty-reply error through the envelope check.
     api->sendRequest(net::URLRequest(server.url("/empty")), onValue, onError);
     ASSERT_TRUE(values.waitForCount(1));
     EXPECT_FALSE(values.values()[0]);
     api->sendRequestWithParsingError(net::URLRequest(server.url("/empty")), onValue, onError);
     ASSERT_TRUE(errors.waitForCount(1));
-    EXPECT_EQ(errors.values()[0].description, klvAPIUnknownError().description);
+    EXPECT_EQ(errors.values()[0], klvAPIEmptyReplyError());
     // A 204 answers as an empty body does; each empty reply leaves one error line with its status.
     api->sendRequestWithParsingError(net::URLRequest(server.url("/no-content")), onValue, onError);
     ASSERT_TRUE(errors.waitForCount(2));
-    EXPECT_EQ(errors.values()[1].description, klvAPIUnknownError().description);
+    EXPECT_EQ(errors.values()[1], klvAPIEmptyReplyError());
     std::vector<std::string> emptyLines;
     for (const auto& r : log->records())
         if (r.message.starts_with("reply is empty") && r.level == KlgLogLevel::error) emptyLines.push_back(r.message);
