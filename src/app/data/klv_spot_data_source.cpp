@@ -380,9 +380,16 @@ void KLVSpotDataSource::loadSpotWithSpotID(const std::string& spotID,
             }
             const auto* status = klvValueForKey(reply, "status");
             const bool refused = status && status->is_string() && status->get<std::string>() != "success";
+            // A readable reply whose spot list is empty: the backend found no spot under that id.
+            const auto* response = klvValueForKey(reply, "response");
+            const auto* spots = response && response->is_object() ? klvValueForKey(*response, "spots") : nullptr;
+            const bool noneFound = !refused && spots && spots->is_array() && spots->empty();
+            const char* why = refused     ? "the backend does not know it"
+                              : noneFound ? "the backend found no spot"
+                                          : "the reply holds no readable spot";
             KLVLogMessage(KlgLogLevel::error, "loadSpotWithSpotID", nullptr, "Spot %@ not shown: %@", spotID,
-                          std::string(refused ? "the backend does not know it" : "the reply holds no readable spot"));
-            if (errorBlock) errorBlock(refused ? klv_spotNotFoundError() : klv_spotSyncUndefinedError());
+                          std::string(why));
+            if (errorBlock) errorBlock(refused || noneFound ? klv_spotNotFoundError() : klv_spotSyncUndefinedError());
         },
         [spotID, errorBlock](const Error& error) {
             KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Can't load spot with ID %@", spotID);

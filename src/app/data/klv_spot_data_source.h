@@ -137,7 +137,8 @@ private:
 // code 2147483647, the localised "unknown_error".
 Error klv_spotSyncUndefinedError();
 
-// The backend refused the spot asked for by id (an error envelope in place of the spot): domain
+// The backend refused the spot asked for by id (an error envelope in place of the spot), or found
+// none (an empty spot list in a successful reply): domain
 // "KLVSpotSyncErrorDomain", code 404, the localised "spot_not_found".
 constexpr long kKLVSpotNotFoundErrorCode = 404;
 Error klv_spotNotFoundError();

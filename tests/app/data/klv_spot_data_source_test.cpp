@@ -245,11 +245,18 @@ TEST_F(KLVSpotDataSourceTest, SingleSpotFromTheBackend) {
     reply = {{"response", {{"spots", {{{"id", "42"}, {"name", "Loaded"}, {"lat", 1.5}, {"types", {"kite"}}}}}}}};
     load();
     EXPECT_EQ(got, (std::vector<std::string>{"Loaded/8"}));
-    reply = {{"response", {{"spots", nlohmann::json::array()}}}};
+    // A reply the backend answered with no spot: not found, not "unknown".
+    reply = {{"status", "success"}, {"response", {{"spots", nlohmann::json::array()}}}};
     load();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].domain, "KLVSpotSyncErrorDomain");
-    EXPECT_EQ(errors[0].code, 2147483647L);
+    EXPECT_EQ(errors[0].code, kKLVSpotNotFoundErrorCode);
+    // A reply without a readable spot list stays unknown.
+    reply = {{"response", {{"spots", "none"}}}};
+    load();
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[1].code, 2147483647L);
+    errors.erase(errors.begin());
     failure = Error::make("YQAPI", 1, "offline");
     load();
     ASSERT_EQ(errors.size(), 2u);
@@ -263,11 +270,12 @@ TEST_F(KLVSpotDataSourceTest, SingleSpotFromTheBackend) {
     EXPECT_EQ(errors[2].code, kKLVSpotNotFoundErrorCode);
     EXPECT_EQ(errors[2].description, YQLocalizedString::stringForKey("spot_not_found"));
     EXPECT_EQ(got.size(), 1u);
-    // The empty reply and the refusal each left one line saying why the spot is not shown.
+    // The empty list, the unreadable reply and the refusal each left one line saying why.
     const auto lines = errorLines();
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_NE(lines[0].find("no readable spot"), std::string::npos) << lines[0];
-    EXPECT_NE(lines[1].find("does not know it"), std::string::npos) << lines[1];
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[0].find("found no spot"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("no readable spot"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("does not know it"), std::string::npos) << lines[2];
 }
 
 }  // namespace
