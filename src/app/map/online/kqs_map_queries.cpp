@@ -136,8 +136,15 @@ KwsRequestRef KqsMapForecastPngForDateQuery::request() const {
 }
 
 Result<KqsObjectRef> KqsMapForecastPngForDateQuery::parseResponse(const net::Data& data) const {
-    // Any JSON (an error envelope) instead of the picture.
-    if (nlohmann::json::accept(data.begin(), data.end())) return klvAPIUnknownError();
+    // Any JSON (an error envelope) instead of the picture: the map server's own message when it
+    // gives one.
+    const auto reply = nlohmann::json::parse(data.begin(), data.end(), nullptr, false);
+    if (!reply.is_discarded()) {
+        const auto description = reply.find("description");
+        const bool told = description != reply.end() && description->is_string() &&
+                          !description->get_ref<const std::string&>().empty();
+        return told ? klvAPIErrorWithDescription(description->get<std::string>()) : klvAPIUnknownError();
+    }
     if (data.size() <= minPngDataSize) return klvAPIUnknownError();
     auto frame = KlvMapForecastFrame::decode(data, minPngDataSize);
     if (!frame) return frame.error();
