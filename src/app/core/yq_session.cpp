@@ -60,11 +60,11 @@ constexpr float kDefaultRiderWeight = 70;
 
 void logInfo(const char* function, const char* message) { KLVLogMessage(KlgLogLevel::info, function, nullptr, message); }
 
-// The locale decides the units a user gets before choosing any: its metric flag (true for the
-// metric and the U.K. systems) the speed, distance and clock; its measurement system being
-// "Metric" the temperature, height, precipitation and pressure.
-bool localeUsesMetricFlag() { return Locale::current().usesMetricSystem(); }
-bool localeIsMetricSystem() { return Locale::current().measurementSystem() == "Metric"; }
+// The system's settings decide the units a user gets before choosing any: a metric measurement
+// system (or the U.K. one) gives the metric speed and distance; the metric system alone the metric
+// temperature, height, precipitation and pressure; the clock follows the system's time format.
+bool localeUsesMetricFlag() { return Locale::userMeasurementSystem() != Locale::MeasurementSystem::US; }
+bool localeIsMetricSystem() { return Locale::userMeasurementSystem() == Locale::MeasurementSystem::Metric; }
 
 std::int64_t defaultWindSpeedUnit() {
     logInfo("windSpeedUnit", "Set default speed unit");
@@ -76,7 +76,7 @@ std::int64_t defaultDistanceUnit() {
 }
 std::int64_t defaultTimeUnit() {
     logInfo("timeUnit", "Set default time unit");
-    return localeUsesMetricFlag() ? 0 : 1;
+    return Locale::userUses24HourClock() ? 0 : 1;
 }
 std::int64_t defaultTemperatureUnit() {
     logInfo("temperatureUnit", "Set default temp unit");

@@ -1,9 +1,13 @@
 #include "platform/foundation/locale.h"
 
+#include <langinfo.h>
+#include <locale.h>
 #include <unicode/dcfmtsym.h>
+#include <unicode/dtptngen.h>
 #include <unicode/ulocdata.h>
 
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <ostream>
 
@@ -56,6 +60,40 @@ Locale environmentLocale() {
         if (auto name = posixLocaleName(value)) return Locale(*name);
         break;
     }
+    return Locale::posix();
+}
+
+// A locale that a test installed or $KELVRA_LOCALE names; none when the environment decides.
+std::optional<Locale> chosenLocale() {
+    {
+        std::lock_guard lock(overrideMutex());
+        if (installedLocale()) return *installedLocale();
+    }
+    if (const char* v = std::getenv("KELVRA_LOCALE"); v && *v) return Locale(v);
+    return std::nullopt;
+}
+
+// The POSIX locale name the environment gives one category, as the C library resolves it.
+std::string environmentCategoryName(const char* categoryVariable) {
+    for (const char* var : {"LC_ALL", categoryVariable, "LANG"}) {
+        if (const char* value = std::getenv(var); value && *value) return value;
+    }
+    return "C";
+}
+
+// The data of `name` for the categories of `mask`, read by `read`; none when not installed.
+template <typename Read>
+auto withPosixLocale(int mask, const std::string& name, Read read) -> std::optional<decltype(read(locale_t{}))> {
+    locale_t loc = ::newlocale(mask, name.c_str(), static_cast<locale_t>(nullptr));
+    if (loc == static_cast<locale_t>(nullptr)) return std::nullopt;
+    const auto value = read(loc);
+    ::freelocale(loc);
+    return value;
+}
+
+// The ICU locale of a POSIX name the C library lacks ("en_US.UTF-8" -> "en_US").
+Locale localeOfPosixName(const std::string& name) {
+    if (auto stripped = posixLocaleName(name.c_str())) return Locale(*stripped);
     return Locale::posix();
 }
 
@@ -140,6 +178,56 @@ std::string Locale::measurementSystem() const {
 }
 
 bool Locale::usesMetricSystem() const { return measurementSystemKind() != MeasurementSystem::US; }
+
+bool Locale::uses24HourClock() const {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(icuLocale(*this), status));
+    if (U_FAILURE(status)) return true;
+    const std::string pattern = fromIcu(generator->getBestPattern(icu::UnicodeString(u"j"), status));
+    if (U_FAILURE(status)) return true;
+    bool quoted = false;
+    for (const char c : pattern) {
+        if (c == '\'') quoted = !quoted;
+        else if (!quoted && (c == 'h' || c == 'K')) return false;
+    }
+    return true;
+}
+
+std::optional<Locale::MeasurementSystem> Locale::posixMeasurementSystem(const std::string& name) {
+    return withPosixLocale(LC_MEASUREMENT_MASK, name, [](locale_t loc) {
+        // one byte: 1 for metric, 2 for U.S. customary
+        const char* value = ::nl_langinfo_l(_NL_MEASUREMENT_MEASUREMENT, loc);
+        return value && value[0] == 2 ? MeasurementSystem::US : MeasurementSystem::Metric;
+    });
+}
+
+std::optional<bool> Locale::posixUses24HourClock(const std::string& name) {
+    return withPosixLocale(LC_TIME_MASK, name, [](locale_t loc) {
+        // the time format names the 12-hour hour (%I, %l), AM/PM (%p, %P) or the 12-hour time (%r)
+        const std::string format = ::nl_langinfo_l(T_FMT, loc);
+        for (std::size_t i = 0; i + 1 < format.size(); ++i) {
+            if (format[i] != '%') continue;
+            const char c = format[++i];
+            if (c == 'I' || c == 'l' || c == 'p' || c == 'P' || c == 'r') return false;
+        }
+        return true;
+    });
+}
+
+Locale::MeasurementSystem Locale::userMeasurementSystem() {
+    if (auto chosen = chosenLocale()) return chosen->measurementSystemKind();
+    const std::string name = environmentCategoryName("LC_MEASUREMENT");
+    if (auto system = posixMeasurementSystem(name)) return *system;
+    return localeOfPosixName(name).measurementSystemKind();
+}
+
+bool Locale::userUses24HourClock() {
+    if (auto chosen = chosenLocale()) return chosen->uses24HourClock();
+    const std::string name = environmentCategoryName("LC_TIME");
+    if (auto uses24 = posixUses24HourClock(name)) return *uses24;
+    return localeOfPosixName(name).uses24HourClock();
+}
 
 std::string Locale::decimalSeparator() const {
     UErrorCode status = U_ZERO_ERROR;

@@ -47,6 +47,21 @@ public:
     std::string measurementSystem() const;
     // False only for the U.S. system (the U.K. one counts as metric).
     bool usesMetricSystem() const;
+    // Whether the locale's clock runs from 0 to 23 rather than with AM and PM.
+    bool uses24HourClock() const;
+
+    // The measurement system and clock the user's system settings choose, for the units a user
+    // gets before choosing any. A locale a test installed, or $KELVRA_LOCALE, answers from its
+    // own data; otherwise the C library's LC_MEASUREMENT and LC_TIME data of the locale the
+    // environment names for that category ($LC_ALL, $LC_MEASUREMENT or $LC_TIME, $LANG; "C" when
+    // none), so that "C.UTF-8" is metric with a 24-hour clock. A locale the C library does not
+    // have installed answers from its own data.
+    static MeasurementSystem userMeasurementSystem();
+    static bool userUses24HourClock();
+    // The C library's data for one POSIX locale name ("C.UTF-8", "en_US.UTF-8"); none when that
+    // locale is not installed. LC_MEASUREMENT knows only metric and U.S.
+    static std::optional<MeasurementSystem> posixMeasurementSystem(const std::string& name);
+    static std::optional<bool> posixUses24HourClock(const std::string& name);
 
     std::string decimalSeparator() const;
     std::string groupingSeparator() const;

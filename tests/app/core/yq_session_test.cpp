@@ -64,6 +64,30 @@ INSTANTIATE_TEST_SUITE_P(Locales, SessionLocaleDefaults,
                                            LocaleUnits{"en_US", 3, 1, 1, 1, 1, 1, 1},
                                            LocaleUnits{"en_US_POSIX", 3, 1, 1, 1, 1, 1, 1}));
 
+// Without a chosen locale the system's own data decides: "C.UTF-8" is metric with a 24-hour clock.
+TEST_F(SessionTest, UnitsOfAFreshInstallationUnderTheCLocaleAreMetricWithA24HourClock) {
+    const char* kelvraLocale = std::getenv("KELVRA_LOCALE");
+    const std::string savedKelvraLocale = kelvraLocale ? kelvraLocale : "";
+    const char* lcAll = std::getenv("LC_ALL");
+    const std::string savedLcAll = lcAll ? lcAll : "";
+    ::unsetenv("KELVRA_LOCALE");
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    Locale::installCurrent(std::nullopt);
+    restart();
+
+    EXPECT_EQ(session->windSpeedUnit(), 0);
+    EXPECT_EQ(session->distanceUnit(), 0);
+    EXPECT_EQ(session->timeUnit(), 0);
+    EXPECT_EQ(session->temperatureUnit(), 0);
+    EXPECT_EQ(session->heightUnit(), 0);
+    EXPECT_EQ(session->prateUnit(), 0);
+    EXPECT_EQ(session->airPressureUnit(), 2);
+
+    if (kelvraLocale) ::setenv("KELVRA_LOCALE", savedKelvraLocale.c_str(), 1);
+    if (lcAll) ::setenv("LC_ALL", savedLcAll.c_str(), 1);
+    else ::unsetenv("LC_ALL");
+}
+
 TEST_F(SessionTest, UnitSettersStorePostAndSurviveARestart) {
     NotificationCounter changed(kEventDidUnitChanged);
     const std::vector<std::pair<std::function<void(YQSession&)>, std::function<std::int64_t(YQSession&)>>> units = {

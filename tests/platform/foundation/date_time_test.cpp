@@ -3,6 +3,7 @@
 #include "dates.h"
 
 #include <cstdlib>
+#include <iostream>
 #include <optional>
 #include <string>
 
@@ -322,6 +323,58 @@ TEST(Locale, CurrentAndPreferredLanguages) {
     ::unsetenv("KELVRA_LOCALE");
     ::unsetenv("LANGUAGE");
     EXPECT_EQ(Locale::current().identifier(), "en_US_POSIX");
+}
+
+// The system's own locale data for units and clock. Rows whose locale this machine lacks are
+// skipped; "C.UTF-8" is on every Debian machine.
+TEST(Locale, SystemLocaleDataGivesMeasurementAndClock) {
+    using M = Locale::MeasurementSystem;
+    struct Case {
+        const char* name;
+        M measurement;
+        bool uses24Hour;
+    };
+    for (const Case& c : {Case{"C.UTF-8", M::Metric, true}, Case{"C", M::Metric, true},
+                          Case{"en_US.UTF-8", M::US, false}, Case{"en_GB.UTF-8", M::Metric, true},
+                          Case{"de_DE.UTF-8", M::Metric, true}}) {
+        const auto measurement = Locale::posixMeasurementSystem(c.name);
+        const auto uses24Hour = Locale::posixUses24HourClock(c.name);
+        if (!measurement || !uses24Hour) {
+            std::cout << "[  SKIPPED ] locale " << c.name << " is not installed on this machine\n";
+            continue;
+        }
+        EXPECT_EQ(*measurement, c.measurement) << c.name;
+        EXPECT_EQ(*uses24Hour, c.uses24Hour) << c.name;
+    }
+    EXPECT_FALSE(Locale::posixMeasurementSystem("xx_NOWHERE.UTF-8"));
+}
+
+// The environment names the locale per category; a locale a test installs, or $KELVRA_LOCALE,
+// answers from its own data; a name the C library lacks answers from the locale it names.
+TEST(Locale, UserMeasurementAndClockFollowTheEnvironmentPerCategory) {
+    using M = Locale::MeasurementSystem;
+    for (const char* var : {"LC_ALL", "LC_MEASUREMENT", "LC_TIME", "KELVRA_LOCALE"}) ::unsetenv(var);
+    Locale::installCurrent(std::nullopt);
+    ::setenv("LANG", "C.UTF-8", 1);
+    EXPECT_EQ(Locale::userMeasurementSystem(), M::Metric);
+    EXPECT_TRUE(Locale::userUses24HourClock());
+    // per category; from the C library's data where installed, else from the locale's own
+    ::setenv("LC_MEASUREMENT", "en_US.UTF-8", 1);
+    EXPECT_EQ(Locale::userMeasurementSystem(), M::US);
+    EXPECT_TRUE(Locale::userUses24HourClock());
+    ::setenv("LC_TIME", "en_US.UTF-8", 1);
+    EXPECT_FALSE(Locale::userUses24HourClock());
+    ::setenv("LC_ALL", "C.UTF-8", 1);  // overrides every category
+    EXPECT_EQ(Locale::userMeasurementSystem(), M::Metric);
+    EXPECT_TRUE(Locale::userUses24HourClock());
+    ::setenv("KELVRA_LOCALE", "en_US", 1);
+    EXPECT_EQ(Locale::userMeasurementSystem(), M::US);
+    EXPECT_FALSE(Locale::userUses24HourClock());
+    Locale::installCurrent(Locale("de_DE"));
+    EXPECT_EQ(Locale::userMeasurementSystem(), M::Metric);
+    EXPECT_TRUE(Locale::userUses24HourClock());
+    Locale::installCurrent(std::nullopt);
+    for (const char* var : {"LC_ALL", "LC_MEASUREMENT", "LC_TIME", "KELVRA_LOCALE"}) ::unsetenv(var);
 }
 
 }  // namespace

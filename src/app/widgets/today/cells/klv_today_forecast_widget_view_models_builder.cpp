@@ -46,6 +46,16 @@ std::string todayWidgetCentimetres(double centimetres) {
     return std::string(number) + " " + localizedString("unit_cm");
 }
 
+// Snow of so many millimetres: whole centimetres under the metric precipitation unit (rounded half
+// away from zero when asked), else in the user's precipitation unit (inches), as the snow panel.
+std::string todayWidgetSnowHeight(double millimetres, bool roundCentimetres) {
+    const auto session = YQSession::session();
+    if (session->prateUnit() == 0)
+        return todayWidgetCentimetres(roundCentimetres ? std::round(millimetres / 10) : millimetres / 10);
+    return KLVTextFormatHelper::shortStringFromValueCanRounding(session->prateFromMM(millimetres), false) + " " +
+           session->prateUnitsStringShort().value_or("");
+}
+
 std::optional<Image> todayWidgetConditionImage(std::int64_t condition, bool isNight) {
     const auto theme = KLVAppTheme::colorTheme();
     const bool light = theme && theme->type == KLVColorThemeType::Light;
@@ -109,7 +119,7 @@ KLVBaseViewModelPtr todayWidgetTodayBlock(const KLVTodayForecastState& state, co
     std::vector<KLVTodayWeatherParameterViewModelPtr> rows;
     if (hasSpotInfo && hour >= 5 && hour <= 11) {
         const double mm = figures.prevPeriodSnowPrecipitationMM();
-        rows.push_back(todayWidgetParameter("main_today_widget_parameter_new_snow", todayWidgetCentimetres(mm / 10),
+        rows.push_back(todayWidgetParameter("main_today_widget_parameter_new_snow", todayWidgetSnowHeight(mm, false),
                                             Rules::boldForValue(mm, KLVForecastParameterTypeSnowfall)));
     }
     if (ZTMUnit::celsiumFromKlevin(figures.maxAirTempK()) >= 0) {
@@ -120,7 +130,7 @@ KLVBaseViewModelPtr todayWidgetTodayBlock(const KLVTodayForecastState& state, co
     } else {
         const double mm = figures.snowPrecipitationMM();
         rows.push_back(todayWidgetParameter("main_today_widget_parameter_snow_precipitation",
-                                            todayWidgetCentimetres(std::round(mm / 10)),
+                                            todayWidgetSnowHeight(mm, true),
                                             Rules::boldForValue(mm, KLVForecastParameterTypeSnowfall)));
     }
     if (hasSpotInfo && figures.prevDaysMaxFLevel() > 0) {

@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/categories/text_format_helper.h"
 #include "app/core/yq_session.h"
+#include "app/forecast/today_forecast.h"
 #include "app/form/cells/charts/klv_color_bar_cell.h"
 #include "app/form/cells/components/klv_small_cells.h"
 #include "app/form/cells/components/klv_throbber_cell.h"
@@ -196,6 +200,49 @@ TEST_F(TodayForecastBuilderTest, ParameterRowsByHourAndFigures) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(parameterTitles(build(romeTime(15, c.hour, c.minute), c.weather, {}, c.spotInfo)), c.titles);
     }
+}
+
+// The resort's fresh snow and the snowfall to come follow the precipitation unit: centimetres
+// under millimetres, inches under inches.
+TEST_F(TodayForecastBuilderTest, SnowRowsFollowThePrecipitationUnit) {
+    const auto session = YQSession::session();
+    Weather snowing;
+    snowing.snow = 2.5;
+    Weather freezing = snowing;
+    freezing.tempK = 272.15;
+    struct Case {
+        const char* name;
+        int hour;
+        Weather weather;
+        bool spotInfo;
+        const char* titleKey;
+        bool freshSnow;
+    };
+    for (const Case& c : {Case{"fresh snow at the resort", 8, snowing, true, "main_today_widget_parameter_new_snow", true},
+                          Case{"snowfall to come", 14, freezing, false,
+                               "main_today_widget_parameter_snow_precipitation", false}}) {
+        const Date now = romeTime(15, c.hour);
+        const KLVTodayForecastParameterCalculator figures(zone, now,
+                                                          hourlyForecast(zone, now, c.weather)->gfsDataItems());
+        const double mm = c.freshSnow ? figures.prevPeriodSnowPrecipitationMM() : figures.snowPrecipitationMM();
+        ASSERT_GT(mm, 10) << c.name;
+        char cm[32];
+        std::snprintf(cm, sizeof cm, "%.0lf", c.freshSnow ? mm / 10 : std::round(mm / 10));
+        for (const auto& [unit, expected] :
+             {std::pair{0, std::string(cm) + " " + localizedString("unit_cm")},
+              std::pair{1, KLVTextFormatHelper::shortStringFromValueCanRounding(mm / 25.4, false) + " " +
+                               localizedString("unit_inches_short")}}) {
+            SCOPED_TRACE(std::string(c.name) + ", precipitation unit " + std::to_string(unit));
+            session->setPrateUnit(unit);
+            const auto block = rowOf<KLVTodayWeatherViewModel>(build(now, c.weather, {}, c.spotInfo));
+            ASSERT_TRUE(block);
+            std::string details;
+            for (const auto& p : block->parameterViewModels)
+                if (p->title == title(c.titleKey)) details = p->details.value_or("");
+            EXPECT_EQ(details, expected);
+        }
+    }
+    session->setPrateUnit(0);
 }
 
 TEST_F(TodayForecastBuilderTest, GustShownWhenStrongOrMoreThanTwiceTheSpeed) {
