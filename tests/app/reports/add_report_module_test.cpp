@@ -300,10 +300,12 @@ TEST_F(AddReportModuleTest, WithoutForecastItLoadsOneAndFillsTheFormUnlessTheWin
     show();
     forecasts->pending.reject(Error::make("test", 1, "offline"));
     settle();
-    const auto lines = log->records();
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back().message, "Add report forecast loading error: offline");
-    EXPECT_EQ(lines.back().level, KlgLogLevel::error);
+    // Debug lines of screens made earlier (a drawer let go late) may come after it.
+    std::vector<std::string> errors;
+    for (const auto& line : log->records())
+        if (line.level == KlgLogLevel::error) errors.push_back(line.message);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.back(), "Add report forecast loading error: offline");
     EXPECT_EQ(interactor->report()->windSpeed, 0);
 }
 
