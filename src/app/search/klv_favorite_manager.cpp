@@ -1,4 +1,3 @@
-#include "app/analytics/klv_both_loggers.h"
 #include "app/search/klv_favorite_manager.h"
 
 #include <algorithm>
@@ -7,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/analytics/klv_both_loggers.h"
 #include "app/analytics/klv_log.h"
 #include "app/data/klv_api_features.h"
 #include "app/data/klv_realm_manager.h"

@@ -51,16 +51,24 @@ std::optional<std::string> posixLocaleName(const char* value) {
     return name;
 }
 
+// The POSIX locale name the environment gives one category, as the C library resolves it.
+std::string environmentCategoryName(const char* categoryVariable) {
+    for (const char* var : {"LC_ALL", categoryVariable, "LANG"}) {
+        if (const char* value = std::getenv(var); value && *value) return value;
+    }
+    return "C";
+}
+
+// The ICU locale of a POSIX name ("en_US.UTF-8" -> "en_US"; "C" -> the POSIX locale).
+Locale localeOfPosixName(const std::string& name) {
+    if (auto stripped = posixLocaleName(name.c_str())) return Locale(*stripped);
+    return Locale::posix();
+}
+
 Locale environmentLocale() {
     if (const char* v = std::getenv("KELVRA_LOCALE"); v && *v) return Locale(v);
-    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(var);
-        if (!value || !*value) continue;
-        // the first variable that is set decides, even when it says "C"
-        if (auto name = posixLocaleName(value)) return Locale(*name);
-        break;
-    }
-    return Locale::posix();
+    // the first variable that is set decides, even when it says "C"
+    return localeOfPosixName(environmentCategoryName("LC_MESSAGES"));
 }
 
 // A locale that a test installed or $KELVRA_LOCALE names; none when the environment decides.
@@ -73,14 +81,6 @@ std::optional<Locale> chosenLocale() {
     return std::nullopt;
 }
 
-// The POSIX locale name the environment gives one category, as the C library resolves it.
-std::string environmentCategoryName(const char* categoryVariable) {
-    for (const char* var : {"LC_ALL", categoryVariable, "LANG"}) {
-        if (const char* value = std::getenv(var); value && *value) return value;
-    }
-    return "C";
-}
-
 // The data of `name` for the categories of `mask`, read by `read`; none when not installed.
 template <typename Read>
 auto withPosixLocale(int mask, const std::string& name, Read read) -> std::optional<decltype(read(locale_t{}))> {
@@ -89,12 +89,6 @@ auto withPosixLocale(int mask, const std::string& name, Read read) -> std::optio
     const auto value = read(loc);
     ::freelocale(loc);
     return value;
-}
-
-// The ICU locale of a POSIX name the C library lacks ("en_US.UTF-8" -> "en_US").
-Locale localeOfPosixName(const std::string& name) {
-    if (auto stripped = posixLocaleName(name.c_str())) return Locale(*stripped);
-    return Locale::posix();
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
-#include "app/analytics/klv_both_loggers.h"
 #include "app/chat/room/klv_chat_room_presenter.h"
 
 #include <random>
 
 #include "app/analytics/klv_analytic_events.h"
+#include "app/analytics/klv_both_loggers.h"
 #include "app/core/klv_run_on_main_thread.h"
 #include "app/form/cells/components/klv_form_components.h"
 #include "app/ui_foundation/screens/klv_photos_viewer_view_controller.h"
