@@ -38,6 +38,10 @@ std::shared_ptr<ViewController> KLVScreenRoutes::makeAddReportScreen(const std::
 
 bool KLVScreenRoutes::hasAddReportScreenMaker() { return static_cast<bool>(installedAddReportScreenMaker()); }
 
+bool KLVScreenRoutes::hasProfileScreenMaker() { return static_cast<bool>(installedProfileScreenMaker()); }
+
+bool KLVScreenRoutes::hasSpotOpener() { return static_cast<bool>(installedSpotOpener()); }
+
 std::shared_ptr<ViewController> KLVScreenRoutes::makeProfileScreen(const std::string& userID) {
     const auto& maker = installedProfileScreenMaker();
     return maker ? maker(userID) : nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 // Ways out of a screen into screens that live in libraries above it: a user's profile, a spot's
-// forecast and a spot's add-report screen. Start-up installs them once; until then (and in tests that install nothing) they open
-// nothing. Main thread only.
+// forecast and a spot's add-report screen. The start-up wiring installs them with its other seams;
+// until then (and in tests that install nothing) they open nothing. Main thread only.
 
 #include <functional>
 #include <memory>
@@ -31,6 +31,8 @@ public:
     // The add-report screen for the spot, or null when no maker is installed or the spot is not stored.
     static std::shared_ptr<ViewController> makeAddReportScreen(const std::string& spotID);
     static bool hasAddReportScreenMaker();
+    static bool hasProfileScreenMaker();
+    static bool hasSpotOpener();
 };
 
 }  // namespace kelvra

@@ -8,7 +8,6 @@
 #include "app/alerts/klv_wind_alerts_manager.h"
 #include "app/alerts/yq_remote_notification_center.h"
 #include "app/accounts/klv_profile_router.h"
-#include "app/accounts/profile/klv_user_profile_assembly.h"
 #include "app/accounts/screens/klv_authentication_view_controller.h"
 #include "app/analytics/klv_event_batch.h"
 #include "app/analytics/klv_analytics_workers.h"
@@ -53,7 +52,6 @@
 #include "app/widgets/spots_list/klv_spots_widget_assembly.h"
 #include "app/widgets/today/klv_weather_widget_service.h"
 #include "app/widgets/today/module/klv_today_forecast_widget.h"
-#include "app/spot/detail/spot_detail_wireframe.h"
 #include "app/stations/klv_meteostation_view_controller.h"
 #include "app/search/klv_search_spot_engine.h"
 #include "platform/foundation/bundle.h"
@@ -192,13 +190,8 @@ void AppDelegate::startApplication(Application& application, const std::optional
     profileRouter_ = std::make_shared<KLVProfileRouter>(
         authManager_, mainNavigationController_,
         [this](ViewController* from) { KLVPresentAuthentication(from, profileRouter_); });
-    profileRouter_->setProfileScreenMaker(
-        [](const std::string& userID) { return KLVUserProfileAssembly::viewUserProfileForUserID(userID); });
-    KLVScreenRoutes::setProfileScreenMaker(
-        [](const std::string& userID) { return KLVUserProfileAssembly::viewUserProfileForUserID(userID); });
-    KLVScreenRoutes::setSpotOpener([](const std::string& spotID, NavigationController& navigation, bool animated) {
-        SpotDetailWireframe().showSpotID(spotID, navigation, animated);
-    });
+    // The profile screen the start-up wiring routes to.
+    profileRouter_->setProfileScreenMaker(&KLVScreenRoutes::makeProfileScreen);
     {
         auto profiles = KLVProfileManager::initWithAuthManager(authManager_);
         authManager_->setProfileManager(profiles);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/accounts/profile/klv_user_profile_assembly.h"
 #include "app/accounts/service/klv_api_authentication_backend.h"
 #include "app/accounts/service/klv_api_profile_backend.h"
 #include "app/core/klv_screen_routes.h"
@@ -21,6 +22,7 @@
 #include "app/search/screen/klv_search_module.h"
 #include "app/settings/klv_color_profile_manager.h"
 #include "app/spot/detail/klv_spot_sharing_service.h"
+#include "app/spot/detail/spot_detail_wireframe.h"
 #include "app/spot_info/history/module/klv_spot_history_module.h"
 #include "app/spot_info/klv_spot_info_readers.h"
 #include "app/stations/klv_meteostation_view_controller.h"
@@ -84,6 +86,19 @@ const std::vector<Seam>& seams() {
              (void)installed;
          }},
         {"search module", [](const KLVStartUpWiring&) { KLVSearchModuleAssembly::install(); }},
+        {"profile route",
+         [](const KLVStartUpWiring&) {
+             KLVScreenRoutes::setProfileScreenMaker(
+                 [](const std::string& userID) { return KLVUserProfileAssembly::viewUserProfileForUserID(userID); });
+         },
+         [] { return KLVScreenRoutes::hasProfileScreenMaker(); }},
+        {"spot route",
+         [](const KLVStartUpWiring&) {
+             KLVScreenRoutes::setSpotOpener([](const std::string& spotID, NavigationController& navigation, bool animated) {
+                 SpotDetailWireframe().showSpotID(spotID, navigation, animated);
+             });
+         },
+         [] { return KLVScreenRoutes::hasSpotOpener(); }},
         {"add-report route",
          [](const KLVStartUpWiring&) {
              KLVScreenRoutes::setAddReportScreenMaker([](const std::string& spotID) -> std::shared_ptr<ViewController> {

@@ -84,9 +84,7 @@
 namespace kelvra {
 
 void KLVFormRegisterKitRows(KLVFormSectionControllerBuilder& builder) {
-    (void)builder;
-    // Rows of the kit's cells, in the order above, e.g.
-    //     builder.registerCellClass<KLVButtonCell, KLVButtonViewModel>("KLVButtonCell");
+    // The kit's cells, in the order of the includes above.
     builder.registerCellClass<KLVLineCell, KLVLineViewModel>("KLVLineCell");
     builder.registerCellClass<KLVLogoCell, KLVLogoViewModel>("KLVLogoCell");
     KLVInfoBannerCell::registerRow(builder);  // 8, with its section controller

@@ -1,15 +1,15 @@
 #include "platform/foundation/locale.h"
 
+#include <cstdlib>
 #include <langinfo.h>
 #include <locale.h>
-#include <unicode/dcfmtsym.h>
-#include <unicode/dtptngen.h>
-#include <unicode/ulocdata.h>
-
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <ostream>
+
+#include <unicode/dcfmtsym.h>
+#include <unicode/dtptngen.h>
+#include <unicode/ulocdata.h>
 
 #include "platform/foundation/locale_icu.h"
 

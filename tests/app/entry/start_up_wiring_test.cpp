@@ -3,10 +3,12 @@
 // run with its name instead of drawing without it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 
+#include "app/core/klv_screen_routes.h"
 #include "app/entry/app_delegate.h"
 #include "app/entry/klv_start_up_wiring.h"
 #include "app/forecast/color_utils.h"
@@ -50,6 +52,31 @@ TEST(StartUpWiring, TheProgramTheCatalogueAndTheFixtureStartWithEverySeam) {
             },
             ::testing::ExitedWithCode(starter.exitCode), "");
     }
+}
+
+// The routes out of a screen into the screens above it (a user's profile, a spot's forecast) are
+// seams as the others: a fixture that wires as the program opens them, and a reset one is named.
+TEST(StartUpWiring, TheProfileAndSpotRoutesAreSeams) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto names = KLVStartUpSeamNames();
+    for (const char* name : {"profile route", "spot route"}) {
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    }
+    EXPECT_EXIT(
+        {
+            testing::wireAsTheProgram();
+            const bool routed = KLVScreenRoutes::makeProfileScreen("7") != nullptr && KLVScreenRoutes::hasSpotOpener();
+            std::_Exit(routed ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_DEATH(
+        {
+            testing::wireAsTheProgram();
+            KLVScreenRoutes::setSpotOpener(nullptr);
+            KLVScreenRoutes::setProfileScreenMaker(nullptr);
+            KLVRequireStartUpWiring("catalogue");
+        },
+        "catalogue: start-up seams missing: profile route, spot route\n");
 }
 
 TEST(StartUpWiring, AMissingSeamStopsTheRunWithItsName) {

@@ -30,7 +30,6 @@ namespace kelvra {
 namespace {
 constexpr std::uint64_t kHourStep = 3600;
 constexpr std::uint64_t kThreeHourStep = 10800;
-constexpr std::int64_t kZeroDegreeRowType = 26;
 constexpr std::int32_t kSnowTag = 2;
 }  // namespace
 
@@ -221,7 +220,7 @@ KLVSpotForecastInteractorLoadingConfig KLVSpotForecastInteractor::p_currentLoadi
         if (current) {
             inputs.currentProfileType = current->type;
             inputs.currentProfileHasModel14 = current->containsRowWithModel(KLVForecastModelTypeECMWFEns);
-            inputs.currentProfileHasZeroDegreeRow = current->containsRow(kZeroDegreeRowType);
+            inputs.currentProfileHasZeroDegreeRow = current->containsRow(KLVForecastTableRowTypeHzerocChart);
         }
         if (spot_ && !KLVSpotForecastIsCompareLoading(inputs)) autoSelected = profileManager->autoSelectedProfileForSpot(*spot_);
         inputs.snowProfileAutoSelected = autoSelected && autoSelected == profileManager->snowProfile();

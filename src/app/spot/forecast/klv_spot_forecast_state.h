@@ -2,16 +2,15 @@
 // Everything the spot forecast screen shows at one moment: the spot's place and time zone, the
 // forecast pages, the colour profiles and the model in use, the loading errors, and the small facts
 // that decide which buttons appear. The interactor assembles a fresh state after every change; the
-// presenter keeps the latest one, edits a few display flags in it and has the form builder turn it
-// into view models.
+// presenter stores a copy of it, sets its display flags on that copy, and has the form builder turn
+// the copy into view models.
 //
 // A plain record: a new state has every flag false, every number 0 and every object empty. It
 // shares the forecast pages, profiles, errors and lists it is given with whoever gave them (the
-// pages are immutable), with one exception: the selected profile. The presenter edits the table
-// rows of the selected profile in place (it adds or removes the compare profile's row under the
-// table), so the state keeps a copy of its own, made when the selected profile is set. Those edits
-// therefore never reach the profile manager's profile, nor the list it stores under
-// "kColorProfilesKey".
+// pages are immutable), with one exception: the selected profile. The state keeps a copy of its
+// own, made when the selected profile is set, so that the presenter's copy may add or remove the
+// compare profile's row under the table without the change reaching the state it was copied from,
+// the profile manager's profile, or the list stored under "kColorProfilesKey".
 //
 // Threads: assembled on any thread. The presenter never edits a state it holds or is given: it
 // changes a copy and stores it as a `KLVSpotForecastStatePtr` (immutable from then on).
@@ -30,7 +29,7 @@
 
 namespace kelvra {
 
-class KLVChatRoomRef;  // the spot's chat room (chat subsystem); only held and handed on here
+struct KLVChatRoomRef;  // the spot's chat room (chat subsystem); only held and handed on here
 
 class KLVSpotForecastState {
 public:

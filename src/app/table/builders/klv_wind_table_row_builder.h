@@ -15,6 +15,7 @@
 
 #include "app/forecast/gfs_data_storage.h"
 #include "app/table/model/klv_forecast_table_row.h"
+#include "app/table/model/klv_forecast_table_row_kind.h"
 #include "app/table/klv_wind_table_drawn_row.h"
 #include "platform/foundation/time_zone.h"
 #include "platform/services/location_source.h"
@@ -69,6 +70,12 @@ public:
 };
 
 using KLVWindTableRowBuilderPtr = std::shared_ptr<KLVWindTableRowBuilderI>;
+
+// Whether the row kinds' table names `builder` as the maker of the row's kind.
+inline bool klv_isBuiltBy(const KLVForecastTableRow& row, KLVRowBuilderKind builder) {
+    const KLVForecastTableRowKind* kind = KLVForecastTableRowKind::forType(row.type());
+    return kind && kind->builder == builder;
+}
 
 // Asks its builders in list order. Confined to one thread: the cache of served row types is not
 // locked.

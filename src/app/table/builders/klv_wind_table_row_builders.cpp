@@ -97,13 +97,7 @@ std::optional<Image> conditionImage(std::int64_t condition, bool isNight) {
 // --- Wind.
 
 bool KLVWindTableRowWindBuilder::isSupportsRow(const KLVForecastTableRow& row) const {
-    switch (row.type()) {
-        case KLVForecastTableRowTypeWindSpeed:
-        case KLVForecastTableRowTypeWindGust:
-        case KLVForecastTableRowTypeWindDirection:
-        case KLVForecastTableRowTypeWindDirectionDegree: return true;
-        default: return false;
-    }
+    return klv_isBuiltBy(row, KLVRowBuilderKind::wind);
 }
 
 std::shared_ptr<KLVWindTableRow> KLVWindTableRowWindBuilder::rowForRow(const KLVForecastTableRow& row,
@@ -183,9 +177,7 @@ std::shared_ptr<KLVWindTableRow> KLVWindTableRowWindBuilder::p_directionDegRowWi
 // --- Currents.
 
 bool KLVWindTableRowCurrentsBuilder::isSupportsRow(const KLVForecastTableRow& row) const {
-    return row.type() == KLVForecastTableRowTypeCurrentsSpeedRTOFS ||
-           row.type() == KLVForecastTableRowTypeCurrentsDirectionToRTOFS ||
-           row.type() == KLVForecastTableRowTypeCurrentsDirectionToDegreeRTOFS;
+    return klv_isBuiltBy(row, KLVRowBuilderKind::currents);
 }
 
 std::shared_ptr<KLVWindTableRow> KLVWindTableRowCurrentsBuilder::rowForRow(
@@ -230,7 +222,7 @@ std::shared_ptr<KLVWindTableRow> KLVWindTableRowCurrentsBuilder::rowForRow(
 // --- Snow, waves, UV.
 
 bool KLVWindTableRowSnowBuilder::isSupportsRow(const KLVForecastTableRow& row) const {
-    return row.type() == KLVForecastTableRowTypeSnowPrecipitation;
+    return klv_isBuiltBy(row, KLVRowBuilderKind::snow);
 }
 
 std::shared_ptr<KLVWindTableRow> KLVWindTableRowSnowBuilder::rowForRow(const KLVForecastTableRow& row,
@@ -245,7 +237,7 @@ std::shared_ptr<KLVWindTableRow> KLVWindTableRowSnowBuilder::rowForRow(const KLV
 }
 
 bool KLVWindTableRowWaveBuilder::isSupportsRow(const KLVForecastTableRow& row) const {
-    return row.type() == KLVForecastTableRowTypeWaveEnergy;
+    return klv_isBuiltBy(row, KLVRowBuilderKind::wave);
 }
 
 std::string KLVWindTableRowWaveBuilder::waveEnergyString(double energy) {
@@ -270,7 +262,7 @@ std::shared_ptr<KLVWindTableRow> KLVWindTableRowWaveBuilder::rowForRow(const KLV
 }
 
 bool KLVWindTableRowUVBuilder::isSupportsRow(const KLVForecastTableRow& row) const {
-    return row.type() == KLVForecastTableRowTypeUviUVI;
+    return klv_isBuiltBy(row, KLVRowBuilderKind::uv);
 }
 
 std::shared_ptr<KLVWindTableRow> KLVWindTableRowUVBuilder::rowForRow(const KLVForecastTableRow& row,
@@ -289,7 +281,7 @@ std::shared_ptr<KLVWindTableRow> KLVWindTableRowUVBuilder::rowForRow(const KLVFo
 // --- Sail and kite sizes.
 
 bool KLVWindTableRowSailSizeBuilder::isSupportsRow(const KLVForecastTableRow& row) const {
-    return row.type() == KLVForecastTableRowTypeSailSize;
+    return klv_isBuiltBy(row, KLVRowBuilderKind::sailSize);
 }
 
 std::shared_ptr<KLVWindTableRow> KLVWindTableRowSailSizeBuilder::rowForRow(
@@ -310,7 +302,7 @@ std::shared_ptr<KLVWindTableRow> KLVWindTableRowSailSizeBuilder::rowForRow(
 }
 
 bool KLVWindTableRowKiteSizeBuilder::isSupportsRow(const KLVForecastTableRow& row) const {
-    return row.type() == KLVForecastTableRowTypeKiteSize;
+    return klv_isBuiltBy(row, KLVRowBuilderKind::kiteSize);
 }
 
 std::shared_ptr<KLVWindTableRow> KLVWindTableRowKiteSizeBuilder::rowForRow(
@@ -327,7 +319,7 @@ std::shared_ptr<KLVWindTableRow> KLVWindTableRowKiteSizeBuilder::rowForRow(
 // --- Pressure graph.
 
 bool KLVWindTableRowPressureGraphBuilder::isSupportsRow(const KLVForecastTableRow& row) const {
-    return row.type() == KLVForecastTableRowTypePressureGraph;
+    return klv_isBuiltBy(row, KLVRowBuilderKind::pressureGraph);
 }
 
 std::shared_ptr<KLVWindTableRow> KLVWindTableRowPressureGraphBuilder::rowForRow(
@@ -353,7 +345,7 @@ KLVWindTableRowWeatherConditionBuilder::KLVWindTableRowWeatherConditionBuilder()
     : conditionCalculator_(std::make_unique<KLVForecastConditionCalculator>()) {}
 
 bool KLVWindTableRowWeatherConditionBuilder::isSupportsRow(const KLVForecastTableRow& row) const {
-    return row.type() == KLVForecastTableRowTypeConditionImage;
+    return klv_isBuiltBy(row, KLVRowBuilderKind::condition);
 }
 
 std::shared_ptr<KLVWindTableRow> KLVWindTableRowWeatherConditionBuilder::rowForRow(
@@ -395,7 +387,7 @@ void p_setCloudInPrecipitationRow(KLVWindTablePrecipitationRow& row, KLVForecast
 }  // namespace
 
 bool KLVWindTableRowPrecipitationBuilder::isSupportsRow(const KLVForecastTableRow& row) const {
-    return row.type() == KLVForecastTableRowTypeCloudsAndPrecipitation;
+    return klv_isBuiltBy(row, KLVRowBuilderKind::precipitation);
 }
 
 KLVForecastConditionCalculator& KLVWindTableRowPrecipitationBuilder::conditionCalculator() {

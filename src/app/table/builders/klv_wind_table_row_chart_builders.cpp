@@ -66,7 +66,7 @@ void chooseModels(ChartSetup& setup, const KLVForecastTableRow& row, Models ense
 }  // namespace
 
 bool KLVWindTableRowAirTempChartBuilder::isSupportsRow(const KLVForecastTableRow& row) const {
-    return row.type() == KLVForecastTableRowTypeCompareAirTemp;
+    return klv_isBuiltBy(row, KLVRowBuilderKind::airTempChart);
 }
 
 std::shared_ptr<KLVWindTableRow> KLVWindTableRowAirTempChartBuilder::rowForRow(
@@ -82,7 +82,7 @@ std::shared_ptr<KLVWindTableRow> KLVWindTableRowAirTempChartBuilder::rowForRow(
 }
 
 bool KLVWindTableRowPressureChartBuilder::isSupportsRow(const KLVForecastTableRow& row) const {
-    return row.type() == KLVForecastTableRowTypeComparePressure;
+    return klv_isBuiltBy(row, KLVRowBuilderKind::pressureChart);
 }
 
 std::shared_ptr<KLVWindTableRow> KLVWindTableRowPressureChartBuilder::rowForRow(
@@ -98,7 +98,7 @@ std::shared_ptr<KLVWindTableRow> KLVWindTableRowPressureChartBuilder::rowForRow(
 }
 
 bool KLVWindTableRowWindSpeedChartBuilder::isSupportsRow(const KLVForecastTableRow& row) const {
-    return row.type() == KLVForecastTableRowTypeCompare || row.type() == KLVForecastTableRowTypeCompareGust;
+    return klv_isBuiltBy(row, KLVRowBuilderKind::windSpeedChart);
 }
 
 std::shared_ptr<KLVWindTableRow> KLVWindTableRowWindSpeedChartBuilder::rowForRow(

@@ -67,7 +67,7 @@ double sessionHeight(double metres) { return YQSession::session()->heightFromMet
 }  // namespace
 
 bool KLVWindtableRowTempBuilder::isSupportsRow(const KLVForecastTableRow& row) const {
-    return temperatureParameterForRowType(row.type()).has_value();
+    return klv_isBuiltBy(row, KLVRowBuilderKind::temperature);
 }
 
 std::shared_ptr<KLVWindTableRow> KLVWindtableRowTempBuilder::rowForRow(const KLVForecastTableRow& row,
@@ -87,7 +87,7 @@ std::shared_ptr<KLVWindTableRow> KLVWindtableRowTempBuilder::p_tempForParameter(
 // --- Pressure, humidity, dew point, cloud base.
 
 bool KLVWindTableRowPressureBuilder::isSupportsRow(const KLVForecastTableRow& row) const {
-    return row.type() == KLVForecastTableRowTypePressure;
+    return klv_isBuiltBy(row, KLVRowBuilderKind::pressure);
 }
 
 std::shared_ptr<KLVWindTableRow> KLVWindTableRowPressureBuilder::rowForRow(
@@ -106,7 +106,7 @@ std::shared_ptr<KLVWindTableRow> KLVWindTableRowPressureBuilder::p_pressureForPa
 }
 
 bool KLVWindTableRowHumidityBuilder::isSupportsRow(const KLVForecastTableRow& row) const {
-    return row.type() == KLVForecastTableRowTypeHumidity;
+    return klv_isBuiltBy(row, KLVRowBuilderKind::humidity);
 }
 
 std::shared_ptr<KLVWindTableRow> KLVWindTableRowHumidityBuilder::rowForRow(
@@ -120,7 +120,7 @@ std::shared_ptr<KLVWindTableRow> KLVWindTableRowHumidityBuilder::rowForRow(
 }
 
 bool KLVWindTableRowDewPointBuilder::isSupportsRow(const KLVForecastTableRow& row) const {
-    return row.type() == KLVForecastTableRowTypeDewPoint;
+    return klv_isBuiltBy(row, KLVRowBuilderKind::dewPoint);
 }
 
 std::shared_ptr<KLVWindTableRow> KLVWindTableRowDewPointBuilder::rowForRow(
@@ -132,7 +132,7 @@ std::shared_ptr<KLVWindTableRow> KLVWindTableRowDewPointBuilder::rowForRow(
 }
 
 bool KLVWindTableRowCloudBaseBuilder::isSupportsRow(const KLVForecastTableRow& row) const {
-    return row.type() == KLVForecastTableRowTypeCloudBase;
+    return klv_isBuiltBy(row, KLVRowBuilderKind::cloudBase);
 }
 
 std::shared_ptr<KLVWindTableRow> KLVWindTableRowCloudBaseBuilder::rowForRow(
@@ -146,8 +146,7 @@ std::shared_ptr<KLVWindTableRow> KLVWindTableRowCloudBaseBuilder::rowForRow(
 // --- Swell.
 
 bool KLVWindTableRowSwellBuilder::isSupportsRow(const KLVForecastTableRow& row) const {
-    return row.type() == KLVForecastTableRowTypeSwellSizeAndDirection ||
-           row.type() == KLVForecastTableRowTypeSwellHeight || row.type() == KLVForecastTableRowTypeSwellPeriod;
+    return klv_isBuiltBy(row, KLVRowBuilderKind::swell);
 }
 
 std::shared_ptr<KLVWindTableRow> KLVWindTableRowSwellBuilder::rowForRow(const KLVForecastTableRow& row,

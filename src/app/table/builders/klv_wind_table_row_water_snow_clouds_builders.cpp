@@ -12,7 +12,7 @@ namespace kelvra {
 using namespace table_builder_values;
 
 bool KlvWindTableRowPrecipitationWaterSnowBuilder::isSupportsRow(const KLVForecastTableRow& row) const {
-    return row.type() == KLVForecastTableRowTypePrecipitationWaterSnow;
+    return klv_isBuiltBy(row, KLVRowBuilderKind::precipitationWaterSnow);
 }
 
 std::shared_ptr<KLVWindTableRow> KlvWindTableRowPrecipitationWaterSnowBuilder::rowForRow(
@@ -64,7 +64,7 @@ std::shared_ptr<KLVWindTableRow> KlvWindTableRowPrecipitationWaterSnowBuilder::r
 }
 
 bool KlvWindTableRowCloudsBuilder::isSupportsRow(const KLVForecastTableRow& row) const {
-    return row.type() == KLVForecastTableRowTypeClouds;
+    return klv_isBuiltBy(row, KLVRowBuilderKind::clouds);
 }
 
 std::shared_ptr<KLVWindTableRow> KlvWindTableRowCloudsBuilder::rowForRow(const KLVForecastTableRow& row,

@@ -5,6 +5,7 @@
 #include "app/core/yq_session.h"
 #include "app/styles/style_values.h"
 #include "app/table/model/klv_forecast_table_row_helper.h"
+#include "app/table/model/klv_forecast_table_row_kind.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/localized_strings.h"
 #include "platform/foundation/text.h"
@@ -43,8 +44,8 @@ int stepHours(YQSession& session) { return session.isEveryHourForecastEnabled() 
 std::string prateShort(YQSession& session) { return session.prateUnitsStringShort().value_or(""); }
 
 // The precipitation title: the text's lines but the last, then "<unit>/<N>h".
-std::string precipitationTitle(YQSession& session) {
-    std::string text = localizedString("hint_precipitation");
+std::string precipitationTitle(const std::string& key, YQSession& session) {
+    std::string text = localizedString(key);
     replaceAll(text, "\n\n", "\n");
     std::vector<std::string> lines;
     std::size_t start = 0;
@@ -68,90 +69,55 @@ struct DetailedEntry {
     std::optional<std::string> units;
 };
 
-DetailedEntry detailedEntryForType(std::int64_t type, YQSession& s) {
-    const auto key = [](const char* k) { return std::optional<std::string>(localizedString(k)); };
-    switch (type) {
-        case 1: return {key("hint_windSpeed"), s.windSpeedUnitString()};
-        case 2: return {key("hint_windGust"), s.windSpeedUnitString()};
-        case 3: return {key("hint_windDirection"), std::nullopt};
-        case 4: return {key("hint_airTemperature"), s.tempUnitString()};
-        case 5: return {precipitationTitle(s), std::nullopt};
-        case 6: return {key("hint_precipitation_water_snow"), std::nullopt};
-        case 7: return {key("hint_clouds"), std::nullopt};
-        case 8: return {key("hint_pressure_ICOGLO"), s.airPressureUnitString()};
-        case 9: return {key("legend_swell_and_tide"), s.heightUnitStringShort()};
-        case 10: return {key("legend_swell_size"), s.heightUnitStringShort()};
-        case 11: return {key("legend_swell_period"), localizedString("unit_s")};
-        case 12: return {key("title_legend_tide"), s.heightUnitStringShort()};
-        case 13: return {stringWithFormat(localizedString("title_pressure_graph"), {stepHours(s)}), std::nullopt};
-        case 14: return {key("hint_waterTemperature"), s.tempUnitString()};
-        case 15: return {key("hint_windDirection_degrees"), std::nullopt};
-        case 16: return {key("hint_dew_point"), s.tempUnitString()};
-        case 17: return {key("hint_cloud_base"), s.heightUnitStringShort()};
-        case 18: return {key("hint_relative_humidity"), std::string("%")};
-        case 19: return {key("hint_kite_size"), localizedString("unit_m_short")};
-        case 20: return {key("hint_solunar_forecast"), std::nullopt};
-        case 21: return {std::string(), std::nullopt};
-        case 22: return {key("hint_solunar_moon"), std::nullopt};
-        case 23: return {key("hint_wind_speed_compare"), s.windSpeedUnitStringShort()};
-        case 24: return {key("hint_wind_gust_compare"), s.windSpeedUnitStringShort()};
-        case 25: return {key("hint_height_of_zero_temperature_ICOGLO"), s.heightUnitStringShort()};
-        case 26: return {key("hint_height_of_zero_temperature_chart_ICOGLO"), s.heightUnitStringShort()};
-        case 27: return {key("hint_precipitation_clear"), std::nullopt};
-        case 28: return {key("hint_swell_energy"), std::string("kJ")};
-        case 30: return {key("hint_snow_depth_chart_ICOGLO"), s.heightUnitStringShort()};
-        case 32: return {key("hint_snow_depth"), s.heightUnitStringShort()};
-        case 33: return {key("hint_snow_precipitation_GFS"), std::string("cm")};
-        case 34: return {key("hint_condition_image"), std::nullopt};
-        case 35: return {key("hint_airTemperature_top"), s.tempUnitString()};
-        case 36: return {key("hint_airTemperature_bottom"), s.tempUnitString()};
-        case 37: return {key("hint_windsurf_sail_size"), std::nullopt};
-        case 38: return {key("hint_currents_speed"), s.windSpeedUnitStringShort()};
-        case 39: return {key("hint_currents_direction_to"), std::nullopt};
-        case 40: return {key("hint_currents_direction_to_degree"), std::nullopt};
-        case 41: return {key("hint_uvi_uvi"), std::nullopt};
-        case 42: return {key("hint_feels_like"), s.tempUnitString()};
-        case 43: return {key("hint_feels_like_wind_to_face"), s.tempUnitString()};
-        case 44: return {key("hint_pressure_compare"), s.airPressureUnitString()};
-        case 45: return {key("hint_airTemp_compare"), s.tempUnitString()};
-        default: return {};  // 29, 31 and unknown types: an empty line
+// The text of a unit under the session's choices; none for no unit.
+std::optional<std::string> unitText(KLVRowUnit unit, YQSession& s) {
+    switch (unit) {
+        case KLVRowUnit::none: return std::nullopt;
+        case KLVRowUnit::windSpeed: return s.windSpeedUnitString();
+        case KLVRowUnit::windSpeedShort: return s.windSpeedUnitStringShort();
+        case KLVRowUnit::temperature: return s.tempUnitString();
+        case KLVRowUnit::pressure: return s.airPressureUnitString();
+        case KLVRowUnit::heightShort: return s.heightUnitStringShort();
+        case KLVRowUnit::seconds: return localizedString("unit_s");
+        case KLVRowUnit::metresShort: return localizedString("unit_m_short");
+        case KLVRowUnit::percent: return std::string("%");
+        case KLVRowUnit::kilojoules: return std::string("kJ");
+        case KLVRowUnit::centimetres: return std::string("cm");
+        case KLVRowUnit::degree: return std::string("\u02DA");
+        case KLVRowUnit::prateShort: return prateShort(s);
+        case KLVRowUnit::prateShortAndSnowCm:
+            if (s.prateUnit() != 0) return prateShort(s);
+            return stringWithFormat("%@\n%@", {prateShort(s), localizedString("unit_cm")});
+        case KLVRowUnit::pratePerStep: return stringWithFormat("%@/%dh", {prateShort(s), stepHours(s)});
+        case KLVRowUnit::uviShort: return localizedString("hint_short_uvi_uvi");
     }
+    return std::nullopt;
+}
+
+DetailedEntry detailedEntryForType(std::int64_t type, YQSession& s) {
+    const KLVForecastTableRowKind* kind = KLVForecastTableRowKind::forType(type);
+    if (!kind) return {};  // an empty line
+    const std::string key(kind->legendTitleKey);
+    switch (kind->legendTitle) {
+        case KLVRowLegendTitle::none: return {};
+        case KLVRowLegendTitle::key: return {localizedString(key), unitText(kind->legendUnit, s)};
+        case KLVRowLegendTitle::stepFormat:
+            return {stringWithFormat(localizedString(key), {stepHours(s)}), unitText(kind->legendUnit, s)};
+        case KLVRowLegendTitle::precipitation: return {precipitationTitle(key, s), unitText(kind->legendUnit, s)};
+        case KLVRowLegendTitle::blank: return {std::string(), unitText(kind->legendUnit, s)};
+    }
+    return {};
 }
 
 struct CompactEntry {
-    const char* icon = nullptr;
+    std::string_view icon;  // empty: none
     std::optional<std::string> units;
 };
 
 CompactEntry compactEntryForType(std::int64_t type, YQSession& s) {
-    constexpr const char* kDirection = "legend_small_wind_direction";
-    switch (type) {
-        case 1: case 2: case 23: case 24: case 38: return {nullptr, s.windSpeedUnitStringShort()};
-        case 3: case 39: return {kDirection, std::nullopt};
-        case 15: case 40: return {kDirection, std::string("\u02DA")};
-        case 4: return {"legend_small_air_temp", s.tempUnitString()};
-        case 14: return {"legend_small_water_temp", s.tempUnitString()};
-        case 43: return {"legend_small_feels_like_wind_to_face", s.tempUnitString()};
-        case 16: case 42: case 45: case 35: case 36: return {nullptr, s.tempUnitString()};
-        case 8: case 13: case 44: return {nullptr, s.airPressureUnitString()};
-        case 18: return {nullptr, std::string("%")};
-        case 5: return {nullptr, prateShort(s)};
-        case 6:
-            if (s.prateUnit() != 0) return {nullptr, prateShort(s)};
-            return {nullptr, stringWithFormat("%@\n%@", {prateShort(s), localizedString("unit_cm")})};
-        case 27: return {nullptr, stringWithFormat("%@/%dh", {prateShort(s), stepHours(s)})};
-        case 7: return {"legend_small_cloud", std::nullopt};
-        case 17: return {"legend_small_cloud", s.heightUnitStringShort()};
-        case 9: case 10: case 12: case 25: case 26: case 30: case 32: return {nullptr, s.heightUnitStringShort()};
-        case 11: return {nullptr, localizedString("unit_s")};
-        case 19: case 37: return {nullptr, localizedString("unit_m_short")};
-        case 20: return {"legend_small_solunar", std::nullopt};
-        case 21: case 22: return {"legend_small_sunset", std::nullopt};
-        case 28: return {nullptr, std::string("kJ")};
-        case 33: return {nullptr, std::string("cm")};
-        case 41: return {nullptr, localizedString("hint_short_uvi_uvi")};
-        default: return {};  // 34, 29, 31 and unknown types: an empty line
-    }
+    const KLVForecastTableRowKind* kind = KLVForecastTableRowKind::forType(type);
+    if (!kind) return {};  // an empty line
+    return {kind->compactIcon, unitText(kind->compactUnit, s)};
 }
 
 }  // namespace
@@ -203,7 +169,7 @@ KLVWindTableLegendRowViewModelPtr KLVSpotForecastLegendBuilder::compactRowForRow
     const std::int64_t type = row.type();
     auto line = std::make_shared<KLVWindTableLegendRowViewModel>();
     const auto entry = compactEntryForType(type, *session);
-    if (entry.icon) line->icon = imageNamed(entry.icon);
+    if (!entry.icon.empty()) line->icon = imageNamed(entry.icon);
     line->units = entry.units;
     const auto& altitude = type == KLVForecastTableRowTypeAirTemperatureTop      ? topAltitudeNum
                            : type == KLVForecastTableRowTypeAirTemperatureBottom ? bottomAltitudeNum

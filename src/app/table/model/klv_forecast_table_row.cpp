@@ -4,6 +4,7 @@
 
 #include "app/forecast/forecast_model.h"
 #include "app/table/model/klv_forecast_table_row_helper.h"
+#include "app/table/model/klv_forecast_table_row_kind.h"
 #include "platform/foundation/format.h"
 
 namespace kelvra {
@@ -11,28 +12,8 @@ namespace kelvra {
 std::string KLVForecastTableRow::visibleName() const { return KLVForecastTableRowHelper::titleForRow(*this); }
 
 bool KLVForecastTableRow::isNoModelRowType(std::int64_t type) {
-    switch (type) {
-        case KLVForecastTableRowTypeSwellSizeAndDirection:
-        case KLVForecastTableRowTypeSwellHeight:
-        case KLVForecastTableRowTypeSwellPeriod:
-        case KLVForecastTableRowTypeTideChart:
-        case KLVForecastTableRowTypeKiteSize:
-        case KLVForecastTableRowTypeSolunarForecast:
-        case KLVForecastTableRowTypeSolunarSun:
-        case KLVForecastTableRowTypeSolunarMoon:
-        case KLVForecastTableRowTypeCompare:
-        case KLVForecastTableRowTypeCompareGust:
-        case KLVForecastTableRowTypeComparePrecipitation:
-        case KLVForecastTableRowTypeWaveEnergy:
-        case KLVForecastTableRowTypeSailSize:
-        case KLVForecastTableRowTypeCurrentsSpeedRTOFS:
-        case KLVForecastTableRowTypeCurrentsDirectionToRTOFS:
-        case KLVForecastTableRowTypeCurrentsDirectionToDegreeRTOFS:
-        case KLVForecastTableRowTypeUviUVI:
-            return true;
-        default:
-            return false;
-    }
+    const KLVForecastTableRowKind* kind = KLVForecastTableRowKind::forType(type);
+    return kind && kind->noModel;
 }
 
 std::string KLVForecastTableRow::description() const {

@@ -11,7 +11,8 @@
 namespace kelvra {
 
 // The kinds of table rows. Each is named after its backend string without the "row_" prefix
-// (row type 1 is "row_windSpeed"). 0 is no row type.
+// (row type 1 is "row_windSpeed"). 0 is no row type. What the program knows about each kind (names,
+// titles, legend, builder) stands in one table: KLVForecastTableRowKind.
 enum KLVForecastTableRowType : std::int64_t {
     KLVForecastTableRowTypeNone = 0,
     KLVForecastTableRowTypeWindSpeed = 1,
@@ -88,7 +89,7 @@ public:
     // The display title (KLVForecastTableRowHelper::titleForRow).
     std::string visibleName() const;
     bool isNoModelRow() const { return isNoModelRowType(type_); }
-    // The kinds the table shows without a model choice: 9-12, 19-24, 27, 28, 37-41.
+    // The kinds the table shows without a model choice (9-12, 19-24, 27, 28, 37-41).
     static bool isNoModelRowType(std::int64_t type);
 
     // "KLVForecastTableRow: type: <title>, model: <backend string or undef>, enabled: <0|1>".

@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "app/table/model/klv_forecast_table_row_kind.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/localized_strings.h"
 #include "platform/foundation/text.h"
@@ -33,56 +34,6 @@ constexpr std::array<std::pair<std::uint64_t, std::string_view>, 14> kModelTitle
     {14, "model_title_ecmwfens"},
 }};
 
-// Indexed by row type; empty for a type without title.
-constexpr std::array<std::string_view, KLVForecastTableRowTypeCount + 1> kRowTitleKeys{
-    "",
-    "title_wind_speed",
-    "title_wind_gust",
-    "title_wind_direction",
-    "title_temperature",
-    "title_clouds_and_precipitation",
-    "title_precipitation_water_snow",
-    "title_clouds",
-    "title_pressure",
-    "title_swell_size_and_direction",
-    "title_swell_height",
-    "title_swell_period",
-    "title_tide_chart",
-    "title_pressure_graph",
-    "title_water_temperature",
-    "hint_windDirection_degrees",
-    "title_dew_point",
-    "title_cloud_base",
-    "title_relative_humidity",
-    "hint_kite_size",
-    "title_solunar_forecast",
-    "title_solunar_sunset",
-    "title_solunar_moonset",
-    "title_wind_speed_compare",
-    "title_wind_gust_compare",
-    "title_height_of_zero_temperature_ICOGLO",
-    "title_height_of_zero_temperature_chart_ICOGLO",
-    "title_precipitation_compare",
-    "title_swell_energy",
-    "",  // 29: no title
-    "title_snow_depth_chart_ICOGLO",
-    "title_snow_density_ICOGLO",
-    "title_snow_depth",
-    "title_snow_precipitation_GFS",
-    "title_condition_image",
-    "title_airTemperature_top",
-    "title_airTemperature_bottom",
-    "title_sail_size",
-    "title_currents_speed",
-    "title_currents_direction_to",
-    "title_currents_direction_to_degree",
-    "title_uvi",
-    "title_feels_like",
-    "title_feels_like_wind_to_face",
-    "title_pressure_compare",
-    "title_airTemp_compare",
-};
-
 void removeAll(std::string& text, std::string_view part) {
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at)) {
         text.erase(at, part.size());
@@ -99,10 +50,9 @@ std::optional<std::string> KLVWindTableProfileBaseHelper::titleForForecastModelT
 }
 
 std::optional<std::string_view> KLVForecastTableRowHelper::titleKeyForRowType(std::int64_t type) {
-    if (type < 0 || type > KLVForecastTableRowTypeCount) return std::nullopt;
-    const std::string_view key = kRowTitleKeys[static_cast<std::size_t>(type)];
-    if (key.empty()) return std::nullopt;
-    return key;
+    const KLVForecastTableRowKind* kind = KLVForecastTableRowKind::forType(type);
+    if (!kind || kind->titleKey.empty()) return std::nullopt;
+    return kind->titleKey;
 }
 
 std::string KLVForecastTableRowHelper::titleForRow(const KLVForecastTableRow& row) {

@@ -1,5 +1,7 @@
 #include "app/table/model/klv_forecast_table_row_parser.h"
 
+#include "app/table/model/klv_forecast_table_row_kind.h"
+
 namespace kelvra {
 
 KLVForecastTableRowParser::KLVForecastTableRowParser()
@@ -16,53 +18,9 @@ KLVForecastTableRowParser::ModelsMap KLVForecastTableRowParser::defaultModelsMap
 }
 
 KLVForecastTableRowParser::RowsMap KLVForecastTableRowParser::defaultRowsMap() {
-    return {
-        {"row_windSpeed", 1},
-        {"row_windGust", 2},
-        {"row_windDirection", 3},
-        {"row_airTemperature", 4},
-        {"row_cloudsAndPrecipitation", 5},
-        {"row_precipitation_water_snow", 6},
-        {"row_clouds", 7},
-        {"row_pressure", 8},
-        {"row_swellSizeAndDirection", 9},
-        {"row_swellHeight", 10},
-        {"row_swellPeriod", 11},
-        {"row_tideChart", 12},
-        {"row_pressureGraph", 13},
-        {"row_waterTemperature", 14},
-        {"row_windDirection_degree", 15},
-        {"row_dewPoint", 16},
-        {"row_cloudBase", 17},
-        {"row_humidity", 18},
-        {"row_kiteSize", 19},
-        {"row_solunarForecast", 20},
-        {"row_solunarSun", 21},
-        {"row_solunarMoon", 22},
-        {"row_compare", 23},
-        {"row_compareGust", 24},
-        {"row_hzeroc", 25},
-        {"row_hzeroc_chart", 26},
-        {"row_compare_precipitation", 27},
-        {"row_waveEnergy", 28},
-        {"row_snow_con", 29},
-        {"row_snow_depth_chart", 30},
-        {"row_snow_density", 31},
-        {"row_snow_depth", 32},
-        {"row_snow_precipitation", 33},
-        {"row_condition_image", 34},
-        {"row_airTemperature_top", 35},
-        {"row_airTemperature_bottom", 36},
-        {"row_sailSize", 37},
-        {"row_currents_speed_RTOFS", 38},
-        {"row_currents_direction_to_RTOFS", 39},
-        {"row_currents_direction_to_degree_RTOFS", 40},
-        {"row_uvi_UVI", 41},
-        {"row_feels_like_tmp", 42},
-        {"row_FEELS_LIKE_TMP_WIND_TO_FACE", 43},
-        {"row_compare_pressure", 44},
-        {"row_compare_air_temp", 45},
-    };
+    RowsMap rows;
+    for (const KLVForecastTableRowKind& kind : KLVForecastTableRowKind::all()) rows.emplace(kind.backendName, kind.type);
+    return rows;
 }
 
 bool KLVForecastTableRowParser::isCompare(std::int64_t type) {
