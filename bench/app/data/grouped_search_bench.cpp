@@ -22,6 +22,7 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/data/klv_realm_manager.h"
@@ -154,8 +155,16 @@ struct World {
     }
 };
 
+// Made on first use and kept (the shared engine holds its database); its folder goes at exit.
 World& world() {
-    static World* w = new World();
+    static World* w = [] {
+        auto* made = new World();
+        std::atexit([] {
+            std::error_code ignored;
+            fs::remove_all(world().dir, ignored);
+        });
+        return made;
+    }();
     return *w;
 }
 
