@@ -1,10 +1,17 @@
+// Times the program's keystroke search: KLVSpotDataSource::textSearch, the whole operation that
+// KLVSpotDataSource::searchSpotsByQuery runs for a typed text (the shared engine's ranked hits,
+// grouped by weight, most favourites first within a weight, the stored entities of the first
+// 300), with the search screen's arguments (KLVSpotSortByFavCount, spots and stations).
+//
 // Text search over 100,000 stored spots and 10,000 stations, one query per keystroke (as a search
-// field sends them while the user types): the engine's index, the scan of the spots database that
-// it replaced, and SQLite FTS5 prefix queries over the same names (ranked, and the plain prefix
-// form with a limit of 50, which the index is held to), in the same run. Each query benchmark
-// reports the latency percentiles of its queries (p50_ms, p95_ms, max_ms) and the mean number of
-// results. The build benchmarks set the index beside an FTS5 bulk insert of the same
-// names in one transaction; the load reports the index's size (index_MB).
+// field sends them while the user types): the keystroke search above, the engine's index alone,
+// the scan of the spots database that it replaced, and SQLite FTS5 prefix queries over the same
+// names (ranked, and the plain prefix form with a limit of 50, which the keystroke search and
+// the index are held to), in the same run. Each query benchmark reports the percentiles of its
+// queries' CPU time on the benchmark's thread (p50_ms, p95_ms, max_ms), the clock's p95
+// (wall_p95_ms) and the mean number of results. The build benchmarks set the index beside an
+// FTS5 bulk insert of the same names in one transaction; the load reports the index's size
+// (index_MB).
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -12,8 +19,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/data/klv_realm_manager.h"
@@ -146,18 +155,52 @@ struct World {
     }
 };
 
+// Made on first use and kept (the shared engine holds its database); its folder goes at exit.
 World& world() {
-    static World* w = new World();
+    static World* w = [] {
+        auto* made = new World();
+        std::atexit([] {
+            std::error_code ignored;
+            fs::remove_all(world().dir, ignored);
+        });
+        return made;
+    }();
     return *w;
 }
 
-void report(benchmark::State& state, std::vector<double> ms, double results) {
-    if (ms.empty()) return;
+// The calling thread's CPU time, in milliseconds.
+double threadMilliseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// One query's time: the thread's CPU time (what the percentiles read: on a shared machine the
+// clock also counts the time other programs held the core) and the clock's.
+class QueryTimer {
+public:
+    QueryTimer() : cpu_(threadMilliseconds()), wall_(std::chrono::steady_clock::now()) {}
+    void stop(std::vector<double>& cpu, std::vector<double>& wall) const {
+        cpu.push_back(threadMilliseconds() - cpu_);
+        wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall_).count());
+    }
+
+private:
+    double cpu_;
+    std::chrono::steady_clock::time_point wall_;
+};
+
+double percentile(std::vector<double>& ms, double q) {
     std::sort(ms.begin(), ms.end());
-    auto at = [&](double q) { return ms[std::min(ms.size() - 1, static_cast<std::size_t>(q * static_cast<double>(ms.size())))]; };
-    state.counters["p50_ms"] = at(0.50);
-    state.counters["p95_ms"] = at(0.95);
+    return ms[std::min(ms.size() - 1, static_cast<std::size_t>(q * static_cast<double>(ms.size())))];
+}
+
+void report(benchmark::State& state, std::vector<double> ms, std::vector<double> wall, double results) {
+    if (ms.empty()) return;
+    state.counters["p50_ms"] = percentile(ms, 0.50);
+    state.counters["p95_ms"] = percentile(ms, 0.95);
     state.counters["max_ms"] = ms.back();
+    state.counters["wall_p95_ms"] = percentile(wall, 0.95);
     state.counters["results"] = results / static_cast<double>(ms.size());
 }
 
@@ -166,31 +209,31 @@ template <class Hits>
 void timeKeystrokes(benchmark::State& state, Hits&& hits) {
     world();
     const auto queries = keystrokes();
-    std::vector<double> ms;
+    std::vector<double> ms, wall;
     double results = 0;
     std::size_t i = 0;
     for (auto _ : state) {
         const auto& q = queries[i++ % queries.size()];
-        const auto start = std::chrono::steady_clock::now();
+        const QueryTimer timer;
         auto found = hits(q);
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        timer.stop(ms, wall);
         results += static_cast<double>(found.size());
         benchmark::DoNotOptimize(found);
     }
-    report(state, std::move(ms), results);
+    report(state, std::move(ms), std::move(wall), results);
 }
 
-// What one search operation of the data source does: the engine's hits, grouped by weight.
-void BM_GroupedTextSearchPerKeystroke(benchmark::State& state) {
-    KLVSearchSpotEngine engine(world().defaults);
-    engine.search("warm up");  // loads the index
-    const KLVSpotDataSource::BatchLookup spot = KLVSpotDataSource::storedSpots;
-    const KLVSpotDataSource::BatchLookup station = KLVSpotDataSource::storedStations;
+// What a keystroke on the search screen costs: the search operation of the data source, from
+// the text to the entities shown, on the shared engine, as the spots widget asks for it.
+void BM_SearchSpotsByQueryPerKeystroke(benchmark::State& state) {
+    world();
+    KLVSearchSpotEngine::sharedInstance()->search("warm up");  // loads the index
+    const std::vector<KLVSpotViewModelSortDescriptor> byFavourites = {KLVSpotSortByFavCount};
     timeKeystrokes(state, [&](const std::string& q) {
-        return KLVSpotDataSource::groupedSearchResults(engine.search(q).items, {}, 0, spot, station);
+        return KLVSpotDataSource::textSearch(q, byFavourites, KLVSearchTypeAll);
     });
 }
-BENCHMARK(BM_GroupedTextSearchPerKeystroke)->Unit(benchmark::kMillisecond)->Iterations(10 * kKeystrokes);
+BENCHMARK(BM_SearchSpotsByQueryPerKeystroke)->Unit(benchmark::kMillisecond)->Iterations(10 * kKeystrokes);
 
 // The engine alone (its index): its hits for every keystroke, before any grouping.
 void BM_EngineHitsPerKeystroke(benchmark::State& state) {
@@ -213,7 +256,7 @@ void timeFts5Keystrokes(benchmark::State& state, const char* sql) {
     const auto queries = keystrokes();
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
-    std::vector<double> ms;
+    std::vector<double> ms, wall;
     double results = 0;
     std::size_t i = 0;
     for (auto _ : state) {
@@ -226,16 +269,16 @@ void timeFts5Keystrokes(benchmark::State& state, const char* sql) {
             if (to > from) match += (match.empty() ? "\"" : " \"") + q.substr(from, to - from) + "\"*";
             from = to + 1;
         }
-        const auto start = std::chrono::steady_clock::now();
+        const QueryTimer timer;
         sqlite3_bind_text(st, 1, match.c_str(), -1, SQLITE_TRANSIENT);
         int n = 0;
         while (sqlite3_step(st) == SQLITE_ROW) ++n;
         sqlite3_reset(st);
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        timer.stop(ms, wall);
         results += n;
     }
     sqlite3_finalize(st);
-    report(state, std::move(ms), results);
+    report(state, std::move(ms), std::move(wall), results);
 }
 
 // Best 300 by rank.

@@ -115,6 +115,43 @@ std::optional<KLVSpotViewModel> KLVSpotDataSource::meteostationByID(const std::s
 
 // ---- Text search
 
+namespace {
+
+// The order within a weight that the engine can give by itself, from what its index holds: its
+// own (no descriptors) or the favourite counts (`KLVSpotSortByFavCount` alone). None for any
+// other descriptors, which need the entities.
+std::optional<bool> rankingByFavoriteCount(const std::vector<KLVSpotViewModelSortDescriptor>& descriptors) {
+    using Compare = bool (*)(const KLVSpotViewModel&, const KLVSpotViewModel&);
+    if (descriptors.empty()) return false;
+    if (descriptors.size() != 1) return std::nullopt;
+    const auto* compare = descriptors.front().target<Compare>();
+    if (compare && *compare == &KLVSpotSortByFavCount) return true;
+    return std::nullopt;
+}
+
+// The view models of the hits' stored entities, in the hits' order (one lookup per kind);
+// hits whose entity is not stored are left out.
+std::vector<KLVSpotViewModel> storedInOrder(const std::vector<const KLVSearchResultsItem*>& hits,
+                                            const KLVSpotDataSource::BatchLookup& spotLookup,
+                                            const KLVSpotDataSource::BatchLookup& stationLookup) {
+    std::vector<std::string> spotIDs, stationIDs;
+    for (const auto* h : hits) (h->spotType == 0 ? spotIDs : stationIDs).push_back(h->identifier);
+    auto spots = spotIDs.empty() ? std::vector<std::optional<KLVSpotViewModel>>{} : spotLookup(spotIDs);
+    auto stations = stationIDs.empty() ? std::vector<std::optional<KLVSpotViewModel>>{} : stationLookup(stationIDs);
+    std::vector<KLVSpotViewModel> models;
+    models.reserve(hits.size());
+    std::size_t nextSpot = 0, nextStation = 0;
+    for (const auto* h : hits) {
+        auto& source = h->spotType == 0 ? spots : stations;
+        auto& next = h->spotType == 0 ? nextSpot : nextStation;
+        if (next < source.size() && source[next]) models.push_back(std::move(*source[next]));
+        ++next;
+    }
+    return models;
+}
+
+}  // namespace
+
 std::vector<KLVSpotViewModel> KLVSpotDataSource::groupedSearchResults(
     const std::vector<KLVSearchResultsItem>& hits, const std::vector<KLVSpotViewModelSortDescriptor>& sortDescriptors,
     std::int64_t type, const BatchLookup& spotLookup, const BatchLookup& stationLookup) {
@@ -122,28 +159,20 @@ std::vector<KLVSpotViewModel> KLVSpotDataSource::groupedSearchResults(
     // The hits taken into the current group, in order; their entities are read when it closes.
     std::vector<const KLVSearchResultsItem*> group;
     auto flush = [&] {
-        std::vector<std::string> spotIDs, stationIDs;
-        for (const auto* h : group) (h->spotType == 0 ? spotIDs : stationIDs).push_back(h->identifier);
-        auto spots = spotIDs.empty() ? std::vector<std::optional<KLVSpotViewModel>>{} : spotLookup(spotIDs);
-        auto stations = stationIDs.empty() ? std::vector<std::optional<KLVSpotViewModel>>{} : stationLookup(stationIDs);
-        std::vector<KLVSpotViewModel> models;
-        std::size_t nextSpot = 0, nextStation = 0;
-        for (const auto* h : group) {
-            auto& source = h->spotType == 0 ? spots : stations;
-            auto& next = h->spotType == 0 ? nextSpot : nextStation;
-            if (next < source.size() && source[next]) models.push_back(std::move(*source[next]));
-            ++next;
-        }
+        auto models = storedInOrder(group, spotLookup, stationLookup);
         KLVSortSpotViewModels(models, sortDescriptors);
-        for (auto& m : models) finished.push_back(std::move(m));
+        for (auto& m : models) {
+            if (finished.size() == kGroupedResultsLimit) break;
+            finished.push_back(std::move(m));
+        }
         group.clear();
     };
     std::optional<std::int64_t> previousWeight;
     for (const auto& hit : hits) {
         if (previousWeight && hit.weight != *previousWeight && !group.empty()) flush();
+        if (finished.size() >= kGroupedResultsLimit) break;
         previousWeight = hit.weight;
         if ((hit.spotType == 0 && takesSpots(type)) || (hit.spotType == 1 && takesStations(type))) group.push_back(&hit);
-        if (finished.size() >= kGroupedResultsLimit) break;
     }
     flush();
     return finished;
@@ -164,54 +193,90 @@ std::vector<KLVSpotViewModel> KLVSpotDataSource::groupedSearchResults(
                                 BatchLookup(each(stationLookup)));
 }
 
-std::vector<std::optional<KLVSpotViewModel>> KLVSpotDataSource::storedSpots(const std::vector<std::string>& ids) {
-    std::vector<std::optional<KLVSpotViewModel>> out(ids.size());
-    auto db = KLVRealmManager::realm();
-    if (!db) return out;
-    std::vector<std::int32_t> keys;
-    for (const auto& id : ids) keys.push_back(spotIDFromText(id));
-    std::unordered_map<std::int32_t, KLVSpotViewModel> found;
-    db->objects<KLVSpot>().filter(field("spotID").in(keys)).forEach([&](KLVSpot&& s) {
-        found.emplace(s.spotID, s.spotViewModel());
-        return true;
+namespace {
+
+// The view models of the entities that `each` visits, put at the places of their keys in `keys`
+// (a key listed twice gets a copy at its second place).
+template <class Key, class Visit>
+std::vector<std::optional<KLVSpotViewModel>> byKeyOrder(const std::vector<Key>& keys, Visit each) {
+    std::vector<std::optional<KLVSpotViewModel>> out(keys.size());
+    std::unordered_map<Key, std::size_t> placeOf;
+    placeOf.reserve(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) placeOf.emplace(keys[i], i);
+    each([&](const Key& key, KLVSpotViewModel&& model) {
+        if (auto it = placeOf.find(key); it != placeOf.end()) out[it->second] = std::move(model);
     });
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (auto it = found.find(keys[i]); it != found.end()) out[i] = it->second;
+        if (const auto first = placeOf.at(keys[i]); first != i) out[i] = out[first];
     }
     return out;
 }
 
-std::vector<std::optional<KLVSpotViewModel>> KLVSpotDataSource::storedStations(const std::vector<std::string>& ids) {
-    std::vector<std::optional<KLVSpotViewModel>> out(ids.size());
+}  // namespace
+
+std::vector<std::optional<KLVSpotViewModel>> KLVSpotDataSource::storedSpots(const std::vector<std::string>& ids) {
     auto db = KLVRealmManager::realm();
-    if (!db) return out;
-    std::unordered_map<std::string, KLVSpotViewModel> found;
-    db->objects<KLVMeteostation>().filter(field("meteostationID").in(ids)).forEach([&](KLVMeteostation&& s) {
-        found.emplace(s.meteostationID.value_or(""), s.spotViewModel());
-        return true;
+    if (!db) return std::vector<std::optional<KLVSpotViewModel>>(ids.size());
+    std::vector<std::int32_t> keys;
+    keys.reserve(ids.size());
+    for (const auto& id : ids) keys.push_back(spotIDFromText(id));
+    return byKeyOrder(keys, [&](const auto& put) {
+        db->objects<KLVSpot>().filter(field("spotID").in(keys)).forEach([&](KLVSpot&& s) {
+            put(s.spotID, s.spotViewModel());
+            return true;
+        });
     });
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        if (auto it = found.find(ids[i]); it != found.end()) out[i] = it->second;
+}
+
+std::vector<std::optional<KLVSpotViewModel>> KLVSpotDataSource::storedStations(const std::vector<std::string>& ids) {
+    auto db = KLVRealmManager::realm();
+    if (!db) return std::vector<std::optional<KLVSpotViewModel>>(ids.size());
+    return byKeyOrder(ids, [&](const auto& put) {
+        db->objects<KLVMeteostation>().filter(field("meteostationID").in(ids)).forEach([&](KLVMeteostation&& s) {
+            put(s.meteostationID.value_or(""), s.spotViewModel());
+            return true;
+        });
+    });
+}
+
+std::vector<KLVSpotViewModel> KLVSpotDataSource::textSearch(const std::string& query,
+                                                            const std::vector<KLVSpotViewModelSortDescriptor>& sortDescriptors,
+                                                            std::int64_t type, const Dependencies& dependencies) {
+    const auto engine = dependencies.engine ? dependencies.engine : KLVSearchSpotEngineInterface::shared();
+    const auto byFavoriteCount = rankingByFavoriteCount(sortDescriptors);
+    if (!dependencies.search && engine && byFavoriteCount) {
+        KLVSearchRanking ranking{takesSpots(type), takesStations(type), *byFavoriteCount, kGroupedResultsLimit};
+        while (auto ranked = engine->rankedSearch(query, ranking)) {
+            std::vector<const KLVSearchResultsItem*> hits;
+            hits.reserve(ranked->items.size());
+            for (const auto& h : ranked->items) hits.push_back(&h);
+            auto models = storedInOrder(hits, BatchLookup(storedSpots), BatchLookup(storedStations));
+            if (models.size() >= kGroupedResultsLimit || ranked->items.size() < ranking.limit) {
+                if (models.size() > kGroupedResultsLimit) models.resize(kGroupedResultsLimit);
+                return models;
+            }
+            // Hits whose entity is no longer stored left room for more.
+            ranking.limit *= 2;
+        }
     }
-    return out;
+    KLVSearchResults hits;
+    if (dependencies.search) {
+        hits = dependencies.search(query);
+    } else if (engine) {
+        hits = engine->search(query);
+    }
+    return groupedSearchResults(hits.items, sortDescriptors, type, BatchLookup(storedSpots), BatchLookup(storedStations));
 }
 
 void KLVSpotDataSource::searchSpotsByQuery(const std::string& query,
                                            const std::vector<KLVSpotViewModelSortDescriptor>& sortDescriptors,
                                            std::int64_t type, SearchBlock successBlock) {
     searchSpotQueue_.cancelAllOperations();
-    auto search = dependencies().search;
-    searchSpotQueue_.addOperation([query, sortDescriptors, type, search, block = std::move(successBlock)] {
-        KLVSearchResults hits;
-        if (search) {
-            hits = search(query);
-        } else if (auto engine = KLVSearchSpotEngineInterface::shared()) {
-            hits = engine->search(query);
-        }
-        auto results = groupedSearchResults(hits.items, sortDescriptors, type, BatchLookup(storedSpots),
-                                            BatchLookup(storedStations));
-        if (block) block(results, query);
-    });
+    searchSpotQueue_.addOperation(
+        [query, sortDescriptors, type, deps = dependencies(), block = std::move(successBlock)] {
+            auto results = textSearch(query, sortDescriptors, type, deps);
+            if (block) block(results, query);
+        });
 }
 
 // ---- Popular list

@@ -45,7 +45,8 @@ public:
                                            std::function<void(const Error& error)> failure)>;
 
     struct Dependencies {
-        SearchFunction search;                             // none: the shared engine
+        std::shared_ptr<KLVSearchSpotEngineInterface> engine;  // none: the shared engine
+        SearchFunction search;                             // hits from elsewhere in place of the engine's
         std::function<std::int32_t()> activityMask;        // spot-type mask of the user's activities
         std::function<std::int64_t()> numberOfLaunches;    // the session's launch count
         std::function<bool()> abPopularFirstLaunch;        // A/B flag
@@ -93,8 +94,17 @@ public:
 
     // ---- The work of the operations, synchronous on the calling thread (its spots database)
 
+    // What one text search does (the operation of `searchSpotsByQuery`): the hits of the query,
+    // by weight, each run of one weight ordered by the descriptors, the stored entities of the
+    // first 300 that the type takes. The engine ranks and cuts the hits itself when the
+    // descriptors are none or `KLVSpotSortByFavCount` alone (the favourite counts sit in its
+    // index): then only the entities returned are read. Other descriptors, or hits from
+    // `dependencies.search`, go through `groupedSearchResults`.
+    static std::vector<KLVSpotViewModel> textSearch(const std::string& query,
+                                                    const std::vector<KLVSpotViewModelSortDescriptor>& sortDescriptors,
+                                                    std::int64_t type, const Dependencies& dependencies = {});
     // Groups the hits by weight: each group (hits of one weight) sorted by the descriptors, the
-    // groups in the hits' order; stops once 300 results sit in finished groups.
+    // groups in the hits' order; the first 300 results. A group is read whole when it is needed.
     // The lookups take the identifiers of one group at once and answer in the same order.
     using BatchLookup = std::function<std::vector<std::optional<KLVSpotViewModel>>(const std::vector<std::string>& ids)>;
     static std::vector<KLVSpotViewModel> groupedSearchResults(const std::vector<KLVSearchResultsItem>& hits,

@@ -234,7 +234,8 @@ KLVSearchSpotEngine::KLVSearchSpotEngine(UserDefaults* defaults, DispatchQueue* 
 
 KLVSearchSpotEngine::~KLVSearchSpotEngine() = default;
 
-KLVSearchResults KLVSearchSpotEngine::search(const std::string& query) {
+template <class Query>
+KLVSearchResults KLVSearchSpotEngine::p_withIndex(Query&& query) {
     auto db = KLVRealmManager::realm();
     if (!db) return {};
     std::lock_guard lock(state_->mutex);
@@ -242,7 +243,16 @@ KLVSearchResults KLVSearchSpotEngine::search(const std::string& query) {
         if (!state_->load(*db)) return {};
     }
     if (!state_->applyChanges(*db)) return {};
-    return state_->index->search(query);
+    return query(*state_->index);
+}
+
+KLVSearchResults KLVSearchSpotEngine::search(const std::string& query) {
+    return p_withIndex([&](KLVSearchSpotIndex& index) { return index.search(query); });
+}
+
+std::optional<KLVSearchResults> KLVSearchSpotEngine::rankedSearch(const std::string& query,
+                                                                  const KLVSearchRanking& ranking) {
+    return p_withIndex([&](KLVSearchSpotIndex& index) { return index.search(query, ranking); });
 }
 
 void KLVSearchSpotEngine::markClearedIndex() {

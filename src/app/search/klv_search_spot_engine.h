@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,8 @@ public:
     ~KLVSearchSpotEngine() override;
 
     KLVSearchResults search(const std::string& query) override;
+    // Ranked in the index, with the favourite counts it holds; only the hits returned are made.
+    std::optional<KLVSearchResults> rankedSearch(const std::string& query, const KLVSearchRanking& ranking) override;
     // Marks the index as not built and lets go of the in-memory index.
     void markClearedIndex() override;
     // When the index is marked as not built: `indexingAllSpotsAndMeteostations`. Else
@@ -77,6 +80,9 @@ public:
 
 private:
     struct State;
+    // Runs the query on the index, made current first (loaded, or the reported changes read).
+    template <class Query>
+    KLVSearchResults p_withIndex(Query&& query);
     static void p_buildIndex(State& state, UserDefaults* defaults, const std::filesystem::path& aliasFile);
 
     UserDefaults* defaults_;

@@ -60,6 +60,7 @@ struct KLVSearchSpotIndex::Impl {
         bool live = false;
         Kind kind = Kind::spot;
         std::int64_t order = 0;  // the spot id, or the station's place in storage order
+        std::int32_t favoriteCount = 0;
         std::vector<std::uint32_t> nameWords;   // distinct words of the search name
         std::vector<std::uint32_t> aliasWords;  // distinct words of the aliases
         std::string identifier;  // the spot id in decimal, or the station id
@@ -69,6 +70,7 @@ struct KLVSearchSpotIndex::Impl {
     struct Ordered {
         std::vector<std::uint32_t> slots;
         std::vector<std::string> identifiers;
+        std::vector<std::int32_t> favoriteCounts;
         std::vector<std::uint16_t> weights;  // scratch: weight over the query
         // Scratch: per field query (a to d), one bit per entry, all clear between tokens.
         std::vector<std::uint64_t> taken[4];
@@ -101,6 +103,7 @@ struct KLVSearchSpotIndex::Impl {
     std::vector<std::uint32_t> markedWords;
     std::vector<std::uint32_t> touched;  // kind bit and place of every entry with a weight
     std::vector<std::uint32_t> ranked;   // the same by weight
+    std::vector<std::uint64_t> keys;     // scratch of a ranked query: favourites and place
 
     static constexpr std::uint32_t kKindBit = 0x80000000u;
     static constexpr std::uint32_t kPostingNotAtStart = 0x40000000u;
@@ -153,6 +156,7 @@ struct KLVSearchSpotIndex::Impl {
         s.live = true;
         s.kind = e.kind;
         s.order = order;
+        s.favoriteCount = e.favoriteCount;
         s.nameWords = fieldWords(e.searchName);
         s.aliasWords = fieldWords(e.searchAliases);
         s.identifier = e.kind == Kind::spot ? std::to_string(e.spotID) : e.meteostationID;
@@ -237,7 +241,11 @@ struct KLVSearchSpotIndex::Impl {
             std::sort(k.slots.begin(), k.slots.end(),
                       [&](std::uint32_t a, std::uint32_t b) { return slots[a].order < slots[b].order; });
             k.identifiers.reserve(k.slots.size());
-            for (const auto slot : k.slots) k.identifiers.push_back(slots[slot].identifier);
+            k.favoriteCounts.reserve(k.slots.size());
+            for (const auto slot : k.slots) {
+                k.identifiers.push_back(slots[slot].identifier);
+                k.favoriteCounts.push_back(slots[slot].favoriteCount);
+            }
             k.weights.assign(k.slots.size(), 0);
             for (auto& bits : k.taken) bits.assign((k.slots.size() + 63) / 64, 0);
         }
@@ -351,10 +359,11 @@ struct KLVSearchSpotIndex::Impl {
         }
     }
 
-    KLVSearchResults search(const std::string& query) {
-        KLVSearchResults out;
+    // Weighs every token of the query; `touched` then holds the places with a weight, spots
+    // before stations, each in storage order. False when the query has no token.
+    bool weigh(const std::string& query) {
         const auto tokens = indexQueryTokens(query);
-        if (tokens.empty()) return out;
+        if (tokens.empty()) return false;
         order();
         touched.clear();
         for (const auto& token : tokens) {
@@ -362,25 +371,91 @@ struct KLVSearchSpotIndex::Impl {
             weighToken(token);
             clearMarks();
         }
-        // Spots before stations, each in storage order (the walks add them so for one token),
-        // then by weight, highest first (a stable counting sort).
+        // The walks add them so for one token; several tokens interleave them.
         if (!std::is_sorted(touched.begin(), touched.end())) inStorageOrder(touched);
-        const auto weightOf = [&](std::uint32_t place) -> std::uint16_t& {
-            return ordered[place & kKindBit ? 1 : 0].weights[place & kPlace];
-        };
-        std::size_t firstOf[kHighestWeight + 2] = {};
-        for (const auto place : touched) ++firstOf[kHighestWeight - weightOf(place) + 1];
-        for (std::size_t w = 1; w < std::size(firstOf); ++w) firstOf[w] += firstOf[w - 1];
-        ranked.resize(touched.size());
-        for (const auto place : touched) ranked[firstOf[kHighestWeight - weightOf(place)]++] = place;
-        out.items.reserve(ranked.size());
-        for (const auto place : ranked) {
-            auto& weight = weightOf(place);
-            const bool station = (place & kKindBit) != 0;
-            out.items.push_back({ordered[station ? 1 : 0].identifiers[place & kPlace], station ? 1 : 0, weight});
-            weight = 0;
+        return true;
+    }
+
+    std::uint16_t& weightOf(std::uint32_t place) { return ordered[place & kKindBit ? 1 : 0].weights[place & kPlace]; }
+
+    // Puts the places of `touched` that `take` keeps into `ranked` by weight, highest first,
+    // keeping their order within a weight (a stable counting sort); `groupEnd[k]` is then where
+    // the run of weight kHighestWeight - k ends.
+    template <class Take>
+    void rankByWeight(Take take, std::size_t (&groupEnd)[kHighestWeight + 2]) {
+        std::fill(std::begin(groupEnd), std::end(groupEnd), std::size_t{0});
+        for (const auto place : touched) {
+            if (take(place)) ++groupEnd[kHighestWeight - weightOf(place) + 1];
         }
+        for (std::size_t w = 1; w < std::size(groupEnd); ++w) groupEnd[w] += groupEnd[w - 1];
+        ranked.resize(groupEnd[std::size(groupEnd) - 1]);
+        for (const auto place : touched) {
+            if (take(place)) ranked[groupEnd[kHighestWeight - weightOf(place)]++] = place;
+        }
+    }
+
+    KLVSearchResultsItem item(std::uint32_t place) {
+        const bool station = (place & kKindBit) != 0;
+        return {ordered[station ? 1 : 0].identifiers[place & kPlace], station ? 1 : 0, weightOf(place)};
+    }
+
+    // Clears the weights of the query for the next one.
+    void clearWeights() {
+        for (const auto place : touched) weightOf(place) = 0;
         touched.clear();
+    }
+
+    KLVSearchResults search(const std::string& query) {
+        KLVSearchResults out;
+        if (!weigh(query)) return out;
+        std::size_t groupEnd[kHighestWeight + 2];
+        rankByWeight([](std::uint32_t) { return true; }, groupEnd);
+        out.items.reserve(ranked.size());
+        for (const auto place : ranked) out.items.push_back(item(place));
+        clearWeights();
+        return out;
+    }
+
+    // The first `taken` places of ranked[from, end) (one weight) by favourites, most first, ties
+    // in their order. The places of a run ascend (spots, whose kind bit is clear, first), so the
+    // place breaks ties: each becomes one key, the favourites inverted above the place.
+    std::vector<std::uint32_t> byFavourites(std::size_t from, std::size_t end, std::size_t taken) {
+        keys.clear();
+        for (auto i = from; i < end; ++i) {
+            const auto place = ranked[i];
+            const auto favourites = ordered[place & kKindBit ? 1 : 0].favoriteCounts[place & kPlace];
+            // Most favourites first: the order-preserving unsigned form, inverted.
+            const auto inverted = ~(static_cast<std::uint32_t>(favourites) ^ 0x80000000u);
+            keys.push_back(std::uint64_t{inverted} << 32 | place);
+        }
+        const auto middle = keys.begin() + static_cast<std::ptrdiff_t>(taken);
+        if (middle != keys.end()) std::nth_element(keys.begin(), middle, keys.end());
+        std::sort(keys.begin(), middle);
+        std::vector<std::uint32_t> out;
+        out.reserve(taken);
+        for (auto it = keys.begin(); it != middle; ++it) out.push_back(static_cast<std::uint32_t>(*it));
+        return out;
+    }
+
+    KLVSearchResults search(const std::string& query, const KLVSearchRanking& ranking) {
+        KLVSearchResults out;
+        if (ranking.limit == 0 || (!ranking.spots && !ranking.stations) || !weigh(query)) return out;
+        std::size_t groupEnd[kHighestWeight + 2];
+        rankByWeight([&](std::uint32_t place) { return place & kKindBit ? ranking.stations : ranking.spots; }, groupEnd);
+        out.items.reserve(std::min(ranking.limit, ranked.size()));
+        std::size_t from = 0;
+        for (const auto end : groupEnd) {
+            if (out.items.size() >= ranking.limit || from == ranked.size()) break;
+            if (end == from) continue;
+            const auto taken = std::min(ranking.limit - out.items.size(), end - from);
+            if (ranking.byFavoriteCount) {
+                for (const auto place : byFavourites(from, end, taken)) out.items.push_back(item(place));
+            } else {
+                for (auto i = from; i < from + taken; ++i) out.items.push_back(item(ranked[i]));
+            }
+            from = end;
+        }
+        clearWeights();
         return out;
     }
 };
@@ -422,6 +497,10 @@ void KLVSearchSpotIndex::removeStation(const std::string& meteostationID) {
 
 KLVSearchResults KLVSearchSpotIndex::search(const std::string& query) { return impl_->search(query); }
 
+KLVSearchResults KLVSearchSpotIndex::search(const std::string& query, const KLVSearchRanking& ranking) {
+    return impl_->search(query, ranking);
+}
+
 std::size_t KLVSearchSpotIndex::size() const { return impl_->live; }
 
 std::size_t KLVSearchSpotIndex::memoryUsage() const {
@@ -432,11 +511,11 @@ std::size_t KLVSearchSpotIndex::memoryUsage() const {
     auto mapBytes = [](const auto& m, std::size_t node) { return m.bucket_count() * sizeof(void*) + m.size() * node; };
     std::size_t bytes = sizeof(Impl) + vectorBytes(d.slots) + vectorBytes(d.freeSlots) + vectorBytes(d.words) +
                         vectorBytes(d.suffixes) + vectorBytes(d.marks) + vectorBytes(d.markedWords) +
-                        vectorBytes(d.touched) + vectorBytes(d.ranked) + vectorBytes(d.namePostingStart) +
+                        vectorBytes(d.touched) + vectorBytes(d.ranked) + vectorBytes(d.keys) + vectorBytes(d.namePostingStart) +
                         vectorBytes(d.namePostings) + vectorBytes(d.aliasPostingStart) + vectorBytes(d.aliasPostings);
     for (const auto& k : d.ordered) {
         for (const auto& id : k.identifiers) bytes += textBytes(id);
-        bytes += vectorBytes(k.slots) + vectorBytes(k.identifiers) + vectorBytes(k.weights);
+        bytes += vectorBytes(k.slots) + vectorBytes(k.identifiers) + vectorBytes(k.favoriteCounts) + vectorBytes(k.weights);
         for (const auto& bits : k.taken) bytes += vectorBytes(bits);
     }
     for (const auto& s : d.slots) bytes += vectorBytes(s.nameWords) + vectorBytes(s.aliasWords) + textBytes(s.identifier);

@@ -14,6 +14,9 @@
 // saturate at 255. Hits come by weight, highest first, then spots before stations, each kind in
 // storage order.
 //
+// Each entry keeps its favourite count, so that a ranked query orders a run of equal weight by it
+// and makes only the hits it returns.
+//
 // Storage order is the spots database's: spots by id, stations in the order they were first
 // stored. Entries are added, replaced and removed one by one (a synchronisation's few rows)
 // without reading every text again; the next query then lays out the word lists afresh.
@@ -64,6 +67,9 @@ public:
     void removeStation(const std::string& meteostationID);
 
     KLVSearchResults search(const std::string& query);
+    // The first hits that the ranking takes, in its order (favourite counts as the entries
+    // held them); only those are made.
+    KLVSearchResults search(const std::string& query, const KLVSearchRanking& ranking);
 
     std::size_t size() const;
     // Bytes held by the index (its tables, texts and the scratch space of queries).

@@ -118,17 +118,17 @@ TEST(KLVSpotDataSourceGrouping, GroupsKeepTheWeightOrderAndSortWithin) {
     auto stationHitsOnly = KLVSpotDataSource::groupedSearchResults({{"s", 1, 5}}, {}, 1, lookup, lookup);
     EXPECT_TRUE(stationHitsOnly.empty());
 
-    // 300 results in finished groups end the walk; the group in hand is still appended.
+    // The first 300 results: the group where the limit falls is cut after its sort.
     std::vector<KLVSearchResultsItem> many;
     for (int i = 0; i < 299; ++i) many.push_back({"w" + std::to_string(i), 0, 1000 - i});
     many.push_back({"x1", 0, 10});
     many.push_back({"x2", 0, 10});
-    many.push_back({"y", 0, 5});  // after 301 finished results
+    many.push_back({"y", 0, 5});
     many.push_back({"z", 0, 4});
-    auto capped = KLVSpotDataSource::groupedSearchResults(many, {}, 0, lookup, lookup);
-    ASSERT_EQ(capped.size(), 302u);
-    EXPECT_EQ(capped[299].ID, "x1");
-    EXPECT_EQ(capped.back().ID, "y");
+    auto capped = KLVSpotDataSource::groupedSearchResults(many, byNameDescending, 0, lookup, lookup);
+    ASSERT_EQ(capped.size(), 300u);
+    EXPECT_EQ(capped[298].ID, "w298");
+    EXPECT_EQ(capped.back().ID, "x2");
 }
 
 TEST_F(KLVSpotDataSourceTest, TextSearchUsesTheEngineAndANewSearchCancelsThePendingOne) {

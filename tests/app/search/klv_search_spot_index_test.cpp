@@ -11,6 +11,7 @@
 
 #include "app/data/klv_realm_manager.h"
 #include "app/data/klv_spot.h"
+#include "app/data/klv_spot_data_source.h"
 #include "app/search/klv_search_spot_engine.h"
 #include "platform/foundation/dispatch.h"
 #include "search_scan_reference.h"
@@ -227,6 +228,116 @@ TEST_F(KLVSearchSpotIndexLimitsTest, ShortAndLongTokensStopAtTheirLimitsAsTheSca
     expectSameAsScan(engine, queries);
     // The first letter alone brings more than 10,001 hits of a kind.
     EXPECT_GT(engine.search("a").items.size(), 10001u);
+}
+
+// ---- The data source's text search over the engine: the first 300 of the engine's hits that the
+// search type takes, by weight, each weight ordered by the caller's descriptors (ties in the
+// engine's order), whether the engine ranks them in its index or the data source reads and sorts
+// them.
+
+class KLVSpotDataSourceTextSearchTest : public KLVSearchSpotIndexTest {
+protected:
+    void SetUp() override {
+        // Few enough to read, enough that one letter finds more than 300; favourite counts of
+        // 0 to 3 make many ties.
+        spotCount = 400;
+        stationCount = 150;
+        KLVSearchSpotIndexTest::SetUp();
+    }
+
+    struct Row {
+        std::string id;
+        std::int32_t type = 0;
+        std::int64_t weight = 0;
+        KLVSpotViewModel model;
+    };
+
+    // The straightforward order: every hit the type takes whose entity is stored, stably sorted
+    // by weight and then by the descriptors, cut at 300.
+    static std::vector<std::string> reference(const std::vector<KLVSearchResultsItem>& hits, std::int64_t type,
+                                              const std::vector<KLVSpotViewModelSortDescriptor>& descriptors) {
+        auto db = KLVRealmManager::realm();
+        std::vector<Row> rows;
+        for (const auto& h : hits) {
+            if ((type == 1 && h.spotType != 0) || (type == 2 && h.spotType != 1)) continue;
+            std::optional<KLVSpotViewModel> model;
+            if (h.spotType == 0) {
+                if (auto s = db->object<KLVSpot>(std::stoi(h.identifier)); s && *s) model = (*s)->spotViewModel();
+            } else if (auto m = db->object<KLVMeteostation>(h.identifier); m && *m) {
+                model = (*m)->spotViewModel();
+            }
+            if (model) rows.push_back({h.identifier, h.spotType, h.weight, *model});
+        }
+        std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
+            if (a.weight != b.weight) return a.weight > b.weight;
+            for (const auto& d : descriptors) {
+                if (d(a.model, b.model)) return true;
+                if (d(b.model, a.model)) return false;
+            }
+            return false;
+        });
+        std::vector<std::string> out;
+        for (const auto& r : rows) {
+            if (out.size() == 300) break;
+            out.push_back((r.type == 0 ? "spot " : "station ") + r.id);
+        }
+        return out;
+    }
+
+    static std::vector<std::string> keys(const std::vector<KLVSpotViewModel>& models) {
+        std::vector<std::string> out;
+        for (const auto& m : models) out.push_back((m.type == 0 ? "spot " : "station ") + m.ID);
+        return out;
+    }
+
+    // Every query of the table, every search type and every kind of descriptors.
+    void expectReferenceOrder(const std::shared_ptr<KLVSearchSpotEngine>& engine) {
+        KLVSpotDataSource::Dependencies deps;
+        deps.engine = engine;
+        const std::vector<std::pair<const char*, std::vector<KLVSpotViewModelSortDescriptor>>> orders = {
+            {"favourites (ranked in the index)", {KLVSpotSortByFavCount}},
+            {"none (the engine's order)", {}},
+            {"by name (read and sorted)",
+             {[](const KLVSpotViewModel& a, const KLVSpotViewModel& b) { return a.name < b.name; }}},
+        };
+        const std::vector<std::string> queries = {"k", "a", "e", "l", "ka", "kite", "kite beach", "harbour ka",
+                                                  "lé", "mal", "beach kite", "bay", "zzzz", ""};
+        for (const auto& q : queries) {
+            const auto hits = engine->search(q).items;
+            for (std::int64_t type : {0, 1, 2}) {
+                for (const auto& [name, descriptors] : orders) {
+                    EXPECT_EQ(keys(KLVSpotDataSource::textSearch(q, descriptors, type, deps)),
+                              reference(hits, type, descriptors))
+                        << "query '" << q << "', type " << type << ", order " << name;
+                }
+            }
+        }
+    }
+};
+
+TEST_F(KLVSpotDataSourceTextSearchTest, ResultsAndOrderAreTheReferencesForEveryQueryTypeAndOrder) {
+    auto engine = std::make_shared<KLVSearchSpotEngine>(&defaults);
+    // One letter finds more than the limit, spots and stations mixed in one weight.
+    const auto a = engine->search("a").items;
+    ASSERT_GT(a.size(), 300u);
+    ASSERT_TRUE(std::any_of(a.begin(), a.begin() + 300, [](const auto& h) { return h.spotType == 1; }));
+    expectReferenceOrder(engine);
+
+    // Entities gone from the store without a report still sit in the index: they are left out
+    // and later hits take their places, up to the limit.
+    auto db = KLVRealmManager::realm();
+    const auto ranked = KLVSpotDataSource::textSearch("a", {KLVSpotSortByFavCount}, 0, {engine});
+    ASSERT_EQ(ranked.size(), 300u);
+    ASSERT_TRUE(db->write([&](store::WriteTransaction& tx) -> Result<void> {
+        for (std::size_t i = 0; i < 200; ++i) {
+            const auto& m = ranked[i];
+            auto removed = m.type == 0 ? tx.removeObject<KLVSpot>(std::stoi(m.ID)) : tx.removeObject<KLVMeteostation>(m.ID);
+            if (!removed) return removed.error();
+        }
+        return {};
+    }));
+    expectReferenceOrder(engine);
+    EXPECT_EQ(KLVSpotDataSource::textSearch("a", {KLVSpotSortByFavCount}, 0, {engine}).front().ID, ranked[200].ID);
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 // data layer; the data layer reaches it through this interface. The engine installs itself as
 // the shared engine when it is first made (KLVSearchSpotEngine::sharedInstance()).
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,16 @@ struct KLVSearchResults {
     std::vector<KLVSearchResultsItem> items;  // by weight, highest first
 };
 
+// Which hits a ranked search takes, how it orders each run of equal weight and where it stops.
+struct KLVSearchRanking {
+    bool spots = true;     // spot hits are taken
+    bool stations = true;  // station hits are taken
+    // Within one weight, the most favourites first; ties (and every hit without this) keep the
+    // engine's order: spots before stations, each in storage order.
+    bool byFavoriteCount = false;
+    std::size_t limit = 0;  // at most this many hits
+};
+
 class KLVSearchSpotEngineInterface {
 public:
     virtual ~KLVSearchSpotEngineInterface() = default;
@@ -35,6 +47,16 @@ public:
     // The hits of a query, by weight, highest first. Reads the spots database of the calling
     // thread.
     virtual KLVSearchResults search(const std::string& query) = 0;
+    // The first `ranking.limit` hits of the query that the ranking takes, by weight, highest
+    // first, each weight in the ranking's order: what sorting the taken hits of `search` would
+    // give, cut at the limit, without making the rest. None when the engine cannot rank; the
+    // caller then ranks the hits of `search` itself. Reads the spots database of the calling
+    // thread.
+    virtual std::optional<KLVSearchResults> rankedSearch(const std::string& query, const KLVSearchRanking& ranking) {
+        (void)query;
+        (void)ranking;
+        return std::nullopt;
+    }
     // Marks the search index as not built (a persisted flag).
     virtual void markClearedIndex() = 0;
     // Rebuilds the search texts of every stored spot and station when the index is marked as
