@@ -243,6 +243,7 @@ private:
     bool p_measuredForCurrentSize();
     void p_setupMap();
     void p_setupGradientLayer();
+    void p_updateBarOverMap();
 
     std::weak_ptr<KLVAddReportModuleInput> moduleInput_;
     std::shared_ptr<KLVSimpleMapViewController> mapVC_;
