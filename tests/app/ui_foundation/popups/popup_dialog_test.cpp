@@ -81,16 +81,6 @@ INSTANTIATE_TEST_SUITE_P(
                       BarCase{"Neither", std::nullopt, std::nullopt, std::nullopt, std::nullopt, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A content of a fixed height, as a subclass's view measures itself.
-class SizedContent : public View {
-public:
-    explicit SizedContent(double height) : height_(height) {}
-    Size sizeThatFits(Size size) const override { return Size(size.width, height_); }
-
-private:
-    double height_;
-};
-
 class ContentDialog : public Dialog {
 public:
     std::shared_ptr<View> content;
@@ -109,7 +99,7 @@ TEST_F(PopupDialogTest, CardFitsItsContentUpToTheInsets) {
         SCOPED_TRACE(c.content);
         root = showRoot();
         auto dialog = std::make_shared<ContentDialog>();
-        dialog->content = View::create<SizedContent>(c.content);
+        dialog->content = View::create<FixedContent>(c.content);
         dialog->setModalPresentationStyle(ModalPresentationStyle::OverFullScreen);
         root->presentViewController(dialog, false);
         window->layoutIfNeeded();

@@ -10,15 +10,6 @@
 namespace kelvra {
 namespace {
 
-class FixedContent : public View {
-public:
-    explicit FixedContent(double height) : height_(height) {}
-    Size sizeThatFits(Size size) const override { return Size(size.width, height_); }
-
-private:
-    double height_;
-};
-
 class CountingScreen : public ViewController {
 public:
     int willAppear = 0;
