@@ -237,7 +237,7 @@ void KLVAddReportViewController::viewDidLayoutSubviews() {
 void KLVAddReportViewController::scrollViewDidScroll(ScrollView& scrollView) {
     KLVBaseFormViewController::scrollViewDidScroll(scrollView);
     p_layoutMap();
-    p_updateBarOverMap();
+    p_updateBarBackdrop(false);
 }
 
 // Over the darkened map the bar's title and buttons are white in either colour theme. Once the
@@ -259,9 +259,17 @@ void KLVAddReportViewController::p_updateBarOverMap() {
             close->setBackgroundImage(imageWithColor(kAddReportCloseButtonBackground), ControlState::Normal);
         }
     }
+    p_updateBarBackdrop(true);
+}
+
+void KLVAddReportViewController::p_updateBarBackdrop(bool force) {
+    NavigationController* nav = mapVC_ ? navigationController() : nullptr;
+    if (!nav) return;
     const auto& list = collectionView();
     const bool underBar = list && list->contentOffset().y + list->adjustedContentInset().top > 0.5;
-    bar.setBackgroundImage(imageWithColor(underBar ? kAddReportBarBackdrop : Color::clearColor()));
+    if (!force && underBar == barBackdropShown_) return;
+    barBackdropShown_ = underBar;
+    nav->navigationBar().setBackgroundImage(imageWithColor(underBar ? kAddReportBarBackdrop : Color::clearColor()));
 }
 
 void KLVAddReportViewController::viewWillAppear(bool animated) {
