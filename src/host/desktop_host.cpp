@@ -70,7 +70,8 @@ std::optional<KeyPress> keyPressFrom(const QKeyEvent& e) {
         case Qt::Key_End: return KeyPress::press(Key::End, modifiers);
         case Qt::Key_Return:
         case Qt::Key_Enter: return KeyPress::press(Key::Return);
-        case Qt::Key_Tab: return KeyPress::press(Key::Tab);
+        case Qt::Key_Tab: return KeyPress::press(Key::Tab, modifiers);
+        case Qt::Key_Backtab: return KeyPress::press(Key::Tab, modifiers | KeyModifier::Shift);
         case Qt::Key_Escape: return KeyPress::press(Key::Escape);
         case Qt::Key_A:
             if (command) return KeyPress::press(Key::SelectAll);
@@ -176,6 +177,8 @@ protected:
         window_->handleScrollWheel(Point(e->position().x(), e->position().y()), delta);
         update();
     }
+    // Tab and Shift+Tab belong to the window's fields, not to Qt's focus chain of widgets.
+    bool focusNextPrevChild(bool) override { return false; }
     void keyPressEvent(QKeyEvent* e) override {
         if (!window_) return;
         if (auto key = keyPressFrom(*e); key && sendKeyPress(*window_, *key)) {

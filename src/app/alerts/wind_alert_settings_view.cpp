@@ -292,14 +292,16 @@ void WindAlertSettingsView::anglesSelected() {
 
 void WindAlertSettingsView::layoutSubviews() { layoutSubviewsWithWidth(bounds().size.width); }
 
+// Every row is laid out for the width asked for, which need not be the frame's yet (the popup
+// measures its content before giving it a frame). Both sliders keep the side insets of the text
+// above them, so that a thumb at either end, shadow and all, stays inside the card.
 void WindAlertSettingsView::layoutSubviewsWithWidth(double w) {
-    const double W = frame().size.width;
-    const double inner = W - 2 * kSideInset;
+    const double inner = w - 2 * kSideInset;
     auto fittingWidth = [](const Label& label, double width) { return label.sizeThatFits(Size(width, 30)).width; };
     auto below = [](const View& view, double gap) { return view.frame().maxY() + gap; };
 
     windSpeedLabel_->setFrame(Rect(kSideInset, 0, inner, 30));
-    windSpeedRangeSelector_->setFrame(Rect(0, below(*windSpeedLabel_, 12), W, 40));
+    windSpeedRangeSelector_->setFrame(Rect(kSideInset, below(*windSpeedLabel_, 12), inner, 40));
     separator1View_->setFrame(Rect(8, below(*windSpeedRangeSelector_, 12), inner, 1));
     notifyWhenLabel_->setFrame(Rect(kSideInset, below(*separator1View_, 4), fittingWidth(*notifyWhenLabel_, inner) + 12, 30));
     const double dayWidth = inner / kDayCount;
@@ -309,11 +311,11 @@ void WindAlertSettingsView::layoutSubviewsWithWidth(double w) {
     }
     separator2View_->setFrame(Rect(8, below(*days_.back(), 6), inner, 1));
     atLeastLabel_->setFrame(Rect(kSideInset, below(*separator2View_, 4), fittingWidth(*atLeastLabel_, inner), 30));
-    const double centreX = frame().size.width / 2;
+    const double centreX = w / 2;
     atLeastSegmentedControl_->setFrame(Rect(centreX - (w - 24) / 2, below(*atLeastLabel_, 6), w - 24, 30));
     separator3View_->setFrame(Rect(8, below(*atLeastSegmentedControl_, 14.4), inner, 1));
     timeFrameLabel_->setFrame(Rect(kSideInset, below(*separator3View_, 4), fittingWidth(*timeFrameLabel_, inner), 30));
-    timeFrameRangeSelector_->setFrame(Rect(0, below(*timeFrameLabel_, 12), w, 40));
+    timeFrameRangeSelector_->setFrame(Rect(kSideInset, below(*timeFrameLabel_, 12), inner, 40));
     separator4View_->setFrame(Rect(8, below(*timeFrameRangeSelector_, 14.4), inner, 1));
     windDirLabel_->setFrame(Rect(kSideInset, below(*separator4View_, 4), fittingWidth(*windDirLabel_, inner), 30));
     const double side = w / 1.5;

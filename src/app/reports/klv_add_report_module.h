@@ -243,10 +243,13 @@ private:
     bool p_measuredForCurrentSize();
     void p_setupMap();
     void p_setupGradientLayer();
+    void p_updateBarOverMap();
+    void p_updateBarBackdrop(bool force);
 
     std::weak_ptr<KLVAddReportModuleInput> moduleInput_;
     std::shared_ptr<KLVSimpleMapViewController> mapVC_;
     const void* themeToken_ = nullptr;
+    bool barBackdropShown_ = false;
     std::shared_ptr<View> gradientShadowLayer_;
     double cachedTopSpace_ = 0;
     double cachedMapHeight_ = 0;

@@ -14,6 +14,7 @@
 #include "app/reports/klv_add_report_module.h"
 #include "app/reports/model/klv_weather_report_service.h"
 #include "app/styles/app_theme.h"
+#include "app/styles/images.h"
 #include "app/table/model/klv_wind_table_row_color_util.h"
 #include "app/ui_foundation/gradient_views.h"
 #include "app/ui_foundation/popups/popup_router.h"
@@ -26,11 +27,17 @@
 #include "platform/ui/animation.h"
 #include "platform/ui/collection_view.h"
 #include "platform/ui/collection_view_layout.h"
+#include "platform/ui/navigation_bar.h"
+#include "platform/ui/navigation_controller.h"
 
 namespace kelvra {
 namespace {
 
 constexpr double kAddReportVeilOpacity = 0.7;
+// The bar's backdrop once the form is under it, and the close button's ground: both dark, as the
+// veiled map is in either theme.
+const Color kAddReportBarBackdrop = Color::fromHex(0x1B2A35);
+const Color kAddReportCloseButtonBackground = Color(0, 0, 0, 0.19);
 constexpr double kAddReportFadeInDuration = 0.1;
 constexpr const char* kAddReportMapSample = "map_data_sample.bin";
 
@@ -67,7 +74,7 @@ void KLVAddReportViewController::viewDidLoad() {
         kKLVAppColorThemeDidChangeNotification, nullptr, &MainQueue::shared(), [weak](const Notification&) {
             auto me = std::static_pointer_cast<KLVAddReportViewController>(weak.lock());
             if (!me) return;
-            if (me->mapVC_) me->setTitleColor(Color::whiteColor());
+            me->p_updateBarOverMap();
             if (me->output) me->output->didUpdateColorTheme();
         });
     if (output) output->didTriggerViewReadyEvent();
@@ -157,7 +164,7 @@ void KLVAddReportViewController::setViewModels(const KLVViewModelArray& viewMode
                 me->p_setupMap();
                 me->p_setupGradientLayer();
                 me->p_layoutMap();
-                me->setTitleColor(Color::whiteColor());
+                me->p_updateBarOverMap();
             });
     });
 }
@@ -230,10 +237,44 @@ void KLVAddReportViewController::viewDidLayoutSubviews() {
 void KLVAddReportViewController::scrollViewDidScroll(ScrollView& scrollView) {
     KLVBaseFormViewController::scrollViewDidScroll(scrollView);
     p_layoutMap();
+    p_updateBarBackdrop(false);
+}
+
+// Over the darkened map the bar's title and buttons are white in either colour theme. Once the
+// form has moved up under the bar (the keyboard pushes it there), the bar takes a solid backdrop,
+// so that no row shows behind the close button and the title.
+void KLVAddReportViewController::p_updateBarOverMap() {
+    if (!mapVC_) return;
+    const Color white = Color::whiteColor();
+    setTitleColor(white);
+    NavigationController* nav = navigationController();
+    if (!nav) return;
+    NavigationBar& bar = nav->navigationBar();
+    bar.setTintColor(white);
+    for (const auto& item : navigationItem().leftBarButtonItems()) {
+        item->setTintColor(white);
+        if (auto close = std::dynamic_pointer_cast<Button>(item->customView())) {
+            close->setTintColor(white);
+            close->setImage(Image::namedOrPlaceholder("cmn_close").tinted(white), ControlState::Normal);
+            close->setBackgroundImage(imageWithColor(kAddReportCloseButtonBackground), ControlState::Normal);
+        }
+    }
+    p_updateBarBackdrop(true);
+}
+
+void KLVAddReportViewController::p_updateBarBackdrop(bool force) {
+    NavigationController* nav = mapVC_ ? navigationController() : nullptr;
+    if (!nav) return;
+    const auto& list = collectionView();
+    const bool underBar = list && list->contentOffset().y + list->adjustedContentInset().top > 0.5;
+    if (!force && underBar == barBackdropShown_) return;
+    barBackdropShown_ = underBar;
+    nav->navigationBar().setBackgroundImage(imageWithColor(underBar ? kAddReportBarBackdrop : Color::clearColor()));
 }
 
 void KLVAddReportViewController::viewWillAppear(bool animated) {
     KLVBaseFormViewController::viewWillAppear(animated);
+    p_updateBarOverMap();
     if (mapVC_) {
         mapVC_->setDrawingEnabled(true);
         mapVC_->recreateAnimationIfNeeded();

@@ -49,9 +49,14 @@ SliderRef KLVSliderCellStyle::reportsWindSliderStyle() {
 
 SliderRef KLVSliderCellStyle::reportsKiteSizeSliderSize() {
     auto s = reportsBase();
-    s->valueAttributes = textAttributes(ztmSemiboldFontOfSize(17), white());
-    s->unitAttributes = textAttributes(ztmMediumFontOfSize(12), white());
-    s->trackMinColorFunctor = solidFunctor(Color::withWhite(1, 0.45));
+    // The kite size sits below the map, on the form's own ground: in the theme's text colour
+    // (white on the dark theme; on the light one white would vanish into the white ground).
+    const auto theme = KLVAppTheme::colorTheme();
+    const Color ink = theme && theme->mainTintColor ? *theme->mainTintColor : Color::whiteColor();
+    s->valueAttributes = textAttributes(ztmSemiboldFontOfSize(17), makeColor(ink));
+    s->unitAttributes = textAttributes(ztmMediumFontOfSize(12), makeColor(ink));
+    s->trackMinColorFunctor = solidFunctor(ink.withAlpha(0.45));
+    s->trackMaxColorFunctor = solidFunctor(ink.withAlpha(0.1));
     return s;
 }
 

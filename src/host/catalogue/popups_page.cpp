@@ -18,6 +18,7 @@
 #include "platform/foundation/localized_strings.h"
 #include "platform/foundation/text.h"
 #include "platform/foundation/timer.h"
+#include "platform/ui/progress_hud.h"
 #include "platform/ui/window.h"
 
 namespace kelvra::catalogue {
@@ -186,6 +187,17 @@ void showHudEnding(bool success) {
     }
 }
 
+// The scenes are pictures: each holds its state instead of running on to the next one, since the
+// picture is taken a few seconds after the scene starts.
+void showHudSpinnerScene() { pageHud().show(); }
+
+void showHudSavedScene() {
+    pageHud().show();
+    pageHud().hideSuccessfulyWithTitle("Spot saved", nullptr);
+    // Shown again at once: the check mark and its text stay, without the timed fade.
+    if (auto hud = pageHud().hud()) hud->showAnimated(false);
+}
+
 void showBanner(ViewController& screen) {
     YQAlertView::showInView(hostViewOf(screen), localizedString("alert_view_no_internet"), nullptr);
 }
@@ -223,8 +235,8 @@ Page popupsPage() {
         {"card", "a light popup card fitted to its picture and text", [](ViewController& s) { showCard(s, false); }},
         {"dark", "the dark blue popup without buttons", [](ViewController& s) { showDarkCard(s, false); }},
         {"dialog", "the older popup dialog", [](ViewController& s) { showDialog(s, false); }},
-        {"hud", "the progress HUD's spinner", [](ViewController&) { showHud(); }},
-        {"hud-saved", "the HUD's success ending", [](ViewController&) { showHudEnding(true); }},
+        {"hud", "the progress HUD's spinner", [](ViewController&) { showHudSpinnerScene(); }},
+        {"hud-saved", "the HUD's success ending", [](ViewController&) { showHudSavedScene(); }},
         {"banner", "the no-internet banner", [](ViewController& s) { showBanner(s); }},
     };
     return page;

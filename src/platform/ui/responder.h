@@ -15,7 +15,8 @@
 //     Left/Right/Up/Down   -> KeyPress::press(Key::Left/Right/Up/Down, modifiers)   (Shift extends the selection)
 //     Home/End             -> KeyPress::press(Key::Home/End, modifiers)
 //     Return/Enter         -> KeyPress::press(Key::Return)
-//     Tab / Escape         -> KeyPress::press(Key::Tab / Key::Escape)
+//     Tab, Shift+Tab       -> KeyPress::press(Key::Tab, modifiers)   (Qt's Backtab is Tab with Shift)
+//     Escape               -> KeyPress::press(Key::Escape)
 //     Ctrl+A/C/X/V/Z (and Cmd on a Mac keyboard)
 //                          -> KeyPress::press(Key::SelectAll/Copy/Cut/Paste/Undo)
 //     any other key with text (also text committed by an input method)
@@ -111,7 +112,10 @@ protected:
 KeyResponder* firstResponder(const Window& window);
 // The current first responder anywhere.
 KeyResponder* currentFirstResponder();
-// Gives a key to the first responder of the window (see the host's part above).
+// Gives a key to the first responder of the window (see the host's part above). A Tab that the
+// responder does not use moves the focus to the next field of its screen in reading order (top to
+// bottom, then left to right; Shift+Tab backwards, round the ends), passing over fields that are
+// hidden or take no touches.
 bool sendKeyPress(Window& window, const KeyPress& event);
 // Resigns the first responder when it is `view` or lies inside it. With `force` it is removed even
 // when it refuses. Returns whether no first responder is left inside the view.

@@ -141,6 +141,20 @@ TEST_F(WindAlertSettingsTest, ShowsTheAlertRoundedToTenths) {
     EXPECT_DOUBLE_EQ(editor().windDirectionSelector().frame().size.width, 343 / 1.5);
 }
 
+// Both sliders follow the width the editor is laid out for (also when measured for a width other
+// than its frame's) and keep the side insets, so a thumb at either end stays inside the card.
+TEST_F(WindAlertSettingsTest, BothSlidersKeepTheirThumbsInsideTheCard) {
+    open(alertAt("42"));
+    for (const double width : {editor().frame().size.width, 300.0}) {
+        SCOPED_TRACE(width);
+        editor().sizeThatFits(Size(width, 0));
+        for (RangeSlider* slider : {&editor().windSpeedRangeSelector(), &editor().timeFrameRangeSelector()}) {
+            EXPECT_DOUBLE_EQ(slider->frame().minX(), 12);
+            EXPECT_DOUBLE_EQ(slider->frame().maxX(), width - 12);
+        }
+    }
+}
+
 TEST_F(WindAlertSettingsTest, EdgeValuesOfSpeedHoursAndDuration) {
     auto alert = alertAt("7");
     alert.windSpeedToMS = 45;

@@ -35,6 +35,8 @@
 #include "app/reports/klv_add_report_module.h"
 #include "app/reports/klv_view_report_assembly.h"
 #include "app/reports/model/klv_weather_report_service.h"
+#include "app/styles/app_theme.h"
+#include "app/styles/slider_cell_style.h"
 #include "app/ui_foundation/navigation_controller.h"
 #include "app/ui_foundation/popups/popup_router.h"
 #include "app/ui_foundation/screens/klv_routers.h"
@@ -467,6 +469,40 @@ TEST_F(AddReportModuleTest, TheFormSitsAtTheBottomAndTheMapFollowsItsScroll) {
     EXPECT_EQ(screen->cachedTopSpace(), 1);
     EXPECT_GT(screen->collectionView()->collectionViewLayout().collectionViewContentSize().height,
               screen->collectionView()->bounds().size.height);
+}
+
+// Over the darkened map the bar's title and buttons are white in both colour themes; once the form
+// moves up under the bar (as the keyboard pushes it), the bar is solid, so no row shows behind the
+// title and the close button. Below the map the kite size takes the theme's text colour.
+TEST_F(AddReportModuleTest, TheBarStaysReadableOverTheMapInBothThemes) {
+    struct ThemeScope {
+        explicit ThemeScope(bool light) { KLVAppTheme::setLightColorThemeEnabled(light); }
+        ~ThemeScope() { KLVAppTheme::setLightColorThemeEnabled(false); }
+    };
+    const Color white = Color::whiteColor();
+    for (const bool light : {false, true}) {
+        SCOPED_TRACE(light ? "light theme" : "dark theme");
+        ThemeScope theme(light);
+        make(forecastAt(6, 0));
+        show();
+        ASSERT_TRUE(screen->mapVC());
+        auto& bar = navigation->navigationBar();
+        EXPECT_EQ(bar.tintColor(), white);
+        EXPECT_EQ(screen->titleColor(), white);
+        auto backdropAlpha = [&] {
+            const auto image = bar.backgroundImage();
+            const auto pixel = image ? image->pixelColor(0, 0) : std::nullopt;
+            return pixel ? pixel->alpha : 0.0;
+        };
+        EXPECT_EQ(backdropAlpha(), 0) << "the map shows through the bar at rest";
+        const auto list = screen->collectionView();
+        list->setContentOffset(Point(0, list->contentOffset().y + 40));
+        settle();
+        EXPECT_EQ(backdropAlpha(), 1) << "rows under the bar are hidden";
+
+        const auto kite = KLVSliderCellStyle::reportsKiteSizeSliderSize();
+        EXPECT_EQ(kite->valueAttributes->foregroundColor, light ? *KLVAppTheme::colorTheme()->mainTintColor : white);
+    }
 }
 
 // The comment box as a user reaches it: tapped, typed into, and the form sent with one tap.

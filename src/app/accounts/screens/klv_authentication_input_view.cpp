@@ -28,6 +28,8 @@ std::optional<Image> eyeImage(const char* name) {
     return image ? std::optional<Image>(image->tinted(Color::whiteColor())) : std::nullopt;
 }
 
+constexpr double kPlaceholderAlpha = 0.5;
+
 Font regularInputFont(double size) { return ztmFontOfSize(size).value_or(Font::systemFont(size)); }
 
 void styleInputField(IndicatableTextField& field, const char* placeholderKey, const EdgeInsets& insets) {
@@ -41,7 +43,8 @@ void styleInputField(IndicatableTextField& field, const char* placeholderKey, co
     field.setState(IndicatableTextField::kStateNeutral);
     TextAttributes placeholder;
     placeholder.font = regularInputFont(14);
-    placeholder.foregroundColor = Color::whiteColor();
+    // Dimmer than typed text, so that an empty field never reads as filled in.
+    placeholder.foregroundColor = Color::whiteColor().withAlpha(kPlaceholderAlpha);
     field.setAttributedPlaceholder(AttributedString(localizedString(placeholderKey), placeholder));
 }
 
@@ -204,7 +207,9 @@ bool KLVAuthenticationInputView::textFieldShouldReturn(TextField& field) {
     if (&field == emailTextField_.get() && configuration_ != KLVAuthenticationConfigurationRemindPassword) {
         passwordTextField_->becomeFirstResponder();
     } else {
+        // Return in the last field sends the form, as its button does.
         field.resignFirstResponder();
+        p_actionButtonDidPressed();
     }
     return true;
 }

@@ -387,14 +387,11 @@ void KLVWindTableView::scrollViewDidScroll() {
     }
     leftLegendVisible_ = xo <= m;
 
-    const Color bg = table_drawing::themeColor(&KLVColorTheme::mainBgColor, Color::blackColor());
-    if (xo > m + wl) {
-        if (legendOverlayBlurView_) legendOverlayBlurView_->setHidden(false);
-        const double fade = m > 0 ? std::min((xo - m - wl) / m, 1.0) : 1.0;
-        if (legendOverlayView_) legendOverlayView_->setBackgroundColor(bg.withAlpha(bg.alpha * (1 - 0.4 * fade)));
-    } else {
-        if (legendOverlayBlurView_) legendOverlayBlurView_->setHidden(true);
-        if (legendOverlayView_) legendOverlayView_->setBackgroundColor(bg);
+    // The label column stays opaque wherever the table is scrolled: the hours passing under it
+    // would otherwise show through its labels as ghost digits.
+    if (legendOverlayBlurView_) legendOverlayBlurView_->setHidden(true);
+    if (legendOverlayView_) {
+        legendOverlayView_->setBackgroundColor(table_drawing::themeColor(&KLVColorTheme::mainBgColor, Color::blackColor()));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "app/styles/app_theme.h"
 #include "app/styles/fonts.h"
@@ -17,6 +18,15 @@ namespace kelvra {
 namespace {
 
 Color colorOr(const ColorRef& color, const Color& fallback) { return color ? *color : fallback; }
+
+// The background's colour made opaque: the first gradient colour, else the plain colour; none
+// when the background shows no colour at all.
+std::optional<Color> opaqueBaseColor(const KLVBackgroundViewDescription& d) {
+    ColorRef color = d.backgroundColor;
+    if (d.kind == KLVBackgroundViewDescription::Kind::Gradient && !d.gradientColors.empty()) color = d.gradientColors.front();
+    if (!color || color->alpha <= 0) return std::nullopt;
+    return color->withAlpha(1);
+}
 
 }  // namespace
 
@@ -91,7 +101,12 @@ void PopUpViewController::viewDidLoad() {
     containerView_->setClipsToBounds(true);
     root->addSubview(containerView_);
 
-    if (style && style->bgView) bgView_ = makeBackgroundView(*style->bgView);
+    if (style && style->bgView) {
+        bgView_ = makeBackgroundView(*style->bgView);
+        // The card is opaque: under a slightly translucent background lies its own colour, so the
+        // screen behind never reads through.
+        if (auto base = opaqueBaseColor(*style->bgView)) containerView_->setBackgroundColor(*base);
+    }
     if (bgView_) containerView_->addSubview(bgView_);
 
     std::weak_ptr<PopUpViewController> weak = std::static_pointer_cast<PopUpViewController>(shared_from_this());

@@ -1,5 +1,7 @@
 #include "app/ui_foundation/popups/popup_view_controller.h"
 
+#include <algorithm>
+
 #include "platform/foundation/localized_strings.h"
 
 namespace kelvra {
@@ -99,12 +101,19 @@ void YQPopupViewController::viewWillLayoutSubviews() {
     const EdgeInsets in = insets();
 
     shadowView()->setFrame(root->bounds());
-    containerView_->setFrame(Rect(in.left, in.top, size.width - in.left - in.right, size.height - in.top - in.bottom));
+    const Rect area(in.left, in.top, size.width - in.left - in.right, size.height - in.top - in.bottom);
+    // The card is as tall as the title, the content and the buttons need, up to the whole area,
+    // and then centred in it: a short text is not followed by blank card down to the bottom. A
+    // content that cannot say its height keeps the whole area.
+    double cardHeight = area.height();
+    const double content = contentView()->sizeThatFits(Size(area.width(), 0)).height;
+    if (content > 0) cardHeight = std::min(cardHeight, kTitleHeight + content + kButtonHeight);
+    containerView_->setFrame(Rect(area.minX(), area.minY() + (area.height() - cardHeight) / 2, area.width(), cardHeight));
     const double cw = containerView_->bounds().size.width;
     const double ch = containerView_->bounds().size.height;
 
-    const double w = titleLabel_->sizeThatFits(Size(size.width - in.left - in.right, 40)).width;
-    titleLabel_->setFrame(Rect((size.width - (w + 40)) / 2, in.top - 18, w + 40, kTitleHeight));
+    const double w = titleLabel_->sizeThatFits(Size(area.width(), 40)).width;
+    titleLabel_->setFrame(Rect((size.width - (w + 40)) / 2, containerView_->frame().minY() - 18, w + 40, kTitleHeight));
     titleLabel_->layer().setCornerRadius(18);
 
     horizontalLineView_->setFrame(Rect(0, ch - kButtonHeight, cw, 1));

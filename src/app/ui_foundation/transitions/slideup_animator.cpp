@@ -26,7 +26,18 @@ void KLVSlideupAnimator::animateTransition(TransitionContext& context) {
             toView->setFrame(Rect(0, bottom, size.width, size.height));
             toView->layer().setCornerRadius(10);
             toView->layer().setMasksToBounds(true);
-            if (container) container->addSubview(toView->sharedFromThis());
+            if (container) {
+                // A tap on the screen above the sheet closes it, as on every sheet. The catcher
+                // is clear and goes with the presentation's container.
+                auto outside = View::create(container->bounds());
+                outside->setBackgroundColor(Color::clearColor());
+                std::weak_ptr<KLVSlideupAnimator> weak = weak_from_this();
+                outside->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([weak](GestureRecognizer&) {
+                    if (auto self = weak.lock()) self->closePresentedViewController();
+                }));
+                container->addSubview(outside);
+                container->addSubview(toView->sharedFromThis());
+            }
         }
         presentedViewController_ = to;
         if (to) {

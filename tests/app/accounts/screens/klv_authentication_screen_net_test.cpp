@@ -20,6 +20,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/keyboard.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/responder.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/window.h"
 #include "pump.h"
@@ -282,6 +283,52 @@ TEST_F(AuthenticationScreenTest, InputBlockHeightAndEditingClearsErrors) {
     EXPECT_TRUE(input.errorLabel().isHidden());
     EXPECT_EQ(input.emailTextField().state(), IndicatableTextField::kStateNeutral);
     EXPECT_EQ(input.passwordTextField().state(), IndicatableTextField::kStateEditing);
+}
+
+// On a desktop keyboard Tab and Shift+Tab move between the fields (round the ends), a hidden field
+// is passed over, and Return in the last field sends the form.
+TEST_F(AuthenticationScreenTest, TabMovesBetweenTheFieldsAndReturnInTheLastSends) {
+    ScopedVirtualClock clock;
+    router->showRegistrationFromVC(nullptr, [] {});  // as the side menu asks
+    auto screen = show(KLVAuthenticationConfigurationSignIn);
+    auto& input = screen->inputView();
+    auto& email = input.emailTextField();
+    auto& password = input.passwordTextField();
+    auto key = [&](const KeyPress& press) {
+        const bool used = sendKeyPress(*window, press);
+        pump();
+        return used;
+    };
+    ASSERT_TRUE(email.becomeFirstResponder());
+    EXPECT_TRUE(key(KeyPress::characters("Rider@Kelvra.EXAMPLE")));
+    EXPECT_TRUE(key(KeyPress::press(Key::Tab)));
+    EXPECT_TRUE(password.isFirstResponder());
+    EXPECT_EQ(password.state(), IndicatableTextField::kStateEditing);
+    EXPECT_EQ(email.state(), IndicatableTextField::kStateNeutral);
+    EXPECT_TRUE(key(KeyPress::press(Key::Tab, KeyModifier::Shift)));
+    EXPECT_TRUE(email.isFirstResponder());
+    EXPECT_TRUE(key(KeyPress::press(Key::Tab, KeyModifier::Shift)));  // round to the last field
+    EXPECT_TRUE(password.isFirstResponder());
+    EXPECT_TRUE(key(KeyPress::characters("secret")));
+    EXPECT_EQ(email.text(), "Rider@Kelvra.EXAMPLE");
+    EXPECT_EQ(password.text(), "secret");
+
+    EXPECT_TRUE(key(KeyPress::press(Key::Return)));
+    ASSERT_TRUE(RunLoop::runUntil([&] { return dismissals > 0; }, 20));
+    EXPECT_FALSE(password.isFirstResponder());
+    const auto sent = paramsOf("signIn");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]["email"], "rider@kelvra.example");
+
+    // The reminder has one field: Tab stays in it, and Return sends it.
+    auto remind = show(KLVAuthenticationConfigurationRemindPassword);
+    auto& only = remind->inputView().emailTextField();
+    ASSERT_TRUE(only.becomeFirstResponder());
+    EXPECT_FALSE(key(KeyPress::press(Key::Tab)));
+    EXPECT_TRUE(only.isFirstResponder());
+    EXPECT_TRUE(key(KeyPress::characters("rider@kelvra.example")));
+    EXPECT_TRUE(key(KeyPress::press(Key::Return)));
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !paramsOf("remindPassword").empty(); }, 20));
 }
 
 // Typing on a phone: whichever field is being edited, it and the log-in button stay on screen above

@@ -10,6 +10,7 @@
 #include <numbers>
 #include <vector>
 
+#include "app/styles/app_theme.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/ui/window.h"
 #include "table_view_fixture.h"
@@ -313,11 +314,32 @@ TEST(KLVWindTableView, CompactLegendFadesAsTheContentReachesTheLeftEnd) {
     t.scrollTo(0);
     EXPECT_DOUBLE_EQ(t.view->legendViewLeft()->alpha(), 1);
     EXPECT_DOUBLE_EQ(t.view->legendOverlayView()->alpha(), 0);
-    // Far into the table the compact legend sits on the blur.
-    t.scrollTo(wl + 3 * m);
-    EXPECT_FALSE(t.view->legendOverlayBlurView()->isHidden());
-    t.scrollTo(wl - m);
-    EXPECT_TRUE(t.view->legendOverlayBlurView()->isHidden());
+}
+
+// The label column hides what scrolls under it: its pixels stay the same wherever the hours are,
+// in both colour themes.
+TEST(KLVWindTableView, LabelColumnStaysOpaqueWhileTheTableScrolls) {
+    struct ThemeScope {
+        explicit ThemeScope(bool light) { KLVAppTheme::setLightColorThemeEnabled(light); }
+        ~ThemeScope() { KLVAppTheme::setLightColorThemeEnabled(false); }
+    };
+    for (const bool light : {false, true}) {
+        SCOPED_TRACE(light ? "light theme" : "dark theme");
+        ThemeScope theme(light);
+        TableFixture t;
+        const double wl = t.legendWidth();
+        const double m = t.margin();
+        ASSERT_GT(m, 0);
+        auto labelColumn = [&] { return t.view->snapshotImage(1).cropped(Rect(0, 0, m, 200)).rgbaPixels(); };
+        t.scrollTo(wl - m);
+        const auto atRest = labelColumn();
+        ASSERT_FALSE(atRest.empty());
+        for (const double x : {wl + m / 2, wl + 3 * m, wl + 3 * m + 5 * 32 + 11, wl + 12 * 32.0}) {
+            t.scrollTo(x);
+            EXPECT_TRUE(labelColumn() == atRest) << "scrolled to " << x;
+            EXPECT_TRUE(t.view->legendOverlayBlurView()->isHidden());
+        }
+    }
 }
 
 TEST(KLVWindTableView, HiddenCompactLegendLeavesNoMarginUntilTheLeftEnd) {

@@ -81,6 +81,37 @@ INSTANTIATE_TEST_SUITE_P(
                       BarCase{"Neither", std::nullopt, std::nullopt, std::nullopt, std::nullopt, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+class ContentDialog : public Dialog {
+public:
+    std::shared_ptr<View> content;
+    std::shared_ptr<View> contentView() override { return content; }
+};
+
+// The card is as tall as its title, content and buttons need, centred in the insets, and never
+// taller than them; a content that cannot say its height keeps the whole area.
+TEST_F(PopupDialogTest, CardFitsItsContentUpToTheInsets) {
+    struct Case {
+        double content;
+        Rect card;
+    };
+    for (const Case c : {Case{100, Rect(16, 64 + (716 - 192) / 2.0, 343, 192)}, Case{900, Rect(16, 64, 343, 716)},
+                         Case{0, Rect(16, 64, 343, 716)}}) {
+        SCOPED_TRACE(c.content);
+        root = showRoot();
+        auto dialog = std::make_shared<ContentDialog>();
+        dialog->content = View::create<FixedContent>(c.content);
+        dialog->setModalPresentationStyle(ModalPresentationStyle::OverFullScreen);
+        root->presentViewController(dialog, false);
+        window->layoutIfNeeded();
+        EXPECT_EQ(dialog->containerView()->frame(), c.card);
+        EXPECT_DOUBLE_EQ(dialog->titleLabel()->frame().minY(), c.card.minY() - 18);
+        EXPECT_DOUBLE_EQ(dialog->okButton()->frame().maxY(), c.card.height());
+        EXPECT_DOUBLE_EQ(dialog->scrollView()->frame().height(), c.card.height() - 36 - 56);
+        dialog->dismissViewControllerAnimated(false);
+        window->layoutIfNeeded();
+    }
+}
+
 TEST_F(PopupDialogTest, TitlePillRidesOnTheCardTopEdge) {
     auto d = present("OK", "Cancel");
     const Rect pill = d->titleLabel()->frame();

@@ -1,6 +1,6 @@
 #pragma once
 // A phone-sized key window on a virtual clock, with helpers that let time pass and drain the main
-// queue, for the popup tests.
+// queue, and a content of a fixed height, for the popup tests.
 
 #include <memory>
 
@@ -13,6 +13,16 @@
 #include <gtest/gtest.h>
 
 namespace kelvra {
+
+// A content of a fixed height, as a caller's view measures itself.
+class FixedContent : public View {
+public:
+    explicit FixedContent(double height) : height_(height) {}
+    Size sizeThatFits(Size size) const override { return Size(size.width, height_); }
+
+private:
+    double height_;
+};
 
 class PopupTest : public ::testing::Test {
 protected:

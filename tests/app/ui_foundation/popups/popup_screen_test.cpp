@@ -10,15 +10,6 @@
 namespace kelvra {
 namespace {
 
-class FixedContent : public View {
-public:
-    explicit FixedContent(double height) : height_(height) {}
-    Size sizeThatFits(Size size) const override { return Size(size.width, height_); }
-
-private:
-    double height_;
-};
-
 class CountingScreen : public ViewController {
 public:
     int willAppear = 0;
@@ -64,6 +55,24 @@ TEST_F(PopupScreenTest, FittedCardIsItsContentPlusTitleAndButtonBarAndCentred) {
     EXPECT_EQ(p->contentView->frame(), Rect(0, 0, 343, 200));
     EXPECT_EQ(p->scrollView()->contentSize(), Size(343, 200));
     EXPECT_EQ(p->bgView()->frame(), Rect(0, 0, 343, 304));
+}
+
+// The dark card hides the screen behind it: its pixels are the same whatever lies under it.
+TEST_F(PopupScreenTest, DarkCardIsOpaque) {
+    std::vector<std::vector<std::uint8_t>> cards;
+    for (const Color behind : {Color::whiteColor(), Color::fromHex(0xFF0000)}) {
+        root = showRoot();
+        root->view()->setBackgroundColor(behind);
+        auto p = PopUpViewController::showPopupWithTitle("", std::make_shared<FixedContent>(10), root, false, {}, {},
+                                                         PopUpViewControllerStyle::darkBlueStyle(), nullptr);
+        pass(0.5);
+        const Rect card = p->containerView()->frame();
+        cards.push_back(window->snapshotImage(1).cropped(Rect(card.minX() + 40, card.midY(), 60, 60)).rgbaPixels());
+        p->dismissViewControllerAnimated(false);
+        pass(0.1);
+    }
+    ASSERT_FALSE(cards[0].empty());
+    EXPECT_TRUE(cards[0] == cards[1]);
 }
 
 TEST_F(PopupScreenTest, ShortContentIsStretchedToTheScrollView) {

@@ -216,5 +216,27 @@ TEST(SlideupTest, SheetShowsItsHeightAboveTheBottomAndASwipeDownClosesIt) {
     }
 }
 
+// As every sheet, the slide-up sheet closes on a tap above it; a tap on the sheet keeps it.
+TEST(SlideupTest, ATapAboveTheSheetClosesIt) {
+    ScreenFixture screen(Size(375, 667));
+    auto router = std::make_shared<SlideupRouter>();
+    router->animator = KLVSlideupAnimator::initWithMaxHeight(260);
+    auto settings = ViewController::create();
+    settings->setModalPresentationStyle(ModalPresentationStyle::Custom);
+    settings->setTransitioningDelegate(router);
+    screen.root->presentViewController(settings, true);
+    screen.run(0.5);
+    ASSERT_EQ(screen.root->presentedViewController(), settings);
+
+    screen.tap(Point(180, 667 - 100));
+    screen.run(0.5);
+    EXPECT_EQ(screen.root->presentedViewController(), settings);
+
+    screen.tap(Point(180, 200));
+    screen.run(0.5);
+    EXPECT_EQ(screen.root->presentedViewController(), nullptr);
+    EXPECT_EQ(settings->view()->frame().minY(), 667);
+}
+
 }  // namespace
 }  // namespace kelvra
