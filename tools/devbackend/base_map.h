@@ -57,9 +57,10 @@ std::vector<std::uint8_t> renderBaseMapTile(const LandShapes* land, int z, int x
 class BaseMap {
 public:
     static constexpr int kTileSize = 256;
-    // The deepest level with detail of its own: the land data lies on a grid of 0.0036 degrees,
-    // about one pixel at zoom 9, so deeper tiles would only enlarge zoom 10 (as the map does).
-    static constexpr int kMaxZoom = 10;
+    // The deepest level served. The land data lies on a grid of 0.0036 degrees (about one pixel at
+    // zoom 9), but its outlines are drawn afresh at every level, so a coast stays a crisp line at a
+    // spot's zoom where an enlarged shallower tile would be blurred and stepped.
+    static constexpr int kMaxZoom = 16;
 
     explicit BaseMap(std::optional<std::filesystem::path> dataDir);
     // The folder named by the environment (see above); none when no home is known.

@@ -15,6 +15,7 @@
 // as the real service does on a failure.
 
 #include <algorithm>
+#include <cctype>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -145,15 +146,41 @@ json offersMatching(Backend& b, const httplib::Request& req) {
     return found;
 }
 
-// Photos and pages of this server get its address, as the client reached it.
+// The name a business's site goes by: its name in lower case, words joined by hyphens
+// ("Tarifa Los Lances CLUB" -> "tarifa-los-lances-club").
+std::string siteNameOf(const std::string& businessName) {
+    std::string name;
+    for (const unsigned char c : businessName) {
+        if (std::isalnum(c)) {
+            name += static_cast<char>(std::tolower(c));
+        } else if (!name.empty() && name.back() != '-') {
+            name += '-';
+        }
+    }
+    while (!name.empty() && name.back() == '-') name.pop_back();
+    return name.empty() ? "business" : name;
+}
+
+// Photos of this server get its address, as the client reached it. A business's page is this
+// server's too, but under a name of the business's own below "localhost" (which resolves to the
+// loopback, like the address the client used), so that its website reads as a site, not as a bare
+// loopback address.
 json offersWithHost(json offers, const httplib::Request& req) {
-    const std::string host = "http://" + req.get_header_value("Host");
+    const std::string authority = req.get_header_value("Host");
+    const std::string host = "http://" + authority;
+    const auto colon = authority.rfind(':');
+    const std::string port = colon != std::string::npos && authority.find(']', colon) == std::string::npos
+                                 ? authority.substr(colon)
+                                 : std::string();
     const auto own = [&host](json& url) {
         if (url.is_string() && url.get<std::string>().starts_with("/")) url = host + url.get<std::string>();
     };
     for (json& offer : offers) {
         for (json& url : offer["imageUrls"]) own(url);
-        if (offer.contains("businessUrl")) own(offer["businessUrl"]);
+        auto site = offer.find("businessUrl");
+        if (site == offer.end() || !site->is_string() || !site->get<std::string>().starts_with("/")) continue;
+        *site = "http://" + siteNameOf(offer.value("businessName", std::string())) + ".localhost" + port +
+                site->get<std::string>();
     }
     return offers;
 }

@@ -7,6 +7,11 @@
 
 namespace kelvra {
 
+KLVActivityIcon KLVUserSport::icon() const {
+    if (iconURL_) return KLVActivityIcon{std::nullopt, iconURL_};
+    return KLVActivityIcon{"sport_" + std::to_string(activityID_), std::nullopt};
+}
+
 std::optional<KLVUserSportList> KLVUserActivityParser::parseActivities(const nlohmann::json& value) {
     if (!value.is_array()) return std::nullopt;
     KLVUserSportList sports;

@@ -26,8 +26,9 @@ public:
 
     std::int64_t activityID() const override { return activityID_; }
     std::string title() const override { return title_; }
-    // A reference to the icon's URL (none when the sport has no valid one).
-    KLVActivityIcon icon() const override { return KLVActivityIcon{std::nullopt, iconURL_}; }
+    // A reference to the icon's URL; a sport without a valid one (the built-in sports) shows the
+    // built-in picture "sport_<id>", so that its tile has no blank where the icon belongs.
+    KLVActivityIcon icon() const override;
 
 private:
     const std::int64_t activityID_;

@@ -69,6 +69,9 @@ SliderRef KLVSliderCellStyle::mapSettingsStyle() {
     s->imageToTitleGap = 8;
     s->titleToSliderGap = 12;
     s->unitAttributes = textAttributes(ztmFontOfSize(15), colors->mainTintColor);
+    // The value reads as part of its unit ("60 % opacity"): the text defaults' black would vanish
+    // on the dark theme's blue.
+    s->valueAttributes = s->unitAttributes;
     const Color track = colors->mainTintColor ? colors->mainTintColor->withAlpha(0.25) : Color::clearColor();
     s->trackMinColorFunctor = solidFunctor(track);
     s->trackMaxColorFunctor = solidFunctor(track);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "app/alerts/klv_wind_alerts_manager.h"
 #include "app/analytics/klv_ab_testing_service.h"
@@ -249,6 +250,20 @@ void useProgramWiring() {
     }();
     (void)wired;
     KLVRequireStartUpWiring("catalogue");
+}
+
+std::optional<std::string> developmentBackendURL() {
+    const char* base = std::getenv("KELVRA_BACKEND_URL");
+    if (!base || !*base) return std::nullopt;
+    std::string url(base);
+    while (!url.empty() && url.back() == '/') url.pop_back();
+    return url;
+}
+
+std::optional<std::string> backendCardPictureURL(int index) {
+    auto base = developmentBackendURL();
+    if (!base || index < 0 || index > 11) return std::nullopt;
+    return *base + "/images/cards/" + std::to_string(index) + ".png";
 }
 
 }  // namespace kelvra::catalogue

@@ -90,6 +90,12 @@ void usePackagedAppConfiguration();
 // that a page draws as the program does; the session's settings are not written to the backend.
 void useProgramWiring();
 
+// The development backend's address (KELVRA_BACKEND_URL without trailing slashes); none when unset.
+std::optional<std::string> developmentBackendURL();
+// The address of the development backend's card picture N (`/images/cards/N.png`, N 0 ... 11) at
+// KELVRA_BACKEND_URL; none when no backend is set, and a page draws a picture of its own.
+std::optional<std::string> backendCardPictureURL(int index);
+
 // A page that is one view made for the screen's size, shown as a whole screen (no bar).
 class ViewPageController : public ViewController {
 public:

@@ -163,7 +163,7 @@ const std::vector<Page>& pages() {
         homeSearchPage(),
         sideMenuPage(),
         viewPage("line-charts", "Line charts",
-                 "a 40-column model comparison with its floating models legend, and colour bars",
+                 "a model comparison as wide as the page with its floating models legend, and colour bars",
                  [](Size size) { return lineChartsCataloguePage(size); }),
         viewPage("spot-cells", "Spot screen rows",
                  "the rose over the map, the wind bar on its forecast and past-days pages, the options row",

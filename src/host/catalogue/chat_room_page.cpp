@@ -4,6 +4,7 @@
 #include "app/chat/room/chat_room_view.h"
 #include "app/ui_foundation/screens/klv_image_ref.h"
 #include "host/catalogue/catalogue.h"
+#include "host/catalogue/catalogue_kit.h"
 #include "platform/foundation/run_loop.h"
 
 namespace kelvra::catalogue {
@@ -14,7 +15,13 @@ namespace {
 
 ChatViewModels chatRoomCatalogueRows() {
     const Date now = Date::now();
-    const auto avatar = std::make_shared<KLVImageRefImage>(Image::withColor(Color::fromHex(0x3B8EC4), Size(60, 60)));
+    // The development backend's pictures when there is one (a rider's photo and a beach), else
+    // plain colours.
+    const auto picture = [](int card, std::uint32_t colour, Size size) -> std::shared_ptr<KLVImageRefI> {
+        if (auto url = backendCardPictureURL(card)) return KLVImageRefUrl::refWithURL(*url);
+        return std::make_shared<KLVImageRefImage>(Image::withColor(Color::fromHex(colour), size));
+    };
+    const auto avatar = picture(7, 0x3B8EC4, Size(60, 60));
     ChatViewModels rows;
     const auto message = [&](const std::string& id, int type, const std::string& name, const std::string& text,
                              double minutesAgo) {
@@ -25,7 +32,8 @@ ChatViewModels chatRoomCatalogueRows() {
         row->authorDisplayName = name;
         row->text = text;
         row->date = now - minutesAgo * 60;
-        if (!type) row->avatarImageRef = avatar;
+        // Ben has no picture: his initials stand in for it.
+        if (!type && name != "Ben Foil") row->avatarImageRef = avatar;
         rows.push_back(row);
         return row;
     };
@@ -37,9 +45,9 @@ ChatViewModels chatRoomCatalogueRows() {
     message("1", 0, "Marco Wave", "Morning! Anyone out at the spot today?", 95);
     message("2", 1, "annr", "On my way, should be there in 20 minutes.", 90);
     auto photo = message("3", 0, "Marco Wave", "Attachment", 40);
-    const auto picture = std::make_shared<KLVImageRefImage>(Image::withColor(Color::fromHex(0x7FB7D8), Size(200, 120)));
-    photo->previewImageRef = picture;
-    photo->originalImageRef = picture;
+    const auto beach = picture(3, 0x7FB7D8, Size(200, 120));
+    photo->previewImageRef = beach;
+    photo->originalImageRef = beach;
     photo->imageWidth = 400;
     photo->imageHeight = 240;
     message("4", 1, "annr", "Looks perfect. Bringing the 9 m kite.", 12);

@@ -10,6 +10,7 @@
 #include "app/styles/images_cell_styles.h"
 #include "app/styles/style_values.h"
 #include "host/catalogue/catalogue.h"
+#include "host/catalogue/catalogue_kit.h"
 
 namespace kelvra::catalogue {
 
@@ -32,7 +33,9 @@ Image samplePicture(std::uint32_t top, std::uint32_t bottom, Size size = Size(32
     return Image::fromRGBA(w, h, rgba);
 }
 
-std::shared_ptr<KLVImageRef_Deprecated> pictureRef(std::uint32_t top, std::uint32_t bottom) {
+// The development backend's card picture when there is a backend, else the two bands.
+std::shared_ptr<KLVImageRef_Deprecated> pictureRef(int card, std::uint32_t top, std::uint32_t bottom) {
+    if (auto url = backendCardPictureURL(card)) return KLVImageRef_Deprecated::initWithURL(*url);
     return KLVImageRef_Deprecated::initWithImage(samplePicture(top, bottom));
 }
 
@@ -43,14 +46,14 @@ public:
         std::vector<KLVBaseViewModelPtr> rows;
 
         auto gallery = std::make_shared<KLVImagesViewModel>();
-        gallery->images = {pictureRef(0x4A90C2, 0xE8D5A3), pictureRef(0x2E6F8E, 0xD9C28A),
-                           pictureRef(0x79B4D6, 0xC9B37A), pictureRef(0x1F4E66, 0xB89F66)};
+        gallery->images = {pictureRef(0, 0x4A90C2, 0xE8D5A3), pictureRef(1, 0x2E6F8E, 0xD9C28A),
+                           pictureRef(2, 0x79B4D6, 0xC9B37A), pictureRef(3, 0x1F4E66, 0xB89F66)};
         gallery->style = KLVImagesCellStyle::spotInfoStyle();
         gallery->style->itemHeight = 220;
         rows.push_back(gallery);
 
         auto stack = std::make_shared<KLVImagesViewModel>();
-        stack->images = {pictureRef(0xF2A65A, 0x5B8C5A), pictureRef(0x9B6FB5, 0x5B8C5A)};
+        stack->images = {pictureRef(4, 0xF2A65A, 0x5B8C5A), pictureRef(5, 0x9B6FB5, 0x5B8C5A)};
         stack->style = KLVImagesCellStyle::pushStepPushStyle();
         stack->style->itemCornerRadius = 8;
         rows.push_back(stack);

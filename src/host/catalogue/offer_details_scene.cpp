@@ -15,6 +15,7 @@ namespace kelvra::catalogue {
 
 Scene offerDetailsScene();
 Scene offerListDetailsScene();
+std::shared_ptr<ViewController> offerDetailsScreen(const KLVSpecialOffer& offer);
 
 namespace {
 
@@ -49,6 +50,12 @@ KLVSpecialOffer offerDetailsSceneOffer() {
 }
 
 }  // namespace
+
+std::shared_ptr<ViewController> offerDetailsScreen(const KLVSpecialOffer& offer) {
+    auto screen = KLVOfferDetailsAssembly(std::make_shared<OfferDetailsSceneService>()).viewOfferDetails();
+    screen->configureWithOffer(offer);
+    return screen;
+}
 
 Scene offerDetailsScene() {
     return {"details", "the details of an offer with its contacts open", [](ViewController& page) {

@@ -6,7 +6,6 @@
 #include "app/offers/klv_offer_list_assembly.h"
 #include "app/offers/klv_offers_filter_module.h"
 #include "app/offers/klv_select_location_view_controller.h"
-#include "app/ui_foundation/base_view_controller.h"
 #include "host/catalogue/catalogue.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/ui/navigation_controller.h"
@@ -17,6 +16,7 @@ namespace kelvra::catalogue {
 Page offersPage();
 Scene offerDetailsScene();
 Scene offerListDetailsScene();
+std::shared_ptr<ViewController> offerDetailsScreen(const KLVSpecialOffer& offer);
 
 namespace {
 
@@ -70,12 +70,10 @@ Page offersPage() {
     Page page;
     page.name = "offers";
     page.title = "Business offers";
-    page.description = "the add-offer form, the location picker, the offers filter and an offer's details";
-    page.make = [] {
-        auto root = std::make_shared<KLVBaseViewController>();
-        root->setTitle("Offers");
-        return root;
-    };
+    page.description = "an offer's details; scenes: the add-offer form, the location picker, the offers filter and another offer's details";
+    // The page itself shows the details of its offer; the scenes push the form, the picker, the
+    // filter and the details of another offer over them.
+    page.make = [] { return offerDetailsScreen(offersCatalogueOffer()); };
     page.scenes.push_back({"form", "the add-offer form for a new offer at a spot",
                            [](ViewController& page) { pushAddOffer(page, std::nullopt); }});
     page.scenes.push_back({"form-filled", "the form of an offer being edited",

@@ -112,9 +112,9 @@ void presentPopup(ViewController& screen, bool animated, const std::string& titl
 void showCard(ViewController& screen, bool animated) {
     auto style = PopUpViewControllerStyle::lightStyle();
     style->needToFitToContentSize = true;
-    // A picture and a text whose first line is a bold heading.
+    // The community's welcome picture and a text whose first line is a bold heading.
     auto content = View::create<KlvPopUpCustomView>(
-        Image::withColor(Color::fromHex(0x1698FB), Size(600, 300)),
+        Image::named("comm_welcome"),
         "*Ride, share, follow*\nKitesurfers, windsurfers and sailors share their sessions here. Post a photo of "
         "your spot, tell others how the wind was, and follow the riders you meet on the water.");
     presentPopup(screen, animated, "Welcome to the community", content, {"Later", "Let's go"},

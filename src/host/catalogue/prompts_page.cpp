@@ -1,5 +1,6 @@
 #include "host/catalogue/prompts_page.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -63,14 +64,25 @@ Image photo(Size size) {
     c.drawLinearGradient(sky, Point(0, 0), Point(0, size.height * 0.7));
     c.setFillColor(Color::fromHex(0xE9D29C));
     c.fillRect(Rect(0, size.height * 0.7, size.width, size.height * 0.3));
-    c.setFillColor(Color::fromHex(0xFF5A5F));
-    Path kite;
-    kite.moveTo(Point(size.width * 0.2, size.height * 0.25));
-    kite.quadCurveTo(Point(size.width * 0.5, size.height * 0.25), Point(size.width * 0.35, size.height * 0.05));
-    kite.lineTo(Point(size.width * 0.45, size.height * 0.32));
-    kite.quadCurveTo(Point(size.width * 0.25, size.height * 0.32), Point(size.width * 0.35, size.height * 0.2));
-    kite.close();
-    c.fillPath(kite);
+    // A kite high up on the right: a thin arched canopy and its two lines, small beside the middle
+    // where progress rings and captions sit.
+    const double span = size.width * 0.2;
+    const Point canopy(size.width * 0.8, size.height * 0.2);
+    Path arch;
+    arch.addArc(Point(canopy.x, canopy.y + span * 0.5), span * 0.5, -std::numbers::pi * 0.9, -std::numbers::pi * 0.1, true);
+    c.setStrokeColor(Color::fromHex(0xFF5A5F));
+    c.setLineWidth(std::max(1.5, size.width * 0.025));
+    c.setLineCap(LineCap::Round);
+    c.strokePath(arch);
+    Path lines;
+    const Point bar(size.width * 0.7, size.height * 0.66);
+    lines.moveTo(Point(canopy.x - span * 0.47, canopy.y + span * 0.35));
+    lines.lineTo(bar);
+    lines.moveTo(Point(canopy.x + span * 0.47, canopy.y + span * 0.35));
+    lines.lineTo(bar);
+    c.setStrokeColor(Color::withWhite(1, 0.7));
+    c.setLineWidth(0.5);
+    c.strokePath(lines);
     return ctx.image();
 }
 

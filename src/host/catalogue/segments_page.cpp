@@ -52,8 +52,9 @@ std::shared_ptr<View> segmentsCataloguePage(Size size) {
         auto vm = segmentRow({{"gfs", "GFS 13 km"}, {"icon", "ICON 7 km"}, {"ecmwf", "ECMWF 9 km"}, {"wrf", "WRF 3 km"},
                               {"arome", "AROME 1.3 km"}},
                              "icon", KLVSegmentCellStyle::klvSegmentActionStyle());
+        // A model item with an icon: the wind glyph in the ink of the titles.
         vm->items.insert(vm->items.begin() + 2, std::make_shared<KLVSegmentItemViewModel>(
-                                                    "pro", imageWithColor(ink, Size(10, 10)), "PRO",
+                                                    "pro", imageNamed("legend_small_wind", ink), "PRO",
                                                     KLVSegmentItemViewModel::kBadgeNew));
         vm->items.push_back(KLVSegmentItemViewModel::dummy());
         root->place(View::create<KLVSegmentCell>(), vm);

@@ -136,6 +136,8 @@ Page spotForecastPage() {
         services.setIdentity = [](const std::string&, const std::string&) {};
         auto screen = KLVSpotForecastAssembly(std::move(services)).viewSpotForecast();
         if (auto module = screen->moduleInput.lock()) module->configureWithSpotID(std::to_string(kSpotID));
+        // The bar names the spot, as the spot screen around the module does.
+        if (const auto* spot = fixtures().spot(kSpotID)) screen->setTitle(spot->name);
         return screen;
     };
     page.scenes.push_back({"profiles", "the spot menu's change-profile entry pressed: the colour profile screen",

@@ -8,6 +8,7 @@
 #include "app/styles/app_theme.h"
 #include "app/styles/images.h"
 #include "app/widgets/klv_carousel_cell.h"
+#include "host/catalogue/catalogue_kit.h"
 #include "platform/ui/label.h"
 #include "platform/ui/scroll_view.h"
 
@@ -138,7 +139,7 @@ std::shared_ptr<View> infoBannersCataloguePage(Size size) {
 
 std::shared_ptr<View> widgetRowsCataloguePage(Size size) {
     auto scroll = View::create<ScrollView>(Rect(0, 0, size.width, size.height));
-    auto carousels = carouselsCataloguePage(Size(size.width, kCarouselsPageHeight));
+    auto carousels = carouselsCataloguePage(Size(size.width, kCarouselsPageHeight), developmentBackendURL());
     scroll->addSubview(carousels);
     const double bannersHeight = infoBannersCataloguePageHeight(size.width);
     auto banners = infoBannersCataloguePage(Size(size.width, bannersHeight));

@@ -52,8 +52,8 @@ private:
 class BaseMapCatalog {
 public:
     static constexpr const char* kBasicStyle = "basic2";
-    // The deepest zoom level of the basic map's tiles.
-    static constexpr int kBasicStyleMaxZoom = 10;
+    // The deepest zoom level of the basic map's tiles (the development backend draws them down to it).
+    static constexpr int kBasicStyleMaxZoom = 16;
     // "<base>/styles/basic2/{z}/{x}/{y}.png" for a server's base address (trailing slashes dropped).
     static std::string basicStyleTemplate(std::string_view baseURL);
     // The deepest zoom level of a template's tiles: kBasicStyleMaxZoom for a basic-map template,

@@ -88,9 +88,10 @@ TEST(UserActivityParser, ReadsSportObjects) {
     ASSERT_TRUE(sports);
     ASSERT_EQ(sports->size(), 3u);
     EXPECT_EQ((*sports)[0]->activityID(), 3);
-    EXPECT_EQ((*sports)[0]->icon(), (KLVActivityIcon{}));
+    // Without an icon address a sport shows the built-in picture of its id.
+    EXPECT_EQ((*sports)[0]->icon(), (KLVActivityIcon{"sport_3", std::nullopt}));
     EXPECT_EQ((*sports)[1]->activityID(), 5);
-    EXPECT_EQ((*sports)[1]->icon().url, "https://img.example/w.png");
+    EXPECT_EQ((*sports)[1]->icon(), (KLVActivityIcon{std::nullopt, "https://img.example/w.png"}));
     EXPECT_EQ((*sports)[2]->activityID(), 0);
     EXPECT_FALSE((*sports)[2]->icon().url);
 

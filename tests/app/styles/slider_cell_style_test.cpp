@@ -52,8 +52,10 @@ TEST_F(SliderStylePresets, ReportSlidersTrackSides) {
 TEST_F(SliderStylePresets, MapSettingsFollowsThemeAtBuildTime) {
     startOnScreen(kPhone375x812);
     const auto dark = SliderStyle::mapSettingsStyle();
-    EXPECT_FALSE(dark->valueAttributes);
     ASSERT_TRUE(dark->unitAttributes && dark->unitAttributes->font);
+    // The value is written like its unit, in the theme's tint, never in the text defaults' black.
+    ASSERT_TRUE(dark->valueAttributes);
+    EXPECT_EQ(dark->valueAttributes->foregroundColor, dark->unitAttributes->foregroundColor);
     EXPECT_EQ(dark->unitAttributes->font->pointSize(), 15);
     const Color darkTint = *KLVAppTheme::colorTheme()->mainTintColor;
 
@@ -61,6 +63,7 @@ TEST_F(SliderStylePresets, MapSettingsFollowsThemeAtBuildTime) {
     const auto light = SliderStyle::mapSettingsStyle();
     const Color lightTint = *KLVAppTheme::colorTheme()->mainTintColor;
     EXPECT_EQ(light->unitAttributes->foregroundColor, lightTint);
+    EXPECT_EQ(light->valueAttributes->foregroundColor, lightTint);
     EXPECT_EQ(light->trackMinColorFunctor(0), lightTint.withAlpha(0.25));
     EXPECT_EQ(dark->unitAttributes->foregroundColor, darkTint);
     EXPECT_EQ(dark->trackMaxColorFunctor(0), darkTint.withAlpha(0.25));

@@ -1,6 +1,8 @@
 // Every picture name the app asks for without a fallback of its own resolves to a built-in image
 // (an SVG of resources/images or a glyph), so no screen draws the missing-image placeholder.
 
+#include "app/accounts/klv_business_info.h"
+#include "app/accounts/klv_user_sport.h"
 #include "app/forecast/forecast_condition.h"
 #include "platform/graphics/engine.h"
 #include "platform/graphics/image.h"
@@ -42,6 +44,9 @@ TEST(BuiltInImages, NamedPicturesOfControlsAndProfilesResolve) {
         "badge_new",
         "cmn_next_bold",
         "cmn_prev_bold",
+        // The map's layer chips of hourly and accumulated precipitation.
+        "legend_small_prate",
+        "legend_small_prate_sum",
     };
     for (const char* name : names) EXPECT_TRUE(resolves(name));
 }
@@ -61,6 +66,27 @@ TEST(BuiltInImages, EveryBundledProfileHasItsPicture) {
     }
     EXPECT_EQ(names.size(), 6u);
     for (const auto& name : names) EXPECT_TRUE(resolves(name));
+}
+
+// The tiles of a profile's business kinds and sports: every kind names its picture, and the
+// built-in sports, which come without an icon address, show theirs.
+TEST(BuiltInImages, EveryBusinessKindAndBuiltInSportHasItsPicture) {
+    graphics::setScreenScale(2);
+    for (const auto& supply : KLVBusinessSupply::allSupplies()) {
+        const auto icon = supply->icon();
+        ASSERT_TRUE(icon.imageName) << supply->title();
+        EXPECT_TRUE(resolves(*icon.imageName));
+    }
+    std::ifstream in(graphics::resourceDirectory() + "/sports.json");
+    ASSERT_TRUE(in);
+    const auto sports = KLVUserActivityParser::parseActivities(nlohmann::json::parse(in)["response"]["activities"]);
+    ASSERT_TRUE(sports);
+    for (const auto& sport : *sports) {
+        const auto icon = sport->icon();
+        EXPECT_FALSE(icon.url) << sport->title();
+        ASSERT_TRUE(icon.imageName) << sport->title();
+        EXPECT_TRUE(resolves(*icon.imageName));
+    }
 }
 
 TEST(BuiltInImages, CompactWidgetBackgroundOfEveryConditionResolves) {

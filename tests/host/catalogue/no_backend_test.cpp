@@ -1,7 +1,7 @@
 // The catalogue works without a backend: made with every backend address on a recording server,
 // no page or scene asks a backend method (the map pages' base-map tiles come from the map-data
-// server, which is what they show), but for the pages marked as showing the development backend's
-// answers.
+// server, which is what they show, and picture rows show the backend's card pictures), but for
+// the pages marked as showing the development backend's answers.
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,8 @@ private:
 std::vector<std::string> backendRequests() {
     std::vector<std::string> out;
     for (const auto& r : RecordingBackend::requests().values()) {
-        if (r.rfind("GET /styles/", 0) != 0) out.push_back(r);
+        // Base-map tiles and the backend's card pictures are pictures, not methods.
+        if (r.rfind("GET /styles/", 0) != 0 && r.rfind("GET /images/cards/", 0) != 0) out.push_back(r);
     }
     return out;
 }

@@ -91,6 +91,18 @@ TEST(BaseMapTiles, LandLakesAndCoastsFallWhereTheyLie) {
     EXPECT_NE(coast, ground);
     EXPECT_NE(coast, sea);
 
+    // At zoom 14 the coast at 10°E is still drawn at that zoom, not enlarged from a shallower
+    // tile: land and sea lie within three pixels of it on either side (tile row 8191 lies just
+    // north of the equator).
+    const double coastPixel = (10.0 + 180) / 360 * std::ldexp(256.0, 14);
+    const int tileX = static_cast<int>(coastPixel / 256);
+    const int coastX = static_cast<int>(std::lround(coastPixel)) - tileX * 256;
+    ASSERT_GT(coastX, 3);
+    ASSERT_LT(coastX, 252);
+    const auto deep = renderBaseMapTile(&*land, 14, tileX, 8191);
+    EXPECT_EQ(pixel(deep, coastX - 3, 128), ground);
+    EXPECT_EQ(pixel(deep, coastX + 3, 128), sea);
+
     // The island on both sides of the date line, and no band across the world between its halves.
     const auto eastEdge = renderBaseMapTile(&*land, 2, 3, 1);
     const auto westEdge = renderBaseMapTile(&*land, 2, 0, 1);
@@ -163,11 +175,11 @@ TEST(BaseMapServer, WithoutDataEveryTileIsPlainSeaAndMissingOrDeeperTilesAre404)
     ASSERT_TRUE(pixels);
     EXPECT_EQ(pixel(*pixels, 0, 0), rgb(BaseMapColors::kSea));
     EXPECT_EQ(pixel(*pixels, 200, 100), rgb(BaseMapColors::kSea));
-    // Tiles stop at the depth of the land data, zoom 10.
-    auto deepest = client.Get("/styles/basic2/10/1023/1023.png");
+    // Tiles go down to zoom 16, where the outlines are still drawn at the asked zoom.
+    auto deepest = client.Get("/styles/basic2/16/65535/65535.png");
     ASSERT_TRUE(deepest);
     EXPECT_EQ(deepest->status, 200);
-    for (const char* path : {"/styles/basic2/4/16/0.png", "/styles/basic2/2/0/4.png", "/styles/basic2/11/0/0.png"}) {
+    for (const char* path : {"/styles/basic2/4/16/0.png", "/styles/basic2/2/0/4.png", "/styles/basic2/17/0/0.png"}) {
         auto missing = client.Get(path);
         ASSERT_TRUE(missing);
         EXPECT_EQ(missing->status, 404) << path;

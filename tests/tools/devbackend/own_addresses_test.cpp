@@ -80,15 +80,25 @@ TEST(DevBackendOwnAddresses, EveryAddressInEveryReplyIsTheBackendsOwnAndAnswers)
     ASSERT_GT(replies, 100u);
     ASSERT_GT(addresses.size(), 10u);
 
-    const std::string own = backend.host() + ":" + std::to_string(backend.port());
+    // A business's site is the backend under a name of its own below "localhost", which resolves to
+    // the loopback as well.
+    const std::string port = ":" + std::to_string(backend.port());
+    const auto isOwn = [&](const std::string& authority) {
+        if (authority == backend.host() + port) return true;
+        const std::string site = ".localhost" + port;
+        return authority.size() > site.size() && authority.ends_with(site);
+    };
+    std::size_t sites = 0;
     for (const auto& url : addresses) {
-        EXPECT_EQ(authorityOf(url), own) << url;
-        if (authorityOf(url) != own) continue;
+        EXPECT_TRUE(isOwn(authorityOf(url))) << url;
+        if (!isOwn(authorityOf(url))) continue;
+        if (authorityOf(url).ends_with(".localhost" + port)) ++sites;
         const auto answer = client.Get(url.substr(url.find('/', url.find("://") + 3)));
         ASSERT_TRUE(answer) << url;
         EXPECT_EQ(answer->status, 200) << url;
         EXPECT_FALSE(answer->body.empty()) << url;
     }
+    EXPECT_GT(sites, 0u) << "no offer names a website of its own";
 }
 
 TEST(DevBackendOwnAddresses, EachOfferedSportPicksItsColourProfile) {
