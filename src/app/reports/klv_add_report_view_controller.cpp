@@ -51,6 +51,7 @@ std::filesystem::path addReportMapSamplePath() {
 KLVAddReportViewController::KLVAddReportViewController() = default;
 KLVAddReportViewController::~KLVAddReportViewController() {
     if (themeToken_) NotificationCenter::defaultCenter().removeObserver(themeToken_);
+    if (unitsToken_) NotificationCenter::defaultCenter().removeObserver(unitsToken_);
 }
 
 void KLVAddReportViewController::viewDidLoad() {
@@ -69,6 +70,11 @@ void KLVAddReportViewController::viewDidLoad() {
             if (!me) return;
             if (me->mapVC_) me->setTitleColor(Color::whiteColor());
             if (me->output) me->output->didUpdateColorTheme();
+        });
+    unitsToken_ = NotificationCenter::defaultCenter().addObserverForName(
+        kEventDidUnitChanged, nullptr, &MainQueue::shared(), [weak](const Notification&) {
+            auto me = std::static_pointer_cast<KLVAddReportViewController>(weak.lock());
+            if (me && me->output) me->output->didChangeUnits();
         });
     if (output) output->didTriggerViewReadyEvent();
 }
