@@ -1,5 +1,5 @@
 // A change of the user's units reaches every open screen at once: the map (its legend, its dates
-// strip and the pinned spot's card), and, open with it in one stack, a station, a report and the
+// strip and the pinned spot's card, on the wind and on the precipitation layer), and, open with it in one stack, a station, a report and the
 // offers filter. Nothing is loaded again for it.
 
 #include <algorithm>
@@ -36,6 +36,7 @@ constexpr double kFirstDate = 1'700'053'200;  // 13:00 GMT, the day after the te
 // Answers nothing by itself: the test hands the presenter its dates and frame; counts the loads.
 class CountingMapInteractor final : public KLVNewMapInteractorInput {
 public:
+    KLVMapForecastLayer shownLayer = KLVMapForecastLayerWind;
     int dateLoads = 0, frameLoads = 0, stationLoads = 0;
     void loadDates() override { ++dateLoads; }
     void loadMapDataForDate(Date) override { ++frameLoads; }
@@ -44,7 +45,7 @@ public:
     void toggleFavoritesForMeteostationID(const std::string&) override {}
     KLVForecastModelType forecastModelType() const override { return KLVForecastModelTypeGFS27; }
     void setForecastModelType(KLVForecastModelType) override {}
-    KLVMapForecastLayer layer() const override { return KLVMapForecastLayerWind; }
+    KLVMapForecastLayer layer() const override { return shownLayer; }
     void setLayer(KLVMapForecastLayer) override {}
     bool datesLoadedFromOffline() const override { return false; }
 };
@@ -105,6 +106,7 @@ protected:
         session->setWindSpeedUnit(KLVWindSpeedUnitMS);
         session->setTimeUnit(YQTimeUnit24);
         session->setDistanceUnit(YQDistanceUnitKm);
+        session->setPrateUnit(YQPrateUnitMM);
         LocalizedStrings::install(nullptr);
         TimeZone::installSystem(std::nullopt);
         MapViewControllerTest::TearDown();
@@ -124,7 +126,7 @@ protected:
         std::vector<Date> dates;
         for (int i = 0; i < 4; ++i) dates.push_back(Date(kFirstDate + i * kStep));
         presenter->didLoadDates(dates, false);
-        presenter->didLoadMapData(frameOfLayer(0));
+        presenter->didLoadMapData(frameOfLayer(static_cast<int>(mapInteractor->shownLayer)));
         presenter->didTapOnSpot(tarifa(KLVSpotViewModelTypeSpot));
         settle();
         ASSERT_TRUE(map->mapDetailView);
@@ -178,7 +180,7 @@ protected:
                     shown["map dates"].push_back(text);
                 }
             }
-            shown["map card"] = textsWith(map->mapDetailView, session->windSpeedUnitStringShort());
+            shown["map card"] = {map->mapDetailView->windView()->dataLabel()->label().text()};
         }
         if (station) {
             station->view()->layoutIfNeeded();
@@ -251,6 +253,15 @@ TEST_F(UnitsSwitchTest, TheOpenMapRewritesItsFiguresFromTheDataHeld) {
     expectSwitchChanges("12-hour clock", [&] { session->setTimeUnit(YQTimeUnit12); }, {"map dates"});
     expectSwitchChanges("temperature", [&] { session->setTemperatureUnit(YQTemperatureUnitFahrenheit); }, {});
     session->setTemperatureUnit(YQTemperatureUnitCelsius);
+    expectNothingLoadedAgain();
+}
+
+// On the hourly precipitation layer the rate unit rewrites the legend and the card.
+TEST_F(UnitsSwitchTest, TheOpenPrecipitationMapFollowsTheRateUnit) {
+    mapInteractor->shownLayer = KLVMapForecastLayerPrateHour;
+    openMap();
+    expectSwitchChanges("inches", [&] { session->setPrateUnit(YQPrateUnitInches); }, {"map legend", "map legend unit", "map card"});
+    expectSwitchChanges("knots", [&] { session->setWindSpeedUnit(KLVWindSpeedUnitKnots); }, {});
     expectNothingLoadedAgain();
 }
 
