@@ -7,6 +7,7 @@
 #include "app/offers/klv_form_rows.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/localized_strings.h"
+#include "platform/foundation/notification_center.h"
 #include "platform/foundation/numeric.h"
 #include "platform/ui/navigation_controller.h"
 
@@ -94,8 +95,19 @@ void KLVOffersFilterPresenter::didPressOnBackButton() {
 
 // ---- screen
 
+KLVOffersFilterViewController::~KLVOffersFilterViewController() {
+    if (unitsToken_) NotificationCenter::defaultCenter().removeObserver(unitsToken_);
+}
+
 void KLVOffersFilterViewController::viewDidLoad() {
     KLVOfferFormViewController::viewDidLoad();
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    unitsToken_ = NotificationCenter::defaultCenter().addObserverForName(
+        kEventDidUnitChanged, nullptr, &MainQueue::shared(), [weak](const Notification&) {
+            if (auto self = std::dynamic_pointer_cast<KLVOffersFilterViewController>(weak.lock())) {
+                self->refreshRadiusTitle();
+            }
+        });
     if (output) output->didTriggerViewReadyEvent();
     applyOfferFormLook();
     setTitle(localizedString("flea_menu_filter_offers"));

@@ -1,7 +1,8 @@
 #pragma once
 // The offers filter module: one section of business types, sports and the search radius (0 to
 // 200 km). There is no apply button: leaving the screen (back) hands a new filter to the module
-// output, even when nothing changed; covering it with an option list is not leaving.
+// output, even when nothing changed; covering it with an option list is not leaving. The radius is
+// shown in the user's distance unit, and follows a change of it while the screen is open.
 // Main thread only.
 
 #include <map>
@@ -119,6 +120,7 @@ private:
 
 class KLVOffersFilterViewController : public KLVOfferFormViewController, public KLVOffersFilterViewInput {
 public:
+    ~KLVOffersFilterViewController() override;
     void reloadWithViewModels(const KLVFormSections& viewModels) override;
     const KLVFormSections& viewModels() const override { return viewModels_; }
     void setViewModels(KLVFormSections viewModels) override { viewModels_ = std::move(viewModels); }
@@ -135,6 +137,8 @@ public:
 private:
     // "%@ %i km" of "flea_set_radius_of_search" and the slider's whole kilometres.
     void refreshRadiusTitle();
+
+    const void* unitsToken_ = nullptr;
 };
 
 class KLVOffersFilterAssembly {

@@ -10,6 +10,7 @@
 #include "app/forecast/date_utils.h"
 #include "app/forecast/forecast_model.h"
 #include "app/forecast/kite_sail_size.h"
+#include "app/forecast/units.h"
 #include "app/form/cells/segments/klv_segment_cell.h"
 #include "app/form/cells/segments/klv_slider_cell.h"
 #include "app/form/cells/text/klv_text_cells.h"
@@ -26,6 +27,21 @@ constexpr std::uint64_t kAddReportQueryStep = 10'800;
 constexpr double kAddReportDaysBack = 259'200;
 constexpr double kAddReportDaysAhead = 432'000;
 
+// The wind slider's figure, in `unit`, in metres per second; below 0, and no number at all (a
+// negative Beaufort number), give 0.
+float windSpeedMSFromSliderValue(float value, std::int32_t unit) {
+    double ms = 0;
+    switch (unit) {
+        case KLVWindSpeedUnitMS: ms = value; break;
+        case KLVWindSpeedUnitMPH: ms = ZTMUnit::msFromMph(value); break;
+        case KLVWindSpeedUnitKMH: ms = ZTMUnit::msFromKmh(value); break;
+        case KLVWindSpeedUnitKnots: ms = ZTMUnit::msFromKnots(value); break;
+        case KLVWindSpeedUnitBeaufort: ms = ZTMUnit::msFromBft(value); break;
+        default: break;
+    }
+    return ms > 0 ? static_cast<float>(ms) : 0.0f;
+}
+
 }  // namespace
 
 // --- Mutator
@@ -34,7 +50,8 @@ KLVAddReportMutator::KLVAddReportMutator(std::shared_ptr<YQSession> session)
     : session_(session ? std::move(session) : YQSession::session()) {}
 
 std::shared_ptr<KLVMutableWeatherReport> KLVAddReportMutator::mutateReport(const KLVWeatherReport& report,
-                                                                          const KLVViewModelArray& viewModels) const {
+                                                                          const KLVViewModelArray& viewModels,
+                                                                          std::optional<std::int32_t> windUnit) const {
     std::map<std::string, KLVBaseViewModelPtr> rows;
     if (viewModels) {
         for (const auto& row : *viewModels) {
@@ -50,7 +67,7 @@ std::shared_ptr<KLVMutableWeatherReport> KLVAddReportMutator::mutateReport(const
     mutableReport->createdDate = Date::now();
 
     if (auto wind = std::dynamic_pointer_cast<KLVSliderViewModel>(row(KLVAddReportViewModelWindSliderID))) {
-        mutableReport->windSpeed = std::max(0.0f, session_->windSpeedMSFromWindSpeedHZ(wind->value));
+        mutableReport->windSpeed = windSpeedMSFromSliderValue(wind->value, windUnit.value_or(session_->windSpeedUnit()));
     }
     mutableReport->windGust = KLVWeatherReportWindGustNone;
     if (auto gust = std::dynamic_pointer_cast<KLVSegmentViewModel>(row(KLVAddReportViewModelGustSelectorID))) {

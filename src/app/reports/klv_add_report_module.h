@@ -59,6 +59,9 @@ public:
     virtual void didTriggerViewReadyEvent() = 0;
     // The colour theme was switched: the rows are built again, keeping what the user entered.
     virtual void didUpdateColorTheme() {}
+    // A unit of the user's changed: the rows are built again in the new units, keeping what the
+    // user entered.
+    virtual void didChangeUnits() {}
 };
 
 class KLVAddReportRouterInput {
@@ -95,8 +98,11 @@ class KLVAddReportMutator {
 public:
     // Null session: the shared one (the wind unit of the slider).
     explicit KLVAddReportMutator(std::shared_ptr<YQSession> session = nullptr);
+    // `windUnit`: the speed unit the wind slider's figure is in (a form built before the user
+    // changed units); none: the session's.
     std::shared_ptr<KLVMutableWeatherReport> mutateReport(const KLVWeatherReport& report,
-                                                         const KLVViewModelArray& viewModels) const;
+                                                         const KLVViewModelArray& viewModels,
+                                                         std::optional<std::int32_t> windUnit = std::nullopt) const;
 
 private:
     std::shared_ptr<YQSession> session_;
@@ -165,6 +171,7 @@ public:
     void configureWithGFSData(const GFSDataStoragePtr& gfsData, const KLVSpotViewModel& spot) override;
     // --- KLVAddReportViewOutput
     void didUpdateColorTheme() override;
+    void didChangeUnits() override;
     void didTriggerViewReadyEvent() override;
     // --- KLVAddReportInteractorOutput
     void didUpdateModuleData() override;
@@ -194,6 +201,8 @@ private:
     std::optional<Image> thumnail_;
     std::optional<Image> pickedImage_;  // the full picture behind the thumbnail
     std::optional<Date> imageDate_;
+    // The speed unit of the wind slider as the form was last built.
+    std::optional<std::int32_t> formWindUnit_;
 };
 
 class KLVSimpleMapViewController;
@@ -250,6 +259,7 @@ private:
     std::shared_ptr<KLVSimpleMapViewController> mapVC_;
     const void* themeToken_ = nullptr;
     bool barBackdropShown_ = false;
+    const void* unitsToken_ = nullptr;
     std::shared_ptr<View> gradientShadowLayer_;
     double cachedTopSpace_ = 0;
     double cachedMapHeight_ = 0;

@@ -5,6 +5,7 @@
 #include "app/analytics/klv_analytic_events.h"
 #include "app/analytics/klv_both_loggers.h"
 #include "app/core/klv_run_on_main_thread.h"
+#include "app/core/yq_session.h"
 #include "app/form/cells/components/klv_form_components.h"
 #include "app/form/cells/text/klv_text_cells.h"
 #include "app/form/klv_form_action.h"
@@ -58,10 +59,17 @@ void KLVAddReportPresenter::didUpdateColorTheme() {
     p_reloadData();
 }
 
+void KLVAddReportPresenter::didChangeUnits() {
+    if (!builder_) return;
+    p_mutateReport();
+    p_reloadData();
+}
+
 void KLVAddReportPresenter::p_reloadData() {
     auto screen = view.lock();
     if (!screen || !builder_ || !interactor) return;
     const auto report = interactor->report();
+    formWindUnit_ = (session ? session : YQSession::session())->windSpeedUnit();
     screen->form().setViewModels(builder_->buildViewModelsForReport(*report, thumnail_, imageDate_));
     p_configureCallbacks();
 }
@@ -90,7 +98,8 @@ void KLVAddReportPresenter::p_mutateReport() {
     if (!screen || !mutator_ || !interactor) return;
     const auto rows = screen->form().viewModels();
     if (!rows || rows->empty()) return;
-    interactor->setReport(mutator_->mutateReport(*interactor->report(), rows));
+    // The slider's figure is read in the unit it was shown in, which a change of units has left behind.
+    interactor->setReport(mutator_->mutateReport(*interactor->report(), rows, formWindUnit_));
 }
 
 void KLVAddReportPresenter::p_mutateReportWithImage(const std::optional<Image>& image) {

@@ -58,6 +58,7 @@ std::filesystem::path addReportMapSamplePath() {
 KLVAddReportViewController::KLVAddReportViewController() = default;
 KLVAddReportViewController::~KLVAddReportViewController() {
     if (themeToken_) NotificationCenter::defaultCenter().removeObserver(themeToken_);
+    if (unitsToken_) NotificationCenter::defaultCenter().removeObserver(unitsToken_);
 }
 
 void KLVAddReportViewController::viewDidLoad() {
@@ -76,6 +77,11 @@ void KLVAddReportViewController::viewDidLoad() {
             if (!me) return;
             me->p_updateBarOverMap();
             if (me->output) me->output->didUpdateColorTheme();
+        });
+    unitsToken_ = NotificationCenter::defaultCenter().addObserverForName(
+        kEventDidUnitChanged, nullptr, &MainQueue::shared(), [weak](const Notification&) {
+            auto me = std::static_pointer_cast<KLVAddReportViewController>(weak.lock());
+            if (me && me->output) me->output->didChangeUnits();
         });
     if (output) output->didTriggerViewReadyEvent();
 }

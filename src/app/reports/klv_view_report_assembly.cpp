@@ -7,6 +7,7 @@
 #include "app/analytics/klv_both_loggers.h"
 #include "app/core/klv_run_on_main_thread.h"
 #include "app/core/klv_screen_routes.h"
+#include "app/core/yq_session.h"
 #include "app/data/klv_realm_manager.h"
 #include "app/data/klv_spot.h"
 #include "app/form/cells/components/klv_info_banner_view_model.h"
@@ -21,6 +22,7 @@
 #include "app/ui_foundation/web_image.h"
 #include "platform/foundation/device_profile.h"
 #include "platform/foundation/localized_strings.h"
+#include "platform/foundation/notification_center.h"
 #include "platform/ui/activity_indicator.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/system_facilities.h"
@@ -238,9 +240,23 @@ void KLVViewReportPresenter::setSharingEnabled(bool enabled) {
     p_reloadData();
 }
 
+KLVViewReportPresenter::~KLVViewReportPresenter() {
+    if (unitsToken_) NotificationCenter::defaultCenter().removeObserver(unitsToken_);
+}
+
 void KLVViewReportPresenter::didTriggerViewReadyEvent() {
     viewIsReady_ = true;
     viewModelsBuilder_ = std::make_shared<KLVViewReportViewModelsBuilder>();
+    if (!unitsToken_) {
+        std::weak_ptr<KLVViewReportPresenter> weak = weak_from_this();
+        // The wind and the date are written in the new units; the picture is left as it is.
+        unitsToken_ = NotificationCenter::defaultCenter().addObserverForName(
+            kEventDidUnitChanged, nullptr, &MainQueue::shared(), [weak](const Notification&) {
+                auto self = weak.lock();
+                auto shown = self ? self->view.lock() : nullptr;
+                if (shown && self->report_) self->p_reloadRows(*shown);
+            });
+    }
     p_reloadData();
 }
 
@@ -258,23 +274,26 @@ void KLVViewReportPresenter::p_reloadData() {
         return;
     }
     shown->hideThrobber();
-    const auto rows = viewModelsBuilder_->viewModelsForReport(
-        *report_, interactor ? interactor->spotName() : std::nullopt, sharingEnabled_);
     if (report_->imageURL) {
         shown->setImageURL(*report_->imageURL);
     } else {
         shown->setImage(report_->image);
     }
-    shown->form().setViewModels(rows);
+    p_reloadRows(*shown);
+}
+
+void KLVViewReportPresenter::p_reloadRows(KLVViewReportViewInput& shown) {
+    shown.form().setViewModels(viewModelsBuilder_->viewModelsForReport(
+        *report_, interactor ? interactor->spotName() : std::nullopt, sharingEnabled_));
     std::weak_ptr<KLVViewReportPresenter> weak = weak_from_this();
-    shown->form().on(KLVFormActionEnum::buttonDidPress(), KLVViewReportViewModelActionButtonID,
-                     [weak](const KLVFormActionOptionsPtr&) {
-                         if (auto self = weak.lock()) self->p_share();
-                     });
-    shown->form().on(KLVFormActionEnum::select(), KLVViewReportViewModelDateDescID,
-                     [weak](const KLVFormActionOptionsPtr&) {
-                         if (auto self = weak.lock()) self->p_showDetails();
-                     });
+    shown.form().on(KLVFormActionEnum::buttonDidPress(), KLVViewReportViewModelActionButtonID,
+                    [weak](const KLVFormActionOptionsPtr&) {
+                        if (auto self = weak.lock()) self->p_share();
+                    });
+    shown.form().on(KLVFormActionEnum::select(), KLVViewReportViewModelDateDescID,
+                    [weak](const KLVFormActionOptionsPtr&) {
+                        if (auto self = weak.lock()) self->p_showDetails();
+                    });
 }
 
 void KLVViewReportPresenter::p_share() {

@@ -164,6 +164,8 @@ class KLVViewReportPresenter final : public KLVViewReportModuleInput,
                                      public KLVViewReportInteractorOutput,
                                      public std::enable_shared_from_this<KLVViewReportPresenter> {
 public:
+    ~KLVViewReportPresenter() override;
+
     std::weak_ptr<KLVViewReportViewInput> view;
     std::shared_ptr<KLVViewReportInteractorInput> interactor;
     std::shared_ptr<KLVViewReportRouterInput> router;
@@ -184,6 +186,7 @@ public:
     void setOnShareDidComplete(KLVViewReportImageBlock block) override { onShareDidComplete_ = std::move(block); }
 
     // --- KLVViewReportViewOutput
+    // Also starts following the user's units: a change rebuilds the rows from the report held.
     void didTriggerViewReadyEvent() override;
 
     // --- KLVViewReportInteractorOutput
@@ -192,6 +195,7 @@ public:
 
 private:
     void p_reloadData();
+    void p_reloadRows(KLVViewReportViewInput& shown);
     void p_share();
     void p_showDetails();
     void p_retry();
@@ -203,6 +207,7 @@ private:
     bool profileViewDisabled_ = false;
     KLVViewReportImageBlock onShare_;
     KLVViewReportImageBlock onShareDidComplete_;
+    const void* unitsToken_ = nullptr;
 };
 
 class KLVViewReportInteractor final : public KLVViewReportInteractorInput,

@@ -208,7 +208,20 @@ void KLVMeteostationViewController::p_stopClock() {
     clockTimer_.reset();
 }
 
-KLVMeteostationViewController::~KLVMeteostationViewController() { p_stopClock(); }
+KLVMeteostationViewController::~KLVMeteostationViewController() {
+    p_stopClock();
+    if (unitsToken_) NotificationCenter::defaultCenter().removeObserver(unitsToken_);
+}
+
+void KLVMeteostationViewController::p_didChangeUnits() {
+    if (timezoneLabel_) timezoneLabel_->setText(timeZoneLineForStation(station(), Date::now()));
+    if (!data_ || !chartView_) return;
+    // The chart is built anew in the new unit; the reader keeps the stretch of time he looked at.
+    const Point offset = chartView_->contentOffset();
+    p_didLoadMeteostationData(data_);
+    view()->layoutIfNeeded();
+    chartView_->setContentOffset(offset);
+}
 
 void KLVMeteostationViewController::viewDidLoad() {
     KLVBaseViewController::viewDidLoad();
@@ -232,6 +245,11 @@ void KLVMeteostationViewController::viewDidLoad() {
     view()->addSubview(timezoneLabel_);
     p_startClock();
 
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    unitsToken_ = NotificationCenter::defaultCenter().addObserverForName(
+        kEventDidUnitChanged, nullptr, &MainQueue::shared(), [weak](const Notification&) {
+            if (auto self = std::static_pointer_cast<KLVMeteostationViewController>(weak.lock())) self->p_didChangeUnits();
+        });
     NotificationCenter::defaultCenter().addObserver<ViewController>(
         shared_from_this(), KLVFavoriteManager::kEventFavoriteChanged, [](ViewController& self, const Notification&) {
             static_cast<KLVMeteostationViewController&>(self).didFavoriteChanged();
@@ -427,6 +445,7 @@ KLVMeteostationChartData KLVMeteostationViewController::chartDataForData(
 }
 
 void KLVMeteostationViewController::p_didLoadMeteostationData(const std::shared_ptr<const KLVMeteostationData>& data) {
+    data_ = data;
     const auto session = YQSession::session();
     auto chart = chartDataForData(data, Date::now(), [session](float ms) { return session->windSpeedFromWindSpeedMS(ms); });
     windDirection_ = chart.windDirection;

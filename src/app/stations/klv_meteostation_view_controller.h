@@ -11,7 +11,8 @@
 // the screen and its own time zone names the zone line; one that is not stored still asks the
 // backend, whose answer (its readings or its error) the screen shows. Opening it records the
 // station in the search history. The share button goes through a hook that start-up installs (the sharing service sits
-// above this screen); without it the button does nothing.
+// above this screen); without it the button does nothing. A change of the user's units redraws the
+// chart, the strip and the zone line from the readings already loaded, without asking again.
 // Main thread only.
 
 #include <functional>
@@ -153,6 +154,7 @@ private:
     void p_hideError();
     void p_startClock();
     void p_stopClock();
+    void p_didChangeUnits();
 
     std::optional<KLVSpotViewModel> spotViewModel_;
     std::shared_ptr<KLVMeteostationsServiceInterface> service_;
@@ -164,6 +166,8 @@ private:
     std::shared_ptr<KLVInfoBannerCell> infoBannerView_;
     std::shared_ptr<Label> timezoneLabel_;
     std::shared_ptr<Timer> clockTimer_;
+    std::shared_ptr<const KLVMeteostationData> data_;
+    const void* unitsToken_ = nullptr;
     std::optional<std::string> shownError_;
     float windDirection_ = 0, windAvg_ = 0, windMin_ = 0, windMax_ = 0;
     float lastChartOffsetX_ = 0, lastChartContentSizeWidth_ = 0, lastChartWidth_ = 0;

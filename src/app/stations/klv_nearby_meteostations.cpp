@@ -21,6 +21,7 @@
 #include "platform/foundation/digest.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/localized_strings.h"
+#include "platform/foundation/notification_center.h"
 #include "platform/foundation/text.h"
 
 namespace kelvra {
@@ -284,9 +285,20 @@ void KLVNearbyMeteostationsPresenter::configureWithCenter(KLVCoordinate2D center
     if (isActive() && interactor) interactor->loadNearbyMeteostationsAndData();
 }
 
+KLVNearbyMeteostationsPresenter::~KLVNearbyMeteostationsPresenter() {
+    if (unitsToken_) NotificationCenter::defaultCenter().removeObserver(unitsToken_);
+}
+
 void KLVNearbyMeteostationsPresenter::start() {
     if (isActive()) return;
     KLVBaseFormWidget::start();
+    if (!unitsToken_) {
+        std::weak_ptr<KLVNearbyMeteostationsPresenter> weak = weak_from_this();
+        unitsToken_ = NotificationCenter::defaultCenter().addObserverForName(
+            kEventDidUnitChanged, nullptr, &MainQueue::shared(), [weak](const Notification&) {
+                if (auto self = weak.lock()) self->p_reloadWithState(self->state_);
+            });
+    }
     if (state_.centerLocation && interactor) interactor->loadNearbyMeteostationsAndData();
 }
 

@@ -152,12 +152,15 @@ private:
 };
 
 // The widget. Configure and start as a form widget; the host is told of new rows on the main
-// thread, and only while the widget is active.
+// thread, and only while the widget is active. Once started, a change of the user's units rebuilds
+// the cards from the readings held.
 class KLVNearbyMeteostationsPresenter : public KLVBaseFormWidget,
                                         public KLVNearbyMeteostationsModuleInput,
                                         public KLVNearbyMeteostationsInteractorOutput,
                                         public std::enable_shared_from_this<KLVNearbyMeteostationsPresenter> {
 public:
+    ~KLVNearbyMeteostationsPresenter() override;
+
     // Stores the centre and rebuilds; loads at once when active.
     void configureWithCenter(KLVCoordinate2D center) override;
     // When not active: becomes active and loads when a centre is set.
@@ -184,6 +187,7 @@ private:
     KLVNearbyMeteostationsState state_;
     KLVViewModelArray viewModels_ = std::make_shared<const std::vector<KLVBaseViewModelPtr>>();
     bool isNearbyMeteostationDisplayedEventSent_ = false;
+    const void* unitsToken_ = nullptr;
 };
 
 class KLVNearbyMeteostationsAssembly {

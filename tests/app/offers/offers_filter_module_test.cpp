@@ -7,6 +7,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/window.h"
 #include "pump.h"
+#include "ui/shown_texts.h"
 
 namespace kelvra {
 namespace {
@@ -82,6 +83,23 @@ TEST_F(OffersFilterModule, RadiusIsShownInTheSessionsDistanceUnit) {
         EXPECT_EQ(std::get<double>(row(KLVOfferFilterRadiusRowTag)->value()), c.km) << "kept in kilometres";
     }
     session->setDistanceUnit(YQDistanceUnitKm);
+}
+
+// The open screen follows a change of the distance unit at once; the slider keeps its kilometres.
+TEST_F(OffersFilterModule, TheOpenScreenRewritesTheRadiusWhenTheDistanceUnitChanges) {
+    const auto session = YQSession::session();
+    const struct {
+        std::int32_t unit;
+        const char* title;
+    } cases[] = {{YQDistanceUnitMiles, "Radius 31 mi"}, {YQDistanceUnitKm, "Radius 50 km"}};
+    for (const auto& c : cases) {
+        session->setDistanceUnit(c.unit);
+        pump();
+        window->layoutIfNeeded();
+        EXPECT_EQ(row(KLVOfferFilterRadiusRowTag)->title(), c.title);
+        EXPECT_EQ(testing::shownTextsWith(*screen->view(), "Radius"), std::vector<std::string>{c.title});
+        EXPECT_EQ(std::get<double>(row(KLVOfferFilterRadiusRowTag)->value()), 50);
+    }
 }
 
 TEST_F(OffersFilterModule, LeavingReportsAFilterEvenUnchangedButAnOptionListDoesNot) {

@@ -24,6 +24,7 @@
 #include "app/forecast/forecast_model.h"
 #include "app/forecast/gfs_map_data.h"
 #include "app/forecast/kite_sail_size.h"
+#include "app/forecast/units.h"
 #include "app/form/cells/components/klv_small_cells.h"
 #include "app/form/cells/images/klv_photo_stack_cells.h"
 #include "app/form/cells/labels_buttons/klv_button_cell.h"
@@ -56,6 +57,7 @@
 #include "report_service_stub.h"
 #include "temp_dir.h"
 #include "ui/settle_frames.h"
+#include "ui/shown_texts.h"
 #include "virtual_clock.h"
 
 namespace kelvra {
@@ -584,6 +586,31 @@ TEST(AddReportPhotoAlbumTest, TheSharedPictureGoesToThePicturesFolder) {
     EXPECT_EQ(files, 2u);
     EXPECT_EQ(std::filesystem::path(ActivityViewController::lastSavedPath()).parent_path(), pictures.path());
     ActivityViewController::setSaveFolder("");
+}
+
+// A change of units rebuilds the open form: the wind slider shows the wind it held in the new unit,
+// also after the user moved it, and the report keeps that wind in metres per second.
+TEST_F(AddReportModuleTest, AChangeOfUnitsRewritesTheOpenFormKeepingTheWindSet) {
+    session->setWindSpeedUnit(KLVWindSpeedUnitMS);
+    make(forecastAt(8, 0));
+    show();
+    const auto wind = [this] { return row<KLVSliderViewModel>(KLVAddReportViewModelWindSliderID); };
+    ASSERT_TRUE(wind());
+    wind()->value = 10;  // moved by the user, in m/s
+    for (const std::int32_t unit : {KLVWindSpeedUnitKnots, KLVWindSpeedUnitKMH, KLVWindSpeedUnitMPH, KLVWindSpeedUnitMS}) {
+        SCOPED_TRACE(unit);
+        session->setWindSpeedUnit(unit);
+        settle();
+        ASSERT_TRUE(wind());
+        EXPECT_NEAR(wind()->value, session->windSpeedFromWindSpeedMS(10), 0.01);
+        EXPECT_NEAR(wind()->maxValue, session->windSpeedFromWindSpeedMS(KLVAddReportViewModelsBuilder::kMaxWindSpeedMS), 0.01);
+        EXPECT_EQ(wind()->unitsString, session->windSpeedUnitStringShort());
+        EXPECT_FALSE(testing::shownTextsWith(*screen->view(), session->windSpeedUnitStringShort()).empty());
+        EXPECT_NEAR(interactor->report()->windSpeed, 10, 0.01);
+    }
+    send();
+    ASSERT_EQ(uploads->uploads.size(), 1u);
+    EXPECT_NEAR(uploads->uploads.back()->windSpeed, 10, 0.01);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "app/analytics/klv_event_logger.h"
 #include "app/analytics/klv_event_logger_new.h"
 #include "app/analytics/klv_log.h"
+#include "app/core/yq_session.h"
+#include "app/forecast/units.h"
 #include "app/form/cells/components/klv_info_banner_view_model.h"
 #include "app/form/cells/labels_buttons/klv_button_cell.h"
 #include "app/reports/klv_view_report_assembly.h"
@@ -30,6 +33,7 @@
 #include "screens.h"
 #include "temp_dir.h"
 #include "ui/settle_frames.h"
+#include "ui/shown_texts.h"
 #include "virtual_clock.h"
 
 namespace kelvra {
@@ -453,6 +457,48 @@ TEST_F(ViewReportModuleTest, TheShareSheetNeedsAnItemAndAnchorsAtTheButtonOnATab
     EXPECT_EQ(static_cast<unsigned>(screen->supportedInterfaceOrientations()),
               static_cast<unsigned>(InterfaceOrientationMask::Portrait) |
                   static_cast<unsigned>(InterfaceOrientationMask::PortraitUpsideDown));
+}
+
+// The open report follows a change of units at once: the wind row in the new speed unit, the date
+// row in the new clock, from the report held (no new request).
+TEST_F(ViewReportModuleTest, AChangeOfUnitsRewritesTheOpenReport) {
+    const auto session = YQSession::session();
+    session->setWindSpeedUnit(KLVWindSpeedUnitMS);
+    session->setTimeUnit(YQTimeUnit24);
+    make();
+    input->configureForReportID("4501");
+    show();
+    service->answer({sampleReport("12")});
+    settle();
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        bool wind, date;
+    } cases[] = {
+        {"knots", [&] { session->setWindSpeedUnit(KLVWindSpeedUnitKnots); }, true, false},
+        {"12-hour clock", [&] { session->setTimeUnit(YQTimeUnit12); }, false, true},
+        {"km/h and 24 hours",
+         [&] {
+             session->setWindSpeedUnit(KLVWindSpeedUnitKMH);
+             session->setTimeUnit(YQTimeUnit24);
+         },
+         true, true},
+    };
+    for (const auto& c : cases) {
+        const auto windRow = [&] { return testing::shownTextsWith(*screen->view(), " " + session->windSpeedUnitStringShort()); };
+        const auto dateRow = [&] { return testing::shownTextsWith(*screen->view(), ", Ana"); };
+        const auto windBefore = windRow();
+        const auto dateBefore = dateRow();
+        ASSERT_EQ(windBefore.size(), 1u) << c.name;
+        ASSERT_EQ(dateBefore.size(), 1u) << c.name;
+        c.change();
+        settle();
+        ASSERT_EQ(windRow().size(), 1u) << c.name;
+        EXPECT_EQ(c.wind, windRow() != windBefore) << c.name << ": " << windRow()[0];
+        EXPECT_EQ(c.date, dateRow() != dateBefore) << c.name << ": " << dateRow()[0];
+    }
+    EXPECT_EQ(service->requests, std::vector<std::string>{"4501"});
+    session->setWindSpeedUnit(KLVWindSpeedUnitMS);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "app/ui_foundation/popups/popup_router.h"
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/localized_strings.h"
+#include "platform/foundation/notification_center.h"
 #include "platform/foundation/timer.h"
 #include "platform/map/tile_layer.h"
 
@@ -65,6 +66,7 @@ KLVNewMapPresenter::KLVNewMapPresenter() : mapState_(std::make_shared<const KLVM
 
 KLVNewMapPresenter::~KLVNewMapPresenter() {
     if (tileLayer_) tileLayer_->setMap(nullptr);
+    if (unitsToken_) NotificationCenter::defaultCenter().removeObserver(unitsToken_);
 }
 
 const std::vector<KLVForecastModelType>& KLVNewMapPresenter::p_windSpeedModels() {
@@ -108,6 +110,13 @@ void KLVNewMapPresenter::configureSelectedDate(std::optional<Date> date, std::ui
 // --- View output
 
 void KLVNewMapPresenter::didTriggerViewReadyEvent() {
+    if (!unitsToken_) {
+        std::weak_ptr<KLVNewMapPresenter> weak = weak_from_this();
+        unitsToken_ = NotificationCenter::defaultCenter().addObserverForName(
+            kEventDidUnitChanged, nullptr, &MainQueue::shared(), [weak](const Notification&) {
+                if (auto self = weak.lock()) self->p_reloadWithState(*self->mapState());
+            });
+    }
     p_configureHandlers();
     p_startLoadDates();
     didChangeMapType(YQSession::session()->mapType());

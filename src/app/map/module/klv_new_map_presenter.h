@@ -5,6 +5,9 @@
 // dates and frames load and when a failed load is tried again, where taps lead, and which
 // analytics events and identities are recorded.
 //
+// While the screen is open, a change of the user's units rebuilds every figure it shows (the
+// legend, the dates strip and the pinned spot's card) from the data held, without loading again.
+//
 // A failed load is tried again 5 s later; at most one retry is pending, a newer failure replacing
 // it. A pending retry keeps the presenter alive and runs once even after the screen has gone.
 //
@@ -58,7 +61,7 @@ public:
     // Module input.
     void configureSelectedDate(std::optional<Date> date, std::uint64_t forecastModel) override;
 
-    // View output.
+    // View output. The first also starts following the user's units.
     void didTriggerViewReadyEvent() override;
     void viewWillAppear() override;
     void didUpdateColorTheme() override;
@@ -120,6 +123,7 @@ private:
     bool handlersConfigured_ = false;
     std::shared_ptr<map::URLTileLayer> tileLayer_;
     std::shared_ptr<Timer> retryTimer_;
+    const void* unitsToken_ = nullptr;
 };
 
 }  // namespace kelvra

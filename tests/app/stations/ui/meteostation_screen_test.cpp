@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "app/charts/station_wind_chart.h"
 #include "app/charts/wind_chart_layers.h"
 #include "app/core/yq_session.h"
+#include "app/forecast/units.h"
 #include "app/form/cells/components/klv_info_banner_cell.h"
 #include "app/map/klv_time_zone_title.h"
 #include "app/stations/klv_meteostation_view_controller.h"
@@ -327,6 +329,83 @@ TEST_F(MeteostationScreenTest, TheZoneLinesClockMovesWhileTheScreenIsOpen) {
     settle();
     EXPECT_NE(label->text(), before) << "a minute later the clock has moved";
     EXPECT_EQ(label->text(), shown());
+}
+
+// What the open screen shows in a unit: the speeds (the strip, the chart's speed marks and its
+// lines) and the times (the chart's hour marks and the zone line).
+struct StationFigures {
+    std::vector<std::string> speedTexts, timeTexts;
+    std::vector<double> lines;
+};
+
+StationFigures figuresOf(const KLVMeteostationViewController& screen) {
+    StationFigures figures;
+    const auto& strip = screen.detailInformationView();
+    for (const auto& label : {strip->windAvgLabel(), strip->windMinLabel(), strip->windMaxLabel()}) {
+        figures.speedTexts.push_back(label->text());
+    }
+    const auto layers = screen.chartView()->chartSubviews();
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        const auto layer = std::dynamic_pointer_cast<YQChart>(layers[i]);
+        if (!layer) continue;
+        for (const auto& value : layer->values()) {
+            if (const auto mark = std::dynamic_pointer_cast<const YQChartLegendValue>(value)) {
+                // The speed marks carry their unit; the hour marks are bare times.
+                const bool speed = mark->valueDescription.find(' ') != std::string::npos &&
+                                   mark->valueDescription.find(':') == std::string::npos;
+                (speed ? figures.speedTexts : figures.timeTexts).push_back(mark->valueDescription);
+            } else if (std::dynamic_pointer_cast<KLVChartWindSpeedMaxLine>(layers[i]) && std::isfinite(value->y())) {
+                figures.lines.push_back(value->y());
+            }
+        }
+    }
+    figures.timeTexts.push_back(screen.timezoneLabel()->text());
+    return figures;
+}
+
+// While the screen is open, a change of the speed unit or of the clock redraws every figure of
+// that kind at once, from the readings already loaded.
+TEST_F(MeteostationScreenTest, AChangeOfUnitsRedrawsTheOpenScreenFromTheReadingsHeld) {
+    const auto session = YQSession::session();
+    session->setWindSpeedUnit(KLVWindSpeedUnitMS);
+    session->setTimeUnit(YQTimeUnit24);
+    const auto screen = open(stationNamed("st-1"));
+    ASSERT_TRUE(screen->chartView());
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        bool speeds, times;
+    } cases[] = {
+        {"knots", [&] { session->setWindSpeedUnit(KLVWindSpeedUnitKnots); }, true, false},
+        {"12-hour clock", [&] { session->setTimeUnit(YQTimeUnit12); }, false, true},
+        {"back to m/s and 24 hours",
+         [&] {
+             session->setWindSpeedUnit(KLVWindSpeedUnitMS);
+             session->setTimeUnit(YQTimeUnit24);
+         },
+         true, true},
+    };
+    for (const auto& c : cases) {
+        const StationFigures before = figuresOf(*screen);
+        ASSERT_FALSE(before.lines.empty());
+        ASSERT_GT(before.timeTexts.size(), 1u) << "hour marks and the zone line";
+        c.change();
+        settle();
+        const StationFigures after = figuresOf(*screen);
+        const std::string unit = session->windSpeedUnitStringShort();
+        for (const auto& text : after.speedTexts) {
+            EXPECT_NE(text.find(unit), std::string::npos) << c.name << ": " << text;
+            EXPECT_EQ(c.speeds, std::find(before.speedTexts.begin(), before.speedTexts.end(), text) ==
+                                    before.speedTexts.end())
+                << c.name << ": " << text;
+        }
+        EXPECT_EQ(c.speeds, after.lines != before.lines) << c.name;
+        ASSERT_EQ(after.timeTexts.size(), before.timeTexts.size()) << c.name;
+        for (std::size_t i = 0; i < after.timeTexts.size(); ++i) {
+            EXPECT_EQ(c.times, after.timeTexts[i] != before.timeTexts[i]) << c.name << ": " << after.timeTexts[i];
+        }
+    }
+    EXPECT_EQ(service->ids, std::vector<std::string>{"st-1"}) << "drawn again without asking again";
 }
 
 TEST_F(MeteostationScreenTest, AStationGivenByItsIdTakesTheStoredNameAndZone) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "app/core/yq_session.h"
+#include "app/forecast/units.h"
 #include "app/form/cells/attributes/klv_attributes_collection_cell.h"
 #include "app/form/cells/labels_buttons/klv_detailed_label_cell.h"
 #include "app/form/klv_form_action.h"
@@ -249,6 +251,63 @@ TEST_F(NearbyMeteostationsWidgetTest, TapsOpenTheirStationAndTheHeaderIsLoggedOn
     perform(rows[0], KLVFormActionEnum::willDisplay());
     perform((*widget->viewModels())[0], KLVFormActionEnum::willDisplay());
     EXPECT_EQ(events, std::vector<std::string>{"spot_details_scrolled_to_meteostations"});
+}
+
+// The started widget rebuilds its cards when a unit changes: each kind of figure in its unit, from
+// the readings held (no new search, no new request).
+TEST_F(NearbyMeteostationsWidgetTest, AChangeOfUnitsRewritesTheCardsFromTheReadingsHeld) {
+    const auto session = YQSession::session();
+    session->setWindSpeedUnit(KLVWindSpeedUnitMS);
+    session->setTemperatureUnit(YQTemperatureUnitCelsius);
+    session->setAirPressureUnit(YQAirPressureUnitHPa);
+    session->setDistanceUnit(YQDistanceUnitKm);
+    widget->configureWithCenter({45, 10});
+    widget->start();
+    answerSearch(nearbyStations(1));
+    answerData({{"m0", windData(5, 7)}});
+    // The figures of the one card, by kind: distance, speed, gust, temperature, pressure.
+    const auto figures = [this] {
+        std::vector<std::string> out;
+        for (const auto& row : *widget->viewModels()) {
+            if (row->identifier() == KLVNearbyMeteostationsViewModelBuilder::kHeaderIdentifier) continue;
+            if (auto title = std::dynamic_pointer_cast<KLVDetailedLabelViewModel>(row)) {
+                const std::string details = title->details.value_or("");
+                out.push_back(details.substr(0, details.find('\n')));
+            } else if (auto block = std::dynamic_pointer_cast<KLVAttributesCollectionViewModel>(row)) {
+                for (const auto& item : block->itemViewModels) out.push_back(item->details.value_or(""));
+            }
+        }
+        return out;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        std::vector<bool> changes;  // distance, speed, gust, temperature, pressure
+    } cases[] = {
+        {"knots", [&] { session->setWindSpeedUnit(KLVWindSpeedUnitKnots); }, {false, true, true, false, false}},
+        {"Fahrenheit", [&] { session->setTemperatureUnit(YQTemperatureUnitFahrenheit); }, {false, false, false, true, false}},
+        {"inHg", [&] { session->setAirPressureUnit(YQAirPressureUnitInHg); }, {false, false, false, false, true}},
+        {"miles", [&] { session->setDistanceUnit(YQDistanceUnitMiles); }, {true, false, false, false, false}},
+    };
+    for (const auto& c : cases) {
+        const auto before = figures();
+        ASSERT_EQ(before.size(), 5u) << c.name;
+        const int reloads = host->reloads;
+        c.change();
+        drainMainQueue();
+        const auto after = figures();
+        ASSERT_EQ(after.size(), 5u) << c.name;
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            EXPECT_EQ(c.changes[i], after[i] != before[i]) << c.name << ": " << before[i] << " then " << after[i];
+        }
+        EXPECT_GT(host->reloads, reloads) << c.name << ": the host is told";
+    }
+    EXPECT_EQ(blocks.size(), 0u);
+    EXPECT_EQ(service->requests.size(), 1u);
+    session->setWindSpeedUnit(KLVWindSpeedUnitMS);
+    session->setTemperatureUnit(YQTemperatureUnitCelsius);
+    session->setAirPressureUnit(YQAirPressureUnitHPa);
+    session->setDistanceUnit(YQDistanceUnitKm);
 }
 
 TEST(NearbyMeteostationsCard, BlocksCornersInsetsAndRates) {
