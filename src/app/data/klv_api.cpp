@@ -84,6 +84,11 @@ std::shared_ptr<KLVAPI2Operation> KLVAPI::p_send(const KLVAPIRequest& request, b
     return operation;
 }
 
+bool KLVAPI::readResponseText(std::string_view body, const ResponseTextReader& read) {
+    const auto response = klvSuccessResponseText(body);
+    return response && read(*response);
+}
+
 void KLVAPI::p_completion(const net::URLRequest& callerRequest, double start, const KLVAPIOperationBase& operation,
                           const net::Data& body, bool parse, const ResponseTextReader& read,
                           const ReplyBlock& success, const ErrorBlock& error) {
@@ -91,9 +96,7 @@ void KLVAPI::p_completion(const net::URLRequest& callerRequest, double start, co
     std::optional<Error> parseError;
     const std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
     bool textRead = false;
-    if (parse && read && !body.empty()) {
-        if (const auto response = klvSuccessResponseText(text)) textRead = read(*response);
-    }
+    if (parse && read && !body.empty()) textRead = readResponseText(text, read);
     if (parse && !body.empty() && !textRead) {
         auto result = parseJson(text);
         if (result) parsed = std::move(result.value());

@@ -123,6 +123,9 @@ public:
     // body, or a text `read` declines, is read as a tree exactly as with `parseKelvraError`.
     Promise<KLVAPIReply> asyncSendRequestReadingResponseText(const KLVAPIRequest& request, float priority,
                                                              ResponseTextReader read);
+    // What that send does with a body: the envelope read from the text and, for a success with a
+    // "response", that member's text handed to `read`; true when `read` took it.
+    static bool readResponseText(std::string_view body, const ResponseTextReader& read);
     Promise<std::optional<nlohmann::json>> asyncSendRequestWithParsingError(const KLVAPIRequest& request,
                                                                            float priority);
     Promise<KLVAPIReply> asyncSendRequestParseToDictionary(const KLVAPIRequest& request, bool parseToDictionary,
