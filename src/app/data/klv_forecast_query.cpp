@@ -7,6 +7,7 @@
 
 #include "app/analytics/klv_log.h"
 #include "app/categories/localized_string.h"
+#include "app/data/klv_api_errors.h"
 #include "app/forecast/date_utils.h"
 #include "app/forecast/forecast_model.h"
 #include "app/forecast/gfs_data_storage_parser.h"
