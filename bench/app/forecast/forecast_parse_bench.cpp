@@ -1,7 +1,13 @@
-// The forecast reply parser on a realistic reply: ten days of hourly steps of four models with
-// every extra field (about 1 MB), made by the development backend. Beside it, in the same run,
-// the bare JSON decoders on the same bytes: simdjson's DOM parse (the floor of the text road) and
-// nlohmann's parse (what decoding into the program's JSON value alone costs).
+// The program's forecast road, from a reply's bytes to the query's response: what the backend
+// client does with the body of a "forecastConstructor" reply (KLVAPI::readResponseText: the
+// envelope read from the text, "response" handed on as text) and what the forecast query does
+// with that text (KLVForecastByCoordinateQuery::responseFromBackendText: the shared parser's text
+// road, gfsStorageFromJsonText). BM_ForecastReplyBesideSimdjson times that road by turns with
+// simdjson's DOM parse of the same bytes; the speed guard reads its ratio. The reply is realistic:
+// ten days of hourly steps of four models with every extra field (about 1 MB), made by the
+// development backend and wrapped in the backend's envelope. Beside it: the parser's text road
+// alone, the tree road the program took before (the body decoded by nlohmann, then the series),
+// and the bare decoders on the same bytes.
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -9,8 +15,11 @@
 
 #include <string>
 
+#include "app/data/klv_api.h"
+#include "app/data/klv_forecast_query.h"
 #include "app/forecast/gfs_data_storage_parser.h"
 #include "devbackend/forecasts.h"
+#include "platform/foundation/json_value.h"
 #include "support/turns.h"
 
 namespace {
@@ -29,6 +38,31 @@ const std::string& replyText() {
         return kelvra::devbackend::forecastReply(weather, request, now).dump();
     }();
     return text;
+}
+
+// The reply as the backend sends it: inside its envelope.
+const std::string& replyBody() {
+    static const std::string body =
+        nlohmann::json{{"status", "success"}, {"response", nlohmann::json::parse(replyText())}}.dump();
+    return body;
+}
+
+std::shared_ptr<kelvra::KLVForecastByCoordinateQuery> spotQuery() {
+    return std::make_shared<kelvra::KLVForecastByCoordinateQuery>(
+        kelvra::KLVForecastCoordinate{43.3, 5.4}, 3600, std::vector<std::uint64_t>{1, 6, 5, 14},
+        kelvra::KLVForecastByCoordinateQuery::allFields(), std::nullopt, kelvra::Date(1718000000 - 86400),
+        std::nullopt, true);
+}
+
+// The program's road: the body's bytes to the query's response, as the web executor reads them.
+kelvra::KLVForecastResponsePtr responseFromBody(const kelvra::KLVForecastByCoordinateQuery& query,
+                                               std::string_view body) {
+    kelvra::KLVForecastResponsePtr response;
+    kelvra::KLVAPI::readResponseText(body, [&](std::string_view text) {
+        response = query.responseFromBackendText(text);
+        return response != nullptr;
+    });
+    return response;
 }
 
 void BM_SimdjsonDomParse(benchmark::State& state) {
@@ -69,18 +103,21 @@ void BM_ForecastReplyTextToSeries(benchmark::State& state) {
 }
 BENCHMARK(BM_ForecastReplyTextToSeries);
 
-// The text road beside simdjson's DOM parse, by turns (the ratio guard reads its "ratio").
+// The program's road beside simdjson's DOM parse of the same bytes, by turns (the speed guard
+// reads its "ratio").
 void BM_ForecastReplyBesideSimdjson(benchmark::State& state) {
-    const std::string& text = replyText();
-    const simdjson::padded_string padded(text);
+    const std::string& body = replyBody();
+    const simdjson::padded_string padded(body);
     simdjson::dom::parser dom;
-    kelvra::GFSDataStorageParser parser;
+    const auto query = spotQuery();
+    std::size_t steps = 0;
     kelvra::bench::timeByTurns(
-        state, "series",
+        state, "response",
         [&] {
-            auto series = parser.gfsStorageFromJsonText(text);
-            if (!series) state.SkipWithError("no series");
-            benchmark::DoNotOptimize(series);
+            auto response = responseFromBody(*query, body);
+            if (!response) return state.SkipWithError("no response");
+            steps = response->forecast()->gfsDataItems().size();
+            benchmark::DoNotOptimize(response);
         },
         "simdjson",
         [&] {
@@ -88,8 +125,25 @@ void BM_ForecastReplyBesideSimdjson(benchmark::State& state) {
             if (dom.parse(padded).get(root) != simdjson::SUCCESS) state.SkipWithError("parse failed");
             benchmark::DoNotOptimize(root);
         });
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
+    state.counters["steps"] = static_cast<double>(steps);
+    state.counters["body_kB"] = static_cast<double>(body.size()) / 1024;
 }
 BENCHMARK(BM_ForecastReplyBesideSimdjson);
+
+// The road the program took before: the body decoded into a tree, its "response" handed to the
+// query as a tree (the tree road of the query, which a reply the text road declines still takes).
+void BM_ForecastReplyBodyThroughTree(benchmark::State& state) {
+    const std::string& body = replyBody();
+    const auto query = spotQuery();
+    for (auto _ : state) {
+        auto envelope = kelvra::parseJson(body);
+        auto response = query->parseBackendResponse(envelope->at("response"));
+        benchmark::DoNotOptimize(response);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
+}
+BENCHMARK(BM_ForecastReplyBodyThroughTree);
 
 // An already decoded reply to series (bytes counted are the reply's text).
 void BM_ForecastReplyDecodedToSeries(benchmark::State& state) {

@@ -57,7 +57,8 @@ void KLVAPI::setTimeInfoDelegate(std::weak_ptr<KLVAPITimeDelegate> delegate) {
 // --- Send family ---------------------------------------------------------------------------------
 
 std::shared_ptr<KLVAPI2Operation> KLVAPI::p_send(const KLVAPIRequest& request, bool parse, float priority,
-                                                 ReplyBlock success, ErrorBlock error, ProgressBlock progress) {
+                                                 ReplyBlock success, ErrorBlock error, ProgressBlock progress,
+                                                 ResponseTextReader read) {
     const double start = Clock::current().now();
     // Redacted at every level: a debug line may end up wherever the log goes.
     log()->debug({{"req", klv_redactedDescription(request.request)}}, "start request");
@@ -67,9 +68,9 @@ std::shared_ptr<KLVAPI2Operation> KLVAPI::p_send(const KLVAPIRequest& request, b
     operation->setGlobalErrorHandler(globalErrorHandler());
     std::weak_ptr<KLVAPI> weak = weak_from_this();
     operation->setCompletionBlockWithSuccess(
-        [weak, callerRequest = request.request, start, parse, success, error](KLVAPIOperationBase& op,
-                                                                              const net::Data& body) {
-            if (auto self = weak.lock()) self->p_completion(callerRequest, start, op, body, parse, success, error);
+        [weak, callerRequest = request.request, start, parse, read = std::move(read), success,
+         error](KLVAPIOperationBase& op, const net::Data& body) {
+            if (auto self = weak.lock()) self->p_completion(callerRequest, start, op, body, parse, read, success, error);
         },
         [weak, callerRequest = request.request, error](KLVAPIOperationBase&, const Error& e) {
             if (auto self = weak.lock(); self && !klvIsCancellation(e)) {
@@ -83,12 +84,21 @@ std::shared_ptr<KLVAPI2Operation> KLVAPI::p_send(const KLVAPIRequest& request, b
     return operation;
 }
 
+bool KLVAPI::readResponseText(std::string_view body, const ResponseTextReader& read) {
+    const auto response = klvSuccessResponseText(body);
+    return response && read(*response);
+}
+
 void KLVAPI::p_completion(const net::URLRequest& callerRequest, double start, const KLVAPIOperationBase& operation,
-                          const net::Data& body, bool parse, const ReplyBlock& success, const ErrorBlock& error) {
+                          const net::Data& body, bool parse, const ResponseTextReader& read,
+                          const ReplyBlock& success, const ErrorBlock& error) {
     std::optional<nlohmann::json> parsed;
     std::optional<Error> parseError;
-    if (parse && !body.empty()) {
-        auto result = parseJson(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
+    const std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
+    bool textRead = false;
+    if (parse && read && !body.empty()) textRead = readResponseText(text, read);
+    if (parse && !body.empty() && !textRead) {
+        auto result = parseJson(text);
         if (result) parsed = std::move(result.value());
         else parseError = result.error();
     }
@@ -126,6 +136,7 @@ void KLVAPI::p_completion(const net::URLRequest& callerRequest, double start, co
     if (!success) return;
     KLVAPIReply reply;
     reply.statusCode = status;
+    reply.responseTextRead = textRead;
     if (parse) reply.object = std::move(parsed);
     else reply.data = body;
     success(reply);
@@ -235,6 +246,25 @@ Promise<KLVAPIReply> KLVAPI::asyncSendRequestParseKelvraError(const KLVAPIReques
             self->p_send(request, false, priority, [promise](const KLVAPIReply& reply) { promise.fulfill(reply); },
                          reject, progress);
         }
+    });
+    return promise;
+}
+
+Promise<KLVAPIReply> KLVAPI::asyncSendRequestReadingResponseText(const KLVAPIRequest& request, float priority,
+                                                                 ResponseTextReader read) {
+    Promise<KLVAPIReply> promise;
+    globalQueue(QualityOfService::Background).async([self = shared_from_this(), request = decoratedWhereMade(request),
+                                                     priority, read = std::move(read), promise] {
+        auto reject = [promise](const Error& e) { rejectOrCancel(promise, e); };
+        auto tree = envelopeBlock(
+            [promise](const std::optional<nlohmann::json>& value) { promise.fulfill(KLVAPIReply{value, {}}); }, reject);
+        self->p_send(
+            request, true, priority,
+            [promise, tree](const KLVAPIReply& reply) {
+                if (reply.responseTextRead) promise.fulfill(reply);
+                else tree(reply);
+            },
+            reject, {}, read);
     });
     return promise;
 }

@@ -21,6 +21,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -62,6 +63,8 @@ struct KLVAPIReply {
     net::Data data;
     // The HTTP status; 0 without a response head. Only callers that ask for it look at it.
     long statusCode = 0;
+    // Set when the reply's "response" was handed as text to a reader, which read it (no tree).
+    bool responseTextRead = false;
 };
 
 class KLVAPI : public std::enable_shared_from_this<KLVAPI> {
@@ -75,6 +78,9 @@ public:
     using JSONBlock = std::function<void(const std::optional<nlohmann::json>& value)>;
     using ErrorBlock = std::function<void(const Error& error)>;
     using ProgressBlock = KLVAPIOperationBase::ProgressBlock;
+    // Reads the JSON text of a reply's "response" (on the URL session's delegate queue, before the
+    // reply is settled); false when it cannot, and the reply is then read as a tree.
+    using ResponseTextReader = std::function<bool(std::string_view responseText)>;
 
     // The shared client, made once. Making it also installs the data layer's hooks
     // (KLVInstallBackendHooks).
@@ -111,6 +117,15 @@ public:
     // parsing, fulfilled with the body in `data` (and the progress block is used).
     Promise<KLVAPIReply> asyncSendRequestParseKelvraError(const KLVAPIRequest& request, bool parseKelvraError,
                                                           float priority, ProgressBlock progress = {});
+    // The envelope check of `parseKelvraError`, read from the body's text: a success whose
+    // "response" is present hands that member's text to `read`, and when `read` takes it the
+    // promise is fulfilled with `responseTextRead` set and no object (no tree is built). Any other
+    // body, or a text `read` declines, is read as a tree exactly as with `parseKelvraError`.
+    Promise<KLVAPIReply> asyncSendRequestReadingResponseText(const KLVAPIRequest& request, float priority,
+                                                             ResponseTextReader read);
+    // What that send does with a body: the envelope read from the text and, for a success with a
+    // "response", that member's text handed to `read`; true when `read` took it.
+    static bool readResponseText(std::string_view body, const ResponseTextReader& read);
     Promise<std::optional<nlohmann::json>> asyncSendRequestWithParsingError(const KLVAPIRequest& request,
                                                                            float priority);
     Promise<KLVAPIReply> asyncSendRequestParseToDictionary(const KLVAPIRequest& request, bool parseToDictionary,
@@ -156,9 +171,11 @@ public:
 private:
     // The send with an error block that also hears -999 (the promises settle silently on it).
     std::shared_ptr<KLVAPI2Operation> p_send(const KLVAPIRequest& request, bool parse, float priority,
-                                             ReplyBlock success, ErrorBlock error, ProgressBlock progress);
+                                             ReplyBlock success, ErrorBlock error, ProgressBlock progress,
+                                             ResponseTextReader read = {});
     void p_completion(const net::URLRequest& callerRequest, double start, const KLVAPIOperationBase& operation,
-                      const net::Data& body, bool parse, const ReplyBlock& success, const ErrorBlock& error);
+                      const net::Data& body, bool parse, const ResponseTextReader& read, const ReplyBlock& success,
+                      const ErrorBlock& error);
 
     std::shared_ptr<net::URLSession> session_;
     OperationQueue apiQueue_;

@@ -4,6 +4,11 @@
 #include "platform/foundation/format.h"
 #include "platform/foundation/json_value.h"
 
+#include <simdjson.h>
+
+#include <cstring>
+#include <vector>
+
 namespace kelvra {
 
 Error klvAPIErrorWithDescription(const std::optional<std::string>& description) {
@@ -44,6 +49,126 @@ std::optional<Error> extractDefaultKelvraError(const nlohmann::json& reply) {
     if (description != reply.end() && description->is_string())
         return klvAPIErrorWithDescription(description->get<std::string>());
     return klvAPIUnknownError();
+}
+
+namespace {
+
+namespace od = simdjson::ondemand;
+
+// The envelope's own members are shallow; a deeper one is left to the tree road.
+constexpr int kEnvelopeDepth = 32;
+
+// Reads every part of `value`, so that nothing malformed passes; false on any error.
+bool wellFormed(od::value value, int depth) {
+    od::json_type type;
+    if (depth > kEnvelopeDepth || value.type().get(type) != simdjson::SUCCESS) return false;
+    switch (type) {
+        case od::json_type::object: {
+            od::object object;
+            if (value.get_object().get(object) != simdjson::SUCCESS) return false;
+            for (auto field : object) {
+                std::string_view key;
+                od::value member;
+                if (field.unescaped_key().get(key) != simdjson::SUCCESS || field.value().get(member) != simdjson::SUCCESS ||
+                    !wellFormed(member, depth + 1)) {
+                    return false;
+                }
+            }
+            return true;
+        }
+        case od::json_type::array: {
+            od::array array;
+            if (value.get_array().get(array) != simdjson::SUCCESS) return false;
+            for (auto element : array) {
+                od::value member;
+                if (element.get(member) != simdjson::SUCCESS || !wellFormed(member, depth + 1)) return false;
+            }
+            return true;
+        }
+        case od::json_type::string: {
+            std::string_view text;
+            return value.get_string().get(text) == simdjson::SUCCESS;
+        }
+        case od::json_type::number: {
+            double number = 0;
+            return value.get_double().get(number) == simdjson::SUCCESS;
+        }
+        case od::json_type::boolean: {
+            bool flag = false;
+            return value.get_bool().get(flag) == simdjson::SUCCESS;
+        }
+        case od::json_type::null: {
+            bool null = false;
+            return value.is_null().get(null) == simdjson::SUCCESS && null;
+        }
+    }
+    return false;
+}
+
+// The raw text of a value, passed over unread.
+bool rawText(od::value value, std::string_view& raw) {
+    od::json_type type;
+    if (value.type().get(type) != simdjson::SUCCESS) return false;
+    if (type == od::json_type::object) {
+        od::object object;
+        return value.get_object().get(object) == simdjson::SUCCESS && object.raw_json().get(raw) == simdjson::SUCCESS;
+    }
+    if (type == od::json_type::array) {
+        od::array array;
+        return value.get_array().get(array) == simdjson::SUCCESS && array.raw_json().get(raw) == simdjson::SUCCESS;
+    }
+    raw = value.raw_json_token();
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string_view> klvSuccessResponseText(std::string_view body) {
+    if (body.size() > kMaxJsonBytes) return std::nullopt;
+    // The bytes with the padding simdjson reads past their end, kept from reply to reply.
+    thread_local std::vector<char> padded;
+    if (padded.size() < body.size() + simdjson::SIMDJSON_PADDING) padded.resize(body.size() + simdjson::SIMDJSON_PADDING);
+    std::memcpy(padded.data(), body.data(), body.size());
+    std::memset(padded.data() + body.size(), 0, simdjson::SIMDJSON_PADDING);
+    thread_local od::parser parser;
+    od::document document;
+    od::object root;
+    if (parser.iterate(padded.data(), body.size(), padded.size()).get(document) != simdjson::SUCCESS ||
+        document.get_object().get(root) != simdjson::SUCCESS) {
+        return std::nullopt;
+    }
+    // A key given twice counts with its last value, as in the tree.
+    bool success = false;
+    std::optional<std::string_view> response;
+    for (auto field : root) {
+        std::string_view key;
+        od::value value;
+        if (field.unescaped_key().get(key) != simdjson::SUCCESS || field.value().get(value) != simdjson::SUCCESS) {
+            return std::nullopt;
+        }
+        if (key == "response") {
+            std::string_view raw;
+            if (!rawText(value, raw)) return std::nullopt;
+            response = raw;
+            continue;
+        }
+        if (key == "status") {
+            od::json_type type;
+            std::string_view status;
+            if (value.type().get(type) != simdjson::SUCCESS) return std::nullopt;
+            if (type == od::json_type::string) {
+                if (value.get_string().get(status) != simdjson::SUCCESS) return std::nullopt;
+                success = status == "success";
+                continue;
+            }
+            success = false;
+        }
+        if (!wellFormed(value, 1)) return std::nullopt;
+    }
+    // Nothing may follow the reply object.
+    if (document.current_location().error() != simdjson::OUT_OF_BOUNDS) return std::nullopt;
+    if (!success) return std::nullopt;
+    return response;
 }
 
 KLVResultCheck klvCheckResult(const std::string& body) {

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -50,6 +51,14 @@ inline bool klvIsCancellation(const Error& error) { return error.code == kKLVCan
 // The envelope check: none when `reply` is an object whose "status" is "success"; otherwise the
 // error its "description" gives, or the unknown error (also for a reply that is no object).
 std::optional<Error> extractDefaultKelvraError(const nlohmann::json& reply);
+
+// The envelope check on a reply's text, without a tree: the JSON text of "response" when the reply
+// is a well-formed object whose "status" is "success" and which has a "response". The "response"
+// itself is passed over, not checked: a reader of it must check it and decline what it cannot
+// read (the reply is then read as a tree, which decides). None for anything else (an error, a
+// reply past the JSON bounds, a number or a nesting the fast road does not read): the reply then
+// takes the tree road. The view stays valid until the next call on the same thread.
+std::optional<std::string_view> klvSuccessResponseText(std::string_view body);
 
 // The result check of the older request methods: the reply's "response" when the body parsed as
 // a JSON object that has the member (a JSON null counts); otherwise the parse error, or no error

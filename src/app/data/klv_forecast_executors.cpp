@@ -1,6 +1,7 @@
 #include "app/data/klv_forecast_executors.h"
 
 #include <cmath>
+#include <string_view>
 
 #include "app/data/klv_multi_spot_forecast.h"
 #include "app/forecast/gfs_data_storage_parser.h"
@@ -33,8 +34,8 @@ KLVForecastResponsePtr KLVForecastOfflineExecutor::p_loadFromOfflineForQuery(con
     const double age = Clock::current().now() - saved->updatedDate.timeIntervalSince1970();
     if (!checkForecastUpdatedTime && !(age < 43200)) return nullptr;
     if (query.step != (saved->everyHour ? 3600u : 10800u)) return nullptr;
-    GFSDataStorageParser parser;
-    auto forecast = parser.gfsStorageFromDictionary(saved->gfsDict);
+    if (saved->gfsText) return KLVForecastResponseFromStoredText(*saved->gfsText);
+    auto forecast = GFSDataStorageParser::shared().gfsStorageFromDictionary(saved->gfsDict);
     if (!forecast) return nullptr;
     return std::make_shared<KLVForecastByCoordinateResponse>(std::move(forecast), saved->gfsDict);
 }
@@ -113,9 +114,16 @@ KLVForecastPromise KLVForecastWebQueryExecutor::executeQuery(const KLVForecastQu
     auto urlRequest = webQuery->webRequestWithBaseURL(baseURL_)->urlRequest();
     if (!urlRequest) return KLVForecastPromise::rejected(urlRequest.error());
     KLVForecastPromise pending;
-    api_->asyncSendRequestParseKelvraError(KLVAPIRequest(std::move(*urlRequest)), true, 1.0f)
+    // The reply's "response" is read from its text; what that road does not read arrives as a tree.
+    auto fromText = std::make_shared<KLVForecastResponsePtr>();
+    api_->asyncSendRequestReadingResponseText(KLVAPIRequest(std::move(*urlRequest)), 1.0f,
+                                              [webQuery, fromText](std::string_view text) {
+                                                  *fromText = webQuery->responseFromBackendText(text);
+                                                  return *fromText != nullptr;
+                                              })
         .then(globalQueue(QualityOfService::Background),
-              [webQuery](const KLVAPIReply& reply) {
+              [webQuery, fromText](const KLVAPIReply& reply) {
+                  if (reply.responseTextRead) return KLVForecastPromise::resolved(*fromText);
                   return webQuery->parseBackendResponse(reply.object.value_or(nlohmann::json()));
               })
         .then(globalQueue(QualityOfService::Background),

@@ -29,8 +29,11 @@ using KLVForecastExecutorRef = std::shared_ptr<KLVForecastQueryExecutorI>;
 struct KLVOfflineSpotForecast {
     KLVForecastCoordinate coord;
     bool everyHour = true;
+    // The reply to store; a stored record is read back as its text, in `gfsText`.
     nlohmann::json gfsDict;
     Date updatedDate;
+    // The stored reply's JSON text, as a read of the store gives it (the tree is not built).
+    std::optional<std::string> gfsText;
 };
 
 // The offline mode's store of saved forecasts, as the chain reads it.

@@ -7,6 +7,7 @@
 
 #include "app/analytics/klv_log.h"
 #include "app/categories/localized_string.h"
+#include "app/data/klv_api_errors.h"
 #include "app/forecast/date_utils.h"
 #include "app/forecast/forecast_model.h"
 #include "app/forecast/gfs_data_storage_parser.h"
@@ -24,7 +25,39 @@ long truncatedSeconds(double seconds) {
     return saturatingCast<long>(std::trunc(seconds));
 }
 
+// A response from a reply's text on the text road alone; none where that road does not read it.
+KLVForecastResponsePtr responseFromText(std::string_view text) {
+    auto forecast = GFSDataStorageParser::shared().gfsStorageFromJsonText(text);
+    if (!forecast) return nullptr;
+    return std::make_shared<KLVForecastByCoordinateResponse>(std::move(forecast),
+                                                             KLVForecastReplyText{std::string(text)});
+}
+
 }  // namespace
+
+const nlohmann::json& KLVForecastByCoordinateResponse::backendObject() const {
+    if (!backendText_) return backendObject_;
+    std::call_once(backendObjectMade_, [this] {
+        // The text was read as JSON when the response was made.
+        auto parsed = parseJson(*backendText_);
+        if (parsed) backendObject_ = std::move(*parsed);
+    });
+    return backendObject_;
+}
+
+KLVForecastResponsePtr KLVForecastResponseFromStoredText(std::string_view text, std::optional<Error>* notJson) {
+    if (auto response = responseFromText(text)) return response;
+    // What the text road does not read, the tree road decides.
+    auto parsed = parseJson(text);
+    if (!parsed) {
+        if (notJson) *notJson = parsed.error();
+        return nullptr;
+    }
+    if (!parsed->is_object()) return nullptr;
+    auto forecast = GFSDataStorageParser::shared().gfsStorageFromDictionary(*parsed);
+    if (!forecast) return nullptr;
+    return std::make_shared<KLVForecastByCoordinateResponse>(std::move(forecast), std::move(*parsed));
+}
 
 Error KLVForecastUnknownError() {
     return Error::make("NSCocoaErrorDomain", 2147483647L, YQLocalizedString::stringForKey("unknown_error"));
@@ -117,6 +150,8 @@ std::string KLVForecastByCoordinateQuery::cacheKey() const {
 std::optional<std::string> KLVForecastByCoordinateQuery::cacheDataForResponse(
     const KLVForecastResponsePtr& response) const {
     if (!response) return std::nullopt;
+    // A reply read from its text is kept as it came.
+    if (const auto& text = response->backendText()) return *text;
     auto text = KLVCompactJSONString(response->backendObject());
     if (!text) {
         KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Can't save data in cache %@", text.error().description);
@@ -126,20 +161,16 @@ std::optional<std::string> KLVForecastByCoordinateQuery::cacheDataForResponse(
 }
 
 KLVForecastResponsePtr KLVForecastByCoordinateQuery::responseFromCacheData(const std::string& data) const {
-    auto parsed = parseJson(data);
-    if (!parsed) {
-        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Can't load data from cache %@", parsed.error().description);
+    const auto start = std::chrono::steady_clock::now();
+    std::optional<Error> notJson;
+    auto response = KLVForecastResponseFromStoredText(data, &notJson);
+    if (notJson) {
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Can't load data from cache %@", notJson->description);
         return nullptr;
     }
-    const nlohmann::json& object = *parsed;
-    if (!object.is_object()) return nullptr;
-    const auto start = std::chrono::steady_clock::now();
-    GFSDataStorageParser parser;
-    auto forecast = parser.gfsStorageFromDictionary(object);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     KLVLogMessage(KlgLogLevel::info, __func__, nullptr, "[MEASURE] %@ %lf", std::string("ForecastByCoordinate unpack cached data"), ms);
-    if (!forecast) return nullptr;
-    return std::make_shared<KLVForecastByCoordinateResponse>(std::move(forecast), std::move(object));
+    return response;
 }
 
 KLVWebRequestRef KLVForecastByCoordinateQuery::webRequestWithBaseURL(const std::string& baseURL) const {
@@ -150,13 +181,16 @@ KLVWebRequestRef KLVForecastByCoordinateQuery::webRequestWithBaseURL(const std::
 }
 
 KLVForecastPromise KLVForecastByCoordinateQuery::parseBackendResponse(const nlohmann::json& reply) const {
-    GFSDataStorageParser parser;
-    auto forecast = reply.is_object() ? parser.gfsStorageFromDictionary(reply) : nullptr;
+    auto forecast = reply.is_object() ? GFSDataStorageParser::shared().gfsStorageFromDictionary(reply) : nullptr;
     if (!forecast) {
         KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Can't parse forecast response %@", reply.dump());
         return KLVForecastPromise::rejected(KLVForecastUnknownError());
     }
     return KLVForecastPromise::resolved(std::make_shared<KLVForecastByCoordinateResponse>(std::move(forecast), reply));
+}
+
+KLVForecastResponsePtr KLVForecastByCoordinateQuery::responseFromBackendText(std::string_view replyText) const {
+    return responseFromText(replyText);
 }
 
 }  // namespace kelvra

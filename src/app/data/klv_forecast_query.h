@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -23,16 +25,33 @@ struct KLVForecastCoordinate {
     double longitude = 0;
 };
 
+// The JSON text of a forecast reply, as it came (from the backend, the cache or the offline store).
+struct KLVForecastReplyText {
+    std::string text;
+};
+
+// Immutable; may be read from any thread.
 class KLVForecastByCoordinateResponse {
 public:
     KLVForecastByCoordinateResponse(GFSDataStoragePtr forecast, nlohmann::json backendObject)
         : forecast_(std::move(forecast)), backendObject_(std::move(backendObject)) {}
+    // Made from the reply's text: the tree is built only when `backendObject` is first asked for.
+    KLVForecastByCoordinateResponse(GFSDataStoragePtr forecast, KLVForecastReplyText backendText)
+        : forecast_(std::move(forecast)), backendText_(std::move(backendText.text)) {}
+    KLVForecastByCoordinateResponse(const KLVForecastByCoordinateResponse&) = delete;
+    KLVForecastByCoordinateResponse& operator=(const KLVForecastByCoordinateResponse&) = delete;
+
     const GFSDataStoragePtr& forecast() const { return forecast_; }
-    const nlohmann::json& backendObject() const { return backendObject_; }
+    // The reply as the backend sent it.
+    const nlohmann::json& backendObject() const;
+    // The reply's JSON text when the response was made from it.
+    const std::optional<std::string>& backendText() const { return backendText_; }
 
 private:
     const GFSDataStoragePtr forecast_;
-    const nlohmann::json backendObject_;
+    const std::optional<std::string> backendText_;
+    mutable std::once_flag backendObjectMade_;
+    mutable nlohmann::json backendObject_;
 };
 
 // Null: "no value" (the answer to a multi-spot query handed to a forecast chain).
@@ -58,6 +77,9 @@ class KLVForecastAPIWebQueryI : public virtual KLVForecastQueryI {
 public:
     virtual KLVWebRequestRef webRequestWithBaseURL(const std::string& baseURL) const = 0;
     virtual KLVForecastPromise parseBackendResponse(const nlohmann::json& reply) const = 0;
+    // The reply's response from its JSON text; none when the text road cannot read it (the reply
+    // then goes to `parseBackendResponse` as a tree, which decides, errors included).
+    virtual KLVForecastResponsePtr responseFromBackendText(std::string_view replyText) const = 0;
 };
 
 // Bits of `additionalFields`.
@@ -114,10 +136,17 @@ public:
 
     KLVWebRequestRef webRequestWithBaseURL(const std::string& baseURL) const override;
     KLVForecastPromise parseBackendResponse(const nlohmann::json& reply) const override;
+    KLVForecastResponsePtr responseFromBackendText(std::string_view replyText) const override;
 
 private:
     bool canUseCache_;
 };
+
+// A response from a stored forecast reply's JSON text (a cache entry, an offline record): read with
+// the shared parser on the text road, and on the tree road where that road does not read it. None
+// when the text is no JSON (the parse error in `notJson`), no object, or gives no series.
+KLVForecastResponsePtr KLVForecastResponseFromStoredText(std::string_view text,
+                                                         std::optional<Error>* notJson = nullptr);
 
 // The error of a forecast reply the parser rejects.
 Error KLVForecastUnknownError();

@@ -142,8 +142,7 @@ KLVForecastOnlineService::KLVForecastOnlineService(std::shared_ptr<KLVForecastOn
 
 GFSDataStoragePtr KLVForecastOnlineService::p_parse(const KLVForecastMultispotQuery& query, const nlohmann::json& raw) {
     if (query.model() == 1) return onlyGFSParser_.gfsStorageFromForecastArray(raw);
-    GFSDataStorageParser parser;
-    return parser.gfsStorageFromForecastArray(raw);
+    return GFSDataStorageParser::shared().gfsStorageFromForecastArray(raw);
 }
 
 Promise<KLVMultispotForecasts> KLVForecastOnlineService::forecastsFromCacheForMultispots(

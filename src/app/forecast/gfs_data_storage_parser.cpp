@@ -461,9 +461,15 @@ GFSDataStoragePtr parseReply(const KLVForecastParameterParserSet& set, const typ
     return builder.build();
 }
 
+// The deepest nesting the text road reads; a deeper text is left to the tree road, whose own bound
+// decides it.
+constexpr std::size_t kTextRoadDepth = 64;
+
 // One simdjson parser per thread: its buffers are reused from reply to reply.
 simdjson::dom::parser& threadParser() {
     thread_local simdjson::dom::parser parser;
+    thread_local const bool bounded = parser.allocate(simdjson::SIMDJSON_PADDING, kTextRoadDepth) == simdjson::SUCCESS;
+    (void)bounded;
     return parser;
 }
 
@@ -682,6 +688,8 @@ GFSDataStoragePtr GFSDataStorageParser::gfsStorageFromDictionary(const nlohmann:
 }
 
 GFSDataStoragePtr GFSDataStorageParser::gfsStorageFromJsonText(std::string_view text) {
+    // Past the bounds of every document read from outside: refused, as the tree road refuses it.
+    if (text.size() > kMaxJsonBytes) return nullptr;
     const KLVForecastParameterParserSet& set = parserSet();
     // The bytes with the padding simdjson reads past their end, in a buffer of the thread's kept
     // from reply to reply.

@@ -4,7 +4,9 @@
 //
 // Two entries read the same format with the same rules: a decoded reply (nlohmann::json), and the
 // reply's JSON text, which is the fast road (decoded with simdjson straight into the series,
-// without building a JSON tree of our own). Prefer the text wherever the bytes are at hand.
+// without building a JSON tree of our own). The program's forecast roads (replies, cache hits,
+// offline records) take the text with the shared parser; the tree road is for a reply that is
+// only at hand as a tree.
 //
 // The parser never reports an error and never trusts the reply's shape: missing keys and values of
 // the wrong type are ignored or read as 0 as the tolerant conversions do; the result is none only
@@ -52,7 +54,10 @@ public:
 
     // The series of a reply object; none for null or anything that is not an object.
     GFSDataStoragePtr gfsStorageFromDictionary(const nlohmann::json& reply);
-    // The same from the reply's JSON text; none when the text is not JSON or not an object.
+    // The same from the reply's JSON text; none when the text is not JSON or not an object. What
+    // it gives is what the tree road gives for the text parsed with parseJson. It also gives none
+    // for text nested deeper than the text road reads (64 levels): a caller that must read such
+    // text as the tree road does hands it to parseJson and gfsStorageFromDictionary.
     GFSDataStoragePtr gfsStorageFromJsonText(std::string_view text);
     // A series of time steps only, in array order, from a bare array of time-step objects (none
     // when it is not an array).

@@ -12,7 +12,6 @@
 #include "app/offline/klv_offline_database.h"
 #include "app/offline/klv_forecast_executor.h"
 #include "app/search/klv_favorite_manager.h"
-#include "platform/foundation/json_value.h"
 #include "platform/foundation/digest.h"
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/notification_center.h"
@@ -83,8 +82,7 @@ KLVOfflineSpotForecast KLVOfflineSpotForecastDBModel::spotForecastWithoutGFS() c
 
 KLVOfflineSpotForecast KLVOfflineSpotForecastDBModel::spotForecast() const {
     KLVOfflineSpotForecast forecast = spotForecastWithoutGFS();
-    auto parsed = parseJson(std::string_view(reinterpret_cast<const char*>(gfsJSON.data()), gfsJSON.size()));
-    forecast.gfsDict = parsed ? std::move(*parsed) : nlohmann::json(nullptr);
+    forecast.gfsText.emplace(gfsJSON.begin(), gfsJSON.end());
     return forecast;
 }
 

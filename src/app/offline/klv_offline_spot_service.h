@@ -49,7 +49,7 @@ struct KLVOfflineSpotForecastDBModel {
     std::vector<std::uint8_t> gfsJSON;  // the reply, serialised as JSON
 
     void configureWithSpotForecast(const KLVOfflineSpotForecast& forecast, const nlohmann::json& gfsDict);
-    // The reply parsed back (null when it does not parse).
+    // With the stored reply as its text (`gfsText`; not parsed here).
     KLVOfflineSpotForecast spotForecast() const;
     // Without the reply (nothing parsed).
     KLVOfflineSpotForecast spotForecastWithoutGFS() const;

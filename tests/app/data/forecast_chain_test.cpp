@@ -6,10 +6,14 @@
 #include <map>
 #include <mutex>
 
+#include "app/analytics/klv_log.h"
 #include "app/data/klv_forecast_executors.h"
 #include "app/data/klv_forecast_query.h"
 #include "app/data/klv_multi_spot_forecast.h"
 #include "app/forecast/forecast_model.h"
+#include "devbackend/forecasts.h"
+#include "devbackend/weather.h"
+#include "forecast_series_facts.h"
 #include "platform/foundation/run_loop.h"
 #include "virtual_clock.h"
 #include "pump.h"
@@ -120,6 +124,121 @@ TEST(ForecastByCoordinateQuery, RepliesTheParserRejectsFail) {
     ASSERT_TRUE(good.isFulfilled());
     EXPECT_EQ((*good.value())->forecast()->gfsDataItems().size(), 3u);
     EXPECT_FALSE(query->responseFromCacheData("not json"));
+}
+
+// --- Reading replies from their text ------------------------------------------------------------
+
+json backendReply(std::vector<std::string> models, int step) {
+    const devbackend::WeatherModel weather(3);
+    devbackend::ForecastRequest request;
+    request.lat = 43.3;
+    request.lon = 5.4;
+    request.models = std::move(models);
+    request.forecastFields = {"waves", "tides", "uvi", "solunar", "spot_attributes", "currents", "snow_report"};
+    request.step = step;
+    return devbackend::forecastReply(weather, request, 1718000000);
+}
+
+// The series of a response as facts; "none" without one.
+std::vector<std::string> factsOf(const KLVForecastResponsePtr& response) {
+    if (!response || !response->forecast()) return {"none"};
+    return testing::seriesFacts(*response->forecast());
+}
+
+// The response an offline record gives, stored as text (as the store reads it back) or as a tree.
+KLVForecastResponsePtr fromOfflineRecord(const KLVForecastByCoordinateQuery& query, std::optional<std::string> text,
+                                         json tree = nullptr) {
+    auto offline = std::make_shared<FakeOfflineService>();
+    offline->saved = KLVOfflineSpotForecast{{36.5, -4.25}, true, std::move(tree), Date(0), std::move(text)};
+    return std::make_shared<KLVForecastOfflineExecutor>(nullptr, offline)->p_loadFromOfflineForQuery(query, true);
+}
+
+// A reply's text, the cache entry made from it and an offline record of it give the response the
+// decoded reply gives; so do a cache entry and an offline record written from a tree.
+TEST(ForecastReplyText, EveryTextRoadGivesTheTreeRoadsResponse) {
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"hourly, four models, every field", backendReply({"gfs27", "ecmwf", "iconglobal", "ecmwf_ens"}, 3600).dump()},
+        {"three-hourly, all base models", backendReply({"all_base"}, 10800).dump()},
+        {"indented", forecastReply(1'700'000'000, 3600).dump(2)},
+        {"unusual shapes", R"({"fore\u0063ast":[3,{"timestamp":10800,"PRATE":"0.001","TMP":[5]},)"
+                           R"({"timestamp":14400,"PRATE":0.001}],"forecastTimestamp":"77","altitude":true})"},
+        {"a number past 64 bits", R"({"forecast":[{"timestamp":1,"TMP":123456789012345678901234567890}]})"},
+        {"an empty reply", "{}"},
+    };
+    const auto query = coordinateQuery({1}, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const json tree = json::parse(c.text);
+        auto fromTree = awaitSettled(query->parseBackendResponse(tree));
+        ASSERT_TRUE(fromTree.isFulfilled());
+        const auto expected = factsOf(*fromTree.value());
+
+        const auto fromText = query->responseFromBackendText(c.text);
+        EXPECT_EQ(factsOf(fromText), expected);
+        ASSERT_TRUE(fromText);
+        EXPECT_EQ(fromText->backendObject(), tree);
+        const auto entry = query->cacheDataForResponse(fromText);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(*entry, c.text) << "a reply read from its text is cached as it came";
+        EXPECT_EQ(factsOf(query->responseFromCacheData(*entry)), expected);
+        EXPECT_EQ(factsOf(query->responseFromCacheData(*query->cacheDataForResponse(*fromTree.value()))), expected);
+
+        EXPECT_EQ(factsOf(fromOfflineRecord(*query, c.text)), expected);
+        EXPECT_EQ(factsOf(fromOfflineRecord(*query, std::nullopt, tree)), expected);
+    }
+}
+
+// Text the text road does not read: the web executor then reads the reply as a tree (the backend
+// client decides); a cache entry or an offline record is decided by the tree road here, with the
+// cache's message for text that is no JSON.
+TEST(ForecastReplyText, WhatTheTextRoadDoesNotReadTheTreeRoadDecides) {
+    auto log = std::make_shared<KlgMemoryLog>();
+    KlvLog::setDefault(std::make_shared<KlvLog>(log));
+    const auto nested = [](int depth) {
+        return R"({"forecast":[{"timestamp":1,"TMP":1}],"deep":)" + std::string(depth, '[') +
+               std::string(depth, ']') + "}";
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        bool treeReads;  // the tree road gives a series
+        bool notJson;    // the cache says it cannot load the entry
+    } cases[] = {
+        {"no JSON", "not json", false, true},
+        {"a fault inside a step", R"({"forecast":[{"timestamp":1,"zz":tru}]})", false, true},
+        {"text after the reply", R"({"forecast":[]} x)", false, true},
+        {"an array", "[1,2]", false, false},
+        {"null", "null", false, false},
+        {"nested deeper than the text road reads", nested(100), true, false},
+        {"nested deeper than any JSON is read", nested(300), false, true},
+        {"an empty text", "", false, true},
+    };
+    const auto query = coordinateQuery({1}, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log->clear();
+        EXPECT_FALSE(query->responseFromBackendText(c.text));
+        const auto cached = query->responseFromCacheData(c.text);
+        const auto offline = fromOfflineRecord(*query, c.text);
+        EXPECT_EQ(cached != nullptr, c.treeReads);
+        EXPECT_EQ(offline != nullptr, c.treeReads);
+        if (c.treeReads) {
+            const auto tree = json::parse(c.text);
+            const auto expected = factsOf(*awaitSettled(query->parseBackendResponse(tree)).value());
+            EXPECT_EQ(factsOf(cached), expected);
+            EXPECT_EQ(factsOf(offline), expected);
+            EXPECT_EQ(cached->backendObject(), tree);
+        }
+        bool notJsonLogged = false;
+        for (const auto& r : log->records()) {
+            if (r.message.find("Can't load data from cache") != std::string::npos) notJsonLogged = true;
+        }
+        EXPECT_EQ(notJsonLogged, c.notJson);
+    }
+    KlvLog::setDefault(nullptr);
 }
 
 // A cacheable query with its own time to live.

@@ -162,6 +162,40 @@ TEST(ExtractDefaultKelvraError, ReadsTheEnvelope) {
     EXPECT_EQ(klvOperationCancelledError().code, -999);
 }
 
+// The envelope read from the text: only a well-formed success with a "response" gives that
+// member's text; everything else is left to the tree (which decides errors and odd replies).
+TEST(KLVSuccessResponseText, TheResponseOfAWellFormedSuccessOnly) {
+    const struct {
+        const char* body;
+        std::optional<std::string> response;
+    } cases[] = {
+        {R"({"status":"success","response":{"a":[1,2]}})", R"({"a":[1,2]})"},
+        {R"( {"response":[1, 2],"status":"success","description":null,"n":-1.5e3} )", "[1, 2]"},
+        {R"({"status":"success","response":null})", "null"},
+        {R"({"status":"success","response":{"a":1},"response":{"b":2}})", R"({"b":2})"},
+        {R"({"st\u0061tus":"success","resp\u006fnse":{"a":1}})", R"({"a":1})"},
+        {R"({"status":"error","status":"success","response":{}})", "{}"},
+        // The response is passed over: its reader checks it and declines a fault.
+        {R"({"status":"success","response":{"a":tru}})", R"({"a":tru})"},
+        {R"({"status":"success"})", std::nullopt},
+        {R"({"status":"error","description":"Spot not found","response":{}})", std::nullopt},
+        {R"({"status":"success","response":{},"status":1})", std::nullopt},
+        {R"({"status":"success","response":{},"meta":{"a":[nul]}})", std::nullopt},
+        {R"({"status":"success","response":{},"n":1e400})", std::nullopt},
+        {R"({"status":"success","response":{}} x)", std::nullopt},
+        {R"({"status":"success","response":{})", std::nullopt},
+        {R"([{"status":"success","response":{}}])", std::nullopt},
+        {"<html>", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto response = klvSuccessResponseText(c.body);
+        EXPECT_EQ(response ? std::optional<std::string>(*response) : std::nullopt, c.response) << c.body;
+    }
+    const std::string deep = R"({"status":"success","response":{},"deep":)" + std::string(40, '[') + std::string(40, ']') + "}";
+    EXPECT_FALSE(klvSuccessResponseText(deep)) << "an envelope member deeper than the text road reads";
+}
+
 TEST(KLVCheckResult, NeedsAnObjectWithResponse) {
     EXPECT_EQ(klvCheckResult(R"({"response": null})").response, nlohmann::json());
     EXPECT_TRUE(klvCheckResult(R"({"status": "error", "response": 3})").ok());

@@ -10,8 +10,10 @@
 #include "app/data/klv_multi_spot_forecast.h"
 #include "app/data/kws_web_service.h"
 #include "data_net_support.h"
+#include "forecast_series_facts.h"
 #include "loopback_server.h"
 #include "platform/foundation/run_loop.h"
+#include "pump.h"
 #include "temp_dir.h"
 
 namespace kelvra::testing {
@@ -129,6 +131,7 @@ TEST(ForecastChainNet, SpotQueryPostsItsBodyAndTheRepeatComesFromTheCache) {
     ASSERT_TRUE(RunLoop::runUntil([&] { return !first.isPending(); }, 20));
     ASSERT_TRUE(first.isFulfilled()) << first.error()->description;
     EXPECT_FALSE((*first.value())->forecast()->gfsDataItems().empty());
+    EXPECT_TRUE((*first.value())->backendText()) << "the backend's reply is read from its text";
 
     const auto sent = receivedRequests("", "forecastConstructor");
     ASSERT_EQ(sent.size(), 1u);
@@ -141,6 +144,79 @@ TEST(ForecastChainNet, SpotQueryPostsItsBodyAndTheRepeatComesFromTheCache) {
     EXPECT_EQ((*repeat.value())->backendObject(), (*first.value())->backendObject());
     EXPECT_EQ(receivedRequests("", "forecastConstructor").size(), 1u);  // no second request
     EXPECT_TRUE(capture.contains("[MEASURE] ForecastByCoordinate unpack cached data"));
+}
+
+// The web executor reads a reply's response from its text. Whatever the body, the query settles as
+// it settles when the body is parsed whole into a tree, the envelope read from it and the response
+// parsed from the tree.
+TEST(ForecastChainNet, RepliesSettleAsTheyDoWhenReadAsATree) {
+    std::mutex mutex;
+    int status = 200;
+    std::string body;
+    LoopbackServer server;
+    server.http().Post("/", [&](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard lock(mutex);
+        res.status = status;
+        if (!body.empty()) res.set_content(body, "application/json");
+    });
+    server.start();
+
+    const std::string forecast =
+        json{{"forecastTimestamp", 1'700'000'000},
+             {"forecast", {{{"timestamp", 1'700'000'000}, {"TMP", 290}}, {{"timestamp", 1'700'003'600}, {"TMP", 291}}}}}
+            .dump();
+    const struct {
+        const char* name;
+        int status;
+        std::string body;
+    } cases[] = {
+        {"a forecast", 200, R"({"status":"success","response":)" + forecast + "}"},
+        {"a forecast in an indented envelope", 200, "{\n  \"response\" : " + forecast + ",\n  \"status\" : \"success\"\n}"},
+        {"no content", 204, ""},
+        {"no JSON", 200, "<html>"},
+        {"a fault inside the response", 200, R"({"status":"success","response":{"forecast":[{"timestamp":1,"zz":tru}]}})"},
+        {"text after the envelope", 200, R"({"status":"success","response":{}} x)"},
+        {"an error envelope", 200, R"({"status":"error","description":"Spot not found"})"},
+        {"a response that is no object", 200, R"({"status":"success","response":[1,2]})"},
+        {"no response", 200, R"({"status":"success"})"},
+        {"a server error", 500, R"({"status":"error","description":"down"})"},
+    };
+    auto api = KLVAPI::create();
+    auto web = std::make_shared<KLVForecastWebQueryExecutor>(nullptr, api, server.url("/"));
+    auto query = std::make_shared<KLVForecastByCoordinateQuery>(KLVForecastCoordinate{36.01, -5.6}, 3600,
+                                                                std::vector<std::uint64_t>{1}, 0, std::nullopt,
+                                                                Date(1'700'000'000), std::nullopt, true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard lock(mutex);
+            status = c.status;
+            body = c.body;
+        }
+        auto read = awaitSettled(web->executeQuery(query));
+        auto request = query->webRequestWithBaseURL(server.url("/"))->urlRequest();
+        ASSERT_TRUE(request);
+        auto tree = awaitSettled(
+            api->asyncSendRequestParseKelvraError(KLVAPIRequest(*request), true, 1.0f)
+                .then(globalQueue(QualityOfService::Background), [query](const KLVAPIReply& reply) {
+                    return query->parseBackendResponse(reply.object.value_or(json()));
+                }));
+        ASSERT_EQ(read.isFulfilled(), tree.isFulfilled());
+        if (tree.isFulfilled()) {
+            EXPECT_TRUE((*read.value())->backendText()) << "read from the reply's text";
+            EXPECT_EQ(testing::seriesFacts(*(*read.value())->forecast()), testing::seriesFacts(*(*tree.value())->forecast()));
+            EXPECT_EQ((*read.value())->backendObject(), (*tree.value())->backendObject());
+            continue;
+        }
+        // The executor names a reply without content for what it is.
+        Error expected = *tree.error();
+        if (expected.domain == kKLVAPIErrorDomain && expected.code == kKLVAPIEmptyReplyErrorCode) {
+            expected = KLVForecastNotAvailableError();
+        }
+        EXPECT_EQ(read.error()->domain, expected.domain);
+        EXPECT_EQ(read.error()->code, expected.code);
+        EXPECT_EQ(read.error()->description, expected.description);
+    }
 }
 
 TEST(ForecastChainNet, MultispotServiceAgainstTheBackend) {

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <bit>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <thread>
@@ -12,6 +10,7 @@
 
 #include "devbackend/forecasts.h"
 #include "devbackend/weather.h"
+#include "forecast_series_facts.h"
 
 namespace kelvra {
 namespace {
@@ -212,25 +211,7 @@ TEST(GFSDataStorageParser, HostileShapesNeverCrash) {
 }
 
 // What a series holds, with every value as its bits, so that two roads can be compared exactly.
-std::vector<std::string> seriesFacts(const GFSDataStorage& series) {
-    const auto bits = [](double v) { return std::to_string(std::bit_cast<std::uint64_t>(v)); };
-    std::vector<std::string> facts;
-    facts.push_back("date " + (series.forecastDate() ? bits(series.forecastDate()->timeIntervalSince1970()) : "-"));
-    facts.push_back("altitude " + (series.altitude() ? bits(*series.altitude()) : "-"));
-    for (const auto& item : series.gfsDataItems()) {
-        std::string line = "step " + bits(item->utcts());
-        for (const auto& p : item->parameters()) {
-            line += " " + std::to_string(p.modelType()) + "/" + std::to_string(p.parameterType()) + "=" + bits(p.value());
-        }
-        facts.push_back(line);
-    }
-    for (const auto& tide : series.tidalValues()) facts.push_back("tide " + bits(tide.x) + " " + bits(tide.y));
-    facts.push_back("sun " + std::to_string(series.sunItems().size()) + " moon " + std::to_string(series.moonItems().size()) +
-                    " solunar " + std::to_string(series.solunarItems().size()) + " models " +
-                    std::to_string(series.availableModels().size()) + " updated " +
-                    std::to_string(series.updatedDatesByModel().size()));
-    return facts;
-}
+using testing::seriesFacts;
 
 // The development backend's replies, hourly and three-hourly, with every extra field: the text
 // road (read in one pass) gives exactly the series the decoded reply gives.

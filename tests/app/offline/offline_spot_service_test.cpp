@@ -215,7 +215,8 @@ TEST_F(OfflineSpotServiceTest, ARunStoresAllButTheNullIslandAndCountsOnlyWhatItS
     const auto equator = service->forecastForCoordinate({0, 10});
     ASSERT_TRUE(equator);
     EXPECT_GE(equator->updatedDate, before) << "no forecastTimestamp: stored as made now";
-    EXPECT_EQ(equator->gfsDict, api->reply);
+    ASSERT_TRUE(equator->gfsText);
+    EXPECT_EQ(nlohmann::json::parse(*equator->gfsText), api->reply) << "read back as the stored text";
     EXPECT_TRUE(service->forecastForCoordinate({51.5, 0}));
     EXPECT_FALSE(service->forecastForCoordinate({0, 0}));
     EXPECT_FALSE(service->forecastForCoordinate({0, 10.000000001})) << "only the exact coordinate";
