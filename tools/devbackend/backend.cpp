@@ -300,7 +300,17 @@ void Backend::answerRpc(const httplib::Request& req, httplib::Response& res) {
     } else {
         reply = RpcReply::failure("Unknown method: " + call.method());
     }
-    if (reply.rawBody && reply.chunked) {
+    if (reply.stream) {
+        res.status = reply.httpStatus;
+        res.set_chunked_content_provider(reply.contentType,
+                                         [stream = std::move(reply.stream)](std::size_t, httplib::DataSink& sink) {
+                                             std::string piece;
+                                             const bool more = stream(piece);
+                                             if (!piece.empty() && !sink.write(piece.data(), piece.size())) return false;
+                                             if (!more) sink.done();
+                                             return true;
+                                         });
+    } else if (reply.rawBody && reply.chunked) {
         res.status = reply.httpStatus;
         auto body = std::make_shared<const std::string>(std::move(*reply.rawBody));
         res.set_chunked_content_provider(reply.contentType, [body](std::size_t offset, httplib::DataSink& sink) {
