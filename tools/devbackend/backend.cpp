@@ -366,6 +366,15 @@ void Backend::installRoutes() {
     route(get, "/_devbackend/fixtures", [](Backend& b, const httplib::Request&, httplib::Response& res) {
         sendJson(res, b.fixtures().toJson());
     });
+    // Where a program without a position of its own may stand: the home map spot, as
+    // "latitude,longitude" (the form of KELVRA_LOCATION).
+    route(get, "/_devbackend/home", [](Backend& b, const httplib::Request&, httplib::Response& res) {
+        const auto* home = b.fixtures().spot(Fixtures::kHomeMapSpotID);
+        if (!home) return sendJson(res, failureEnvelope("No home spot"), 404);
+        char text[64];
+        std::snprintf(text, sizeof text, "%.4f,%.4f", home->lat, home->lon);
+        res.set_content(text, "text/plain");
+    });
     route(put, "/_devbackend/faults", [](Backend& b, const httplib::Request& req, httplib::Response& res) {
         const auto body = nlohmann::json::parse(req.body, nullptr, false);
         const std::string method = body.is_object() ? body.value("method", "") : "";
