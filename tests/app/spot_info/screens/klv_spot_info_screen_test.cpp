@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/data/klv_api_instance_config.h"
 #include "app/form/cells/attributes/klv_attributes_collection_cell.h"
 #include "app/form/cells/components/klv_info_banner_view_model.h"
 #include "app/form/cells/labels_buttons/klv_button_cell.h"
@@ -164,8 +165,7 @@ TEST_F(KLVSpotInfoScreenTest, ContactsGoThroughTheOpener) {
 TEST(KlvSpotInfoWebTest, PageRequestCarriesTheUserAndTheApplication) {
     const Bundle bundle("3.2", "417", "com.kelvrapro.test", {});
     const WebRequest request = KlvSpotInfoWebInteractor::pageRequest("42", "u1", bundle);
-    EXPECT_TRUE(request.url.starts_with("https://"));
-    EXPECT_TRUE(request.url.ends_with("/forecast2/spot/42/?userID=u1")) << request.url;
+    EXPECT_EQ(request.url, KLVMakerSiteBaseURLString() + "/forecast2/spot/42/?userID=u1");
     EXPECT_EQ(request.timeoutInterval, 60);
     const std::vector<std::pair<std::string, std::string>> headers{
         {"App-Identifier", "com.kelvrapro.test"}, {"App-Platform", "ios"}, {"App-Version", "3.2 (417)"}};
