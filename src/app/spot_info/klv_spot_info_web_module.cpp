@@ -59,7 +59,11 @@ void KlvSpotInfoWebViewController::showPage(const WebRequest& request) {
 
 void KlvSpotInfoWebViewController::viewDidLayoutSubviews() {
     KLVBaseViewController::viewDidLayoutSubviews();
-    if (webViewController_) webViewController_->view()->setFrame(view()->bounds());
+    if (!webViewController_) return;
+    webViewController_->view()->setFrame(view()->bounds());
+    // The page places itself below the navigation bar, which moves without changing the page's
+    // frame (it takes its place below the status bar as the presentation settles).
+    webViewController_->view()->setNeedsLayout();
 }
 
 }  // namespace kelvra

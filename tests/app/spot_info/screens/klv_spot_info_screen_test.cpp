@@ -190,5 +190,24 @@ TEST(KlvSpotInfoWebTest, ShowingTwiceKeepsOneChildPage) {
     EXPECT_EQ(screen->webViewController()->view()->frame(), screen->view()->bounds());
 }
 
+// Presented full screen in its own navigation controller, as the spot screen does: the page lies
+// below the bar, whose place is settled only after the page's first layout.
+TEST(KlvSpotInfoWebTest, PresentedModallyThePageStartsBelowTheNavigationBar) {
+    auto window = View::create<Window>(Rect(0, 0, 375, 812));
+    auto root = std::make_shared<ViewController>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    auto screen = KlvSpotInfoWebAssembly().moduleWithSpotId("1");
+    auto navigation = std::make_shared<NavigationController>(screen);
+    navigation->setModalPresentationStyle(ModalPresentationStyle::FullScreen);
+    root->presentViewController(navigation, true, {});
+    pump();
+    window->layoutIfNeeded();
+    ASSERT_TRUE(screen->webViewController());
+    const auto& web = screen->webViewController()->webView();
+    EXPECT_EQ(web->convertRectToView(web->bounds(), nullptr).minY(), navigation->navigationBar().frame().maxY())
+        << "the page would cover the bar and its close button";
+}
+
 }  // namespace
 }  // namespace kelvra
