@@ -14,6 +14,7 @@
 #include "host/desktop_host.h"
 #include "host/host_options.h"
 #include "host/web_engine_loader.h"
+#include "platform/ui/application.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -47,6 +48,8 @@ int main(int argc, char** argv) {
     kelvra::host::defaultInstanceSocketPath();
     // The desktop program writes its diagnostics to standard error (and the system log).
     kelvra::KLVInstallSystemLog();
+    // A web link that no browser opened is told to the user.
+    kelvra::Application::shared().setURLRefusalHandler(kelvra::presentURLRefusalAlert);
 #if KELVRA_WEB_ENGINE_MODULE
     // The web engine is loaded on the first web page, not here.
     kelvra::host::setNativeViewHost(kelvra::host::makeDeferredWebEngineHost());

@@ -300,7 +300,17 @@ void Backend::answerRpc(const httplib::Request& req, httplib::Response& res) {
     } else {
         reply = RpcReply::failure("Unknown method: " + call.method());
     }
-    if (reply.rawBody && reply.chunked) {
+    if (reply.stream) {
+        res.status = reply.httpStatus;
+        res.set_chunked_content_provider(reply.contentType,
+                                         [stream = std::move(reply.stream)](std::size_t, httplib::DataSink& sink) {
+                                             std::string piece;
+                                             const bool more = stream(piece);
+                                             if (!piece.empty() && !sink.write(piece.data(), piece.size())) return false;
+                                             if (!more) sink.done();
+                                             return true;
+                                         });
+    } else if (reply.rawBody && reply.chunked) {
         res.status = reply.httpStatus;
         auto body = std::make_shared<const std::string>(std::move(*reply.rawBody));
         res.set_chunked_content_provider(reply.contentType, [body](std::size_t offset, httplib::DataSink& sink) {
@@ -355,6 +365,15 @@ void Backend::installRoutes() {
     });
     route(get, "/_devbackend/fixtures", [](Backend& b, const httplib::Request&, httplib::Response& res) {
         sendJson(res, b.fixtures().toJson());
+    });
+    // Where a program without a position of its own may stand: the home map spot, as
+    // "latitude,longitude" (the form of KELVRA_LOCATION).
+    route(get, "/_devbackend/home", [](Backend& b, const httplib::Request&, httplib::Response& res) {
+        const auto* home = b.fixtures().spot(Fixtures::kHomeMapSpotID);
+        if (!home) return sendJson(res, failureEnvelope("No home spot"), 404);
+        char text[64];
+        std::snprintf(text, sizeof text, "%.4f,%.4f", home->lat, home->lon);
+        res.set_content(text, "text/plain");
     });
     route(put, "/_devbackend/faults", [](Backend& b, const httplib::Request& req, httplib::Response& res) {
         const auto body = nlohmann::json::parse(req.body, nullptr, false);

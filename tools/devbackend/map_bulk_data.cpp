@@ -1,10 +1,11 @@
 // The world forecast pack: "mapBulkData" (form "request" = JSON {"timestamps": [...], "type",
 // "parameter": "wind"}) answers a tar archive ("application/x-tar") with one wind frame per asked
-// moment, "<seconds>.png" at the top level.
+// moment, "<seconds>.png" at the top level, streamed frame by frame without a "Content-Length".
 //
 //   PUT /_devbackend/map-bulk {"smallNext": N, "unsafeNext": N, "unsizedNext": N}
 //     smallNext: the next N archives are cut to 10,240 bytes (under the app's 51,200-byte floor)
-//     unsizedNext: the next N archives are sent in chunks, without a "Content-Length"
+//     unsizedNext: accepted and ignored: every archive is sent in chunks, without a "Content-Length",
+//                  each frame drawn as the client reads (the first bytes leave at once)
 //     unsafeNext: the next N archives also hold "../x.png", a symbolic link "7.png" -> "/etc/passwd",
 //                 "run.sh" and "sub/8.png"
 //   The reply lists the timestamps of every archive asked for so far: {"asked": [[...], ...]}.
@@ -12,7 +13,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,12 +49,56 @@ void appendTarMember(std::string& tar, const std::string& name, const std::strin
     tar.append((512 - content.size() % 512) % 512, '\0');
 }
 
+// One archive as it is sent: a frame member a call, then the extra members of an unsafe archive,
+// then the two closing blocks; a small archive stops (or is padded with zeros) at its limit.
+struct PackStream {
+    Backend* backend = nullptr;
+    MapGrid grid;
+    std::vector<long long> times;
+    bool unsafe = false;
+    std::optional<std::size_t> limit;
+    double generatedAt = 0;
+    std::size_t nextFrame = 0;
+    std::size_t sent = 0;
+    bool closed = false;
+
+    // Appends the next piece; false once the archive is complete.
+    bool next(std::string& piece) {
+        if (nextFrame < times.size()) {
+            MapFrameRequest frame;
+            frame.grid = grid;
+            frame.time = static_cast<double>(times[nextFrame]);
+            frame.generatedAt = generatedAt;
+            appendTarMember(piece, std::to_string(times[nextFrame]) + ".png", mapFrame(backend->weather(), frame));
+            ++nextFrame;
+        } else if (!closed) {
+            if (unsafe) {
+                appendTarMember(piece, "../x.png", "escaped");
+                appendTarMember(piece, "7.png", "", "/etc/passwd");
+                appendTarMember(piece, "run.sh", "#!/bin/sh\n");
+                appendTarMember(piece, "sub/8.png", "nested");
+            }
+            piece.append(1024, '\0');
+            closed = true;
+        }
+        if (limit) {
+            if (sent + piece.size() >= *limit) {
+                piece.resize(*limit - sent);
+                sent = *limit;
+                return false;
+            }
+            if (closed) piece.append(*limit - sent - piece.size(), '\0');
+        }
+        sent += piece.size();
+        return !closed;
+    }
+};
+
 struct MapBulkState {
     explicit MapBulkState(Backend&) {}
     std::mutex mutex;
     int smallNext = 0;
     int unsafeNext = 0;
-    int unsizedNext = 0;
     nlohmann::json asked = nlohmann::json::array();
 };
 
@@ -63,7 +110,7 @@ const Family kMapBulk("map_bulk", [](Registry& r) {
         const auto grid = mapGridForResolution(request.value("type", std::string("mid")));
         if (!grid) return RpcReply::failure("Unknown type");
         auto& state = call.backend().state<MapBulkState>();
-        bool small = false, unsafe = false, unsized = false;
+        bool small = false, unsafe = false;
         std::vector<long long> times;
         for (const auto& t : request["timestamps"])
             if (t.is_number()) times.push_back(static_cast<long long>(t.get<double>()));
@@ -72,27 +119,19 @@ const Family kMapBulk("map_bulk", [](Registry& r) {
             state.asked.push_back(times);
             if (state.smallNext > 0) small = (--state.smallNext, true);
             if (state.unsafeNext > 0) unsafe = (--state.unsafeNext, true);
-            if (state.unsizedNext > 0) unsized = (--state.unsizedNext, true);
         }
-        std::string tar;
-        const double now = call.backend().now();
-        for (long long t : times) {
-            MapFrameRequest frame;
-            frame.grid = *grid;
-            frame.time = static_cast<double>(t);
-            frame.generatedAt = std::floor(now / 21600) * 21600;
-            appendTarMember(tar, std::to_string(t) + ".png", mapFrame(call.backend().weather(), frame));
-        }
-        if (unsafe) {
-            appendTarMember(tar, "../x.png", "escaped");
-            appendTarMember(tar, "7.png", "", "/etc/passwd");
-            appendTarMember(tar, "run.sh", "#!/bin/sh\n");
-            appendTarMember(tar, "sub/8.png", "nested");
-        }
-        tar.append(1024, '\0');
-        if (small) tar.resize(10240, '\0');
-        RpcReply reply = RpcReply::raw(std::move(tar), "application/x-tar");
-        reply.chunked = unsized;
+        // The frames take the better part of a minute to draw: each is drawn as the client reads,
+        // so that the first bytes leave at once and the archive goes out without a length.
+        auto pack = std::make_shared<PackStream>();
+        pack->backend = &call.backend();
+        pack->grid = *grid;
+        pack->times = std::move(times);
+        pack->unsafe = unsafe;
+        pack->limit = small ? std::optional<std::size_t>(10240) : std::nullopt;
+        pack->generatedAt = std::floor(call.backend().now() / 21600) * 21600;
+        RpcReply reply;
+        reply.contentType = "application/x-tar";
+        reply.stream = [pack](std::string& piece) { return pack->next(piece); };
         return reply;
     });
 
@@ -103,7 +142,6 @@ const Family kMapBulk("map_bulk", [](Registry& r) {
         std::lock_guard lock(state.mutex);
         if (auto n = body.find("smallNext"); n != body.end() && n->is_number_integer()) state.smallNext = n->get<int>();
         if (auto n = body.find("unsafeNext"); n != body.end() && n->is_number_integer()) state.unsafeNext = n->get<int>();
-        if (auto n = body.find("unsizedNext"); n != body.end() && n->is_number_integer()) state.unsizedNext = n->get<int>();
         sendJson(res, {{"status", "success"}, {"asked", state.asked}});
     });
 });

@@ -63,6 +63,10 @@ struct RpcReply {
     std::string contentType = "application/json";
     // The raw body goes out in chunks, without a "Content-Length".
     bool chunked = false;
+    // A body made as the client reads it (in place of `rawBody`), in chunks without a
+    // "Content-Length", so that a long one starts at once: each call appends the next piece to its
+    // argument and answers whether more follow. Called on the connection's thread, one at a time.
+    std::function<bool(std::string& piece)> stream;
 
     // {"status": "success", "response": response}
     static RpcReply success(nlohmann::json response);

@@ -1,4 +1,5 @@
-// The maker's menu pages (privacy policy, terms of use, help) as small HTML pages with links of
+// The maker's menu pages (privacy policy 26, terms of use 34, other sections) as small HTML pages
+// (the two legal ones with their title and text, in English or Russian) with links of
 // every kind the in-app web page screen handles: a plain link, a link to a new window, mail links
 // (with and without an address), a store link and a link of the application's own scheme.
 //
@@ -8,6 +9,7 @@
 //
 // An item other than a number, or another language, is a 404.
 
+#include <optional>
 #include <string>
 
 #include "devbackend/backend.h"
@@ -16,12 +18,46 @@ namespace kelvra::devbackend {
 
 namespace {
 
+struct MenuItemText {
+    const char* title;
+    const char* body;
+};
+
+// The two legal documents the application links to by their item numbers; other items are plain
+// sections.
+std::optional<MenuItemText> legalText(const std::string& item, bool ru) {
+    if (item == "26") {
+        return ru ? MenuItemText{"Политика конфиденциальности",
+                                 "Мы храним только то, что нужно для прогноза: избранные споты, настройки и, с вашего "
+                                 "согласия, место, для которого вы смотрите погоду. Данные не продаются третьим лицам; "
+                                 "вы можете удалить учётную запись в любой момент."}
+                  : MenuItemText{"Privacy policy",
+                                 "We keep only what the forecast needs: your favourite spots, your settings and, with "
+                                 "your consent, the place you look up the weather for. Your data is never sold; you "
+                                 "can delete your account at any time."};
+    }
+    if (item == "34") {
+        return ru ? MenuItemText{"Пользовательское соглашение",
+                                 "Прогнозы даются как есть. Решение выходить на воду или в горы принимаете вы сами; "
+                                 "сверяйтесь с местными условиями и официальными предупреждениями."}
+                  : MenuItemText{"Terms of use",
+                                 "Forecasts are given as they are. Whether to go out on the water or into the "
+                                 "mountains is your own decision: check the local conditions and the official "
+                                 "warnings."};
+    }
+    return std::nullopt;
+}
+
 std::string page(const std::string& item, const std::string& lang) {
     const bool ru = lang == "ru";
-    std::string html = "<!doctype html>\n<html lang=\"" + lang + "\"><head><meta charset=\"utf-8\"><title>";
-    html += ru ? "Страница " + item : "Page " + item;
-    html += "</title></head><body>\n";
-    html += "<h1>" + std::string(ru ? "Раздел " : "Section ") + item + "</h1>\n";
+    const auto legal = legalText(item, ru);
+    const std::string title = legal ? legal->title : (ru ? "Раздел " : "Section ") + item;
+    std::string html = "<!doctype html>\n<html lang=\"" + lang +
+                       "\"><head><meta charset=\"utf-8\">"
+                       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>" +
+                       title + "</title></head><body>\n";
+    html += "<h1>" + title + "</h1>\n";
+    if (legal) html += "<p class=\"text\">" + std::string(legal->body) + "</p>\n";
     html += "<p><a href=\"/CustomMenuItems/" + item + "/" + lang + "#more\">More</a></p>\n";
     html += "<p><a href=\"https://news.example/story\" target=\"_blank\">News</a></p>\n";
     html += "<p><a href=\"mailto:team@kelvrapro.example\">Write to us</a></p>\n";
@@ -43,7 +79,7 @@ const Family kWebPages("web-pages", [](Registry& r) {
     r.get(R"(/pages/([a-z-]{1,32})/([A-Za-z0-9_-]{1,64}))", [](Backend&, const httplib::Request& req, httplib::Response& res) {
         res.set_content(namedPage(req.matches[1].str(), req.matches[2].str()), "text/html; charset=utf-8");
     });
-    r.get(R"(/CustomMenuItems/(\d+)/(ru|en))", [](Backend&, const httplib::Request& req, httplib::Response& res) {
+    r.get(R"(/CustomMenuItems/(\d{1,9})/(ru|en))", [](Backend&, const httplib::Request& req, httplib::Response& res) {
         res.set_content(page(req.matches[1].str(), req.matches[2].str()), "text/html; charset=utf-8");
     });
 });

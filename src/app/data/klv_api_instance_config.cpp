@@ -118,6 +118,8 @@ std::string KLVChatBaseURLString() {
     return url;
 }
 
+std::string KLVMakerSiteBaseURLString() { return serviceURL("makerSiteHost", ""); }
+
 std::string KLVKeyValueStoreReadURLString() {
     static const std::string url = serviceURL("kvsHost", "/kvs/read");
     return url;

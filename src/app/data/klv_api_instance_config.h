@@ -7,7 +7,8 @@
 // KELVRA_BACKEND_URL is set (a base such as "http://127.0.0.1:8080"), it replaces every address:
 // the RPC endpoint of every instance is that URL + "/apiV9.php", the map-data server the URL itself,
 // the key-value store URL + "/kvs/read" and "/kvs/write", offers URL + "/api/offer" and chat
-// URL + "/chat". Addresses are worked out when first asked for and kept until the process ends.
+// URL + "/chat", and the maker's web site is that URL itself. Addresses are worked out when first
+// asked for and kept until the process ends (the web site's excepted: it is read on every call).
 //
 // A URL is held as its absolute text; an empty text stands for no URL.
 
@@ -67,6 +68,9 @@ std::string KLVOffersBaseURLString();
 // The chat server: https://<chat host>, or the override + "/chat". Its REST interface lies below
 // "/api/v1" and the real-time channel's authorisation at "/broadcasting/auth".
 std::string KLVChatBaseURLString();
+// The maker's web site, without a trailing slash: https://<makerSiteHost>, or the override itself
+// (the development backend serves the site's pages as well).
+std::string KLVMakerSiteBaseURLString();
 // The key-value store's two addresses.
 std::string KLVKeyValueStoreReadURLString();
 std::string KLVKeyValueStoreWriteURLString();

@@ -1,6 +1,8 @@
 #include "app/offline/klv_offline_region.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -8,12 +10,59 @@
 
 #include "app/categories/safe_values.h"
 #include "platform/foundation/error.h"
+#include "platform/foundation/numeric.h"
 
 namespace kelvra {
 
 KLVBBox KLVBBoxMake(KLVCoordinate2D southWest, KLVCoordinate2D northEast) { return {northEast, southWest}; }
 
 KLVBBox KLVBBoxZero() { return {}; }
+
+namespace {
+
+// What the map server's packs weigh, as measured: the zipped tile file a fixed part and about
+// 600 bytes a tile (more over land, less over open sea), the world wind forecast (57 frames of
+// half a degree) about 15 MB.
+constexpr double kZippedBytesPerTile = 600;
+constexpr double kZipBaseBytes = 100 * 1024;
+constexpr double kWorldForecastBytes = 15e6;
+
+constexpr double kMaxMercatorLatitude = 85.0511287798066;
+
+double tileX(double longitude, double tiles) {
+    return std::clamp(std::floor((longitude + 180) / 360 * tiles), 0.0, tiles - 1);
+}
+
+double tileY(double latitude, double tiles) {
+    const double phi = std::clamp(latitude, -kMaxMercatorLatitude, kMaxMercatorLatitude) * M_PI / 180;
+    const double y = (1 - std::log(std::tan(phi) + 1 / std::cos(phi)) / M_PI) / 2 * tiles;
+    return std::clamp(std::floor(y), 0.0, tiles - 1);
+}
+
+}  // namespace
+
+std::uint64_t KLVOfflineRegionTileCount(const KLVBBox& box, int minZoom, int maxZoom) {
+    const double coordinates[] = {box.southWest.latitude, box.southWest.longitude, box.northEast.latitude,
+                                  box.northEast.longitude};
+    if (std::any_of(std::begin(coordinates), std::end(coordinates), [](double v) { return !std::isfinite(v); }))
+        return 0;
+    const double west = std::clamp(box.southWest.longitude, -180.0, 180.0);
+    const double east = std::clamp(box.northEast.longitude, -180.0, 180.0);
+    double count = 0;
+    for (int zoom = std::max(minZoom, 0); zoom <= std::min(maxZoom, 30); ++zoom) {
+        const double tiles = std::ldexp(1.0, zoom);
+        const double columns = west <= east ? tileX(east, tiles) - tileX(west, tiles) + 1
+                                            : tiles - tileX(west, tiles) + tileX(east, tiles) + 1;
+        const double rows = std::abs(tileY(box.southWest.latitude, tiles) - tileY(box.northEast.latitude, tiles)) + 1;
+        count += columns * rows;
+    }
+    return saturatingCast<std::uint64_t>(count);
+}
+
+std::int64_t KLVOfflineRegionEstimatedDownloadBytes(const KLVBBox& box, int maxZoom) {
+    const double tiles = static_cast<double>(KLVOfflineRegionTileCount(box, 0, maxZoom));
+    return saturatingCast<std::int64_t>(kZipBaseBytes + tiles * kZippedBytesPerTile + kWorldForecastBytes);
+}
 
 KLVCoordinate2D KLVOfflineRegionCoordinateMake(const KLVBBox& box) {
     return {box.northEast.latitude, box.southWest.longitude};

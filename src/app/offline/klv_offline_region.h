@@ -35,6 +35,14 @@ std::string KLVBBoxString(const KLVBBox& box);
 // part that is no number reads 0.
 KLVBBox KLVBBoxFromString(const std::string& string);
 
+// The map tiles of zoom `minZoom` to `maxZoom` (both included) that cover the box: Web Mercator
+// tiles, latitudes clamped to the projection's limit; a box whose western longitude lies east of
+// its eastern one crosses the 180th meridian.
+std::uint64_t KLVOfflineRegionTileCount(const KLVBBox& box, int minZoom, int maxZoom);
+// About how many bytes an offline map of the box downloads before the user asks for it: its zipped
+// tiles of zoom 0 to `maxZoom` and the world wind forecast that comes with every offline map.
+std::int64_t KLVOfflineRegionEstimatedDownloadBytes(const KLVBBox& box, int maxZoom);
+
 enum class KLVOfflineRegionState : std::uint64_t {
     KLVOfflineRegionStateNotDownloaded = 0,
     KLVOfflineRegionStateDownloaded = 1,

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "app/offline/klv_offline_map_service.h"
+
 #include "app/analytics/klv_both_loggers.h"
 #include "app/core/yq_location_manager.h"
 #include "app/styles/color_theme.h"
@@ -9,6 +11,7 @@
 #include "app/styles/images.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/device_profile.h"
+#include "platform/foundation/format.h"
 #include "platform/foundation/localized_strings.h"
 #include "platform/map/map_style.h"
 #include "platform/map/view/map_view.h"
@@ -87,6 +90,12 @@ void KLVOfflineRegionSelectionViewController::viewDidLoad() {
     holeView_->setOverlayColor(Color(0, 0, 0, 0.5));
     holeView_->setHoleBorderColor(Color::whiteColor());
     view()->addSubview(holeView_);
+    // What the region in the hole is about to cost, on the overlay below the hole.
+    sizeLabel_ = View::create<Label>();
+    sizeLabel_->setTextColor(Color::whiteColor());
+    sizeLabel_->setTextAlignment(TextAlignment::Center);
+    if (auto font = ztmFontOfSize(14)) sizeLabel_->setFont(*font);
+    view()->addSubview(sizeLabel_);
 }
 
 void KLVOfflineRegionSelectionViewController::p_setupMap() {
@@ -152,6 +161,8 @@ void KLVOfflineRegionSelectionViewController::viewDidLayoutSubviews() {
     downloadButton_->setFrame(Rect(w / 2 + 1, y, w / 2, height));
     mapView_->setFrame(Rect(0, top, w, y - top));
     holeView_->setFrame(Rect(0, top, w, y - top));
+    // Centred in the 50 points of overlay between the largest hole and the buttons.
+    sizeLabel_->setFrame(Rect(0, y - 50, w, 50));
     const Size largest(w - 100, y - top - 100);
     if (!(largest == maxHoleSize_)) {
         maxHoleSize_ = largest;
@@ -182,14 +193,27 @@ void KLVOfflineRegionSelectionViewController::p_updateHole() {
     if (ne.distanceFromLocation(sw) <= static_cast<double>(maxDistance)) {
         holeView_->setHoleSize(maxHoleSize_);
         downloadButton_->setEnabled(true);
-        return;
+    } else {
+        const auto projection = mapView_->projection();
+        const auto centre = projection.coordinateForPoint(Point(view()->bounds().midX(), view()->bounds().midY()));
+        const double points = projection.pointsForMeters(10000, centre) * static_cast<double>(maxDistance) / 10000;
+        holeView_->setHoleSize(Size(std::floor(points * maxHoleSize_.width / maxHoleSizeDistance_),
+                                    std::floor(points * maxHoleSize_.height / maxHoleSizeDistance_)));
+        downloadButton_->setEnabled(false);
     }
-    const auto projection = mapView_->projection();
-    const auto centre = projection.coordinateForPoint(Point(view()->bounds().midX(), view()->bounds().midY()));
-    const double points = projection.pointsForMeters(10000, centre) * static_cast<double>(maxDistance) / 10000;
-    holeView_->setHoleSize(Size(std::floor(points * maxHoleSize_.width / maxHoleSizeDistance_),
-                                std::floor(points * maxHoleSize_.height / maxHoleSizeDistance_)));
-    downloadButton_->setEnabled(false);
+    p_updateSizeEstimate();
+}
+
+std::string KLVOfflineRegionSelectionViewController::sizeEstimateText(const KLVBBox& box) {
+    const double megabytes =
+        static_cast<double>(KLVOfflineRegionEstimatedDownloadBytes(box, KLVOfflineMapAPIService::kMaxZoom)) / 1048576.0;
+    const std::string size = stringWithFormat("%.1f %@", {megabytes, localizedString("size_bytes_mb")});
+    return stringWithFormat(localizedString("offline_map_select_region_size"), {size});
+}
+
+void KLVOfflineRegionSelectionViewController::p_updateSizeEstimate() {
+    if (!sizeLabel_ || !holeView_) return;
+    sizeLabel_->setText(sizeEstimateText(p_bboxForRect(holeView_->holeRect())));
 }
 
 void KLVOfflineRegionSelectionViewController::p_didPressOnDownloadButton() {

@@ -3,17 +3,20 @@
 // hole in its middle; the part of the map inside the hole is the region the user downloads. The
 // hole never spans more than `maxDistance` (3000 km) corner to corner on the ground: beyond that it
 // shrinks to that span and Download is disabled until the user zooms in. Cancel and Download end
-// the screen (popped from its navigation controller); only Download reaches the delegate.
+// the screen (popped from its navigation controller); only Download reaches the delegate. Under
+// the hole a line tells about how much the region in it would download.
 // Main thread only.
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "app/offline/klv_offline_region.h"
 #include "app/ui_foundation/base_view_controller.h"
 #include "platform/map/map_core.h"
 #include "platform/ui/button.h"
+#include "platform/ui/label.h"
 
 namespace kelvra {
 
@@ -68,6 +71,8 @@ public:
     const std::shared_ptr<KLVHoleView>& holeView() const { return holeView_; }
     const std::shared_ptr<Button>& cancelButton() const { return cancelButton_; }
     const std::shared_ptr<Button>& downloadButton() const { return downloadButton_; }
+    // The estimated size of the region in the hole, under the hole.
+    const std::shared_ptr<Label>& sizeLabel() const { return sizeLabel_; }
     Size maxHoleSize() const { return maxHoleSize_; }
 
     void viewDidLoad() override;
@@ -80,6 +85,9 @@ public:
     // north-east under its upper right.
     KLVBBox p_bboxForRect(const Rect& rect) const;
     void p_updateHole();
+    // "About <n.n> MB to download" for the box.
+    static std::string sizeEstimateText(const KLVBBox& box);
+    void p_updateSizeEstimate();
     void p_didPressOnDownloadButton();
     void p_didPressOnCancelButton();
 
@@ -91,6 +99,7 @@ private:
     std::shared_ptr<KLVHoleView> holeView_;
     std::shared_ptr<Button> cancelButton_;
     std::shared_ptr<Button> downloadButton_;
+    std::shared_ptr<Label> sizeLabel_;
     Size maxHoleSize_;
     double maxHoleSizeDistance_ = 0;
 };

@@ -92,7 +92,13 @@ std::shared_ptr<KLVFormProgressViewModel> KLVOfflineSettingsViewModelBuilder::pr
         case 1:
             row->showProgress = true;
             if (info.expectedBytes < 1) {
-                row->details = localizedString("offline_cfg_cell_map_desc_downloading");
+                // No total to measure against: the bytes received so far, and no bar, whose track
+                // alone would read as a finished download.
+                row->showProgress = false;
+                row->details = info.receivedBytes > 0
+                                   ? stringWithFormat(objectFormat("offline_cfg_cell_map_desc_downloading_received"),
+                                                      {megabytes(info.receivedBytes)})
+                                   : localizedString("offline_cfg_cell_map_desc_downloading");
             } else {
                 row->details = stringWithFormat(objectFormat("offline_cfg_cell_map_desc_downloading_progress"),
                                                 {megabytes(info.receivedBytes), megabytes(info.expectedBytes)});

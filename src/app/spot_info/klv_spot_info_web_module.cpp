@@ -1,7 +1,7 @@
 #include "app/spot_info/klv_spot_info_web_module.h"
 
 #include "app/core/yq_session.h"
-#include "app/data/klv_services_config.h"
+#include "app/data/klv_api_instance_config.h"
 #include "app/data/klv_spot_data_source.h"
 #include "app/ui_foundation/screens/web_view_view_controller.h"
 #include "platform/foundation/bundle.h"
@@ -12,7 +12,7 @@ namespace kelvra {
 WebRequest KlvSpotInfoWebInteractor::pageRequest(const std::string& spotId, const std::optional<std::string>& userID,
                                                  const Bundle& bundle) {
     WebRequest request;
-    request.url = "https://" + KLVServicesConfig::value("makerSiteHost") + "/forecast2/spot/" +
+    request.url = KLVMakerSiteBaseURLString() + "/forecast2/spot/" +
                   percentEncoded(spotId) + "/?userID=" + percentEncoded(userID.value_or(""));
     request.timeoutInterval = kTimeout;
     request.headers = {{"App-Identifier", bundle.identifier()},
@@ -59,7 +59,11 @@ void KlvSpotInfoWebViewController::showPage(const WebRequest& request) {
 
 void KlvSpotInfoWebViewController::viewDidLayoutSubviews() {
     KLVBaseViewController::viewDidLayoutSubviews();
-    if (webViewController_) webViewController_->view()->setFrame(view()->bounds());
+    if (!webViewController_) return;
+    webViewController_->view()->setFrame(view()->bounds());
+    // The page places itself below the navigation bar, which moves without changing the page's
+    // frame (it takes its place below the status bar as the presentation settles).
+    webViewController_->view()->setNeedsLayout();
 }
 
 }  // namespace kelvra

@@ -60,7 +60,7 @@ public:
 
     explicit KlvSpotInfoWebInteractor(KLVSpotDataSource& spotService) : spotService_(spotService) {}
 
-    // "https://<makerSiteHost>/forecast2/spot/<id>/?userID=<user>" (both values encoded), 60 s, the
+    // "<maker site>/forecast2/spot/<id>/?userID=<user>" (both values encoded), 60 s, the
     // headers "App-Identifier", "App-Platform" ("ios") and "App-Version" ("<version> (<build>)").
     static WebRequest pageRequest(const std::string& spotId, const std::optional<std::string>& userID,
                                   const Bundle& bundle);

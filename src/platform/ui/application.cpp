@@ -42,10 +42,12 @@ bool openURLWithSystemOpener(const std::string& url) {
     char* argv[] = {program.data(), argument.data(), nullptr};
     pid_t pid = 0;
     if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) return false;
-    // Reap it in the background so that no zombie stays behind.
-    globalQueue(QualityOfService::Background).async([pid] {
+    // Reap it in the background so that no zombie stays behind; an opener that found nothing to
+    // open the URL with ends with a failure, which the user is told of like a missing opener.
+    globalQueue(QualityOfService::Background).async([pid, url] {
         int status = 0;
-        waitpid(pid, &status, 0);
+        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
+        MainQueue::shared().async([url] { Application::shared().noticeRefusedURL(url); });
     });
     return true;
 }
@@ -126,11 +128,22 @@ bool Application::canOpenURL(const std::string& url) {
 
 void Application::openExternalURL(const std::string& url, std::function<void(bool)> completion) {
     const bool ok = canOpenURL(url) && opener_ && opener_(url);
-    if (!ok) std::fprintf(stderr, "ui: refused to open a URL with the scheme \"%s\"\n", lowerScheme(url).c_str());
+    if (!ok) {
+        std::fprintf(stderr, "ui: refused to open a URL with the scheme \"%s\"\n", lowerScheme(url).c_str());
+        noticeRefusedURL(url);
+    }
     if (completion) MainQueue::shared().async([completion = std::move(completion), ok] { completion(ok); });
 }
 
 void Application::setURLOpener(URLOpener opener) { opener_ = std::move(opener); }
+
+void Application::setURLRefusalHandler(URLRefusalHandler handler) { refusalHandler_ = std::move(handler); }
+
+void Application::noticeRefusedURL(const std::string& url) {
+    const std::string scheme = lowerScheme(url);
+    if (!refusalHandler_ || (scheme != "http" && scheme != "https") || !canOpenURL(url)) return;
+    MainQueue::shared().async([handler = refusalHandler_, url] { handler(url); });
+}
 
 void Application::setKeyWindow(const std::shared_ptr<Window>& window) {
     keyWindow_ = window;
@@ -168,6 +181,7 @@ void Application::reset() {
     statusBarHidden_ = idleTimerDisabled_ = false;
     statusBarOrientation_.reset();
     opener_ = openURLWithSystemOpener;
+    refusalHandler_ = nullptr;
 }
 
 }  // namespace kelvra

@@ -13,8 +13,9 @@
 //                          then activate()
 //   terminate():           delegate applicationWillTerminate, notification (once)
 // A call that does not fit the state (activating an active application, a second launch) does
-// nothing. Incoming URLs (openURL) go to the delegate. Outgoing URLs (openExternalURL) go through
-// one opener that accepts only http, https, mailto and tel and starts `xdg-open` without a shell.
+// nothing. Incoming URLs (openURL) go to the delegate. Outgoing URLs (openExternalURL) of the schemes
+// http, https, mailto and tel go to one opener that the host installs (on a desktop the system's,
+// started without a shell).
 // Main thread only.
 
 #include <functional>
@@ -88,9 +89,17 @@ public:
     // --- Outgoing URLs. `completion` (main queue) tells whether the opener took the URL.
     static bool canOpenURL(const std::string& url);
     void openExternalURL(const std::string& url, std::function<void(bool success)> completion = {});
-    // Replaces the opener (tests); nothing restores the default.
+    // Replaces the opener (hosts install the desktop's, see desktop_url_opener.h; tests their own).
+    // Without one every URL is refused.
     using URLOpener = std::function<bool(const std::string& url)>;
     void setURLOpener(URLOpener opener);
+    // Told (main queue) of every http or https URL that the opener did not take, so that the user
+    // hears of it; none by default.
+    using URLRefusalHandler = std::function<void(const std::string& url)>;
+    void setURLRefusalHandler(URLRefusalHandler handler);
+    // An http or https URL was not opened after all (the opener ended without success): tells the
+    // refusal handler. Main thread.
+    void noticeRefusedURL(const std::string& url);
 
     // --- Windows.
     std::shared_ptr<Window> keyWindow() const { return keyWindow_.lock(); }
@@ -136,10 +145,15 @@ private:
     bool idleTimerDisabled_ = false;
     std::optional<InterfaceOrientation> statusBarOrientation_;
     URLOpener opener_;
+    URLRefusalHandler refusalHandler_;
 };
 
 // The system opener: http, https, mailto and tel only; `xdg-open URL` started without a shell
-// (the URL is one argument). Returns whether the program could be started.
+// (the URL is one argument). Returns whether the program could be started; when it then ends
+// without success, the URL counts as refused (Application::noticeRefusedURL).
 bool openURLWithSystemOpener(const std::string& url);
+// Tells the user, in an alert over the key window's topmost screen, that no browser took the URL.
+// The desktop host's refusal handler.
+void presentURLRefusalAlert(const std::string& url);
 
 }  // namespace kelvra

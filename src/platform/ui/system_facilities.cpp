@@ -6,6 +6,8 @@
 #include <fstream>
 
 #include "platform/foundation/date.h"
+#include "platform/foundation/format.h"
+#include "platform/foundation/localized_strings.h"
 
 #include "platform/foundation/percent_decoding.h"
 #include "platform/ui/alert_controller.h"
@@ -253,5 +255,19 @@ std::string ActivityViewController::saveFolder() {
 }
 
 void ActivityViewController::setRecorder(Recorder recorder) { recorderSlot() = std::move(recorder); }
+
+void presentURLRefusalAlert(const std::string& url) {
+    auto window = Application::shared().keyWindow();
+    auto top = window ? window->rootViewController() : nullptr;
+    if (!top) return;
+    while (auto presented = top->presentedViewController()) {
+        if (presented->isBeingDismissed()) break;
+        top = presented;
+    }
+    auto alert = AlertController::create(localizedString("url_open_refused_title"),
+                                         stringWithFormat(localizedString("url_open_refused_message"), {url}));
+    alert->addAction(AlertAction::create(localizedString("ok"), AlertAction::Style::Cancel));
+    top->presentViewController(alert, true, {});
+}
 
 }  // namespace kelvra

@@ -266,6 +266,17 @@ TEST(KLVAPIInstanceConfig, DefaultIsTheProductionObjectFromAnyThread) {
     EXPECT_EQ(KLVAPI::requestWithMehod("signIn").url, base + "?method=signIn");
 }
 
+TEST(KLVAPIInstanceConfig, MakerSiteFollowsTheBackendOverride) {
+    const char* before = std::getenv("KELVRA_BACKEND_URL");
+    const std::string saved = before ? before : "";
+    ::unsetenv("KELVRA_BACKEND_URL");
+    EXPECT_EQ(KLVMakerSiteBaseURLString(), "https://" + KLVServicesConfig::value("makerSiteHost"));
+    ::setenv("KELVRA_BACKEND_URL", "http://127.0.0.1:9/", 1);
+    EXPECT_EQ(KLVMakerSiteBaseURLString(), "http://127.0.0.1:9");
+    if (before) ::setenv("KELVRA_BACKEND_URL", saved.c_str(), 1);
+    else ::unsetenv("KELVRA_BACKEND_URL");
+}
+
 TEST(KLVServicesConfig, EnvironmentOverridesTheFile) {
     EXPECT_EQ(KLVServicesConfig::environmentVariableForName("kvsChecksumPrefix"), "KELVRA_KVS_CHECKSUM_PREFIX");
     EXPECT_EQ(KLVServicesConfig::environmentVariableForName("userSettingsSecretPrefix"),

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,17 +106,23 @@ TEST(KLVOfflineSettingsViewModelBuilder, TheSpotRowsFollowTheFavouritesLimitAndT
     info.spotLastSyncDate.reset();
     info.favSpotsCount = 0;
 
-    // Downloading with an unknown archive size: the plain text and the bar.
+    // Downloading with an unknown archive size: the plain text before the first bytes, then the
+    // bytes received; no bar, whose empty track would read as a full one.
     info.state = 1;
-    info.receivedBytes = 3 * 1048576;
     auto map = builder.progressViewModelForMapInfo(info);
     EXPECT_EQ(map->details, localizedString("offline_cfg_cell_map_desc_downloading"));
-    EXPECT_TRUE(map->showProgress);
+    EXPECT_FALSE(map->showProgress);
+    info.receivedBytes = 3 * 1048576;
+    map = builder.progressViewModelForMapInfo(info);
+    EXPECT_NE(map->details.find("3.0 " + localizedString("size_bytes_mb")), std::string::npos) << map->details;
+    EXPECT_NE(map->details, localizedString("offline_cfg_cell_map_desc_downloading"));
+    EXPECT_FALSE(map->showProgress);
     info.expectedBytes = 12 * 1048576;
     map = builder.progressViewModelForMapInfo(info);
     EXPECT_NE(map->details.find("3.0"), std::string::npos) << map->details;
     EXPECT_NE(map->details.find("12.0"), std::string::npos) << map->details;
     EXPECT_DOUBLE_EQ(map->progress, 0.25);
+    EXPECT_TRUE(map->showProgress);
     EXPECT_EQ(buttonRow(builder.viewModelsForMapInfo(info), 3)->identifier(), KLVOfflineSettingsViewModelMapRemoveTag);
 
     info.state = 3;
@@ -207,6 +214,35 @@ TEST(KLVOfflineRegionSelection, StartsAtACoordinateWithNoZeroPartAndSizesItsButt
     EXPECT_EQ(KLVOfflineRegionSelectionViewController::buttonHeight(false, 812), 65);
     EXPECT_EQ(KLVOfflineRegionSelectionViewController::buttonHeight(false, 667), 50);
     EXPECT_EQ(KLVOfflineRegionSelectionViewController::buttonHeight(true, 1366), 50);
+}
+
+TEST(KLVOfflineRegionSelection, TheSizeEstimateCountsTheTilesOfTheBoxAtEveryZoom) {
+    const struct {
+        KLVBBox box;
+        int minZoom, maxZoom;
+        std::uint64_t tiles;
+    } cases[] = {
+        {KLVBBoxMake({-85.06, -180}, {85.06, 180}), 0, 0, 1},
+        {KLVBBoxMake({-85.06, -180}, {85.06, 180}), 0, 2, 1 + 4 + 16},
+        {KLVBBoxMake({-89, -180}, {89, 180}), 3, 3, 64},          // past the projection's latitudes
+        {KLVBBoxMake({0.1, 0.1}, {0.2, 0.2}), 1, 1, 1},            // one quarter of the world
+        {KLVBBoxMake({-0.1, -0.1}, {0.1, 0.1}), 1, 1, 4},          // the corner of four
+        {KLVBBoxMake({-10, 170}, {10, -170}), 2, 2, 2 * 2},        // across the 180th meridian
+        {KLVBBoxMake({36.0, -5.7}, {36.1, -5.6}), 10, 10, 2 * 2},
+        {KLVBBoxMake({36.0, -5.7}, {36.1, -5.6}), 12, 10, 0},      // no zooms
+        {KLVBBoxMake({std::nan(""), 0}, {1, 1}), 0, 10, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KLVOfflineRegionTileCount(c.box, c.minZoom, c.maxZoom), c.tiles)
+            << KLVBBoxString(c.box) << " zoom " << c.minZoom << "-" << c.maxZoom;
+
+    // A bigger box costs more; the text gives megabytes with one decimal.
+    const KLVBBox bay = KLVBBoxMake({36.0, -5.7}, {36.1, -5.6});
+    const KLVBBox coast = KLVBBoxMake({35.0, -10.0}, {44.0, 5.0});
+    EXPECT_GT(KLVOfflineRegionEstimatedDownloadBytes(coast, 10), KLVOfflineRegionEstimatedDownloadBytes(bay, 10));
+    const std::string text = KLVOfflineRegionSelectionViewController::sizeEstimateText(bay);
+    EXPECT_NE(text.find(" " + localizedString("size_bytes_mb")), std::string::npos) << text;
+    EXPECT_EQ(text.find("%"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -224,7 +224,7 @@ TEST_F(WebPageTest, ThePrivacyPageLoadsAndItsLinksGoWhereTheScreenSendsThem) {
     ASSERT_TRUE(spin([&] { return screen->finished > 0; })) << "the page did not finish";
     EXPECT_EQ(screen->webView()->estimatedProgress(), 1.0);
     EXPECT_EQ(screen->webView()->url(), privacyPage(backendURL()));
-    EXPECT_EQ(evaluate(*screen, "document.querySelector('h1').textContent").toString(), "Section 26");
+    EXPECT_EQ(evaluate(*screen, "document.querySelector('h1').textContent").toString(), "Privacy policy");
     ASSERT_TRUE(spin([&] { return engineView(*screen) && engineView(*screen)->isVisible(); }));
 
     // Mail: to the opener (the user's mail program), nothing loads in the page.

@@ -67,7 +67,7 @@ bool WebViewViewController::isRussianLocale(const std::string& localeIdentifier)
 bool WebViewViewController::p_isRU() { return isRussianLocale(Locale::current().identifier()); }
 
 std::string WebViewViewController::makerPageURL(int item, bool russian) {
-    return "https://" + KLVServicesConfig::value("makerSiteHost") + "/CustomMenuItems/" + std::to_string(item) +
+    return KLVMakerSiteBaseURLString() + "/CustomMenuItems/" + std::to_string(item) +
            (russian ? "/ru" : "/en");
 }
 
@@ -127,7 +127,9 @@ void WebViewViewController::viewDidLoad() {
     root->addSubview(bgWebView_);
 
     errorLabel_ = View::create<Label>();
-    errorLabel_->setTextColor(Color::whiteColor());
+    // The theme's tint: white on the dark theme, dark on the light one, where white would not show.
+    const auto tint = KLVAppTheme::colorTheme()->mainTintColor;
+    errorLabel_->setTextColor(tint ? *tint : Color::whiteColor());
     errorLabel_->setTextAlignment(TextAlignment::Center);
     errorLabel_->setHidden(true);
     if (auto font = ztmFontOfSize(25)) errorLabel_->setFont(*font);

@@ -48,7 +48,7 @@ public:
 
     static std::shared_ptr<WebViewViewController> privacyPolicyViewController();
     static std::shared_ptr<WebViewViewController> termsOfUseViewController();
-    // The maker's page at "/CustomMenuItems/<item>/ru" or ".../en".
+    // The maker's page at "<maker site>/CustomMenuItems/<item>/ru" or ".../en" (KLVMakerSiteBaseURLString).
     static std::string makerPageURL(int item, bool russian);
     // The current locale's identifier, lower-cased, begins with "ru".
     static bool p_isRU();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/offline/klv_offline_region_selection.h"
@@ -66,10 +67,16 @@ TEST_F(RegionSelectionTest, TheHoleShrinksPastTheLimitAndDownloadHandsABoxWithNo
     EXPECT_EQ(screen->cancelButton()->frame().height(), 65);
     EXPECT_TRUE(holeIsFull());
     EXPECT_TRUE(screen->downloadButton()->isEnabled());
+    // The size of the region in the hole is told before the download, and follows the hole.
+    const std::string near = screen->sizeLabel()->text();
+    EXPECT_EQ(near, KLVOfflineRegionSelectionViewController::sizeEstimateText(screen->p_bboxForRect(screen->holeView()->holeRect())));
+    EXPECT_FALSE(screen->sizeLabel()->isHidden());
+    EXPECT_LE(screen->sizeLabel()->frame().maxY(), screen->cancelButton()->frame().minY());
 
     zoomTo(3);
     EXPECT_LT(screen->holeView()->holeSize().width, screen->maxHoleSize().width);
     EXPECT_FALSE(screen->downloadButton()->isEnabled());
+    EXPECT_NE(screen->sizeLabel()->text(), near);
 
     zoomTo(9);
     EXPECT_TRUE(holeIsFull());

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/data/klv_api_instance_config.h"
 #include "app/form/cells/attributes/klv_attributes_collection_cell.h"
 #include "app/form/cells/components/klv_info_banner_view_model.h"
 #include "app/form/cells/labels_buttons/klv_button_cell.h"
@@ -164,8 +165,7 @@ TEST_F(KLVSpotInfoScreenTest, ContactsGoThroughTheOpener) {
 TEST(KlvSpotInfoWebTest, PageRequestCarriesTheUserAndTheApplication) {
     const Bundle bundle("3.2", "417", "com.kelvrapro.test", {});
     const WebRequest request = KlvSpotInfoWebInteractor::pageRequest("42", "u1", bundle);
-    EXPECT_TRUE(request.url.starts_with("https://"));
-    EXPECT_TRUE(request.url.ends_with("/forecast2/spot/42/?userID=u1")) << request.url;
+    EXPECT_EQ(request.url, KLVMakerSiteBaseURLString() + "/forecast2/spot/42/?userID=u1");
     EXPECT_EQ(request.timeoutInterval, 60);
     const std::vector<std::pair<std::string, std::string>> headers{
         {"App-Identifier", "com.kelvrapro.test"}, {"App-Platform", "ios"}, {"App-Version", "3.2 (417)"}};
@@ -188,6 +188,25 @@ TEST(KlvSpotInfoWebTest, ShowingTwiceKeepsOneChildPage) {
     EXPECT_NE(screen->webViewController(), first);
     EXPECT_EQ(screen->childViewControllers().size(), 1u);
     EXPECT_EQ(screen->webViewController()->view()->frame(), screen->view()->bounds());
+}
+
+// Presented full screen in its own navigation controller, as the spot screen does: the page lies
+// below the bar, whose place is settled only after the page's first layout.
+TEST(KlvSpotInfoWebTest, PresentedModallyThePageStartsBelowTheNavigationBar) {
+    auto window = View::create<Window>(Rect(0, 0, 375, 812));
+    auto root = std::make_shared<ViewController>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    auto screen = KlvSpotInfoWebAssembly().moduleWithSpotId("1");
+    auto navigation = std::make_shared<NavigationController>(screen);
+    navigation->setModalPresentationStyle(ModalPresentationStyle::FullScreen);
+    root->presentViewController(navigation, true, {});
+    pump();
+    window->layoutIfNeeded();
+    ASSERT_TRUE(screen->webViewController());
+    const auto& web = screen->webViewController()->webView();
+    EXPECT_EQ(web->convertRectToView(web->bounds(), nullptr).minY(), navigation->navigationBar().frame().maxY())
+        << "the page would cover the bar and its close button";
 }
 
 }  // namespace

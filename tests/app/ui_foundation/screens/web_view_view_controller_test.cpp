@@ -2,6 +2,9 @@
 // through a scripted web engine, the page without an engine, the progress bar and the layout.
 #include "app/ui_foundation/screens/web_view_view_controller.h"
 
+#include "app/data/klv_api_instance_config.h"
+#include "app/styles/app_theme.h"
+#include "app/styles/color_theme.h"
 #include "platform/foundation/locale.h"
 #include "platform/ui/navigation_controller.h"
 #include "screens_test_support.h"
@@ -94,9 +97,8 @@ TEST(WebLinkPolicy, MakerPagesByLocale) {
         EXPECT_EQ(WebViewViewController::isRussianLocale(id), ru) << id;
     }
     const std::string privacy = WebViewViewController::makerPageURL(26, true);
-    EXPECT_EQ(privacy.rfind("https://", 0), 0u);
-    EXPECT_NE(privacy.find("/CustomMenuItems/26/ru"), std::string::npos);
-    EXPECT_NE(WebViewViewController::makerPageURL(34, false).find("/CustomMenuItems/34/en"), std::string::npos);
+    EXPECT_EQ(privacy, KLVMakerSiteBaseURLString() + "/CustomMenuItems/26/ru");
+    EXPECT_EQ(WebViewViewController::makerPageURL(34, false), KLVMakerSiteBaseURLString() + "/CustomMenuItems/34/en");
     // The maker's site is one of our hosts, so its pages keep their app links.
     const auto trusted = WebViewViewController::trustedHosts();
     EXPECT_NE(std::find(trusted.begin(), trusted.end(), WebURL::host(privacy)), trusted.end());
@@ -167,6 +169,17 @@ TEST_F(WebPageTest, FailureShowsTheErrorInThePageArea) {
     EXPECT_EQ(screen->errorLabel()->alpha(), 1);
     EXPECT_TRUE(screen->webView()->isHidden());
     EXPECT_TRUE(screen->openInBrowserButton()->isHidden());  // an engine was there: no browser offer
+}
+
+TEST_F(WebPageTest, TheErrorReadsOnTheLightThemeToo) {
+    for (const bool light : {false, true}) {
+        KLVAppTheme::setLightColorThemeEnabled(light);
+        auto screen = std::make_shared<WebViewViewController>("https://www.kelvrapro.example/", "Terms");
+        show(std::make_shared<NavigationController>(screen));
+        EXPECT_EQ(screen->errorLabel()->textColor(), *KLVAppTheme::colorTheme()->mainTintColor) << "light " << light;
+        if (light) EXPECT_NE(screen->errorLabel()->textColor(), Color::whiteColor()) << "white on the light page";
+    }
+    KLVAppTheme::setLightColorThemeEnabled(false);
 }
 
 TEST_F(WebPageTest, WithoutEngineTheScreenOffersTheBrowser) {

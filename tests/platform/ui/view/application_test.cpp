@@ -2,12 +2,22 @@
 // responder, wheel turns to the view under the pointer; the navigation bar's layout.
 
 #include "platform/foundation/notification_center.h"
+#include "platform/foundation/run_loop.h"
 #include "platform/ui/application.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/window.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "temp_dir.h"
 
 namespace kelvra {
 namespace {
@@ -81,6 +91,57 @@ TEST(ApplicationTest, OnlyWebMailAndPhoneURLsReachTheOpener) {
         app.openExternalURL(c.url);
     }
     EXPECT_EQ(opened.size(), 4u);
+    app.reset();
+}
+
+// A stand-in for the desktop's opener on PATH: writes its argument count and arguments to "args"
+// beside itself and ends with `exitCode`.
+void writeOpener(const std::filesystem::path& dir, int exitCode) {
+    const auto program = dir / "xdg-open";
+    std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"" << (dir / "args.tmp").string() << "\"\n/bin/mv \""
+                           << (dir / "args.tmp").string() << "\" \"" << (dir / "args").string() << "\"\nexit " << exitCode
+                           << "\n";
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+}
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(ApplicationTest, TheDesktopOpenerTakesTheURLAsOneArgumentAndAWebURLNoneTookIsTold) {
+    auto& app = Application::shared();
+    app.reset();
+    std::vector<std::string> refused;
+    app.setURLRefusalHandler([&](const std::string& url) { refused.push_back(url); });
+    const char* oldPath = std::getenv("PATH");
+    const std::string savedPath = oldPath ? oldPath : "";
+    testing::TempDir works, fails, empty;
+    writeOpener(works.path(), 0);
+    writeOpener(fails.path(), 3);
+
+    // Nothing a shell would read in the URL is read: it arrives whole, as the one argument.
+    const std::string tricky = "https://a.example/p?q=a b;touch " + (works / "pwned").string() + "&r='$(id)'";
+    ::setenv("PATH", works.path().c_str(), 1);
+    app.openExternalURL(tricky);
+    ASSERT_TRUE(RunLoop::runUntil([&] { return std::filesystem::exists(works / "args"); }, 10));
+    EXPECT_EQ(readFile(works / "args"), "1\n" + tricky + "\n");
+    EXPECT_FALSE(std::filesystem::exists(works / "pwned"));
+
+    // No opener on PATH, or one that found no browser: the user is told of web URLs only.
+    ::setenv("PATH", empty.path().c_str(), 1);
+    app.openExternalURL("mailto:team@kelvra.example");
+    app.openExternalURL("https://kelvra.example/route");
+    ::setenv("PATH", fails.path().c_str(), 1);
+    app.openExternalURL("http://kelvra.example/site");
+    EXPECT_TRUE(RunLoop::runUntil([&] { return refused.size() >= 2; }, 10));
+    EXPECT_EQ(refused, (std::vector<std::string>{"https://kelvra.example/route", "http://kelvra.example/site"}));
+
+    // A refused scheme is no browser's matter.
+    app.openExternalURL("file:///etc/passwd");
+    RunLoop::runUntil([] { return false; }, 0.05);
+    EXPECT_EQ(refused.size(), 2u);
+    ::setenv("PATH", savedPath.c_str(), 1);
     app.reset();
 }
 

@@ -1,0 +1,96 @@
+// The maker's site as the development backend serves it: the two legal pages in both languages and
+// every spot's page, which the program's in-app web page screens load; and the home position that
+// `./kelvra run` gives a headless program.
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "devbackend/fixtures.h"
+#include "devbackend_fixture.h"
+
+namespace kelvra::testing {
+namespace {
+
+class DevBackendWebPagesTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { backend_ = std::make_unique<DevBackendProcess>(); }
+    static void TearDownTestSuite() { backend_.reset(); }
+
+    static httplib::Result get(const std::string& path) {
+        httplib::Client client(backend_->host(), backend_->port());
+        client.set_read_timeout(10, 0);
+        return client.Get(path);
+    }
+
+    static std::unique_ptr<DevBackendProcess> backend_;
+};
+
+std::unique_ptr<DevBackendProcess> DevBackendWebPagesTest::backend_;
+
+TEST_F(DevBackendWebPagesTest, LegalPagesCarryTheirTitleAndTextInTheAskedLanguage) {
+    struct Case {
+        std::string path;
+        std::string title;
+    };
+    for (const Case& c : std::vector<Case>{{"/CustomMenuItems/26/en", "Privacy policy"},
+                                           {"/CustomMenuItems/26/ru", "Политика конфиденциальности"},
+                                           {"/CustomMenuItems/34/en", "Terms of use"},
+                                           {"/CustomMenuItems/34/ru", "Пользовательское соглашение"},
+                                           {"/CustomMenuItems/7/en", "Section 7"}}) {
+        const auto res = get(c.path);
+        ASSERT_TRUE(res) << c.path;
+        EXPECT_EQ(res->status, 200) << c.path;
+        EXPECT_EQ(res->get_header_value("Content-Type"), "text/html; charset=utf-8") << c.path;
+        EXPECT_NE(res->body.find("<h1>" + c.title + "</h1>"), std::string::npos) << c.path << "\n" << res->body;
+        // The links the in-app page screen sends elsewhere are there on every page.
+        EXPECT_NE(res->body.find("href=\"mailto:team@kelvrapro.example\""), std::string::npos) << c.path;
+    }
+    for (const char* path : {"/CustomMenuItems/26/de", "/CustomMenuItems/x/en", "/CustomMenuItems/99999999999999/en"}) {
+        const auto res = get(path);
+        ASSERT_TRUE(res) << path;
+        EXPECT_EQ(res->status, 404) << path;
+    }
+}
+
+TEST_F(DevBackendWebPagesTest, SpotPageNamesTheSpotAndItsWind) {
+    const devbackend::Fixtures fixtures(1);
+    const auto* spot = fixtures.spot(1);
+    ASSERT_TRUE(spot);
+    const auto res = get("/forecast2/spot/1/?userID=u%3C1");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_NE(res->body.find("<title>" + spot->name + "</title>"), std::string::npos) << res->body;
+    EXPECT_NE(res->body.find("Wind forecast"), std::string::npos);
+    EXPECT_NE(res->body.find(" kn</td>"), std::string::npos);
+    EXPECT_NE(res->body.find("Signed in as u&lt;1"), std::string::npos) << "the visitor is written escaped";
+
+    const auto unknown = get("/forecast2/spot/999999/?userID=");
+    ASSERT_TRUE(unknown);
+    EXPECT_EQ(unknown->status, 200);
+    EXPECT_NE(unknown->body.find("not on the map"), std::string::npos);
+    EXPECT_EQ(unknown->body.find("Signed in as"), std::string::npos);
+
+    const auto huge = get("/forecast2/spot/99999999999999999999/");
+    ASSERT_TRUE(huge);
+    EXPECT_EQ(huge->status, 404) << "an id past any spot is no server error";
+}
+
+TEST_F(DevBackendWebPagesTest, HomeIsThePositionOfTheHomeMapSpot) {
+    const devbackend::Fixtures fixtures(1);
+    const auto* home = fixtures.spot(devbackend::Fixtures::kHomeMapSpotID);
+    ASSERT_TRUE(home);
+    const auto res = get("/_devbackend/home");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%.4f,%.4f", home->lat, home->lon);
+    EXPECT_EQ(res->body, expected) << "the form KELVRA_LOCATION reads";
+}
+
+}  // namespace
+}  // namespace kelvra::testing
