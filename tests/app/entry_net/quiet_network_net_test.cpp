@@ -13,15 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/accounts/klv_authentication_manager.h"
-#include "app/entry/app_delegate.h"
-#include "app/entry/klv_application_screens.h"
 #include "devbackend_fixture.h"
-#include "platform/foundation/run_loop.h"
-#include "platform/foundation/user_defaults.h"
-#include "platform/ui/window.h"
-#include "pump.h"
-#include "virtual_clock.h"
+#include "launched_app.h"
 
 namespace kelvra {
 namespace {
@@ -83,37 +76,12 @@ std::string requestName(const nlohmann::json& request) {
 
 class QuietNetwork : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ::setenv("KELVRA_LOCATION", "36.01,-5.60", 1);
-        // An installation that has run before: no tutorial.
-        (void)UserDefaults::standard().setString(KLVAuthenticationManager::kInstallationIDKey,
-                                                 "00000000-0000-4000-8000-000000000163");
-        (void)UserDefaults::standard().setBool(AppDelegate::kTutorialDidCloseKey, true);
-    }
+    void SetUp() override { ::setenv("KELVRA_LOCATION", "36.01,-5.60", 1); }
     void TearDown() override {
         Application::shared().reset();
         delegate.reset();
     }
-    void launch() {
-        AppDelegateEnvironment environment;
-        environment.freeDiskSpace = [] { return std::uint64_t(1) << 40; };
-        environment.rootScreens = KLVApplicationRootScreens();
-        environment.mainScreens = KLVApplicationMainScreens();
-        Application::shared().reset();
-        delegate = std::make_shared<AppDelegate>(std::move(environment));
-        Application::shared().setDelegate(delegate);
-        Application::shared().launch();
-    }
-    // `seconds` of virtual time in steps of a tenth, each with a few real milliseconds for the
-    // backend's replies to land; the window is laid out at every step, as on screen.
-    void run(double seconds) {
-        for (int step = 0; step < seconds * 10; ++step) {
-            if (auto window = delegate->window()) window->layoutIfNeeded();
-            clock.advance(0.1);
-            RunLoop::runUntil([] { return false; }, 0.005);
-            pump();
-        }
-    }
+    void run(double seconds) { entry_test::run(*delegate, clock, seconds); }
     // The requests since the last call, checked against `screen`'s budget and against every
     // request the run has sent so far.
     void account(const ScreenBudget& screen) {
@@ -152,7 +120,7 @@ protected:
 
 TEST_F(QuietNetwork, EachScreenKeepsToItsBudgetAndNoRequestGoesTwice) {
     testing::DevBackendEnvironment::backend().clearReceivedRequests();
-    launch();
+    delegate = entry_test::launchInstallation("00000000-0000-4000-8000-000000000163");
     run(30);
     account(kBudgets[0]);
     ASSERT_TRUE(delegate->openURL(Application::shared(), "kelvraapp://open?action=openSpot&spotID=1",
