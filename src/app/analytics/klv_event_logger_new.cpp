@@ -137,7 +137,8 @@ void KLVEventLoggerNew::setIdentities(const std::optional<nlohmann::ordered_json
 
 void KLVEventLoggerNew::p_sendChangedIdentity(const char* operation, const std::string& name,
                                               const std::string& value) {
-    const std::pair<std::string, std::string> key{operation, name};
+    // The backend keeps identities per user: another user of the session has been told nothing.
+    const IdentityKey key{operation, KLVAnalyticsSession::userID().value_or(std::string()), name};
     std::optional<std::string> before;
     {
         // Marked as sent before it goes, so that two threads with the same value send it once.

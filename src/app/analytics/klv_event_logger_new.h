@@ -5,8 +5,8 @@
 // The backend client lives in a layer above this one, so identities and events leave through
 // senders that the data layer installs (KLVInstallBackendHooks); until one is installed they are
 // dropped with a debug line. Identity requests are sent once and never retried. A logger remembers
-// the last value it sent for each name, by kind: setting an identity, or setting it once, to the
-// value already sent sends nothing (adding always sends). Every member may be called from any
+// the last value it sent for each name, by kind and user: setting an identity, or setting it once,
+// to the value already sent sends nothing (adding always sends). Every member may be called from any
 // thread; the delegate is told on the logging thread.
 
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -127,7 +128,8 @@ private:
 
     UserDefaults* const defaults_;
     std::mutex sentMutex_;
-    std::map<std::pair<std::string, std::string>, std::string> sentIdentities_;
+    using IdentityKey = std::tuple<std::string, std::string, std::string>;  // operation, user id, name
+    std::map<IdentityKey, std::string> sentIdentities_;
     std::mutex delegateMutex_;
     std::weak_ptr<KLVEventLoggerNewDelegate> delegate_;
 };

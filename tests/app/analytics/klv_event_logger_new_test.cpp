@@ -105,10 +105,14 @@ TEST_F(SenderFixture, AnIdentityIsSentOncePerValue) {
         {"analyticsSetUserIdentityAdd", "number_of_map_view", "1"},
     };
     EXPECT_EQ(sent, expected);
-    // Another logger keeps its own memory.
+    // Another logger keeps its own memory, and another user has been told nothing.
     KLVEventLoggerNew second{&defaults};
     second.setIdentity("ab_banner_on_main", "0");
     EXPECT_EQ(sent.size(), expected.size() + 1);
+    withSession("u-2", 1);
+    logger.setIdentity("ab_banner_on_main", "0");
+    logger.setIdentity("ab_banner_on_main", "0");
+    EXPECT_EQ(sent.size(), expected.size() + 2);
 }
 
 // An identity set while no backend is installed was not sent, so it goes once one is.
@@ -169,8 +173,8 @@ TEST_F(SenderFixture, DefaultIdentitiesWithAndWithoutAUserID) {
                                       {"number_of_launches", "3"}})
                   .dump());
     const Sent installDate{"analyticsSetUserIdentityOnce", "install_date", "1734150293.000000"};
-    // The second call's install date is the one already sent: it does not go again.
-    EXPECT_EQ(sent, (std::vector<Sent>{installDate})) << "the whole second, not rounded to 128 s";
+    // Each session's user is told once.
+    EXPECT_EQ(sent, (std::vector<Sent>{installDate, installDate})) << "the whole second, not rounded to 128 s";
 }
 
 TEST_F(SenderFixture, SetIdentitiesLogsItsOutcome) {
