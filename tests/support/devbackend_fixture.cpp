@@ -188,6 +188,16 @@ std::vector<nlohmann::json> DevBackendProcess::receivedParams(const std::string&
     return params;
 }
 
+std::int64_t DevBackendProcess::receivedRequestCount() const {
+    httplib::Client client(host_, port_);
+    client.set_read_timeout(10, 0);
+    auto result = client.Get("/_devbackend/requests");
+    if (!result) return -1;
+    const auto journal = nlohmann::json::parse(result->body, nullptr, false);
+    if (!journal.is_object() || !journal.contains("received") || !journal["received"].is_number_unsigned()) return -1;
+    return journal["received"].get<std::int64_t>();
+}
+
 void DevBackendProcess::clearReceivedRequests() const {
     httplib::Client client(host_, port_);
     client.set_read_timeout(10, 0);

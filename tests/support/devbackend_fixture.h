@@ -64,6 +64,9 @@ public:
     std::vector<nlohmann::json> receivedParams(const std::string& method) const;
     // Empties the request journal.
     void clearReceivedRequests() const;
+    // How many requests arrived since the journal was last cleared (more than it holds once it
+    // overflowed); -1 when the journal cannot be read.
+    std::int64_t receivedRequestCount() const;
 
 private:
     std::string host_ = "127.0.0.1";

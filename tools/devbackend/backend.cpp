@@ -45,7 +45,7 @@ struct PlannedFaults {
     }
 };
 
-constexpr std::size_t kJournalLength = 200;
+constexpr std::size_t kJournalLength = 1000;
 constexpr std::size_t kJournalBodyLimit = 64 * 1024;
 constexpr const char* kDebugPrefix = "/_devbackend/";
 
@@ -241,6 +241,7 @@ void Backend::record(const httplib::Request& req) {
                             {"bodyLength", req.body.size()}};
     std::lock_guard lock(journalMutex_);
     journal_.push_back(std::move(entry));
+    ++journalReceived_;
     while (journal_.size() > kJournalLength) journal_.pop_front();
 }
 
@@ -249,9 +250,15 @@ nlohmann::json Backend::journal() const {
     return nlohmann::json(journal_);
 }
 
+std::uint64_t Backend::journalReceived() const {
+    std::lock_guard lock(journalMutex_);
+    return journalReceived_;
+}
+
 void Backend::clearJournal() {
     std::lock_guard lock(journalMutex_);
     journal_.clear();
+    journalReceived_ = 0;
 }
 
 void Backend::serve(const RouteHandler& handler, const httplib::Request& req, httplib::Response& res) {
@@ -357,7 +364,7 @@ void Backend::installRoutes() {
 
     // For tests and people: what was asked, and what the world looks like.
     route(get, "/_devbackend/requests", [](Backend& b, const httplib::Request&, httplib::Response& res) {
-        sendJson(res, {{"requests", b.journal()}});
+        sendJson(res, {{"requests", b.journal()}, {"received", b.journalReceived()}});
     });
     route(del, "/_devbackend/requests", [](Backend& b, const httplib::Request&, httplib::Response& res) {
         b.clearJournal();

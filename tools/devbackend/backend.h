@@ -69,8 +69,11 @@ public:
     // A file below the data directory; nothing when there is none.
     std::optional<std::filesystem::path> dataFile(const std::string& name) const;
 
-    // The requests seen so far (the newest 200), for tests that check what a client sent.
+    // The requests seen so far (the newest 1000), for tests that check what a client sent.
     nlohmann::json journal() const;
+    // How many requests arrived since the journal was last cleared, those it no longer holds
+    // included: a reader that counts can tell whether the journal kept them all.
+    std::uint64_t journalReceived() const;
     void clearJournal();
 
     void log(const std::string& line) const;
@@ -98,6 +101,7 @@ private:
 
     mutable std::mutex journalMutex_;
     std::deque<nlohmann::json> journal_;
+    std::uint64_t journalReceived_ = 0;
 };
 
 }  // namespace kelvra::devbackend

@@ -35,8 +35,9 @@ KLVEventLoggerNew::EventSink& eventSink() {
     return sink;
 }
 
-void send(const char* operation, const std::optional<std::string>& name, const std::optional<std::string>& value) {
-    if (!name) return;
+// False when no backend took the identity.
+bool send(const char* operation, const std::optional<std::string>& name, const std::optional<std::string>& value) {
+    if (!name) return false;
     KLVEventLoggerNew::IdentitySender sender;
     {
         std::lock_guard lock(loggerHooksMutex());
@@ -44,9 +45,10 @@ void send(const char* operation, const std::optional<std::string>& name, const s
     }
     if (!sender) {
         KLVLogMessage(KlgLogLevel::debug, __func__, "", "No backend for the identity %@", *name);
-        return;
+        return false;
     }
     sender(operation, *name, value.value_or(std::string()));
+    return true;
 }
 
 }  // namespace
@@ -133,15 +135,42 @@ void KLVEventLoggerNew::setIdentities(const std::optional<nlohmann::ordered_json
     });
 }
 
+void KLVEventLoggerNew::p_sendChangedIdentity(const char* operation, const std::string& name,
+                                              const std::string& value) {
+    // The backend keeps identities per user: another user of the session has been told nothing.
+    const IdentityKey key{operation, KLVAnalyticsSession::userID().value_or(std::string()), name};
+    std::optional<std::string> before;
+    {
+        // Marked as sent before it goes, so that two threads with the same value send it once.
+        std::lock_guard lock(sentMutex_);
+        auto [it, added] = sentIdentities_.try_emplace(key, value);
+        if (!added) {
+            if (it->second == value) return;
+            before = std::exchange(it->second, value);
+        }
+    }
+    if (send(operation, name, value)) return;
+    // Nothing went: a later call with this value must still send it.
+    std::lock_guard lock(sentMutex_);
+    if (auto it = sentIdentities_.find(key); it != sentIdentities_.end() && it->second == value) {
+        if (before) {
+            it->second = *before;
+        } else {
+            sentIdentities_.erase(it);
+        }
+    }
+}
+
 void KLVEventLoggerNew::setIdentity(const std::optional<std::string>& name, const std::optional<std::string>& value) {
     if (!name) return;
     KLVLogMessage(KlgLogLevel::info, __func__, "", "SetIdentity %@ => %@", *name, value.value_or(std::string()));
-    send(kSetUserIdentityOperation, name, value);
+    p_sendChangedIdentity(kSetUserIdentityOperation, *name, value.value_or(std::string()));
 }
 
 void KLVEventLoggerNew::setIdentityOnce(const std::optional<std::string>& name,
                                         const std::optional<std::string>& value) {
-    send(kSetUserIdentityOnceOperation, name, value);
+    if (!name) return;
+    p_sendChangedIdentity(kSetUserIdentityOnceOperation, *name, value.value_or(std::string()));
 }
 
 void KLVEventLoggerNew::setIdentityAdd(const std::optional<std::string>& name,

@@ -4,15 +4,20 @@
 //
 // The backend client lives in a layer above this one, so identities and events leave through
 // senders that the data layer installs (KLVInstallBackendHooks); until one is installed they are
-// dropped with a debug line. Identity requests are sent once and never retried. Every member may
-// be called from any thread; the delegate is told on the logging thread.
+// dropped with a debug line. Identity requests are sent once and never retried. A logger remembers
+// the last value it sent for each name, by kind and user: setting an identity, or setting it once,
+// to the value already sent sends nothing (adding always sends). Every member may be called from any
+// thread; the delegate is told on the logging thread.
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -69,7 +74,8 @@ public:
     void setIdentities(const std::optional<nlohmann::ordered_json>& identities);
 
     // Identities: nothing without a name; an absent value is sent as the empty text. No outcome
-    // is reported. `setIdentity` also writes an info line.
+    // is reported. `setIdentity` also writes an info line. `setIdentity` and `setIdentityOnce`
+    // send nothing when this logger already sent that name with that value by the same kind.
     void setIdentity(const std::optional<std::string>& name, const std::optional<std::string>& value);
     void setIdentityOnce(const std::optional<std::string>& name, const std::optional<std::string>& value);
     void setIdentityAdd(const std::optional<std::string>& name, const std::optional<std::string>& value);
@@ -117,7 +123,13 @@ public:
 private:
     UserDefaults& defaults() const { return defaults_ ? *defaults_ : UserDefaults::standard(); }
 
+    // Sends the identity unless this logger already sent (operation, name) with that value.
+    void p_sendChangedIdentity(const char* operation, const std::string& name, const std::string& value);
+
     UserDefaults* const defaults_;
+    std::mutex sentMutex_;
+    using IdentityKey = std::tuple<std::string, std::string, std::string>;  // operation, user id, name
+    std::map<IdentityKey, std::string> sentIdentities_;
     std::mutex delegateMutex_;
     std::weak_ptr<KLVEventLoggerNewDelegate> delegate_;
 };

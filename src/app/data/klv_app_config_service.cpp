@@ -8,6 +8,7 @@
 #include "app/core/yq_session.h"
 #include "app/data/klv_api.h"
 #include "platform/foundation/bundle.h"
+#include "platform/foundation/clock.h"
 #include "platform/foundation/json_value.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/user_defaults.h"
@@ -96,7 +97,7 @@ KLVAppConfigService::~KLVAppConfigService() {
 void KLVAppConfigService::start() {
     std::weak_ptr<KLVAppConfigService> weak = weak_from_this();
     reachability_->setReachableHandler([weak] {
-        if (auto self = weak.lock()) self->updateAppConfig();
+        if (auto self = weak.lock()) self->p_connectionRegained();
     });
     reachability_->startNotifier();
     activeObserver_ = NotificationCenter::defaultCenter().addObserverForName(
@@ -120,7 +121,15 @@ void KLVAppConfigService::hold(KLVAppConfigPtr config) {
     NotificationCenter::defaultCenter().postAsync(KLVAppConfigServiceDidUpdateAppConfigNotification);
 }
 
+void KLVAppConfigService::p_connectionRegained() {
+    if (lastRefreshFailed_.load()) updateAppConfig();
+}
+
 void KLVAppConfigService::updateAppConfig() {
+    {
+        std::lock_guard lock(mutex_);
+        if (lastReplyAt_ && Clock::current().monotonic() - *lastReplyAt_ < kReplyFreshness) return;
+    }
     // The test and the set are one step: one request at a time.
     if (updating_.exchange(true)) return;
     if (!appConfig()) hold(p_loadDefaultAppConfig());
@@ -137,17 +146,27 @@ void KLVAppConfigService::updateAppConfig() {
             if (!self) return;
             // A failed refresh changes nothing, and the next trigger may ask again.
             KLVLogMessage(KlgLogLevel::error, __func__, "", "App config request failed: %@", error.description);
-            self->updating_.store(false);
+            self->p_refreshFailed();
         });
+}
+
+void KLVAppConfigService::p_refreshFailed() {
+    lastRefreshFailed_.store(true);
+    updating_.store(false);
 }
 
 void KLVAppConfigService::p_didReceiveAppConfig(KLVAppConfigPtr config) {
     if (!config) {
         // A reply without a configuration object: keep what is in force and what is stored.
         KLVLogMessage(KlgLogLevel::error, __func__, "", "App config reply without a configuration");
-        updating_.store(false);
+        p_refreshFailed();
         return;
     }
+    {
+        std::lock_guard lock(mutex_);
+        lastReplyAt_ = Clock::current().monotonic();
+    }
+    lastRefreshFailed_.store(false);
     updating_.store(false);
     p_sendNotificationsIfNeededForAppConfig(*config);
     hold(config);

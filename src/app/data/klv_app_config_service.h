@@ -111,13 +111,18 @@ class KLVAppConfigService final : public KLVAppConfigServiceInterface,
                                   public std::enable_shared_from_this<KLVAppConfigService> {
 public:
     static constexpr const char* kPackageFileName = "app_config.json";
+    // A reply younger than this (foundation clock, monotonic) is in force without asking again:
+    // the start-up, becoming active and the first refresh all fall within it at a launch.
+    static constexpr double kReplyFreshness = 60;
 
     // The shared service over a new API service and a new DB service, made on first use; it
     // starts its first refresh at once.
     static std::shared_ptr<KLVAppConfigService> sharedInstance();
 
     // Watches the connection (`reachability`; the internet connection's when null) and the
-    // application becoming active, then runs the first refresh.
+    // application becoming active, then runs the first refresh. A regained connection asks again
+    // only when the last refresh failed: a reply that arrived is not asked for again because the
+    // connection went away in between.
     static std::shared_ptr<KLVAppConfigService> create(std::shared_ptr<KLVAppConfigAPIServiceInterface> apiService,
                                                        std::shared_ptr<KLVAppConfigDBServiceInterface> dbService,
                                                        std::shared_ptr<net::ReachabilityMonitor> reachability = nullptr);
@@ -127,6 +132,7 @@ public:
     const std::shared_ptr<KLVAppConfigDBServiceInterface>& dbService() const { return dbService_; }
     const std::shared_ptr<net::ReachabilityMonitor>& reachability() const { return reachability_; }
 
+    // Starts a refresh unless one is running or a reply arrived within `kReplyFreshness`.
     void updateAppConfig() override;
     KLVAppConfigPtr appConfig() const override;
     bool updating() const { return updating_.load(); }
@@ -145,6 +151,8 @@ private:
     void start();
     void hold(KLVAppConfigPtr config);
     void p_didReceiveAppConfig(KLVAppConfigPtr config);
+    void p_refreshFailed();
+    void p_connectionRegained();
     static void p_sendNotificationsIfNeededForAppConfig(const KLVAppConfig& config);
 
     const std::shared_ptr<KLVAppConfigAPIServiceInterface> apiService_;
@@ -153,6 +161,9 @@ private:
     mutable std::mutex mutex_;
     KLVAppConfigPtr appConfig_;
     std::atomic<bool> updating_{false};
+    // Set when a refresh ends without a configuration; the next regained connection asks again.
+    std::atomic<bool> lastRefreshFailed_{false};
+    std::optional<double> lastReplyAt_;  // monotonic; under mutex_
     const void* activeObserver_ = nullptr;
 };
 

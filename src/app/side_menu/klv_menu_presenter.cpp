@@ -1,6 +1,8 @@
 #include "app/side_menu/klv_menu_presenter.h"
 
 #include "app/analytics/klv_event_logger.h"
+#include "app/form/cells/accounts/klv_profile_compact_cell.h"
+#include "app/styles/app_theme.h"
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/timer.h"
 
@@ -22,10 +24,32 @@ void KLVMenuPresenter::didChangeConfigurations() { p_reloadData(); }
 
 void KLVMenuPresenter::p_reloadData() {
     if (!menuBuiler_) menuBuiler_ = std::make_shared<KLVMenuBuilder>();
-    auto items = menuBuiler_->viewModelsForRemoteMenuItems(remoteItems_, interactor ? interactor->user() : nullptr);
+    auto items = p_keepingUnchangedProfile(
+        menuBuiler_->viewModelsForRemoteMenuItems(remoteItems_, interactor ? interactor->user() : nullptr));
     p_updateBadges(items);
     p_injectHandlers(items);
     if (auto v = view.lock()) v->setViewModels(items);
+}
+
+KLVViewModelArray KLVMenuPresenter::p_keepingUnchangedProfile(const KLVViewModelArray& items) {
+    std::vector<KLVBaseViewModelPtr> list(items->begin(), items->end());
+    const auto theme = KLVAppTheme::colorTheme();
+    for (auto& item : list) {
+        auto profile = std::dynamic_pointer_cast<KLVProfileCompactViewModel>(item);
+        if (!profile || item->identifierObject() != KLVMenuProfileID()) continue;
+        const auto& last = lastProfile_;
+        // The same row as before keeps its view model, so that the list leaves the cell alone and
+        // its avatar is not asked for again.
+        if (last && lastProfileTheme_ == theme && last->fullname == profile->fullname &&
+            last->details == profile->details && last->canLogin == profile->canLogin &&
+            last->imageURL == profile->imageURL) {
+            item = last;
+        } else {
+            lastProfile_ = profile;
+            lastProfileTheme_ = theme;
+        }
+    }
+    return KLVMakeViewModelArray(std::move(list));
 }
 
 void KLVMenuPresenter::p_updateBadges(const KLVViewModelArray& items) {

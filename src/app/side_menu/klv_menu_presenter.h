@@ -3,7 +3,8 @@
 // the user or the configuration changed, remote items arrived), marks badges, binds the press
 // handlers, and routes a pressed item. 0.3 s after any press the list is rebuilt, which hides a
 // badge just marked and posts the new badge state. Main thread only: every entry rebuilds and hands
-// the list to the view at once (the interactor brings its events to the main thread).
+// the list to the view at once (the interactor brings its events to the main thread). The profile
+// row keeps its view model while it shows the same, so a rebuild does not load the avatar again.
 
 #include <memory>
 
@@ -11,6 +12,7 @@
 
 #include "app/side_menu/klv_menu_builder.h"
 #include "app/side_menu/klv_menu_module.h"
+#include "app/styles/color_theme.h"
 
 namespace kelvra {
 
@@ -41,9 +43,14 @@ public:
 private:
     void p_updateBadges(const KLVViewModelArray& items);
     void p_injectHandlers(const KLVViewModelArray& items);
+    // `items` with the profile row's view model of the previous list when the row shows the same
+    // (name, details, log-in row, avatar address, colour theme).
+    KLVViewModelArray p_keepingUnchangedProfile(const KLVViewModelArray& items);
 
     std::shared_ptr<KLVMenuBuilder> menuBuiler_;
     nlohmann::json remoteItems_;  // null until handed in
+    std::shared_ptr<KLVProfileCompactViewModel> lastProfile_;
+    std::shared_ptr<const KLVColorTheme> lastProfileTheme_;
 };
 
 }  // namespace kelvra

@@ -81,6 +81,55 @@ TEST_F(SenderFixture, IdentityKindsAndTypedValues) {
     EXPECT_EQ(sent, expected);
 }
 
+// Each (kind, name) goes to the backend once per value: a repeat of the value last sent sends
+// nothing, a changed value goes, and adding always goes.
+TEST_F(SenderFixture, AnIdentityIsSentOncePerValue) {
+    logger.setIdentity("ab_banner_on_main", "0");
+    logger.setIdentity("ab_banner_on_main", "0");
+    logger.setIdentityInt("ab_banner_on_main", 0);
+    logger.setIdentity("ab_banner_on_main", "1");
+    logger.setIdentity("ab_banner_on_main", "0");
+    logger.setIdentityOnce("ab_banner_on_main", "0");  // another kind: its own memory
+    logger.setIdentityOnce("ab_banner_on_main", "0");
+    logger.setIdentity("other", std::nullopt);
+    logger.setIdentity("other", "");
+    logger.setIdentityAddInt("number_of_map_view", 1);
+    logger.setIdentityAddInt("number_of_map_view", 1);
+    const std::vector<Sent> expected{
+        {"analyticsSetUserIdentity", "ab_banner_on_main", "0"},
+        {"analyticsSetUserIdentity", "ab_banner_on_main", "1"},
+        {"analyticsSetUserIdentity", "ab_banner_on_main", "0"},
+        {"analyticsSetUserIdentityOnce", "ab_banner_on_main", "0"},
+        {"analyticsSetUserIdentity", "other", ""},
+        {"analyticsSetUserIdentityAdd", "number_of_map_view", "1"},
+        {"analyticsSetUserIdentityAdd", "number_of_map_view", "1"},
+    };
+    EXPECT_EQ(sent, expected);
+    // Another logger keeps its own memory, and another user has been told nothing.
+    KLVEventLoggerNew second{&defaults};
+    second.setIdentity("ab_banner_on_main", "0");
+    EXPECT_EQ(sent.size(), expected.size() + 1);
+    withSession("u-2", 1);
+    logger.setIdentity("ab_banner_on_main", "0");
+    logger.setIdentity("ab_banner_on_main", "0");
+    EXPECT_EQ(sent.size(), expected.size() + 2);
+}
+
+// An identity set while no backend is installed was not sent, so it goes once one is.
+TEST_F(SenderFixture, AnIdentityDroppedForWantOfABackendIsSentLater) {
+    KLVEventLoggerNew::setIdentitySender({});
+    logger.setIdentity("ab_tips", "2");
+    logger.setIdentityOnce("install_date", "1");
+    KLVEventLoggerNew::setIdentitySender([this](const std::string& op, const std::string& name,
+                                                const std::string& value) { sent.emplace_back(op, name, value); });
+    logger.setIdentity("ab_tips", "2");
+    logger.setIdentityOnce("install_date", "1");
+    logger.setIdentity("ab_tips", "2");
+    const std::vector<Sent> expected{{"analyticsSetUserIdentity", "ab_tips", "2"},
+                                     {"analyticsSetUserIdentityOnce", "install_date", "1"}};
+    EXPECT_EQ(sent, expected);
+}
+
 struct RecordingDelegate : KLVEventLoggerNewDelegate {
     void eventLoggerDidLoggedEvent(KLVEventLoggerNew&, const std::string& name) override { names.push_back(name); }
     std::vector<std::string> names;
@@ -124,6 +173,7 @@ TEST_F(SenderFixture, DefaultIdentitiesWithAndWithoutAUserID) {
                                       {"number_of_launches", "3"}})
                   .dump());
     const Sent installDate{"analyticsSetUserIdentityOnce", "install_date", "1734150293.000000"};
+    // Each session's user is told once.
     EXPECT_EQ(sent, (std::vector<Sent>{installDate, installDate})) << "the whole second, not rounded to 128 s";
 }
 

@@ -12,6 +12,7 @@
 #include "platform/foundation/user_defaults.h"
 #include "platform/services/analytics_clients.h"
 #include "temp_dir.h"
+#include "virtual_clock.h"
 
 namespace kelvra::testing {
 namespace {
@@ -139,15 +140,45 @@ TEST_F(AppConfigServiceTest, TwoQuickTriggersSendOneRequest) {
     EXPECT_TRUE(service->updating());
     ASSERT_TRUE(settle());
     EXPECT_EQ(configRequests(), 1u);
+}
 
-    // Once it has ended, a trigger asks again; so does a regained connection.
-    service->updateAppConfig();
+// A reply that arrived is in force for a while: the triggers of one launch (start-up, becoming
+// active) and a connection that comes back ask nothing; once the reply has aged, a trigger asks
+// again. A refresh that failed is asked again once, when the connection comes back.
+TEST_F(AppConfigServiceTest, AReplyIsNotAskedForAgainWhileFreshNorWhenTheConnectionReturns) {
+    ScopedVirtualClock clock;
+    // The program's own service, which the identities this test brings about make, asks once
+    // when it is made: that happens before the count begins.
+    auto shared = KLVAppConfigService::sharedInstance();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !shared->updating(); }));
+    clearReceivedRequests();
+    const auto connectionReturns = [&] {
+        reachability.noteTransferFailed(net::urlError(net::kURLErrorNotConnectedToInternet));
+        reachability.noteTransferSucceeded();
+    };
+    start();
     ASSERT_TRUE(settle());
-    EXPECT_EQ(configRequests(), 2u);
-    reachability.noteTransferFailed(net::urlError(net::kURLErrorNotConnectedToInternet));
-    reachability.noteTransferSucceeded();
+    EXPECT_EQ(configRequests(), 1u);
+    clock.advance(KLVAppConfigService::kReplyFreshness - 1);
+    service->updateAppConfig();  // as the start-up and becoming active do
+    connectionReturns();
+    RunLoop::runUntil([] { return false; }, 0.3);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(configRequests(), 1u);
+
+    clock.advance(2);
+    putJson("/_devbackend/app-config", {{"failNext", 1}});
+    service->updateAppConfig();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return configRequests() == 2u; }));
+    ASSERT_TRUE(settle());
+    // The failed refresh is asked again when the connection returns, and only then.
+    connectionReturns();
     ASSERT_TRUE(RunLoop::runUntil([&] { return configRequests() == 3u; }));
     ASSERT_TRUE(settle());
+    connectionReturns();
+    RunLoop::runUntil([] { return false; }, 0.3);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(configRequests(), 3u);
 }
 
 TEST_F(AppConfigServiceTest, FailedRequestKeepsTheConfigurationAndTheNextTriggerSendsAgain) {

@@ -9,15 +9,10 @@
 #include "app/accounts/klv_authentication_manager.h"
 #include "app/accounts/klv_profile_manager.h"
 #include "app/core/yq_session.h"
-#include "app/entry/app_delegate.h"
-#include "app/entry/klv_application_screens.h"
 #include "app/root/ztm_reveal_view_controller.h"
 #include "devbackend_fixture.h"
+#include "launched_app.h"
 #include "platform/foundation/run_loop.h"
-#include "platform/foundation/user_defaults.h"
-#include "platform/ui/window.h"
-#include "pump.h"
-#include "virtual_clock.h"
 
 namespace kelvra {
 namespace {
@@ -48,18 +43,7 @@ std::string describeCounts(const RequestCounts& counts) {
 class SignedInSession : public ::testing::Test {
 protected:
     void SetUp() override {
-        // An installation that has run before: no tutorial.
-        (void)UserDefaults::standard().setString(KLVAuthenticationManager::kInstallationIDKey,
-                                                 "00000000-0000-4000-8000-000000000134");
-        (void)UserDefaults::standard().setBool(AppDelegate::kTutorialDidCloseKey, true);
-        AppDelegateEnvironment environment;
-        environment.freeDiskSpace = [] { return std::uint64_t(1) << 40; };
-        environment.rootScreens = KLVApplicationRootScreens();
-        environment.mainScreens = KLVApplicationMainScreens();
-        Application::shared().reset();
-        delegate = std::make_shared<AppDelegate>(std::move(environment));
-        Application::shared().setDelegate(delegate);
-        Application::shared().launch();
+        delegate = entry_test::launchInstallation("00000000-0000-4000-8000-000000000134");
         run(2);
     }
     void TearDown() override {
@@ -68,16 +52,7 @@ protected:
         Application::shared().reset();
         delegate.reset();
     }
-    // `seconds` of virtual time in steps of a tenth, each with a few real milliseconds for the
-    // backend's replies to land; the window is laid out at every step, as on screen.
-    void run(double seconds) {
-        for (int step = 0; step < seconds * 10; ++step) {
-            if (auto window = delegate->window()) window->layoutIfNeeded();
-            clock.advance(0.1);
-            RunLoop::runUntil([] { return false; }, 0.005);
-            pump();
-        }
-    }
+    void run(double seconds) { entry_test::run(*delegate, clock, seconds); }
     void signIn() {
         std::optional<std::optional<Error>> result;
         YQSession::session()->authManager()->signInWithEmail("rider@kelvra.example", "secret",

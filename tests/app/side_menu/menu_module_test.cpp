@@ -11,6 +11,7 @@
 #include "app/side_menu/klv_side_menu_assembly.h"
 #include "app/ui_foundation/base_view_controller.h"
 #include "app/ui_foundation/navigation_controller.h"
+#include "app/ui_foundation/web_image.h"
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
@@ -21,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
 #include <thread>
 
 namespace kelvra {
@@ -256,6 +259,43 @@ TEST_F(MenuModule, AccountEventsRebuildTheListAndTheProfileRowOpensTheProfileRou
     profile = std::dynamic_pointer_cast<KLVProfileCompactViewModel>(rows().front());
     EXPECT_EQ(profile->fullname, "Bo");
     EXPECT_FALSE(profile->canLogin);
+}
+
+// The profile row asks for the avatar once per address: a rebuild of the list for the
+// configuration, or for a user that shows the same, leaves the row alone; a new address is asked.
+TEST_F(MenuModule, TheAvatarIsAskedOncePerAddress) {
+    struct CountingImages : KLVWebImageManager {
+        std::map<std::string, int> loads;
+        void loadImage(const void*, const std::string& url, Completion) override { ++loads[url]; }
+        void cancelLoading(const void*) override {}
+    };
+    auto images = std::make_shared<CountingImages>();
+    KLVWebImageManager::setShared(images);
+    const auto signedIn = [&](const std::string& avatar) {
+        auto user = std::make_shared<KLVUser>();
+        user->userID = "u1";
+        user->isRegistered = true;
+        user->setChatName("Ana");
+        user->avatarURL = avatar;
+        return user;
+    };
+    auth->setUser(signedIn("http://images.example/ana.png"));
+    settle();
+    ASSERT_EQ(images->loads["http://images.example/ana.png"], 1);
+    for (int i = 0; i < 3; ++i) {
+        NotificationCenter::defaultCenter().post("KLVAppConfigServiceDidUpdateAppConfigNotification");
+        settle(0.1);
+    }
+    auth->setUser(signedIn("http://images.example/ana.png"));
+    NotificationCenter::defaultCenter().post("KLVProfileManagerDidUpdateUserNotification");
+    settle(0.1);
+    EXPECT_EQ(images->loads["http://images.example/ana.png"], 1);
+
+    auth->setUser(signedIn("http://images.example/ana-2.png"));
+    NotificationCenter::defaultCenter().post("KLVProfileManagerDidUpdateUserNotification");
+    settle(0.1);
+    EXPECT_EQ(images->loads["http://images.example/ana-2.png"], 1);
+    KLVWebImageManager::setShared(nullptr);
 }
 
 // An event from a worker thread reaches the main thread once: the one task waiting after it rebuilds

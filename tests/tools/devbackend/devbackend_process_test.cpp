@@ -313,6 +313,7 @@ TEST(DevBackendProcess, RecordsWhatClientsSent) {
     ASSERT_TRUE(reply);
     const json requests = parse(reply->body)["requests"];
     ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(parse(reply->body)["received"], 2);
     EXPECT_EQ(requests[0]["target"], "/apiV9.php?method=getNothing&spotID=42&userID=u%201&ulat=-1000.000000");
     EXPECT_EQ(requests[0]["params"]["userID"], "u 1");
     EXPECT_EQ(requests[0]["headers"]["App-Platform"], "ios");
@@ -322,7 +323,9 @@ TEST(DevBackendProcess, RecordsWhatClientsSent) {
     EXPECT_EQ(requests[1]["body"], "key=k&value=v");
 
     ASSERT_TRUE(client.Delete("/_devbackend/requests"));
-    EXPECT_TRUE(parse(client.Get("/_devbackend/requests")->body)["requests"].empty());
+    const json cleared = parse(client.Get("/_devbackend/requests")->body);
+    EXPECT_TRUE(cleared["requests"].empty());
+    EXPECT_EQ(cleared["received"], 0);
 }
 
 TEST(DevBackendProcess, KeyValueStoreKeepsValuesPerUserAcrossRestarts) {

@@ -56,7 +56,7 @@ void KLVFavoritesWidgetInteractor::p_startReachability() {
     if (!reachability_) return;
     std::weak_ptr<KLVSpotsWidgetInteractor> weak = weak_from_this();
     reachability_->setReachableHandler([weak] {
-        if (auto self = std::static_pointer_cast<KLVFavoritesWidgetInteractor>(weak.lock())) self->p_loadForecasts();
+        if (auto self = std::static_pointer_cast<KLVFavoritesWidgetInteractor>(weak.lock())) self->p_reloadWhatFailed();
     });
     reachability_->startNotifier();
 }
@@ -192,20 +192,32 @@ void KLVFavoritesWidgetInteractor::loadForecastsAnimated(bool animated) {
 void KLVFavoritesWidgetInteractor::p_loadForecasts() {
     std::weak_ptr<KLVSpotsWidgetInteractor> weak = weak_from_this();
     favorites_.runOnMain([weak] {
-        auto self = std::static_pointer_cast<KLVFavoritesWidgetInteractor>(weak.lock());
-        if (!self) return;
-        std::vector<std::string> spotIDs;
-        std::vector<std::string> stationIDs;
-        for (const auto& [key, item] : *self->cachedSpots_) {
-            if (item.type == KLVSpotViewModelTypeSpot) {
-                spotIDs.push_back(item.ID);
-            } else if (item.type == KLVSpotViewModelTypeMeteostation && !item.disabled) {
-                stationIDs.push_back(item.ID);
-            }
-        }
-        self->p_startLoadingDataForMeteostaionsIDs(stationIDs);
-        self->p_startLoadingForecastForSpotIDs(spotIDs);
+        if (auto self = std::static_pointer_cast<KLVFavoritesWidgetInteractor>(weak.lock())) self->p_load(true, true);
     });
+}
+
+void KLVFavoritesWidgetInteractor::p_reloadWhatFailed() {
+    std::weak_ptr<KLVSpotsWidgetInteractor> weak = weak_from_this();
+    favorites_.runOnMain([weak] {
+        auto self = std::static_pointer_cast<KLVFavoritesWidgetInteractor>(weak.lock());
+        if (!self || !self->lastState_) return;
+        // What loaded stays as it is; a load that left items without data is asked again.
+        self->p_load(self->canRefreshSpotsForecasts_, self->canRefreshMeteostationsData_);
+    });
+}
+
+void KLVFavoritesWidgetInteractor::p_load(bool spots, bool stations) {
+    std::vector<std::string> spotIDs;
+    std::vector<std::string> stationIDs;
+    for (const auto& [key, item] : *cachedSpots_) {
+        if (item.type == KLVSpotViewModelTypeSpot) {
+            spotIDs.push_back(item.ID);
+        } else if (item.type == KLVSpotViewModelTypeMeteostation && !item.disabled) {
+            stationIDs.push_back(item.ID);
+        }
+    }
+    if (stations) p_startLoadingDataForMeteostaionsIDs(stationIDs);
+    if (spots) p_startLoadingForecastForSpotIDs(spotIDs);
 }
 
 void KLVFavoritesWidgetInteractor::p_startLoadingDataForMeteostaionsIDs(const std::vector<std::string>& ids) {
@@ -242,6 +254,7 @@ void KLVFavoritesWidgetInteractor::p_startLoadingDataForMeteostaionsIDs(const st
 }
 
 void KLVFavoritesWidgetInteractor::p_spotForecastsFailed(std::size_t asked) {
+    spotForecastsLoading_.reset();
     if (!lastState_) return;
     const auto& forecasts = lastState_->forecastsBySpotID;
     if (!forecasts || forecasts->empty() || forecasts->size() != asked) canRefreshSpotsForecasts_ = true;
@@ -258,6 +271,9 @@ void KLVFavoritesWidgetInteractor::p_startLoadingForecastForSpotIDs(const std::v
         p_reloadData();
         return;
     }
+    // The same spots' forecasts on their way already: their answer fills the state in force.
+    if (spotForecastsLoading_ == ids) return;
+    spotForecastsLoading_ = ids;
     const Date now = Date::now();
     auto query = std::make_shared<const KLVForecastMultispotQuery>(ids, 0, KLVForecastModelTypeGFS27,
                                                                   klv_dayStart(now - kForecastPast),
@@ -282,6 +298,7 @@ void KLVFavoritesWidgetInteractor::p_startLoadingForecastForSpotIDs(const std::v
                       if (!cached || !cached->count(id)) missing = true;
                   }
                   if (!missing) {
+                      self->spotForecastsLoading_.reset();
                       self->lastState_->isLoadingSpotsForecasts = false;
                       self->p_reloadData();
                       return;
@@ -291,7 +308,9 @@ void KLVFavoritesWidgetInteractor::p_startLoadingForecastForSpotIDs(const std::v
                       .then(*main,
                             [weak, asked](const KLVMultispotForecasts& loaded) {
                                 auto me = std::static_pointer_cast<KLVFavoritesWidgetInteractor>(weak.lock());
-                                if (!me || !me->lastState_) return;
+                                if (!me) return;
+                                me->spotForecastsLoading_.reset();
+                                if (!me->lastState_) return;
                                 const auto forecasts = loaded.value_or(KLVFavoritesWidgetState::Forecasts());
                                 me->lastState_->isLoadingSpotsForecasts = false;
                                 me->lastState_->forecastsBySpotID = forecasts;

@@ -102,6 +102,10 @@ private:
     // The id and kind of the item on show with that key (a spot of that id when none is).
     std::pair<std::string, std::int32_t> p_itemOfKey(const std::string& itemKey) const;
     void p_startReachability();
+    // When the connection comes back: loads again only the kinds (spot forecasts, station
+    // readings) whose last load left items without data.
+    void p_reloadWhatFailed();
+    void p_load(bool spots, bool stations);
     void p_handleSpotsOnMain(const std::vector<KLVSpotViewModel>& spots, std::int64_t sortType);
     void p_startLoadingDataForMeteostaionsIDs(const std::vector<std::string>& ids);
     void p_startLoadingForecastForSpotIDs(const std::vector<std::string>& ids);
@@ -114,6 +118,8 @@ private:
     // Replaced as a whole, never changed in place.
     std::shared_ptr<const ItemMap> cachedSpots_ = std::make_shared<const ItemMap>();
     KLVFavoritesWidgetStatePtr lastState_;
+    // The spots whose forecasts are being loaded; a load of the same spots meanwhile sends nothing.
+    std::optional<std::vector<std::string>> spotForecastsLoading_;
     bool canRefreshSpotsForecasts_ = false;
     bool canRefreshMeteostationsData_ = false;
     std::optional<std::pair<std::string, bool>> lastPinnedSpot_;  // item key, pinned

@@ -300,9 +300,10 @@ void KLVSpotsWidgetInteractor::p_publish(KLVSpotsWidgetStatePtr state) {
 }
 
 void KLVSpotsWidgetInteractor::p_loadReports(const std::vector<KLVSpotViewModel>& spots) {
+    // Reports belong to spots: a station's id would name another place's reports.
     std::vector<std::string> ids;
     for (const auto& spot : spots) {
-        if (!spot.ID.empty()) ids.push_back(spot.ID);
+        if (spot.type == KLVSpotViewModelTypeSpot && !spot.ID.empty()) ids.push_back(spot.ID);
     }
     if (ids.empty()) return;
     std::weak_ptr<KLVSpotsWidgetInteractor> weak = weak_from_this();

@@ -11,6 +11,9 @@
 
 #include "app/widgets/favorites/klv_favorites_widget_interactor.h"
 #include "platform/foundation/notification_center.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/net/reachability.h"
+#include "platform/net/url_error.h"
 #include "pump.h"
 #include "temp_dir.h"
 #include "virtual_clock.h"
@@ -100,7 +103,7 @@ protected:
         f.forecastService = forecasts;
         f.meteostationsService = stations;
         f.barType = [this] { return barType; };
-        f.makeReachability = [] { return nullptr; };
+        f.makeReachability = [this] { return monitor; };
         f.setPinned = [this](const std::string& id, std::int32_t type, bool pinned) {
             calls.push_back((pinned ? "pin " : "unpin ") + std::string(type == 1 ? "station " : "spot ") + id);
         };
@@ -133,6 +136,7 @@ protected:
     }
 
     testing::ScopedVirtualClock clock;
+    std::shared_ptr<net::ReachabilityMonitor> monitor;  // none unless a test watches the connection
     std::optional<KLVCoordinate2D> position;
     Spots favorites;
     std::int64_t barType = 1;
@@ -245,6 +249,67 @@ TEST_F(FavoritesWidgetInteractorTest, SpotFailureWithoutDataOffersRefresh) {
     pump();
     EXPECT_TRUE(last().canRefresh);
     EXPECT_FALSE(last().isLoadingSpotsForecasts);
+}
+
+// A connection that comes back loads again only what failed to load, once; what loaded is not
+// asked for again.
+TEST_F(FavoritesWidgetInteractorTest, TheConnectionComingBackReloadsOnlyWhatFailed) {
+    testing::TempDir dir;
+    net::Reachability reachability{net::Reachability::Options{dir / "no-route", dir / "no-route6", 3600}};
+    monitor = std::make_shared<net::ReachabilityMonitor>(reachability);
+    const auto connectionReturns = [&] {
+        reachability.noteTransferFailed(net::urlError(net::kURLErrorNotConnectedToInternet));
+        reachability.noteTransferSucceeded();
+    };
+    favorites = {favorite("1"), favorite("m1", 1)};
+    auto interactor = makeInteractor();
+    interactor->setQuery(KLVSpotsWidgetFavQuery::favoriteQueryWithSearchType(0));
+    pump();
+    forecasts->network.back().fulfill(forecastsFor({"1"}));
+    stations->loads.back().reject(Error::make("test", 1, "timed out"));
+    pump();
+    ASSERT_EQ(forecasts->networkAsked.size(), 1u);
+    ASSERT_EQ(stations->asked.size(), 1u);
+    ASSERT_TRUE(interactor->canRefreshMeteostationsData());
+
+    // The stations' readings, which failed, are asked again; the spots' forecasts are not.
+    connectionReturns();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return stations->asked.size() == 2u; }));
+    EXPECT_EQ(forecasts->networkAsked.size(), 1u);
+    stations->loads.back().fulfill(StubStations::packOf({"m1"}));
+    pump();
+    EXPECT_FALSE(last().canRefresh);
+
+    // Everything has loaded: the next return asks nothing.
+    connectionReturns();
+    RunLoop::runUntil([] { return false; }, 0.3);
+    EXPECT_EQ(stations->asked.size(), 2u);
+    EXPECT_EQ(forecasts->networkAsked.size(), 1u);
+}
+
+// A load of the spots whose forecasts are on their way sends nothing: their answer fills the
+// state. Once it has come, a load asks again.
+TEST_F(FavoritesWidgetInteractorTest, TheSameSpotsAreNotAskedForTwiceWhileOnTheirWay) {
+    favorites = {favorite("1"), favorite("2")};
+    auto interactor = makeInteractor();
+    interactor->setQuery(KLVSpotsWidgetFavQuery::favoriteQueryWithSearchType(0));
+    pump();
+    interactor->loadForecastsAnimated(false);
+    pump();
+    ASSERT_EQ(forecasts->networkAsked.size(), 1u);
+    forecasts->network.back().fulfill(forecastsFor({"1", "2"}));
+    pump();
+    EXPECT_EQ(last().forecastsBySpotID->size(), 2u);
+    EXPECT_FALSE(last().isLoadingSpotsForecasts);
+
+    interactor->loadForecastsAnimated(false);
+    pump();
+    EXPECT_EQ(forecasts->networkAsked.size(), 2u);
+    forecasts->network.back().reject(Error::make("test", 1, "offline"));
+    pump();
+    interactor->loadForecastsAnimated(false);
+    pump();
+    EXPECT_EQ(forecasts->networkAsked.size(), 3u) << "a failed load is over too";
 }
 
 TEST_F(FavoritesWidgetInteractorTest, BarTypeOffLoadsNothingAndSettingsRepublishTheData) {

@@ -63,8 +63,8 @@ protected:
             popularLoads.push_back({std::to_string(type) + "/" + std::to_string(limit), std::move(block)});
         };
         s.placeSuggestions = [this](const std::string& text, ListBlock block) { placeSearches.push_back({text, std::move(block)}); };
-        s.loadReports = [](const std::vector<std::string>&, KLVSpotsWidgetInteractor::ReportsSuccess,
-                           KLVSpotsWidgetInteractor::ReportsFailure) {};
+        s.loadReports = [this](const std::vector<std::string>& ids, KLVSpotsWidgetInteractor::ReportsSuccess,
+                               KLVSpotsWidgetInteractor::ReportsFailure) { reportRequests.push_back(ids); };
         s.windAlertSpotIDs = [] { return std::set<std::string>{"2"}; };
         s.logError = [this](const std::string& message) { errors.push_back(message); };
         s.events.logOld = [this](const std::string& name, const nlohmann::json&) { oldEvents.push_back(name); };
@@ -87,6 +87,7 @@ protected:
     std::vector<Pending> popularLoads;
     std::vector<Pending> placeSearches;
     std::vector<std::string> errors;
+    std::vector<std::vector<std::string>> reportRequests;
     std::vector<std::string> oldEvents;
     std::vector<std::pair<std::string, nlohmann::json>> newEvents;
     std::shared_ptr<KLVSpotsCache> cache = std::make_shared<KLVSpotsCache>();
@@ -203,6 +204,29 @@ TEST_F(SpotsWidgetInteractorTest, UpdatesReloadOnlyWhileSubscribed) {
     // An unknown search type lists nothing.
     interactor->setQuery(KLVSpotsWidgetFavQuery::favoriteQueryWithSearchType(7));
     EXPECT_TRUE(output->states.back()->spots.empty());
+}
+
+// Reports are asked for the listed spots only: a station shares its number with some spot, whose
+// reports it would be given; a list of stations alone asks nothing.
+TEST_F(SpotsWidgetInteractorTest, ReportsAreAskedForSpotsNotStations) {
+    struct Case {
+        const char* what;
+        Spots favourites;
+        std::vector<std::vector<std::string>> asked;
+    };
+    const Case cases[] = {
+        {"spots and stations", {makeSpot(1), makeSpot(7, 10, KLVSpotViewModelTypeMeteostation), makeSpot(3)}, {{"1", "3"}}},
+        {"stations alone", {makeSpot(1, 10, KLVSpotViewModelTypeMeteostation)}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        reportRequests.clear();
+        favorites = c.favourites;
+        auto interactor = makeInteractor();
+        interactor->setCanShowReports(true);
+        interactor->setQuery(KLVSpotsWidgetFavQuery::favoriteQueryWithSearchType(0));
+        EXPECT_EQ(reportRequests, c.asked);
+    }
 }
 
 TEST_F(SpotsWidgetInteractorTest, SortsAndLimitKeepEverySpotFindable) {

@@ -1,0 +1,47 @@
+#pragma once
+// What the entry tests against the development backend share: the application launched in this
+// process as an installation that has run before, and its run on the virtual clock.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/accounts/klv_authentication_manager.h"
+#include "app/entry/app_delegate.h"
+#include "app/entry/klv_application_screens.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/foundation/user_defaults.h"
+#include "platform/ui/window.h"
+#include "pump.h"
+#include "virtual_clock.h"
+
+namespace kelvra::entry_test {
+
+// Launches the application with its screens as the installation `installationID`, which has run
+// before (no tutorial).
+inline std::shared_ptr<AppDelegate> launchInstallation(const std::string& installationID) {
+    (void)UserDefaults::standard().setString(KLVAuthenticationManager::kInstallationIDKey, installationID);
+    (void)UserDefaults::standard().setBool(AppDelegate::kTutorialDidCloseKey, true);
+    AppDelegateEnvironment environment;
+    environment.freeDiskSpace = [] { return std::uint64_t(1) << 40; };
+    environment.rootScreens = KLVApplicationRootScreens();
+    environment.mainScreens = KLVApplicationMainScreens();
+    Application::shared().reset();
+    auto delegate = std::make_shared<AppDelegate>(std::move(environment));
+    Application::shared().setDelegate(delegate);
+    Application::shared().launch();
+    return delegate;
+}
+
+// `seconds` of virtual time in steps of a tenth, each with a few real milliseconds for the
+// backend's replies to land; the window is laid out at every step, as on screen.
+inline void run(AppDelegate& delegate, testing::ScopedVirtualClock& clock, double seconds) {
+    for (int step = 0; step < seconds * 10; ++step) {
+        if (auto window = delegate.window()) window->layoutIfNeeded();
+        clock.advance(0.1);
+        RunLoop::runUntil([] { return false; }, 0.005);
+        pump();
+    }
+}
+
+}  // namespace kelvra::entry_test
