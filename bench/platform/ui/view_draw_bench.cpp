@@ -62,10 +62,11 @@ void BM_FirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstFrame)->Arg(0)->Arg(1)->ArgName("shadowPath")->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// The first frame's reference: what the 200 cards show, drawn by QPainter straight into one image
-// at scale 2 made ahead (as the first frame's canvas is): the background, each card's shadow (one blurred image made ahead, as the views keep
-// one per shape), its rounded white fill and its label's text (laid out ahead, as the views keep
-// laid-out text) in the same face and size.
+// The first frame's reference: what the 200 cards show, drawn by QPainter on one thread straight
+// into one image at scale 2 made once ahead (the views' canvas reuses its pixels too), with
+// nothing allocated while drawing: the background, each card's shadow (one blurred image made
+// ahead, as the views keep one per shape), its rounded white fill and its label's text (laid out
+// ahead, as the views keep laid-out text) in the same face and size.
 void BM_FirstFrameBareQPainter(benchmark::State& state) {
     graphics::ensureInitialized();
     const double scale = 2;
@@ -101,10 +102,8 @@ void BM_FirstFrameBareQPainter(benchmark::State& state) {
     }
     const double textTop = (card.height() - texts.front().size().height()) / 2;
 
+    QImage image(int(375 * scale), int(812 * scale), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
-        state.PauseTiming();
-        QImage image(int(375 * scale), int(812 * scale), QImage::Format_ARGB32_Premultiplied);
-        state.ResumeTiming();
         image.fill(QColor(0xEE, 0xF2, 0xF6));
         QPainter p(&image);
         // In points on a painter scaled to pixels, with the hints the views draw with (an image
