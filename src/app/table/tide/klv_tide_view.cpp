@@ -9,6 +9,7 @@
 #include "app/table/klv_wind_table_row_drawing.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/localized_strings.h"
+#include "platform/graphics/attributed_string.h"
 #include "platform/graphics/graphics_context.h"
 #include "platform/graphics/path.h"
 #include "platform/graphics/text_layout.h"
