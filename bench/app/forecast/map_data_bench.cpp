@@ -1,5 +1,8 @@
-// Decoding a map frame of 1440 x 721 pixels (the 0.25° grid) beside libspng's decode of the same
-// PNG bytes alone, and bilinear (u, v) lookups as the wind animation makes them for its particles.
+// Decoding a map frame of 1440 x 721 pixels (the 0.25° grid) through the program's path
+// (GFSMapData::initWithPNGData, as a downloaded map frame is read) beside libspng's decode of the
+// same PNG bytes alone, libspng beside itself (the noise of a ratio by turns, the speed guard's
+// margin for the frame's), and bilinear (u, v) lookups as the wind animation makes them for its
+// particles.
 
 #include <benchmark/benchmark.h>
 
@@ -86,6 +89,16 @@ void BM_GFSMapDataDecodeBesideSpng(benchmark::State& state) {
         });
 }
 BENCHMARK(BM_GFSMapDataDecodeBesideSpng)->Unit(benchmark::kMillisecond);
+
+// The same decode by turns with itself: how far from 1.00 a tie comes out on this machine now.
+void BM_SpngBesideSpng(benchmark::State& state) {
+    const auto& bytes = frameBytes();
+    const auto decode = [&] {
+        if (!spngDecode(bytes)) state.SkipWithError("decode failed");
+    };
+    kelvra::bench::timeByTurns(state, "first", decode, "second", decode);
+}
+BENCHMARK(BM_SpngBesideSpng)->Unit(benchmark::kMillisecond);
 
 // A million points spread over the world (the worst case: nearly every cell read comes from
 // memory), looked up as the particle step looks them up: in batches of 64 into vertex records of

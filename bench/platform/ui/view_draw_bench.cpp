@@ -1,7 +1,10 @@
 // Drawing a full phone screen (375 x 812 points at scale 2) of 200 cards, each with rounded
-// corners, a shadow and a label: the first frame (text drawn into the kept contents), every
-// later full frame (contents kept), and the frame after one card moved (dirty region only).
-// The first frame has a reference beside it: the same cards drawn by plain QPainter calls.
+// corners, a shadow and a label, through the program's view tree (Window::render, the path of a
+// screen's first frame on the desktop and headless hosts): the first frame (text drawn into the
+// kept contents), every later full frame (contents kept), and the frame after one card moved
+// (dirty region only). The first frame has a reference beside it (the speed guard's "first frame
+// / bare QPainter", by wall time, since the views' drawing may use threads): the same cards drawn
+// by plain QPainter calls on one thread into an image made ahead, with nothing else.
 
 #include <benchmark/benchmark.h>
 
@@ -57,12 +60,13 @@ void BM_FirstFrame(benchmark::State& state) {
         benchmark::DoNotOptimize(window.get());
     }
 }
-BENCHMARK(BM_FirstFrame)->Arg(0)->Arg(1)->ArgName("shadowPath")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstFrame)->Arg(0)->Arg(1)->ArgName("shadowPath")->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// The first frame's reference: what the 200 cards show, drawn by QPainter straight into one image
-// at scale 2: the background, each card's shadow (one blurred image made ahead, as the views keep
-// one per shape), its rounded white fill and its label's text (laid out ahead, as the views keep
-// laid-out text) in the same face and size.
+// The first frame's reference: what the 200 cards show, drawn by QPainter on one thread straight
+// into one image at scale 2 made once ahead (the views' canvas reuses its pixels too), with
+// nothing allocated while drawing: the background, each card's shadow (one blurred image made
+// ahead, as the views keep one per shape), its rounded white fill and its label's text (laid out
+// ahead, as the views keep laid-out text) in the same face and size.
 void BM_FirstFrameBareQPainter(benchmark::State& state) {
     graphics::ensureInitialized();
     const double scale = 2;
@@ -98,8 +102,8 @@ void BM_FirstFrameBareQPainter(benchmark::State& state) {
     }
     const double textTop = (card.height() - texts.front().size().height()) / 2;
 
+    QImage image(int(375 * scale), int(812 * scale), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
-        QImage image(int(375 * scale), int(812 * scale), QImage::Format_ARGB32_Premultiplied);
         image.fill(QColor(0xEE, 0xF2, 0xF6));
         QPainter p(&image);
         // In points on a painter scaled to pixels, with the hints the views draw with (an image
@@ -122,7 +126,7 @@ void BM_FirstFrameBareQPainter(benchmark::State& state) {
         benchmark::DoNotOptimize(image.constBits());
     }
 }
-BENCHMARK(BM_FirstFrameBareQPainter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstFrameBareQPainter)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_FullFrame(benchmark::State& state) {
     graphics::ensureInitialized();

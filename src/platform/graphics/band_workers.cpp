@@ -1,5 +1,7 @@
 #include "platform/graphics/band_workers.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -16,6 +18,18 @@ namespace {
 // At most this many workers besides the caller: a fill is bound by memory as much as by
 // arithmetic, and the machine has other work.
 constexpr unsigned kMaxWorkers = 3;
+
+// The cores this process may run on (taskset, a container's cpuset): workers beyond them would
+// only take turns with the caller on the same core. The machine's count when that is unknown.
+unsigned usableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int count = CPU_COUNT(&set);
+        if (count > 0) return static_cast<unsigned>(count);
+    }
+    return std::thread::hardware_concurrency();
+}
 
 struct BandJob {
     void (*work)(int, void*) = nullptr;
@@ -42,7 +56,7 @@ struct BandJob {
 class BandWorkers {
 public:
     BandWorkers() {
-        const unsigned cores = std::thread::hardware_concurrency();
+        const unsigned cores = usableCores();
         const unsigned workers = cores > 1 ? std::min(cores - 1, kMaxWorkers) : 0;
         threads_.reserve(workers);
         for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { loop(); });

@@ -7,7 +7,8 @@
 
 namespace kelvra::graphics_detail {
 
-// Threads that may work on one call's bands, the caller included (1 when there are no workers).
+// Threads that may work on one call's bands, the caller included (1 when there are no workers):
+// at most one a core the process may run on, as the first call finds them.
 int bandThreadCount();
 
 // Calls `work(band, context)` once for each band in [0, bands), spread over the workers and the

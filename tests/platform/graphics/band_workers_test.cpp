@@ -4,8 +4,10 @@
 #include "platform/graphics/band_workers.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -48,6 +50,23 @@ TEST(BandWorkersTest, CallsFromSeveralThreadsAtOnceEachGetAllTheirBands) {
     }
     for (auto& caller : callers) caller.join();
     EXPECT_EQ(wrong.load(), 0);
+}
+
+// A process held to one core (taskset, a container) keeps no workers: they could only take turns
+// with the caller. Run in a fresh process, whose workers are made after its affinity is set.
+TEST(BandWorkersDeathTest, OneCoreKeepsNoWorkers) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(sched_getcpu(), &one);
+            if (sched_setaffinity(0, sizeof one, &one) != 0) std::_Exit(2);
+            Tally tally(8);
+            runBands(8, countBand, &tally);
+            std::_Exit(bandThreadCount() == 1 && tally.runs[7].load() == 1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

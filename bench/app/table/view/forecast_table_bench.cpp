@@ -1,11 +1,20 @@
 // The forecast table: building it for ten days of hourly steps in the default profile (target
-// under 10 ms), one frame of scrolling it sideways (target under 8 ms): the offset moves by a few
-// points, the scroll handling runs and the window is drawn; and one frame of scrolling a spot-screen
-// list over it (target under 8 ms): spot cards above and below the table cell in a form list, the
-// list moved a few points down or up, laid out and drawn.
+// under 10 ms), one frame of scrolling it sideways (target under 2 ms at p95, the speed guard's
+// "forecast table scroll frame p95"): the program's scroll path of the spot screen's table, tide
+// strip included: the scroll view's offset moves by a few points, KLVWindTableView's scroll
+// handling runs (the legend edge handed to the tide strip, the visible columns drawn) and the
+// window is drawn at scale 2; its "p95_ms" counter is the 95th percentile of the frames' wall
+// times, "cpu_p95_ms" that of the process's CPU time over all its threads (on a pinned core what
+// a frame costs, without the time other programs took the core); and one frame of scrolling a spot-screen list over it (target under 8 ms): spot cards
+// above and below the table cell in a form list, the list moved a few points down or up, laid out
+// and drawn.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <utility>
@@ -13,6 +22,7 @@
 
 #include "app/table/view/klv_forecast_table_builder.h"
 #include "program_wiring.h"
+#include "app/table/tide/klv_tide_view.h"
 #include "app/table/view/klv_wind_table_view.h"
 #include "host/catalogue/form_page.h"
 #include "host/catalogue/table_page.h"
@@ -40,6 +50,20 @@ void BM_BuildTableTenDaysHourly(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildTableTenDaysHourly)->Unit(benchmark::kMillisecond);
 
+double processCpuMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The nearest-rank 95th percentile.
+double percentile95(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const auto rank = static_cast<std::size_t>(std::ceil(0.95 * static_cast<double>(values.size())));
+    return values[std::clamp<std::size_t>(rank, 1, values.size()) - 1];
+}
+
 void BM_ScrollFrame(benchmark::State& state) {
     const auto page = catalogue::makeTableCataloguePage(Size(390, 600));
     auto window = std::make_shared<Window>(page.root->frame());
@@ -50,14 +74,31 @@ void BM_ScrollFrame(benchmark::State& state) {
     // Back and forth over a day, 12 points a frame, as a finger drag would move it.
     double x = start;
     double step = 12;
+    const auto tideDraws = [&] {
+        int draws = 0;
+        if (table.tideView())
+            for (const auto& tile : table.tideView()->tileViews) draws += tile->drawCount();
+        return draws;
+    };
+    const int tideDrawsBefore = tideDraws();
+    std::vector<double> frames;
+    std::vector<double> cpuFrames;
     for (auto _ : state) {
+        const auto began = std::chrono::steady_clock::now();
+        const double cpuBegan = processCpuMilliseconds();
         x += step;
         if (x > start + 24 * 32 || x < start) step = -step;
         table.setContentOffset(Point(x, 0));
         window->layoutIfNeeded();
         auto image = window->snapshotImage(2);
         benchmark::DoNotOptimize(image);
+        cpuFrames.push_back(processCpuMilliseconds() - cpuBegan);
+        frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
     }
+    state.counters["p95_ms"] = percentile95(std::move(frames));
+    state.counters["cpu_p95_ms"] = percentile95(std::move(cpuFrames));
+    // The tide strip's curve is drawn once; a scroll only moves its labels.
+    state.counters["tideDraws/frame"] = (tideDraws() - tideDrawsBefore) / std::max(1.0, static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_ScrollFrame)->Unit(benchmark::kMillisecond);
 

@@ -13,8 +13,9 @@
 // - a pan frame of the whole wind layer at zoom 3, 9 and 14 (the camera moves, the overlay follows
 //   with new colour-field geometry, draws the field and 800 particles, composes and reads back):
 //   target p95 under 16.7 ms on one core (goal 8); its p95 is the "p95_ms" counter.
-// - the same pans as the display link draws them (the frame drawn and composed on the overlay's
-//   render queue): "main_p95_ms" the tick's part on the main thread (the camera's move reaching the
+// - the same pans as the display link draws them, the program's path (the frame drawn and composed
+//   on the overlay's render queue; the speed guard's "wind layer pan frame p95" takes its "p95_ms",
+//   the worst of the three zooms): "main_p95_ms" the tick's part on the main thread (the camera's move reaching the
 //   overlay, the particle step, the frame handed over), "p95_ms" until the frame is presented, and
 //   "cpu_ms" the process's CPU time a frame over all threads (on one core, what a frame costs);
 //   the direct pan frames report the same counters (all of a direct frame is the main thread's).

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "app/core/yq_session.h"
 #include "app/styles/fonts.h"
 #include "app/table/klv_wind_table_row_drawing.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/localized_strings.h"
+#include "platform/graphics/attributed_string.h"
 #include "platform/graphics/graphics_context.h"
 #include "platform/graphics/path.h"
 #include "platform/graphics/text_layout.h"
@@ -43,7 +45,58 @@ Rect rounded(const Rect& r) {
     return Rect(std::round(r.origin.x), std::round(r.origin.y), std::round(r.size.width), std::round(r.size.height));
 }
 
+AttributedString labelString(const std::string& string, const Color& color, double fontSize) {
+    TextAttributes attributes;
+    attributes.font = ztmLightFontOfSize(fontSize);
+    attributes.foregroundColor = color;
+    return AttributedString(string, attributes);
+}
+
+// Room around a label's measured text for what its glyphs' edges reach beyond it.
+constexpr double kLabelPadding = 2;
+
 }  // namespace
+
+// One label over a tile. Its frame lies on whole points and its text keeps the fraction of a point
+// its place has inside it, so that its pixels are those the tile would draw and a move by whole
+// points only moves them.
+class KLVTideLabelView : public View {
+public:
+    explicit KLVTideLabelView(AttributedString text) : text_(std::move(text)) {
+        setUserInteractionEnabled(false);
+    }
+
+    // Shows the text with its measured rectangle at `rect` (the tile's coordinates), cut to `tile`.
+    void place(const Rect& rect, const Rect& tile) {
+        const Rect padded = rect.insetBy(-kLabelPadding, -kLabelPadding);
+        const double left = std::floor(padded.minX());
+        const double top = std::floor(padded.minY());
+        const Rect frame =
+            Rect(left, top, std::ceil(padded.maxX()) - left, std::ceil(padded.maxY()) - top).intersection(tile);
+        if (frame.isNull() || frame.isEmpty()) {
+            setHidden(true);
+            return;
+        }
+        const Point origin(rect.minX() - frame.minX(), rect.minY() - frame.minY());
+        if (!drawnOnce_ || std::fabs(origin.x - origin_.x) > 1e-9 || std::fabs(origin.y - origin_.y) > 1e-9) {
+            origin_ = origin;
+            drawnOnce_ = true;
+            setNeedsDisplay();
+        }
+        setFrame(frame);
+        setHidden(false);
+    }
+
+    void drawRect(const Rect&) override {
+        if (GraphicsContext* context = currentGraphicsContext()) context->drawText(text_, origin_);
+    }
+    std::string debugName() const override { return "KLVTideLabelView"; }
+
+private:
+    AttributedString text_;
+    Point origin_;
+    bool drawnOnce_ = false;
+};
 
 // --- Tile ------------------------------------------------------------------------------------
 
@@ -83,14 +136,16 @@ void KLVTideTileView::drawRect(const Rect&) {
 }
 
 void KLVTideTileView::drawInContext(GraphicsContext& context) {
+    ++drawCount_;
     drawnLabels_.clear();
     placedLabels_.clear();
-    captionFlagOfLastPass_ = shouldShowMSLDescription;
     // A tile that spans no time has no horizontal scale.
-    if (!tideValues_ || endTimestamp == startTimestamp) return;
-    drawFillsAndLabels(context);
-    drawTideLine(context);
-    drawMeanSeaLevelLine(context);
+    if (tideValues_ && endTimestamp != startTimestamp) {
+        drawFillsAndLabels(context);
+        drawTideLine(context);
+        drawMeanSeaLevelLine(context);
+    }
+    showLabels();
 }
 
 void KLVTideTileView::drawFillsAndLabels(GraphicsContext& context) {
@@ -218,13 +273,9 @@ void KLVTideTileView::drawMinAtX(GraphicsContext& context, double x, double y, c
     shouldShowMSLDescription = !shouldShowMSLDescription;
 }
 
-bool KLVTideTileView::drawInfoBoxAtX(GraphicsContext& context, double x, double y, const std::string& string,
+bool KLVTideTileView::drawInfoBoxAtX(GraphicsContext& /*context*/, double x, double y, const std::string& string,
                                      const Color& color, double fontSize) {
-    TextAttributes attributes;
-    attributes.font = ztmLightFontOfSize(fontSize);
-    attributes.foregroundColor = color;
-    const AttributedString text(string, attributes);
-    const Size size = measureText(text, Size(kUnlimitedTextExtent, kUnlimitedTextExtent)).size;
+    const Size size = measureText(labelString(string, color, fontSize), Size(kUnlimitedTextExtent, kUnlimitedTextExtent)).size;
     const double left = x - size.width / 2;
     const double right = left + size.width;
     const Rect f = frame();
@@ -236,11 +287,9 @@ bool KLVTideTileView::drawInfoBoxAtX(GraphicsContext& context, double x, double 
     if (!strip || !strip->isRectGoodForDrawText(hostRect)) return false;
     strip->markRectAsUsed(hostRect);
     // The bookkeeping above keeps the label's own place, wherever the legend moves it.
-    const PlacedLabel placed{x, left, size.width};
-    placedLabels_.push_back(placed);
-    const auto shownLeft = leftClearOfLegend(placed, strip->legendEdge());
+    placedLabels_.push_back({string, color, fontSize, x, left, y, size});
+    const auto shownLeft = leftClearOfLegend(placedLabels_.back(), strip->legendEdge());
     if (!shownLeft) return false;
-    context.drawText(text, Point(*shownLeft, y));
     drawnLabels_.push_back({string, Rect(*shownLeft, y, size.width, size.height), fontSize});
     return true;
 }
@@ -253,13 +302,33 @@ std::optional<double> KLVTideTileView::leftClearOfLegend(const PlacedLabel& labe
     return clear;
 }
 
-void KLVTideTileView::legendEdgeDidMove(double before, double after) {
-    for (const auto& label : placedLabels_) {
-        if (leftClearOfLegend(label, before) == leftClearOfLegend(label, after)) continue;
-        // Drawing again must not move the captions to other low waters.
-        shouldShowMSLDescription = captionFlagOfLastPass_;
-        setNeedsDisplay();
-        return;
+void KLVTideTileView::showLabels() {
+    if (placedLabels_ != shownLabels_) {
+        for (const auto& view : labelViews_) view->removeFromSuperview();
+        labelViews_.clear();
+        shownLabels_ = placedLabels_;
+        for (const auto& label : shownLabels_) {
+            labelViews_.push_back(std::make_shared<KLVTideLabelView>(labelString(label.text, label.color, label.fontSize)));
+            addSubview(labelViews_.back());
+        }
+    }
+    legendEdgeDidMove();
+}
+
+void KLVTideTileView::legendEdgeDidMove() {
+    const auto strip = tideView.lock();
+    const double edge = strip ? strip->legendEdge() : -std::numeric_limits<double>::infinity();
+    drawnLabels_.clear();
+    for (std::size_t i = 0; i < shownLabels_.size(); ++i) {
+        const PlacedLabel& label = shownLabels_[i];
+        const auto left = leftClearOfLegend(label, edge);
+        if (!left) {
+            labelViews_[i]->setHidden(true);
+            continue;
+        }
+        const Rect rect(*left, label.top, label.size.width, label.size.height);
+        labelViews_[i]->place(rect, Rect(Point(), bounds().size));
+        drawnLabels_.push_back({label.text, rect, label.fontSize});
     }
 }
 
@@ -315,9 +384,8 @@ void KLVTideView::markRectAsUsed(const Rect& rect) { usedTextRects.push_back(rou
 
 void KLVTideView::setLegendEdge(double x) {
     if (x == legendEdge_) return;
-    const double before = legendEdge_;
     legendEdge_ = x;
-    for (const auto& tile : tileViews) tile->legendEdgeDidMove(before, x);
+    for (const auto& tile : tileViews) tile->legendEdgeDidMove();
 }
 
 }  // namespace kelvra

@@ -9,7 +9,9 @@
 //
 // The table's legend lies over the left of the visible content. A label that would reach under it
 // moves right to stay clear of it while its high or low water is still in view, and is left out
-// once that point has gone under the legend; only a tile whose labels change so draws again.
+// once that point has gone under the legend. The labels are views of their own over the tile, so
+// that a move of the legend moves them and never draws the tile (its fills, line and blurred
+// shadow) again.
 //
 // Main thread only.
 
@@ -26,6 +28,7 @@
 namespace kelvra {
 
 class GraphicsContext;
+class KLVTideLabelView;
 class KLVTideView;
 
 using KLVTideValues = std::shared_ptr<const std::vector<KLVTideValue>>;
@@ -53,14 +56,16 @@ public:
     // Margin above the highest and below the lowest possible curve point.
     double tideVerticalPadding = 14;
 
-    // A label as drawn, in the tile's coordinates.
+    // A label as shown, in the tile's coordinates.
     struct DrawnLabel {
         std::string text;
         Rect rect;
         double fontSize = 0;
     };
-    // The labels of the last drawing pass.
+    // The labels of the last drawing pass that show, where the legend leaves them.
     const std::vector<DrawnLabel>& drawnLabels() const { return drawnLabels_; }
+    // How many times the tile drew its curve.
+    int drawCount() const { return drawCount_; }
 
     // The vertical position of a height in metres; mean sea level lies on the middle. With no
     // height above or below 0 in the forecast, every height lies on the middle.
@@ -68,28 +73,36 @@ public:
     bool isXOutOfBounds(double x) const;
 
     void drawRect(const Rect& rect) override;
-    // The fills and labels, the tide line, the mean-sea-level line.
+    // The fills, the tide line and the mean-sea-level line into the context; the labels placed on
+    // the way go to the tile's label views.
     void drawInContext(GraphicsContext& context);
     void drawMaxAtX(GraphicsContext& context, double x, double y, const KLVTideValue& value);
     void drawMinAtX(GraphicsContext& context, double x, double y, const KLVTideValue& value);
-    // One label centred on x with its top at y, kept clear of the legend; whether it was drawn.
+    // One label centred on x with its top at y, kept clear of the legend; whether it shows.
     bool drawInfoBoxAtX(GraphicsContext& context, double x, double y, const std::string& string, const Color& color,
                         double fontSize);
-    // The strip's legend edge moved from `before` to `after`: the tile draws again when that moves
-    // or hides one of its labels, with the same mean-sea-level captions as before.
-    void legendEdgeDidMove(double before, double after);
+    // The strip's legend edge moved: the label views follow it; the tile does not draw again.
+    void legendEdgeDidMove();
     std::string debugName() const override { return "KLVTideTileView"; }
 
 private:
     // A label that passed the placement rules, before the legend moves it.
     struct PlacedLabel {
+        std::string text;
+        Color color;
+        double fontSize = 0;
         double x = 0;     // its high or low water, in the tile
         double left = 0;  // centred on x
-        double width = 0;
+        double top = 0;
+        Size size;
+        bool operator==(const PlacedLabel&) const = default;
     };
     // Where a label's left edge goes with the legend's edge at `edge` (host coordinates); none when
     // its point lies under the legend.
     std::optional<double> leftClearOfLegend(const PlacedLabel& label, double edge) const;
+    // Gives each placed label a view (kept while the labels stay the same) and puts the views
+    // where the legend leaves them.
+    void showLabels();
     // Horizontal position of a time in the tile; none when the tile spans no time.
     double positionOfTime(double x) const;
     std::string labelText(const KLVTideValue& value) const;
@@ -100,8 +113,10 @@ private:
     KLVTideValues tideValues_;
     std::vector<DrawnLabel> drawnLabels_;
     std::vector<PlacedLabel> placedLabels_;
-    // The caption flag as the last drawing pass began.
-    bool captionFlagOfLastPass_ = true;
+    // The labels the views show, one view each, in the same order.
+    std::vector<PlacedLabel> shownLabels_;
+    std::vector<std::shared_ptr<KLVTideLabelView>> labelViews_;
+    int drawCount_ = 0;
 };
 
 class KLVTideView : public View {

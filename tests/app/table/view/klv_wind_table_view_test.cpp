@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <numbers>
 #include <vector>
 
 #include "app/styles/app_theme.h"
+#include "app/table/tide/klv_tide_view.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/ui/window.h"
 #include "table_view_fixture.h"
@@ -426,22 +428,30 @@ TEST(KLVWindTableView, DayHeadersFollowTheScroll) {
     EXPECT_NE(t.dayViews[0]->containerOffsetX(), before);
 }
 
-// The table opens at the current hour, so a high or low water may lie just right of the legend:
-// its label moves clear of the legend while the point is in view, and the captions stay on the
-// same low waters when a tile draws again for it.
-TEST(KLVWindTableView, TideLabelsStayClearOfTheLegendWhileTheTableScrolls) {
-    // 22 three-hour columns; high water at the start, a period of 12 h 25 min: five low waters.
-    TableFixture t(22, 320, nullptr, true);
-    constexpr double start = 1717200000, period = 44712, span = 22 * 10800;
+// A tide over 22 three-hour columns: high water at the start, a period of 12 h 25 min, so five
+// low waters.
+constexpr double kTableTideStart = 1717200000, kTableTidePeriod = 44712, kTableTideSpan = 22 * 10800;
+
+std::shared_ptr<KLVTideView> tideOver22Columns() {
     std::vector<KLVTideValue> values;
-    for (double s = 0; s <= span; s += 1800)
-        values.push_back({start + s, -0.2 + std::cos(2 * std::numbers::pi * s / period)});
+    for (double s = 0; s <= kTableTideSpan; s += 1800)
+        values.push_back({kTableTideStart + s, -0.2 + std::cos(2 * std::numbers::pi * s / kTableTidePeriod)});
     auto tide = View::create<KLVTideView>(Rect(0, 0, 500, 40));
     tide->setTideValues(std::move(values));
     tide->minTideValue = -1.2;
     tide->maxTideValue = 0.8;
-    tide->startTimestamp = static_cast<std::int64_t>(start);
-    tide->endTimestamp = static_cast<std::int64_t>(start + span);
+    tide->startTimestamp = static_cast<std::int64_t>(kTableTideStart);
+    tide->endTimestamp = static_cast<std::int64_t>(kTableTideStart + kTableTideSpan);
+    return tide;
+}
+
+// The table opens at the current hour, so a high or low water may lie just right of the legend:
+// its label moves clear of the legend while the point is in view, and the captions stay on the
+// same low waters as the labels move.
+TEST(KLVWindTableView, TideLabelsStayClearOfTheLegendWhileTheTableScrolls) {
+    TableFixture t(22, 320, nullptr, true);
+    constexpr double period = kTableTidePeriod, span = kTableTideSpan;
+    auto tide = tideOver22Columns();
     t.view->setTideView(tide);
     ASSERT_EQ(tide->tileViews.size(), 1u);
     const auto& tile = *tide->tileViews.front();
@@ -474,6 +484,47 @@ TEST(KLVWindTableView, TideLabelsStayClearOfTheLegendWhileTheTableScrolls) {
                 }
             }
         }
+    }
+}
+
+// Scrolling moves the tide labels with the legend and never draws the tile's curve and its
+// blurred shadow again; what shows over the tide row, right of the compact legend, is what a
+// table opened at that offset draws there.
+TEST(KLVWindTableView, ScrollingMovesTideLabelsWithoutDrawingTheTileAgain) {
+    const auto table = [](double shift) {
+        auto t = std::make_unique<TableFixture>(22, 320, nullptr, true);
+        t->view->setTideView(tideOver22Columns());
+        t->scrollTo(t->legendWidth() - t->margin() + shift);
+        return t;
+    };
+    // RGBA rows of the tide row at scale 2, from the compact legend's right edge on.
+    const auto tideRowPixels = [](TableFixture& t) {
+        const Image image = renderViewToImage(*t.window, 2);
+        const auto rgba = image.rgbaPixels();
+        const Rect row = t.view->tideView()->frame();
+        const auto width = static_cast<std::size_t>(std::lround(t.window->bounds().width() * 2));
+        const auto left = static_cast<std::size_t>(std::lround(t.margin() * 2));
+        std::vector<std::uint8_t> band;
+        for (auto y = static_cast<std::size_t>(row.minY() * 2); y < static_cast<std::size_t>(row.maxY() * 2); ++y)
+            band.insert(band.end(), rgba.begin() + static_cast<std::ptrdiff_t>((y * width + left) * 4),
+                        rgba.begin() + static_cast<std::ptrdiff_t>((y + 1) * width * 4));
+        return band;
+    };
+    auto scrolled = table(0);
+    tideRowPixels(*scrolled);
+    const auto& tile = *scrolled->view->tideView()->tileViews.front();
+    ASSERT_EQ(tile.drawCount(), 1);
+    // Whole points, then a fraction of one: a label's pixels move, or it alone draws again.
+    for (const double shift : {5.0, 40.0, 95.0, 137.5}) {
+        SCOPED_TRACE(shift);
+        scrolled->scrollTo(scrolled->legendWidth() - scrolled->margin() + shift);
+        const auto shown = tideRowPixels(*scrolled);
+        EXPECT_EQ(tile.drawCount(), 1);
+        auto fresh = table(shift);
+        EXPECT_TRUE(shown == tideRowPixels(*fresh)) << "the tide row differs from that of a table opened there";
+        const auto& freshLabels = fresh->view->tideView()->tileViews.front()->drawnLabels();
+        ASSERT_EQ(freshLabels.size(), tile.drawnLabels().size());
+        for (std::size_t i = 0; i < freshLabels.size(); ++i) EXPECT_EQ(freshLabels[i].rect, tile.drawnLabels()[i].rect) << i;
     }
 }
 
