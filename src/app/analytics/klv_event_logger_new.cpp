@@ -25,6 +25,17 @@ KLVEventLoggerNew::IdentitySender& identitySender() {
     return sender;
 }
 
+// Counts the identity senders installed: a new backend has been told nothing yet.
+std::uint64_t& identitySenderGeneration() {
+    static std::uint64_t generation = 0;
+    return generation;
+}
+
+std::uint64_t currentIdentitySenderGeneration() {
+    std::lock_guard lock(loggerHooksMutex());
+    return identitySenderGeneration();
+}
+
 KLVEventLoggerNew::IdentitiesSender& identitiesSender() {
     static KLVEventLoggerNew::IdentitiesSender sender;
     return sender;
@@ -66,6 +77,7 @@ std::shared_ptr<KLVEventLoggerNew> KLVEventLoggerNew::logger() {
 void KLVEventLoggerNew::setIdentitySender(IdentitySender sender) {
     std::lock_guard lock(loggerHooksMutex());
     identitySender() = std::move(sender);
+    ++identitySenderGeneration();
 }
 
 void KLVEventLoggerNew::setIdentitiesSender(IdentitiesSender sender) {
@@ -139,10 +151,16 @@ void KLVEventLoggerNew::p_sendChangedIdentity(const char* operation, const std::
                                               const std::string& value) {
     // The backend keeps identities per user: another user of the session has been told nothing.
     const IdentityKey key{operation, KLVAnalyticsSession::userID().value_or(std::string()), name};
+    const std::uint64_t generation = currentIdentitySenderGeneration();
     std::optional<std::string> before;
     {
         // Marked as sent before it goes, so that two threads with the same value send it once.
         std::lock_guard lock(sentMutex_);
+        if (generation != sentGeneration_) {
+            // Another backend took over since: it has been told nothing.
+            sentIdentities_.clear();
+            sentGeneration_ = generation;
+        }
         auto [it, added] = sentIdentities_.try_emplace(key, value);
         if (!added) {
             if (it->second == value) return;

@@ -6,7 +6,8 @@
 // senders that the data layer installs (KLVInstallBackendHooks); until one is installed they are
 // dropped with a debug line. Identity requests are sent once and never retried. A logger remembers
 // the last value it sent for each name, by kind and user: setting an identity, or setting it once,
-// to the value already sent sends nothing (adding always sends). Every member may be called from any
+// to the value already sent sends nothing (adding always sends). A newly installed identity sender
+// starts with nothing sent. Every member may be called from any
 // thread; the delegate is told on the logging thread.
 
 #include <cstdint>
@@ -130,6 +131,7 @@ private:
     std::mutex sentMutex_;
     using IdentityKey = std::tuple<std::string, std::string, std::string>;  // operation, user id, name
     std::map<IdentityKey, std::string> sentIdentities_;
+    std::uint64_t sentGeneration_ = 0;  // of the identity sender the map speaks of
     std::mutex delegateMutex_;
     std::weak_ptr<KLVEventLoggerNewDelegate> delegate_;
 };

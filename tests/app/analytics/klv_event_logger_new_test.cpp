@@ -113,6 +113,11 @@ TEST_F(SenderFixture, AnIdentityIsSentOncePerValue) {
     logger.setIdentity("ab_banner_on_main", "0");
     logger.setIdentity("ab_banner_on_main", "0");
     EXPECT_EQ(sent.size(), expected.size() + 2);
+    // A backend installed afterwards has been told nothing either.
+    KLVEventLoggerNew::setIdentitySender([this](const std::string& op, const std::string& name,
+                                                const std::string& value) { sent.emplace_back(op, name, value); });
+    logger.setIdentity("ab_banner_on_main", "0");
+    EXPECT_EQ(sent.size(), expected.size() + 3);
 }
 
 // An identity set while no backend is installed was not sent, so it goes once one is.

@@ -139,10 +139,6 @@ TEST_F(SpotForecastScreenTest, ScrollExperimentIsRecordedOnBothLoggersAndDecides
     // made, which the screen's widgets may do: install them now so that the recorder below stays.
     KLVInstallAnalyticsBackendHooks();
     std::vector<std::string> newLogger;
-    KLVEventLoggerNew::setIdentitySender(
-        [&](const std::string&, const std::string& name, const std::string& value) {
-            newLogger.push_back(name + "=" + value);
-        });
 
     struct Case {
         bool on, forced;
@@ -162,6 +158,11 @@ TEST_F(SpotForecastScreenTest, ScrollExperimentIsRecordedOnBothLoggersAndDecides
         ab.flags = {{"abScrollOnSpot", c.on}, {"abScrollOnSpotForced", c.forced}};
         product->clear();
         newLogger.clear();
+        // Each case is a run of its own: a backend that has been told nothing.
+        KLVEventLoggerNew::setIdentitySender(
+            [&](const std::string&, const std::string& name, const std::string& value) {
+                newLogger.push_back(name + "=" + value);
+            });
 
         auto view = screen();
         view->loadViewIfNeeded();
