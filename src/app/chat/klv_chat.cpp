@@ -98,25 +98,49 @@ void KLVChat::subscribeToAuthManagerNotifications() {
 void KLVChat::p_authStateChanged() {
     const auto userID = services_.currentUserID ? services_.currentUserID() : std::nullopt;
     if (me_ && me_->externalId && userID && *me_->externalId == *userID) return;
+    // The user's records change while the start's sign-in for that same user is on its way: that
+    // sign-in's `me` is coming, and a second one would only ask the server the same things again.
+    if (!me_ && p_isLoadingMe() && userID && signInUserID_ == userID) return;
     if (services_.authService) services_.authService->resetSignInTries();
     reloginAndUpdateMe();
 }
+
+bool KLVChat::p_isLoadingMe() const { return meQuery_ && !meQuery_->finished(); }
 
 void KLVChat::reloginAndUpdateMe() {
     KLVLogMessage(KlgLogLevel::debug, __func__, nullptr, "reloginAndUpdateMe");
     me_.reset();
     const auto userID = services_.sessionUserID ? services_.sessionUserID() : std::nullopt;
     if (services_.authService && userID) services_.authService->anonymouseLoginWithUserId(*userID);
+    signInUserID_ = userID;
+    // A `me` still waiting from an earlier sign-in waits in the REST queue for the token that this
+    // sign-in stores: its answer serves this sign-in too.
+    if (p_isLoadingMe()) {
+        meQueryAdopted_ = true;
+        return;
+    }
+    p_loadMe();
+}
+
+void KLVChat::p_loadMe() {
     const auto& apiService = services_.rooms.apiService;
     if (!apiService) return;
-    // Only the newest sign-in decides `me`: an answer for an earlier user arriving late is dropped.
-    const auto signIn = ++signInCount_;
     auto query = std::make_shared<KLVChatAPIMeQuery>();
+    meQuery_ = query;
+    meQueryAdopted_ = false;
     std::weak_ptr<KLVChat> weak = weak_from_this();
-    query->addThenBlock([weak, signIn](const KLVChatResponseRef& response) {
+    // Only the newest query decides `me`: an answer to a query replaced since is dropped.
+    query->addThenBlock([weak, asked = query.get()](const KLVChatResponseRef& response) {
         auto self = weak.lock();
         auto reply = KLVChatAPIBaseQuery::responseAs<KLVChatAPIMeResponse>(response);
-        if (!self || !reply || !reply->user || signIn != self->signInCount_) return;
+        if (!self || !reply || !reply->user || self->meQuery_.get() != asked) return;
+        // A query that a later sign-in took over may have gone out with the earlier user's
+        // token: an answer for another user asks once more, with the new token.
+        const auto& signedIn = self->signInUserID_;
+        if (self->meQueryAdopted_ && signedIn && reply->user->externalId && *reply->user->externalId != *signedIn) {
+            self->p_loadMe();
+            return;
+        }
         KLVChatUser me = *reply->user;
         me.name = self->services_.currentChatName ? self->services_.currentChatName() : std::nullopt;
         if (const auto& users = self->services_.rooms.usersCache) {

@@ -22,6 +22,8 @@
 
 namespace kelvra {
 
+class KLVChatAPIMeQuery;
+
 class KLVChatI {
 public:
     virtual ~KLVChatI() = default;
@@ -85,12 +87,17 @@ public:
 
 private:
     void p_authStateChanged();
+    // Asks for `me` with a new query; true while the last one has not settled.
+    void p_loadMe();
+    bool p_isLoadingMe() const;
 
     Services services_;
     std::optional<KLVChatUser> me_;
     std::map<std::string, std::int64_t> cachedUnreadCount_;
     bool subscribed_ = false;
-    std::uint64_t signInCount_ = 0;
+    std::shared_ptr<KLVChatAPIMeQuery> meQuery_;  // the newest query for `me`
+    bool meQueryAdopted_ = false;                   // a later sign-in took that query over
+    std::optional<std::string> signInUserID_;       // the user id of the newest sign-in
 };
 
 }  // namespace kelvra

@@ -444,6 +444,13 @@ KLVMeteostationChartData KLVMeteostationViewController::chartDataForData(
     return out;
 }
 
+std::string KLVMeteostationViewController::hourMarkForDate(YQSession& session, Date date, double offset) {
+    // Every mark is a whole hour: under the 12-hour clock "4 PM" says it in the width of "16:00",
+    // where "04:00 PM" would run into its neighbours an hour away.
+    if (session.timeUnit() == YQTimeUnit12) return session.hoursForDateWithoutLeadingZero(date + offset);
+    return session.timeStringForDate(date, offset);
+}
+
 void KLVMeteostationViewController::p_didLoadMeteostationData(const std::shared_ptr<const KLVMeteostationData>& data) {
     data_ = data;
     const auto session = YQSession::session();
@@ -455,9 +462,7 @@ void KLVMeteostationViewController::p_didLoadMeteostationData(const std::shared_
 
     KLVStationWindChartOptions options;
     const double offset = spotViewModel_ ? static_cast<double>(spotViewModel_->timezoneOffset()) : 0;
-    options.hourLabel = [session, offset](double seconds) {
-        return session->timeStringWithAmPmForDate(Date(seconds), offset);
-    };
+    options.hourLabel = [session, offset](double seconds) { return hourMarkForDate(*session, Date(seconds), offset); };
     const std::string unit = session->windSpeedUnitStringShort();
     options.speedLabel = [unit](int n) { return std::to_string(n) + " " + unit; };
     if (chartView_) chartView_->removeFromSuperview();

@@ -34,6 +34,7 @@ class NavigationController;
 class Timer;
 class YQChartView;
 class YQHud;
+class YQSession;
 class KLVInfoBannerCell;
 
 // The readings strip under the chart: average, minimum, maximum and direction, in a row.
@@ -123,6 +124,9 @@ public:
     // breaks the line; the strip's figures come from the real readings only.
     static KLVMeteostationChartData chartDataForData(const std::shared_ptr<const KLVMeteostationData>& data,
                                                      Date now, const std::function<float(float)>& toUserUnit);
+    // The chart's mark of a whole hour at the station (`offset` seconds from GMT): "16:00" under
+    // the 24-hour clock, "4 PM" under the 12-hour one.
+    static std::string hourMarkForDate(YQSession& session, Date date, double offset);
     // Where the chart scrolls after a resize so that the right edge of the window keeps its place.
     static double offsetAfterResize(double offset, double width, double contentWidth, double newWidth,
                                     double newContentWidth);

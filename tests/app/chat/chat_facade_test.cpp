@@ -63,7 +63,7 @@ TEST_F(KLVChatFacadeTest, TheLaunchsSignInAndTheUserRecordsUpdateShareOneLogIn) 
     NotificationCenter::defaultCenter().post("auth_state_changed");
     pump();
     EXPECT_EQ(sentTo("login/anonymous"), 1u);
-    // Each asking loads `me` (the newest decides), once the one sign-in stored the token.
+    // The start's one `me` answers them all, once the one sign-in stored the token.
     api->responder = [](const net::URLRequest& request) -> std::optional<KLVAPIReply> {
         if (!request.url.ends_with("users/me")) return std::nullopt;
         return chattest::replyOf(json{{"id", "chat-user-1"}, {"external_id", "user-1"}});
@@ -72,7 +72,49 @@ TEST_F(KLVChatFacadeTest, TheLaunchsSignInAndTheUserRecordsUpdateShareOneLogIn) 
     ASSERT_TRUE(RunLoop::runUntil([&] { return chat->me().has_value(); }, 10));
     pump();
     EXPECT_EQ(sentTo("login/anonymous"), 1u);
+    EXPECT_EQ(sentTo("users/me"), 1u);
     EXPECT_EQ(chat->me()->externalId, "user-1");
+}
+
+// The start's first sign-in may find no user yet (its `me` then waits for a token); the user that
+// appears next signs in, and the waiting `me` answers for it: each request once.
+class KLVChatFacadeWithoutUserTest : public KLVChatFacadeTest {
+protected:
+    void SetUp() override {
+        appUserID.reset();
+        KLVChatFacadeTest::SetUp();
+    }
+};
+
+TEST_F(KLVChatFacadeWithoutUserTest, AUserThatAppearsDuringTheStartTakesOverTheWaitingMe) {
+    pump();
+    EXPECT_EQ(sentTo("login/anonymous"), 0u) << "nobody to sign in yet";
+    appUserID = "user-1";
+    NotificationCenter::defaultCenter().post("kAuthStateCreateUser");
+    NotificationCenter::defaultCenter().post("auth_state_changed");
+    pump();
+    EXPECT_EQ(sentTo("login/anonymous"), 1u);
+    signIn(0, "user-1");
+    pump();
+    EXPECT_EQ(sentTo("users/me"), 1u);
+    EXPECT_EQ(chat->me()->externalId, "user-1");
+}
+
+// A `me` that went out before another user signed in answers for the earlier user: it is asked
+// once more, and only the new user's answer becomes `me`.
+TEST_F(KLVChatFacadeTest, AWaitingMeThatAnswersForTheEarlierUserIsAskedAgain) {
+    api->answer(0, json{{"token", "t"}, {"refresh_token", "r"}});
+    ASSERT_TRUE(RunLoop::runUntil([&] { return sentTo("users/me") == 1; }, 10));
+    appUserID = "user-2";
+    NotificationCenter::defaultCenter().post("kAuthStateCreateUser");
+    pump();
+    ASSERT_EQ(sentTo("login/anonymous"), 2u);
+    EXPECT_EQ(sentTo("users/me"), 1u) << "the one on its way serves the new sign-in";
+    api->requestsTo("users/me").back().promise.fulfill(
+        chattest::replyOf(json{{"id", "chat-user-1"}, {"external_id", "user-1"}}));
+    signIn(2, "user-2");  // sent: the first log-in, its `me`, the second log-in
+    EXPECT_EQ(sentTo("users/me"), 2u);
+    EXPECT_EQ(chat->me()->externalId, "user-2");
 }
 
 TEST_F(KLVChatFacadeTest, AnotherApplicationUserSignsInAgainAndTheSameOneDoesNothing) {

@@ -33,18 +33,6 @@ constexpr ScreenBudget kBudgets[] = {
     {"five minutes on the spot", 5},
 };
 
-// Requests that the chat's sign-in sends again when the account changes during the start (the
-// installation's user, then the session's), left to the chat: they are not counted as repeats.
-constexpr const char* kChatSignInPaths[] = {"/chat/api/v1/users/me", "/chat/api/v1/login/anonymous"};
-
-bool isChatSignIn(const nlohmann::json& request) {
-    const std::string path = request.value("path", "");
-    for (const char* chat : kChatSignInPaths) {
-        if (path == chat) return true;
-    }
-    return false;
-}
-
 // One request as the backend saw it, without what says where the device was when it asked (a
 // request that differs only in that asks for the same thing). An identity is keyed by its name:
 // it may go again with another value, never with the value it had last.
@@ -93,7 +81,6 @@ protected:
         std::map<std::string, int> byName;
         for (const auto& request : requests) {
             ++byName[requestName(request)];
-            if (isChatSignIn(request)) continue;
             const Sent sent{requestValue(request), screen.screen};
             if (auto [it, added] = seen.try_emplace(requestKey(request), sent); !added) {
                 if (it->second.value == sent.value) {

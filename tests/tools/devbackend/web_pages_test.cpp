@@ -1,6 +1,6 @@
 // The maker's site as the development backend serves it: the two legal pages in both languages and
-// every spot's page, which the program's in-app web page screens load; and the home position that
-// `./kelvra run` gives a headless program.
+// every spot's page and the forecast models help, which the program's in-app web page screens load;
+// and the home position that `./kelvra run` gives a headless program.
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -78,6 +78,22 @@ TEST_F(DevBackendWebPagesTest, SpotPageNamesTheSpotAndItsWind) {
     const auto huge = get("/forecast2/spot/99999999999999999999/");
     ASSERT_TRUE(huge);
     EXPECT_EQ(huge->status, 404) << "an id past any spot is no server error";
+}
+
+TEST_F(DevBackendWebPagesTest, ModelsHelpIsAPageInTheAskedLanguage) {
+    struct Case {
+        std::string language;
+        std::string title;
+    };
+    for (const Case& c : std::vector<Case>{{"en", "Forecast models"}, {"ru", "Модели прогноза"}, {"", "Forecast models"}}) {
+        const auto res = get("/apiV9.php?method=modelsHelp&language=" + c.language + "&userID=");
+        ASSERT_TRUE(res) << c.language;
+        EXPECT_EQ(res->status, 200) << c.language;
+        EXPECT_EQ(res->get_header_value("Content-Type"), "text/html; charset=utf-8") << c.language;
+        EXPECT_NE(res->body.find("<h1>" + c.title + "</h1>"), std::string::npos) << c.language << "\n" << res->body;
+        EXPECT_NE(res->body.find("<td>ECMWF</td>"), std::string::npos) << c.language;
+        EXPECT_EQ(res->body.find("Unknown method"), std::string::npos) << c.language;
+    }
 }
 
 TEST_F(DevBackendWebPagesTest, HomeIsThePositionOfTheHomeMapSpot) {

@@ -65,6 +65,7 @@ KLVColorProfileView::KLVColorProfileView(Profile profile, TapBlock tapBlock) : K
     label_->setText(profile_->name.value_or(""));
     imageView_->setRenderingMode(ImageRenderingMode::AlwaysTemplate);
     imageView_->setTintColor(chipTintColor());
+    iconURL_ = profile_->iconURL;
     imageView_->setImage(KLVColorProfileBuiltInIcon(profile_->iconURL));
     webImage_ = std::make_shared<KLVImageRefUrl>(profile_->iconURL);
     std::weak_ptr<ImageView> weakImage = imageView_;
@@ -73,6 +74,10 @@ KLVColorProfileView::KLVColorProfileView(Profile profile, TapBlock tapBlock) : K
             if (auto view = weakImage.lock(); view && image && !image->isNull()) view->setImage(image);
         },
         [](const Error&) {});
+}
+
+bool KLVColorProfileView::shows(const Profile& profile) const {
+    return profile && profile == profile_ && profile->iconURL == iconURL_;
 }
 
 KLVColorProfileView::~KLVColorProfileView() {
@@ -147,22 +152,40 @@ std::string KLVColorProfileSelectView::eventNameForProfile(const KLVForecastTabl
 
 void KLVColorProfileSelectView::setProfiles(std::vector<Profile> profiles) {
     profiles_ = std::move(profiles);
-    for (const auto& view : profileViews_) view->removeFromSuperview();
-    profileViews_.clear();
-    auto plus = std::make_shared<KLVColorProfilePlusView>([this] {
-        if (plusBlock_) plusBlock_();
-    });
-    scrollView_->addSubview(plus);
-    profileViews_.push_back(plus);
-    for (const auto& profile : profiles_) {
-        auto chip = std::make_shared<KLVColorProfileView>(profile, [this](const Profile& tapped) {
-            if (tapped && eventLogger_) eventLogger_(eventNameForProfile(*tapped));
-            if (tapBlock_) tapBlock_(tapped);
+    // A chip whose profile and icon address stay is kept, with the icon it shows or is loading: the
+    // table hands the same profiles over when it measures the row and again when it shows it, and
+    // a new chip would ask for its icon once more.
+    std::vector<std::shared_ptr<KLVColorProfileView>> previous;
+    std::shared_ptr<KLVColorProfileView> plus;
+    if (!profileViews_.empty()) {
+        plus = profileViews_.front();
+        previous.assign(profileViews_.begin() + 1, profileViews_.end());
+    } else {
+        plus = std::make_shared<KLVColorProfilePlusView>([this] {
+            if (plusBlock_) plusBlock_();
         });
+        scrollView_->addSubview(plus);
+    }
+    profileViews_ = {plus};
+    for (const auto& profile : profiles_) {
+        const auto kept = std::find_if(previous.begin(), previous.end(),
+                                       [&](const auto& chip) { return chip->shows(profile); });
+        std::shared_ptr<KLVColorProfileView> chip;
+        if (kept != previous.end()) {
+            chip = *kept;
+            previous.erase(kept);
+            chip->label().setText(profile->name.value_or(""));  // a renamed profile is the same object
+        } else {
+            chip = std::make_shared<KLVColorProfileView>(profile, [this](const Profile& tapped) {
+                if (tapped && eventLogger_) eventLogger_(eventNameForProfile(*tapped));
+                if (tapBlock_) tapBlock_(tapped);
+            });
+            scrollView_->addSubview(chip);
+        }
         chip->setSelected(profile && profile == selectedProfile_);
-        scrollView_->addSubview(chip);
         profileViews_.push_back(chip);
     }
+    for (const auto& gone : previous) gone->removeFromSuperview();
     setNeedsLayout();
 }
 

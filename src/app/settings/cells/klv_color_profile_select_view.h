@@ -46,6 +46,8 @@ public:
     ~KLVColorProfileView() override;
 
     const Profile& profile() const { return profile_; }
+    // Whether the chip stands for `profile` with the icon address it has now.
+    bool shows(const Profile& profile) const;
     bool isSelected() const { return selected_; }
     // The accent colour and the semibold face when selected.
     void setSelected(bool selected);
@@ -63,6 +65,7 @@ protected:
 
 private:
     Profile profile_;
+    std::optional<std::string> iconURL_;  // the address the icon was asked from
     TapBlock tapBlock_;
     bool selected_ = false;
     std::shared_ptr<ImageView> imageView_;

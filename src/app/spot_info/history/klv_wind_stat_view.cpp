@@ -232,18 +232,26 @@ KLVWindStatView::KLVWindStatView() {
     }));
     graphView_ = View::create<KLVWindStatGraphView>(Rect());
     scrollView_->addSubview(graphView_);
+    const auto theme = KLVAppTheme::colorTheme();
+    const Color tint = statTintColor();
+    const bool light = theme && theme->type == KLVColorThemeType::Light;
+    const double cornerRadius = KLVAppTheme::defaultTheme()->contentCornerRadius();
+    // The marker's wash lies under the temperature strip, so that the selected month's figures
+    // keep their colours (a white wash over them in the dark theme left them unreadable); its
+    // frame stays on top of everything.
+    selectedMonthFillView_ = View::create<View>();
+    selectedMonthFillView_->setHidden(true);
+    selectedMonthFillView_->setBackgroundColor(light ? Color(0, 0, 0, 0.1) : tint.withAlpha(0.3));
+    selectedMonthFillView_->layer().setCornerRadius(cornerRadius);
+    scrollView_->addSubview(selectedMonthFillView_);
     tempView_ = View::create<KLVWindStatTempView>();
     scrollView_->addSubview(tempView_);
 
     selectedMonthMarkerView_ = View::create<View>();
     selectedMonthMarkerView_->setHidden(true);
-    const auto theme = KLVAppTheme::colorTheme();
-    const Color tint = statTintColor();
-    const bool light = theme && theme->type == KLVColorThemeType::Light;
-    selectedMonthMarkerView_->setBackgroundColor(light ? Color(0, 0, 0, 0.1) : tint.withAlpha(0.3));
     selectedMonthMarkerView_->layer().setBorderWidth(1);
     selectedMonthMarkerView_->layer().setBorderColor(tint);
-    selectedMonthMarkerView_->layer().setCornerRadius(KLVAppTheme::defaultTheme()->contentCornerRadius());
+    selectedMonthMarkerView_->layer().setCornerRadius(cornerRadius);
     scrollView_->addSubview(selectedMonthMarkerView_);
 }
 
@@ -298,15 +306,14 @@ Size KLVWindStatView::sizeThatFits(Size size) const {
 }
 
 void KLVWindStatView::p_updateSelectedMonthMarkerPosition() {
-    if (!selectedMonth_) {
-        selectedMonthMarkerView_->setHidden(true);
-        return;
+    for (const auto& marker : {selectedMonthFillView_, selectedMonthMarkerView_}) {
+        marker->setHidden(!selectedMonth_);
+        if (!selectedMonth_) continue;
+        const Rect graph = graphView_->frame();
+        const double column = graph.size.width / 12;
+        marker->setFrame(
+            Rect(column * static_cast<double>(*selectedMonth_ - 1) + graph.origin.x, 0, column, bounds().size.height));
     }
-    selectedMonthMarkerView_->setHidden(false);
-    const Rect graph = graphView_->frame();
-    const double column = graph.size.width / 12;
-    selectedMonthMarkerView_->setFrame(
-        Rect(column * static_cast<double>(*selectedMonth_ - 1) + graph.origin.x, 0, column, bounds().size.height));
 }
 
 void KLVWindStatView::scrollViewWillEndDragging(ScrollView& scrollView, Point velocity, Point& targetContentOffset) {

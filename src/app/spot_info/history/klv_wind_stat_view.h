@@ -127,7 +127,9 @@ public:
     const std::shared_ptr<KLVWindStatLegendView>& legendView() const { return legendView_; }
     const std::shared_ptr<KLVWindStatGraphView>& graphView() const { return graphView_; }
     const std::shared_ptr<KLVWindStatTempView>& tempView() const { return tempView_; }
+    // The selected month's frame, over everything, and its wash, under the temperature strip.
     const std::shared_ptr<View>& selectedMonthMarkerView() const { return selectedMonthMarkerView_; }
+    const std::shared_ptr<View>& selectedMonthFillView() const { return selectedMonthFillView_; }
 
     void layoutSubviews() override { layoutSubviewsForWidth(bounds().size.width); }
     void layoutSubviewsForWidth(double width);
@@ -155,6 +157,7 @@ private:
     std::shared_ptr<KLVWindStatLegendView> legendView_;
     std::shared_ptr<KLVWindStatGraphView> graphView_;
     std::shared_ptr<KLVWindStatTempView> tempView_;
+    std::shared_ptr<View> selectedMonthFillView_;
     std::shared_ptr<View> selectedMonthMarkerView_;
 };
 

@@ -156,9 +156,18 @@ void KLVWeatherWidgetService::finishSearch() {
 void KLVWeatherWidgetService::loadForecastCanUseCache(bool canUseCache, SuccessBlock successBlock,
                                                       ErrorBlock errorBlock) {
     if (!nearbySpot_) {
-        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Cant load forecast");
         pendingLoads_.push_back({canUseCache, std::move(successBlock), std::move(errorBlock)});
         p_didChangeUserLocation();
+        // A load asked for before the first search has answered (the home at start) waits for
+        // the place. One asked before the permission was answered, or before the first position
+        // came, fails, and the place's notice brings the next load: only a refused permission is
+        // a failure worth an error line.
+        if (!nearbySpot_ && searchesInFlight_ == 0) {
+            const auto status = deps_.locationStatus ? deps_.locationStatus() : 0;
+            const bool refused = status == 1 || status == 2;
+            KLVLogMessage(refused ? KlgLogLevel::error : KlgLogLevel::debug, __func__, nullptr,
+                          refused ? "Cant load forecast" : "No place for the forecast yet");
+        }
         finishSearch();
         return;
     }

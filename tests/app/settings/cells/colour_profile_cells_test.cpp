@@ -15,6 +15,7 @@
 #include "app/styles/color_theme.h"
 #include "app/styles/images.h"
 #include "app/styles/style_values.h"
+#include "app/ui_foundation/web_image.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/window.h"
 #include "screens.h"
@@ -99,6 +100,54 @@ TEST_F(ColourProfileCellsTest, ChipIconNeverLeavesAnEmptyPlace) {
         ASSERT_TRUE(chip.imageView().image()) << c.url.value_or("none");
         EXPECT_TRUE(chip.imageView().image()->isSameImage(*expected)) << c.url.value_or("none");
     }
+}
+
+// Counts the icons asked for; answers none of them.
+class RecordingImageManager final : public KLVWebImageManager {
+public:
+    void loadImage(const void*, const std::string& url, Completion) override { asked.push_back(url); }
+    void cancelLoading(const void*) override { ++cancelled; }
+    std::vector<std::string> asked;
+    int cancelled = 0;
+};
+
+// The table hands the strip the same profiles when it measures the row and when it shows it: the
+// chips stay, and each icon is asked for once. A renamed profile keeps its chip with the new name;
+// a new icon address makes a new chip, and a profile that went takes its chip along.
+TEST_F(ColourProfileCellsTest, TheSameProfilesAgainKeepTheirChipsAndIcons) {
+    auto images = std::make_shared<RecordingImageManager>();
+    KLVWebImageManager::setShared(images);
+    auto kite = makeProfile("7", "Kite", 1);
+    kite->iconURL = "https://icons.invalid/color_profiles/kite.png";
+    auto sailing = makeProfile("8", "Sailing", 1);
+    sailing->iconURL = "https://icons.invalid/color_profiles/sailing.png";
+    {
+        ProfileTableViewCell cell;
+        auto& strip = cell.profilesSelectView();
+        cell.setProfiles({kite, sailing});
+        const auto first = strip.profileViews();
+        cell.setSelectedProfile(kite);
+        cell.setProfiles({kite, sailing});
+        EXPECT_EQ(strip.profileViews(), first);
+        EXPECT_EQ(images->asked, (std::vector<std::string>{*kite->iconURL, *sailing->iconURL}));
+        EXPECT_TRUE(strip.profileViews()[1]->isSelected());
+
+        kite->name = "Big Kite";
+        sailing->iconURL = "https://icons.invalid/color_profiles/sailing2.png";
+        cell.setProfiles({kite, sailing});
+        ASSERT_EQ(strip.profileViews().size(), 3u);
+        EXPECT_EQ(strip.profileViews()[1], first[1]);
+        EXPECT_EQ(strip.profileViews()[1]->label().text(), "Big Kite");
+        EXPECT_NE(strip.profileViews()[2], first[2]);
+        EXPECT_EQ(images->asked.back(), *sailing->iconURL);
+        EXPECT_FALSE(first[2]->superview()) << "the old chip left the strip";
+
+        cell.setProfiles({sailing});
+        ASSERT_EQ(strip.profileViews().size(), 2u);
+        EXPECT_FALSE(first[1]->superview());
+        EXPECT_EQ(images->asked.size(), 3u);
+    }
+    KLVWebImageManager::setShared(nullptr);
 }
 
 TEST_F(ColourProfileCellsTest, UserMadeSelectionAddsTheButtonsRow) {

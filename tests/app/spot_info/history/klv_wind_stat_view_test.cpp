@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/core/yq_session.h"
 #include "app/settings/klv_color_profile_manager.h"
 #include "history_fixture.h"
@@ -45,6 +47,30 @@ TEST_F(KLVWindStatViewTest, AtRestTheGraphFillsTheViewWithTheLegendOutOfSight) {
     EXPECT_EQ(view->scrollView()->contentSize(), Size(kWidth + legend, 300));
     EXPECT_EQ(view->sizeThatFits(Size(kWidth, 1000)), Size(kWidth, view->legendView()->frame().size.height));
     EXPECT_EQ(view->selectedMonthMarkerView()->frame(), Rect(legend + 60, 0, 30, 300)) << "March";
+}
+
+// The selected month's frame lies over everything, its wash under the temperature strip: the
+// month's figures keep their colours under the marker.
+TEST_F(KLVWindStatViewTest, TheMarkersWashLiesUnderTheMonthsFigures) {
+    view->setStat(smallStat(), 7, 2016, false);
+    view->layoutIfNeeded();
+    const auto& fill = view->selectedMonthFillView();
+    const auto& marker = view->selectedMonthMarkerView();
+    EXPECT_FALSE(fill->isHidden());
+    EXPECT_EQ(fill->frame(), marker->frame());
+    ASSERT_TRUE(fill->backgroundColor());
+    EXPECT_GT(fill->backgroundColor()->alpha, 0);
+    EXPECT_TRUE(!marker->backgroundColor() || marker->backgroundColor()->alpha == 0) << "the frame alone";
+    const auto& order = view->scrollView()->subviews();
+    const auto at = [&](const std::shared_ptr<View>& v) { return std::find(order.begin(), order.end(), v) - order.begin(); };
+    EXPECT_LT(at(view->graphView()), at(fill));
+    EXPECT_LT(at(fill), at(view->tempView()));
+    EXPECT_LT(at(view->tempView()), at(marker));
+
+    view->setStat(smallStat(), std::nullopt, 2016, false);
+    view->layoutIfNeeded();
+    EXPECT_TRUE(fill->isHidden());
+    EXPECT_TRUE(marker->isHidden());
 }
 
 TEST_F(KLVWindStatViewTest, MarkerMovesByMonthDistanceAndHidesWithoutAMonth) {

@@ -318,6 +318,26 @@ TEST(MeteostationViewController, ZoneLineNamesTheZoneAsTheMapDoesAndTheTimeThere
         << "no zone name and no place: no zone to name";
 }
 
+// The hour marks stand an hour apart: under the 12-hour clock they take the short form, as wide
+// as the 24-hour one, so that neighbours do not run into each other.
+TEST(MeteostationViewController, HourMarksAreShortUnderBothClocks) {
+    const auto session = YQSession::session();
+    struct Case {
+        std::int64_t unit;
+        double offset;
+        const char* mark;
+    };
+    // kT0 is midnight UTC.
+    for (const Case& c : {Case{YQTimeUnit24, 16 * 3600, "16:00"}, Case{YQTimeUnit12, 16 * 3600, "4 PM"},
+                          Case{YQTimeUnit12, 0, "12 AM"}, Case{YQTimeUnit12, 12 * 3600, "12 PM"},
+                          Case{YQTimeUnit24, -3600, "23:00"}, Case{YQTimeUnit12, -3600, "11 PM"}}) {
+        session->setTimeUnit(c.unit);
+        EXPECT_EQ(KLVMeteostationViewController::hourMarkForDate(*session, Date(kT0), c.offset), c.mark)
+            << c.unit << " " << c.offset;
+    }
+    session->setTimeUnit(YQTimeUnit24);
+}
+
 TEST_F(MeteostationScreenTest, TheZoneLinesClockMovesWhileTheScreenIsOpen) {
     YQSession::session()->setTimeUnit(0);
     const auto screen = open(stationNamed("st-1"));
@@ -350,9 +370,8 @@ StationFigures figuresOf(const KLVMeteostationViewController& screen) {
         if (!layer) continue;
         for (const auto& value : layer->values()) {
             if (const auto mark = std::dynamic_pointer_cast<const YQChartLegendValue>(value)) {
-                // The speed marks carry their unit; the hour marks are bare times.
-                const bool speed = mark->valueDescription.find(' ') != std::string::npos &&
-                                   mark->valueDescription.find(':') == std::string::npos;
+                // The hour marks stand along the time axis; every other mark is a speed.
+                const bool speed = !std::dynamic_pointer_cast<YQChartLegendX>(layers[i]);
                 (speed ? figures.speedTexts : figures.timeTexts).push_back(mark->valueDescription);
             } else if (std::dynamic_pointer_cast<KLVChartWindSpeedMaxLine>(layers[i]) && std::isfinite(value->y())) {
                 figures.lines.push_back(value->y());

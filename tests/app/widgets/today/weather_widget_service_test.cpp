@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/analytics/klv_log.h"
 #include "app/core/yq_location_manager.h"
 #include "app/widgets/today/klv_weather_widget_service.h"
 #include "dates.h"
@@ -248,32 +249,49 @@ TEST_F(WeatherWidgetServiceTest, ALoadWithoutAPlaceWaitsForTheSearchOrFailsAtOnc
     nearest = storedSpot("7", 100);
     answerSearches = false;
     start();
+    auto log = std::make_shared<KlgMemoryLog>();
+    KlvLog::setDefault(std::make_shared<KlvLog>(log));
+    const auto errorLines = [&] {
+        int lines = 0;
+        for (const auto& record : log->records()) lines += record.level == KlgLogLevel::error;
+        return lines;
+    };
     int failures = 0;
     auto load = [&] { service->loadForecastCanUseCache(false, nullptr, [&](const Error& e) {
         EXPECT_EQ(e, KLVWeatherWidgetServiceNoPlaceError());
         ++failures;
     }); };
-    // A search is out: the load waits and then runs for the place it sets.
+    // A search is out: the load waits, with no error line, and then runs for the place it sets.
     load();
     EXPECT_TRUE(executor->queries.empty());
+    EXPECT_EQ(errorLines(), 0) << "waiting for the first place is no failure";
     heldSearches[0](nearest);
     RunLoop::runPending();
     ASSERT_EQ(executor->queries.size(), 1u);
     EXPECT_EQ(executor->queries[0]->spotId, "7");
 
-    // No permission, or no position: no place can come.
+    // No permission, no answer yet to the question for it, or no position yet: the load fails at
+    // once; only the refused permission is an error.
     struct Case {
         std::int32_t status;
         std::optional<Location> position;
+        int errorLines;
     };
-    for (const Case& c : {Case{2, northOf(0)}, Case{4, std::nullopt}}) {
+    for (const Case& c : {Case{2, northOf(0), 1}, Case{1, northOf(0), 1}, Case{0, northOf(0), 0},
+                          Case{4, std::nullopt, 0}}) {
         status = c.status;
         location = c.position;
         failures = 0;
         start();
+        log->clear();
         load();
-        EXPECT_EQ(failures, 1);
+        EXPECT_EQ(failures, 1) << c.status;
+        EXPECT_EQ(errorLines(), c.errorLines) << c.status;
+        if (c.errorLines) {
+            EXPECT_EQ(log->records().back(), (KlgMemoryLog::Record{KlgLogLevel::error, "Cant load forecast"}));
+        }
     }
+    KlvLog::setDefault(nullptr);
     EXPECT_EQ(executor->queries.size(), 1u);
 }
 
