@@ -88,7 +88,7 @@ define_property(TARGET PROPERTY KELVRA_TEST_LABELS
   BRIEF_DOCS "The CTest labels of a test program" FULL_DOCS "Set by kelvra_test(LABELS)")
 
 function(kelvra_test)
-  cmake_parse_arguments(ARG "" "PROGRAM" "LABELS;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "PROGRAM;BATCH" "LABELS;DEPS" ${ARGN})
   if(ARG_PROGRAM)
     set(name ${ARG_PROGRAM})
   else()
@@ -110,8 +110,16 @@ function(kelvra_test)
     set(ARG_LABELS unit)
   endif()
   if(TARGET ${name})
-    # Another folder's part of the same program.
+    # Another folder's part of the same program. BATCH names a unit of its own for this folder's
+    # sources, for a program whose one unit would be long enough to end a cold build alone; every
+    # other source of the program stays in the program's main unit.
     target_sources(${name} PRIVATE ${sources})
+    if(ARG_BATCH)
+      set_source_files_properties(${sources} TARGET_DIRECTORY ${name} PROPERTIES UNITY_GROUP ${ARG_BATCH})
+      set_target_properties(${name} PROPERTIES UNITY_BUILD_MODE GROUP)
+    else()
+      set_source_files_properties(${sources} TARGET_DIRECTORY ${name} PROPERTIES UNITY_GROUP main)
+    endif()
     target_link_libraries(${name} PRIVATE ${ARG_DEPS})
     set_property(TARGET ${name} APPEND PROPERTY KELVRA_TEST_LABELS ${ARG_LABELS})
     return()
@@ -122,6 +130,7 @@ function(kelvra_test)
   # A test program is compiled as one unit: what its sources share (GoogleTest, the subsystem's
   # headers and their templates) is then compiled once, and nobody edits one test file alone for long.
   set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE 0 KELVRA_TEST_LABELS "${ARG_LABELS}")
+  set_source_files_properties(${sources} ${PROJECT_SOURCE_DIR}/tests/temporary_home.cpp PROPERTIES UNITY_GROUP main)
   target_link_libraries(${name} PRIVATE kelvra_compiler_options kelvra_test_support
     GTest::gtest_main GTest::gmock ${ARG_DEPS})
   # The code under test comes optimised from its libraries; the test program's own unit is compiled

@@ -2,42 +2,21 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <deque>
 #include <fstream>
 #include <future>
-#include <map>
-#include <mutex>
-#include <set>
-#include <thread>
 #include <utility>
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/redirect_error.hpp>
-#include <boost/asio/ssl.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/asio/use_awaitable.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/ssl.hpp>
-#include <boost/beast/websocket.hpp>
-#include <boost/beast/websocket/ssl.hpp>
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
 
+#include "devbackend/pusher_socket.h"
+
 namespace kelvra::devbackend {
 
 namespace {
-
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace websocket = beast::websocket;
-namespace ssl = asio::ssl;
-using asio::use_awaitable;
-using tcp = asio::ip::tcp;
 
 std::atomic<PusherServer*> gCurrentPusher{nullptr};
 
@@ -139,190 +118,95 @@ std::pair<std::string, PemPair> pusherMakeCertificates() {
 
 // ---- Sockets
 
-struct PusherServer::Impl : std::enable_shared_from_this<PusherServer::Impl> {
-    struct Peer {
-        std::string socketId;
-        std::deque<std::string> outbox;
-        asio::steady_timer wake;
-        std::function<void()> drop;  // closes the lowest layer
-        std::map<std::string, std::optional<std::string>> channels;  // name -> presence user id
-        bool closing = false;
-        explicit Peer(asio::io_context& ioc) : wake(ioc) {}
-        void push(std::string text) {
-            outbox.push_back(std::move(text));
-            wake.cancel();
-        }
-    };
+bool PusherServer::Impl::authorised(const Peer& peer, const std::string& channel, const nlohmann::json& data, std::string& channelData) const {
+    if (!channel.starts_with("private-") && !channel.starts_with("presence-")) return true;
+    const std::string auth = data.value("auth", "");
+    if (auto it = data.find("channel_data"); it != data.end() && it->is_string()) channelData = it->get<std::string>();
+    std::string text = peer.socketId + ":" + channel;
+    if (channel.starts_with("presence-")) text += ":" + channelData;
+    return auth == options.key + ":" + pusherHmacHex(options.secret, text);
+}
 
-    Options options;
-    asio::io_context ioc;
-    std::optional<tcp::acceptor> acceptor;
-    std::optional<ssl::context> tlsContext;
-    std::thread thread;
-    std::atomic<int> port{0};
-    std::set<std::shared_ptr<Peer>> peers;  // socket thread only
-    std::uint64_t nextSocket = 1;
-
-    bool authorised(const Peer& peer, const std::string& channel, const nlohmann::json& data, std::string& channelData) const {
-        if (!channel.starts_with("private-") && !channel.starts_with("presence-")) return true;
-        const std::string auth = data.value("auth", "");
-        if (auto it = data.find("channel_data"); it != data.end() && it->is_string()) channelData = it->get<std::string>();
-        std::string text = peer.socketId + ":" + channel;
-        if (channel.starts_with("presence-")) text += ":" + channelData;
-        return auth == options.key + ":" + pusherHmacHex(options.secret, text);
+void PusherServer::Impl::handle(Peer& peer, const std::string& text) {
+    const auto frame = nlohmann::json::parse(text, nullptr, false);
+    if (!frame.is_object() || !frame.contains("event") || !frame["event"].is_string()) return;
+    const std::string event = frame["event"];
+    nlohmann::json data = frame.value("data", nlohmann::json());
+    if (data.is_string()) {
+        auto parsed = nlohmann::json::parse(data.get<std::string>(), nullptr, false);
+        if (!parsed.is_discarded() && parsed.is_object()) data = parsed;
     }
-
-    void sendToChannel(const std::string& channel, const std::string& text, const Peer* except) {
-        for (const auto& peer : peers)
-            if (peer.get() != except && peer->channels.contains(channel)) peer->push(text);
+    if (event == "pusher:ping") {
+        peer.push(pusherFrame("pusher:pong", nlohmann::json::object()));
+    } else if (event == "pusher:subscribe" && data.is_object()) {
+        const std::string channel = data.value("channel", "");
+        std::string channelData;
+        if (channel.empty() || !authorised(peer, channel, data, channelData)) {
+            peer.push(pusherFrame("pusher:error", {{"code", nullptr}, {"message", "Invalid signature"}}));
+            return;
+        }
+        std::optional<std::string> userId;
+        auto member = nlohmann::json::parse(channelData, nullptr, false);
+        if (member.is_object() && member.contains("user_id")) {
+            const auto& id = member["user_id"];
+            userId = id.is_string() ? id.get<std::string>() : id.dump();
+        }
+        peer.channels[channel] = userId;
+        nlohmann::json presence = nlohmann::json::object();
+        if (channel.starts_with("presence-")) {
+            nlohmann::json ids = nlohmann::json::array(), hash = nlohmann::json::object();
+            for (const auto& other : peers)
+                if (auto it = other->channels.find(channel); it != other->channels.end() && it->second) {
+                    ids.push_back(*it->second);
+                    hash[*it->second] = nlohmann::json::object();
+                }
+            presence = {{"presence", {{"ids", ids}, {"hash", hash}, {"count", ids.size()}}}};
+        }
+        peer.push(pusherFrame("pusher_internal:subscription_succeeded", presence, channel));
+    } else if (event == "pusher:unsubscribe" && data.is_object()) {
+        peer.channels.erase(data.value("channel", ""));
+    } else if (event.starts_with("client-")) {
+        const std::string channel = frame.value("channel", "");
+        auto it = peer.channels.find(channel);
+        if (it == peer.channels.end() || !(channel.starts_with("private-") || channel.starts_with("presence-"))) {
+            peer.push(pusherFrame("pusher:error", {{"code", 4301}, {"message", "Client event refused"}}));
+            return;
+        }
+        sendToChannel(channel, pusherFrame(event, frame.value("data", nlohmann::json()), channel, it->second), &peer);
     }
+}
 
-    void handle(Peer& peer, const std::string& text) {
-        const auto frame = nlohmann::json::parse(text, nullptr, false);
-        if (!frame.is_object() || !frame.contains("event") || !frame["event"].is_string()) return;
-        const std::string event = frame["event"];
-        nlohmann::json data = frame.value("data", nlohmann::json());
-        if (data.is_string()) {
-            auto parsed = nlohmann::json::parse(data.get<std::string>(), nullptr, false);
-            if (!parsed.is_discarded() && parsed.is_object()) data = parsed;
-        }
-        if (event == "pusher:ping") {
-            peer.push(pusherFrame("pusher:pong", nlohmann::json::object()));
-        } else if (event == "pusher:subscribe" && data.is_object()) {
-            const std::string channel = data.value("channel", "");
-            std::string channelData;
-            if (channel.empty() || !authorised(peer, channel, data, channelData)) {
-                peer.push(pusherFrame("pusher:error", {{"code", nullptr}, {"message", "Invalid signature"}}));
-                return;
-            }
-            std::optional<std::string> userId;
-            auto member = nlohmann::json::parse(channelData, nullptr, false);
-            if (member.is_object() && member.contains("user_id")) {
-                const auto& id = member["user_id"];
-                userId = id.is_string() ? id.get<std::string>() : id.dump();
-            }
-            peer.channels[channel] = userId;
-            nlohmann::json presence = nlohmann::json::object();
-            if (channel.starts_with("presence-")) {
-                nlohmann::json ids = nlohmann::json::array(), hash = nlohmann::json::object();
-                for (const auto& other : peers)
-                    if (auto it = other->channels.find(channel); it != other->channels.end() && it->second) {
-                        ids.push_back(*it->second);
-                        hash[*it->second] = nlohmann::json::object();
-                    }
-                presence = {{"presence", {{"ids", ids}, {"hash", hash}, {"count", ids.size()}}}};
-            }
-            peer.push(pusherFrame("pusher_internal:subscription_succeeded", presence, channel));
-        } else if (event == "pusher:unsubscribe" && data.is_object()) {
-            peer.channels.erase(data.value("channel", ""));
-        } else if (event.starts_with("client-")) {
-            const std::string channel = frame.value("channel", "");
-            auto it = peer.channels.find(channel);
-            if (it == peer.channels.end() || !(channel.starts_with("private-") || channel.starts_with("presence-"))) {
-                peer.push(pusherFrame("pusher:error", {{"code", 4301}, {"message", "Client event refused"}}));
-                return;
-            }
-            sendToChannel(channel, pusherFrame(event, frame.value("data", nlohmann::json()), channel, it->second), &peer);
-        }
-    }
+void PusherServer::Impl::greet(Peer& peer, bool known) {
+    if (!known)
+        peer.push(pusherFrame("pusher:error", {{"code", 4001}, {"message", "Application does not exist"}}));
+    else
+        peer.push(pusherFrame("pusher:connection_established", {{"socket_id", peer.socketId}, {"activity_timeout", 30}}));
+}
 
-    template <class Stream>
-    asio::awaitable<void> serve(Stream& ws, std::shared_ptr<Peer> peer) {
-        std::string target;
-        beast::flat_buffer buffer;
-        beast::http::request<beast::http::string_body> request;
-        co_await beast::http::async_read(ws.next_layer(), buffer, request, use_awaitable);
-        target = std::string(request.target());
-        co_await ws.async_accept(request, use_awaitable);
-        ws.text(true);
-        peers.insert(peer);
-        struct Leave {
-            Impl& impl;
-            std::shared_ptr<Peer> peer;
-            ~Leave() {
-                impl.peers.erase(peer);
-                peer->closing = true;
-                peer->wake.cancel();
-            }
-        } leave{*this, peer};
-        // The writer holds the stream until it clears `drop`.
-        peer->drop = [&ws] {
-            beast::error_code ignored;
-            beast::get_lowest_layer(ws).socket().close(ignored);
-        };
-        asio::co_spawn(ioc, writer(ws, peer), asio::detached);
-        const bool known = target.starts_with("/app/" + options.key + "?") && target.find("protocol=7") != std::string::npos;
-        if (!known)
-            peer->push(pusherFrame("pusher:error", {{"code", 4001}, {"message", "Application does not exist"}}));
-        else
-            peer->push(pusherFrame("pusher:connection_established", {{"socket_id", peer->socketId}, {"activity_timeout", 30}}));
-        beast::flat_buffer incoming;
-        for (; known;) {
-            beast::error_code failed;
-            co_await ws.async_read(incoming, asio::redirect_error(use_awaitable, failed));
-            if (failed) break;
-            handle(*peer, beast::buffers_to_string(incoming.data()));
-            incoming.consume(incoming.size());
+asio::awaitable<void> PusherServer::Impl::connection(tcp::socket socket) {
+    auto peer = std::make_shared<Peer>(ioc);
+    const std::uint64_t number = nextSocket++;
+    peer->socketId = std::to_string(number) + "." + std::to_string(1000 + (number + 1) * 7);
+    try {
+        if (tlsContext) {
+            co_await serveTls(std::move(socket), peer);
+        } else {
+            websocket::stream<beast::tcp_stream> ws(beast::tcp_stream(std::move(socket)));
+            co_await serve(ws, peer);
         }
-        // The writer may still hold the stream: wait for it (it ends once `closing` is seen).
-        peer->closing = true;
-        peer->wake.cancel();
-        while (peer->drop) {
-            asio::steady_timer pause(ioc, std::chrono::milliseconds(5));
-            co_await pause.async_wait(use_awaitable);
-        }
+    } catch (const std::exception&) {
+        // A peer that fails its handshake is simply gone.
     }
+}
 
-    template <class Stream>
-    asio::awaitable<void> writer(Stream& ws, std::shared_ptr<Peer> peer) {
-        for (;;) {
-            while (!peer->outbox.empty()) {
-                const std::string text = std::move(peer->outbox.front());
-                peer->outbox.pop_front();
-                beast::error_code failed;
-                co_await ws.async_write(asio::buffer(text), asio::redirect_error(use_awaitable, failed));
-                if (failed) break;
-            }
-            if (peer->closing) break;
-            peer->wake.expires_at(asio::steady_timer::time_point::max());
-            beast::error_code woken;
-            co_await peer->wake.async_wait(asio::redirect_error(use_awaitable, woken));
-        }
-        if (peers.contains(peer)) {
-            // Closing from our side (a refused application key).
-            beast::error_code ignored;
-            co_await ws.async_close(websocket::close_code::policy_error, asio::redirect_error(use_awaitable, ignored));
-        }
-        peer->drop = nullptr;
+asio::awaitable<void> PusherServer::Impl::accept() {
+    for (;;) {
+        beast::error_code failed;
+        tcp::socket socket = co_await acceptor->async_accept(asio::redirect_error(use_awaitable, failed));
+        if (failed) co_return;
+        asio::co_spawn(ioc, connection(std::move(socket)), asio::detached);
     }
-
-    asio::awaitable<void> connection(tcp::socket socket) {
-        auto peer = std::make_shared<Peer>(ioc);
-        const std::uint64_t number = nextSocket++;
-        peer->socketId = std::to_string(number) + "." + std::to_string(1000 + (number + 1) * 7);
-        try {
-            if (tlsContext) {
-                websocket::stream<beast::ssl_stream<beast::tcp_stream>> ws(beast::tcp_stream(std::move(socket)), *tlsContext);
-                co_await ws.next_layer().async_handshake(ssl::stream_base::server, use_awaitable);
-                co_await serve(ws, peer);
-            } else {
-                websocket::stream<beast::tcp_stream> ws(beast::tcp_stream(std::move(socket)));
-                co_await serve(ws, peer);
-            }
-        } catch (const std::exception&) {
-            // A peer that fails its handshake is simply gone.
-        }
-    }
-
-    asio::awaitable<void> accept() {
-        for (;;) {
-            beast::error_code failed;
-            tcp::socket socket = co_await acceptor->async_accept(asio::redirect_error(use_awaitable, failed));
-            if (failed) co_return;
-            asio::co_spawn(ioc, connection(std::move(socket)), asio::detached);
-        }
-    }
-};
+}
 
 PusherServer::PusherServer(Options options) : impl_(std::make_shared<Impl>()) { impl_->options = std::move(options); }
 
