@@ -1,6 +1,7 @@
 // The program's forecast road, from a reply's bytes to the query's response: what the backend
 // client does with the body of a "forecastConstructor" reply (KLVAPI::readResponseText: the
-// envelope read from the text, "response" handed on as text) and what the forecast query does
+// envelope read from the text, "response" handed on as text; the usual reply's "response" is found
+// from the envelope's ends and scanned once, by the parser) and what the forecast query does
 // with that text (KLVForecastByCoordinateQuery::responseFromBackendText: the shared parser's text
 // road, gfsStorageFromJsonText). BM_ForecastReplyBesideSimdjson times that road by turns with
 // simdjson's DOM parse of the same bytes; the speed guard reads its ratio. The reply is realistic:

@@ -85,8 +85,13 @@ std::shared_ptr<KLVAPI2Operation> KLVAPI::p_send(const KLVAPIRequest& request, b
 }
 
 bool KLVAPI::readResponseText(std::string_view body, const ResponseTextReader& read) {
+    // The usual reply: its "response" found without a scan of its own, read once by the reader.
+    const auto usual = klvUsualSuccessResponseText(body);
+    if (usual && read(*usual)) return true;
+    // Any other reply, or one whose middle the reader declined: the envelope read in full. The
+    // same text declined once is declined again.
     const auto response = klvSuccessResponseText(body);
-    return response && read(*response);
+    return response && !(usual && *usual == *response) && read(*response);
 }
 
 void KLVAPI::p_completion(const net::URLRequest& callerRequest, double start, const KLVAPIOperationBase& operation,

@@ -79,7 +79,9 @@ public:
     using ErrorBlock = std::function<void(const Error& error)>;
     using ProgressBlock = KLVAPIOperationBase::ProgressBlock;
     // Reads the JSON text of a reply's "response" (on the URL session's delegate queue, before the
-    // reply is settled); false when it cannot, and the reply is then read as a tree.
+    // reply is settled); false when it cannot, and the reply is then read as a tree. It takes only
+    // text that is one well-formed JSON value (the usual reply's "response" is found from the
+    // envelope's ends, without a scan: see klvUsualSuccessResponseText).
     using ResponseTextReader = std::function<bool(std::string_view responseText)>;
 
     // The shared client, made once. Making it also installs the data layer's hooks

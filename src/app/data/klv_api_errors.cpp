@@ -171,6 +171,57 @@ std::optional<std::string_view> klvSuccessResponseText(std::string_view body) {
     return response;
 }
 
+namespace {
+
+bool jsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Takes the tokens of `pattern` (separated by single spaces) from the front of `text`, with any
+// JSON whitespace before each; false, with `text` as it was left, when one does not follow.
+bool takeFront(std::string_view& text, std::string_view pattern) {
+    while (!pattern.empty()) {
+        const auto gap = pattern.find(' ');
+        const std::string_view token = pattern.substr(0, gap);
+        pattern = gap == std::string_view::npos ? std::string_view() : pattern.substr(gap + 1);
+        while (!text.empty() && jsonSpace(text.front())) text.remove_prefix(1);
+        if (text.substr(0, token.size()) != token) return false;
+        text.remove_prefix(token.size());
+    }
+    return true;
+}
+
+// The same from the back: the tokens of `pattern` end `text`, with any JSON whitespace after each.
+bool takeBack(std::string_view& text, std::string_view pattern) {
+    while (!pattern.empty()) {
+        const auto gap = pattern.rfind(' ');
+        const std::string_view token = gap == std::string_view::npos ? pattern : pattern.substr(gap + 1);
+        pattern = gap == std::string_view::npos ? std::string_view() : pattern.substr(0, gap);
+        while (!text.empty() && jsonSpace(text.back())) text.remove_suffix(1);
+        if (text.size() < token.size() || text.substr(text.size() - token.size()) != token) return false;
+        text.remove_suffix(token.size());
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string_view> klvUsualSuccessResponseText(std::string_view body) {
+    if (body.size() > kMaxJsonBytes) return std::nullopt;
+    // The two orders of the two members; the tokens of each part are separated by a space.
+    static constexpr std::string_view shapes[][2] = {
+        {R"({ "response" :)", R"(, "status" : "success" })"},
+        {R"({ "status" : "success" , "response" :)", "}"},
+    };
+    for (const auto& [front, back] : shapes) {
+        std::string_view response = body;
+        if (!takeFront(response, front) || !takeBack(response, back)) continue;
+        while (!response.empty() && jsonSpace(response.front())) response.remove_prefix(1);
+        while (!response.empty() && jsonSpace(response.back())) response.remove_suffix(1);
+        if (response.empty()) return std::nullopt;
+        return response;
+    }
+    return std::nullopt;
+}
+
 KLVResultCheck klvCheckResult(const std::string& body) {
     KLVResultCheck check;
     auto parsed = parseJson(body);

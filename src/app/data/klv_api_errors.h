@@ -60,6 +60,15 @@ std::optional<Error> extractDefaultKelvraError(const nlohmann::json& reply);
 // takes the tree road. The view stays valid until the next call on the same thread.
 std::optional<std::string_view> klvSuccessResponseText(std::string_view body);
 
+// The text between the fixed parts of a success reply of the backend's usual shape,
+// `{"response": R, "status": "success"}` or `{"status": "success", "response": R}` (JSON
+// whitespace between the tokens, and around R, which is left out), found without scanning R: a
+// reply of megabytes costs a look at its two ends. R is the reply's "response" only when it is
+// one well-formed JSON value, and the body is then well-formed too; a reader that takes R must
+// have checked that. None for any other body (`klvSuccessResponseText` reads those). A view into
+// `body`.
+std::optional<std::string_view> klvUsualSuccessResponseText(std::string_view body);
+
 // The result check of the older request methods: the reply's "response" when the body parsed as
 // a JSON object that has the member (a JSON null counts); otherwise the parse error, or no error
 // when the body parsed but has no "response".

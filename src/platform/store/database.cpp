@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <ostream>
+#include <string>
 
 namespace kelvra::store {
 
@@ -113,6 +114,11 @@ Result<Database> Database::open(const std::filesystem::path& path, const OpenOpt
         auto mode = db.queryValue("PRAGMA journal_mode=WAL");
         if (!mode) return mode.error();
         if (auto r = db.execute("PRAGMA synchronous=NORMAL"); !r) return r.error();
+    }
+    if (options.memoryMapBytes > 0 && !options.untrusted) {
+        // A number of the caller's, not data: PRAGMA takes no parameters.
+        auto mapped = db.queryValue("PRAGMA mmap_size=" + std::to_string(options.memoryMapBytes));
+        if (!mapped) return mapped.error();
     }
     return db;
 }

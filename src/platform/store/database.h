@@ -43,6 +43,12 @@ struct OpenOptions {
     // trusted_schema=OFF, no triggers, cell size checks), so that its schema cannot run SQL of its
     // own through views, triggers or functions, and no text or blob longer than 64 MiB is read.
     bool untrusted = false;
+    // How much of the file is read through a memory map (mmap_size) rather than copied into the
+    // connection's own page cache; 0 reads every page with pread. The mapped pages are the
+    // kernel's file cache, shared by every connection to the file, so a map costs address space,
+    // not heap. Never used for an untrusted file: a file another program shortens under the map
+    // would fault the reader.
+    std::int64_t memoryMapBytes = 0;
 };
 
 class Database {

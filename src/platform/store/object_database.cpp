@@ -884,6 +884,7 @@ Result<ObjectDatabase> ObjectDatabase::open(const Configuration& configuration) 
     OpenOptions options;
     options.readOnly = configuration.readOnly;
     options.busyTimeoutMs = configuration.busyTimeoutMs;
+    options.memoryMapBytes = configuration.memoryMapBytes;
     auto db = Database::open(absolute, options);
     if (!db) return db.error();
     if (auto r = SchemaSync{*db, configuration}.run(); !r) return r.error();

@@ -56,6 +56,11 @@ struct Configuration {
     std::vector<const EntityDescription*> objectClasses;
     bool readOnly = false;
     int busyTimeoutMs = 5000;
+    // Read through a memory map up to this size (see OpenOptions::memoryMapBytes). Searches and
+    // lists read rows scattered over the whole file; through the map they cost no read call and no
+    // copy per page, and no heap: the pages are the kernel's file cache, shared by every thread's
+    // connection (a private page cache of that size would be held once per thread).
+    std::int64_t memoryMapBytes = std::int64_t{128} << 20;
 
     // The process-wide default configuration (a copy). Until one is set it names
     // "default.realm" in the data directory, schema version 0 and no entity types.

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "app/data/klv_api.h"
 #include "app/data/klv_api_instance_config.h"
@@ -194,6 +198,57 @@ TEST(KLVSuccessResponseText, TheResponseOfAWellFormedSuccessOnly) {
     }
     const std::string deep = R"({"status":"success","response":{},"deep":)" + std::string(40, '[') + std::string(40, ']') + "}";
     EXPECT_FALSE(klvSuccessResponseText(deep)) << "an envelope member deeper than the text road reads";
+}
+
+// The usual reply's "response" found from the envelope's two ends; any other shape is left to the
+// full envelope read.
+TEST(KLVSuccessResponseText, TheUsualShapeFromItsEnds) {
+    const struct {
+        const char* body;
+        std::optional<std::string> response;
+    } cases[] = {
+        {R"({"response":{"a":[1,"}"]},"status":"success"})", R"({"a":[1,"}"]})"},
+        {"\n{ \"status\" :\t\"success\" ,\r\"response\": [1, 2] }\n", "[1, 2]"},
+        {R"({"response": {} , "status":"success"})", "{}"},
+        // Not the usual shape: the full read decides.
+        {R"({"response":{},"status":"error"})", std::nullopt},
+        {R"({"response":{},"status":"success","n":1})", std::nullopt},
+        {R"({"st\u0061tus":"success","response":{}})", std::nullopt},
+        {R"({"response":,"status":"success"})", std::nullopt},
+        {R"({"status":"success"})", std::nullopt},
+        {R"([{"response":{},"status":"success"}])", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto response = klvUsualSuccessResponseText(c.body);
+        EXPECT_EQ(response ? std::optional<std::string>(*response) : std::nullopt, c.response) << c.body;
+    }
+}
+
+// What the reader is handed: the usual reply's middle once; when it declines a middle that is not
+// the reply's "response", the full read's "response"; a body that is no success, nothing.
+TEST(KLVSuccessResponseText, ReadResponseTextHandsTheReaderTheResponse) {
+    const struct {
+        const char* body;
+        std::vector<std::string> handed;
+        bool read;
+    } cases[] = {
+        {R"({"response":{"a":1},"status":"success"})", {R"({"a":1})"}, true},
+        // A middle that is no single value, declined; then the last "response", as the tree has it.
+        {R"({"response":{"a":1},"response":{"b":2},"status":"success"})",
+         {R"({"a":1},"response":{"b":2})", R"({"b":2})"}, true},
+        // A middle declined for itself is not handed again.
+        {R"({"response":{"a":tru},"status":"success"})", {R"({"a":tru})"}, false},
+        {R"({"response":{"a":1},"status":"error"})", {}, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> handed;
+        const bool read = KLVAPI::readResponseText(c.body, [&](std::string_view text) {
+            handed.emplace_back(text);
+            return nlohmann::json::accept(text);
+        });
+        EXPECT_EQ(handed, c.handed) << c.body;
+        EXPECT_EQ(read, c.read) << c.body;
+    }
 }
 
 TEST(KLVCheckResult, NeedsAnObjectWithResponse) {

@@ -59,5 +59,27 @@ TEST_F(DatabaseTest, TransactionRollsBackUnlessCommitted) {
     EXPECT_TRUE(isStoreError(dup.error(), StoreErrc::constraint)) << dup.error();
 }
 
+// Own files are read through a memory map of the size asked for; a file from outside never is.
+TEST_F(DatabaseTest, MemoryMapOnlyForOwnFilesAsAsked) {
+    struct Case {
+        std::int64_t asked;
+        bool untrusted;
+        std::int64_t mapped;
+    };
+    const std::int64_t size = std::int64_t{64} << 20;
+    for (const Case& c : {Case{0, false, 0}, Case{size, false, size}, Case{size, true, 0}}) {
+        OpenOptions options;
+        options.memoryMapBytes = c.asked;
+        options.untrusted = c.untrusted;
+        auto db = Database::open(dir_ / "t.db", options);
+        ASSERT_TRUE(db.ok()) << db.error();
+        EXPECT_EQ(*db->queryValue("PRAGMA mmap_size"), Value(c.mapped)) << c.asked << " untrusted " << c.untrusted;
+        // Rows another connection wrote after the map was made are read.
+        ASSERT_TRUE(db->queryValue("SELECT count(*) FROM t").ok());
+        ASSERT_TRUE(db_.execute("INSERT INTO t VALUES (?, zeroblob(100000))", {std::to_string(c.asked) + (c.untrusted ? "u" : "")}).ok());
+        EXPECT_EQ(*db->queryValue("SELECT count(*) FROM t"), Value(rows()));
+    }
+}
+
 }  // namespace
 }  // namespace kelvra::store
