@@ -11,18 +11,17 @@
 // shares); the counters give them in milliseconds per start: load (exec to the host's start),
 // toolkit (the GUI application), startup (the start-up steps and the root window) and frame
 // (laying out and drawing the first frame).
-#include <benchmark/benchmark.h>
-
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "devbackend_fixture.h"
 #include "temp_dir.h"

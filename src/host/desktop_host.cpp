@@ -13,7 +13,6 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -27,15 +26,15 @@
 #include "host/native_view_host.h"
 #include "platform/foundation/build_info.h"
 #include "platform/foundation/clock.h"
-#include "platform/net/image_data_loader.h"
-#include "platform/net/url_session.h"
 #include "platform/foundation/device_profile.h"
 #include "platform/foundation/dispatch.h"
-#include "platform/foundation/worker_idle.h"
 #include "platform/foundation/json_value.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/foundation/worker_idle.h"
 #include "platform/graphics/engine.h"
 #include "platform/graphics/graphics_context.h"
+#include "platform/net/image_data_loader.h"
+#include "platform/net/url_session.h"
 #include "platform/services/searchable_index.h"
 #include "platform/store/object_database.h"
 #include "platform/ui/animation.h"

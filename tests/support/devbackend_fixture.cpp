@@ -1,21 +1,20 @@
 #include "devbackend_fixture.h"
 
-#include <httplib.h>
-#include <nlohmann/json.hpp>
-
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstdlib>
 #include <fcntl.h>
+#include <httplib.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdexcept>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <charconv>
-#include <chrono>
-#include <cstdlib>
-#include <stdexcept>
+#include <nlohmann/json.hpp>
 
 namespace kelvra::testing {
 

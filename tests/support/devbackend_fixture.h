@@ -12,13 +12,12 @@
 // The backend is told to end when the thread that started it ends (and so when the test process
 // dies), so start it from the test's own thread.
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 #include <gtest/gtest.h>

@@ -1,21 +1,20 @@
 #include "devbackend/backend.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <dirent.h>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <netinet/in.h>
 #include <stdexcept>
 #include <string>
-#include <thread>
-
-#include <arpa/inet.h>
-#include <dirent.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 
 #include "devbackend/compression.h"
 #include "devbackend/faults.h"

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <httplib.h>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -15,7 +16,6 @@
 #include <typeindex>
 #include <unordered_map>
 
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include "devbackend/fixtures.h"

@@ -27,6 +27,8 @@
 //
 // A spot added with addNewSpot (feature_methods.cpp) becomes a changed public spot at once.
 
+#include "devbackend/spot_sync.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <map>
@@ -36,7 +38,6 @@
 #include <vector>
 
 #include "devbackend/backend.h"
-#include "devbackend/spot_sync.h"
 
 namespace kelvra::devbackend {
 

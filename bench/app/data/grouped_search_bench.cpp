@@ -13,17 +13,17 @@
 // FTS5 bulk insert of the same names in one transaction; the load reports the index's size
 // (index_MB).
 
-#include <benchmark/benchmark.h>
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <sqlite3.h>
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "app/data/klv_realm_manager.h"
 #include "app/data/klv_spot.h"

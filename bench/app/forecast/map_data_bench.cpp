@@ -4,16 +4,15 @@
 // margin for the frame's), and bilinear (u, v) lookups as the wind animation makes them for its
 // particles.
 
-#include <benchmark/benchmark.h>
-
-#include <spng.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <span>
 #include <random>
+#include <span>
+#include <spng.h>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "app/forecast/gfs_map_data.h"
 #include "devbackend/map_frames.h"

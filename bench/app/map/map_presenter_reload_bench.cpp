@@ -32,7 +32,7 @@ public:
     void showAddNewSpotPrompt() override {}
     void showNoInternetConnection() override {}
     void showLoadFailure(const std::string&) override {}
-    LocationCoordinate2D сameraСurrentCenterCoordinates() override { return {}; }
+    LocationCoordinate2D cameraCurrentCenterCoordinates() override { return {}; }
     void showSpot(const KLVSpotViewModel&) override {}
     std::shared_ptr<KLVFormActionBus> actionBus() override { return nullptr; }
     void setForecastModelsViewModel(std::shared_ptr<KLVSegmentViewModel> vm) override { models = std::move(vm); }

@@ -6,17 +6,16 @@
 // / bare QPainter", by wall time, since the views' drawing may use threads): the same cards drawn
 // by plain QPainter calls on one thread into an image made ahead, with nothing else.
 
-#include <benchmark/benchmark.h>
-
 #include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStaticText>
-
 #include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "platform/graphics/engine.h"
 #include "platform/ui/label.h"

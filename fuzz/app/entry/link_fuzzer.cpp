@@ -11,7 +11,7 @@
 #include "app/reports/klv_weather_report_sharing_service.h"
 #include "app/root/klv_app_link.h"
 #include "fuzz_input.h"
-#include "platform/foundation/percent_decoding.h"
+#include "platform/foundation/percent_encoding.h"
 #include "platform/services/app_sdks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

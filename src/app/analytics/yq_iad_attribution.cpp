@@ -1,5 +1,6 @@
-#include "app/analytics/klv_both_loggers.h"
 #include "app/analytics/yq_iad_attribution.h"
+
+#include "app/analytics/klv_both_loggers.h"
 
 
 namespace kelvra {

@@ -7,7 +7,7 @@
 
 #include "app/analytics/klv_log.h"
 #include "app/data/klv_web_request.h"
-#include "platform/foundation/percent_decoding.h"
+#include "platform/foundation/percent_encoding.h"
 #include "platform/foundation/timer.h"
 
 namespace kelvra {

@@ -1,8 +1,8 @@
 #include "app/data/klv_api.h"
 
 #include "app/analytics/klv_event_logger_new.h"
-#include "app/data/klv_analytics_backend.h"
 #include "app/core/yq_session.h"
+#include "app/data/klv_analytics_backend.h"
 #include "app/data/klv_api_instance_config.h"
 #include "app/data/yq_pilot.h"
 #include "platform/foundation/clock.h"

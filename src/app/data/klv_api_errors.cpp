@@ -1,13 +1,12 @@
 #include "app/data/klv_api_errors.h"
 
+#include <cstring>
+#include <simdjson.h>
+#include <vector>
+
 #include "app/categories/localized_string.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/json_value.h"
-
-#include <simdjson.h>
-
-#include <cstring>
-#include <vector>
 
 namespace kelvra {
 

@@ -7,7 +7,7 @@
 #include "app/core/yq_session.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/format.h"
-#include "platform/foundation/percent_decoding.h"
+#include "platform/foundation/percent_encoding.h"
 
 namespace kelvra {
 

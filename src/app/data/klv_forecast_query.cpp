@@ -11,9 +11,9 @@
 #include "app/forecast/date_utils.h"
 #include "app/forecast/forecast_model.h"
 #include "app/forecast/gfs_data_storage_parser.h"
-#include "platform/foundation/json_value.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/format.h"
+#include "platform/foundation/json_value.h"
 #include "platform/foundation/numeric.h"
 
 namespace kelvra {

@@ -10,8 +10,8 @@
 #include "app/analytics/klv_log.h"
 #include "app/categories/safe_values.h"
 #include "app/forecast/forecast_model.h"
-#include "platform/foundation/json_value.h"
 #include "platform/foundation/format.h"
+#include "platform/foundation/json_value.h"
 #include "platform/foundation/numeric.h"
 
 namespace kelvra {

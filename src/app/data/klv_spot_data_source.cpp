@@ -5,10 +5,10 @@
 #include <unordered_set>
 
 #include "app/analytics/klv_log.h"
-#include "app/data/klv_api.h"
-#include "app/data/klv_api_request_builder.h"
 #include "app/categories/localized_string.h"
 #include "app/categories/safe_values.h"
+#include "app/data/klv_api.h"
+#include "app/data/klv_api_request_builder.h"
 #include "app/data/klv_realm_manager.h"
 #include "app/data/klv_spot.h"
 

@@ -5,7 +5,7 @@
 #include "app/analytics/klv_log.h"
 #include "app/data/klv_web_request.h"
 #include "platform/foundation/bundle.h"
-#include "platform/foundation/percent_decoding.h"
+#include "platform/foundation/percent_encoding.h"
 
 namespace kelvra {
 

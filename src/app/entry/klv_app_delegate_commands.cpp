@@ -1,4 +1,3 @@
-#include "app/analytics/klv_both_loggers.h"
 #include "app/entry/klv_app_delegate_commands.h"
 
 #include <filesystem>
@@ -8,6 +7,7 @@
 #include "app/analytics/klv_analytics.h"
 #include "app/analytics/klv_analytics_workers.h"
 #include "app/analytics/klv_api_time_info_handler.h"
+#include "app/analytics/klv_both_loggers.h"
 #include "app/analytics/klv_log.h"
 #include "app/core/yq_session.h"
 #include "app/data/klv_analytics_backend.h"
@@ -16,7 +16,7 @@
 #include "app/data/klv_services_config.h"
 #include "app/data/kws_request.h"
 #include "app/entry/app_delegate.h"
-#include "app/map/klv_online_map_forecast_constants.h"
+#include "app/map/online/klv_online_map_forecast_constants.h"
 #include "platform/foundation/paths.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/services/app_sdks.h"

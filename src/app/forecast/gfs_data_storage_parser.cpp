@@ -1,13 +1,5 @@
 #include "app/forecast/gfs_data_storage_parser.h"
 
-#include "app/categories/safe_values.h"
-#include "platform/foundation/json_value.h"
-#include "platform/foundation/decimal.h"
-#include "platform/foundation/numeric.h"
-
-#include <nlohmann/json.hpp>
-#include <simdjson.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -15,10 +7,18 @@
 #include <deque>
 #include <limits>
 #include <optional>
+#include <simdjson.h>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/categories/safe_values.h"
+#include "platform/foundation/decimal.h"
+#include "platform/foundation/json_value.h"
+#include "platform/foundation/numeric.h"
 
 namespace kelvra {
 namespace {

@@ -15,17 +15,17 @@
 // A parser may be used from several threads at once; its parameter parser set is built once, on
 // the first parse, in the mode set before it.
 
-#include "app/forecast/gfs_data_storage.h"
-#include "app/forecast/parameter_parsers.h"
-
-#include <nlohmann/json_fwd.hpp>
-
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string_view>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "app/forecast/gfs_data_storage.h"
+#include "app/forecast/parameter_parsers.h"
 
 namespace kelvra {
 

@@ -1,4 +1,3 @@
-#include "app/analytics/klv_both_loggers.h"
 #include "app/map/klv_map_view_controller.h"
 
 #include <cmath>
@@ -6,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/analytics/klv_ab_testing_service.h"
+#include "app/analytics/klv_both_loggers.h"
 #include "app/core/klv_run_on_main_thread.h"
 #include "app/core/yq_location_manager.h"
 #include "app/core/yq_session.h"
@@ -478,7 +478,7 @@ void KLVMapViewController::showLoadFailure(const std::string& description) {
     });
 }
 
-LocationCoordinate2D KLVMapViewController::сameraСurrentCenterCoordinates() {
+LocationCoordinate2D KLVMapViewController::cameraCurrentCenterCoordinates() {
     return mapView_ ? mapView_->camera().target : LocationCoordinate2D{};
 }
 

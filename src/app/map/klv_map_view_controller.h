@@ -103,7 +103,7 @@ public:
     void stopLoading() override;
     void showNoInternetConnection() override;
     void showLoadFailure(const std::string& description) override;
-    LocationCoordinate2D сameraСurrentCenterCoordinates() override;
+    LocationCoordinate2D cameraCurrentCenterCoordinates() override;
     std::shared_ptr<KLVFormActionBus> actionBus() override { return actionBus_; }
     void setForecastModelsViewModel(std::shared_ptr<KLVSegmentViewModel> viewModel) override;
     void setParameterModelsViewModel(std::shared_ptr<KLVSegmentViewModel> viewModel) override;

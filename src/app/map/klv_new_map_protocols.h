@@ -82,7 +82,7 @@ public:
     // The same notice with tap-to-retry for a load the server failed, naming what went wrong.
     virtual void showLoadFailure(const std::string& description) = 0;
     // The target of the map camera.
-    virtual LocationCoordinate2D сameraСurrentCenterCoordinates() = 0;
+    virtual LocationCoordinate2D cameraCurrentCenterCoordinates() = 0;
     virtual void showSpot(const KLVSpotViewModel& spot) = 0;
     virtual std::shared_ptr<KLVFormActionBus> actionBus() = 0;
 

@@ -1,8 +1,8 @@
-#include "app/form/cells/components/klv_form_components.h"
 #include "app/offers/klv_offer_list_view_model_builder.h"
 
 #include <cstdio>
 
+#include "app/form/cells/components/klv_form_components.h"
 #include "app/form/cells/components/klv_info_banner_view_model.h"
 #include "app/form/cells/components/klv_link_cell.h"
 #include "app/form/cells/components/klv_throbber_cell.h"

@@ -7,7 +7,7 @@
 
 #include "app/categories/safe_values.h"
 #include "app/categories/text_format_helper.h"
-#include "platform/foundation/percent_decoding.h"
+#include "platform/foundation/percent_encoding.h"
 #include "platform/foundation/text.h"
 
 namespace kelvra {

@@ -8,7 +8,7 @@
 #include "app/data/klv_services_config.h"
 #include "app/data/klv_web_request.h"
 #include "platform/foundation/format.h"
-#include "platform/foundation/percent_decoding.h"
+#include "platform/foundation/percent_encoding.h"
 
 namespace kelvra {
 

@@ -2,10 +2,9 @@
 
 #include <cmath>
 
-#include "app/offline/klv_offline_map_service.h"
-
 #include "app/analytics/klv_both_loggers.h"
 #include "app/core/yq_location_manager.h"
+#include "app/offline/klv_offline_map_service.h"
 #include "app/styles/color_theme.h"
 #include "app/styles/fonts.h"
 #include "app/styles/images.h"

@@ -1,9 +1,9 @@
-#include "app/analytics/klv_both_loggers.h"
 #include "app/onboarding/klv_popup_notes.h"
 
 #include <nlohmann/json.hpp>
 
 #include "app/analytics/klv_ab_testing_service.h"
+#include "app/analytics/klv_both_loggers.h"
 #include "app/analytics/klv_log.h"
 #include "app/core/klv_push_open_web_context.h"
 #include "app/data/klv_api_instance_config.h"
@@ -11,8 +11,8 @@
 #include "app/data/kqs_executors.h"
 #include "app/data/kws_request.h"
 #include "app/data/kws_web_service.h"
-#include "platform/foundation/json_value.h"
 #include "platform/foundation/dispatch.h"
+#include "platform/foundation/json_value.h"
 #include "platform/foundation/locale.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/timer.h"

@@ -1,7 +1,7 @@
-#include "app/analytics/klv_both_loggers.h"
 #include "app/onboarding/klv_tips_queue.h"
 
 #include "app/analytics/klv_ab_testing_service.h"
+#include "app/analytics/klv_both_loggers.h"
 #include "app/analytics/klv_event_logger.h"
 #include "app/analytics/klv_log.h"
 #include "app/core/yq_session.h"

@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "app/analytics/klv_analytic_events.h"
-#include "app/analytics/klv_log.h"
 #include "app/analytics/klv_both_loggers.h"
+#include "app/analytics/klv_log.h"
 #include "app/core/klv_run_on_main_thread.h"
 #include "app/core/klv_screen_routes.h"
 #include "app/core/yq_session.h"
@@ -12,8 +12,8 @@
 #include "app/data/klv_spot.h"
 #include "app/form/cells/components/klv_info_banner_view_model.h"
 #include "app/form/cells/labels_buttons/klv_button_cell.h"
-#include "app/reports/model/klv_weather_report_service.h"
 #include "app/reports/klv_weather_report_sharing_service.h"
+#include "app/reports/model/klv_weather_report_service.h"
 #include "app/styles/button_style.h"
 #include "app/ui_foundation/base_view_controller.h"
 #include "app/ui_foundation/gradient_views.h"

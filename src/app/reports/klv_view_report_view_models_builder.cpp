@@ -1,4 +1,3 @@
-#include "app/form/cells/components/klv_form_components.h"
 #include "app/reports/klv_view_report_view_models_builder.h"
 
 #include <map>
@@ -7,11 +6,12 @@
 #include "app/core/yq_session.h"
 #include "app/core/zonara.h"
 #include "app/data/klv_services_config.h"
+#include "app/forecast/color_utils.h"
+#include "app/form/cells/components/klv_form_components.h"
 #include "app/form/cells/components/klv_info_banner_view_model.h"
 #include "app/form/cells/components/klv_small_cells.h"
 #include "app/form/cells/labels_buttons/klv_button_cell.h"
 #include "app/form/cells/text/klv_formatted_label_cell.h"
-#include "app/forecast/color_utils.h"
 #include "app/reports/klv_report_copyright_cell.h"
 #include "app/styles/button_style.h"
 #include "app/styles/images.h"

@@ -7,7 +7,7 @@
 #include "app/categories/safe_values.h"
 #include "app/data/klv_api_request_format.h"
 #include "platform/foundation/format.h"
-#include "platform/foundation/percent_decoding.h"
+#include "platform/foundation/percent_encoding.h"
 
 namespace kelvra {
 

@@ -1,21 +1,20 @@
 #include "app/search/klv_search_spot_engine.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
 #include <mutex>
 #include <optional>
+#include <sys/stat.h>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "app/analytics/klv_log.h"
 #include "app/data/klv_realm_manager.h"
 #include "app/data/klv_spot.h"
 #include "app/search/klv_search_spot_index.h"
-#include "app/analytics/klv_log.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/dispatch.h"
 

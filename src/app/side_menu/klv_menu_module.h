@@ -25,7 +25,7 @@ namespace kelvra {
 inline constexpr const char* kMenuBadgesDidChange = "kMenuBadgesDidChange";
 inline constexpr const char* kMenuBadgeKeyPrefix = "menuBadge/";
 
-// Makes (or shows) the screens the menu's routes open. Features not built yet get titled stand-ins.
+// Makes (or shows) the screens the menu's routes open; `programScreens()` gives the program's own.
 struct KLVMenuScreens {
     using Maker = std::function<std::shared_ptr<ViewController>()>;
     Maker settings;   // the application settings
@@ -39,7 +39,7 @@ struct KLVMenuScreens {
     // The log-in / registration screen; `success` runs after a successful log-in.
     std::function<void(ViewController& menu, std::function<void()> success)> showRegistration;
 
-    static KLVMenuScreens standIns();
+    static KLVMenuScreens programScreens();
 };
 
 class KLVMenuViewOutput {

@@ -30,7 +30,7 @@ KLVSideMenuToggle* revealOf(ViewController& controller) {
 
 }  // namespace
 
-KLVMenuScreens KLVMenuScreens::standIns() {
+KLVMenuScreens KLVMenuScreens::programScreens() {
     KLVMenuScreens s;
     s.settings = [] { return KLVAppSettingsAssembly::viewAppSettings(); };
     s.offline = [] { return KLVOfflineSettingsAssembly().viewOfflineSettingsFromSpot(std::nullopt); };

@@ -29,7 +29,7 @@ std::shared_ptr<KLVMenuViewController> KLVMenuAssembly::viewMenu() const {
     return view;
 }
 
-std::shared_ptr<ViewController> KLVSideMenuAssembly::build() { return build(KLVMenuScreens::standIns()); }
+std::shared_ptr<ViewController> KLVSideMenuAssembly::build() { return build(KLVMenuScreens::programScreens()); }
 
 std::shared_ptr<ViewController> KLVSideMenuAssembly::build(KLVMenuScreens screens) {
     auto session = YQSession::session();

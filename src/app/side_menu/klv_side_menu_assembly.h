@@ -31,7 +31,7 @@ private:
 class KLVSideMenuAssembly {
 public:
     // The menu over the shared session (its user and its user defaults) with the application's own
-    // destination screens (titled stand-ins where a feature is not built yet).
+    // destination screens (the program's own: KLVMenuScreens::programScreens()).
     static std::shared_ptr<ViewController> build();
     // The same with the destination screens that `screens` makes.
     static std::shared_ptr<ViewController> build(KLVMenuScreens screens);

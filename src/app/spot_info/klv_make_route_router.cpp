@@ -1,15 +1,15 @@
-#include "app/analytics/klv_both_loggers.h"
 #include "app/spot_info/klv_make_route_router.h"
 
 #include <cmath>
 
+#include "app/analytics/klv_both_loggers.h"
 #include "app/core/yq_location_manager.h"
 #include "app/data/klv_services_config.h"
 #include "app/styles/app_theme.h"
 #include "platform/foundation/device_profile.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/localized_strings.h"
-#include "platform/foundation/percent_decoding.h"
+#include "platform/foundation/percent_encoding.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/application.h"
 

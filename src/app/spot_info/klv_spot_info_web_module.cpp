@@ -5,7 +5,7 @@
 #include "app/data/klv_spot_data_source.h"
 #include "app/ui_foundation/screens/web_view_view_controller.h"
 #include "platform/foundation/bundle.h"
-#include "platform/foundation/percent_decoding.h"
+#include "platform/foundation/percent_encoding.h"
 
 namespace kelvra {
 

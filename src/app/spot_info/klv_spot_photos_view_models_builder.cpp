@@ -1,9 +1,9 @@
-#include "app/analytics/klv_both_loggers.h"
 #include "app/spot_info/klv_spot_photos_view_models_builder.h"
 
 #include <nlohmann/json.hpp>
 
 #include "app/analytics/klv_ab_testing_service.h"
+#include "app/analytics/klv_both_loggers.h"
 #include "app/reports/klv_report_compact_view_model.h"
 #include "app/spot_info/klv_spot_photo_gallery.h"
 #include "app/styles/images.h"

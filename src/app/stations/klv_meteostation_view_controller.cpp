@@ -1,11 +1,11 @@
 #include "app/stations/klv_meteostation_view_controller.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cmath>
 #include <cstdio>
-#include <typeinfo>
 #include <limits>
+#include <typeinfo>
+
+#include <nlohmann/json.hpp>
 
 #include "app/analytics/klv_event_logger.h"
 #include "app/charts/chart_kit.h"

@@ -1,10 +1,10 @@
-#include "app/analytics/klv_both_loggers.h"
 #include "app/stations/klv_nearby_meteostations.h"
 
 #include <algorithm>
 #include <mutex>
 
 #include "app/analytics/klv_analytic_events.h"
+#include "app/analytics/klv_both_loggers.h"
 #include "app/analytics/klv_log.h"
 #include "app/categories/text_format_helper.h"
 #include "app/core/klv_run_on_main_thread.h"

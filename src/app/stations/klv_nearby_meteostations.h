@@ -18,8 +18,8 @@
 #include "app/search/model/klv_spot_view_model.h"
 #include "app/stations/klv_meteostation_service.h"
 #include "app/stations/kqs_station_queries.h"
-#include "platform/foundation/date.h"
 #include "app/widgets/klv_spot_widgets.h"
+#include "platform/foundation/date.h"
 
 
 namespace kelvra {

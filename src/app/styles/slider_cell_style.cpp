@@ -1,10 +1,9 @@
 #include "app/styles/slider_cell_style.h"
 
-#include "app/styles/preset_colors.h"
-
 #include "app/styles/app_theme.h"
-#include "app/table/model/klv_wind_table_row_color_util.h"
 #include "app/styles/images.h"
+#include "app/styles/preset_colors.h"
+#include "app/table/model/klv_wind_table_row_color_util.h"
 
 namespace kelvra {
 namespace {

@@ -82,7 +82,8 @@ public:
     virtual std::shared_ptr<KLVWeatherMapWidgetModuleInput> makeWeatherMapWidget(ViewController* parent) = 0;
 };
 
-// A widget with no rows: stands in for the modules that are not built yet.
+// A widget with no rows: what a home shows for a kind its widget factory does not make (tests, the
+// catalogue).
 class KLVEmptyWidget : public KLVSpotsWidgetModuleInput, public KLVWeatherMapWidgetModuleInput {
 public:
     KLVViewModelArray viewModels() const override;

@@ -6,14 +6,14 @@
 #include "app/form/cells/segments/klv_segment_cell.h"
 #include "app/form/cells/segments/klv_slider_cell.h"
 #include "app/form/klv_form_action.h"
-#include "host/catalogue/catalogue_kit.h"
 #include "app/styles/app_theme.h"
 #include "app/styles/fonts.h"
-#include "app/ui_foundation/gradient_views.h"
 #include "app/styles/images.h"
+#include "app/ui_foundation/gradient_views.h"
+#include "host/catalogue/catalogue_kit.h"
+#include "host/catalogue/form_rows_page_kit.h"
 #include "platform/ui/label.h"
 #include "platform/ui/scroll_view.h"
-#include "host/catalogue/form_rows_page_kit.h"
 
 namespace kelvra {
 namespace {

@@ -13,7 +13,7 @@
 #include "app/ui_foundation/screens/remote_image_view_controller.h"
 #include "app/ui_foundation/screens/web_view_view_controller.h"
 #include "platform/foundation/dispatch.h"
-#include "platform/foundation/percent_decoding.h"
+#include "platform/foundation/percent_encoding.h"
 #include "platform/graphics/graphics_context.h"
 #include "platform/ui/navigation_controller.h"
 

@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include <openssl/ssl.h>
-#include <pthread.h>
-#include <unistd.h>
 
 #include "platform/net/websocket_socket.h"
 

@@ -5,7 +5,7 @@
 
 #include "platform/foundation/digest.h"
 #include "platform/foundation/dispatch.h"
-#include "platform/foundation/percent_decoding.h"
+#include "platform/foundation/percent_encoding.h"
 
 namespace kelvra {
 

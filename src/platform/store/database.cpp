@@ -1,8 +1,7 @@
 #include "platform/store/database.h"
 
-#include <sqlite3.h>
-
 #include <ostream>
+#include <sqlite3.h>
 #include <string>
 
 namespace kelvra::store {

@@ -1,12 +1,11 @@
 #include "platform/store/object_database.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <mutex>
 #include <ostream>
+#include <sys/stat.h>
 #include <thread>
 #include <unordered_map>
 #include <vector>

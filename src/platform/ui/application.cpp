@@ -1,10 +1,9 @@
 #include "platform/ui/application.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdio>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/notification_center.h"

@@ -9,7 +9,7 @@
 #include "platform/foundation/format.h"
 #include "platform/foundation/localized_strings.h"
 
-#include "platform/foundation/percent_decoding.h"
+#include "platform/foundation/percent_encoding.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/application.h"
 #include "platform/ui/share_sheet.h"

@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
+#include "app/accounts/klv_business_info.h"
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "app/accounts/klv_business_info.h"
 #include "app/accounts/klv_user_sport.h"
 
 namespace kelvra {

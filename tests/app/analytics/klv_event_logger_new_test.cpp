@@ -1,13 +1,14 @@
 #include "app/analytics/klv_event_logger_new.h"
 
-#include <gtest/gtest.h>
-
 #include <tuple>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "app/analytics/klv_analytics_session.h"
 #include "app/analytics/klv_event_batch.h"
 #include "app/analytics/klv_log.h"
+#include "app/analytics/yq_iad_attribution.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/locale.h"
 #include "platform/foundation/time_zone.h"
@@ -223,8 +224,6 @@ TEST_F(SenderFixture, NewUserEventOnceWithinTheFirstFourLaunches) {
 
 }  // namespace
 }  // namespace kelvra
-
-#include "app/analytics/yq_iad_attribution.h"
 
 namespace kelvra {
 namespace {

@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
+
+#include <gtest/gtest.h>
 
 #include "app/analytics/klv_log.h"
 #include "app/data/klv_forecast_executors.h"
@@ -15,8 +15,8 @@
 #include "devbackend/weather.h"
 #include "forecast_series_facts.h"
 #include "platform/foundation/run_loop.h"
-#include "virtual_clock.h"
 #include "pump.h"
+#include "virtual_clock.h"
 
 namespace kelvra {
 namespace {

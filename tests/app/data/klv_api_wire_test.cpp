@@ -1,13 +1,12 @@
 // The backend's wire contract without a network: escaping, decoration, form and multipart bodies,
 // the envelope and result checks, the log descriptions, the instance addresses and the checksum.
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "app/data/klv_api.h"

@@ -1,8 +1,8 @@
 #include "app/data/klv_spot_data_source.h"
 
-#include <gtest/gtest.h>
-
 #include <future>
+
+#include <gtest/gtest.h>
 
 #include "app/analytics/klv_log.h"
 #include "app/categories/localized_string.h"

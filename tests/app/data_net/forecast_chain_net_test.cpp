@@ -1,10 +1,10 @@
 // The query layer's web service and the forecast chain against real HTTP servers.
 
-#include <gtest/gtest.h>
-
 #include <condition_variable>
 #include <mutex>
 #include <set>
+
+#include <gtest/gtest.h>
 
 #include "app/data/klv_forecast_executors.h"
 #include "app/data/klv_multi_spot_forecast.h"

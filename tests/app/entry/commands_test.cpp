@@ -7,7 +7,7 @@
 #include "app/data/klv_api_instance_config.h"
 #include "app/data/kws_request.h"
 #include "app/entry/klv_app_delegate_commands.h"
-#include "app/map/klv_online_map_forecast_constants.h"
+#include "app/map/online/klv_online_map_forecast_constants.h"
 #include "platform/foundation/paths.h"
 #include "platform/ui/application.h"
 

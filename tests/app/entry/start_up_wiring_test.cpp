@@ -1,12 +1,12 @@
 // One start-up wiring: the program, the developer catalogue and the fixture of tests and benchmarks
 // each start, in a process of their own, with every seam in place; a seam that is missing stops the
 // run with its name instead of drawing without it.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+
+#include <gtest/gtest.h>
 
 #include "app/core/klv_screen_routes.h"
 #include "app/entry/app_delegate.h"

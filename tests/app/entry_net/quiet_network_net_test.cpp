@@ -2,8 +2,6 @@
 // home, opens a spot by a link and leaves it open for five minutes. Each screen keeps to the
 // number of requests written beside it, and no request goes twice in the run: what the program
 // holds, it does not ask for again.
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
@@ -11,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "devbackend_fixture.h"

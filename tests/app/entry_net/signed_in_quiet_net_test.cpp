@@ -1,9 +1,9 @@
 // A signed-in session whose avatar cannot be downloaded, on the home and a spot for a minute:
 // the development backend's request journal shows the remote configuration asked for no more than
 // its triggers allow and the avatar no more than its retry time allows.
-#include <gtest/gtest.h>
-
 #include <map>
+
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "app/accounts/klv_authentication_manager.h"

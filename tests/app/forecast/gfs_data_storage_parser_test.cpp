@@ -1,12 +1,12 @@
 #include "app/forecast/gfs_data_storage_parser.h"
 
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "devbackend/forecasts.h"
 #include "devbackend/weather.h"

@@ -2,12 +2,12 @@
 // changes reload one row or all four, replacing the region, and the region selection's start and
 // button height.
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "app/core/yq_session.h"
 #include "app/form/cells/attributes/klv_form_progress_cell.h"

@@ -1,8 +1,6 @@
 // The offline spot forecasts: the favourites limit, which spots a run fetches, what is stored and
 // counted, and which completions a run answers.
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -11,14 +9,16 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "app/analytics/klv_log.h"
 #include "app/core/yq_session.h"
 #include "app/data/klv_forecast_query.h"
 #include "app/offline/klv_offline_spot_service.h"
 #include "app/search/klv_favorite_manager.h"
+#include "event_names.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
-#include "event_names.h"
 #include "recorder.h"
 #include "temp_dir.h"
 #include "virtual_clock.h"

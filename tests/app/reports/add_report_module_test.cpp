@@ -2,8 +2,6 @@
 // when opened without one, the kite row, sending (success, failure and retry), the photo and its
 // date, and the form's layout over the map.
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -11,6 +9,7 @@
 #include <type_traits>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "app/accounts/klv_authentication_manager.h"
@@ -45,12 +44,12 @@
 #include "platform/foundation/json_value.h"
 #include "platform/foundation/localized_strings.h"
 #include "platform/foundation/run_loop.h"
-#include "platform/ui/system_facilities.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/ui/collection_view.h"
 #include "platform/ui/keyboard.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/responder.h"
+#include "platform/ui/system_facilities.h"
 #include "platform/ui/text_view.h"
 #include "platform/ui/window.h"
 #include "pump.h"

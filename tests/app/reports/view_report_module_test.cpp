@@ -1,26 +1,26 @@
 // The report screen's module: loading by id, the rows over the photo, sharing, the author's
 // profile, errors and retry, and the share sheet's anchor.
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/core/klv_screen_routes.h"
+#include <gtest/gtest.h>
+
 #include "app/analytics/klv_analytics.h"
 #include "app/analytics/klv_event_logger.h"
 #include "app/analytics/klv_event_logger_new.h"
 #include "app/analytics/klv_log.h"
+#include "app/core/klv_screen_routes.h"
 #include "app/core/yq_session.h"
 #include "app/forecast/units.h"
 #include "app/form/cells/components/klv_info_banner_view_model.h"
 #include "app/form/cells/labels_buttons/klv_button_cell.h"
 #include "app/reports/klv_view_report_assembly.h"
-#include "app/reports/model/klv_weather_report_service.h"
 #include "app/reports/klv_weather_report_sharing_service.h"
+#include "app/reports/model/klv_weather_report_service.h"
 #include "app/ui_foundation/navigation_controller.h"
 #include "app/ui_foundation/new_button.h"
 #include "platform/foundation/device_profile.h"

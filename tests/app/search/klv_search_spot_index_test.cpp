@@ -2,12 +2,12 @@
 // same identifiers with the same weights in the same order, while typing, after rows changed and
 // after a rebuild, and for texts that are not plain words.
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "app/data/klv_realm_manager.h"
 #include "app/data/klv_spot.h"

@@ -3,6 +3,12 @@
 // routes: settings full screen closing the menu, offline leaving it open, the profile by account
 // state, remote links in the in-app page or the system opener, and remote keys that only spell a
 // route's name.
+#include <map>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
 #include "app/form/cells/accounts/klv_profile_compact_cell.h"
 #include "app/root/ztm_reveal_view_controller.h"
 #include "app/side_menu/klv_menu_interactor.h"
@@ -19,12 +25,6 @@
 #include "platform/ui/window.h"
 #include "temp_dir.h"
 #include "virtual_clock.h"
-
-#include <gtest/gtest.h>
-
-#include <map>
-#include <string>
-#include <thread>
 
 namespace kelvra {
 namespace {

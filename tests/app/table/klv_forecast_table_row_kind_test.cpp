@@ -1,11 +1,12 @@
-#include <gtest/gtest.h>
+#include "app/table/model/klv_forecast_table_row_kind.h"
 
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "app/table/builders/klv_wind_table_row_builder.h"
 #include "app/table/model/klv_forecast_table_row.h"
 #include "app/table/model/klv_forecast_table_row_helper.h"
-#include "app/table/model/klv_forecast_table_row_kind.h"
 #include "app/table/model/klv_forecast_table_row_parser.h"
 #include "platform/foundation/localized_strings.h"
 

@@ -1,21 +1,20 @@
 // Every picture name the app asks for without a fallback of its own resolves to a built-in image
 // (an SVG of resources/images or a glyph), so no screen draws the missing-image placeholder.
 
-#include "app/accounts/klv_business_info.h"
-#include "app/accounts/klv_user_sport.h"
-#include "app/forecast/forecast_condition.h"
-#include "platform/graphics/engine.h"
-#include "platform/graphics/image.h"
-
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include "app/accounts/klv_business_info.h"
+#include "app/accounts/klv_user_sport.h"
+#include "app/forecast/forecast_condition.h"
+#include "platform/graphics/engine.h"
+#include "platform/graphics/image.h"
 
 namespace kelvra {
 namespace {

@@ -3,10 +3,10 @@
 // server, which is what they show, and picture rows show the backend's card pictures), but for
 // the pages marked as showing the development backend's answers.
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <mutex>
+
+#include <gtest/gtest.h>
 
 #include "app/analytics/klv_event_batch.h"
 #include "host/catalogue/catalogue.h"

@@ -1,11 +1,11 @@
 // What catalogue pages put on screen before any scene: the spot forecast page's bar names its spot
 // (not the page), and the offers page shows an offer rather than an empty screen.
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cctype>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "app/offers/klv_offer_details_assembly.h"
 #include "devbackend/fixtures.h"

@@ -3,14 +3,6 @@
 // sends them (clicked as a person clicks them), a failed load shows its error in the page area,
 // the models help request carries its headers, and `kelvrapro --screenshot` shows the page.
 // Without Xvfb every test is skipped.
-#include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QEventLoop>
 #include <QImage>
@@ -18,14 +10,19 @@
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
-
 #include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <thread>
-
 #include <httplib.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "app/spot/forecast/klv_models_helper_view_controller.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/foundation/percent_decoding.h"
+#include "platform/foundation/percent_encoding.h"
 
 namespace kelvra {
 namespace {

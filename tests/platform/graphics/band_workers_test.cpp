@@ -3,13 +3,13 @@
 
 #include "platform/graphics/band_workers.h"
 
-#include <gtest/gtest.h>
-#include <sched.h>
-
 #include <atomic>
 #include <cstdlib>
+#include <sched.h>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace kelvra::graphics_detail {
 namespace {

@@ -1,6 +1,7 @@
+#include "platform/store/database.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/store/database.h"
 #include "temp_dir.h"
 
 namespace kelvra::store {

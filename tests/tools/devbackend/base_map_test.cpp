@@ -1,19 +1,20 @@
 // The development backend's base map: TopoJSON land decoded and drawn into tiles, and the tiles
 // served (plain sea without the world-atlas data; with it, when the machine has it).
 
-#include <gtest/gtest.h>
-#include <httplib.h>
-#include <spng.h>
-#include <stdlib.h>
+#include "devbackend/base_map.h"
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <httplib.h>
 #include <optional>
+#include <spng.h>
+#include <stdlib.h>
 #include <string>
 #include <vector>
 
-#include "devbackend/base_map.h"
+#include <gtest/gtest.h>
+
 #include "devbackend_fixture.h"
 #include "temp_dir.h"
 

@@ -1,21 +1,20 @@
 // The development backend as the tests and `./kelvra run` use it: a program on a loopback port.
 
 #include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sched.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <gtest/gtest.h>
-#include <httplib.h>
-
 #include <cerrno>
 #include <chrono>
 #include <future>
-#include <nlohmann/json.hpp>
+#include <httplib.h>
+#include <netinet/in.h>
 #include <optional>
+#include <sched.h>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "devbackend/compression.h"
 #include "devbackend_fixture.h"

@@ -2,13 +2,13 @@
 // every spot's page and the forecast models help, which the program's in-app web page screens load;
 // and the home position that `./kelvra run` gives a headless program.
 
-#include <gtest/gtest.h>
-#include <httplib.h>
-
 #include <cstdio>
+#include <httplib.h>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "devbackend/fixtures.h"
 #include "devbackend_fixture.h"

@@ -9,8 +9,6 @@
 // above and below the table cell in a form list, the list moved a few points down or up, laid out
 // and drawn.
 
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -20,9 +18,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/table/view/klv_forecast_table_builder.h"
-#include "program_wiring.h"
+#include <benchmark/benchmark.h>
+
 #include "app/table/tide/klv_tide_view.h"
+#include "app/table/view/klv_forecast_table_builder.h"
 #include "app/table/view/klv_wind_table_view.h"
 #include "host/catalogue/form_page.h"
 #include "host/catalogue/table_page.h"
@@ -31,6 +30,7 @@
 #include "platform/graphics/engine.h"
 #include "platform/ui/collection_view.h"
 #include "platform/ui/window.h"
+#include "program_wiring.h"
 
 namespace kelvra {
 namespace {

@@ -20,14 +20,14 @@
 //   "cpu_ms" the process's CPU time a frame over all threads (on one core, what a frame costs);
 //   the direct pan frames report the same counters (all of a direct frame is the main thread's).
 
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cmath>
+#include <ctime>
 #include <random>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "app/wind_animation/forecast_animation_wind_drawer.h"
 #include "app/wind_animation/forecast_animation_wind_tail_drawer.h"

@@ -7,7 +7,7 @@
 #include "app/styles/popup_style.h"
 #include "app/ui_foundation/popups/popup_screen.h"
 #include "platform/foundation/localized_strings.h"
-#include "platform/foundation/percent_decoding.h"
+#include "platform/foundation/percent_encoding.h"
 #include "platform/ui/application.h"
 #include "platform/ui/navigation_controller.h"
 

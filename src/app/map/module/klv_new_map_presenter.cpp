@@ -1,10 +1,10 @@
-#include "app/analytics/klv_both_loggers.h"
 #include "app/map/module/klv_new_map_presenter.h"
 
 #include <algorithm>
 #include <any>
 
 #include "app/analytics/klv_ab_testing_service.h"
+#include "app/analytics/klv_both_loggers.h"
 #include "app/analytics/klv_event_logger.h"
 #include "app/analytics/klv_event_logger_new.h"
 #include "app/core/klv_run_on_main_thread.h"
@@ -221,7 +221,7 @@ void KLVNewMapPresenter::didPressOnFavoriteButtonInDetailView() {
 void KLVNewMapPresenter::didPressOnOffline() {
     std::optional<KLVSpotViewModel> spot;
     if (auto v = view.lock()) {
-        const LocationCoordinate2D center = v->сameraСurrentCenterCoordinates();
+        const LocationCoordinate2D center = v->cameraCurrentCenterCoordinates();
         if (center.latitude != 0 && center.longitude != 0) {
             KLVSpotViewModel model;
             model.lat = center.latitude;

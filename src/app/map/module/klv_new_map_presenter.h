@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "app/map/klv_new_map_assembly.h"
-#include "app/map/module/klv_map_state.h"
 #include "app/map/klv_new_map_protocols.h"
+#include "app/map/module/klv_map_state.h"
 #include "app/search/klv_search_assembly.h"
 
 namespace kelvra {

@@ -1,7 +1,7 @@
-#include "app/analytics/klv_both_loggers.h"
 #include "app/onboarding/stories/klv_stories_widget.h"
 
 #include "app/analytics/klv_ab_testing_service.h"
+#include "app/analytics/klv_both_loggers.h"
 #include "app/analytics/klv_log.h"
 #include "app/core/yq_session.h"
 #include "app/form/cells/images/klv_images_cell.h"

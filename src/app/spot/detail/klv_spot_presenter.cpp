@@ -4,7 +4,7 @@
 #include "app/analytics/klv_analytic_events.h"
 #include "app/offline/klv_offline_settings_assembly.h"
 #include "app/search/klv_favorite_manager.h"
-#include "app/spot/detail/klv_spot_tip.h"
+#include "app/onboarding/klv_tips_queue.h"
 #include "app/spot/detail/menu/klv_spot_menu_view_model.h"
 #include "app/spot/detail/menu/klv_spot_title_view_model.h"
 #include "platform/foundation/notification_center.h"

@@ -10,7 +10,7 @@
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/localized_strings.h"
-#include "platform/foundation/percent_decoding.h"
+#include "platform/foundation/percent_encoding.h"
 
 namespace kelvra {
 

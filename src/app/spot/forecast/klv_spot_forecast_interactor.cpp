@@ -1,4 +1,3 @@
-#include "app/analytics/klv_both_loggers.h"
 #include "app/spot/forecast/klv_spot_forecast_interactor.h"
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include "app/alerts/klv_wind_alerts_manager.h"
 #include "app/analytics/klv_ab_testing_service.h"
 #include "app/analytics/klv_analytic_events.h"
+#include "app/analytics/klv_both_loggers.h"
 #include "app/analytics/klv_event_logger.h"
 #include "app/analytics/klv_event_logger_new.h"
 #include "app/analytics/klv_log.h"

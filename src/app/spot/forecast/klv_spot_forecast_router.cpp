@@ -1,9 +1,9 @@
-#include "app/analytics/klv_both_loggers.h"
 #include "app/spot/forecast/klv_spot_forecast_router.h"
 
 #include "app/alerts/klv_wind_alerts_manager.h"
 #include "app/alerts/wind_alert_settings_view_controller.h"
 #include "app/alerts/yq_remote_notification_center.h"
+#include "app/analytics/klv_both_loggers.h"
 #include "app/chat/klv_chat_room_wireframe.h"
 #include "app/core/yq_session.h"
 #include "app/map/klv_map_view_controller.h"

@@ -1,7 +1,7 @@
-#include "app/analytics/klv_both_loggers.h"
 #include "app/spot/forecast/klv_spot_forecast_view_controller.h"
 
 #include "app/analytics/klv_ab_testing_service.h"
+#include "app/analytics/klv_both_loggers.h"
 #include "app/core/yq_session.h"
 #include "app/spot/forecast/klv_spot_forecast_identifiers.h"
 #include "app/styles/app_theme.h"

@@ -1,10 +1,10 @@
-#include "app/analytics/klv_both_loggers.h"
 #include "app/spot/forecast/klv_spot_forecast_wind_rose_builder.h"
 
 #include <array>
 #include <cmath>
 
 #include "app/analytics/klv_ab_testing_service.h"
+#include "app/analytics/klv_both_loggers.h"
 #include "app/categories/localized_string.h"
 #include "app/core/yq_session.h"
 #include "app/forecast/color_utils.h"

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "app/forecast/gfs_data_storage.h"
+#include "app/table/klv_wind_table_drawn_row.h"
 #include "app/table/model/klv_forecast_table_row.h"
 #include "app/table/model/klv_forecast_table_row_kind.h"
-#include "app/table/klv_wind_table_drawn_row.h"
 #include "platform/foundation/time_zone.h"
 #include "platform/services/location_source.h"
 

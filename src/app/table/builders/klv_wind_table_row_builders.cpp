@@ -1,5 +1,7 @@
 // The wind, currents, snow, wave, UV, sail and kite size, pressure graph, weather symbol and
 // clouds-and-precipitation builders.
+#include "app/table/builders/klv_wind_table_row_builders.h"
+
 #include <cmath>
 #include <utility>
 
@@ -9,14 +11,13 @@
 #include "app/forecast/kite_sail_size.h"
 #include "app/forecast/units.h"
 #include "app/forecast/yq_sunset_sunrise.h"
+#include "app/styles/fonts.h"
 #include "app/table/builders/klv_wind_table_row_builder_values.h"
-#include "app/table/builders/klv_wind_table_row_builders.h"
 #include "app/table/charts/klv_spot_lift_heights.h"
 #include "app/table/klv_wind_table_precipitation_row.h"
-#include "app/table/model/klv_wind_table_row_color_util.h"
 #include "app/table/klv_wind_table_row_drawing.h"
 #include "app/table/klv_wind_table_wind_rows.h"
-#include "app/styles/fonts.h"
+#include "app/table/model/klv_wind_table_row_color_util.h"
 #include "platform/foundation/format.h"
 
 namespace kelvra {

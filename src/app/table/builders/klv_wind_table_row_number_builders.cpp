@@ -4,11 +4,11 @@
 
 #include "app/core/yq_session.h"
 #include "app/forecast/color_utils.h"
+#include "app/styles/fonts.h"
 #include "app/table/builders/klv_wind_table_row_builder_values.h"
 #include "app/table/builders/klv_wind_table_row_builders.h"
-#include "app/table/model/klv_wind_table_row_color_util.h"
 #include "app/table/klv_wind_table_row_drawing.h"
-#include "app/styles/fonts.h"
+#include "app/table/model/klv_wind_table_row_color_util.h"
 
 namespace kelvra {
 

@@ -1,4 +1,3 @@
-#include "app/analytics/klv_both_loggers.h"
 #include "app/table/view/klv_forecast_table_builder.h"
 
 #include <algorithm>
@@ -6,6 +5,7 @@
 #include <optional>
 
 #include "app/analytics/klv_ab_testing_service.h"
+#include "app/analytics/klv_both_loggers.h"
 #include "app/categories/localized_string.h"
 #include "app/categories/text_format_helper.h"
 #include "app/core/yq_session.h"

@@ -1,9 +1,9 @@
-#include "app/analytics/klv_both_loggers.h"
 #include "app/table/view/klv_wind_table_view.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "app/analytics/klv_both_loggers.h"
 #include "app/styles/app_theme.h"
 #include "app/styles/color_theme.h"
 #include "app/styles/style_values.h"

@@ -6,8 +6,8 @@
 
 #include "app/styles/app_theme.h"
 #include "app/styles/fonts.h"
-#include "app/ui_foundation/gradient_views.h"
 #include "app/styles/images.h"
+#include "app/ui_foundation/gradient_views.h"
 #include "platform/foundation/device_profile.h"
 #include "platform/foundation/text.h"
 #include "platform/ui/image_view.h"

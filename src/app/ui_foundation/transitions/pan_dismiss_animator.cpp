@@ -1,9 +1,9 @@
-#include "app/analytics/klv_both_loggers.h"
 #include "app/ui_foundation/transitions/pan_dismiss_animator.h"
 
 #include <cmath>
 
 #include "app/analytics/klv_analytic_events.h"
+#include "app/analytics/klv_both_loggers.h"
 #include "platform/geometry/color.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/view_controller.h"

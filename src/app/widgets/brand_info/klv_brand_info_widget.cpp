@@ -1,9 +1,9 @@
-#include "app/analytics/klv_both_loggers.h"
 #include "app/widgets/brand_info/klv_brand_info_widget.h"
 
 #include <nlohmann/json.hpp>
 
 #include "app/analytics/klv_analytic_events.h"
+#include "app/analytics/klv_both_loggers.h"
 #include "app/analytics/klv_log.h"
 #include "app/form/cells/text/klv_formatted_label_cell.h"
 #include "app/ui_foundation/screens/web_view_view_controller.h"

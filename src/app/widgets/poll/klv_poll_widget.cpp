@@ -1,6 +1,6 @@
-#include "app/analytics/klv_both_loggers.h"
 #include "app/widgets/poll/klv_poll_widget.h"
 
+#include "app/analytics/klv_both_loggers.h"
 #include "app/analytics/klv_log.h"
 #include "app/categories/foundation_helpers.h"
 #include "app/core/klv_run_on_main_thread.h"

@@ -1,4 +1,3 @@
-#include "app/analytics/klv_both_loggers.h"
 #include "app/widgets/snow/klv_snow_widget_view_models_builder.h"
 
 #include <cmath>
@@ -6,10 +5,11 @@
 #include <limits>
 
 #include "app/analytics/klv_ab_testing_service.h"
+#include "app/analytics/klv_both_loggers.h"
 #include "app/categories/text_format_helper.h"
 #include "app/core/yq_session.h"
-#include "app/form/cells/components/klv_throbber_cell.h"
 #include "app/forecast/yq_sunset_sunrise.h"
+#include "app/form/cells/components/klv_throbber_cell.h"
 #include "app/styles/gfs_wind_view_helper.h"
 #include "app/widgets/lite/klv_head_widget_support.h"
 #include "platform/foundation/date_format.h"

@@ -4,10 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/alerts/klv_wind_alerts_manager.h"
 #include "app/analytics/klv_event_logger.h"
 #include "app/analytics/klv_event_logger_new.h"
 #include "app/analytics/klv_log.h"
-#include "app/alerts/klv_wind_alerts_manager.h"
 #include "app/core/yq_location_manager.h"
 #include "app/core/yq_session.h"
 #include "app/data/klv_spot_data_source.h"

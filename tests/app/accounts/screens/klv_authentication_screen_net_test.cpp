@@ -1,8 +1,8 @@
 // The log-in screen and its input block in a window, against the development backend.
 
-#include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "app/accounts/klv_authentication_manager.h"

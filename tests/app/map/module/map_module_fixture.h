@@ -93,7 +93,7 @@ public:
     void showAddNewSpotPrompt() override { log_->add("view showAddNewSpotPrompt"); }
     void showNoInternetConnection() override { log_->add("view showNoInternetConnection"); }
     void showLoadFailure(const std::string& description) override { log_->add("view showLoadFailure " + description); }
-    LocationCoordinate2D сameraСurrentCenterCoordinates() override { return cameraCenter; }
+    LocationCoordinate2D cameraCurrentCenterCoordinates() override { return cameraCenter; }
     void showSpot(const KLVSpotViewModel& s) override { log_->add("view showSpot " + s.ID); }
     std::shared_ptr<KLVFormActionBus> actionBus() override { return bus; }
     void setForecastModelsViewModel(std::shared_ptr<KLVSegmentViewModel> vm) override { models = std::move(vm); }

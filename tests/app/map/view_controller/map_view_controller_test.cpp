@@ -40,7 +40,7 @@ TEST_F(MapViewControllerTest, TheCameraStartsOnTheSpotThePositionOrTarifa) {
         EXPECT_EQ(map->mapViewView()->camera().target,
                   (LocationCoordinate2D{KLVMapViewController::kDefaultLatitude, KLVMapViewController::kDefaultLongitude}));
         EXPECT_FLOAT_EQ(map->mapViewView()->camera().zoom, 6);
-        EXPECT_EQ(map->сameraСurrentCenterCoordinates(), map->mapViewView()->camera().target);
+        EXPECT_EQ(map->cameraCurrentCenterCoordinates(), map->mapViewView()->camera().target);
     }
 
     moveDevice(at(47.5, 8.5));

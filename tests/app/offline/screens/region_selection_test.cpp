@@ -1,11 +1,11 @@
 // The region selection screen on a phone window: the hole shrinks and Download is disabled past
 // 3000 km corner to corner, Download hands a box with north above south, Cancel hands nothing.
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "app/offline/klv_offline_region_selection.h"
 #include "app/ui_foundation/navigation_controller.h"

@@ -2,11 +2,11 @@
 // chip events, the row's height with and without the rename and delete buttons, the speed labels
 // under the bar, the bar's blends, and the colour-profile-*.png screens in both themes.
 
-#include <gtest/gtest.h>
-
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "app/core/yq_session.h"
 #include "app/settings/cells/kelvra_bar_cells.h"

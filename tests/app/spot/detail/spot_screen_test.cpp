@@ -5,7 +5,7 @@
 
 #include "app/spot/detail/klv_spot_router.h"
 #include "app/spot/detail/menu/klv_spot_title_view_model.h"
-#include "app/spot/detail/klv_spot_tip.h"
+#include "app/onboarding/klv_tips_queue.h"
 #include "app/spot/forecast/klv_button_hint_animator.h"
 #include "app/alerts/wind_alert_settings_view_controller.h"
 #include "app/offers/klv_offer_list_assembly.h"

@@ -2,18 +2,19 @@
 // how long the module lives, and what the screen does when its view loads (pinned wind bar,
 // pull-to-refresh, the scroll experiment's user property and the floating button).
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "../forecast_form/fake_ab_testing.h"
-#include "app/chat/klv_chat.h"
-#include "app/chat/klv_chats_service.h"
+#include "../recording_forecast_interactor.h"
 #include "app/alerts/klv_wind_alerts_manager.h"
 #include "app/analytics/klv_ab_testing_service.h"
 #include "app/analytics/klv_event_logger_new.h"
+#include "app/chat/klv_chat.h"
+#include "app/chat/klv_chats_service.h"
 #include "app/core/yq_session.h"
 #include "app/data/klv_analytics_backend.h"
 #include "app/data/klv_spot_data_source.h"
@@ -32,7 +33,6 @@
 #include "platform/ui/window.h"
 #include "temp_dir.h"
 #include "virtual_clock.h"
-#include "../recording_forecast_interactor.h"
 
 namespace kelvra {
 namespace {

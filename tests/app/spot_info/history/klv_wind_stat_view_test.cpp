@@ -1,9 +1,9 @@
 // The wind statistics view: its strip, marker, taps, snapping, legend and temperature strip.
 #include "app/spot_info/history/klv_wind_stat_view.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+
+#include <gtest/gtest.h>
 
 #include "app/core/yq_session.h"
 #include "app/settings/klv_color_profile_manager.h"

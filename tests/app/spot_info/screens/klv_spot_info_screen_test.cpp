@@ -1,7 +1,5 @@
 // The spot information screen built by its assembly over a scripted service: its states, the bar
 // that fades in while the photos scroll away, and where its actions lead; and the spot's web page.
-#include "app/spot_info/klv_spot_info_assemblies.h"
-
 #include <gtest/gtest.h>
 
 #include "app/data/klv_api_instance_config.h"
@@ -9,6 +7,7 @@
 #include "app/form/cells/components/klv_info_banner_view_model.h"
 #include "app/form/cells/labels_buttons/klv_button_cell.h"
 #include "app/form/klv_form_action.h"
+#include "app/spot_info/klv_spot_info_assemblies.h"
 #include "app/ui_foundation/screens/web_view_view_controller.h"
 #include "platform/foundation/bundle.h"
 #include "platform/ui/application.h"

@@ -1,8 +1,6 @@
 // The station screen: what the chart draws of a series with gaps, the readings strip, the stack
 // rule of opening a station, loading with its error banner and retry, and the rotation offset.
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -10,6 +8,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "../../form/form_fixture.h"
 #include "app/charts/chart_legends.h"
@@ -30,12 +30,6 @@ constexpr double kT0 = 1797206400;  // a whole hour
 
 KLVMeteosationMetering wind(double t, std::optional<double> avg, std::optional<double> max) {
     return KLVMeteosationMetering(Date(t), KLVForecastParameterTypeWindSpeed, avg, std::nullopt, max);
-}
-
-std::vector<double> ys(const YQChartValues& values) {
-    std::vector<double> out;
-    for (const auto& v : values) out.push_back(v->y());
-    return out;
 }
 
 // A series as text: each y, "-" for a gap.

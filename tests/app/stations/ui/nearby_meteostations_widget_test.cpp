@@ -2,8 +2,6 @@
 // it answers, the cards the builder makes (blocks, corners, insets, rates, identifiers) and what
 // the presenter does with taps, displays and a new centre. Real in-app links; stand-in services.
 
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <map>
 #include <memory>
@@ -11,6 +9,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "app/core/yq_session.h"
 #include "app/forecast/units.h"

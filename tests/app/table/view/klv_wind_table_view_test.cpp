@@ -2,14 +2,14 @@
 // selection by taps and by programmatic scrolls, drawing only what is visible, the legend's two
 // states and the compact legend that the user hid.
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <numbers>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "app/styles/app_theme.h"
 #include "app/table/tide/klv_tide_view.h"

@@ -4,13 +4,13 @@
 
 #include <memory>
 
+#include <gtest/gtest.h>
+
 #include "platform/foundation/run_loop.h"
 #include "platform/ui/application.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
 #include "virtual_clock.h"
-
-#include <gtest/gtest.h>
 
 namespace kelvra {
 

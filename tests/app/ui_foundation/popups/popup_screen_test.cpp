@@ -2,6 +2,7 @@
 // hairline and button bar; centred, not scrolling; never on a phone in landscape), buttons, separator and content layout,
 // the tap block after dismissal, and the presenter's appearance call.
 #include "app/ui_foundation/popups/popup_screen.h"
+
 #include "app/ui_foundation/gradient_views.h"
 #include "platform/foundation/device_profile.h"
 #include "platform/ui/screen.h"

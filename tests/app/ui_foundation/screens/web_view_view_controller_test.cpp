@@ -177,7 +177,9 @@ TEST_F(WebPageTest, TheErrorReadsOnTheLightThemeToo) {
         auto screen = std::make_shared<WebViewViewController>("https://www.kelvrapro.example/", "Terms");
         show(std::make_shared<NavigationController>(screen));
         EXPECT_EQ(screen->errorLabel()->textColor(), *KLVAppTheme::colorTheme()->mainTintColor) << "light " << light;
-        if (light) EXPECT_NE(screen->errorLabel()->textColor(), Color::whiteColor()) << "white on the light page";
+        if (light) {
+            EXPECT_NE(screen->errorLabel()->textColor(), Color::whiteColor()) << "white on the light page";
+        }
     }
     KLVAppTheme::setLightColorThemeEnabled(false);
 }

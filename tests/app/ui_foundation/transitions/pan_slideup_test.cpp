@@ -1,6 +1,12 @@
 // The pan-to-dismiss transition driven by a finger (progress, finish or cancel, logging, the
 // gesture rules) and the slide-up sheet.
 
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
 #include "app/analytics/klv_analytics.h"
 #include "app/analytics/klv_event_logger.h"
 #include "app/analytics/klv_event_logger_new.h"
@@ -8,12 +14,6 @@
 #include "app/ui_foundation/transitions/slideup_animator.h"
 #include "platform/ui/presentation_controller.h"
 #include "screen_fixture.h"
-
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <string>
-#include <vector>
 
 namespace kelvra {
 namespace {

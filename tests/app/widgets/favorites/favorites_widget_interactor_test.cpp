@@ -2,12 +2,12 @@
 // and the republish of an unchanged list, the cache-first forecast load, the refresh flags after
 // partial and failed loads, the bar type 0, and deleting a favourite.
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "app/widgets/favorites/klv_favorites_widget_interactor.h"
 #include "platform/foundation/notification_center.h"

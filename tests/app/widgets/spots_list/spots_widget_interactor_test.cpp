@@ -2,8 +2,6 @@
 // and only for the current query; the shared popular cache; place suggestions; the remembered
 // expanded flag; the latest reports from the development backend.
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -11,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "app/data/klv_web_request.h"

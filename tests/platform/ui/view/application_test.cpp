@@ -1,14 +1,7 @@
 // The application's life cycle, the URL opener, and what the window routes: keys to the first
 // responder, wheel turns to the view under the pointer; the navigation bar's layout.
 
-#include "platform/foundation/notification_center.h"
-#include "platform/foundation/run_loop.h"
 #include "platform/ui/application.h"
-#include "platform/ui/navigation_bar.h"
-#include "platform/ui/scroll_view.h"
-#include "platform/ui/window.h"
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +10,13 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "platform/foundation/notification_center.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/ui/navigation_bar.h"
+#include "platform/ui/scroll_view.h"
+#include "platform/ui/window.h"
 #include "temp_dir.h"
 
 namespace kelvra {

@@ -1,9 +1,9 @@
-#include "app/analytics/klv_both_loggers.h"
 #include "app/spot/forecast/cells/klv_map_rose_cell.h"
 
 #include <algorithm>
 #include <any>
 
+#include "app/analytics/klv_both_loggers.h"
 #include "app/core/yq_session.h"
 #include "app/form/klv_form_section_controller_builder.h"
 #include "app/styles/app_theme.h"
