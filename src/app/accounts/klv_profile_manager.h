@@ -31,7 +31,7 @@ namespace kelvra {
 class Image;
 class KLVAuthenticationManager;
 class KLVSpotViewModel;
-class KLVWeatherReport;
+struct KLVWeatherReport;
 class OperationQueue;
 
 // The backend requests of the profile manager. Blocks may run on any thread.

@@ -87,8 +87,8 @@ YQRemoteNotificationCenter::Environment YQRemoteNotificationCenter::Environment:
     env.setIdentityNew = [](const std::string& name, const std::string& value) {
         if (auto logger = KLVEventLoggerNew::logger()) logger->setIdentity(name, value);
     };
-    env.registerPushToken = [](const Text& userID, const Text& displayName, const Text& pushToken) {
-        KLVAPIFeatures::shared().registerPushTokenForUserID(userID, displayName, pushToken.value_or(""));
+    env.registerPushToken = [](const Text& user, const Text& displayName, const Text& token) {
+        KLVAPIFeatures::shared().registerPushTokenForUserID(user, displayName, token.value_or(""));
     };
     env.currentScreenID = [] { return ZTMViewController::currentViewControllerID(); };
     env.showBanner = [](const Text& title, const Text& body, std::function<void()> tap) {

@@ -116,10 +116,10 @@ void YQChartDrawableObject::updateMinMax() {
 Rect YQChartDrawableObject::visibleBounds(const GraphicsContext& context) const {
     const Rect clip = context.clipBoundingBox();
     const Rect b = bounds();
-    const double minX = std::max(clip.minX(), b.minX()), maxX = std::min(clip.maxX(), b.maxX());
-    const double minY = std::max(clip.minY(), b.minY()), maxY = std::min(clip.maxY(), b.maxY());
-    if (!(maxX > minX) || !(maxY > minY)) return Rect();
-    return Rect(minX, minY, maxX - minX, maxY - minY);
+    const double left = std::max(clip.minX(), b.minX()), right = std::min(clip.maxX(), b.maxX());
+    const double top = std::max(clip.minY(), b.minY()), bottom = std::min(clip.maxY(), b.maxY());
+    if (!(right > left) || !(bottom > top)) return Rect();
+    return Rect(left, top, right - left, bottom - top);
 }
 
 void YQChartDrawableObject::applyLinePattern(GraphicsContext& context) const {

@@ -78,14 +78,14 @@ std::optional<KLVChatUser> KLVChatMessage::author() const {
 }
 
 std::string KLVChatMessage::description() const {
-    std::string text = "<KLVChatMessage id=" + optionalText(id) + " localId=" + optionalText(localId);
-    text += " created=" + (createdDate ? std::to_string(createdDate->seconds) : std::string("(null)"));
-    text += " updated=" + (updatedDate ? std::to_string(updatedDate->seconds) : std::string("(null)"));
-    text += " textLength=" + (this->text ? std::to_string(this->text->size()) : std::string("(null)"));
-    text += " replyId=" + optionalText(replyId) + " authorId=" + optionalText(authorId);
-    text += std::string(" status=") + (status == kStatusLocal ? "local" : "remote");
-    text += " attachments=" + std::to_string(attachments.size()) + ">";
-    return text;
+    std::string out = "<KLVChatMessage id=" + optionalText(id) + " localId=" + optionalText(localId);
+    out += " created=" + (createdDate ? std::to_string(createdDate->seconds) : std::string("(null)"));
+    out += " updated=" + (updatedDate ? std::to_string(updatedDate->seconds) : std::string("(null)"));
+    out += " textLength=" + (this->text ? std::to_string(this->text->size()) : std::string("(null)"));
+    out += " replyId=" + optionalText(replyId) + " authorId=" + optionalText(authorId);
+    out += std::string(" status=") + (status == kStatusLocal ? "local" : "remote");
+    out += " attachments=" + std::to_string(attachments.size()) + ">";
+    return out;
 }
 
 KLVChatMessageRef::KLVChatMessageRef(const KLVChatMessage& message)

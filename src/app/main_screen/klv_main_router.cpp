@@ -14,10 +14,10 @@ KLVMainRouterScreens KLVMainRouterScreens::ownScreens() {
     KLVMainRouterScreens s;
     s.search = []() -> std::shared_ptr<ViewController> { return KLVSearchAssembly().viewSearch(); };
     s.station = [](const std::string& id) -> std::shared_ptr<ViewController> {
-        KLVSpotViewModel station;
-        station.ID = id;
-        station.type = KLVSpotViewModelTypeMeteostation;
-        return std::make_shared<KLVMeteostationViewController>(station);
+        KLVSpotViewModel viewModel;
+        viewModel.ID = id;
+        viewModel.type = KLVSpotViewModelTypeMeteostation;
+        return std::make_shared<KLVMeteostationViewController>(viewModel);
     };
     s.community = []() -> std::shared_ptr<ViewController> {
         return KbkPostsFeedAssembly().moduleWithConfig(KbkPostsFeedModuleConfig::initWithSpotId(std::nullopt));

@@ -220,9 +220,10 @@ public:
     // The refresh passes started in this process (all map screens share the count).
     static std::int64_t markersGeneration();
     // Markers as drawn for the map (not placed on it).
-    std::shared_ptr<map::Marker> spotMarkerWithCoord(LocationCoordinate2D coordinate, const KLVSpotViewModel& spot) const;
+    std::shared_ptr<map::Marker> spotMarkerWithCoord(LocationCoordinate2D coordinate,
+                                                     const KLVSpotViewModel& spotModel) const;
     std::shared_ptr<map::Marker> meteostationMarkerWithCoord(LocationCoordinate2D coordinate,
-                                                             const KLVSpotViewModel& spot) const;
+                                                             const KLVSpotViewModel& spotModel) const;
     std::shared_ptr<map::Marker> groupMarkerWithCoord(LocationCoordinate2D coordinate) const;
     // The icon of a spot that is not a favourite: the first sport of 8, 16, 128, 64, 2 and 36
     // (4 or 32) that both masks share, else the first the spot has, else "nosport-pin".

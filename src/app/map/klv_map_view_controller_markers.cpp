@@ -166,26 +166,26 @@ void KLVMapViewController::updateMarkers() {
 }
 
 std::shared_ptr<map::Marker> KLVMapViewController::spotMarkerWithCoord(LocationCoordinate2D coordinate,
-                                                                       const KLVSpotViewModel& spot) const {
+                                                                       const KLVSpotViewModel& spotModel) const {
     Image icon;
-    if (spot.isFavorited()) {
+    if (spotModel.isFavorited()) {
         icon = Image::namedOrPlaceholder("favorite_marker");
         const auto theme = KLVAppTheme::colorTheme();
         if (theme && theme->type != 0 && theme->mainAccentColor) icon = icon.tinted(*theme->mainAccentColor);
     } else {
         const std::int64_t selected =
             markerManagerNew_ ? markerManagerNew_->showSpotWithTags() : KLVMarkerManagerNew::kAllSpotTags;
-        icon = Image::namedOrPlaceholder(p_getImageNameForSelectedTags(selected, spot.tags));
+        icon = Image::namedOrPlaceholder(p_getImageNameForSelectedTags(selected, spotModel.tags));
     }
     auto marker = makeMapMarker(coordinate, icon, kSpotAnchor);
-    marker->setUserData(spot);
+    marker->setUserData(spotModel);
     return marker;
 }
 
 std::shared_ptr<map::Marker> KLVMapViewController::meteostationMarkerWithCoord(LocationCoordinate2D coordinate,
-                                                                               const KLVSpotViewModel& spot) const {
+                                                                               const KLVSpotViewModel& spotModel) const {
     auto marker = makeMapMarker(coordinate, Image::namedOrPlaceholder("pinMeteostation"), kStationAnchor);
-    marker->setUserData(spot);
+    marker->setUserData(spotModel);
     return marker;
 }
 

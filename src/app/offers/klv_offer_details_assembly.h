@@ -139,6 +139,7 @@ public:
     // Module input (forwarded to the presenter).
     void configureWithOffer(const KLVSpecialOffer& offer);
 
+    using KLVBaseFormViewController::setViewModels;
     void setViewModels(const std::vector<KLVBaseViewModelPtr>& viewModels) override;
     void setEditButtonHidden(bool hidden) override;
     bool editButtonHidden() const { return editButtonHidden_; }

@@ -25,7 +25,7 @@
 namespace kelvra {
 
 class Button;
-class KLVInfoBannerViewModel;
+struct KLVInfoBannerViewModel;
 
 // ---- Interactor
 
@@ -178,6 +178,7 @@ public:
     void setMyOffersButtonHidden(bool hidden) override;
     bool filterButtonsHidden() const { return filterButtonsHidden_; }
     bool myOffersButtonHidden() const { return myOffersButtonHidden_; }
+    using KLVBaseFormViewController::setViewModels;
     void setViewModels(const std::vector<KLVBaseViewModelPtr>& viewModels) override;
     void bindActions(const std::vector<std::string>& selectableIDs, std::function<void(const std::string&)> select,
                      std::function<void()> reachedEnd) override;

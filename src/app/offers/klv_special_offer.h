@@ -57,7 +57,7 @@ public:
     void setSports(std::set<std::string> sports) { sports_ = std::move(sports); }
     void addSport(std::string sport) { sports_.insert(std::move(sport)); }
     const std::vector<std::string>& imageUrls() const { return imageUrls_; }
-    void addImageURL(std::string url) { imageUrls_.push_back(std::move(url)); }
+    void addImageURL(std::string imageURL) { imageUrls_.push_back(std::move(imageURL)); }
 
     friend bool operator==(const KLVSpecialOffer&, const KLVSpecialOffer&) = default;
 

@@ -15,7 +15,7 @@
 
 namespace kelvra {
 
-class Error;
+struct Error;
 
 struct KLVBBox {
     KLVCoordinate2D northEast;  // the greater latitude, the eastern longitude

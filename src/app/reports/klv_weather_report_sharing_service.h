@@ -20,7 +20,7 @@
 
 namespace kelvra {
 
-struct KLVSpotViewModel;
+class KLVSpotViewModel;
 
 struct KLVWeatherReportSharingParameters {
     std::string spotID;

@@ -69,8 +69,8 @@ std::optional<std::vector<LocalSearchPlace>> placesFromCities(const simdjson::pa
             simdjson::ondemand::value value;
             if (field.value().get(value) != simdjson::SUCCESS) return std::nullopt;
             if (key == "name") {
-                std::string_view text;
-                name = value.get_string().get(text) == simdjson::SUCCESS ? std::string(text) : std::string();
+                std::string_view nameText;
+                name = value.get_string().get(nameText) == simdjson::SUCCESS ? std::string(nameText) : std::string();
             } else if (key == "lat") {
                 lat = gazetteerNumber(value);
             } else if (key == "lng") {

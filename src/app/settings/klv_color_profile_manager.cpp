@@ -243,14 +243,14 @@ void KLVColorProfileManager::notifyAboutLocalProfilesChanges() {
 std::function<void(const std::optional<nlohmann::json>&)> KLVColorProfileManager::p_replyHandler(
     std::function<void(Profiles)> apply, const char* what) {
     std::weak_ptr<Alive> alive = alive_;
-    return [this, alive, apply = std::move(apply), what](const std::optional<nlohmann::json>& response) {
+    return [alive, apply = std::move(apply), what](const std::optional<nlohmann::json>& response) {
         const nlohmann::json* list = response ? klvValueForKey(*response, "colorProfiles") : nullptr;
         if (!list || !list->is_array()) {
             KLVLogMessage(KlgLogLevel::error, "KLVColorProfileManager", nullptr, "Color profiles %@: the reply has no profile list", what);
             return;
         }
         Profiles parsed = p_profilesFromDicts(*list);
-        MainQueue::shared().async([this, alive, apply, parsed = std::move(parsed)]() mutable {
+        MainQueue::shared().async([alive, apply, parsed = std::move(parsed)]() mutable {
             if (alive.lock()) apply(std::move(parsed));
         });
     };

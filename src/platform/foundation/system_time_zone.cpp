@@ -309,7 +309,9 @@ public:
 
     bool operator==(const icu::TimeZone& that) const override {
         const auto* other = dynamic_cast<const SharedRulesTimeZone*>(&that);
-        return other && (rules_ == other->rules_ || *rules_ == *other->rules_);
+        // Called by name: ICU's operator takes a TimeZone, so C++20's reversed candidate would
+        // make `a == b` ambiguous between two RuleBasedTimeZones.
+        return other && (rules_ == other->rules_ || rules_->operator==(*other->rules_));
     }
     bool operator!=(const icu::TimeZone& that) const override { return !(*this == that); }
 

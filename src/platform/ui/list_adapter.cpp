@@ -117,7 +117,9 @@ bool ListAdapter::p_showsObjectOfSameClass(const ListSectionController& controll
     const long section = sectionForSectionController(controller);
     if (section < 0 || section >= static_cast<long>(sections_.size())) return true;
     const auto& shown = sections_[static_cast<std::size_t>(section)].object;
-    return !shown || typeid(*shown) == typeid(object);
+    if (!shown) return true;
+    const ListDiffable& shownObject = *shown;
+    return typeid(shownObject) == typeid(object);
 }
 
 ListSectionController* ListAdapter::controllerAt(long section) const {

@@ -265,9 +265,9 @@ void TextField::drawRect(const Rect&) {
         const Size is = clearButtonImage_->size();
         const double k = std::min({1.0, is.width > 0 ? cb.size.width / is.width : 1.0,
                                    is.height > 0 ? cb.size.height / is.height : 1.0});
-        const Size shown(is.width * k, is.height * k);
+        const Size imageSize(is.width * k, is.height * k);
         c->drawImage(clearButtonImage_->tinted(tintColor()),
-                     Rect(cb.midX() - shown.width / 2, cb.midY() - shown.height / 2, shown.width, shown.height));
+                     Rect(cb.midX() - imageSize.width / 2, cb.midY() - imageSize.height / 2, imageSize.width, imageSize.height));
     } else if (clearButtonShown()) {
         const Rect cb = clearButtonRectForBounds(b);
         c->setFillColor(Color::withWhite(0.7));

@@ -23,7 +23,7 @@
 
 namespace kelvra {
 
-class KLVImagesViewModel;
+struct KLVImagesViewModel;
 class KLVDetailedLabelViewModel;
 struct KlvKbkReporterViewModel;
 struct KlvKbkLikeCommentViewModel;

@@ -25,7 +25,7 @@ class KLVAPI;
 class KLVAPIRequestBuilder;
 struct KLVPagination;
 namespace net {
-class URLRequest;
+struct URLRequest;
 }
 
 class KLVWeatherReportAPIServiceInterface {

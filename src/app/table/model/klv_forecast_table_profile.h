@@ -84,7 +84,7 @@ public:
     // --- Rows ---------------------------------------------------------------------------------
     Rows activeTableRows() const;
     std::optional<KLVForecastTableRow> firstEnabledRowForType(std::int64_t type) const;
-    bool containsRow(std::int64_t type) const { return firstEnabledRowForType(type).has_value(); }
+    bool containsRow(std::int64_t rowType) const { return firstEnabledRowForType(rowType).has_value(); }
     // Enabled or not.
     bool containsRowWithModel(std::uint64_t model) const;
 

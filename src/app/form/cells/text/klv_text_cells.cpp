@@ -148,8 +148,8 @@ void KLVTextInputCell::textFieldDidEndEditing() {
 KLVTextViewViewModel::KLVTextViewViewModel() {
     on(KLVFormActionEnum::textViewChangedValue(), [](const KLVFormActionOptionsPtr& options) {
         auto self = std::dynamic_pointer_cast<KLVTextViewViewModel>(options->viewModel());
-        const auto* text = options->userDataAs<std::string>();
-        if (self && text) self->text = *text;
+        const auto* value = options->userDataAs<std::string>();
+        if (self && value) self->text = *value;
     });
 }
 
