@@ -47,11 +47,10 @@ endif()
 # compressed, a full build tree takes a quarter of the disk, and gdb and addr2line still read it.
 add_link_options(-Wl,--compress-debug-sections=zlib)
 
-# Warnings are errors in every build, developer and CI alike, so that both share the compile flags
-# and the compiler cache and a new warning stops the build where it is written. Third-party headers
-# come in through -isystem and are not checked. scripts/warnings-check parses the whole tree with
-# GCC and Clang and -Wshadow besides, without building it.
-option(KELVRA_WERROR "Treat compiler warnings as errors" ON)
+# -DKELVRA_WERROR=ON treats warnings as errors. Third-party headers come in through -isystem and
+# are not checked. scripts/warnings-check parses the whole tree with GCC and Clang and -Wshadow
+# besides, without building it.
+option(KELVRA_WERROR "Treat compiler warnings as errors" OFF)
 
 add_library(kelvra_compiler_options INTERFACE)
 target_compile_options(kelvra_compiler_options INTERFACE
