@@ -882,6 +882,9 @@ bool clearInPlace(QPainter& p, const QRectF& rect, const std::optional<QPainterP
 
 void GraphicsContext::clearRect(const Rect& rect) {
     if (d_->empty) return;
+    // An image context not drawn into yet makes its pixels clear: nothing to do (a window's
+    // first frame would otherwise fault in its whole image only to clear it).
+    if (!d_->base && d_->layers.empty() && !d_->ownOpaque) return;
     QPainter& p = d_->active();
     const QRectF r(rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
     if (clearInPlace(p, r, d_->state.clip, d_->activeOrigin())) return;

@@ -306,6 +306,20 @@ TEST(GraphicsContextTest, ClearRectStaysInsideRectangleAndClip) {
     }
 }
 
+// Clearing an image context that nothing was drawn into yet takes no pixels: they start clear.
+TEST(GraphicsContextTest, ClearBeforeAnyDrawingTakesNoBuffer) {
+    const OffscreenBufferCounts before = offscreenBufferCounts();
+    ImageContext context(Size(300, 300), false, 2);
+    context.context().clearRect(Rect(0, 0, 300, 300));
+    EXPECT_FALSE(context.hasDrawn());
+    EXPECT_EQ(countsSince(before).buffers, 0u);
+    context.context().setFillColor(Color::redColor());
+    context.context().fillRect(Rect(0, 0, 10, 10));
+    const Image image = context.image();
+    EXPECT_TRUE(at(image, 5, 5).nearlyEquals(Color::redColor()));
+    EXPECT_LT(at(image, 100, 100).alpha, 0.01);
+}
+
 // Rectangles of whole pixels are filled, and images drawn through clips of whole pixels, outside
 // the painter's general path: the pixels must be exactly the painter's own, over a background of
 // partly covered pixels, for opaque and translucent colours, clipped or not.
