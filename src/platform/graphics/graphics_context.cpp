@@ -372,6 +372,38 @@ struct Layer {
     const QImage& pixels() const { return *buffer.pixels; }
 };
 
+// The rectangle of whole device pixels a clip path is, when it is one: four corners joined by
+// upright edges (a closing point on the first allowed).
+std::optional<QRect> wholePixelRect(const QPainterPath& path) {
+    const int count = path.elementCount();
+    if (count < 4 || count > 5) return std::nullopt;
+    const QRectF bounds = path.boundingRect();
+    auto whole = [](double v) { return std::fabs(v - std::round(v)) < 1e-6; };
+    if (bounds.isEmpty() || !whole(bounds.left()) || !whole(bounds.top()) || !whole(bounds.right()) ||
+        !whole(bounds.bottom())) {
+        return std::nullopt;
+    }
+    for (int i = 0; i < count; ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.type != (i == 0 ? QPainterPath::MoveToElement : QPainterPath::LineToElement)) return std::nullopt;
+        if ((e.x != bounds.left() && e.x != bounds.right()) || (e.y != bounds.top() && e.y != bounds.bottom())) {
+            return std::nullopt;
+        }
+        const QPainterPath::Element next = path.elementAt((i + 1) % count);
+        if (e.x != next.x && e.y != next.y) return std::nullopt;  // a diagonal: not the rectangle
+    }
+    if (count == 5 && (path.elementAt(4).x != path.elementAt(0).x || path.elementAt(4).y != path.elementAt(0).y)) {
+        return std::nullopt;
+    }
+    // Each corner once (else the outline folds back and covers nothing).
+    for (int i = 0; i < 4; ++i) {
+        for (int j = i + 1; j < 4; ++j) {
+            if (path.elementAt(i).x == path.elementAt(j).x && path.elementAt(i).y == path.elementAt(j).y) return std::nullopt;
+        }
+    }
+    return bounds.toRect();
+}
+
 // Masks with the alpha of an image of the layer's size.
 LayerMaskPainter maskWithImage(const QImage& mask) {
     return [&mask](QImage& pixels) {
@@ -455,7 +487,14 @@ struct GraphicsContext::Impl {
         const QPoint o = activeOrigin();
         const QTransform saved = p.transform();
         p.resetTransform();
-        p.setClipPath(state.clip->translated(-o.x(), -o.y()), Qt::ReplaceClip);
+        // A clip of whole pixels is given as a rectangle: drawn through it, images are blended on
+        // the drawing thread by the toolkit's direct routines, where a path clip sends them through
+        // its general span blending (handed to its thread pool in bands). The pixels are the same.
+        if (const auto pixels = graphics_detail::wholePixelRect(*state.clip)) {
+            p.setClipRect(pixels->translated(-o), Qt::ReplaceClip);
+        } else {
+            p.setClipPath(state.clip->translated(-o.x(), -o.y()), Qt::ReplaceClip);
+        }
         p.setTransform(saved);
     }
 
@@ -738,7 +777,83 @@ void GraphicsContext::strokePath(const Path& path) {
              [&](QPainter& p) { p.strokePath(qp, pen); });
 }
 
-void GraphicsContext::fillRect(const Rect& rect) { fillPath(Path::rect(rect)); }
+namespace {
+
+// The device pixels the rectangle (user space of the painter) covers in the image painted on,
+// when they are whole pixels and none of them is cut by the clip (a clip of whole pixels cuts
+// the rectangle down); nothing when the painter must draw it. `origin` places the image in the
+// clip's device pixels.
+std::optional<QRect> wholePixelsInPlace(QPainter& p, const QRectF& rect, const std::optional<QPainterPath>& deviceClip,
+                                        QPoint origin) {
+    QPaintDevice* device = p.device();
+    if (!device || device->devType() != QInternal::Image) return std::nullopt;
+    auto* image = static_cast<QImage*>(device);
+    if (image->format() != QImage::Format_ARGB32_Premultiplied || image->devicePixelRatio() != 1) return std::nullopt;
+    const QTransform t = p.combinedTransform();
+    if (t.type() > QTransform::TxScale) return std::nullopt;
+    const QRectF mapped = t.mapRect(rect);
+    auto whole = [](double v) { return std::fabs(v - std::round(v)) < 1e-6; };
+    if (!whole(mapped.left()) || !whole(mapped.top()) || !whole(mapped.right()) || !whole(mapped.bottom())) return std::nullopt;
+    QRect pixels = mapped.toRect().intersected(image->rect());
+    if (deviceClip && !pixels.isEmpty()) {
+        if (const auto clipPixels = graphics_detail::wholePixelRect(*deviceClip)) {
+            pixels = pixels.intersected(clipPixels->translated(-origin));
+        } else if (!deviceClip->contains(QRectF(pixels.translated(origin)))) {
+            return std::nullopt;
+        }
+    }
+    return pixels;
+}
+
+// 255ths of `x`'s four channels times `a`, rounded as the toolkit's blending rounds them.
+inline std::uint32_t byteMul(std::uint32_t x, std::uint32_t a) {
+    std::uint32_t t = (x & 0xff00ff) * a;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    t &= 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
+    x &= 0xff00ff00;
+    return x | t;
+}
+
+// Fills a rectangle of one colour straight in the pixels of the image painted on (see
+// wholePixelsInPlace), blended over them as the painter would: the painter hands the rows of a
+// translucent fill to its worker threads, which costs far more than the fill (a view's
+// background). `premultiplied` is the colour with its alpha applied, as 8-bit channels.
+bool fillInPlace(QPainter& p, const QRectF& rect, std::uint32_t premultiplied, const std::optional<QPainterPath>& deviceClip,
+                 QPoint origin) {
+    const auto pixels = wholePixelsInPlace(p, rect, deviceClip, origin);
+    if (!pixels) return false;
+    if (pixels->isEmpty()) return true;
+    auto* image = static_cast<QImage*>(p.device());
+    const std::uint32_t keep = 255 - (premultiplied >> 24);
+    const auto width = static_cast<std::size_t>(pixels->width());
+    for (int y = pixels->top(); y <= pixels->bottom(); ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(image->scanLine(y)) + pixels->left();
+        if (keep == 0) {
+            std::fill(row, row + width, premultiplied);
+        } else {
+            for (std::size_t x = 0; x < width; ++x) row[x] = premultiplied + byteMul(row[x], keep);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void GraphicsContext::fillRect(const Rect& rect) {
+    GState& s = d_->state;
+    if (d_->empty || rect.isEmpty()) return;
+    if (!s.shadow && s.blend == BlendMode::Normal && s.alpha >= 1) {
+        // The colour as the painter blends a solid brush: premultiplied in 16 bits, then rounded.
+        const QRgba64 color = qPremultiply(qcolor(s.fill).rgba64());
+        QPainter& p = d_->active();
+        if (color.alpha() == 0) return;
+        const QRectF r(rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
+        if (fillInPlace(p, r, color.toArgb32(), s.clip, d_->activeOrigin())) return;
+    }
+    fillPath(Path::rect(rect));
+}
 void GraphicsContext::strokeRect(const Rect& rect) { strokePath(Path::rect(rect)); }
 void GraphicsContext::fillEllipse(const Rect& rect) { fillPath(Path::oval(rect)); }
 
@@ -755,20 +870,11 @@ namespace {
 // on, when it covers whole pixels inside the clip: the painter hands a large fill to worker
 // threads, which costs far more than it saves for one memset per row (a window's first frame).
 bool clearInPlace(QPainter& p, const QRectF& rect, const std::optional<QPainterPath>& deviceClip, QPoint origin) {
-    QPaintDevice* device = p.device();
-    if (!device || device->devType() != QInternal::Image) return false;
-    auto* image = static_cast<QImage*>(device);
-    if (image->depth() != 32 || image->devicePixelRatio() != 1) return false;
-    const QTransform t = p.combinedTransform();
-    if (t.type() > QTransform::TxScale) return false;
-    const QRectF mapped = t.mapRect(rect);
-    auto whole = [](double v) { return std::fabs(v - std::round(v)) < 1e-6; };
-    if (!whole(mapped.left()) || !whole(mapped.top()) || !whole(mapped.right()) || !whole(mapped.bottom())) return false;
-    const QRect pixels = mapped.toRect().intersected(image->rect());
-    if (pixels.isEmpty()) return true;
-    if (deviceClip && !deviceClip->contains(QRectF(pixels.translated(origin)))) return false;
-    const std::size_t bytes = static_cast<std::size_t>(pixels.width()) * 4;
-    for (int y = pixels.top(); y <= pixels.bottom(); ++y) std::memset(image->scanLine(y) + pixels.left() * 4, 0, bytes);
+    const auto pixels = wholePixelsInPlace(p, rect, deviceClip, origin);
+    if (!pixels) return false;
+    auto* image = static_cast<QImage*>(p.device());
+    const std::size_t bytes = static_cast<std::size_t>(pixels->width()) * 4;
+    for (int y = pixels->top(); y <= pixels->bottom(); ++y) std::memset(image->scanLine(y) + pixels->left() * 4, 0, bytes);
     return true;
 }
 
@@ -776,6 +882,9 @@ bool clearInPlace(QPainter& p, const QRectF& rect, const std::optional<QPainterP
 
 void GraphicsContext::clearRect(const Rect& rect) {
     if (d_->empty) return;
+    // An image context not drawn into yet makes its pixels clear: nothing to do (a window's
+    // first frame would otherwise fault in its whole image only to clear it).
+    if (!d_->base && d_->layers.empty() && !d_->ownOpaque) return;
     QPainter& p = d_->active();
     const QRectF r(rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
     if (clearInPlace(p, r, d_->state.clip, d_->activeOrigin())) return;

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace kelvra {
 namespace {
@@ -302,6 +303,82 @@ TEST(GraphicsContextTest, ClearRectStaysInsideRectangleAndClip) {
         }, 2);
         EXPECT_LT(at(image, int(k.clearedPixel.x * 2), int(k.clearedPixel.y * 2)).alpha, 0.01);
         EXPECT_TRUE(at(image, int(k.keptPixel.x * 2), int(k.keptPixel.y * 2)).nearlyEquals(Color::greenColor(), kTolerance));
+    }
+}
+
+// Clearing an image context that nothing was drawn into yet takes no pixels: they start clear.
+TEST(GraphicsContextTest, ClearBeforeAnyDrawingTakesNoBuffer) {
+    const OffscreenBufferCounts before = offscreenBufferCounts();
+    ImageContext context(Size(300, 300), false, 2);
+    context.context().clearRect(Rect(0, 0, 300, 300));
+    EXPECT_FALSE(context.hasDrawn());
+    EXPECT_EQ(countsSince(before).buffers, 0u);
+    context.context().setFillColor(Color::redColor());
+    context.context().fillRect(Rect(0, 0, 10, 10));
+    const Image image = context.image();
+    EXPECT_TRUE(at(image, 5, 5).nearlyEquals(Color::redColor()));
+    EXPECT_LT(at(image, 100, 100).alpha, 0.01);
+}
+
+// Rectangles of whole pixels are filled, and images drawn through clips of whole pixels, outside
+// the painter's general path: the pixels must be exactly the painter's own, over a background of
+// partly covered pixels, for opaque and translucent colours, clipped or not.
+TEST(GraphicsContextTest, WholePixelFillsAndClipsGiveThePaintersPixels) {
+    const auto background = [](GraphicsContext& c) {
+        c.setFillColor(Color(0.2, 0.5, 0.9, 0.6));
+        c.fillEllipse(Rect(1.3, 0.7, 17, 13));
+        c.setFillColor(Color(0.9, 0.1, 0.3, 0.35));
+        c.fillPath(Path::roundedRect(Rect(4, 6, 15, 12), 3));
+    };
+    // The clip as a rectangle, or as the same rectangle with a point on an edge (a general path).
+    const auto clipTo = [](GraphicsContext& c, const Rect& r, bool asPath) {
+        if (!asPath) return c.clipToRect(r);
+        Path p;
+        p.moveTo(Point(r.minX(), r.minY()));
+        p.lineTo(Point(r.midX(), r.minY()));
+        p.lineTo(Point(r.maxX(), r.minY()));
+        p.lineTo(Point(r.maxX(), r.maxY()));
+        p.lineTo(Point(r.minX(), r.maxY()));
+        p.close();
+        c.clip(p);
+    };
+    struct Case {
+        const char* name;
+        Color color;
+        Rect filled;
+        std::optional<Rect> clip;
+        double alpha = 1;
+        // A clip on parts of pixels is the painter's own either way; its two outlines may differ
+        // at the edge by a pixel, so both sides take the same one.
+        bool clipOnWholePixels = true;
+    };
+    const Case cases[] = {
+        {"translucent", Color(0.1, 0.8, 0.4, 0.45), Rect(2, 3, 12, 10), std::nullopt},
+        {"opaque", Color(0.7, 0.6, 0.1, 1), Rect(2, 3, 12, 10), std::nullopt},
+        {"translucent across the clip", Color(0.3, 0.3, 0.95, 0.7), Rect(2, 3, 12, 10), Rect(5, 0, 8, 9)},
+        {"on parts of pixels", Color(0.1, 0.8, 0.4, 0.45), Rect(2.25, 3.5, 12, 10), Rect(0, 0, 10, 10)},
+        {"clip on parts of pixels", Color(0.1, 0.8, 0.4, 0.45), Rect(2, 3, 12, 10), Rect(3.25, 1, 8, 9.5), 1, false},
+        {"with the context's alpha", Color(0.1, 0.8, 0.4, 0.45), Rect(2, 3, 12, 10), std::nullopt, 0.5},
+        {"nearly clear", Color(0.9, 0.9, 0.9, 0.01), Rect(0, 0, 20, 20), std::nullopt},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const auto scene = [&](bool painters) {
+            return draw(Size(20, 20), [&](GraphicsContext& c) {
+                background(c);
+                if (k.clip) clipTo(c, *k.clip, painters && k.clipOnWholePixels);
+                c.setAlpha(k.alpha);
+                c.setFillColor(k.color);
+                if (painters) {
+                    c.fillPath(Path::rect(k.filled));
+                } else {
+                    c.fillRect(k.filled);
+                }
+                // An image drawn pixel on pixel through the clip.
+                c.drawImage(draw(Size(6, 6), background, 2), Rect(8, 8, 6, 6));
+            }, 2);
+        };
+        EXPECT_EQ(largestDifference(scene(false), scene(true)), 0);
     }
 }
 
