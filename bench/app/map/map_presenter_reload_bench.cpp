@@ -3,11 +3,11 @@
 // (twice, as the presenter builds it) are made and handed to a view that keeps them. Target: well
 // under 1 ms.
 
-#include <benchmark/benchmark.h>
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "app/analytics/klv_event_logger_new.h"
 #include "app/form/cells/segments/klv_grouped_segment_cell.h"

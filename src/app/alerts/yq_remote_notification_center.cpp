@@ -1,10 +1,10 @@
 #include "app/alerts/yq_remote_notification_center.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <mutex>
 #include <utility>
+
+#include <nlohmann/json.hpp>
 
 #include "app/alerts/yq_push_view.h"
 #include "app/analytics/klv_analytic_events.h"
@@ -17,8 +17,8 @@
 #include "app/data/klv_api_features.h"
 #include "app/ui_foundation/ztm_view_controller.h"
 #include "platform/foundation/device_profile.h"
-#include "platform/foundation/dispatch.h"
 #include "platform/foundation/diagnostic_log.h"
+#include "platform/foundation/dispatch.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/services/app_sdks.h"

@@ -1,9 +1,8 @@
 #include "app/chat/klv_chat_models.h"
 
-#include "app/chat/klv_chat_messages_collection.h"
-
 #include <cmath>
 
+#include "app/chat/klv_chat_messages_collection.h"
 #include "platform/foundation/digest.h"
 #include "platform/foundation/numeric.h"
 

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/analytics/klv_log.h"
+#include "app/categories/safe_values.h"
 #include "app/data/klv_api_features.h"
 #include "app/data/klv_api_request_builder.h"
 #include "app/forecast/color_gradient.h"
@@ -14,7 +15,6 @@
 #include "app/settings/klv_user_gradient.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/dispatch.h"
-#include "app/categories/safe_values.h"
 #include "platform/foundation/json_value.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/user_defaults.h"

@@ -1,8 +1,8 @@
 #include "host/catalogue/system_screens_page.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <map>
 

@@ -1,11 +1,5 @@
 #include "platform/foundation/system_time_zone.h"
 
-#include <unicode/calendar.h>
-#include <unicode/dtrule.h>
-#include <unicode/rbtz.h>
-#include <unicode/tzrule.h>
-#include <unicode/tztrans.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -15,6 +9,12 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <unicode/calendar.h>
+#include <unicode/dtrule.h>
+#include <unicode/rbtz.h>
+#include <unicode/tzrule.h>
+#include <unicode/tztrans.h>
 
 #include "platform/foundation/locale_icu.h"
 

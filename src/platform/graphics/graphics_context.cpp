@@ -6,13 +6,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPainterPathStroker>
-#include <QPolygonF>
 #include <QPen>
+#include <QPolygonF>
 #include <QRadialGradient>
 #include <QTransform>
-
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -22,6 +19,7 @@
 #include <list>
 #include <mutex>
 #include <numbers>
+#include <sys/mman.h>
 #include <unordered_map>
 #include <utility>
 

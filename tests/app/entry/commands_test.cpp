@@ -1,7 +1,11 @@
-#include <gtest/gtest.h>
-
 #include <filesystem>
 
+#include <gtest/gtest.h>
+
+#include "app/accounts/klv_authentication_manager.h"
+#include "app/analytics/klv_ab_testing_service.h"
+#include "app/analytics/klv_event_logger.h"
+#include "app/analytics/klv_event_logger_new.h"
 #include "app/analytics/klv_log.h"
 #include "app/core/yq_session.h"
 #include "app/data/klv_api_instance_config.h"
@@ -9,6 +13,7 @@
 #include "app/entry/klv_app_delegate_commands.h"
 #include "app/map/online/klv_online_map_forecast_constants.h"
 #include "platform/foundation/paths.h"
+#include "platform/foundation/user_defaults.h"
 #include "platform/ui/application.h"
 
 namespace kelvra {
@@ -72,12 +77,6 @@ TEST(StartupCommands, RemovesTheOldImageCacheAndLogsOnlyWhenThereWasOne) {
 
 }  // namespace
 }  // namespace kelvra
-
-#include "app/accounts/klv_authentication_manager.h"
-#include "app/analytics/klv_ab_testing_service.h"
-#include "app/analytics/klv_event_logger.h"
-#include "app/analytics/klv_event_logger_new.h"
-#include "platform/foundation/user_defaults.h"
 
 namespace kelvra {
 namespace {

@@ -1,10 +1,10 @@
 // One percent encoder over named character sets: each set keeps exactly its characters, every other
 // byte (non-ASCII ones too) becomes an upper-case "%XX", and decoding undoes it.
-#include <gtest/gtest.h>
+#include "platform/foundation/percent_encoding.h"
 
 #include <string>
 
-#include "platform/foundation/percent_encoding.h"
+#include <gtest/gtest.h>
 
 namespace kelvra {
 namespace {

@@ -1,13 +1,13 @@
 // Pixel checks of the drawing context on small images at scale 1 (one pixel per point) unless
 // said otherwise.
 
-#include "platform/graphics/graphics_context.h"
-
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <numbers>
 #include <optional>
+
+#include <gtest/gtest.h>
+
+#include "platform/graphics/graphics_context.h"
 
 namespace kelvra {
 namespace {

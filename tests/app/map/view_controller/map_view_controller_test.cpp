@@ -9,26 +9,25 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ui/tip_bubble_view.h"
-
-#include "map_view_controller_fixture.h"
 #include "app/core/yq_location_manager.h"
 #include "app/core/yq_session.h"
+#include "app/forecast/gfs_map_data.h"
 #include "app/form/cells/components/klv_throbber_cell.h"
 #include "app/form/cells/segments/klv_grouped_segment_cell.h"
-#include "app/forecast/gfs_map_data.h"
 #include "app/map/klv_map_view_controller.h"
 #include "app/map/klv_new_map_assembly.h"
 #include "app/map/views/klv_map_legend_cell.h"
 #include "app/map/views/klv_map_status_views.h"
 #include "app/onboarding/klv_tips_queue.h"
 #include "app/wind_animation/klv_forecast_animation_manager.h"
+#include "map_view_controller_fixture.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/map/map_style.h"
 #include "platform/map/view/map_view.h"
 #include "platform/ui/application.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/tip_bubble_view.h"
 
 namespace kelvra::formtest {
 namespace {

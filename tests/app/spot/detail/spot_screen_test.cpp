@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include "app/spot/detail/klv_spot_router.h"
-#include "app/spot/detail/menu/klv_spot_title_view_model.h"
-#include "app/onboarding/klv_tips_queue.h"
-#include "app/spot/forecast/klv_button_hint_animator.h"
 #include "app/alerts/wind_alert_settings_view_controller.h"
 #include "app/offers/klv_offer_list_assembly.h"
 #include "app/offline/klv_offline_settings_assembly.h"
+#include "app/onboarding/klv_tips_queue.h"
+#include "app/spot/detail/klv_spot_router.h"
+#include "app/spot/detail/menu/klv_spot_title_view_model.h"
+#include "app/spot/forecast/klv_button_hint_animator.h"
 #include "app/spot_info/klv_spot_info_assemblies.h"
 #include "app/ui_foundation/new_button.h"
 #include "platform/foundation/run_loop.h"
