@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
-#include <httplib.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdexcept>
@@ -14,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 namespace kelvra::testing {

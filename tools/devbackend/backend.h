@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
-#include <httplib.h>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -16,6 +15,7 @@
 #include <typeindex>
 #include <unordered_map>
 
+#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include "devbackend/fixtures.h"

@@ -18,12 +18,12 @@
 // handler runs on one of the server's worker threads, so shared state needs its own lock.
 
 #include <functional>
-#include <httplib.h>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 namespace kelvra::devbackend {

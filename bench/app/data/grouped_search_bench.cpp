@@ -18,12 +18,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <sqlite3.h>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include "app/data/klv_realm_manager.h"
 #include "app/data/klv_spot.h"

@@ -10,11 +10,11 @@
 // alone, the tree road the program took before (the body decoded by nlohmann, then the series),
 // and the bare decoders on the same bytes.
 
-#include <simdjson.h>
 #include <string>
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
+#include <simdjson.h>
 
 #include "app/data/klv_api.h"
 #include "app/data/klv_forecast_query.h"

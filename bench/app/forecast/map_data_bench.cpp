@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <random>
 #include <span>
-#include <spng.h>
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <spng.h>
 
 #include "app/forecast/gfs_map_data.h"
 #include "devbackend/map_frames.h"

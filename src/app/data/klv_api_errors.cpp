@@ -1,8 +1,9 @@
 #include "app/data/klv_api_errors.h"
 
 #include <cstring>
-#include <simdjson.h>
 #include <vector>
+
+#include <simdjson.h>
 
 #include "app/categories/localized_string.h"
 #include "platform/foundation/format.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/analytics/klv_analytic_events.h"
 #include "app/analytics/device_model_name.h"
+#include "app/analytics/klv_analytic_events.h"
 #include "app/analytics/klv_both_loggers.h"
 #include "app/analytics/klv_event_logger.h"
 #include "app/analytics/klv_event_logger_new.h"

@@ -1,12 +1,12 @@
 #include "app/forecast/gfs_data_storage.h"
 
-#include "app/forecast/date_utils.h"
-#include "platform/foundation/time_zone.h"
-
 #include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <sstream>
+
+#include "app/forecast/date_utils.h"
+#include "platform/foundation/time_zone.h"
 
 namespace kelvra {
 namespace {

@@ -6,12 +6,6 @@
 // A series never changes after it is built and may be read from several threads at once; only
 // its lookup caches fill on first use, under locks.
 
-#include "app/forecast/forecast_model.h"
-#include "app/forecast/sun_moon.h"
-#include "platform/foundation/date.h"
-
-#include <nlohmann/json_fwd.hpp>
-
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -22,6 +16,12 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "app/forecast/forecast_model.h"
+#include "app/forecast/sun_moon.h"
+#include "platform/foundation/date.h"
 
 namespace kelvra {
 

@@ -7,13 +7,13 @@
 #include <deque>
 #include <limits>
 #include <optional>
-#include <simdjson.h>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <simdjson.h>
 
 #include "app/categories/safe_values.h"
 #include "platform/foundation/decimal.h"

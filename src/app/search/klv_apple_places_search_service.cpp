@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
-#include <simdjson.h>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
+#include <simdjson.h>
 
 #include "app/analytics/klv_log.h"
 #include "app/core/zonara.h"

@@ -1,8 +1,9 @@
 #include "platform/store/database.h"
 
 #include <ostream>
-#include <sqlite3.h>
 #include <string>
+
+#include <sqlite3.h>
 
 namespace kelvra::store {
 

@@ -1,9 +1,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <functional>
-#include <thread>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 
 #include "app/data/klv_api.h"
 #include "data_net_support.h"
-#include "platform/foundation/bundle.h"
 #include "loopback_server.h"
+#include "platform/foundation/bundle.h"
 #include "platform/foundation/run_loop.h"
 #include "recorder.h"
 #include "virtual_clock.h"

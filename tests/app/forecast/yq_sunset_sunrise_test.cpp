@@ -1,9 +1,8 @@
 #include "app/forecast/yq_sunset_sunrise.h"
 
-#include "app/forecast/gfs_data_storage.h"
-
 #include <gtest/gtest.h>
 
+#include "app/forecast/gfs_data_storage.h"
 #include "dates.h"
 
 namespace kelvra {

@@ -1,13 +1,13 @@
 // The add-report form's rows built from a working report, and the form's values read back into a
 // report (wind unit conversion, gust selection, kite size).
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "app/core/yq_session.h"
 #include "app/forecast/units.h"

@@ -1,12 +1,11 @@
-#include <gtest/gtest.h>
-
-#include "dates.h"
-
 #include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <string>
 
+#include <gtest/gtest.h>
+
+#include "dates.h"
 #include "platform/foundation/calendar.h"
 #include "platform/foundation/date_format.h"
 #include "platform/foundation/locale.h"

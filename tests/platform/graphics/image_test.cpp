@@ -1,13 +1,14 @@
-#include "platform/graphics/engine.h"
-#include "platform/graphics/graphics_context.h"
 #include "platform/graphics/image.h"
-#include "platform/graphics/image_words.h"
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <numbers>
 #include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/graphics/engine.h"
+#include "platform/graphics/graphics_context.h"
+#include "platform/graphics/image_words.h"
 
 namespace kelvra {
 namespace {

@@ -6,14 +6,14 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <httplib.h>
 #include <optional>
-#include <spng.h>
 #include <stdlib.h>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <httplib.h>
+#include <spng.h>
 
 #include "devbackend_fixture.h"
 #include "temp_dir.h"

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <chrono>
 #include <future>
-#include <httplib.h>
 #include <netinet/in.h>
 #include <optional>
 #include <sched.h>
@@ -14,6 +13,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include "devbackend/compression.h"

@@ -2,13 +2,13 @@
 // is its own and answers: a client on loopback never reaches for a host that is not there. Also
 // the sports it offers and the colour profile each of them picks agree.
 
-#include <httplib.h>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include "devbackend_fixture.h"

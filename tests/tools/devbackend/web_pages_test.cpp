@@ -3,12 +3,12 @@
 // and the home position that `./kelvra run` gives a headless program.
 
 #include <cstdio>
-#include <httplib.h>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include "devbackend/fixtures.h"
 #include "devbackend_fixture.h"

@@ -29,10 +29,10 @@
 #include "platform/ui/button.h"
 #include "platform/ui/edit_menu.h"
 #include "platform/ui/gesture_recognizer.h"
-#include "platform/ui/text_input.h"
 #include "platform/ui/growing_input_bar.h"
 #include "platform/ui/keyboard.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/text_input.h"
 #include "platform/ui/window.h"
 
 namespace kelvra {

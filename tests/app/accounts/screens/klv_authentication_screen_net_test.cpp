@@ -1,8 +1,7 @@
 // The log-in screen and its input block in a window, against the development backend.
 
-#include <httplib.h>
-
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include "app/accounts/klv_authentication_manager.h"

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/chat/room/klv_chat_room_interactor.h"
 #include "../chat_test_support.h"
+#include "app/chat/room/klv_chat_room_interactor.h"
 #include "pump.h"
 #include "temp_dir.h"
 #include "virtual_clock.h"

@@ -2,12 +2,12 @@
 // table, the drop-down menu, the scroll-down button's place, typing and sending with the nickname
 // prompt.
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "app/chat/room/chat_room_view.h"
 #include "app/chat/room/views/chat_nickname_input_view.h"
@@ -22,8 +22,8 @@
 #include "platform/graphics/graphics_context.h"
 #include "platform/ui/edit_menu.h"
 #include "platform/ui/growing_input_bar.h"
-#include "platform/ui/text_input.h"
 #include "platform/ui/keyboard.h"
+#include "platform/ui/text_input.h"
 #include "platform/ui/window.h"
 #include "virtual_clock.h"
 

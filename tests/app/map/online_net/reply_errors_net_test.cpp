@@ -1,14 +1,14 @@
 // Replies that bring no forecast, no spot or no map frame: the error the user reads says what
 // failed, not "Unknown error".
 
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "app/categories/localized_string.h"
 #include "app/data/klv_api.h"

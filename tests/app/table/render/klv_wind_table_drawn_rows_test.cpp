@@ -1,12 +1,12 @@
 // What the drawn rows of the forecast table put on screen: rendered into small bitmaps or read
 // from the geometry the rows draw with.
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "app/core/yq_session.h"
 #include "app/forecast/color_utils.h"
@@ -16,9 +16,9 @@
 #include "app/table/klv_wind_table_drawn_row.h"
 #include "app/table/klv_wind_table_moon_rows.h"
 #include "app/table/klv_wind_table_precipitation_row.h"
-#include "app/table/model/klv_wind_table_row_color_util.h"
 #include "app/table/klv_wind_table_value_rows.h"
 #include "app/table/klv_wind_table_wind_rows.h"
+#include "app/table/model/klv_wind_table_row_color_util.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/graphics/graphics_context.h"

@@ -2,18 +2,19 @@
 // rows' time spans and night shading, which rows a profile gives, one row-builder context per
 // column, the snow profile and the contrast-format ids.
 
-#include <gtest/gtest.h>
+#include "app/table/view/klv_forecast_table_builder.h"
 
 #include <fstream>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <typeinfo>
 
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
 #include "app/table/builders/klv_wind_table_row_builder.h"
+#include "app/table/charts/klv_table_charts.h"
 #include "app/table/klv_wind_table_value_rows.h"
 #include "app/table/klv_wind_table_wind_rows.h"
-#include "app/table/charts/klv_table_charts.h"
-#include "app/table/view/klv_forecast_table_builder.h"
 #include "devbackend/forecasts.h"
 #include "platform/foundation/bundle.h"
 #include "platform/graphics/graphics_context.h"

@@ -2,13 +2,13 @@
 // gets at which local hour and with which figures, the five days and the bar, all at a fixed
 // moment in the place's time zone.
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "app/categories/text_format_helper.h"
 #include "app/core/yq_session.h"
