@@ -224,8 +224,11 @@ void KLVTodayForecastWidgetPresenter::p_reloadData() {
             if (auto presenter = weak.lock()) presenter->p_reloadData();
         });
         if (auto output = self->widgetOutput_.lock()) output->widgetDidReloadViewModels(*self);
-        const bool todayShown = self->forecastModel_ && self->forecastModel_->showTodayPart();
-        if (self->events_.setIdentityOnBoth) self->events_.setIdentityOnBoth("ab_small_widget_on_main", todayShown ? "0" : "1");
+        // Only a loading or loaded widget knows its size: reporting a hidden widget or an error
+        // banner as small would flip the identity back and forth on every failed or cut load.
+        if (state && !state->loadingError() && self->events_.setIdentityOnBoth) {
+            self->events_.setIdentityOnBoth("ab_small_widget_on_main", state->showTodayPart() ? "0" : "1");
+        }
         if (state && state->loadingError() && self->events_.logOld) self->events_.logOld("weather_widget_display_error");
     });
 }

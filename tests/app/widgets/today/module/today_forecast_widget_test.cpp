@@ -208,6 +208,13 @@ TEST_F(TodayForecastWidgetTest, SmallWidgetFlagDropsTheTodayBlock) {
         EXPECT_EQ(rowWithID(host->lists[1], KLVTodayForecastDayWeatherID) != nullptr, c.todayBlock);
         EXPECT_TRUE(rowWithID(host->lists[1], KLVTodayForecastWeekWeatherID));
         EXPECT_EQ(identities.back(), c.identity);
+
+        // Hidden for a while, or a load that failed: the size is not reported as small meanwhile.
+        const auto reported = identities.size();
+        presenter->didUpdateState(nullptr);
+        presenter->didUpdateState(KLVTodayForecastState::withError(Error::make("test", 1, "cut")));
+        RunLoop::runPending();
+        EXPECT_EQ(identities.size(), reported);
     }
 }
 
