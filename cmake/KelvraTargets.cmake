@@ -133,6 +133,11 @@ function(kelvra_test)
   set_source_files_properties(${sources} ${PROJECT_SOURCE_DIR}/tests/temporary_home.cpp PROPERTIES UNITY_GROUP main)
   target_link_libraries(${name} PRIVATE kelvra_compiler_options kelvra_test_support
     GTest::gtest_main GTest::gmock ${ARG_DEPS})
+  # Tests start the development backend: a test program is ready once it is built too. A link
+  # dependency, not a target one, so that the program's compile does not wait for the backend.
+  if(TARGET devbackend)
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:devbackend>)
+  endif()
   # The code under test comes optimised from its libraries; the test program's own unit is compiled
   # for debugging, which takes about 40 % less time than -O2 for what is most of a cold build.
   # In these configurations a test program carries no debug information either: its own unit is
