@@ -18,7 +18,6 @@ namespace kelvra {
 
 namespace {
 
-
 long truncatedSeconds(Date date) {
     const double seconds = date.timeIntervalSince1970();
     if (std::isnan(seconds)) return 0;
@@ -92,20 +91,15 @@ std::optional<std::string> KLVForecastOnlineCacheService::p_keyForSpotID(const s
                              truncatedSeconds(fromDate), truncatedSeconds(toDate)});
 }
 
-std::optional<nlohmann::json> KLVForecastOnlineCacheService::forecastDataForSpotID(const std::string& spotID,
-                                                                                   std::uint64_t model,
-                                                                                   std::int64_t additionalFields,
-                                                                                   Date fromDate, Date toDate) {
+std::optional<std::string> KLVForecastOnlineCacheService::forecastDataForSpotID(const std::string& spotID,
+                                                                                std::uint64_t model,
+                                                                                std::int64_t additionalFields,
+                                                                                Date fromDate, Date toDate) {
     const auto key = p_keyForSpotID(spotID, model, additionalFields, fromDate, toDate);
     if (!key) return std::nullopt;
     const auto data = cache_->dataForKey(*key);
     if (!data) return std::nullopt;
-    auto parsed = parseJson(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
-    if (!parsed) {
-        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Can't load data from cache %@", parsed.error().description);
-        return std::nullopt;
-    }
-    return std::move(*parsed);
+    return std::string(reinterpret_cast<const char*>(data->data()), data->size());
 }
 
 void KLVForecastOnlineCacheService::saveForecastData(const nlohmann::json& data, const std::string& spotID,
@@ -140,9 +134,8 @@ KLVForecastOnlineService::KLVForecastOnlineService(std::shared_ptr<KLVForecastOn
     onlyGFSParser_.setParseOnlyGFS(true);
 }
 
-GFSDataStoragePtr KLVForecastOnlineService::p_parse(const KLVForecastMultispotQuery& query, const nlohmann::json& raw) {
-    if (query.model() == 1) return onlyGFSParser_.gfsStorageFromForecastArray(raw);
-    return GFSDataStorageParser::shared().gfsStorageFromForecastArray(raw);
+GFSDataStorageParser& KLVForecastOnlineService::p_parser(const KLVForecastMultispotQuery& query) {
+    return query.model() == 1 ? onlyGFSParser_ : GFSDataStorageParser::shared();
 }
 
 Promise<KLVMultispotForecasts> KLVForecastOnlineService::forecastsFromCacheForMultispots(
@@ -152,10 +145,15 @@ Promise<KLVMultispotForecasts> KLVForecastOnlineService::forecastsFromCacheForMu
         const auto start = std::chrono::steady_clock::now();
         std::map<std::string, GFSDataStoragePtr> result;
         for (const auto& id : query->spotIDs()) {
-            const auto raw = self->cacheService_->forecastDataForSpotID(id, query->model(), query->fields(),
-                                                                        query->fromDate(), query->toDate());
-            if (!raw) continue;
-            if (auto forecast = self->p_parse(*query, *raw)) result[id] = std::move(forecast);
+            const auto text = self->cacheService_->forecastDataForSpotID(id, query->model(), query->fields(),
+                                                                         query->fromDate(), query->toDate());
+            if (!text) continue;
+            auto forecast = self->p_parser(*query).gfsStorageFromForecastArrayText(*text);
+            if (!forecast) {
+                KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Can't load data from cache %@", std::string("not a forecast array"));
+                continue;
+            }
+            result[id] = std::move(forecast);
         }
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         KLVLogMessage(KlgLogLevel::info, __func__, nullptr, "[MEASURE] %@ %lf", std::string("loading from cache"), ms);
@@ -184,7 +182,7 @@ KLVForecastOnlineService::Forecasts KLVForecastOnlineService::p_readBatch(const 
     Forecasts forecasts;
     for (const auto& [id, raw] : reply) {
         if (raw.is_null()) continue;
-        auto forecast = p_parse(batch, raw);
+        auto forecast = p_parser(batch).gfsStorageFromForecastArray(raw);
         if (!forecast) continue;
         forecasts[id] = std::move(forecast);
         cacheService_->saveForecastData(raw, id, batch.model(), batch.fields(), batch.fromDate(), batch.toDate());

@@ -58,9 +58,10 @@ public:
 class KLVForecastOnlineCacheServiceInterface {
 public:
     virtual ~KLVForecastOnlineCacheServiceInterface() = default;
-    virtual std::optional<nlohmann::json> forecastDataForSpotID(const std::string& spotID, std::uint64_t model,
-                                                                std::int64_t additionalFields, Date fromDate,
-                                                                Date toDate) = 0;
+    // The stored JSON text of the spot's forecast array.
+    virtual std::optional<std::string> forecastDataForSpotID(const std::string& spotID, std::uint64_t model,
+                                                             std::int64_t additionalFields, Date fromDate,
+                                                             Date toDate) = 0;
     virtual void saveForecastData(const nlohmann::json& data, const std::string& spotID, std::uint64_t model,
                                   std::int64_t additionalFields, Date fromDate, Date toDate) = 0;
 };
@@ -102,9 +103,9 @@ public:
         : cache_(std::move(cache)) {}
     const std::shared_ptr<KLVPersistentCacheInterface>& cache() const { return cache_; }
 
-    std::optional<nlohmann::json> forecastDataForSpotID(const std::string& spotID, std::uint64_t model,
-                                                        std::int64_t additionalFields, Date fromDate,
-                                                        Date toDate) override;
+    std::optional<std::string> forecastDataForSpotID(const std::string& spotID, std::uint64_t model,
+                                                     std::int64_t additionalFields, Date fromDate,
+                                                     Date toDate) override;
     void saveForecastData(const nlohmann::json& data, const std::string& spotID, std::uint64_t model,
                           std::int64_t additionalFields, Date fromDate, Date toDate) override;
     static std::optional<std::string> p_keyForSpotID(const std::string& spotID, std::uint64_t model,
@@ -140,7 +141,7 @@ private:
     struct BatchRun;
     using Forecasts = std::map<std::string, GFSDataStoragePtr>;
 
-    GFSDataStoragePtr p_parse(const KLVForecastMultispotQuery& query, const nlohmann::json& raw);
+    GFSDataStorageParser& p_parser(const KLVForecastMultispotQuery& query);
     // Parses a batch's reply and stores each forecast that parses.
     Forecasts p_readBatch(const KLVForecastMultispotQuery& batch, const KLVMultispotRawForecasts& reply);
     Promise<KLVMultispotForecasts> p_loadInBatches(std::shared_ptr<const KLVForecastMultispotQuery> query,

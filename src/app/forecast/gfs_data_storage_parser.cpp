@@ -719,6 +719,26 @@ GFSDataStoragePtr GFSDataStorageParser::gfsStorageFromForecastArray(const nlohma
     return std::make_shared<const GFSDataStorage>(std::nullopt, parseSteps<Nl>(parserSet(), &forecast, everyHour));
 }
 
+GFSDataStoragePtr GFSDataStorageParser::gfsStorageFromForecastArrayText(std::string_view text) {
+    if (text.size() > kMaxJsonBytes) return nullptr;
+    const KLVForecastParameterParserSet& set = parserSet();
+    thread_local std::vector<char> padded;
+    if (padded.size() < text.size() + simdjson::SIMDJSON_PADDING) padded.resize(text.size() + simdjson::SIMDJSON_PADDING);
+    std::memcpy(padded.data(), text.data(), text.size());
+    std::memset(padded.data() + text.size(), 0, simdjson::SIMDJSON_PADDING);
+    simdjson::dom::element root;
+    const simdjson::error_code error = threadParser().parse(padded.data(), text.size(), false).get(root);
+    if (error == simdjson::NUMBER_ERROR || error == simdjson::NUMBER_OUT_OF_RANGE) {
+        // Numbers past what simdjson reads: the tree road reads them as the rest of the program does.
+        const auto forecast = parseJson(text);
+        return forecast ? gfsStorageFromForecastArray(*forecast) : nullptr;
+    }
+    if (error != simdjson::SUCCESS) return nullptr;
+    const Sj::Node node{root, true};
+    if (!Sj::isArray(node)) return nullptr;
+    return std::make_shared<const GFSDataStorage>(std::nullopt, parseSteps<Sj>(set, node, isEveryHour<Sj>(node)));
+}
+
 GFSDataStorageParser& GFSDataStorageParser::shared() {
     static GFSDataStorageParser parser;
     return parser;

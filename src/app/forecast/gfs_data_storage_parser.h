@@ -62,6 +62,9 @@ public:
     // A series of time steps only, in array order, from a bare array of time-step objects (none
     // when it is not an array).
     GFSDataStoragePtr gfsStorageFromForecastArray(const nlohmann::json& forecast);
+    // The same from the array's JSON text (a cached forecast of several spots): none when the
+    // text is not JSON or not an array.
+    GFSDataStoragePtr gfsStorageFromForecastArrayText(std::string_view text);
 
     // The one shared full-mode parser of the process.
     static GFSDataStorageParser& shared();

@@ -392,6 +392,18 @@ TEST(ForecastOnlineService, MultispotCacheAndMerge) {
                                                       "-fields:2-ts:1000-2000");
     EXPECT_EQ(persistent->entries.begin()->second.second, 3660u);
 
+    // The stored texts read back as their forecasts; one that is no longer JSON is left out.
+    {
+        std::lock_guard lock(persistent->mutex);
+        const std::string broken = "[{\"timestamp\":";
+        persistent->entries.rbegin()->second.first.assign(broken.begin(), broken.end());
+    }
+    auto fromCache = awaitSettled(service->forecastsFromCacheForMultispots(query));
+    ASSERT_TRUE(fromCache.isFulfilled() && fromCache.value()->has_value());
+    const auto cached = **fromCache.value();
+    ASSERT_EQ(cached.size(), 3u);
+    for (const auto& [id, forecast] : cached) EXPECT_EQ(forecast->gfsDataItems().size(), 1u) << id;
+
     auto merged = awaitSettled(service->forecastsForMultispots(query, true));
     ASSERT_TRUE(merged.isFulfilled());
     EXPECT_EQ(api->calls, 1);

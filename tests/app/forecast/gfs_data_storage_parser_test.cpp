@@ -281,6 +281,30 @@ TEST(GFSDataStorageParser, UnusualTextsReadAsTheDecodedReplyOrNotAtAll) {
     for (const char* text : refused) EXPECT_FALSE(parser.gfsStorageFromJsonText(text)) << text;
 }
 
+TEST(GFSDataStorageParser, BareArrayTextReadsAsTheDecodedArray) {
+    const devbackend::WeatherModel weather(5);
+    devbackend::ForecastRequest request;
+    request.lat = 36.0;
+    request.lon = -5.6;
+    request.models = {"gfs27"};
+    request.step = 3600;
+    const json forecast = devbackend::forecastReply(weather, request, 1718000000)["forecast"];
+    GFSDataStorageParser parser;
+    parser.setParseOnlyGFS(true);
+    const std::string texts[] = {forecast.dump(), forecast.dump(1), "[]", R"([3,{"timestamp":7200,"PRATE":0.001},{"timestamp":3600}])",
+                                 R"([{"timestamp":1,"TMP":[1]}])"};
+    for (const std::string& text : texts) {
+        const auto fromText = parser.gfsStorageFromForecastArrayText(text);
+        const auto decoded = parser.gfsStorageFromForecastArray(json::parse(text));
+        ASSERT_TRUE(fromText && decoded) << text;
+        EXPECT_EQ(seriesFacts(*fromText), seriesFacts(*decoded)) << text;
+    }
+    EXPECT_GT(parser.gfsStorageFromForecastArrayText(texts[0])->gfsDataItems().size(), 50u);
+    for (const char* refused : {"", "{}", "[{\"timestamp\":1}", "[{\"timestamp\":1}] x", "[{\"timestamp\":1,}]"}) {
+        EXPECT_FALSE(parser.gfsStorageFromForecastArrayText(refused)) << refused;
+    }
+}
+
 TEST(GFSDataStorageParser, BareArrayKeepsArrayOrderAndNothingElse) {
     GFSDataStorageParser parser;
     parser.setParseOnlyGFS(true);
