@@ -1,5 +1,5 @@
-// Any bytes as a forecast reply: both decoding roads and the bare step array must end without a
-// crash or a sanitizer report, whatever the shape.
+// Any bytes as a forecast reply: both decoding roads and the bare step array (decoded and as
+// text) must end without a crash or a sanitizer report, whatever the shape.
 
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)series->maxValueForParameterType(kelvra::KLVForecastParameterTypeWindSpeed, kelvra::KLVForecastModelTypeGFS27);
         (void)series->existsAnyValueForModelType(kelvra::KLVForecastModelTypeNAM);
     }
+    (void)parser.gfsStorageFromForecastArrayText(text);
     const nlohmann::json reply = nlohmann::json::parse(text, nullptr, false);
     if (!reply.is_discarded()) {
         (void)parser.gfsStorageFromDictionary(reply);
