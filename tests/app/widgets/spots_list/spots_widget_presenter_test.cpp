@@ -137,6 +137,21 @@ TEST_F(SpotsWidgetPresenterTest, WithoutModuleOutputTheRouterOpensSpotsAndStatio
     EXPECT_TRUE(events_.empty()) << "only the popular-instead-of-favourites list logs a selection";
 }
 
+TEST_F(SpotsWidgetPresenterTest, ATapTakesTheRowsOwnIdToTheRouterNotItsIdentifier) {
+    listed = {makeSpot(1), makeSpot(2, 3, KLVSpotViewModelTypeMeteostation)};
+    auto presenter = makePresenter(defaults);
+    presenter->setQuery(KLVSpotsWidgetFavQuery::favoriteQueryWithSearchType(0));
+    auto spotRow = rowFor(*presenter, "1");
+    auto stationRow = rowFor(*presenter, "2", KLVSpotViewModelTypeMeteostation);
+    ASSERT_TRUE(spotRow && stationRow);
+    // Identifiers are for the list's diffing: one naming another spot, one that is no link at all.
+    spotRow->setIdentifier(KLVAppLinkBuilder::appLinkForSpotID("99", "zzzz").urlString());
+    stationRow->setIdentifier("not a link");
+    sendRowAction(spotRow, KLVFormActionEnum::select());
+    sendRowAction(stationRow, KLVFormActionEnum::select());
+    EXPECT_EQ(router->calls, (std::vector<std::string>{"spotID:1", "stationID:2"}));
+}
+
 TEST_F(SpotsWidgetPresenterTest, ChosenPlaceIsResolvedToItsLocation) {
     KLVSpotViewModel lisbon;
     lisbon.name = "Lisbon";
