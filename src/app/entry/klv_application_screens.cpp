@@ -58,8 +58,8 @@ KLVMainRouterScreens KLVApplicationMainScreens() {
     screens.spot = [](const std::string& spotID) -> std::shared_ptr<ViewController> {
         return KlvSpotAssembly().viewKlvSpotModuleWithConfig(KlvSpotModuleConfig::initWithSpotID(spotID));
     };
-    screens.place = [](double lat, double lon, const std::string& name) -> std::shared_ptr<ViewController> {
-        return KlvSpotAssembly().viewKlvSpotModuleWithConfig(KlvSpotModuleConfig::initWithCoordinate({lat, lon}, name));
+    screens.place = [](KLVCoordinate2D coordinate, const std::string& name) -> std::shared_ptr<ViewController> {
+        return KlvSpotAssembly().viewKlvSpotModuleWithConfig(KlvSpotModuleConfig::initWithCoordinate(coordinate, name));
     };
     screens.map = [] { return makeMapScreen(std::nullopt); };
     return screens;

@@ -229,7 +229,7 @@ void KLVSpotForecastInteractor::p_load(bool history, bool force) {
     if (!forecastService || !spot_) return;
     const std::uint64_t sequence = history ? ++historyLoadSequence_ : ++futureLoadSequence_;
     const auto config = p_currentLoadingConfig();
-    const KLVForecastCoordinate coord{spot_->lat, spot_->lon};
+    const KLVForecastCoordinate coord = spot_->coordinate();
     const std::optional<std::string> spotID = spotID_.empty() ? std::nullopt : std::optional<std::string>(spotID_);
     auto service = forecastService;
     std::weak_ptr<KLVSpotForecastInteractor> weak = weak_from_this();

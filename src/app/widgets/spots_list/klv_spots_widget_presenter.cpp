@@ -125,7 +125,7 @@ void KLVSpotsWidgetPresenter::didSelectViewModel(const KLVBaseViewModelPtr& view
             auto self = weak.lock();
             if (!self || !place) return;
             if (auto out = self->moduleOutput_.lock()) {
-                out->spotsWidgetDidSelectLocation(*self, place->lat, place->lon, place->name);
+                out->spotsWidgetDidSelectLocation(*self, place->coordinate(), place->name);
             }
         });
     }

@@ -29,7 +29,7 @@ struct RouterCalls : KLVSpotsWidgetRouterInput {
     std::vector<std::string> calls;
     void presentSpotDetails(const KLVSpotViewModel& spot) override { calls.push_back("spot:" + spot.ID); }
     void presentSpotDetailsForSpotID(const std::string& id) override { calls.push_back("spotID:" + id); }
-    void presentSpotDetailsForLocation(double, double) override { calls.push_back("location"); }
+    void presentSpotDetailsForLocation(KLVCoordinate2D) override { calls.push_back("location"); }
     void presentMeteostationDetails(const KLVSpotViewModel& s) override { calls.push_back("station:" + s.ID); }
     void presentMeteostationDetailsForMeteostationID(const std::string& id) override { calls.push_back("stationID:" + id); }
     void presentMap() override { calls.push_back("map"); }
@@ -46,8 +46,8 @@ struct HostCalls : KLVMainWidgetOutput, KLVSpotsWidgetModuleOutput {
     void spotsWidgetDidSelectMeteostationID(KLVMainWidgetInput&, const std::string& id) override {
         calls.push_back("station:" + id);
     }
-    void spotsWidgetDidSelectLocation(KLVMainWidgetInput&, double lat, double, const std::string& name) override {
-        calls.push_back("place:" + name + "@" + std::to_string(static_cast<int>(lat)));
+    void spotsWidgetDidSelectLocation(KLVMainWidgetInput&, KLVCoordinate2D coordinate, const std::string& name) override {
+        calls.push_back("place:" + name + "@" + std::to_string(static_cast<int>(coordinate.latitude)));
     }
     void spotsWidgetDidRefreshViewModels(KLVMainWidgetInput&, const KLVViewModelArray&) override {}
 };
