@@ -15,15 +15,14 @@
 
 #include "app/data/klv_web_request.h"
 #include "app/forecast/gfs_data_storage.h"
+#include "app/search/model/klv_spot_view_model.h"
 #include "platform/foundation/date.h"
 #include "platform/foundation/promise.h"
 
 namespace kelvra {
 
-struct KLVForecastCoordinate {
-    double latitude = 0;
-    double longitude = 0;
-};
+// The point of a forecast query: the position type that the screens hand along.
+using KLVForecastCoordinate = KLVCoordinate2D;
 
 // The JSON text of a forecast reply, as it came (from the backend, the cache or the offline store).
 struct KLVForecastReplyText {

@@ -36,7 +36,7 @@ void KLVInstallMapModuleWiring() {
 KLVRootScreens KLVApplicationRootScreens() {
     KLVRootScreens screens;
     screens.spot = [](const std::string& spotID) -> std::shared_ptr<ViewController> {
-        return KlvSpotAssembly().viewKlvSpotModuleWithConfig(KlvSpotModuleConfig::initWithSpotId(spotID));
+        return KlvSpotAssembly().viewKlvSpotModuleWithConfig(KlvSpotModuleConfig::initWithSpotID(spotID));
     };
     screens.spotForecast = [](const std::string& spotID) -> std::shared_ptr<ViewController> {
         auto screen = KLVSpotForecastAssembly().viewSpotForecast();
@@ -56,10 +56,10 @@ KLVRootScreens KLVApplicationRootScreens() {
 KLVMainRouterScreens KLVApplicationMainScreens() {
     KLVMainRouterScreens screens = KLVMainRouterScreens::ownScreens();
     screens.spot = [](const std::string& spotID) -> std::shared_ptr<ViewController> {
-        return KlvSpotAssembly().viewKlvSpotModuleWithConfig(KlvSpotModuleConfig::initWithSpotId(spotID));
+        return KlvSpotAssembly().viewKlvSpotModuleWithConfig(KlvSpotModuleConfig::initWithSpotID(spotID));
     };
-    screens.place = [](double lat, double lon, const std::string& name) -> std::shared_ptr<ViewController> {
-        return KlvSpotAssembly().viewKlvSpotModuleWithConfig(KlvSpotModuleConfig::initWithCoordinate({lat, lon}, name));
+    screens.place = [](KLVCoordinate2D coordinate, const std::string& name) -> std::shared_ptr<ViewController> {
+        return KlvSpotAssembly().viewKlvSpotModuleWithConfig(KlvSpotModuleConfig::initWithCoordinate(coordinate, name));
     };
     screens.map = [] { return makeMapScreen(std::nullopt); };
     return screens;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/form/klv_base_form_view_controller.h"
+#include "app/search/model/klv_spot_view_model.h"
 
 namespace kelvra {
 
@@ -61,7 +62,7 @@ public:
     virtual void presentSearchFromView(View* fromView) = 0;
     virtual void presentSpotDetailsForSpotID(const std::string& spotID) = 0;
     virtual void presentMeteostationDetailsForMeteostationID(const std::string& stationID) = 0;
-    virtual void presentSpotDetailsForLocation(double lat, double lon, const std::string& name) = 0;
+    virtual void presentSpotDetailsForLocation(KLVCoordinate2D coordinate, const std::string& name) = 0;
     virtual void presentKelvraCommunity() = 0;
 };
 

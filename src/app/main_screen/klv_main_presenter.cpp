@@ -192,9 +192,9 @@ void KLVMainPresenter::spotsWidgetDidSelectMeteostationID(KLVMainWidgetInput&, c
     if (router) router->presentMeteostationDetailsForMeteostationID(stationID);
 }
 
-void KLVMainPresenter::spotsWidgetDidSelectLocation(KLVMainWidgetInput&, double lat, double lon,
+void KLVMainPresenter::spotsWidgetDidSelectLocation(KLVMainWidgetInput&, KLVCoordinate2D coordinate,
                                                     const std::string& name) {
-    if (router) router->presentSpotDetailsForLocation(lat, lon, name);
+    if (router) router->presentSpotDetailsForLocation(coordinate, name);
 }
 
 void KLVMainPresenter::spotsWidgetDidRefreshViewModels(KLVMainWidgetInput&, const KLVViewModelArray& rows) {

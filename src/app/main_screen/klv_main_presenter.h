@@ -67,7 +67,7 @@ public:
     // --- KLVSpotsWidgetModuleOutput.
     void spotsWidgetDidSelectSpotID(KLVMainWidgetInput& widget, const std::string& spotID) override;
     void spotsWidgetDidSelectMeteostationID(KLVMainWidgetInput& widget, const std::string& stationID) override;
-    void spotsWidgetDidSelectLocation(KLVMainWidgetInput& widget, double lat, double lon,
+    void spotsWidgetDidSelectLocation(KLVMainWidgetInput& widget, KLVCoordinate2D coordinate,
                                       const std::string& name) override;
     void spotsWidgetDidRefreshViewModels(KLVMainWidgetInput& widget, const KLVViewModelArray& rows) override;
 

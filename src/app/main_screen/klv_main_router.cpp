@@ -93,8 +93,8 @@ void KLVMainRouter::presentMeteostationDetailsForMeteostationID(const std::strin
     if (screens_.station) push(screens_.station(stationID), true);
 }
 
-void KLVMainRouter::presentSpotDetailsForLocation(double lat, double lon, const std::string& name) {
-    if (screens_.place) push(screens_.place(lat, lon, name), true);
+void KLVMainRouter::presentSpotDetailsForLocation(KLVCoordinate2D coordinate, const std::string& name) {
+    if (screens_.place) push(screens_.place(coordinate, name), true);
 }
 
 void KLVMainRouter::presentKelvraCommunity() {

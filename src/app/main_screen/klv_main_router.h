@@ -21,7 +21,7 @@ struct KLVMainRouterScreens {
     std::function<std::shared_ptr<ViewController>()> search;
     std::function<std::shared_ptr<ViewController>(const std::string& spotID)> spot;
     std::function<std::shared_ptr<ViewController>(const std::string& stationID)> station;
-    std::function<std::shared_ptr<ViewController>(double lat, double lon, const std::string& name)> place;
+    std::function<std::shared_ptr<ViewController>(KLVCoordinate2D coordinate, const std::string& name)> place;
     std::function<std::shared_ptr<ViewController>()> community;
     // The screens this module makes itself: search, station and community; the spot, place and
     // map screens are the application's to set.
@@ -50,7 +50,7 @@ public:
     void presentSearchFromView(View* fromView) override;
     void presentSpotDetailsForSpotID(const std::string& spotID) override;
     void presentMeteostationDetailsForMeteostationID(const std::string& stationID) override;
-    void presentSpotDetailsForLocation(double lat, double lon, const std::string& name) override;
+    void presentSpotDetailsForLocation(KLVCoordinate2D coordinate, const std::string& name) override;
     void presentKelvraCommunity() override;
 
     std::shared_ptr<AnimatedTransitioning> animationControllerForOperation(NavigationController& navigation,

@@ -25,6 +25,10 @@ struct KLVSpotCompactViewModel : KLVBaseViewModel, KLVSelectableViewModelInterfa
     bool isFavorite = false;
     // For the builders; the cell does not read it.
     bool isMeteostation = false;
+    // What a tap on the row opens, set by the list that builds it: the id of the spot, or of the
+    // station when `isMeteostation`; empty for a place suggestion, which carries its name instead.
+    std::string spotID;
+    std::optional<std::string> placeName;
     // Hides the star and takes the count out of the row.
     bool favHidden = false;
     // Appends the bell to the title.

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/form/klv_base_view_model.h"
+#include "app/search/model/klv_spot_view_model.h"
 
 namespace kelvra {
 
@@ -43,7 +44,7 @@ public:
     virtual ~KLVSpotsWidgetModuleOutput() = default;
     virtual void spotsWidgetDidSelectSpotID(KLVMainWidgetInput& widget, const std::string& spotID) = 0;
     virtual void spotsWidgetDidSelectMeteostationID(KLVMainWidgetInput& widget, const std::string& stationID) = 0;
-    virtual void spotsWidgetDidSelectLocation(KLVMainWidgetInput& widget, double lat, double lon,
+    virtual void spotsWidgetDidSelectLocation(KLVMainWidgetInput& widget, KLVCoordinate2D coordinate,
                                               const std::string& name) = 0;
     virtual void spotsWidgetDidRefreshViewModels(KLVMainWidgetInput& widget, const KLVViewModelArray& rows) = 0;
 };

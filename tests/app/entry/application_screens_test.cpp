@@ -46,7 +46,7 @@ TEST_F(ApplicationScreens, NoRouteOfTheRootOrTheHomeOpensAStandIn) {
     expectRealScreen("home search", home.search());
     expectRealScreen("home spot", home.spot("1"));
     expectRealScreen("home station", home.station("1"));
-    expectRealScreen("home place", home.place(36.0, -5.6, "Tarifa"));
+    expectRealScreen("home place", home.place({36.0, -5.6}, "Tarifa"));
     expectRealScreen("home community", home.community());
 }
 

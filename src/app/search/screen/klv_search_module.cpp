@@ -36,9 +36,9 @@ void KLVSearchRouter::presentMeteostationDetailsForMeteostationID(const std::str
     KLVSpotWidgetRouter::presentMeteostationDetailsForMeteostationID(meteostationID);
 }
 
-void KLVSearchRouter::presentSpotDetailsForLocation(double lat, double lon) {
+void KLVSearchRouter::presentSpotDetailsForLocation(KLVCoordinate2D coordinate) {
     KLVLogEventOnBothLoggers("search_did_select_item");
-    KLVSpotWidgetRouter::presentSpotDetailsForLocation(lat, lon);
+    KLVSpotWidgetRouter::presentSpotDetailsForLocation(coordinate);
 }
 
 void KLVSearchRouter::dismiss() {
@@ -68,7 +68,7 @@ void KLVSearchPresenter::openMeteostationID(const std::string& meteostationID) {
 }
 
 void KLVSearchPresenter::openLocation(double lat, double lon) {
-    if (router) router->presentSpotDetailsForLocation(lat, lon);
+    if (router) router->presentSpotDetailsForLocation({lat, lon});
 }
 
 void KLVSearchPresenter::didTriggerViewReadyEvent() {
@@ -228,15 +228,18 @@ void KLVSearchPresenter::p_didSelectMeteostationID(const std::string& stationID)
     if (router) router->presentMeteostationDetailsForMeteostationID(stationID);
 }
 
-void KLVSearchPresenter::p_didSelectLocation(double lat, double lon, const std::optional<std::string>& name) {
+void KLVSearchPresenter::p_didSelectLocation(KLVCoordinate2D coordinate, const std::optional<std::string>& name) {
     dismissSearchInputTip();
-    if (auto output = moduleOutput()) return output->searchModuleDidSelectLocation(*this, lat, lon, name.value_or(""));
-    if (router) router->presentSpotDetailsForLocation(lat, lon);
+    if (auto output = moduleOutput()) {
+        return output->searchModuleDidSelectLocation(*this, coordinate.latitude, coordinate.longitude,
+                                                     name.value_or(""));
+    }
+    if (router) router->presentSpotDetailsForLocation(coordinate);
 }
 
 void KLVSearchPresenter::p_didTapOnShowForecastForLocation(const Location& location) {
     KLVLogEventOnBothLoggers("search_did_select_coordinate_from_search");
-    p_didSelectLocation(location.coordinate().latitude, location.coordinate().longitude, std::nullopt);
+    p_didSelectLocation({location.coordinate().latitude, location.coordinate().longitude}, std::nullopt);
 }
 
 void KLVSearchPresenter::spotsWidgetDidSelectSpotID(KLVMainWidgetInput&, const std::string& spotID) {
@@ -247,9 +250,9 @@ void KLVSearchPresenter::spotsWidgetDidSelectMeteostationID(KLVMainWidgetInput&,
     p_didSelectMeteostationID(stationID);
 }
 
-void KLVSearchPresenter::spotsWidgetDidSelectLocation(KLVMainWidgetInput&, double lat, double lon,
+void KLVSearchPresenter::spotsWidgetDidSelectLocation(KLVMainWidgetInput&, KLVCoordinate2D coordinate,
                                                       const std::string& name) {
-    p_didSelectLocation(lat, lon, name);
+    p_didSelectLocation(coordinate, name);
 }
 
 void KLVSearchPresenter::searchHistoryWidgetDidSelectSpotID(KLVSearchHistoryWidgetModuleInput&,
@@ -265,7 +268,7 @@ void KLVSearchPresenter::searchHistoryWidgetDidSelectMeteostationID(KLVSearchHis
 void KLVSearchPresenter::searchHistoryWidgetDidSelectLocation(KLVSearchHistoryWidgetModuleInput&,
                                                               const Location& location,
                                                               const std::optional<std::string>& name) {
-    p_didSelectLocation(location.coordinate().latitude, location.coordinate().longitude, name);
+    p_didSelectLocation({location.coordinate().latitude, location.coordinate().longitude}, name);
 }
 
 // --- Assembly

@@ -23,7 +23,7 @@ public:
     virtual ~KLVSearchRouterInput() = default;
     virtual void presentSpotDetailsForSpotID(const std::string& spotID) = 0;
     virtual void presentMeteostationDetailsForMeteostationID(const std::string& meteostationID) = 0;
-    virtual void presentSpotDetailsForLocation(double lat, double lon) = 0;
+    virtual void presentSpotDetailsForLocation(KLVCoordinate2D coordinate) = 0;
     virtual void presentMap() = 0;
     virtual void dismiss() = 0;
 };
@@ -34,7 +34,7 @@ public:
     // Each logs "search_did_select_item" first.
     void presentSpotDetailsForSpotID(const std::string& spotID) override;
     void presentMeteostationDetailsForMeteostationID(const std::string& meteostationID) override;
-    void presentSpotDetailsForLocation(double lat, double lon) override;
+    void presentSpotDetailsForLocation(KLVCoordinate2D coordinate) override;
     void presentMap() override { KLVSpotWidgetRouter::presentMap(); }
     void dismiss() override;
 };
@@ -97,7 +97,7 @@ public:
     void widgetPresentingMap() override {}
     void spotsWidgetDidSelectSpotID(KLVMainWidgetInput& widget, const std::string& spotID) override;
     void spotsWidgetDidSelectMeteostationID(KLVMainWidgetInput& widget, const std::string& stationID) override;
-    void spotsWidgetDidSelectLocation(KLVMainWidgetInput& widget, double lat, double lon,
+    void spotsWidgetDidSelectLocation(KLVMainWidgetInput& widget, KLVCoordinate2D coordinate,
                                       const std::string& name) override;
     void spotsWidgetDidRefreshViewModels(KLVMainWidgetInput&, const KLVViewModelArray&) override {}
     void searchHistoryWidgetDidSelectSpotID(KLVSearchHistoryWidgetModuleInput&, const std::string& spotID) override;
@@ -120,7 +120,7 @@ private:
     void p_reload();
     void p_didSelectSpotID(const std::string& spotID);
     void p_didSelectMeteostationID(const std::string& stationID);
-    void p_didSelectLocation(double lat, double lon, const std::optional<std::string>& name);
+    void p_didSelectLocation(KLVCoordinate2D coordinate, const std::optional<std::string>& name);
     void p_didTapOnShowForecastForLocation(const Location& location);
 
     WidgetsMaker makeWidgets_;

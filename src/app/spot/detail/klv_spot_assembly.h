@@ -3,14 +3,11 @@
 // router and presenter, wired so that the screen alone keeps the module alive (through its
 // module input, the presenter) and every back reference is weak. Main thread only.
 
-#include <functional>
 #include <memory>
-#include <optional>
-#include <string>
 
 #include "app/alerts/klv_wind_alerts_manager.h"
 #include "app/spot/detail/klv_spot_sharing_service.h"
-#include "platform/foundation/error.h"
+#include "app/spot/klv_spot_lookup.h"
 
 #include "app/spot/detail/klv_spot_environment.h"
 #include "app/spot/detail/klv_spot_forecast_submodule.h"
@@ -18,19 +15,26 @@
 
 namespace kelvra {
 
+class KLVForecastQueryExecutorI;
 class KlvSpotViewController;
 
 class KlvSpotAssembly {
 public:
-    // Builds the forecast module inside the container (empty: the application's).
+    // Where the screen's data comes from (empty fields: the shared ones).
+    struct Services {
+        // Finds the spot, once for the screen (the shared spot data source: its stored spots, else
+        // its backend request).
+        KLVSpotLookupFunction lookUpSpot;
+        // Runs the forecast module's queries (the shared forecast pipeline).
+        std::shared_ptr<KLVForecastQueryExecutorI> forecastService;
+    };
+
+    // Builds the forecast module inside the container with the container's spot lookup (empty:
+    // the application's module).
     KlvSpotForecastSubmoduleMaker makeForecastSubmodule;
     // What the container reads of the application (empty fields: the shared services).
     KlvSpotEnvironment environment;
-    // The spot lookups and services of the module (empty: the shared ones).
-    std::function<std::optional<KLVSpotViewModel>(long long spotID)> storedSpot;
-    std::function<void(const std::string& spotID, std::function<void(const KLVSpotViewModel&)> success,
-                       std::function<void(const Error&)> failure)>
-        spotService;
+    Services services;
     KLVWindAlertsManager* windAlertService = nullptr;
     std::shared_ptr<KLVSpotSharingService> sharingService;
 

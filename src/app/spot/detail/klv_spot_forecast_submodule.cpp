@@ -6,8 +6,11 @@
 
 namespace kelvra {
 
-KlvSpotForecastSubmodule KlvSpotForecastSubmodule::make() {
-    auto screen = KLVSpotForecastAssembly().viewSpotForecast();
+KlvSpotForecastSubmodule KlvSpotForecastSubmodule::make(const Services& services) {
+    KLVSpotForecastAssembly::Services forecastServices;
+    forecastServices.lookUpSpot = services.lookUpSpot;
+    forecastServices.forecastService = services.forecastService;
+    auto screen = KLVSpotForecastAssembly(std::move(forecastServices)).viewSpotForecast();
     std::weak_ptr<KLVSpotForecastPresenter> presenter = screen->moduleInput;
     KlvSpotForecastSubmodule submodule;
     submodule.viewController = screen;

@@ -10,13 +10,23 @@
 #include <string>
 
 #include "app/search/model/klv_spot_view_model.h"
+#include "app/spot/klv_spot_lookup.h"
 #include "app/table/model/klv_forecast_table_profile.h"
 
 namespace kelvra {
 
+class KLVForecastQueryExecutorI;
 class ViewController;
 
 struct KlvSpotForecastSubmodule {
+    // What the container hands the forecast module.
+    struct Services {
+        // The container's spot lookup: the module shows the spot the container found.
+        KLVSpotLookupFunction lookUpSpot;
+        // Runs the forecast queries (the shared forecast pipeline when null).
+        std::shared_ptr<KLVForecastQueryExecutorI> forecastService;
+    };
+
     std::shared_ptr<ViewController> viewController;
     std::function<void(const std::string& spotID)> configureWithSpotID;
     std::function<void(KLVCoordinate2D coordinate, const std::string& name)> configureWithCoordinate;
@@ -26,11 +36,11 @@ struct KlvSpotForecastSubmodule {
     std::function<void()> routeToMap;
     std::function<void()> routeToChangeProfile;
 
-    // The application's forecast module, wired to the shared services.
-    static KlvSpotForecastSubmodule make();
+    // The application's forecast module, wired to `services` and, for the rest, to the shared ones.
+    static KlvSpotForecastSubmodule make(const Services& services);
 };
 
-using KlvSpotForecastSubmoduleMaker = std::function<KlvSpotForecastSubmodule()>;
+using KlvSpotForecastSubmoduleMaker = std::function<KlvSpotForecastSubmodule(const KlvSpotForecastSubmodule::Services&)>;
 
 // The spot id of a forecast screen, when `controller` is exactly the forecast module's screen (a
 // subclass does not count); none otherwise.

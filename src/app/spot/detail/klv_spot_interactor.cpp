@@ -1,21 +1,8 @@
 #include "app/spot/detail/klv_spot_interactor.h"
 
-#include <charconv>
-
-#include "app/data/klv_realm_manager.h"
-#include "app/data/klv_spot.h"
-#include "app/data/klv_spot_data_source.h"
+#include <utility>
 
 namespace kelvra {
-
-std::optional<long long> KlvSpotInteractor::spotNumber(const std::string& spotID) {
-    long long value = 0;
-    const char* begin = spotID.data();
-    const char* end = begin + spotID.size();
-    auto [ptr, ec] = std::from_chars(begin, end, value);
-    if (ec != std::errc() || ptr != end || begin == end) return std::nullopt;
-    return value;
-}
 
 KLVWindAlertsManager& KlvSpotInteractor::alerts() const {
     return windAlertService ? *windAlertService : KLVWindAlertsManager::sharedInstance();
@@ -34,30 +21,40 @@ std::optional<KLVWindAlert> KlvSpotInteractor::windAlert() const {
     return alerts().defaultWindAlert();
 }
 
-void KlvSpotInteractor::loadSpot(const std::string& spotID) {
-    if (const auto number = spotNumber(spotID)) {
-        std::optional<KLVSpotViewModel> stored;
-        if (storedSpot) {
-            stored = storedSpot(*number);
-        } else if (auto db = KLVRealmManager::realm()) {
-            if (auto found = db->object<KLVSpot>(*number); found && *found) stored = (*found)->spotViewModel();
-        }
-        if (stored) {
-            setSpot(std::move(stored));
-            return;
-        }
+void KlvSpotInteractor::loadSpot(const std::string& spotID) { spotWithID(spotID, {}, {}); }
+
+void KlvSpotInteractor::spotWithID(const std::string& spotID, KLVSpotFoundBlock found,
+                                   KLVSpotLookupFailedBlock failed) {
+    if (spot_ && foundForID_ == spotID) {
+        if (found) found(*spot_);
+        return;
     }
+    if (!lookUpSpot) return;
+    waiting_.push_back({std::move(found), std::move(failed)});
+    if (lookingUp_) return;
+    lookingUp_ = true;
     // The screen may be gone when the answer comes.
     auto alive = std::weak_ptr<int>(token_ ? token_ : (token_ = std::make_shared<int>(0)));
-    SpotBlock success = [this, alive](const KLVSpotViewModel& spot) {
-        if (alive.lock()) setSpot(spot);
-    };
-    ErrorBlock failure = [](const Error&) {};
-    if (spotService) {
-        spotService(spotID, std::move(success), std::move(failure));
-    } else {
-        KLVSpotDataSource::sharedDataSource().loadSpotWithSpotID(spotID, std::move(success), std::move(failure));
-    }
+    lookUpSpot(
+        spotID,
+        [this, alive, spotID](const KLVSpotViewModel& spot) {
+            if (!alive.lock()) return;
+            lookingUp_ = false;
+            foundForID_ = spotID;
+            auto waiting = std::exchange(waiting_, {});
+            setSpot(spot);
+            for (const auto& w : waiting) {
+                if (w.found) w.found(spot);
+            }
+        },
+        [this, alive](const Error& error) {
+            if (!alive.lock()) return;
+            lookingUp_ = false;
+            // A later request looks the spot up again (the forecast module's retry).
+            for (const auto& w : std::exchange(waiting_, {})) {
+                if (w.failed) w.failed(error);
+            }
+        });
 }
 
 void KlvSpotInteractor::disableWindAlert() {

@@ -1,16 +1,18 @@
 #pragma once
 // The data side of the spot screen's container: finds the spot the screen names (the spots
-// database first, else the backend) and reads or switches off its wind alert. Main thread only;
-// the backend's answers arrive on the main queue.
+// database first, else the backend), once for the whole screen: the forecast module inside asks
+// for it through `spotWithID` and gets the same spot. Reads or switches off the spot's wind alert.
+// Main thread only; the lookup answers on the main thread.
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/alerts/klv_wind_alerts_manager.h"
 #include "app/search/model/klv_spot_view_model.h"
-#include "platform/foundation/error.h"
+#include "app/spot/klv_spot_lookup.h"
 
 namespace kelvra {
 
@@ -29,19 +31,17 @@ public:
     // None without a spot or without its id; else its stored alert, or a default alert that is off.
     virtual std::optional<KLVWindAlert> windAlert() const = 0;
     virtual void loadSpot(const std::string& spotID) = 0;
+    // The screen's spot: at once when it is known, else when the one lookup in flight (started now
+    // when there is none) answers.
+    virtual void spotWithID(const std::string& spotID, KLVSpotFoundBlock found, KLVSpotLookupFailedBlock failed) = 0;
     virtual void disableWindAlert() = 0;
 };
 
 class KlvSpotInteractor final : public KlvSpotInteractorInput {
 public:
-    using SpotBlock = std::function<void(const KLVSpotViewModel&)>;
-    using ErrorBlock = std::function<void(const Error&)>;
-
     std::weak_ptr<KlvSpotInteractorDelegate> delegate;
-    // The stored spot with this number, or none (default: the spots database).
-    std::function<std::optional<KLVSpotViewModel>(long long spotID)> storedSpot;
-    // Asks the backend for the spot (default: the shared spot data source).
-    std::function<void(const std::string& spotID, SpotBlock success, ErrorBlock failure)> spotService;
+    // Finds a spot by its id (set by the assembly).
+    KLVSpotLookupFunction lookUpSpot;
     // The shared wind-alert manager when null.
     KLVWindAlertsManager* windAlertService = nullptr;
 
@@ -49,14 +49,22 @@ public:
     void setSpot(std::optional<KLVSpotViewModel> spot) override;
     std::optional<KLVWindAlert> windAlert() const override;
     void loadSpot(const std::string& spotID) override;
+    void spotWithID(const std::string& spotID, KLVSpotFoundBlock found, KLVSpotLookupFailedBlock failed) override;
     void disableWindAlert() override;
 
-    // The whole text as a decimal integer, or none.
-    static std::optional<long long> spotNumber(const std::string& spotID);
-
 private:
+    struct Waiting {
+        KLVSpotFoundBlock found;
+        KLVSpotLookupFailedBlock failed;
+    };
+
     KLVWindAlertsManager& alerts() const;
     std::optional<KLVSpotViewModel> spot_;
+    // Those waiting for the lookup in flight.
+    std::vector<Waiting> waiting_;
+    bool lookingUp_ = false;
+    // The id the spot was found for.
+    std::string foundForID_;
     // Tells late backend answers whether this interactor still exists.
     std::shared_ptr<int> token_;
 };

@@ -6,6 +6,7 @@
 // ("kEventFavoriteChanged" for this spot, or for the whole list after a synchronisation) updates
 // the star too. Main thread only.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,8 +36,8 @@ public:
     KlvSpotModuleConfigPtr config;
     // The forecast module, once built.
     std::optional<KlvSpotForecastSubmodule> forecastSubmodule;
-    // Builds the forecast module (default: the application's).
-    KlvSpotForecastSubmoduleMaker makeForecastSubmodule;
+    // Builds the forecast module (default: the application's, finding its spot by itself).
+    std::function<KlvSpotForecastSubmodule()> makeForecastSubmodule;
     KlvSpotEnvironment environment;
 
     // --- View delegate.

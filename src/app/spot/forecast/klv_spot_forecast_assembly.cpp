@@ -84,6 +84,8 @@ std::shared_ptr<KLVSpotForecastViewController> KLVSpotForecastAssembly::viewSpot
     interactor->profileManager = &KLVColorProfileManager::sharedManager();
     interactor->windAlertsManager = &KLVWindAlertsManager::sharedInstance();
     interactor->spotsService = services_.spotsService ? services_.spotsService : &KLVSpotDataSource::sharedDataSource();
+    interactor->lookUpSpot = services_.lookUpSpot ? services_.lookUpSpot
+                                                  : KLVSpotLookup(KLVSpotLookup::servicesOf(*interactor->spotsService)).function();
     interactor->abTestingService = &KLVABTestingService::sharedInstance();
     interactor->offlineDetector = KLVOfflineModeDetector::sharedInstance();
     interactor->forecastOfflineService = KLVOfflineSpotService::sharedInstance();

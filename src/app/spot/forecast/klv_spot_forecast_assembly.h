@@ -10,6 +10,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "app/spot/forecast/klv_spot_forecast_view_controller.h"
+#include "app/spot/klv_spot_lookup.h"
 
 namespace kelvra {
 
@@ -27,6 +28,9 @@ public:
     // shared ones, which are not made at all when replaced.
     struct Services {
         KLVSpotDataSource* spotsService = nullptr;
+        // Finds the spot the module shows (over `spotsService` when empty; the spot screen's
+        // container hands its own).
+        KLVSpotLookupFunction lookUpSpot;
         std::shared_ptr<KLVForecastQueryExecutorI> forecastService;
         std::function<void(const std::string& name, const nlohmann::json& params)> logEvent;
         std::function<void(const std::string& name, const std::string& value)> setIdentity;

@@ -118,12 +118,6 @@ void KLVSpotForecastInteractor::configureWithSpotID(const std::string& spotID) {
             if (auto self = weak.lock()) self->p_reloadState();
         });
 
-    std::optional<KLVSpotViewModel> stored = spotsService ? spotsService->spotByID(spotID) : std::nullopt;
-    if (stored) {
-        spot_ = std::move(stored);
-        if (auto out = output.lock()) out->didLoadSpot();
-        return;
-    }
     p_loadSpot();
 }
 
@@ -146,7 +140,7 @@ void KLVSpotForecastInteractor::configureWithCoordinate(KLVCoordinate2D coordina
 }
 
 void KLVSpotForecastInteractor::p_loadSpot() {
-    if (spot_ || isSpotLoading_ || !spotsService) return;
+    if (spot_ || isSpotLoading_ || !lookUpSpot) return;
     isSpotLoading_ = true;
     if (loadingError_) {
         // A retry: the page shows the throbber again until the spot comes or fails anew.
@@ -154,28 +148,24 @@ void KLVSpotForecastInteractor::p_loadSpot() {
         p_reloadState();
     }
     std::weak_ptr<KLVSpotForecastInteractor> weak = weak_from_this();
-    // The data source answers on the backend client's thread: both blocks hop to the main queue.
-    spotsService->loadSpotWithSpotID(
+    // A stored spot comes at once; the backend's answer later, on the main thread.
+    lookUpSpot(
         spotID_,
         [weak](const KLVSpotViewModel& spot) {
-            MainQueue::shared().async([weak, spot] {
-                auto self = weak.lock();
-                if (!self) return;
-                self->spot_ = spot;
-                self->isSpotLoading_ = false;
-                if (auto out = self->output.lock()) out->didLoadSpot();
-            });
+            auto self = weak.lock();
+            if (!self) return;
+            self->spot_ = spot;
+            self->isSpotLoading_ = false;
+            if (auto out = self->output.lock()) out->didLoadSpot();
         },
         [weak](const Error& error) {
-            MainQueue::shared().async([weak, error] {
-                auto self = weak.lock();
-                if (!self) return;
-                self->isSpotLoading_ = false;
-                // Kept in the state, so that a rebuild after this (a profile change, say) shows the
-                // failure with its retry button rather than the throbber.
-                self->loadingError_ = error;
-                if (auto out = self->output.lock()) out->didFailWithError(error);
-            });
+            auto self = weak.lock();
+            if (!self) return;
+            self->isSpotLoading_ = false;
+            // Kept in the state, so that a rebuild after this (a profile change, say) shows the
+            // failure with its retry button rather than the throbber.
+            self->loadingError_ = error;
+            if (auto out = self->output.lock()) out->didFailWithError(error);
         });
 }
 
@@ -239,7 +229,7 @@ void KLVSpotForecastInteractor::p_load(bool history, bool force) {
     if (!forecastService || !spot_) return;
     const std::uint64_t sequence = history ? ++historyLoadSequence_ : ++futureLoadSequence_;
     const auto config = p_currentLoadingConfig();
-    const KLVForecastCoordinate coord{spot_->lat, spot_->lon};
+    const KLVForecastCoordinate coord = spot_->coordinate();
     const std::optional<std::string> spotID = spotID_.empty() ? std::nullopt : std::optional<std::string>(spotID_);
     auto service = forecastService;
     std::weak_ptr<KLVSpotForecastInteractor> weak = weak_from_this();

@@ -1,6 +1,6 @@
 #pragma once
-// The data side of the spot forecast module. It finds the spot (local database, else the
-// backend), decides which models and which step to ask for, runs the forecast query through the
+// The data side of the spot forecast module. It gets its spot from its spot lookup (inside the
+// spot screen, the container's, which finds the spot once for the whole screen), decides which models and which step to ask for, runs the forecast query through the
 // forecast executor chain for today-and-future or for the previous ten days, falls back to GFS
 // when the reply lacks the chosen model, fetches the nearby stations, the spot's chat rooms and the
 // number of business offers, and after each step hands a freshly assembled state to its output.
@@ -27,6 +27,7 @@
 #include "app/search/model/klv_spot_view_model.h"
 #include "app/spot/forecast/klv_spot_forecast_state.h"
 #include "app/spot/forecast/klv_wind_gfs_history_builder.h"
+#include "app/spot/klv_spot_lookup.h"
 #include "app/table/model/klv_forecast_table_profile.h"
 #include "platform/foundation/error.h"
 #include "platform/foundation/time_zone.h"
@@ -119,7 +120,10 @@ public:
     ~KLVSpotForecastInteractor() override;
 
     // --- Collaborators, set by the assembly before the first call --------------------------------
+    // The nearby stations.
     KLVSpotDataSource* spotsService = nullptr;
+    // Finds the spot of `configureWithSpotID`; answers on the main thread.
+    KLVSpotLookupFunction lookUpSpot;
     KLVForecastExecutorRef forecastService;
     KLVColorProfileManager* profileManager = nullptr;
     KLVWindAlertsManager* windAlertsManager = nullptr;

@@ -152,7 +152,7 @@ void KLVSpotForecastPresenter::formWidgetManagerDidReloadViewModels(KLVFormWidge
 // --- Module input ------------------------------------------------------------------------------
 
 void KLVSpotForecastPresenter::configureWithSpotID(const std::string& spotID) {
-    spotId_ = spotID;
+    spotID_ = spotID;
     if (interactor) interactor->configureWithSpotID(spotID);
     p_searchHistory().addShowingSpotID(spotID);
 }
@@ -462,7 +462,7 @@ void KLVSpotForecastPresenter::p_logFirstOpenSpot() {
 
 void KLVSpotForecastPresenter::p_logOpen() {
     std::optional<std::string> spotID;
-    if (!spotId_.empty()) spotID = spotId_;
+    if (!spotID_.empty()) spotID = spotID_;
     const auto event = KLVAnalyticEventsSpotDetails::screenSpot(
         spotID, interactor ? interactor->model() : KLVForecastModelTypeNone);
     p_log(event->eventName(), event->parameters());

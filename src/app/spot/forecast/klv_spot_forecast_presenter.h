@@ -206,7 +206,7 @@ private:
     mutable std::mutex lock_;
     KLVSpotForecastStatePtr state_;  // read and swapped under `lock_` only
     std::optional<KLVSpotForecastViewState> viewState_;
-    std::string spotId_;
+    std::string spotID_;
     double from_ = 0;
     double to_ = 0;
     std::optional<std::int64_t> selectedIndex_;

@@ -60,10 +60,10 @@ void KLVSpotWidgetRouter::presentSpotDetailsForSpotID(const std::string& spotID)
     if (auto* nav = navigationController()) screens_.showSpotID(spotID, *nav);
 }
 
-void KLVSpotWidgetRouter::presentSpotDetailsForLocation(double lat, double lon) {
+void KLVSpotWidgetRouter::presentSpotDetailsForLocation(KLVCoordinate2D coordinate) {
     KLVSpotViewModel point;
-    point.lat = lat;
-    point.lon = lon;
+    point.lat = coordinate.latitude;
+    point.lon = coordinate.longitude;
     presentSpotDetails(point);
 }
 
@@ -123,7 +123,7 @@ void KLVSpotWidgetRouter::searchModuleDidSelectMeteostationID(KLVSearchModuleInp
 
 void KLVSpotWidgetRouter::searchModuleDidSelectLocation(KLVSearchModuleInput&, double lat, double lon,
                                                         const std::string&) {
-    presentSpotDetailsForLocation(lat, lon);
+    presentSpotDetailsForLocation({lat, lon});
 }
 
 std::shared_ptr<AnimatedTransitioning> KLVSpotWidgetRouter::animationControllerForOperation(

@@ -50,7 +50,7 @@ public:
 
     void presentSpotDetails(const KLVSpotViewModel& spot) override;
     void presentSpotDetailsForSpotID(const std::string& spotID) override;
-    void presentSpotDetailsForLocation(double lat, double lon) override;
+    void presentSpotDetailsForLocation(KLVCoordinate2D coordinate) override;
     void presentMeteostationDetails(const KLVSpotViewModel& station) override;
     // A station missing from the data source opens nothing and is logged.
     void presentMeteostationDetailsForMeteostationID(const std::string& stationID) override;

@@ -17,7 +17,7 @@ public:
     virtual void presentSpotDetails(const KLVSpotViewModel& spot) = 0;
     virtual void presentSpotDetailsForSpotID(const std::string& spotID) = 0;
     // The forecast of the point, with no spot identifier.
-    virtual void presentSpotDetailsForLocation(double lat, double lon) = 0;
+    virtual void presentSpotDetailsForLocation(KLVCoordinate2D coordinate) = 0;
     virtual void presentMeteostationDetails(const KLVSpotViewModel& station) = 0;
     virtual void presentMeteostationDetailsForMeteostationID(const std::string& stationID) = 0;
     virtual void presentMap() = 0;

@@ -71,8 +71,10 @@ KLVSpotCompactViewModelPtr KLVSpotViewModelBuilder::viewModelForSpot(const KLVSp
     if (spot.isSuggestion) {
         row->setIdentifier(
             KLVAppLinkBuilder::appLinkForCoordinate(kInvalidCoordinate, spot.name, vmPrefix_).urlString());
+        row->placeName = spot.name;
         row->favHidden = true;
     } else {
+        row->spotID = spot.ID;
         // A station's row links to the station: spot 1 and station 1 are two rows of one list.
         const auto link = row->isMeteostation ? KLVAppLinkBuilder::appLinkForMeteostationID(spot.ID, vmPrefix_)
                                               : KLVAppLinkBuilder::appLinkForSpotID(spot.ID, vmPrefix_);
@@ -82,13 +84,6 @@ KLVSpotCompactViewModelPtr KLVSpotViewModelBuilder::viewModelForSpot(const KLVSp
         row->favCount = YQSession::formatedInteger(spot.favoriteCount);
         row->favHidden = spot.favoriteCount < 0;
     }
-    std::weak_ptr<KLVSpotViewModelBuilder> weak = weak_from_this();
-    row->setOnSelect([weak](const KLVBaseViewModelPtr& viewModel) {
-        auto self = weak.lock();
-        if (!self || !viewModel || !self->onSelectSpotCallback_) return;
-        const auto link = KLVAppLink::fromURLString(viewModel->identifier());
-        if (link.spotID && !link.spotID->empty()) self->onSelectSpotCallback_(*link.spotID, viewModel);
-    });
     return row;
 }
 

@@ -5,7 +5,9 @@
 //
 // Row identifiers are in-app links carrying the builder's prefix: four lower-case letters drawn
 // when the list builder is made, different from the prefix of every other live list builder, so
-// that two widgets showing one spot give distinct rows in one diffing list.
+// that two widgets showing one spot give distinct rows in one diffing list. The identifiers serve
+// the diffing only: a row carries what its selection opens in its own fields (`spotID`,
+// `isMeteostation`, `placeName`).
 //
 // Main thread only.
 
@@ -26,13 +28,9 @@ class KLVReportViewModelBuilder;
 
 class KLVSpotViewModelBuilder : public std::enable_shared_from_this<KLVSpotViewModelBuilder> {
 public:
-    using SelectSpotCallback = std::function<void(const std::string& spotID, const KLVBaseViewModelPtr& row)>;
-
     explicit KLVSpotViewModelBuilder(std::string vmPrefix) : vmPrefix_(std::move(vmPrefix)) {}
 
     const std::string& vmPrefix() const { return vmPrefix_; }
-    const SelectSpotCallback& onSelectSpotCallback() const { return onSelectSpotCallback_; }
-    void setOnSelectSpotCallback(SelectSpotCallback callback) { onSelectSpotCallback_ = std::move(callback); }
 
     // The compact row of a spot, station or place suggestion; `distance` in metres (none: "? "
     // and the unit).
@@ -40,7 +38,6 @@ public:
 
 private:
     std::string vmPrefix_;
-    SelectSpotCallback onSelectSpotCallback_;
 };
 
 class KLVSpotsViewModelBuilder : public std::enable_shared_from_this<KLVSpotsViewModelBuilder> {
@@ -63,12 +60,6 @@ public:
     const std::string& vmPrefix() const { return spotBuilder_->vmPrefix(); }
     const std::shared_ptr<KLVSpotViewModelBuilder>& spotBuilder() const { return spotBuilder_; }
     const std::shared_ptr<KLVReportViewModelBuilder>& reportBuilder() const { return reportBuilder_; }
-    const KLVSpotViewModelBuilder::SelectSpotCallback& onSelectSpotCallback() const {
-        return spotBuilder_->onSelectSpotCallback();
-    }
-    void setOnSelectSpotCallback(KLVSpotViewModelBuilder::SelectSpotCallback callback) {
-        spotBuilder_->setOnSelectSpotCallback(std::move(callback));
-    }
 
     virtual std::vector<KLVBaseViewModelPtr> viewModelsForState(const KLVSpotsWidgetState& state);
 

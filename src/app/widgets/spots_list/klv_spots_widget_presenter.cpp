@@ -6,6 +6,7 @@
 #include "app/form/klv_form_action.h"
 #include "app/root/klv_app_link.h"
 #include "app/search/klv_apple_places_search_service.h"
+#include "app/search/klv_spot_compact_cell.h"
 
 namespace kelvra {
 
@@ -103,38 +104,46 @@ void KLVSpotsWidgetPresenter::didSelectViewModel(const KLVBaseViewModelPtr& view
         events_.logOld("popular_spot_activated", nullptr);
         events_.logNew("popular_spot_activated", nullptr);
     }
-    const auto link = KLVAppLink::fromURLString(viewModel->identifier());
-    auto output = moduleOutput_.lock();
-    const bool stationLink = link.meteostationID && !link.meteostationID->empty();
-    if (stationLink || (link.spotID && !link.spotID->empty())) {
-        // A station row links to its station; a spot link may still name a listed station.
-        const auto spot = stationLink ? std::nullopt : interactor_->spotByID(*link.spotID);
-        const bool station = stationLink || (spot && spot->type == KLVSpotViewModelTypeMeteostation);
-        const std::string& id = stationLink ? *link.meteostationID : spot ? spot->ID : *link.spotID;
-        if (output) {
-            if (station) {
-                output->spotsWidgetDidSelectMeteostationID(*this, id);
-            } else {
-                output->spotsWidgetDidSelectSpotID(*this, id);
-            }
-        } else if (router_) {
-            if (station) {
-                router_->presentMeteostationDetailsForMeteostationID(id);
-            } else {
-                router_->presentSpotDetailsForSpotID(id);
-            }
+    const auto row = std::dynamic_pointer_cast<KLVSpotCompactViewModel>(viewModel);
+    if (!row) {
+        // The favourites widget built on this one names the spot in its rows' links; the header,
+        // the button and the separators name nothing.
+        const auto link = KLVAppLink::fromURLString(viewModel->identifier());
+        if (link.meteostationID && !link.meteostationID->empty()) {
+            p_didSelectSpotID(*link.meteostationID, true);
+        } else if (link.spotID && !link.spotID->empty()) {
+            p_didSelectSpotID(*link.spotID, false);
         }
         return;
     }
-    if (link.name && !link.name->empty()) {
+    // A spot row carries what it opens.
+    if (!row->spotID.empty()) {
+        p_didSelectSpotID(row->spotID, row->isMeteostation);
+    } else if (row->placeName && !row->placeName->empty()) {
         std::weak_ptr<KLVSpotsWidgetPresenter> weak = weak_from_this();
-        resolvePlace_(*link.name, [weak](const std::optional<KLVSpotViewModel>& place) {
+        resolvePlace_(*row->placeName, [weak](const std::optional<KLVSpotViewModel>& place) {
             auto self = weak.lock();
             if (!self || !place) return;
             if (auto out = self->moduleOutput_.lock()) {
-                out->spotsWidgetDidSelectLocation(*self, place->lat, place->lon, place->name);
+                out->spotsWidgetDidSelectLocation(*self, place->coordinate(), place->name);
             }
         });
+    }
+}
+
+void KLVSpotsWidgetPresenter::p_didSelectSpotID(const std::string& spotID, bool isMeteostation) {
+    if (auto output = moduleOutput_.lock()) {
+        if (isMeteostation) {
+            output->spotsWidgetDidSelectMeteostationID(*this, spotID);
+        } else {
+            output->spotsWidgetDidSelectSpotID(*this, spotID);
+        }
+    } else if (router_) {
+        if (isMeteostation) {
+            router_->presentMeteostationDetailsForMeteostationID(spotID);
+        } else {
+            router_->presentSpotDetailsForSpotID(spotID);
+        }
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The spots-list widget as its host sees it: configured, given a query, started; it turns every
 // state of its interactor into rows (KLVSpotsViewModelBuilder) and tells its widget output. A
-// selected row goes to the module output when there is one, else straight to the router; a place
-// suggestion is resolved to its coordinate first. The more/less button toggles the rows in place
+// selected row goes, with the spot id and kind it carries, to the module output when there is one,
+// else straight to the router; a place suggestion is resolved to its coordinate first. The more/less button toggles the rows in place
 // (remembered across launches when the configuration says so); the empty banner's button opens
 // the map.
 //
@@ -74,6 +74,8 @@ protected:
     void p_setUp();
 
 private:
+    // The one route of a selected spot or station.
+    void p_didSelectSpotID(const std::string& spotID, bool isMeteostation);
 
     std::shared_ptr<KLVSpotsWidgetInteractorInput> interactor_;
     std::shared_ptr<KLVSpotsWidgetRouterInput> router_;

@@ -29,7 +29,7 @@ class RecordingTourRouter final : public KLVMeetKelvraWidgetRouterInput {
 public:
     void presentSpotDetails(const KLVSpotViewModel& spot) override { opened.push_back("spot " + spot.ID); }
     void presentSpotDetailsForSpotID(const std::string& id) override { opened.push_back("spot id " + id); }
-    void presentSpotDetailsForLocation(double, double) override { opened.push_back("location"); }
+    void presentSpotDetailsForLocation(KLVCoordinate2D) override { opened.push_back("location"); }
     void presentMeteostationDetails(const KLVSpotViewModel& station) override { opened.push_back("station " + station.ID); }
     void presentMeteostationDetailsForMeteostationID(const std::string& id) override { opened.push_back("station " + id); }
     void presentMap() override { opened.push_back("map"); }

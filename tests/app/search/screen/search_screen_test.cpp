@@ -51,7 +51,7 @@ public:
     std::vector<std::string> calls;
     void presentSpotDetailsForSpotID(const std::string& id) override { calls.push_back("spot:" + id); }
     void presentMeteostationDetailsForMeteostationID(const std::string& id) override { calls.push_back("station:" + id); }
-    void presentSpotDetailsForLocation(double, double) override { calls.push_back("location"); }
+    void presentSpotDetailsForLocation(KLVCoordinate2D) override { calls.push_back("location"); }
     void presentMap() override { calls.push_back("map"); }
     void dismiss() override { calls.push_back("dismiss"); }
 };

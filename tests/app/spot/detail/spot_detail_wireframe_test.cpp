@@ -50,12 +50,12 @@ TEST_F(Wireframe, ConfigurationFromAnIdAViewModelOrAPoint) {
     wireframe.showSpotID("17", *nav, false);
     auto config = topConfig(*nav);
     ASSERT_TRUE(config);
-    EXPECT_EQ(config->spotId(), std::optional<std::string>("17"));
+    EXPECT_EQ(config->spotID(), std::optional<std::string>("17"));
     EXPECT_FALSE(config->coordinate());
 
     struct Case {
         KLVSpotViewModel spot;
-        std::optional<std::string> spotId;
+        std::optional<std::string> spotID;
         std::optional<std::string> name;
         std::size_t events;
     };
@@ -66,9 +66,9 @@ TEST_F(Wireframe, ConfigurationFromAnIdAViewModelOrAPoint) {
         wireframe.showSpot(c.spot, *nav);
         config = topConfig(*nav);
         ASSERT_TRUE(config);
-        EXPECT_EQ(config->spotId(), c.spotId) << c.spot.name;
+        EXPECT_EQ(config->spotID(), c.spotID) << c.spot.name;
         EXPECT_EQ(config->name(), c.name) << c.spot.name;
-        if (!c.spotId) {
+        if (!c.spotID) {
             ASSERT_TRUE(config->coordinate());
             EXPECT_EQ(*config->coordinate(), c.spot.coordinate());
         }

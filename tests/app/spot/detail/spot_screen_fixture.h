@@ -48,10 +48,17 @@ public:
         };
         assembly.environment.isFavorited = [this](const KLVSpotViewModel& s) { return favorites.count(s.ID) > 0; };
         assembly.environment.toggleFavorite = [this](const KLVSpotViewModel& s) { return toggleInStore(s.ID); };
-        assembly.makeForecastSubmodule = [this] {
+        // A forecast module that asks the lookup it is handed for its spot, as the real one does.
+        assembly.makeForecastSubmodule = [this](const KlvSpotForecastSubmodule::Services& services) {
             KlvSpotForecastSubmodule module;
             module.viewController = forecastScreen = std::make_shared<ViewController>();
-            module.configureWithSpotID = [this](const std::string& id) { forecastCalls.push_back("spot " + id); };
+            module.configureWithSpotID = [this, lookUp = services.lookUpSpot](const std::string& id) {
+                forecastCalls.push_back("spot " + id);
+                if (!lookUp) return;
+                lookUp(
+                    id, [this](const KLVSpotViewModel& spot) { forecastSpots.push_back(spot.ID + " " + spot.name); },
+                    [this](const Error& error) { forecastSpots.push_back("failed " + error.description); });
+            };
             module.configureWithCoordinate = [this](KLVCoordinate2D, const std::string& name) {
                 forecastCalls.push_back("point '" + name + "'");
             };
@@ -60,15 +67,14 @@ public:
             module.routeToChangeProfile = [this] { forecastCalls.push_back("profile"); };
             return module;
         };
-        assembly.storedSpot = [this](long long number) -> std::optional<KLVSpotViewModel> {
-            auto found = stored.find(number);
-            if (found == stored.end()) return std::nullopt;
-            return found->second;
-        };
-        assembly.spotService = [this](const std::string& id, std::function<void(const KLVSpotViewModel&)> success,
-                                      std::function<void(const Error&)>) {
+        // The one lookup: the stored spots, else the backend, whose answer the test gives.
+        assembly.services.lookUpSpot = [this](const std::string& id, KLVSpotFoundBlock found,
+                                              KLVSpotLookupFailedBlock failed) {
+            ++lookups;
+            if (auto it = stored.find(id); it != stored.end()) return found(it->second);
             backendAsked.push_back(id);
-            pendingBackendAnswer = std::move(success);
+            pendingBackendAnswer = std::move(found);
+            pendingBackendFailure = std::move(failed);
         };
     }
 
@@ -105,10 +111,14 @@ public:
     std::vector<std::string> events;
     std::vector<std::string> identities;
     std::set<std::string> favorites;
-    std::map<long long, KLVSpotViewModel> stored;
+    std::map<std::string, KLVSpotViewModel> stored;
+    int lookups = 0;
     std::vector<std::string> backendAsked;
-    std::function<void(const KLVSpotViewModel&)> pendingBackendAnswer;
+    KLVSpotFoundBlock pendingBackendAnswer;
+    KLVSpotLookupFailedBlock pendingBackendFailure;
     std::vector<std::string> forecastCalls;
+    // The spots the forecast module got ("id name"), or its lookup's failures.
+    std::vector<std::string> forecastSpots;
     std::shared_ptr<ViewController> forecastScreen;
 
     std::shared_ptr<KlvSpotViewController> screen;

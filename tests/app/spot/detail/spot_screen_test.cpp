@@ -38,7 +38,7 @@ protected:
 };
 
 TEST_F(SpotScreen, BareBarUntilTheBackendFindsTheSpotThenTitleStarAndFlags) {
-    open(KlvSpotModuleConfig::initWithSpotId("42"));
+    open(KlvSpotModuleConfig::initWithSpotID("42"));
     EXPECT_EQ(forecastCalls, std::vector<std::string>{"spot 42"});
     ASSERT_TRUE(forecastScreen);
     EXPECT_EQ(forecastScreen->parentViewController(), screen.get());
@@ -47,8 +47,12 @@ TEST_F(SpotScreen, BareBarUntilTheBackendFindsTheSpotThenTitleStarAndFlags) {
     EXPECT_EQ(rightItems(), 1u);
     EXPECT_FALSE(screen->favButton());
 
+    EXPECT_TRUE(forecastSpots.empty());
+
     ASSERT_TRUE(pendingBackendAnswer);
     pendingBackendAnswer(makeSpot("42"));
+    EXPECT_EQ(forecastSpots, std::vector<std::string>{"42 Tarifa"});
+    EXPECT_EQ(lookups, 1) << "the container and its forecast module share one lookup";
     EXPECT_EQ(rightItems(), 2u);
     ASSERT_TRUE(screen->favButton());
     ASSERT_TRUE(screen->navBarTitleView());
@@ -58,14 +62,24 @@ TEST_F(SpotScreen, BareBarUntilTheBackendFindsTheSpotThenTitleStarAndFlags) {
                                                     "ab_fave_to_sharing=0"}));
 }
 
-TEST_F(SpotScreen, StoredSpotsAreFoundOnlyByAWholeDecimalId) {
-    stored[4] = makeSpot("4");
-    open(KlvSpotModuleConfig::initWithSpotId("4x"));
-    EXPECT_EQ(backendAsked, std::vector<std::string>{"4x"});
-    EXPECT_EQ(rightItems(), 1u);
+TEST_F(SpotScreen, TheForecastModuleShowsTheContainersSpotFromOneLookup) {
+    stored["4"] = makeSpot("4", "Dahab");
+    open(KlvSpotModuleConfig::initWithSpotID("4"));
+    EXPECT_EQ(lookups, 1);
+    EXPECT_TRUE(backendAsked.empty());
+    EXPECT_EQ(forecastSpots, std::vector<std::string>{"4 Dahab"});
+    EXPECT_EQ(rightItems(), 2u) << "the container has the spot too";
 
-    open(KlvSpotModuleConfig::initWithSpotId("4"));
-    EXPECT_EQ(backendAsked.size(), 1u);
+    // A failed lookup reaches the forecast module; its retry looks the spot up again, once.
+    open(KlvSpotModuleConfig::initWithSpotID("5"));
+    EXPECT_EQ(lookups, 2);
+    ASSERT_TRUE(pendingBackendFailure);
+    pendingBackendFailure(Error::make("KLVAPI", 500, "backend down"));
+    EXPECT_EQ(forecastSpots.back(), "failed backend down");
+    presenter()->forecastSubmodule->configureWithSpotID("5");  // as its retry button does
+    EXPECT_EQ(lookups, 3);
+    pendingBackendAnswer(makeSpot("5", "Leucate"));
+    EXPECT_EQ(forecastSpots.back(), "5 Leucate");
     EXPECT_EQ(rightItems(), 2u);
 }
 
@@ -81,8 +95,8 @@ TEST_F(SpotScreen, AFreePointHasNoStarNoTipAndAnEmptyTitle) {
 }
 
 TEST_F(SpotScreen, TwoPressesOfTheStarFollowTheStoreAndLogBothEvents) {
-    stored[42] = makeSpot("42");
-    open(KlvSpotModuleConfig::initWithSpotId("42"));
+    stored["42"] = makeSpot("42");
+    open(KlvSpotModuleConfig::initWithSpotID("42"));
     press();
     EXPECT_TRUE(favorites.count("42"));
     EXPECT_TRUE(screen->favButton()->isSelected());
@@ -136,8 +150,8 @@ TEST_F(SpotScreen, OnePressSetsTheStarOnce) {
         ab.flags["abFaveToSharing"] = c.faveToSharing ? 1 : 0;
         favorites.clear();
         if (c.favouriteBefore) favorites.insert("42");
-        stored[42] = makeSpot("42");
-        open(KlvSpotModuleConfig::initWithSpotId("42"));
+        stored["42"] = makeSpot("42");
+        open(KlvSpotModuleConfig::initWithSpotID("42"));
         auto star = std::make_shared<StarSettings>(screen);
         presenter()->view = star;
         const auto before = screen->favButton()->currentImage();
@@ -156,8 +170,8 @@ TEST_F(SpotScreen, OnePressSetsTheStarOnce) {
 }
 
 TEST_F(SpotScreen, AFavouriteChangedElsewhereMovesTheStarSoTheNextPressAgrees) {
-    stored[42] = makeSpot("42");
-    open(KlvSpotModuleConfig::initWithSpotId("42"));
+    stored["42"] = makeSpot("42");
+    open(KlvSpotModuleConfig::initWithSpotID("42"));
     toggleInStore("7");  // another spot
     EXPECT_FALSE(screen->isFavorited());
     toggleInStore("42");  // e.g. from the favourites list
@@ -169,8 +183,8 @@ TEST_F(SpotScreen, AFavouriteChangedElsewhereMovesTheStarSoTheNextPressAgrees) {
 }
 
 TEST_F(SpotScreen, TheStarFollowsTheStoreAfterASynchronisationButNotAStationOfTheSameId) {
-    stored[42] = makeSpot("42");
-    open(KlvSpotModuleConfig::initWithSpotId("42"));
+    stored["42"] = makeSpot("42");
+    open(KlvSpotModuleConfig::initWithSpotID("42"));
     // A synchronisation's reply replaces the list and names no favourite.
     favorites.insert("42");
     center.post(Notification{KLVFavoriteManager::kEventFavoriteChanged, {}, nullptr, nlohmann::json::object()});
@@ -184,9 +198,9 @@ TEST_F(SpotScreen, TheStarFollowsTheStoreAfterASynchronisationButNotAStationOfTh
 
 TEST_F(SpotScreen, WithFaveToSharingAFavouritePressCopiesTheLinkAndSaysSo) {
     ab.flags["abFaveToSharing"] = 1;
-    stored[42] = makeSpot("42");
+    stored["42"] = makeSpot("42");
     favorites.insert("42");
-    open(KlvSpotModuleConfig::initWithSpotId("42"));
+    open(KlvSpotModuleConfig::initWithSpotID("42"));
     Pasteboard::general().setString("");
     press();
     // The short link comes from the attribution service's background queue.
@@ -215,8 +229,8 @@ public:
 
 TEST_F(SpotScreen, AFailedShareTakesTheProgressHudDown) {
     assembly.sharingService = std::make_shared<FailingSharing>();
-    stored[42] = makeSpot("42");
-    open(KlvSpotModuleConfig::initWithSpotId("42"));
+    stored["42"] = makeSpot("42");
+    open(KlvSpotModuleConfig::initWithSpotID("42"));
     Pasteboard::general().setString("before");
     presenter()->didSelectMenuOption("share");
     EXPECT_EQ(ProgressHUD::HUDsForView(*screen->view()).size(), 1u);
@@ -242,8 +256,8 @@ TEST_F(SpotScreen, TheHintWobblesUnderTheTappedKeyUntilPressedOrFavourited) {
         favorites.clear();
         if (c.favourite) favorites.insert("42");
         if (c.tapped) (void)store.setBool(KlvSpotViewController::favoriteTappedKey(), true);
-        stored[42] = makeSpot("42");
-        open(KlvSpotModuleConfig::initWithSpotId("42"));
+        stored["42"] = makeSpot("42");
+        open(KlvSpotModuleConfig::initWithSpotID("42"));
         for (int i = 0; i < 30; ++i) {
             clock.advance(0.05);
             settle();
@@ -261,8 +275,8 @@ TEST_F(SpotScreen, TheHintWobblesUnderTheTappedKeyUntilPressedOrFavourited) {
 TEST_F(SpotScreen, WithoutTheAnimationTheStarGetsItsTipOnceTheScreenAppeared) {
     // The queue keeps its "shown once" flags in the standard store.
     (void)UserDefaults::standard().remove(KLVTipsQueue::displayedKey(KLVSpotTip::kFavButtonTipID));
-    stored[42] = makeSpot("42");
-    screen = assembly.viewKlvSpotModuleWithConfig(KlvSpotModuleConfig::initWithSpotId("42"));
+    stored["42"] = makeSpot("42");
+    screen = assembly.viewKlvSpotModuleWithConfig(KlvSpotModuleConfig::initWithSpotID("42"));
     navigation = std::make_shared<NavigationController>(screen);
     screen->loadViewIfNeeded();
     EXPECT_FALSE(tips->activeTip());  // not appeared yet
@@ -279,7 +293,7 @@ TEST_F(SpotScreen, MenuOptionsLogTheirEventAndTakeTheirRoute) {
     KLVWindAlert alert;
     alert.spotID = "42";
     alerts.addWindAlert(alert);
-    stored[42] = makeSpot("42");
+    stored["42"] = makeSpot("42");
     testing::ScopedVirtualClock clock;
     auto run = [&] {  // lets transitions end
         for (int i = 0; i < 20; ++i) {
@@ -287,7 +301,7 @@ TEST_F(SpotScreen, MenuOptionsLogTheirEventAndTakeTheirRoute) {
             settle();
         }
     };
-    open(KlvSpotModuleConfig::initWithSpotId("42"));
+    open(KlvSpotModuleConfig::initWithSpotID("42"));
 
     // The wind-alert editor, over the container (in a window, where screens are presented).
     auto window = View::create<Window>(Rect(0, 0, 375, 667));

@@ -145,6 +145,7 @@ protected:
     void makeInteractor() {
         interactor = KLVSpotForecastInteractor::create(session);
         interactor->spotsService = dataSource.get();
+        interactor->lookUpSpot = KLVSpotLookup(KLVSpotLookup::servicesOf(*dataSource)).function();
         interactor->forecastService = executor;
         interactor->profileManager = &manager;
         interactor->windAlertsManager = &alerts;

@@ -91,6 +91,7 @@ TEST_F(SpotForecastScreenTest, AssemblyWiresTheRolesAndInjectsTheSharedServices)
     EXPECT_EQ(interactor->profileManager, &KLVColorProfileManager::sharedManager());
     EXPECT_EQ(interactor->windAlertsManager, &KLVWindAlertsManager::sharedInstance());
     EXPECT_EQ(interactor->spotsService, &KLVSpotDataSource::sharedDataSource());
+    EXPECT_TRUE(interactor->lookUpSpot);
     EXPECT_EQ(interactor->abTestingService, &KLVABTestingService::sharedInstance());
     EXPECT_EQ(interactor->forecastService, KLVForecastExecutor::fullPipelineInstance());
     EXPECT_EQ(interactor->chatsService, KLVChatsService::sharedInstance());

@@ -52,7 +52,7 @@ struct Host : KLVMainWidgetOutput, KLVSpotsWidgetModuleOutput {
     void widgetPresentingMap() override {}
     void spotsWidgetDidSelectSpotID(KLVMainWidgetInput&, const std::string&) override {}
     void spotsWidgetDidSelectMeteostationID(KLVMainWidgetInput&, const std::string&) override {}
-    void spotsWidgetDidSelectLocation(KLVMainWidgetInput&, double, double, const std::string&) override {}
+    void spotsWidgetDidSelectLocation(KLVMainWidgetInput&, KLVCoordinate2D, const std::string&) override {}
     void spotsWidgetDidRefreshViewModels(KLVMainWidgetInput&, const KLVViewModelArray& rows) override {
         refreshed.push_back(rows->size());
     }

@@ -28,7 +28,7 @@ struct OpenedScreens : KLVSpotsWidgetRouterInput {
     std::vector<std::string> opened;
     void presentSpotDetails(const KLVSpotViewModel&) override {}
     void presentSpotDetailsForSpotID(const std::string& id) override { opened.push_back("spot:" + id); }
-    void presentSpotDetailsForLocation(double, double) override {}
+    void presentSpotDetailsForLocation(KLVCoordinate2D) override {}
     void presentMeteostationDetails(const KLVSpotViewModel&) override {}
     void presentMeteostationDetailsForMeteostationID(const std::string& id) override { opened.push_back("station:" + id); }
     void presentMap() override {}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -174,18 +175,27 @@ TEST(SpotViewModelBuilderTest, RowTexts) {
     EXPECT_FALSE(link.spotID);
 }
 
-TEST(SpotViewModelBuilderTest, SelectHandlerPassesTheRowsSpot) {
-    auto builder = std::make_shared<KLVSpotViewModelBuilder>("abcd");
-    std::vector<std::string> selected;
-    builder->setOnSelectSpotCallback([&](const std::string& id, const KLVBaseViewModelPtr&) { selected.push_back(id); });
-    auto spotRow = builder->viewModelForSpot(makeSpot(42), std::nullopt);
-    spotRow->onSelect()(spotRow);
+TEST(SpotViewModelBuilderTest, RowsCarryWhatTheirSelectionOpensAndNoHandlerOfTheirOwn) {
+    KLVSpotViewModelBuilder builder("abcd");
     KLVSpotViewModel place;
     place.name = "Lisbon";
     place.isSuggestion = true;
-    auto placeRow = builder->viewModelForSpot(place, std::nullopt);
-    placeRow->onSelect()(placeRow);
-    EXPECT_EQ(selected, std::vector<std::string>{"42"});
+    struct Case {
+        KLVSpotViewModel spot;
+        std::string spotID;
+        bool station;
+        std::optional<std::string> placeName;
+    };
+    for (const Case& c : std::vector<Case>{{makeSpot(42), "42", false, std::nullopt},
+                                           {makeSpot(42, 3, KLVSpotViewModelTypeMeteostation), "42", true, std::nullopt},
+                                           {place, "", false, "Lisbon"}}) {
+        const auto row = builder.viewModelForSpot(c.spot, std::nullopt);
+        EXPECT_EQ(row->spotID, c.spotID) << c.spot.name;
+        EXPECT_EQ(row->isMeteostation, c.station) << c.spot.name;
+        EXPECT_EQ(row->placeName, c.placeName) << c.spot.name;
+        // The list's select action is the one way a tap goes (to the widget's presenter).
+        EXPECT_FALSE(row->onSelect()) << c.spot.name;
+    }
 }
 
 TEST(SpotsViewModelBuilderTest, TwoWidgetsGiveOneSpotTwoIdentifiers) {

@@ -29,7 +29,7 @@ struct RouterCalls : KLVSpotsWidgetRouterInput {
     std::vector<std::string> calls;
     void presentSpotDetails(const KLVSpotViewModel& spot) override { calls.push_back("spot:" + spot.ID); }
     void presentSpotDetailsForSpotID(const std::string& id) override { calls.push_back("spotID:" + id); }
-    void presentSpotDetailsForLocation(double, double) override { calls.push_back("location"); }
+    void presentSpotDetailsForLocation(KLVCoordinate2D) override { calls.push_back("location"); }
     void presentMeteostationDetails(const KLVSpotViewModel& s) override { calls.push_back("station:" + s.ID); }
     void presentMeteostationDetailsForMeteostationID(const std::string& id) override { calls.push_back("stationID:" + id); }
     void presentMap() override { calls.push_back("map"); }
@@ -46,8 +46,8 @@ struct HostCalls : KLVMainWidgetOutput, KLVSpotsWidgetModuleOutput {
     void spotsWidgetDidSelectMeteostationID(KLVMainWidgetInput&, const std::string& id) override {
         calls.push_back("station:" + id);
     }
-    void spotsWidgetDidSelectLocation(KLVMainWidgetInput&, double lat, double, const std::string& name) override {
-        calls.push_back("place:" + name + "@" + std::to_string(static_cast<int>(lat)));
+    void spotsWidgetDidSelectLocation(KLVMainWidgetInput&, KLVCoordinate2D coordinate, const std::string& name) override {
+        calls.push_back("place:" + name + "@" + std::to_string(static_cast<int>(coordinate.latitude)));
     }
     void spotsWidgetDidRefreshViewModels(KLVMainWidgetInput&, const KLVViewModelArray&) override {}
 };
@@ -135,6 +135,21 @@ TEST_F(SpotsWidgetPresenterTest, WithoutModuleOutputTheRouterOpensSpotsAndStatio
     sendRowAction(rowFor(*presenter, "1"), KLVFormActionEnum::select());
     EXPECT_EQ(router->calls, (std::vector<std::string>{"stationID:1", "spotID:1"}));
     EXPECT_TRUE(events_.empty()) << "only the popular-instead-of-favourites list logs a selection";
+}
+
+TEST_F(SpotsWidgetPresenterTest, ATapTakesTheRowsOwnIdToTheRouterNotItsIdentifier) {
+    listed = {makeSpot(1), makeSpot(2, 3, KLVSpotViewModelTypeMeteostation)};
+    auto presenter = makePresenter(defaults);
+    presenter->setQuery(KLVSpotsWidgetFavQuery::favoriteQueryWithSearchType(0));
+    auto spotRow = rowFor(*presenter, "1");
+    auto stationRow = rowFor(*presenter, "2", KLVSpotViewModelTypeMeteostation);
+    ASSERT_TRUE(spotRow && stationRow);
+    // Identifiers are for the list's diffing: one naming another spot, one that is no link at all.
+    spotRow->setIdentifier(KLVAppLinkBuilder::appLinkForSpotID("99", "zzzz").urlString());
+    stationRow->setIdentifier("not a link");
+    sendRowAction(spotRow, KLVFormActionEnum::select());
+    sendRowAction(stationRow, KLVFormActionEnum::select());
+    EXPECT_EQ(router->calls, (std::vector<std::string>{"spotID:1", "stationID:2"}));
 }
 
 TEST_F(SpotsWidgetPresenterTest, ChosenPlaceIsResolvedToItsLocation) {

@@ -53,7 +53,7 @@ struct HostDouble : KLVMainWidgetOutput {
 struct RouterDouble : KLVSpotsWidgetRouterInput {
     void presentSpotDetails(const KLVSpotViewModel& spot) override { opened.push_back("spot " + spot.ID); }
     void presentSpotDetailsForSpotID(const std::string&) override {}
-    void presentSpotDetailsForLocation(double, double) override {}
+    void presentSpotDetailsForLocation(KLVCoordinate2D) override {}
     void presentMeteostationDetails(const KLVSpotViewModel& station) override { opened.push_back("station " + station.ID); }
     void presentMeteostationDetailsForMeteostationID(const std::string&) override {}
     void presentMap() override {}

@@ -87,7 +87,7 @@ public:
     void presentAddReportVcForSpot(const KLVSpotViewModel& spot) override { addReportSpots.push_back(spot.ID); }
     void presentSpotDetails(const KLVSpotViewModel&) override {}
     void presentSpotDetailsForSpotID(const std::string&) override {}
-    void presentSpotDetailsForLocation(double, double) override {}
+    void presentSpotDetailsForLocation(KLVCoordinate2D) override {}
     void presentMeteostationDetails(const KLVSpotViewModel&) override {}
     void presentMeteostationDetailsForMeteostationID(const std::string&) override {}
     void presentMap() override { presentedMaps.push_back(mapIsFrozen && mapIsFrozen()); }
