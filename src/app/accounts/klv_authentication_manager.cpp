@@ -378,9 +378,9 @@ void KLVAuthenticationManager::loginWithFacebookFromController(ViewController* c
     updateStates();
     std::weak_ptr<KLVAuthenticationManager> weak = weak_from_this();
     auto loadProfile = [weak, completion] {
-        auto self = weak.lock();
-        if (!self) return;
-        self->loadFacebookInfoCompletion(
+        auto manager = weak.lock();
+        if (!manager) return;
+        manager->loadFacebookInfoCompletion(
             [weak, completion](const std::optional<nlohmann::json>& result, const std::optional<Error>& error) {
                 auto self = weak.lock();
                 if (!self) return;

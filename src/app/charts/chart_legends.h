@@ -16,8 +16,8 @@ namespace kelvra {
 // A legend position (x for the X legend, y for the Y legends) and its label.
 class YQChartLegendValue : public YQChartValue {
 public:
-    YQChartLegendValue(double value, std::string valueDescription)
-        : value(value), valueDescription(std::move(valueDescription)) {}
+    YQChartLegendValue(double position, std::string description)
+        : value(position), valueDescription(std::move(description)) {}
     static std::shared_ptr<const YQChartLegendValue> legendValueWithValue(double value, std::string description) {
         return std::make_shared<YQChartLegendValue>(value, std::move(description));
     }

@@ -35,7 +35,7 @@ public:
 // A stored path, returned as it is.
 class KlvCgPathDefault : public KlvCgPathSource {
 public:
-    explicit KlvCgPathDefault(Path path) : path(std::move(path)) {}
+    explicit KlvCgPathDefault(Path storedPath) : path(std::move(storedPath)) {}
     Path createPath() const override { return path; }
     const Path path;
 };
@@ -43,7 +43,7 @@ public:
 // A closed polygon through the points.
 class KlvCgPathLine : public KlvCgPathSource {
 public:
-    explicit KlvCgPathLine(std::vector<Point> points) : points(std::move(points)) {}
+    explicit KlvCgPathLine(std::vector<Point> polygon) : points(std::move(polygon)) {}
     Path createPath() const override;
     const std::vector<Point> points;
 };
@@ -53,8 +53,8 @@ public:
 // does not change the curve. No points give an empty path.
 class KlvCgPathCubicFullLine : public KlvCgPathSource {
 public:
-    KlvCgPathCubicFullLine(std::vector<Point> points, double intensity)
-        : points(std::move(points)), intensity(intensity) {}
+    KlvCgPathCubicFullLine(std::vector<Point> curvePoints, double curveIntensity)
+        : points(std::move(curvePoints)), intensity(curveIntensity) {}
     Path createPath() const override;
     const std::vector<Point> points;
     const double intensity;
@@ -63,8 +63,8 @@ public:
 // The origin's path with the transform applied to every point.
 class KlvCgPathTransform : public KlvCgPathSource {
 public:
-    KlvCgPathTransform(std::shared_ptr<const KlvCgPathSource> origin, AffineTransform transform)
-        : origin(std::move(origin)), transform(transform) {}
+    KlvCgPathTransform(std::shared_ptr<const KlvCgPathSource> source, AffineTransform pathTransform)
+        : origin(std::move(source)), transform(pathTransform) {}
     Path createPath() const override;
     const std::shared_ptr<const KlvCgPathSource> origin;
     const AffineTransform transform;
@@ -73,7 +73,7 @@ public:
 // A gradient through the colours at evenly spaced locations.
 class KlvCgGradientLineral : public KlvCgGradientSource {
 public:
-    explicit KlvCgGradientLineral(std::vector<Color> colors) : colors(std::move(colors)) {}
+    explicit KlvCgGradientLineral(std::vector<Color> gradientColors) : colors(std::move(gradientColors)) {}
     Gradient createGradient() const override;
     const std::vector<Color> colors;
 };
@@ -82,9 +82,8 @@ public:
 // colour is set, with the context's current line width.
 class KlvDrawerPath : public KlvDrawer {
 public:
-    KlvDrawerPath(std::shared_ptr<const KlvCgPathSource> pathSource, std::optional<Color> strokeColor,
-                  std::optional<Color> fillColor)
-        : pathSource(std::move(pathSource)), strokeColor(strokeColor), fillColor(fillColor) {}
+    KlvDrawerPath(std::shared_ptr<const KlvCgPathSource> source, std::optional<Color> stroke, std::optional<Color> fill)
+        : pathSource(std::move(source)), strokeColor(stroke), fillColor(fill) {}
     void drawInContext(GraphicsContext& context) const override;
     const std::shared_ptr<const KlvCgPathSource> pathSource;
     const std::optional<Color> strokeColor;
@@ -96,10 +95,9 @@ public:
 // An empty path or a gradient without colours draws nothing (and leaves the clip alone).
 class KlvDrawerPathGradient : public KlvDrawer {
 public:
-    KlvDrawerPathGradient(std::shared_ptr<const KlvCgPathSource> pathSource,
-                          std::shared_ptr<const KlvCgGradientSource> gradientSource, Point startPoint, Point endPoint)
-        : pathSource(std::move(pathSource)), gradientSource(std::move(gradientSource)), startPoint(startPoint),
-          endPoint(endPoint) {}
+    KlvDrawerPathGradient(std::shared_ptr<const KlvCgPathSource> path, std::shared_ptr<const KlvCgGradientSource> gradient,
+                          Point start, Point end)
+        : pathSource(std::move(path)), gradientSource(std::move(gradient)), startPoint(start), endPoint(end) {}
     void drawInContext(GraphicsContext& context) const override;
     const std::shared_ptr<const KlvCgPathSource> pathSource;
     const std::shared_ptr<const KlvCgGradientSource> gradientSource;
@@ -110,8 +108,8 @@ public:
 // Lets the origin draw under the transform, inside a saved and restored state.
 class KlvDrawerTransform : public KlvDrawer {
 public:
-    KlvDrawerTransform(std::shared_ptr<const KlvDrawer> origin, AffineTransform transform)
-        : origin(std::move(origin)), transform(transform) {}
+    KlvDrawerTransform(std::shared_ptr<const KlvDrawer> drawer, AffineTransform drawerTransform)
+        : origin(std::move(drawer)), transform(drawerTransform) {}
     void drawInContext(GraphicsContext& context) const override;
     const std::shared_ptr<const KlvDrawer> origin;
     const AffineTransform transform;

@@ -43,7 +43,7 @@ private:
 
 class KLVChartWindDirectionValue : public YQChartValue {
 public:
-    KLVChartWindDirectionValue(double x, double windDirectionTo) : x_(x), windDirectionTo(windDirectionTo) {}
+    KLVChartWindDirectionValue(double x, double directionTo) : x_(x), windDirectionTo(directionTo) {}
     static std::shared_ptr<const KLVChartWindDirectionValue> valueWithX(double x, double windDirection) {
         return std::make_shared<KLVChartWindDirectionValue>(x, windDirection);
     }

@@ -56,8 +56,8 @@ void KLVChatWebQueryOperation::main() {
     auto sent = api->asyncSendRequest(*request, kPriority);
     sent.then(MainQueue::shared(), [self, guard, description = klv_redactedDescription(*request)](const KLVAPIReply& reply) {
         guard->markHandled();
-        auto delegate = self->delegate_.lock();
-        if (!delegate) return self->p_complete(Error::cancelled());
+        auto currentDelegate = self->delegate_.lock();
+        if (!currentDelegate) return self->p_complete(Error::cancelled());
         nlohmann::json object = nlohmann::json::object();
         if (reply.object && reply.object->is_object()) {
             object = *reply.object;
@@ -65,7 +65,7 @@ void KLVChatWebQueryOperation::main() {
             KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Backend response is not dictionary! %@, for request %@",
                           reply.object ? std::string(reply.object->type_name()) : std::string("(empty body)"), description);
         }
-        self->p_complete(delegate->operationParseWebResponse(*self, object));
+        self->p_complete(currentDelegate->operationParseWebResponse(*self, object));
     });
     sent.catchError(MainQueue::shared(), [self, guard](const Error& error) {
         guard->markHandled();

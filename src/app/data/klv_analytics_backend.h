@@ -26,7 +26,7 @@
 namespace kelvra {
 
 struct KqsKelvraEventsBatchQueryResponse final : KqsObject {
-    explicit KqsKelvraEventsBatchQueryResponse(nlohmann::json json) : json(std::move(json)) {}
+    explicit KqsKelvraEventsBatchQueryResponse(nlohmann::json response) : json(std::move(response)) {}
     nlohmann::json json;  // the envelope's "response"
 };
 

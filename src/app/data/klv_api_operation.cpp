@@ -258,7 +258,7 @@ void KLVAPI2Operation::main() {
                     if (!self || !self->kvoSubscribed_.load()) return;
                     ProgressBlock block;
                     {
-                        std::lock_guard lock(self->mutex_);
+                        std::lock_guard progressLock(self->mutex_);
                         block = self->progressBlock_;
                     }
                     const auto [marker, done, total] = progressValuesForFraction(progress.downloadFraction());

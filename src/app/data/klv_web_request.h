@@ -141,13 +141,12 @@ private:
 };
 
 struct KLVWebRequestPOSTFormDataField {
-    KLVWebRequestPOSTFormDataField(net::Data data, std::string parameterName,
-                                   std::optional<std::string> filename = std::nullopt,
-                                   std::optional<std::string> mimeType = std::nullopt)
-        : data(std::move(data)),
-          parameterName(std::move(parameterName)),
-          filename(std::move(filename)),
-          mimeType(std::move(mimeType)) {}
+    KLVWebRequestPOSTFormDataField(net::Data content, std::string name, std::optional<std::string> fileName = std::nullopt,
+                                   std::optional<std::string> contentType = std::nullopt)
+        : data(std::move(content)),
+          parameterName(std::move(name)),
+          filename(std::move(fileName)),
+          mimeType(std::move(contentType)) {}
 
     net::Data data;
     std::string parameterName;
@@ -182,7 +181,7 @@ private:
 
 // Carries a page to the request builders of paged lists.
 struct KLVPagination {
-    KLVPagination(std::uint64_t offset, std::uint64_t limit) : offset(offset), limit(limit) {}
+    KLVPagination(std::uint64_t pageOffset, std::uint64_t pageLimit) : offset(pageOffset), limit(pageLimit) {}
     std::uint64_t offset;
     std::uint64_t limit;
     friend bool operator==(const KLVPagination&, const KLVPagination&) = default;

@@ -329,10 +329,10 @@ void AppDelegate::showTutorialIfNeeded() {
         tutorial->setModalPresentationStyle(ModalPresentationStyle::FullScreen);
         self->revealViewController_->presentViewController(tutorial, false, [weak] {
             dispatchAfter(1.0, MainQueue::shared(), [weak] {
-                auto self = weak.lock();
-                if (!self || !self->launchCover_) return;
-                self->launchCover_->removeFromSuperview();
-                self->launchCover_.reset();
+                auto delegate = weak.lock();
+                if (!delegate || !delegate->launchCover_) return;
+                delegate->launchCover_->removeFromSuperview();
+                delegate->launchCover_.reset();
             });
         });
     });

@@ -80,8 +80,8 @@ public:
 // Turns a speed in m/s into the short text of a wind speed unit (no unit name).
 class KLVWindSpeedTextFormatter : public std::enable_shared_from_this<KLVWindSpeedTextFormatter> {
 public:
-    KLVWindSpeedTextFormatter(int targetUnit, bool ceilValues)
-        : ceilValues(ceilValues), targetUnit(targetUnit) {}
+    KLVWindSpeedTextFormatter(int unit, bool roundUp)
+        : ceilValues(roundUp), targetUnit(unit) {}
 
     static std::shared_ptr<KLVWindSpeedTextFormatter> initWithTargetUnit(int targetUnit, bool ceilValues) {
         return std::make_shared<KLVWindSpeedTextFormatter>(targetUnit, ceilValues);

@@ -61,13 +61,13 @@ void KLVUserProfileInteractor::configureForUserID(const std::string& userID) {
     manager->loadUserForUserID(userID, [weakSelf](std::shared_ptr<KLVUser> user, const std::optional<Error>& error) {
         auto self = weakSelf.lock();
         if (!self) return;
-        auto out = self->output.lock();
+        auto liveOut = self->output.lock();
         if (error || !user) {
-            if (out) out->didFailLoadingDataWithError(error.value_or(Error::make("KLVUserProfile", 0, "no user")));
+            if (liveOut) liveOut->didFailLoadingDataWithError(error.value_or(Error::make("KLVUserProfile", 0, "no user")));
             return;
         }
         self->setUser(user);
-        if (out) out->didFinishUpdatingUserData(user);
+        if (liveOut) liveOut->didFinishUpdatingUserData(user);
         self->p_log("view_profile_screen");
     });
 }
@@ -87,7 +87,7 @@ void KLVUserProfileInteractor::connectToFacebook() {
             const auto signedIn = self->p_signedInUser();
             if (!signedIn) return;
             self->setUser(signedIn->copy());
-            if (auto out = self->output.lock()) out->didFinishUpdatingUserData(self->user_);
+            if (auto liveOut = self->output.lock()) liveOut->didFinishUpdatingUserData(self->user_);
         });
 }
 

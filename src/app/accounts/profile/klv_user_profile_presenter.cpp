@@ -232,9 +232,9 @@ void KLVUserProfilePresenter::p_configureWidgets() {
 
 // --- Row bindings --------------------------------------------------------------------------------
 
-void KLVUserProfilePresenter::p_injectCallbacksForViewModels(KLVUserProfileViewInput& v) {
+void KLVUserProfilePresenter::p_injectCallbacksForViewModels(KLVUserProfileViewInput& viewInput) {
     std::weak_ptr<KLVUserProfilePresenter> weakSelf = weak_from_this();
-    auto& form = v.form();
+    auto& form = viewInput.form();
     // Binds `effect` (the live presenter and the action's options) to an action of a row.
     auto bind = [&form, weakSelf](const std::string& action, const char* rowID,
                                   std::function<void(KLVUserProfilePresenter&, const KLVFormActionOptions&)> effect) {

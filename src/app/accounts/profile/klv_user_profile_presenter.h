@@ -93,7 +93,7 @@ private:
     void p_showThrobber();
     void p_reloadData();
     void p_configureWidgets();
-    void p_injectCallbacksForViewModels(KLVUserProfileViewInput& view);
+    void p_injectCallbacksForViewModels(KLVUserProfileViewInput& viewInput);
     std::shared_ptr<KLVUserProfileViewModelsBuilderProtocol> p_builder();
     void p_logOut();
     void p_changeBusinessStatus();

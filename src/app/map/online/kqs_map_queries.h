@@ -71,7 +71,7 @@ public:
 
 class KqsMapDatesQuery final : public KqsMapCacheableWebQuery<KlvMapForecastDatesJson> {
 public:
-    KqsMapDatesQuery(KLVForecastModelType model, bool canUseCache) : model(model), canUseCache(canUseCache) {}
+    KqsMapDatesQuery(KLVForecastModelType forecastModel, bool useCache) : model(forecastModel), canUseCache(useCache) {}
 
     const KLVForecastModelType model;
     // Always set by the service; the cache is read for every dates query.
@@ -89,9 +89,10 @@ public:
 class KqsMapForecastPngForDateQuery final : public KqsMapCacheableWebQuery<KlvMapForecastFrame> {
 public:
     // Exactly one of `date` and `period` (whole hours) is expected.
-    KqsMapForecastPngForDateQuery(KLVMapForecastLayer layer, KLVForecastModelType model, std::optional<Date> date,
-                                  std::optional<double> period, GFSMapDataResolution resolution)
-        : layer(layer), model(model), date(date), period(period), resolution(resolution) {}
+    KqsMapForecastPngForDateQuery(KLVMapForecastLayer forecastLayer, KLVForecastModelType forecastModel,
+                                  std::optional<Date> frameDate, std::optional<double> framePeriod,
+                                  GFSMapDataResolution dataResolution)
+        : layer(forecastLayer), model(forecastModel), date(frameDate), period(framePeriod), resolution(dataResolution) {}
 
     const KLVMapForecastLayer layer;
     const KLVForecastModelType model;

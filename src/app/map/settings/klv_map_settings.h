@@ -92,8 +92,8 @@ public:
 
 class KlvMapSettingsRouter : public KlvMapSettingsRouterInput {
 public:
-    explicit KlvMapSettingsRouter(std::weak_ptr<ViewController> viewController)
-        : viewController(std::move(viewController)) {}
+    explicit KlvMapSettingsRouter(std::weak_ptr<ViewController> controller)
+        : viewController(std::move(controller)) {}
     std::weak_ptr<ViewController> viewController;
 };
 

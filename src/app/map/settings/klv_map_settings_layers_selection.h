@@ -88,8 +88,8 @@ public:
 
 class KlvMapSettingsLayersSelectionRouter : public KlvMapSettingsLayersSelectionRouterInput {
 public:
-    explicit KlvMapSettingsLayersSelectionRouter(std::weak_ptr<ViewController> viewController)
-        : viewController(std::move(viewController)) {}
+    explicit KlvMapSettingsLayersSelectionRouter(std::weak_ptr<ViewController> controller)
+        : viewController(std::move(controller)) {}
     std::weak_ptr<ViewController> viewController;
 };
 

@@ -17,7 +17,7 @@ TextAttributes attributesOf(const TextAttributesRef& attributes) { return attrib
 // --- Text input row.
 
 struct KLVTextInputCell::FieldDelegate : TextFieldDelegate {
-    explicit FieldDelegate(KLVTextInputCell* cell) : cell(cell) {}
+    explicit FieldDelegate(KLVTextInputCell* owner) : cell(owner) {}
     void textFieldDidBeginEditing(TextField&) override { cell->textFieldDidBeginEditing(); }
     bool shouldChangeCharactersInRange(TextField&, TextRange, const std::string&) override {
         return cell->shouldChangeCharacters();
@@ -154,7 +154,7 @@ KLVTextViewViewModel::KLVTextViewViewModel() {
 }
 
 struct KLVTextViewCell::ViewDelegate : TextViewDelegate {
-    explicit ViewDelegate(KLVTextViewCell* cell) : cell(cell) {}
+    explicit ViewDelegate(KLVTextViewCell* owner) : cell(owner) {}
     void textViewDidBeginEditing(TextView&) override { cell->updateLook(); }
     void textViewDidEndEditing(TextView&) override { cell->updateLook(); }
     bool shouldChangeTextInRange(TextView&, TextRange range, const std::string& replacement) override {
