@@ -36,7 +36,7 @@ void KLVInstallMapModuleWiring() {
 KLVRootScreens KLVApplicationRootScreens() {
     KLVRootScreens screens;
     screens.spot = [](const std::string& spotID) -> std::shared_ptr<ViewController> {
-        return KlvSpotAssembly().viewKlvSpotModuleWithConfig(KlvSpotModuleConfig::initWithSpotID(spotID));
+        return KlvSpotAssembly().viewKlvSpotModuleWithConfig(KlvSpotModuleConfig::initWithSpotId(spotID));
     };
     screens.spotForecast = [](const std::string& spotID) -> std::shared_ptr<ViewController> {
         auto screen = KLVSpotForecastAssembly().viewSpotForecast();
@@ -56,7 +56,7 @@ KLVRootScreens KLVApplicationRootScreens() {
 KLVMainRouterScreens KLVApplicationMainScreens() {
     KLVMainRouterScreens screens = KLVMainRouterScreens::ownScreens();
     screens.spot = [](const std::string& spotID) -> std::shared_ptr<ViewController> {
-        return KlvSpotAssembly().viewKlvSpotModuleWithConfig(KlvSpotModuleConfig::initWithSpotID(spotID));
+        return KlvSpotAssembly().viewKlvSpotModuleWithConfig(KlvSpotModuleConfig::initWithSpotId(spotID));
     };
     screens.place = [](KLVCoordinate2D coordinate, const std::string& name) -> std::shared_ptr<ViewController> {
         return KlvSpotAssembly().viewKlvSpotModuleWithConfig(KlvSpotModuleConfig::initWithCoordinate(coordinate, name));

@@ -13,9 +13,9 @@ namespace kelvra {
 
 class KlvSpotModuleConfig {
 public:
-    static std::shared_ptr<KlvSpotModuleConfig> initWithSpotID(std::string spotID) {
+    static std::shared_ptr<KlvSpotModuleConfig> initWithSpotId(std::string spotId) {
         auto config = std::shared_ptr<KlvSpotModuleConfig>(new KlvSpotModuleConfig());
-        config->spotID_ = std::move(spotID);
+        config->spotId_ = std::move(spotId);
         return config;
     }
     static std::shared_ptr<KlvSpotModuleConfig> initWithCoordinate(KLVCoordinate2D coordinate, std::string name) {
@@ -25,14 +25,14 @@ public:
         return config;
     }
 
-    const std::optional<std::string>& spotID() const { return spotID_; }
+    const std::optional<std::string>& spotId() const { return spotId_; }
     const std::optional<KLVCoordinate2D>& coordinate() const { return coordinate_; }
     const std::optional<std::string>& name() const { return name_; }
 
 private:
     KlvSpotModuleConfig() = default;
 
-    std::optional<std::string> spotID_;
+    std::optional<std::string> spotId_;
     std::optional<KLVCoordinate2D> coordinate_;
     std::optional<std::string> name_;
 };

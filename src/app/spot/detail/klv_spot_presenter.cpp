@@ -29,8 +29,8 @@ KLVSpotViewModel KlvSpotPresenter::currentSpot() const {
 void KlvSpotPresenter::setupForecastSubmodule() {
     forecastSubmodule = makeForecastSubmodule ? makeForecastSubmodule() : KlvSpotForecastSubmodule::make({});
     if (config) {
-        if (config->spotID()) {
-            if (forecastSubmodule->configureWithSpotID) forecastSubmodule->configureWithSpotID(*config->spotID());
+        if (config->spotId()) {
+            if (forecastSubmodule->configureWithSpotID) forecastSubmodule->configureWithSpotID(*config->spotId());
         } else if (config->coordinate()) {
             if (forecastSubmodule->configureWithCoordinate)
                 forecastSubmodule->configureWithCoordinate(*config->coordinate(), config->name().value_or(""));
@@ -41,8 +41,8 @@ void KlvSpotPresenter::setupForecastSubmodule() {
 
 void KlvSpotPresenter::loadSpot() {
     if (!config || !interactor) return;
-    if (config->spotID()) {
-        interactor->loadSpot(*config->spotID());
+    if (config->spotId()) {
+        interactor->loadSpot(*config->spotId());
     } else if (config->coordinate()) {
         KLVSpotViewModel point;
         point.lat = config->coordinate()->latitude;

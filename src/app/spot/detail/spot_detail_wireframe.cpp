@@ -26,7 +26,7 @@ void SpotDetailWireframe::showSpot(const KLVSpotViewModel& spot, NavigationContr
     }
     KlvSpotModuleConfigPtr config;
     if (!spot.ID.empty()) {
-        config = KlvSpotModuleConfig::initWithSpotID(spot.ID);
+        config = KlvSpotModuleConfig::initWithSpotId(spot.ID);
     } else if (!spot.name.empty()) {
         config = KlvSpotModuleConfig::initWithCoordinate(spot.coordinate(), spot.name);
         if (logEvent) {
@@ -42,7 +42,7 @@ void SpotDetailWireframe::showSpot(const KLVSpotViewModel& spot, NavigationContr
 
 void SpotDetailWireframe::showSpotID(const std::string& spotID, NavigationController& navigationController,
                                      bool animated) {
-    presentSpotWithConfig(KlvSpotModuleConfig::initWithSpotID(spotID), navigationController, animated);
+    presentSpotWithConfig(KlvSpotModuleConfig::initWithSpotId(spotID), navigationController, animated);
 }
 
 void SpotDetailWireframe::presentSpotWithConfig(KlvSpotModuleConfigPtr config,

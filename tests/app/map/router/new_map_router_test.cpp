@@ -86,7 +86,7 @@ TEST_F(NewMapRouterTest, AFreePointsForecastOpensWithItsPlaceAndKindOnly) {
     ASSERT_TRUE(screen);
     auto presenter = std::dynamic_pointer_cast<KlvSpotPresenter>(screen->moduleInput);
     ASSERT_TRUE(presenter && presenter->config);
-    EXPECT_FALSE(presenter->config->spotID());
+    EXPECT_FALSE(presenter->config->spotId());
     ASSERT_TRUE(presenter->config->coordinate());
     EXPECT_DOUBLE_EQ(presenter->config->coordinate()->latitude, 36.01);
     EXPECT_DOUBLE_EQ(presenter->config->coordinate()->longitude, -5.6);

@@ -50,7 +50,7 @@ TEST_F(Wireframe, ConfigurationFromAnIdAViewModelOrAPoint) {
     wireframe.showSpotID("17", *nav, false);
     auto config = topConfig(*nav);
     ASSERT_TRUE(config);
-    EXPECT_EQ(config->spotID(), std::optional<std::string>("17"));
+    EXPECT_EQ(config->spotId(), std::optional<std::string>("17"));
     EXPECT_FALSE(config->coordinate());
 
     struct Case {
@@ -66,7 +66,7 @@ TEST_F(Wireframe, ConfigurationFromAnIdAViewModelOrAPoint) {
         wireframe.showSpot(c.spot, *nav);
         config = topConfig(*nav);
         ASSERT_TRUE(config);
-        EXPECT_EQ(config->spotID(), c.spotID) << c.spot.name;
+        EXPECT_EQ(config->spotId(), c.spotID) << c.spot.name;
         EXPECT_EQ(config->name(), c.name) << c.spot.name;
         if (!c.spotID) {
             ASSERT_TRUE(config->coordinate());

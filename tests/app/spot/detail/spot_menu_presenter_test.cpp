@@ -38,7 +38,7 @@ TEST(SpotMenuPresenter, TheMenuFollowsTheSpotAndTheChoiceComesBack) {
     interactor->windAlertService = &alerts;
     auto router = std::make_shared<MenuRouter>();
     auto presenter = std::make_shared<KlvSpotPresenter>(interactor, router, std::weak_ptr<KlvSpotViewInput>(),
-                                                        KlvSpotModuleConfig::initWithSpotID("42"));
+                                                        KlvSpotModuleConfig::initWithSpotId("42"));
     std::vector<std::string> events;
     std::set<std::string> favourites{"42"};
     presenter->environment.abTesting = &ab;

@@ -38,7 +38,7 @@ protected:
 };
 
 TEST_F(SpotScreen, BareBarUntilTheBackendFindsTheSpotThenTitleStarAndFlags) {
-    open(KlvSpotModuleConfig::initWithSpotID("42"));
+    open(KlvSpotModuleConfig::initWithSpotId("42"));
     EXPECT_EQ(forecastCalls, std::vector<std::string>{"spot 42"});
     ASSERT_TRUE(forecastScreen);
     EXPECT_EQ(forecastScreen->parentViewController(), screen.get());
@@ -64,14 +64,14 @@ TEST_F(SpotScreen, BareBarUntilTheBackendFindsTheSpotThenTitleStarAndFlags) {
 
 TEST_F(SpotScreen, TheForecastModuleShowsTheContainersSpotFromOneLookup) {
     stored["4"] = makeSpot("4", "Dahab");
-    open(KlvSpotModuleConfig::initWithSpotID("4"));
+    open(KlvSpotModuleConfig::initWithSpotId("4"));
     EXPECT_EQ(lookups, 1);
     EXPECT_TRUE(backendAsked.empty());
     EXPECT_EQ(forecastSpots, std::vector<std::string>{"4 Dahab"});
     EXPECT_EQ(rightItems(), 2u) << "the container has the spot too";
 
     // A failed lookup reaches the forecast module; its retry looks the spot up again, once.
-    open(KlvSpotModuleConfig::initWithSpotID("5"));
+    open(KlvSpotModuleConfig::initWithSpotId("5"));
     EXPECT_EQ(lookups, 2);
     ASSERT_TRUE(pendingBackendFailure);
     pendingBackendFailure(Error::make("KLVAPI", 500, "backend down"));
@@ -96,7 +96,7 @@ TEST_F(SpotScreen, AFreePointHasNoStarNoTipAndAnEmptyTitle) {
 
 TEST_F(SpotScreen, TwoPressesOfTheStarFollowTheStoreAndLogBothEvents) {
     stored["42"] = makeSpot("42");
-    open(KlvSpotModuleConfig::initWithSpotID("42"));
+    open(KlvSpotModuleConfig::initWithSpotId("42"));
     press();
     EXPECT_TRUE(favorites.count("42"));
     EXPECT_TRUE(screen->favButton()->isSelected());
@@ -151,7 +151,7 @@ TEST_F(SpotScreen, OnePressSetsTheStarOnce) {
         favorites.clear();
         if (c.favouriteBefore) favorites.insert("42");
         stored["42"] = makeSpot("42");
-        open(KlvSpotModuleConfig::initWithSpotID("42"));
+        open(KlvSpotModuleConfig::initWithSpotId("42"));
         auto star = std::make_shared<StarSettings>(screen);
         presenter()->view = star;
         const auto before = screen->favButton()->currentImage();
@@ -171,7 +171,7 @@ TEST_F(SpotScreen, OnePressSetsTheStarOnce) {
 
 TEST_F(SpotScreen, AFavouriteChangedElsewhereMovesTheStarSoTheNextPressAgrees) {
     stored["42"] = makeSpot("42");
-    open(KlvSpotModuleConfig::initWithSpotID("42"));
+    open(KlvSpotModuleConfig::initWithSpotId("42"));
     toggleInStore("7");  // another spot
     EXPECT_FALSE(screen->isFavorited());
     toggleInStore("42");  // e.g. from the favourites list
@@ -184,7 +184,7 @@ TEST_F(SpotScreen, AFavouriteChangedElsewhereMovesTheStarSoTheNextPressAgrees) {
 
 TEST_F(SpotScreen, TheStarFollowsTheStoreAfterASynchronisationButNotAStationOfTheSameId) {
     stored["42"] = makeSpot("42");
-    open(KlvSpotModuleConfig::initWithSpotID("42"));
+    open(KlvSpotModuleConfig::initWithSpotId("42"));
     // A synchronisation's reply replaces the list and names no favourite.
     favorites.insert("42");
     center.post(Notification{KLVFavoriteManager::kEventFavoriteChanged, {}, nullptr, nlohmann::json::object()});
@@ -200,7 +200,7 @@ TEST_F(SpotScreen, WithFaveToSharingAFavouritePressCopiesTheLinkAndSaysSo) {
     ab.flags["abFaveToSharing"] = 1;
     stored["42"] = makeSpot("42");
     favorites.insert("42");
-    open(KlvSpotModuleConfig::initWithSpotID("42"));
+    open(KlvSpotModuleConfig::initWithSpotId("42"));
     Pasteboard::general().setString("");
     press();
     // The short link comes from the attribution service's background queue.
@@ -230,7 +230,7 @@ public:
 TEST_F(SpotScreen, AFailedShareTakesTheProgressHudDown) {
     assembly.sharingService = std::make_shared<FailingSharing>();
     stored["42"] = makeSpot("42");
-    open(KlvSpotModuleConfig::initWithSpotID("42"));
+    open(KlvSpotModuleConfig::initWithSpotId("42"));
     Pasteboard::general().setString("before");
     presenter()->didSelectMenuOption("share");
     EXPECT_EQ(ProgressHUD::HUDsForView(*screen->view()).size(), 1u);
@@ -257,7 +257,7 @@ TEST_F(SpotScreen, TheHintWobblesUnderTheTappedKeyUntilPressedOrFavourited) {
         if (c.favourite) favorites.insert("42");
         if (c.tapped) (void)store.setBool(KlvSpotViewController::favoriteTappedKey(), true);
         stored["42"] = makeSpot("42");
-        open(KlvSpotModuleConfig::initWithSpotID("42"));
+        open(KlvSpotModuleConfig::initWithSpotId("42"));
         for (int i = 0; i < 30; ++i) {
             clock.advance(0.05);
             settle();
@@ -276,7 +276,7 @@ TEST_F(SpotScreen, WithoutTheAnimationTheStarGetsItsTipOnceTheScreenAppeared) {
     // The queue keeps its "shown once" flags in the standard store.
     (void)UserDefaults::standard().remove(KLVTipsQueue::displayedKey(KLVSpotTip::kFavButtonTipID));
     stored["42"] = makeSpot("42");
-    screen = assembly.viewKlvSpotModuleWithConfig(KlvSpotModuleConfig::initWithSpotID("42"));
+    screen = assembly.viewKlvSpotModuleWithConfig(KlvSpotModuleConfig::initWithSpotId("42"));
     navigation = std::make_shared<NavigationController>(screen);
     screen->loadViewIfNeeded();
     EXPECT_FALSE(tips->activeTip());  // not appeared yet
@@ -301,7 +301,7 @@ TEST_F(SpotScreen, MenuOptionsLogTheirEventAndTakeTheirRoute) {
             settle();
         }
     };
-    open(KlvSpotModuleConfig::initWithSpotID("42"));
+    open(KlvSpotModuleConfig::initWithSpotId("42"));
 
     // The wind-alert editor, over the container (in a window, where screens are presented).
     auto window = View::create<Window>(Rect(0, 0, 375, 667));
