@@ -42,10 +42,10 @@ class KLVOfflineMapForecastDBServiceInterface;
 class KLVOfflineMapForecast {
 public:
     KLVOfflineMapForecast() = default;
-    KLVOfflineMapForecast(std::optional<std::vector<Date>> dates, std::optional<Date> updatedDate, std::uint64_t state,
-                          std::optional<std::string> lastError, std::int64_t expectedSize, std::int64_t receivedSize)
-        : dates(std::move(dates)), updatedDate(updatedDate), state(state), lastError(std::move(lastError)),
-          expectedSize(expectedSize), receivedSize(receivedSize) {}
+    KLVOfflineMapForecast(std::optional<std::vector<Date>> dates_, std::optional<Date> updatedDate_, std::uint64_t state_,
+                          std::optional<std::string> lastError_, std::int64_t expectedSize_, std::int64_t receivedSize_)
+        : dates(std::move(dates_)), updatedDate(updatedDate_), state(state_), lastError(std::move(lastError_)),
+          expectedSize(expectedSize_), receivedSize(receivedSize_) {}
 
     // A copy with `dates` sorted ascending and state 1 (ready).
     KLVOfflineMapForecast mutateWithDates(std::vector<Date> newDates) const;

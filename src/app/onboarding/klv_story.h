@@ -78,12 +78,12 @@ class KlvStoriesQuery final : public KqsWebQuery, public KqsCacheableQueryI {
 public:
     class Response final : public KqsObject {
     public:
-        explicit Response(std::vector<KlvStoryRef> stories) : stories(std::move(stories)) {}
+        explicit Response(std::vector<KlvStoryRef> stories_) : stories(std::move(stories_)) {}
         const std::vector<KlvStoryRef> stories;
         std::string debugDescription() const;
     };
 
-    explicit KlvStoriesQuery(std::string locale) : locale(std::move(locale)) {}
+    explicit KlvStoriesQuery(std::string locale_) : locale(std::move(locale_)) {}
     const std::string locale;
 
     bool isResponse(const KqsObjectRef& object) const override {

@@ -9,8 +9,8 @@ namespace kelvra {
 
 struct KlvWebLink {
     KlvWebLink() = default;
-    KlvWebLink(std::optional<std::string> url, std::optional<std::string> title, bool forceBrowser)
-        : url(std::move(url)), title(std::move(title)), forceBrowser(forceBrowser) {}
+    KlvWebLink(std::optional<std::string> url_, std::optional<std::string> title_, bool forceBrowser_)
+        : url(std::move(url_)), title(std::move(title_)), forceBrowser(forceBrowser_) {}
 
     std::optional<std::string> url;
     std::optional<std::string> title;

@@ -27,7 +27,7 @@ class KLVImagePickerRouterInput;
 
 struct KbkAddPostModuleConfig {
     // The spot to preselect, in decimal text; none: no spot.
-    explicit KbkAddPostModuleConfig(std::optional<std::string> spotId = std::nullopt) : spotId(std::move(spotId)) {}
+    explicit KbkAddPostModuleConfig(std::optional<std::string> spotId_ = std::nullopt) : spotId(std::move(spotId_)) {}
     static KbkAddPostModuleConfig initWithSpotId(std::optional<std::string> spotId) {
         return KbkAddPostModuleConfig(std::move(spotId));
     }
@@ -71,8 +71,8 @@ public:
 
 class KbkAddPostInteractor {
 public:
-    KbkAddPostInteractor(std::shared_ptr<KbkPostsServiceI> postsService, KbkMutablePost mutablePost)
-        : postsService(std::move(postsService)), mutablePost(std::move(mutablePost)) {}
+    KbkAddPostInteractor(std::shared_ptr<KbkPostsServiceI> postsService_, KbkMutablePost mutablePost_)
+        : postsService(std::move(postsService_)), mutablePost(std::move(mutablePost_)) {}
 
     std::weak_ptr<KbkAddPostInteractorOutput> output;
     const std::shared_ptr<KbkPostsServiceI> postsService;
@@ -102,9 +102,9 @@ class KbkAddPostPresenter final : public KbkAddPostInteractorOutput,
                                   public KLVSearchModuleOutput,
                                   public std::enable_shared_from_this<KbkAddPostPresenter> {
 public:
-    KbkAddPostPresenter(std::shared_ptr<KbkAddPostInteractor> interactor, std::shared_ptr<KbkAddPostRouterInput> router,
-                        std::weak_ptr<KbkAddPostViewInput> view, KbkAddPostModuleConfig config)
-        : interactor(std::move(interactor)), router(std::move(router)), view(std::move(view)), config(std::move(config)) {}
+    KbkAddPostPresenter(std::shared_ptr<KbkAddPostInteractor> interactor_, std::shared_ptr<KbkAddPostRouterInput> router_,
+                        std::weak_ptr<KbkAddPostViewInput> view_, KbkAddPostModuleConfig config_)
+        : interactor(std::move(interactor_)), router(std::move(router_)), view(std::move(view_)), config(std::move(config_)) {}
 
     const std::shared_ptr<KbkAddPostInteractor> interactor;
     const std::shared_ptr<KbkAddPostRouterInput> router;

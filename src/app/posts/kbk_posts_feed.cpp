@@ -184,10 +184,10 @@ void KbkPostsFeedInteractor::store(const std::vector<KbkPostPtr>& posts) {
 
 // --- Presenter -------------------------------------------------------------------------------
 
-KbkPostsFeedPresenter::KbkPostsFeedPresenter(std::shared_ptr<KbkPostsFeedInteractor> interactor,
-                                             std::shared_ptr<KbkPostsFeedRouterInput> router,
-                                             std::weak_ptr<KbkPostsFeedViewInput> view, KbkPostsFeedModuleConfig config)
-    : interactor(std::move(interactor)), router(std::move(router)), view(std::move(view)), config(std::move(config)) {
+KbkPostsFeedPresenter::KbkPostsFeedPresenter(std::shared_ptr<KbkPostsFeedInteractor> interactor_,
+                                             std::shared_ptr<KbkPostsFeedRouterInput> router_,
+                                             std::weak_ptr<KbkPostsFeedViewInput> view_, KbkPostsFeedModuleConfig config_)
+    : interactor(std::move(interactor_)), router(std::move(router_)), view(std::move(view_)), config(std::move(config_)) {
     openedAt = p_now();  // after every member, `now` included, exists
 }
 

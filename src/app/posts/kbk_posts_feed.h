@@ -35,7 +35,7 @@ class UserDefaults;
 
 struct KbkPostsFeedModuleConfig {
     // No spot: the posts of all spots.
-    explicit KbkPostsFeedModuleConfig(std::optional<std::string> spotId = std::nullopt) : spotId(std::move(spotId)) {}
+    explicit KbkPostsFeedModuleConfig(std::optional<std::string> spotId_ = std::nullopt) : spotId(std::move(spotId_)) {}
     static KbkPostsFeedModuleConfig initWithSpotId(std::optional<std::string> spotId) {
         return KbkPostsFeedModuleConfig(std::move(spotId));
     }

@@ -219,10 +219,10 @@ void KbkViewPostInteractor::sendComplaint() {
 
 // --- Presenter -------------------------------------------------------------------------------
 
-KbkViewPostPresenter::KbkViewPostPresenter(std::shared_ptr<KbkViewPostInteractor> interactor,
-                                           std::shared_ptr<KbkViewPostRouterInput> router,
-                                           std::weak_ptr<KbkViewPostViewInput> view, KbkViewPostModuleConfig config)
-    : interactor(std::move(interactor)), router(std::move(router)), view(std::move(view)), config(std::move(config)) {
+KbkViewPostPresenter::KbkViewPostPresenter(std::shared_ptr<KbkViewPostInteractor> interactor_,
+                                           std::shared_ptr<KbkViewPostRouterInput> router_,
+                                           std::weak_ptr<KbkViewPostViewInput> view_, KbkViewPostModuleConfig config_)
+    : interactor(std::move(interactor_)), router(std::move(router_)), view(std::move(view_)), config(std::move(config_)) {
     if (this->interactor && this->config.post) this->interactor->postId = this->config.post->id();
 }
 

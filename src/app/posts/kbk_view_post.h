@@ -29,7 +29,7 @@ class KLVDetailedLabelViewModel;
 struct KLVTextViewViewModel;
 
 struct KbkViewPostModuleConfig {
-    explicit KbkViewPostModuleConfig(KbkPostPtr post) : post(std::move(post)) {}
+    explicit KbkViewPostModuleConfig(KbkPostPtr post_) : post(std::move(post_)) {}
     // The post shown; after a sent comment, the copy with the raised `commentsCount`.
     KbkPostPtr post;
 };
@@ -80,7 +80,7 @@ public:
 
 class KbkViewPostInteractor : public std::enable_shared_from_this<KbkViewPostInteractor> {
 public:
-    explicit KbkViewPostInteractor(std::shared_ptr<KbkPostsServiceI> postsService) : postsService(std::move(postsService)) {}
+    explicit KbkViewPostInteractor(std::shared_ptr<KbkPostsServiceI> postsService_) : postsService(std::move(postsService_)) {}
 
     std::weak_ptr<KbkViewPostInteractorOutput> output;
     const std::shared_ptr<KbkPostsServiceI> postsService;

@@ -33,8 +33,8 @@ class KwsWebService;
 
 class KlvSpotPhoto {
 public:
-    KlvSpotPhoto(std::string previewUrl, std::optional<std::string> originalUrl)
-        : previewUrl(std::move(previewUrl)), originalUrl(std::move(originalUrl)) {}
+    KlvSpotPhoto(std::string previewUrl_, std::optional<std::string> originalUrl_)
+        : previewUrl(std::move(previewUrl_)), originalUrl(std::move(originalUrl_)) {}
 
     std::string previewUrl;
     std::optional<std::string> originalUrl;
@@ -71,7 +71,7 @@ private:
 
 class KlvSpotPhotoQuery final : public KqsQuery<KlvSpotPhotosJson>, public KqsWebQuery, public KqsCacheableQueryI {
 public:
-    explicit KlvSpotPhotoQuery(std::string spotID) : spotID(std::move(spotID)) {}
+    explicit KlvSpotPhotoQuery(std::string spotID_) : spotID(std::move(spotID_)) {}
 
     const std::string spotID;
 

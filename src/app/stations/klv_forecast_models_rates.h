@@ -45,8 +45,8 @@ struct KlvForecastModelsRatesItemViewStyle {
 
 class KlvForecastModelsRatesItemViewModel : public KLVBaseViewModel {
 public:
-    KlvForecastModelsRatesItemViewModel(std::string title, std::optional<Color> color, std::optional<long> rate)
-        : title(std::move(title)), color(color), rate(rate) {}
+    KlvForecastModelsRatesItemViewModel(std::string title_, std::optional<Color> color_, std::optional<long> rate_)
+        : title(std::move(title_)), color(color_), rate(rate_) {}
 
     KlvForecastModelsRatesItemViewStyle::Ref style;
     std::string title;           // the model's display name

@@ -146,8 +146,9 @@ std::shared_ptr<KLVMeteostationViewController> KLVMeteostationViewController::pr
     const auto& stack = navigationController.viewControllers();
     if (stack.size() >= 3) {
         const auto& below = stack[stack.size() - 2];
-        if (below && typeid(*below) == typeid(KLVMeteostationViewController)) {
-            const auto& shown = static_cast<const KLVMeteostationViewController&>(*below).spotViewModel_;
+        const auto* belowController = below.get();
+        if (belowController && typeid(*belowController) == typeid(KLVMeteostationViewController)) {
+            const auto& shown = static_cast<const KLVMeteostationViewController&>(*belowController).spotViewModel_;
             if (shown && shown->ID == station.ID) {
                 navigationController.popViewControllerAnimated(true);
                 return nullptr;

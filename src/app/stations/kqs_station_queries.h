@@ -33,8 +33,8 @@ public:
     using DataById = std::map<std::string, std::shared_ptr<const KLVMeteostationData>>;
     using RatesById = std::map<std::string, std::shared_ptr<const KlvForecastModelRates>>;
 
-    KlvMeteostationDataAndRatePack(DataById dataById, RatesById ratesById)
-        : dataById(std::move(dataById)), ratesById(std::move(ratesById)) {}
+    KlvMeteostationDataAndRatePack(DataById dataById_, RatesById ratesById_)
+        : dataById(std::move(dataById_)), ratesById(std::move(ratesById_)) {}
 
     // The series built by the service are KlvMeteostationDataJson, the rates KlvForecastModelRatesJson.
     DataById dataById;
@@ -51,7 +51,7 @@ class KqsStationDataQuery final : public KqsQuery<KLVMeteostationData>,
                                   public KqsWebQuery,
                                   public KqsCacheableQueryI {
 public:
-    explicit KqsStationDataQuery(std::string stationId) : stationId(std::move(stationId)) {}
+    explicit KqsStationDataQuery(std::string stationId_) : stationId(std::move(stationId_)) {}
 
     const std::string stationId;
 
@@ -70,8 +70,8 @@ class KqsMultiStationsDataQuery final : public KqsQuery<KlvMeteostationDataAndRa
                                         public KqsWebQuery,
                                         public KqsSmartCacheableQuery {
 public:
-    KqsMultiStationsDataQuery(std::vector<std::string> stationsIds, bool loadRates, bool canUseCache)
-        : stationsIds(std::move(stationsIds)), loadRates(loadRates), canUseCache(canUseCache) {}
+    KqsMultiStationsDataQuery(std::vector<std::string> stationsIds_, bool loadRates_, bool canUseCache_)
+        : stationsIds(std::move(stationsIds_)), loadRates(loadRates_), canUseCache(canUseCache_) {}
 
     // In the caller's order, duplicates included.
     const std::vector<std::string> stationsIds;

@@ -34,8 +34,8 @@ std::string KlvTableTextLabelRowTypeTitle(KlvTableTextLabelRowType kind);
 // One block: its title, the height of table it covers (points) and its background.
 class KlvTableTextLegendLabelRow {
 public:
-    KlvTableTextLegendLabelRow(std::string title, double height, Color bgColor)
-        : title(std::move(title)), height(height), bgColor(bgColor) {}
+    KlvTableTextLegendLabelRow(std::string title_, double height_, Color bgColor_)
+        : title(std::move(title_)), height(height_), bgColor(bgColor_) {}
 
     std::string title;
     double height;

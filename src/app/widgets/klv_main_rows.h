@@ -57,9 +57,9 @@ public:
 // A wide picture with a title whose words between asterisks stand out.
 class KlvWhatIsBannerViewModel : public KLVBaseViewModel {
 public:
-    KlvWhatIsBannerViewModel(std::string titleString, std::optional<Image> backgroundImage,
-                             KlvWhatIsBannerType bannerType)
-        : titleString(std::move(titleString)), backgroundImage(std::move(backgroundImage)), bannerType(bannerType) {}
+    KlvWhatIsBannerViewModel(std::string titleString_, std::optional<Image> backgroundImage_,
+                             KlvWhatIsBannerType bannerType_)
+        : titleString(std::move(titleString_)), backgroundImage(std::move(backgroundImage_)), bannerType(bannerType_) {}
 
     std::string titleString;
     std::optional<Image> backgroundImage;

@@ -59,8 +59,8 @@ public:
 
 class KlvStoriesWidgetInteractor final : public KlvStoriesWidgetInteractorInput {
 public:
-    explicit KlvStoriesWidgetInteractor(std::shared_ptr<KlvStoriesServiceI> storiesService)
-        : storiesService(std::move(storiesService)) {}
+    explicit KlvStoriesWidgetInteractor(std::shared_ptr<KlvStoriesServiceI> storiesService_)
+        : storiesService(std::move(storiesService_)) {}
 
     // Keeps, in reply order, the stories with an empty id or not hidden; a failure goes to the
     // error log and reports nothing.

@@ -63,7 +63,7 @@ public:
 
 class KbkLikePostQuery final : public KqsQuery<KbkLikePostQueryResponse>, public KqsWebQuery {
 public:
-    KbkLikePostQuery(bool like, std::int64_t postId) : like(like), postId(postId) {}
+    KbkLikePostQuery(bool like_, std::int64_t postId_) : like(like_), postId(postId_) {}
     const bool like;
     const std::int64_t postId;
 
@@ -94,7 +94,7 @@ public:
 
 class KbkSendComplaintQuery final : public KqsQuery<KbkSendComplaintQueryResponse>, public KqsWebQuery {
 public:
-    explicit KbkSendComplaintQuery(std::int64_t postId) : postId(postId) {}
+    explicit KbkSendComplaintQuery(std::int64_t postId_) : postId(postId_) {}
     const std::int64_t postId;
 
     KwsRequestRef request() const override;
@@ -108,7 +108,7 @@ public:
 // current time.
 class KbkViewPostSendCommentQuery final : public KqsQuery<KbkViewPostSendCommentQueryResponse>, public KqsWebQuery {
 public:
-    KbkViewPostSendCommentQuery(std::string comment, std::int64_t postId) : comment(std::move(comment)), postId(postId) {}
+    KbkViewPostSendCommentQuery(std::string comment_, std::int64_t postId_) : comment(std::move(comment_)), postId(postId_) {}
     const std::string comment;
     const std::int64_t postId;
 
@@ -121,7 +121,7 @@ public:
 // The comments of a post: every object of "comments" is one comment; anything else, none.
 class KbkGetPostCommentsQuery final : public KqsQuery<KbkGetPostCommentsQueryResponse>, public KqsWebQuery {
 public:
-    explicit KbkGetPostCommentsQuery(std::int64_t postId) : postId(postId) {}
+    explicit KbkGetPostCommentsQuery(std::int64_t postId_) : postId(postId_) {}
     const std::int64_t postId;
 
     KwsRequestRef request() const override;

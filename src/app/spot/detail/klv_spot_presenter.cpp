@@ -12,10 +12,10 @@
 
 namespace kelvra {
 
-KlvSpotPresenter::KlvSpotPresenter(std::shared_ptr<KlvSpotInteractorInput> interactor,
-                                   std::shared_ptr<KlvSpotRouterInput> router, std::weak_ptr<KlvSpotViewInput> view,
-                                   KlvSpotModuleConfigPtr config)
-    : interactor(std::move(interactor)), router(std::move(router)), view(std::move(view)), config(std::move(config)) {}
+KlvSpotPresenter::KlvSpotPresenter(std::shared_ptr<KlvSpotInteractorInput> interactor_,
+                                   std::shared_ptr<KlvSpotRouterInput> router_, std::weak_ptr<KlvSpotViewInput> view_,
+                                   KlvSpotModuleConfigPtr config_)
+    : interactor(std::move(interactor_)), router(std::move(router_)), view(std::move(view_)), config(std::move(config_)) {}
 
 KlvSpotPresenter::~KlvSpotPresenter() {
     if (observing_) environment.center().removeObserver(this);

@@ -65,7 +65,7 @@ void KLVImageRefUrl::imageWithSuccessBlock(SuccessBlock success, ErrorBlock erro
     std::weak_ptr<KLVImageRefUrl> weak = weak_from_this();
     manager_->loadImage(this, *imageURL_, [weak, task, success, error](Result<Image> result) {
         if (auto self = weak.lock()) {
-            std::lock_guard lock(self->mutex_);
+            std::lock_guard selfLock(self->mutex_);
             if (self->currentLoadingUUID_ == task) self->currentLoadingUUID_.reset();
         }
         if (result) {
@@ -120,13 +120,13 @@ void KLVImageRefMulticast::p_setIndexAndStartLoading(std::uint64_t index, std::u
     auto next = [weak, generation, success, error] {
         auto self = weak.lock();
         if (!self) return;
-        std::uint64_t index;
+        std::uint64_t nextIndex;
         {
             std::lock_guard lock(self->mutex_);
             if (generation != self->generation_) return;
-            index = self->currentIndex_ + 1;
+            nextIndex = self->currentIndex_ + 1;
         }
-        self->p_setIndexAndStartLoading(index, generation, success, error);
+        self->p_setIndexAndStartLoading(nextIndex, generation, success, error);
     };
     ref->imageWithSuccessBlock(
         [weak, generation, success, next](const std::optional<Image>& image) {

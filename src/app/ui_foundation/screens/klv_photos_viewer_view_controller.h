@@ -17,7 +17,7 @@ namespace kelvra {
 
 class KLVPhotoLink : public Photo {
 public:
-    explicit KLVPhotoLink(std::shared_ptr<KLVImageRefI> imageRef) : imageRef(std::move(imageRef)) {}
+    explicit KLVPhotoLink(std::shared_ptr<KLVImageRefI> imageRef_) : imageRef(std::move(imageRef_)) {}
     std::shared_ptr<KLVImageRefI> imageRef;
     std::optional<std::string> imageURL;
     std::optional<Image> loadedImage;

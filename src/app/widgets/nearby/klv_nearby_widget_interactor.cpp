@@ -90,13 +90,13 @@ void KLVNearbyWidgetInteractor::p_loadNearby(const std::shared_ptr<const KLVSpot
         auto kept = KLVSpotViewModel::filterSpots(list, query->searchType()).value_or(std::vector<KLVSpotViewModel>{});
         self->p_onMainForQuery(query, [key, kept = std::move(kept)](KLVSpotsWidgetInteractor& interactor) {
             interactor.handleSpots(kept, 3, kNearbyLimit);
-            const auto& cache = interactor.services().spotsCache;
+            const auto& spotsCache = interactor.services().spotsCache;
             if (kept.empty()) {
-                cache->removeObjectForKey(kLastLocationKey);
-                cache->removeObjectForKey(kLastLocationSpotsKey);
+                spotsCache->removeObjectForKey(kLastLocationKey);
+                spotsCache->removeObjectForKey(kLastLocationSpotsKey);
             } else {
-                cache->setObject(kLastLocationKey, nearbyKeyEntry(key));
-                cache->setObject(kLastLocationSpotsKey, kept);
+                spotsCache->setObject(kLastLocationKey, nearbyKeyEntry(key));
+                spotsCache->setObject(kLastLocationSpotsKey, kept);
             }
         });
     });

@@ -26,12 +26,12 @@ public:
 
     class Style {
     public:
-        Style(TextAttributesRef columnTitleAttributes, TextAttributesRef altitudeTextAttributes,
-              TextAttributesRef weatherValuetextAttributes, std::optional<double> leftPadding)
-            : columnTitleAttributes(std::move(columnTitleAttributes)),
-              altitudeTextAttributes(std::move(altitudeTextAttributes)),
-              weatherValuetextAttributes(std::move(weatherValuetextAttributes)),
-              leftPadding(leftPadding) {}
+        Style(TextAttributesRef columnTitleAttributes_, TextAttributesRef altitudeTextAttributes_,
+              TextAttributesRef weatherValuetextAttributes_, std::optional<double> leftPadding_)
+            : columnTitleAttributes(std::move(columnTitleAttributes_)),
+              altitudeTextAttributes(std::move(altitudeTextAttributes_)),
+              weatherValuetextAttributes(std::move(weatherValuetextAttributes_)),
+              leftPadding(leftPadding_) {}
 
         TextAttributesRef columnTitleAttributes;
         TextAttributesRef altitudeTextAttributes;

@@ -23,14 +23,14 @@ enum KlvSnowWeatherByAltitudeType : std::int64_t {
 class KlvSnowWeatherByAltitudeViewModel {
 public:
     // An absent text becomes the empty string.
-    KlvSnowWeatherByAltitudeViewModel(KlvSnowWeatherByAltitudeType altitudeType, std::optional<std::string> altitude,
-                                      std::optional<Image> conditionImage, std::optional<std::string> temperature,
-                                      std::optional<std::string> freshSnowHeight)
-        : altitudeType(altitudeType),
-          altitude(altitude.value_or("")),
-          conditionImage(std::move(conditionImage)),
-          temperature(temperature.value_or("")),
-          freshSnowHeight(freshSnowHeight.value_or("")) {}
+    KlvSnowWeatherByAltitudeViewModel(KlvSnowWeatherByAltitudeType altitudeType_, std::optional<std::string> altitude_,
+                                      std::optional<Image> conditionImage_, std::optional<std::string> temperature_,
+                                      std::optional<std::string> freshSnowHeight_)
+        : altitudeType(altitudeType_),
+          altitude(altitude_.value_or("")),
+          conditionImage(std::move(conditionImage_)),
+          temperature(temperature_.value_or("")),
+          freshSnowHeight(freshSnowHeight_.value_or("")) {}
 
     const KlvSnowWeatherByAltitudeType altitudeType;
     const std::string altitude;

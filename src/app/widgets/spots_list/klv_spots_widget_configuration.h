@@ -105,8 +105,8 @@ private:
 class KLVUserFavoriteSpotsWidgetQuery : public KLVSpotsWidgetBaseQuery {
 public:
     KLVUserFavoriteSpotsWidgetQuery(std::int32_t searchType, std::int64_t sortType, std::uint64_t limit,
-                                    std::string userID)
-        : KLVSpotsWidgetBaseQuery(searchType, sortType, limit), userID(std::move(userID)) {}
+                                    std::string userID_)
+        : KLVSpotsWidgetBaseQuery(searchType, sortType, limit), userID(std::move(userID_)) {}
     std::string userID;
 
     // Smart sort, no limit.

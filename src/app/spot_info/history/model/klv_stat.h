@@ -24,8 +24,8 @@ class KLVStatSpeedGrade {
 public:
     using Description = std::shared_ptr<const KLVStatSpeedGrade>;
 
-    KLVStatSpeedGrade(double fromMS, double toMS, std::vector<Description> descriptions = {})
-        : fromMS(fromMS), toMS(toMS), descriptions(std::move(descriptions)) {}
+    KLVStatSpeedGrade(double fromMS_, double toMS_, std::vector<Description> descriptions_ = {})
+        : fromMS(fromMS_), toMS(toMS_), descriptions(std::move(descriptions_)) {}
     // "from" and "to" of a grade object of the reply, read as doubles.
     static KLVStatSpeedGrade initWithGradeDict(const nlohmann::json& gradeDict, std::vector<Description> descriptions);
 
