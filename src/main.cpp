@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,14 +55,23 @@ int main(int argc, char** argv) {
     // The web engine is loaded on the first web page, not here.
     kelvra::host::setNativeViewHost(kelvra::host::makeDeferredWebEngineHost());
 #endif
-    return kelvra::host::runDesktopHost(options, argc, argv,
-                                        [] {
-                                            kelvra::AppDelegateEnvironment environment;
-                                            environment.rootScreens = kelvra::KLVApplicationRootScreens();
-                                            environment.mainScreens = kelvra::KLVApplicationMainScreens();
-                                            // Developer tools: a new home starts past the first run.
-                                            const char* firstRunDone = std::getenv("KELVRA_FIRST_RUN_DONE");
-                                            environment.firstRunDone = firstRunDone && std::string(firstRunDone) == "1";
-                                            return std::make_shared<kelvra::AppDelegate>(std::move(environment));
-                                        });
+    // What no first frame shows starts once the window has drawn its first.
+    std::weak_ptr<kelvra::AppDelegate> launched;
+    return kelvra::host::runDesktopHost(
+        options, argc, argv,
+        [&launched] {
+            kelvra::AppDelegateEnvironment environment;
+            environment.rootScreens = kelvra::KLVApplicationRootScreens();
+            environment.mainScreens = kelvra::KLVApplicationMainScreens();
+            // Developer tools: a new home starts past the first run.
+            const char* firstRunDone = std::getenv("KELVRA_FIRST_RUN_DONE");
+            environment.firstRunDone = firstRunDone && std::string(firstRunDone) == "1";
+            environment.deferUntilFirstFrame = true;
+            auto delegate = std::make_shared<kelvra::AppDelegate>(std::move(environment));
+            launched = delegate;
+            return delegate;
+        },
+        [&launched] {
+            if (auto delegate = launched.lock()) delegate->firstFrameDrawn();
+        });
 }

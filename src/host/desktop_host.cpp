@@ -20,6 +20,7 @@
 #include <fstream>
 #include <sstream>
 #include <string_view>
+#include <utility>
 
 #include "host/catalogue/catalogue.h"
 #include "host/desktop_image_chooser.h"
@@ -120,6 +121,8 @@ public:
     ~HostCanvas() override {
         if (window_) window_->setDisplayNeededHandler({});
     }
+    // Runs once, after the first frame is shown.
+    void setFirstFrameHandler(std::function<void()> handler) { firstFrame_ = std::move(handler); }
     void setWindow(std::shared_ptr<Window> window) {
         window_ = std::move(window);
         window_->setDisplayNeededHandler([this] { update(); });
@@ -146,6 +149,7 @@ protected:
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(QRect(0, 0, width(), height()), image_);
         if (auto native = nativeViewHost()) native->follow();
+        if (auto firstFrame = std::exchange(firstFrame_, {})) firstFrame();
     }
     void mousePressEvent(QMouseEvent* e) override {
         if (e->button() == Qt::LeftButton && window_) pointer(PointerPhase::Down, e->position());
@@ -232,6 +236,7 @@ private:
     }
 
     std::shared_ptr<Window> window_;
+    std::function<void()> firstFrame_;
     double scale_;
     QImage image_;
     QPointF last_;
@@ -451,7 +456,8 @@ std::unique_ptr<QWidget> makeHostCanvas(std::shared_ptr<Window> window, int widt
     return std::make_unique<HostCanvas>(std::move(window), widthPoints, heightPoints, scale);
 }
 
-int runDesktopHost(const HostOptions& options, int& argc, char** argv, DelegateMaker makeDelegate) {
+int runDesktopHost(const HostOptions& options, int& argc, char** argv, DelegateMaker makeDelegate,
+                   std::function<void()> firstFrameDrawn) {
     const double hostStarted = Clock::current().monotonic();
     std::string requestError;
     const auto requests = requestsFromOptions(options, requestError);
@@ -573,6 +579,7 @@ int runDesktopHost(const HostOptions& options, int& argc, char** argv, DelegateM
         const double t1 = Clock::current().monotonic();
         drawAside(*window, options);
         const double drawn = Clock::current().monotonic();
+        if (firstFrameDrawn) firstFrameDrawn();
         std::printf("kelvrapro: first frame drawn (pending %.0f ms, drawing %.0f ms)\n", (t1 - t0) * 1000,
                     (drawn - t1) * 1000);
         // When each phase ended, on the monotonic clock (the start-up benchmark reads them).
@@ -592,6 +599,7 @@ int runDesktopHost(const HostOptions& options, int& argc, char** argv, DelegateM
         const auto left = [budgetEnd](double reserve) {
             return std::max(0.0, budgetEnd - reserve - Clock::current().monotonic());
         };
+        if (firstFrameDrawn) firstFrameDrawn();
         if (canvas) canvas->show();
         // Some work starts only when a view draws (a map asks for the tiles of what it shows): a
         // screen that has not settled after a few seconds is drawn aside once then, so that such
@@ -655,6 +663,7 @@ int runDesktopHost(const HostOptions& options, int& argc, char** argv, DelegateM
         }
     });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { Application::shared().terminate(); });
+    canvas->setFirstFrameHandler(std::move(firstFrameDrawn));
     canvas->show();
     return QApplication::exec();
 }

@@ -30,7 +30,11 @@ using DelegateMaker = std::function<std::shared_ptr<ApplicationDelegate>()>;
 // payloads). The options' URL, push payload and activity go to the application right after its
 // launch. Native views (nativeViewHost()) sit on the canvas; a picture taken where there is a
 // display shows them too. Returns the process exit code.
-int runDesktopHost(const HostOptions& options, int& argc, char** argv, DelegateMaker makeDelegate = {});
+// `firstFrameDrawn` runs once on the main thread when the window's first frame is drawn (shown on
+// the canvas; headless, as soon as the window is made, since its pictures wait for the program to
+// settle).
+int runDesktopHost(const HostOptions& options, int& argc, char** argv, DelegateMaker makeDelegate = {},
+                   std::function<void()> firstFrameDrawn = {});
 
 // The request of the options (URL, --push file, --activity) as channel messages; `error` is set
 // when a file or a JSON text cannot be read.

@@ -2,6 +2,9 @@
 
 #include <sys/statvfs.h>
 
+#include <utility>
+#include <vector>
+
 #include "app/accounts/klv_authentication_manager.h"
 #include "app/accounts/klv_profile_router.h"
 #include "app/accounts/screens/klv_authentication_view_controller.h"
@@ -108,9 +111,33 @@ AppDelegate::~AppDelegate() {
 bool AppDelegate::didFinishLaunchingWithOptions(Application& application, const std::optional<nlohmann::json>& options) {
     breadcrumb("application:didFinishLaunchingWithOptions:");
     startApplication(application, options);
-    KLVChat::sharedInstance()->subscribeToAuthManagerNotifications();
-    KlvPopupNotesService::shared()->getNotesFromServer();
+    afterFirstFrame([] {
+        KLVChat::sharedInstance()->subscribeToAuthManagerNotifications();
+        KlvPopupNotesService::shared()->getNotesFromServer();
+    });
     return true;
+}
+
+void AppDelegate::afterFirstFrame(std::function<void()> work) {
+    if (!environment_.deferUntilFirstFrame || firstFrameDrawn_) {
+        work();
+        return;
+    }
+    afterFirstFrame_.push_back(std::move(work));
+    if (firstFrameWaitTimer_) return;
+    // A window that is never drawn (hidden from the start) holds nothing back for long.
+    firstFrameWaitTimer_ = dispatchAfter(kFirstFrameWait, MainQueue::shared(), [weak = weak_from_this()] {
+        if (auto self = weak.lock()) self->firstFrameDrawn();
+    });
+}
+
+void AppDelegate::firstFrameDrawn() {
+    if (firstFrameDrawn_) return;
+    firstFrameDrawn_ = true;
+    if (firstFrameWaitTimer_) firstFrameWaitTimer_->invalidate();
+    firstFrameWaitTimer_.reset();
+    // One task each, so that the window stays responsive between them.
+    for (auto& work : std::exchange(afterFirstFrame_, {})) MainQueue::shared().async(std::move(work));
 }
 
 void AppDelegate::startApplication(Application& application, const std::optional<nlohmann::json>& options) {
@@ -149,7 +176,7 @@ void AppDelegate::startApplication(Application& application, const std::optional
     KLVRealmManager::initDB(KLVRealmManager::SpotsCheck::onItsQueue);  // the spots file on its queue
     KLVRealmManager::prepareDatabaseForRelease();
     // The search index is read in the background, so that the first keystroke finds it ready.
-    KLVSearchSpotEngine::sharedInstance()->loadIndexInBackground();
+    afterFirstFrame([] { KLVSearchSpotEngine::sharedInstance()->loadIndexInBackground(); });
     // 8.
     setupProgressiveJPEGCodec();
     // 9, 10.
@@ -220,8 +247,21 @@ void AppDelegate::startApplication(Application& application, const std::optional
     }
     // 22.
     deferredTimer_ = dispatchAfter(0.5, MainQueue::shared(), [weak] {
-        if (auto self = weak.lock()) self->deferredSynchronisation();
+        // After what waits for the first frame, whichever comes first.
+        if (auto self = weak.lock()) {
+            self->afterFirstFrame([weak] {
+                if (auto self = weak.lock()) self->deferredSynchronisation();
+            });
+        }
     });
+    // 23 - 30.
+    afterFirstFrame([weak, options] {
+        if (auto self = weak.lock()) self->startServicesAfterTheWindow(options);
+    });
+}
+
+void AppDelegate::startServicesAfterTheWindow(const std::optional<nlohmann::json>& options) {
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
     // 23 - 27.
     auto userNotifications = UserNotificationCenter::shared();
     userNotifications->setRegistrationHandler(

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -58,6 +59,11 @@ struct AppDelegateEnvironment {
     // (no installation yet) counts this launch as its second (the developer tools'
     // KELVRA_FIRST_RUN_DONE=1).
     bool firstRunDone = false;
+    // The start-up work that no first frame shows (registrations, synchronisations, the search
+    // index, the push and attribution clients) waits for firstFrameDrawn(), or at most
+    // kFirstFrameWait seconds, and then runs on the main queue in its order (the desktop host's
+    // window). Otherwise it runs within the launch.
+    bool deferUntilFirstFrame = false;
 };
 
 class AppDelegate : public ApplicationDelegate,
@@ -71,6 +77,7 @@ public:
     static constexpr const char* kHasShownSignUpKey = "hasShownSingUp";
     static constexpr double kRegistrationPromptDelay = 86400;
     static constexpr double kBackgroundFetchInterval = 3600;
+    static constexpr double kFirstFrameWait = 1.0;
 
     explicit AppDelegate(AppDelegateEnvironment environment = {});
     ~AppDelegate() override;
@@ -97,6 +104,10 @@ public:
     // The offline map service owns the only background session: its identifier hands the completion
     // to the service, which calls it when its downloads end; any other identifier is not answered.
     void handleEventsForBackgroundURLSession(const std::string& identifier, std::function<void()> completionHandler);
+
+    // The window's first frame is drawn: the start-up work that waited for it goes to the main
+    // queue, in its order (once; later calls do nothing).
+    void firstFrameDrawn();
 
     // --- Own operations.
     void startApplication(Application& application, const std::optional<nlohmann::json>& options);
@@ -134,6 +145,10 @@ private:
     void publishInstallationIdentifiers();
     void showPendingAlert();
     void p_indexContentAfterFirstSpotSync();
+    // Runs `work` now, or after the first frame when the launch waits for it.
+    void afterFirstFrame(std::function<void()> work);
+    // The registrations, synchronisations and clients that end the start-up sequence.
+    void startServicesAfterTheWindow(const std::optional<nlohmann::json>& options);
     KLVUserActivityContext userActivityContext();
 
     AppDelegateEnvironment environment_;
@@ -154,6 +169,9 @@ private:
     std::weak_ptr<KLVSpotSyncService> spotSyncService_;
     std::optional<std::uint64_t> spotSyncObserver_;
     bool indexedAfterSpotSync_ = false;
+    std::vector<std::function<void()>> afterFirstFrame_;
+    bool firstFrameDrawn_ = false;
+    std::shared_ptr<Timer> firstFrameWaitTimer_;
 };
 
 }  // namespace kelvra

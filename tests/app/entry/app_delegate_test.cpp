@@ -21,6 +21,7 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/user_defaults.h"
+#include "platform/services/app_sdks.h"
 #include "platform/services/searchable_index.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/window.h"
@@ -424,6 +425,49 @@ TEST_F(Launched, AsksForRegistrationOnceAfterTheFirstDay) {
     delegate->p_showRegistrationOnSecondDayIfNeeded();
     settle();
     EXPECT_FALSE(registration()) << "shown once only";
+}
+
+// The desktop window's launch leaves what no first frame shows (the push client among it) until
+// its first frame is drawn, or until the wait for it has run out; nothing of it is dropped, and
+// each part runs once.
+TEST_F(Launched, WorkNoFirstFrameShowsWaitsForItAndIsNotDropped) {
+    struct Case {
+        const char* name;
+        bool drawn;  // the host reports the first frame; else only the wait runs out
+    };
+    for (const Case& c : {Case{"first frame drawn", true}, Case{"no frame within the wait", false}}) {
+        SCOPED_TRACE(c.name);
+        auto push = std::make_shared<RecordingPushServiceClient>();
+        PushServiceClient::install(push);
+        finish();
+        Application::shared().reset();
+        AppDelegateEnvironment environment;
+        environment.freeDiskSpace = [] { return std::uint64_t(1) << 40; };
+        environment.deferUntilFirstFrame = true;
+        delegate = std::make_shared<AppDelegate>(std::move(environment));
+        Application::shared().setDelegate(delegate);
+        Application::shared().launch();
+        while (RunLoop::runPending() > 0) {
+        }
+        ASSERT_NE(delegate->window(), nullptr);
+        EXPECT_TRUE(push->calls("start").empty()) << "started before the first frame";
+
+        if (c.drawn) {
+            delegate->firstFrameDrawn();
+        } else {
+            clock.advance(AppDelegate::kFirstFrameWait - 0.01);
+            while (RunLoop::runPending() > 0) {
+            }
+            EXPECT_TRUE(push->calls("start").empty()) << "the wait ran out early";
+        }
+        settle();
+        EXPECT_EQ(push->calls("start").size(), 1u);
+        delegate->firstFrameDrawn();  // a later frame, or the wait running out after the frame
+        settle();
+        EXPECT_EQ(push->calls("start").size(), 1u) << "ran twice";
+        EXPECT_EQ(push->calls("setInFocusDisplayType").size(), 1u);
+    }
+    PushServiceClient::install(std::make_shared<RecordingPushServiceClient>());
 }
 
 }  // namespace
