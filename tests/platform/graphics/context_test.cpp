@@ -382,6 +382,57 @@ TEST(GraphicsContextTest, WholePixelFillsAndClipsGiveThePaintersPixels) {
     }
 }
 
+// Tall fills whose middle rows are whole pixels (a rounded selection band, a card) are blended
+// there straight in the pixels, the rest by the painter: the pixels are the painter's alone. The
+// reference goes through a clip that is not a rectangle, where the painter fills it all.
+TEST(GraphicsContextTest, TallFillsGiveThePaintersPixels) {
+    struct Case {
+        const char* name;
+        Path shape;
+        Color color;
+        bool antialias = true;
+        std::optional<Rect> clip;
+    };
+    const Case cases[] = {
+        {"translucent band", Path::roundedRect(Rect(3, 2, 16, 60), 4), Color(0.9, 0.95, 1, 0.3)},
+        {"opaque card", Path::roundedRect(Rect(2, 4, 30, 52), 6), Color(0.2, 0.4, 0.8, 1)},
+        {"aliased", Path::roundedRect(Rect(2, 4, 30, 52), 9), Color(0.8, 0.2, 0.1, 0.7), false},
+        {"ellipse: no straight rows", Path::oval(Rect(1, 1, 28, 58)), Color(0.8, 0.2, 0.1, 0.7)},
+        {"through a clip", Path::roundedRect(Rect(3, 2, 16, 60), 4), Color(0.1, 0.9, 0.3, 0.55), true, Rect(0, 10, 12, 30)},
+    };
+    // Edges on whole pixels, on half pixels at scale 2, and off them.
+    const Point offsets[] = {Point(0, 0), Point(5, 3.5), Point(0.25, 0.5)};
+    for (const Case& k : cases) {
+        for (const Point& offset : offsets) {
+            SCOPED_TRACE(::testing::Message() << k.name << " at " << offset.x << "," << offset.y);
+            const auto scene = [&](bool reference) {
+                return draw(Size(40, 70), [&](GraphicsContext& c) {
+                    c.setFillColor(Color(0.3, 0.3, 0.3, 0.8));
+                    c.fillEllipse(Rect(0, 0, 40, 70));
+                    const Rect clip = k.clip.value_or(Rect(0, 0, 40, 70));
+                    if (reference) {
+                        Path p;
+                        p.moveTo(Point(clip.minX(), clip.minY()));
+                        p.lineTo(Point(clip.midX(), clip.minY()));
+                        p.lineTo(Point(clip.maxX(), clip.minY()));
+                        p.lineTo(Point(clip.maxX(), clip.maxY()));
+                        p.lineTo(Point(clip.minX(), clip.maxY()));
+                        p.close();
+                        c.clip(p);
+                    } else if (k.clip) {
+                        c.clipToRect(clip);
+                    }
+                    c.setShouldAntialias(k.antialias);
+                    c.translate(offset.x, offset.y);
+                    c.setFillColor(k.color);
+                    c.fillPath(k.shape);
+                }, 2);
+            };
+            EXPECT_EQ(largestDifference(scene(false), scene(true)), 0);
+        }
+    }
+}
+
 TEST(GraphicsContextTest, ShadowIsOffsetAndBlurred) {
     const Image image = draw(Size(60, 60), [](GraphicsContext& c) {
         c.setShadow(Size(10, 10), 6, Color(0, 0, 0, 1));
@@ -515,6 +566,18 @@ TEST(GraphicsContextTest, FrameSizedBufferTakenAgainStartsClear) {
     };
     drawnOver(false);
     EXPECT_LT(drawnOver(false).alpha, 0.01);
+    // A first fill that covers the frame opaquely takes the buffer as it is; one clipped short of
+    // the frame leaves the rest clear.
+    for (const bool clipped : {false, true}) {
+        drawnOver(false);  // leaves red in the kept buffer
+        ImageContext frame(size, false, 2);
+        if (clipped) frame.context().clipToRect(Rect(0, 0, 300, 812));
+        frame.context().setFillColor(Color::greenColor());
+        frame.context().fillRect(Rect(Point(), size));
+        const Image image = frame.image();
+        EXPECT_TRUE(at(image, 100, 1600).nearlyEquals(Color::greenColor(), kTolerance));
+        EXPECT_EQ(at(image, 700, 1600).alpha < 0.01, clipped) << at(image, 700, 1600);
+    }
     EXPECT_TRUE(drawnOver(true).nearlyEquals(Color::blackColor(), kTolerance));
     EXPECT_LT(drawnOver(false).alpha, 0.01);
 }
