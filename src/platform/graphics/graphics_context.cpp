@@ -764,9 +764,26 @@ void blendRowsInPlace(QImage& image, const QRect& pixels, std::uint32_t premulti
         for (int y = pixels.top() + 1; y <= pixels.bottom(); ++y) std::memcpy(rowAt(y), first, width * 4);
         return;
     }
+    // Two pixels at a time, each channel in a 16-bit lane of a 64-bit word: the same sums as
+    // byteMul, which never reach into the next lane (255 × 255 and the rounding fit in 16 bits),
+    // and the colour added never carries out of a channel (each is at most its alpha).
+    constexpr std::uint64_t kLanes = 0x00ff00ff00ff00ffull;
+    constexpr std::uint64_t kHalf = 0x0080008000800080ull;
+    const std::uint64_t colourPair = (std::uint64_t(premultiplied) << 32) | premultiplied;
     for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
         std::uint32_t* row = rowAt(y);
-        for (std::size_t x = 0; x < width; ++x) row[x] = premultiplied + byteMul(row[x], keep);
+        std::size_t x = 0;
+        for (; x + 2 <= width; x += 2) {
+            std::uint64_t pair;
+            std::memcpy(&pair, row + x, sizeof pair);
+            std::uint64_t rb = (pair & kLanes) * keep;
+            rb = ((rb + ((rb >> 8) & kLanes) + kHalf) >> 8) & kLanes;
+            std::uint64_t ag = ((pair >> 8) & kLanes) * keep;
+            ag = (ag + ((ag >> 8) & kLanes) + kHalf) & ~kLanes;
+            pair = colourPair + (ag | rb);
+            std::memcpy(row + x, &pair, sizeof pair);
+        }
+        for (; x < width; ++x) row[x] = premultiplied + byteMul(row[x], keep);
     }
 }
 

@@ -355,6 +355,7 @@ TEST(GraphicsContextTest, WholePixelFillsAndClipsGiveThePaintersPixels) {
     const Case cases[] = {
         {"translucent", Color(0.1, 0.8, 0.4, 0.45), Rect(2, 3, 12, 10), std::nullopt},
         {"opaque", Color(0.7, 0.6, 0.1, 1), Rect(2, 3, 12, 10), std::nullopt},
+        {"translucent, an odd number of pixels wide", Color(0.6, 0.2, 0.9, 0.8), Rect(2.5, 3, 12.5, 10), std::nullopt},
         {"translucent across the clip", Color(0.3, 0.3, 0.95, 0.7), Rect(2, 3, 12, 10), Rect(5, 0, 8, 9)},
         {"on parts of pixels", Color(0.1, 0.8, 0.4, 0.45), Rect(2.25, 3.5, 12, 10), Rect(0, 0, 10, 10)},
         {"clip on parts of pixels", Color(0.1, 0.8, 0.4, 0.45), Rect(2, 3, 12, 10), Rect(3.25, 1, 8, 9.5), 1, false},
