@@ -323,6 +323,19 @@ TEST(GraphicsContextTest, ClearBeforeAnyDrawingTakesNoBuffer) {
 // Rectangles of whole pixels are filled, and images drawn through clips of whole pixels, outside
 // the painter's general path: the pixels must be exactly the painter's own, over a background of
 // partly covered pixels, for opaque and translucent colours, clipped or not.
+// Clips to the rectangle given as a path with a point on an edge: a general path to the context,
+// through which the painter draws everything itself.
+void clipThroughPath(GraphicsContext& c, const Rect& r) {
+    Path p;
+    p.moveTo(Point(r.minX(), r.minY()));
+    p.lineTo(Point(r.midX(), r.minY()));
+    p.lineTo(Point(r.maxX(), r.minY()));
+    p.lineTo(Point(r.maxX(), r.maxY()));
+    p.lineTo(Point(r.minX(), r.maxY()));
+    p.close();
+    c.clip(p);
+}
+
 TEST(GraphicsContextTest, WholePixelFillsAndClipsGiveThePaintersPixels) {
     const auto background = [](GraphicsContext& c) {
         c.setFillColor(Color(0.2, 0.5, 0.9, 0.6));
@@ -330,17 +343,10 @@ TEST(GraphicsContextTest, WholePixelFillsAndClipsGiveThePaintersPixels) {
         c.setFillColor(Color(0.9, 0.1, 0.3, 0.35));
         c.fillPath(Path::roundedRect(Rect(4, 6, 15, 12), 3));
     };
-    // The clip as a rectangle, or as the same rectangle with a point on an edge (a general path).
+    // The clip as a rectangle, or as the same rectangle as a general path.
     const auto clipTo = [](GraphicsContext& c, const Rect& r, bool asPath) {
         if (!asPath) return c.clipToRect(r);
-        Path p;
-        p.moveTo(Point(r.minX(), r.minY()));
-        p.lineTo(Point(r.midX(), r.minY()));
-        p.lineTo(Point(r.maxX(), r.minY()));
-        p.lineTo(Point(r.maxX(), r.maxY()));
-        p.lineTo(Point(r.minX(), r.maxY()));
-        p.close();
-        c.clip(p);
+        clipThroughPath(c, r);
     };
     struct Case {
         const char* name;
@@ -412,14 +418,7 @@ TEST(GraphicsContextTest, TallFillsGiveThePaintersPixels) {
                     c.fillEllipse(Rect(0, 0, 40, 70));
                     const Rect clip = k.clip.value_or(Rect(0, 0, 40, 70));
                     if (reference) {
-                        Path p;
-                        p.moveTo(Point(clip.minX(), clip.minY()));
-                        p.lineTo(Point(clip.midX(), clip.minY()));
-                        p.lineTo(Point(clip.maxX(), clip.minY()));
-                        p.lineTo(Point(clip.maxX(), clip.maxY()));
-                        p.lineTo(Point(clip.minX(), clip.maxY()));
-                        p.close();
-                        c.clip(p);
+                        clipThroughPath(c, clip);
                     } else if (k.clip) {
                         c.clipToRect(clip);
                     }
