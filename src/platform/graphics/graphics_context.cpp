@@ -152,7 +152,8 @@ uchar* mapHugePixels(std::size_t bytes, HugePixels*& info, bool& fresh) {
 
 // A transparent buffer of w × h pixels. The memory comes zeroed from the system (calloc, or huge
 // pages for a large buffer), so the pages nothing draws into are never touched; a large buffer may
-// be a kept one, cleared here unless the caller fills every pixel itself (`filledByCaller`).
+// be a kept one, cleared here. When the caller fills every pixel itself (`filledByCaller`), the
+// pixels are left as they come.
 QImage newDeviceImage(int w, int h, bool filledByCaller = false) {
     w = std::max(w, 1);
     h = std::max(h, 1);
@@ -164,7 +165,7 @@ QImage newDeviceImage(int w, int h, bool filledByCaller = false) {
     if (uchar* data = bytes >= kHugePage ? mapHugePixels(bytes, huge, fresh) : nullptr) {
         if (!fresh && !filledByCaller) std::memset(data, 0, bytes);
         img = QImage(data, w, h, bytesPerLine, QImage::Format_ARGB32_Premultiplied, releaseHugePixels, huge);
-    } else if (void* memory = std::calloc(bytes, 1)) {
+    } else if (void* memory = filledByCaller ? std::malloc(bytes) : std::calloc(bytes, 1)) {
         img = QImage(static_cast<uchar*>(memory), w, h, bytesPerLine, QImage::Format_ARGB32_Premultiplied,
                      [](void* m) { std::free(m); }, memory);
     } else {
@@ -447,8 +448,9 @@ struct GraphicsContext::Impl {
         if (layers.empty() && !base) makeOwnImage();
         return *current();
     }
-    void makeOwnImage() {
-        ownImage = std::make_unique<QImage>(graphics_detail::newDeviceImage(ownWidth, ownHeight, ownOpaque));
+    // `covered`: the caller paints every pixel opaquely next, so a kept buffer need not be cleared.
+    void makeOwnImage(bool covered = false) {
+        ownImage = std::make_unique<QImage>(graphics_detail::newDeviceImage(ownWidth, ownHeight, ownOpaque || covered));
         if (ownOpaque) ownImage->fill(Qt::black);
         ownPainter = std::make_unique<QPainter>(ownImage.get());
         base = ownPainter.get();
@@ -459,6 +461,20 @@ struct GraphicsContext::Impl {
         if (!ownImage->isDetached()) *ownImage = ownImage->copy();
         ownPainter->begin(ownImage.get());
         applyAll();
+    }
+    // Whether the rectangle (user space) covers every pixel of the context in whole pixels,
+    // inside the clip: filled in place, it leaves nothing of what the buffer held.
+    bool coversWholeImage(const QRectF& rect) const {
+        const QTransform t = deviceTransform();
+        if (t.type() > QTransform::TxScale) return false;
+        const QRectF mapped = t.mapRect(rect);
+        auto whole = [](double v) { return std::fabs(v - std::round(v)) < 1e-6; };
+        if (!whole(mapped.left()) || !whole(mapped.top()) || !whole(mapped.right()) || !whole(mapped.bottom())) return false;
+        const QRect image(0, 0, ownWidth, ownHeight);
+        if (!mapped.toRect().contains(image)) return false;
+        if (!state.clip) return true;
+        const auto clipPixels = graphics_detail::wholePixelRect(*state.clip);
+        return clipPixels && clipPixels->contains(image);
     }
     QPoint activeOrigin() const { return layers.empty() ? QPoint(0, 0) : layers.back().origin; }
     QRect deviceRect() const {
@@ -715,11 +731,188 @@ void GraphicsContext::setShouldAntialias(bool antialias) {
     d_->setHints();
 }
 
+namespace {
+
+// 255ths of `x`'s four channels times `a`, rounded as the toolkit's blending rounds them.
+inline std::uint32_t byteMul(std::uint32_t x, std::uint32_t a) {
+    std::uint32_t t = (x & 0xff00ff) * a;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    t &= 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
+    x &= 0xff00ff00;
+    return x | t;
+}
+
+// Blends one colour over the pixels of the rectangle (inside the image) as the painter blends a
+// solid fill that covers them whole. `premultiplied` is the colour with its alpha applied, as
+// 8-bit channels.
+void blendRowsInPlace(QImage& image, const QRect& pixels, std::uint32_t premultiplied) {
+    if (pixels.isEmpty()) return;
+    const std::uint32_t keep = 255 - (premultiplied >> 24);
+    const auto width = static_cast<std::size_t>(pixels.width());
+    // Rows reached from the first pixel: asking the image for each row checks it for sharing
+    // every time.
+    uchar* const bits = image.bits();
+    const qsizetype bytesPerLine = image.bytesPerLine();
+    auto rowAt = [&](int y) { return reinterpret_cast<std::uint32_t*>(bits + y * bytesPerLine) + pixels.left(); };
+    if (keep == 0) {
+        // One row filled pixel by pixel, the others copied from it in wide moves: a window-sized
+        // background costs a memory copy, not a store a pixel.
+        std::uint32_t* first = rowAt(pixels.top());
+        std::fill(first, first + width, premultiplied);
+        for (int y = pixels.top() + 1; y <= pixels.bottom(); ++y) std::memcpy(rowAt(y), first, width * 4);
+        return;
+    }
+    // Two pixels at a time, each channel in a 16-bit lane of a 64-bit word: the same sums as
+    // byteMul, which never reach into the next lane (255 × 255 and the rounding fit in 16 bits),
+    // and the colour added never carries out of a channel (each is at most its alpha).
+    constexpr std::uint64_t kLanes = 0x00ff00ff00ff00ffull;
+    constexpr std::uint64_t kHalf = 0x0080008000800080ull;
+    const std::uint64_t colourPair = (std::uint64_t(premultiplied) << 32) | premultiplied;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+        std::uint32_t* row = rowAt(y);
+        std::size_t x = 0;
+        for (; x + 2 <= width; x += 2) {
+            std::uint64_t pair;
+            std::memcpy(&pair, row + x, sizeof pair);
+            std::uint64_t rb = (pair & kLanes) * keep;
+            rb = ((rb + ((rb >> 8) & kLanes) + kHalf) >> 8) & kLanes;
+            std::uint64_t ag = ((pair >> 8) & kLanes) * keep;
+            ag = (ag + ((ag >> 8) & kLanes) + kHalf) & ~kLanes;
+            pair = colourPair + (ag | rb);
+            std::memcpy(row + x, &pair, sizeof pair);
+        }
+        for (; x < width; ++x) row[x] = premultiplied + byteMul(row[x], keep);
+    }
+}
+
+// The rows of a path (device pixels) that it crosses with two upright edges on whole pixels and
+// nothing else: there its fill is one run of whole pixels a row, [left, right) × [top, bottom).
+// The tallest such band, when there is one.
+std::optional<QRect> straightBand(const QPainterPath& path) {
+    struct Upright {
+        double x, low, high;
+    };
+    std::vector<Upright> uprights;
+    std::vector<std::pair<double, double>> busy;  // spans of y that other edges and curves take
+    QPointF current, start;
+    auto edge = [&](QPointF from, QPointF to) {
+        if (from.x() == to.x()) {
+            uprights.push_back({from.x(), std::min(from.y(), to.y()), std::max(from.y(), to.y())});
+        } else {
+            busy.emplace_back(std::min(from.y(), to.y()), std::max(from.y(), to.y()));
+        }
+    };
+    const int count = path.elementCount();
+    for (int i = 0; i < count; ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        const QPointF to(e.x, e.y);
+        if (e.type == QPainterPath::MoveToElement) {
+            if (i > 0) edge(current, start);  // a fill closes every subpath
+            start = to;
+        } else if (e.type == QPainterPath::LineToElement) {
+            edge(current, to);
+        } else if (e.type == QPainterPath::CurveToElement && i + 2 < count) {
+            const QPainterPath::Element c2 = path.elementAt(i + 1), end = path.elementAt(i + 2);
+            const double low = std::min({current.y(), e.y, c2.y, end.y}), high = std::max({current.y(), e.y, c2.y, end.y});
+            busy.emplace_back(low, high);
+            current = QPointF(end.x, end.y);
+            i += 2;
+            continue;
+        } else {
+            return std::nullopt;
+        }
+        current = to;
+    }
+    edge(current, start);
+    if (uprights.size() < 2) return std::nullopt;
+    const QRectF bounds = path.controlPointRect();
+    // Rows free of every busy span, the tallest run of them.
+    std::vector<std::pair<double, double>> taken = busy;
+    std::sort(taken.begin(), taken.end());
+    int bestTop = 0, bestBottom = 0;
+    double from = std::ceil(bounds.top());
+    auto consider = [&](double to) {
+        const int top = static_cast<int>(from), bottom = static_cast<int>(std::floor(to));
+        if (bottom - top > bestBottom - bestTop) bestTop = top, bestBottom = bottom;
+    };
+    for (const auto& [low, high] : taken) {
+        if (high <= low) continue;  // a level edge lies between rows or on one: the uprights decide
+        if (low > from) consider(low);
+        from = std::max(from, std::ceil(high));
+    }
+    consider(bounds.bottom());
+    if (bestBottom <= bestTop) return std::nullopt;
+    // Two uprights through all of it on whole pixels, and none through a part of it.
+    std::vector<double> xs;
+    for (const Upright& u : uprights) {
+        if (u.high <= bestTop || u.low >= bestBottom) continue;
+        if (u.low > bestTop || u.high < bestBottom || std::fabs(u.x - std::round(u.x)) > 1e-6) return std::nullopt;
+        xs.push_back(std::round(u.x));
+    }
+    if (xs.size() != 2 || xs[0] == xs[1]) return std::nullopt;
+    const int left = static_cast<int>(std::min(xs[0], xs[1])), right = static_cast<int>(std::max(xs[0], xs[1]));
+    return QRect(QPoint(left, bestTop), QPoint(right - 1, bestBottom - 1));
+}
+
+// Fills a path of one colour whose middle rows are a run of whole pixels (a rounded rectangle on
+// whole pixels: a view's rounded background, a selection band) in two parts: those rows blended
+// straight in the pixels of the image painted on, the rows above and below them by the painter.
+// A tall antialiased fill is otherwise blended on the painter's worker threads, whose waking and
+// waiting cost more than the fill; the pixels are the same. False when the painter must fill it
+// all (not premultiplied pixels, a clip that is not whole pixels, no such band).
+bool fillStraightRowsInPlace(QPainter& p, const QPainterPath& path, const QBrush& brush,
+                             const std::optional<QPainterPath>& deviceClip, QPoint origin) {
+    // Short fills stay with the painter, which blends them on the drawing thread.
+    constexpr int kMinRows = 24;
+    QPaintDevice* device = p.device();
+    if (!device || device->devType() != QInternal::Image) return false;
+    auto* image = static_cast<QImage*>(device);
+    if (image->format() != QImage::Format_ARGB32_Premultiplied || image->devicePixelRatio() != 1) return false;
+    if (p.compositionMode() != QPainter::CompositionMode_SourceOver || p.opacity() < 1) return false;
+    std::optional<QRect> clipPixels;
+    if (deviceClip) {
+        clipPixels = graphics_detail::wholePixelRect(*deviceClip);
+        if (!clipPixels) return false;
+        clipPixels = clipPixels->translated(-origin);
+    }
+    const QTransform transform = p.transform();
+    const QPainterPath devicePath = transform.map(path);
+    if (devicePath.controlPointRect().height() < kMinRows) return false;
+    const auto band = straightBand(devicePath);
+    if (!band || band->height() < kMinRows) return false;
+    const QRgba64 color = qPremultiply(brush.color().rgba64());
+    if (color.alpha() == 0) return true;
+    QRect rows = band->intersected(image->rect());
+    if (clipPixels) rows = rows.intersected(*clipPixels);
+    blendRowsInPlace(*image, rows, color.toArgb32());
+    // The rows above and below the band, each by the painter through the clip and its own rows.
+    for (const QRect& part : {QRect(QPoint(0, std::min(0, band->top()) - 1), QPoint(image->width() - 1, band->top() - 1)),
+                              QRect(QPoint(0, band->bottom() + 1), QPoint(image->width() - 1, std::max(image->height(), band->bottom() + 2)))}) {
+        if (part.isEmpty() || !part.intersects(image->rect())) continue;
+        p.save();
+        p.resetTransform();
+        p.setClipRect(part, p.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+        p.setTransform(transform);
+        p.fillPath(path, brush);
+        p.restore();
+    }
+    return true;
+}
+
+}  // namespace
+
 void GraphicsContext::fillPath(const Path& path) {
     if (path.isEmpty()) return;
     const QPainterPath qp = qpath(path);
     const QBrush brush(qcolor(d_->state.fill));
-    d_->draw([&] { return qp.boundingRect(); }, [&](QPainter& p) { p.fillPath(qp, brush); });
+    const bool plain = compositesPlainly();
+    d_->draw([&] { return qp.boundingRect(); },
+             [&](QPainter& p) {
+                 if (plain && fillStraightRowsInPlace(p, qp, brush, d_->state.clip, d_->activeOrigin())) return;
+                 p.fillPath(qp, brush);
+             });
 }
 
 namespace {
@@ -803,17 +996,6 @@ std::optional<QRect> wholePixelsInPlace(QPainter& p, const QRectF& rect, const s
     return pixels;
 }
 
-// 255ths of `x`'s four channels times `a`, rounded as the toolkit's blending rounds them.
-inline std::uint32_t byteMul(std::uint32_t x, std::uint32_t a) {
-    std::uint32_t t = (x & 0xff00ff) * a;
-    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
-    t &= 0xff00ff;
-    x = ((x >> 8) & 0xff00ff) * a;
-    x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
-    x &= 0xff00ff00;
-    return x | t;
-}
-
 // Fills a rectangle of one colour straight in the pixels of the image painted on (see
 // wholePixelsInPlace), blended over them as the painter would: the painter hands the rows of a
 // translucent fill to its worker threads, which costs far more than the fill (a view's
@@ -823,17 +1005,7 @@ bool fillInPlace(QPainter& p, const QRectF& rect, std::uint32_t premultiplied, c
     const auto pixels = wholePixelsInPlace(p, rect, deviceClip, origin);
     if (!pixels) return false;
     if (pixels->isEmpty()) return true;
-    auto* image = static_cast<QImage*>(p.device());
-    const std::uint32_t keep = 255 - (premultiplied >> 24);
-    const auto width = static_cast<std::size_t>(pixels->width());
-    for (int y = pixels->top(); y <= pixels->bottom(); ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(image->scanLine(y)) + pixels->left();
-        if (keep == 0) {
-            std::fill(row, row + width, premultiplied);
-        } else {
-            for (std::size_t x = 0; x < width; ++x) row[x] = premultiplied + byteMul(row[x], keep);
-        }
-    }
+    blendRowsInPlace(*static_cast<QImage*>(p.device()), *pixels, premultiplied);
     return true;
 }
 
@@ -845,9 +1017,12 @@ void GraphicsContext::fillRect(const Rect& rect) {
     if (!s.shadow && s.blend == BlendMode::Normal && s.alpha >= 1) {
         // The colour as the painter blends a solid brush: premultiplied in 16 bits, then rounded.
         const QRgba64 color = qPremultiply(qcolor(s.fill).rgba64());
-        QPainter& p = d_->active();
         if (color.alpha() == 0) return;
         const QRectF r(rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
+        // An image context's first drawing that paints all of it opaquely (a window's background)
+        // takes its buffer uncleared: a kept frame-sized buffer is then written once, not twice.
+        if (!d_->base && d_->layers.empty() && color.alpha() == 0xffff && d_->coversWholeImage(r)) d_->makeOwnImage(true);
+        QPainter& p = d_->active();
         if (fillInPlace(p, r, color.toArgb32(), s.clip, d_->activeOrigin())) return;
     }
     fillPath(Path::rect(rect));
@@ -872,7 +1047,9 @@ bool clearInPlace(QPainter& p, const QRectF& rect, const std::optional<QPainterP
     if (!pixels) return false;
     auto* image = static_cast<QImage*>(p.device());
     const std::size_t bytes = static_cast<std::size_t>(pixels->width()) * 4;
-    for (int y = pixels->top(); y <= pixels->bottom(); ++y) std::memset(image->scanLine(y) + pixels->left() * 4, 0, bytes);
+    uchar* const bits = image->bits();
+    const qsizetype bytesPerLine = image->bytesPerLine();
+    for (int y = pixels->top(); y <= pixels->bottom(); ++y) std::memset(bits + y * bytesPerLine + pixels->left() * 4, 0, bytes);
     return true;
 }
 

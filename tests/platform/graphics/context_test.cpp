@@ -323,6 +323,19 @@ TEST(GraphicsContextTest, ClearBeforeAnyDrawingTakesNoBuffer) {
 // Rectangles of whole pixels are filled, and images drawn through clips of whole pixels, outside
 // the painter's general path: the pixels must be exactly the painter's own, over a background of
 // partly covered pixels, for opaque and translucent colours, clipped or not.
+// Clips to the rectangle given as a path with a point on an edge: a general path to the context,
+// through which the painter draws everything itself.
+void clipThroughPath(GraphicsContext& c, const Rect& r) {
+    Path p;
+    p.moveTo(Point(r.minX(), r.minY()));
+    p.lineTo(Point(r.midX(), r.minY()));
+    p.lineTo(Point(r.maxX(), r.minY()));
+    p.lineTo(Point(r.maxX(), r.maxY()));
+    p.lineTo(Point(r.minX(), r.maxY()));
+    p.close();
+    c.clip(p);
+}
+
 TEST(GraphicsContextTest, WholePixelFillsAndClipsGiveThePaintersPixels) {
     const auto background = [](GraphicsContext& c) {
         c.setFillColor(Color(0.2, 0.5, 0.9, 0.6));
@@ -330,17 +343,10 @@ TEST(GraphicsContextTest, WholePixelFillsAndClipsGiveThePaintersPixels) {
         c.setFillColor(Color(0.9, 0.1, 0.3, 0.35));
         c.fillPath(Path::roundedRect(Rect(4, 6, 15, 12), 3));
     };
-    // The clip as a rectangle, or as the same rectangle with a point on an edge (a general path).
+    // The clip as a rectangle, or as the same rectangle as a general path.
     const auto clipTo = [](GraphicsContext& c, const Rect& r, bool asPath) {
         if (!asPath) return c.clipToRect(r);
-        Path p;
-        p.moveTo(Point(r.minX(), r.minY()));
-        p.lineTo(Point(r.midX(), r.minY()));
-        p.lineTo(Point(r.maxX(), r.minY()));
-        p.lineTo(Point(r.maxX(), r.maxY()));
-        p.lineTo(Point(r.minX(), r.maxY()));
-        p.close();
-        c.clip(p);
+        clipThroughPath(c, r);
     };
     struct Case {
         const char* name;
@@ -355,6 +361,7 @@ TEST(GraphicsContextTest, WholePixelFillsAndClipsGiveThePaintersPixels) {
     const Case cases[] = {
         {"translucent", Color(0.1, 0.8, 0.4, 0.45), Rect(2, 3, 12, 10), std::nullopt},
         {"opaque", Color(0.7, 0.6, 0.1, 1), Rect(2, 3, 12, 10), std::nullopt},
+        {"translucent, an odd number of pixels wide", Color(0.6, 0.2, 0.9, 0.8), Rect(2.5, 3, 12.5, 10), std::nullopt},
         {"translucent across the clip", Color(0.3, 0.3, 0.95, 0.7), Rect(2, 3, 12, 10), Rect(5, 0, 8, 9)},
         {"on parts of pixels", Color(0.1, 0.8, 0.4, 0.45), Rect(2.25, 3.5, 12, 10), Rect(0, 0, 10, 10)},
         {"clip on parts of pixels", Color(0.1, 0.8, 0.4, 0.45), Rect(2, 3, 12, 10), Rect(3.25, 1, 8, 9.5), 1, false},
@@ -379,6 +386,50 @@ TEST(GraphicsContextTest, WholePixelFillsAndClipsGiveThePaintersPixels) {
             }, 2);
         };
         EXPECT_EQ(largestDifference(scene(false), scene(true)), 0);
+    }
+}
+
+// Tall fills whose middle rows are whole pixels (a rounded selection band, a card) are blended
+// there straight in the pixels, the rest by the painter: the pixels are the painter's alone. The
+// reference goes through a clip that is not a rectangle, where the painter fills it all.
+TEST(GraphicsContextTest, TallFillsGiveThePaintersPixels) {
+    struct Case {
+        const char* name;
+        Path shape;
+        Color color;
+        bool antialias = true;
+        std::optional<Rect> clip;
+    };
+    const Case cases[] = {
+        {"translucent band", Path::roundedRect(Rect(3, 2, 16, 60), 4), Color(0.9, 0.95, 1, 0.3)},
+        {"opaque card", Path::roundedRect(Rect(2, 4, 30, 52), 6), Color(0.2, 0.4, 0.8, 1)},
+        {"aliased", Path::roundedRect(Rect(2, 4, 30, 52), 9), Color(0.8, 0.2, 0.1, 0.7), false},
+        {"ellipse: no straight rows", Path::oval(Rect(1, 1, 28, 58)), Color(0.8, 0.2, 0.1, 0.7)},
+        {"through a clip", Path::roundedRect(Rect(3, 2, 16, 60), 4), Color(0.1, 0.9, 0.3, 0.55), true, Rect(0, 10, 12, 30)},
+    };
+    // Edges on whole pixels, on half pixels at scale 2, and off them.
+    const Point offsets[] = {Point(0, 0), Point(5, 3.5), Point(0.25, 0.5)};
+    for (const Case& k : cases) {
+        for (const Point& offset : offsets) {
+            SCOPED_TRACE(::testing::Message() << k.name << " at " << offset.x << "," << offset.y);
+            const auto scene = [&](bool reference) {
+                return draw(Size(40, 70), [&](GraphicsContext& c) {
+                    c.setFillColor(Color(0.3, 0.3, 0.3, 0.8));
+                    c.fillEllipse(Rect(0, 0, 40, 70));
+                    const Rect clip = k.clip.value_or(Rect(0, 0, 40, 70));
+                    if (reference) {
+                        clipThroughPath(c, clip);
+                    } else if (k.clip) {
+                        c.clipToRect(clip);
+                    }
+                    c.setShouldAntialias(k.antialias);
+                    c.translate(offset.x, offset.y);
+                    c.setFillColor(k.color);
+                    c.fillPath(k.shape);
+                }, 2);
+            };
+            EXPECT_EQ(largestDifference(scene(false), scene(true)), 0);
+        }
     }
 }
 
@@ -515,6 +566,18 @@ TEST(GraphicsContextTest, FrameSizedBufferTakenAgainStartsClear) {
     };
     drawnOver(false);
     EXPECT_LT(drawnOver(false).alpha, 0.01);
+    // A first fill that covers the frame opaquely takes the buffer as it is; one clipped short of
+    // the frame leaves the rest clear.
+    for (const bool clipped : {false, true}) {
+        drawnOver(false);  // leaves red in the kept buffer
+        ImageContext frame(size, false, 2);
+        if (clipped) frame.context().clipToRect(Rect(0, 0, 300, 812));
+        frame.context().setFillColor(Color::greenColor());
+        frame.context().fillRect(Rect(Point(), size));
+        const Image image = frame.image();
+        EXPECT_TRUE(at(image, 100, 1600).nearlyEquals(Color::greenColor(), kTolerance));
+        EXPECT_EQ(at(image, 700, 1600).alpha < 0.01, clipped) << at(image, 700, 1600);
+    }
     EXPECT_TRUE(drawnOver(true).nearlyEquals(Color::blackColor(), kTolerance));
     EXPECT_LT(drawnOver(false).alpha, 0.01);
 }
