@@ -11,6 +11,7 @@
 #include "app/entry/klv_application_screens.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/user_defaults.h"
+#include "platform/net/url_session.h"
 #include "platform/ui/window.h"
 #include "pump.h"
 #include "virtual_clock.h"
@@ -34,9 +35,14 @@ inline std::shared_ptr<AppDelegate> launchInstallation(const std::string& instal
 }
 
 // `seconds` of virtual time in steps of a tenth, each with a few real milliseconds for the
-// backend's replies to land; the window is laid out at every step, as on screen.
+// backend's replies to land; the window is laid out at every step, as on screen. Virtual time
+// runs far faster than real time here, so on a loaded machine a reply would meet its virtual
+// time-out before it comes: the clock waits for the requests in flight (up to a few real
+// seconds a step) before it moves on.
 inline void run(AppDelegate& delegate, testing::ScopedVirtualClock& clock, double seconds) {
+    constexpr double kRealWaitForReplies = 3.0;
     for (int step = 0; step < seconds * 10; ++step) {
+        RunLoop::runUntil([] { return net::URLSession::shared().allTasks().empty(); }, kRealWaitForReplies);
         if (auto window = delegate.window()) window->layoutIfNeeded();
         clock.advance(0.1);
         RunLoop::runUntil([] { return false; }, 0.005);
