@@ -172,7 +172,9 @@ void ForecastAnimationWorldTexture::prepareWorldTexture() {
     glActiveTexture(GL_TEXTURE0);
     glGenTextures(1, &speedTexture_);
     glBindTexture(GL_TEXTURE_2D, speedTexture_);
-    setTextureParameters(GL_LINEAR, GL_CLAMP_TO_EDGE);
+    // The field's shader blends the grid points itself and reads each at its centre: the nearest
+    // texel is that point, without the texture unit's filtering of four texels a read.
+    setTextureParameters(GL_NEAREST, GL_CLAMP_TO_EDGE);
     const std::size_t needed =
         static_cast<std::size_t>(std::max(width_, 0)) * static_cast<std::size_t>(std::max(height_, 0)) * 4;
     // A buffer shorter than the grid is not read: the texture is made without content.

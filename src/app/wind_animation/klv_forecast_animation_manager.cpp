@@ -219,7 +219,11 @@ void KLVForecastAnimationManager::p_updateViewPort() {
     auto mapView = mapView_.lock();
     if (!mapView) return;
     projection_ = mapView->projection();
-    latitudeRows_.clear();
+    // A row's latitude follows from its y through the top edge's map y and the scale alone.
+    const std::array<double, 4> rowsKey{projection_->mapPointForPoint(Point(0, 0)).y, projection_->scale(),
+                                        projection_->size().height, projection_->camera().bearing};
+    if (rowsKey != latitudeRowsKey_) latitudeRows_.clear();
+    latitudeRowsKey_ = rowsKey;
     if (!mapData_) return;
     if (forecastAnimationView_) {
         const map::CoordinateBounds bounds(projection_->visibleRegion());

@@ -14,6 +14,7 @@
 // manager stops it, drops the world texture of its map data and removes its views. Main thread
 // only.
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -122,9 +123,12 @@ private:
     std::shared_ptr<KLVMapWindBurbsView> burbsView_;
     std::optional<map::Projection> projection_;
     // Latitudes of view rows under projection_ (a quarter point apart, from `latitudeRowsTop_`):
-    // the particles look their wind up through them. Made when first needed after an update.
+    // the particles look their wind up through them. Made when first needed after an update that
+    // moved the rows' latitudes (a pan along them keeps them): `latitudeRowsKey_` is the top edge's
+    // map y, the scale, the height and the bearing they were made for.
     std::vector<double> latitudeRows_;
     double latitudeRowsTop_ = 0;
+    std::array<double, 4> latitudeRowsKey_{};
     map::Coordinate p_coordinateForPoint(Point point);
 };
 

@@ -371,18 +371,28 @@ TEST_F(ForecastAnimationManagerTest, TheWindIsReadWhereTheProjectionPutsEachPoin
     ASSERT_TRUE(varied.ok());
     makeManager();
     manager->setMapData(varied.value());
-    const map::Projection projection = mapView->projection();
-    // Inside the view, a fifth of its height above and below, and far outside.
-    for (const Point point : {Point(0, 0), Point(60.3, 40.1), Point(119, 79.9), Point(33, -16), Point(90, 96), Point(10, -500)}) {
-        VertexData read;
-        read.x = static_cast<float>(point.x);
-        read.y = static_cast<float>(point.y);
-        VertexData expected = read;
-        manager->vertexForFieldPoint(&read);
-        KLVMapDataUVForPoint([&](Point p) { return projection.coordinateForPoint(p); }, varied.value().get(),
-                             std::span<float, 8>(&expected.x, 8));
-        EXPECT_NEAR(read.u, expected.u, 1e-3) << point.x << "," << point.y;
-        EXPECT_NEAR(read.v, expected.v, 1e-3) << point.x << "," << point.y;
+    // The first camera, a pan along the rows (east), one across them (north) and a zoom: each read
+    // goes through the camera now shown.
+    const map::CameraPosition cameras[] = {
+        mapView->camera(), map::CameraPosition::cameraWithTarget({20, 14}, 2),
+        map::CameraPosition::cameraWithTarget({26, 14}, 2), map::CameraPosition::cameraWithTarget({26, 14}, 3)};
+    for (const map::CameraPosition& camera : cameras) {
+        mapView->setCamera(camera);
+        pump();
+        const map::Projection projection = mapView->projection();
+        // Inside the view, a fifth of its height above and below, and far outside.
+        for (const Point point :
+             {Point(0, 0), Point(60.3, 40.1), Point(119, 79.9), Point(33, -16), Point(90, 96), Point(10, -500)}) {
+            VertexData read;
+            read.x = static_cast<float>(point.x);
+            read.y = static_cast<float>(point.y);
+            VertexData expected = read;
+            manager->vertexForFieldPoint(&read);
+            KLVMapDataUVForPoint([&](Point p) { return projection.coordinateForPoint(p); }, varied.value().get(),
+                                 std::span<float, 8>(&expected.x, 8));
+            EXPECT_NEAR(read.u, expected.u, 1e-3) << camera << " at " << point.x << "," << point.y;
+            EXPECT_NEAR(read.v, expected.v, 1e-3) << camera << " at " << point.x << "," << point.y;
+        }
     }
 }
 
