@@ -50,12 +50,12 @@ protected:
 // (across the date line, the whole world at zoom 0); the index follows moves and new z-indexes.
 TEST_F(MarkersTest, TheMarkersNearTheViewAreAllThoseWhoseIconsReachIntoIt) {
     std::mt19937 rng(7);
-    std::uniform_real_distribution<double> lat(-80, 80), lon(-180, 180), near(-0.4, 0.4);
+    std::uniform_real_distribution<double> lat(-80, 80), lon(-180, 180), jitter(-0.4, 0.4);
     std::vector<std::shared_ptr<Marker>> all;
     const Coordinate spots[] = {{36, -5.6}, {-17, 179.9}, {65, -179.95}, {0, 0}};
     for (int i = 0; i < 3000; ++i) {
         const Coordinate c = i % 2 ? Coordinate{lat(rng), lon(rng)}
-                                   : Coordinate{spots[(i / 2) % 4].latitude + near(rng), wrapLongitude(spots[(i / 2) % 4].longitude + near(rng))};
+                                   : Coordinate{spots[(i / 2) % 4].latitude + jitter(rng), wrapLongitude(spots[(i / 2) % 4].longitude + jitter(rng))};
         auto m = Marker::markerWithPosition(c);
         if (i % 3 == 0) m->setIcon(Image::withColor(Color::redColor(), Size(60, 90), 1));  // big icons reach further
         m->setZIndex(static_cast<int>(rng() % 5));
