@@ -96,7 +96,7 @@ TEST_F(MarkersTest, TheMarkersNearTheViewAreAllThoseWhoseIconsReachIntoIt) {
     }
     // Moved and re-ordered markers are found where they now are.
     map.setCamera(CameraPosition::cameraWithLatitude(36, -5.6, 10));
-    for (int i = 1; i < 400; i += 2) all[static_cast<std::size_t>(i)]->setPosition({36 + near(rng) / 4, -5.6 + near(rng) / 4});
+    for (int i = 1; i < 400; i += 2) all[static_cast<std::size_t>(i)]->setPosition({36 + jitter(rng) / 4, -5.6 + jitter(rng) / 4});
     for (int i = 0; i < 400; i += 7) all[static_cast<std::size_t>(i)]->setZIndex(9);
     check("after moves");
     EXPECT_EQ(map.markersInDrawingOrder().back()->zIndex(), 9);
