@@ -132,7 +132,7 @@ nlohmann::json reporterJson(const std::string& userId, const std::string& host) 
 }
 
 nlohmann::json postJson(const StoredPost& post, const std::string& caller, const std::string& host) {
-    nlohmann::json json = {{"id", post.id},
+    nlohmann::json body = {{"id", post.id},
                            {"user_id", post.userId},
                            {"spot_id", post.spotId},
                            {"description", post.description},
@@ -142,15 +142,15 @@ nlohmann::json postJson(const StoredPost& post, const std::string& caller, const
                            {"user_like", post.likedBy.count(caller) > 0},
                            {"comments_count", post.comments.size()}};
     if (post.card >= 0) {
-        json["image_url"] = "http://" + host + "/images/cards/" + std::to_string(post.card) + ".png";
-        json["image_width"] = 312;
-        json["image_height"] = 208;
+        body["image_url"] = "http://" + host + "/images/cards/" + std::to_string(post.card) + ".png";
+        body["image_width"] = 312;
+        body["image_height"] = 208;
     } else if (!post.imageUrl.empty()) {
-        json["image_url"] = post.imageUrl;
-        if (post.imageWidth > 0) json["image_width"] = post.imageWidth;
-        if (post.imageHeight > 0) json["image_height"] = post.imageHeight;
+        body["image_url"] = post.imageUrl;
+        if (post.imageWidth > 0) body["image_width"] = post.imageWidth;
+        if (post.imageHeight > 0) body["image_height"] = post.imageHeight;
     }
-    return json;
+    return body;
 }
 
 nlohmann::json commentJson(long long postId, const StoredComment& comment, const std::string& host) {

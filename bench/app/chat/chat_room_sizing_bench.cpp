@@ -17,8 +17,8 @@ ChatViewModels roomBenchRows(int count) {
     static const char* const texts[] = {
         "Wind picking up at the point, 18 knots",
         "ok",
-        "Anyone at the north beach today? The forecast says a steady breeze after lunch and the tide "
-        "turns at three, so the lagoon should be flat until evening.",
+        ("Anyone at the north beach today? The forecast says a steady breeze after lunch and the tide "
+         "turns at three, so the lagoon should be flat until evening."),
     };
     ChatViewModels rows;
     for (int i = 0; i < count; ++i) {

@@ -70,7 +70,7 @@ public:
 // What a room does with the channel's messages.
 class Room final : public KLVChatSocketDelegate {
 public:
-    explicit Room(std::shared_ptr<KLVChatMessagesCollection> list) : list(std::move(list)) {}
+    explicit Room(std::shared_ptr<KLVChatMessagesCollection> messages) : list(std::move(messages)) {}
     void socketServiceNewMessages(KLVChatSocketService&, const KLVChatMessagesBatch& batch, const std::string& chatId) override {
         if (chatId == kChatId) list->addMessagesBatch(batch);
     }

@@ -121,8 +121,8 @@ Result<std::filesystem::path> writeSampleOverlayMBTiles(const std::filesystem::p
         "CREATE TABLE metadata (name TEXT, value TEXT)",
         "CREATE TABLE tiles (zoom_level INTEGER, tile_column INTEGER, tile_row INTEGER, tile_data BLOB)",
         "CREATE UNIQUE INDEX tile_index ON tiles (zoom_level, tile_column, tile_row)",
-        "INSERT INTO metadata VALUES ('name', 'Catalogue overlay'), ('format', 'png'), ('minzoom', '2'), "
-        "('maxzoom', '5'), ('bounds', '-30,25,40,65')",
+        ("INSERT INTO metadata VALUES ('name', 'Catalogue overlay'), ('format', 'png'), ('minzoom', '2'), "
+         "('maxzoom', '5'), ('bounds', '-30,25,40,65')"),
     };
     for (const char* sql : schema) {
         if (auto r = db->execute(sql); !r.ok()) return r.error();

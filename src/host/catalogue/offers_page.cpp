@@ -75,12 +75,12 @@ Page offersPage() {
     // filter and the details of another offer over them.
     page.make = [] { return offerDetailsScreen(offersCatalogueOffer()); };
     page.scenes.push_back({"form", "the add-offer form for a new offer at a spot",
-                           [](ViewController& page) { pushAddOffer(page, std::nullopt); }});
+                           [](ViewController& controller) { pushAddOffer(controller, std::nullopt); }});
     page.scenes.push_back({"form-filled", "the form of an offer being edited",
-                           [](ViewController& page) { pushAddOffer(page, offersCatalogueOffer()); }});
+                           [](ViewController& controller) { pushAddOffer(controller, offersCatalogueOffer()); }});
     page.scenes.push_back({"location", "the location picker pushed from the form's location row",
-                           [](ViewController& page) {
-                               auto form = pushAddOffer(page, offersCatalogueOffer());
+                           [](ViewController& controller) {
+                               auto form = pushAddOffer(controller, offersCatalogueOffer());
                                if (auto row = form->form()->formRowWithTag(KLVAddOfferBusinessLocationTag)) {
                                    form->didSelectFormRow(row);
                                }
@@ -88,12 +88,12 @@ Page offersPage() {
                                RunLoop::runUntil([] { return !ViewController::isTransitionRunning(); }, 2);
                            }});
     page.scenes.push_back({"filter", "the offers filter of the default filter, one sport ticked",
-                           [](ViewController& page) {
+                           [](ViewController& controller) {
                                auto screen = KLVOffersFilterAssembly().viewOffersFilter();
                                auto filter = KLVSpecialOfferFilter(KLVCoordinate2D{36.0143, -5.6044}, 50, std::nullopt,
                                                                    std::vector<std::string>{"KITE"});
                                if (auto module = screen->moduleInput.lock()) module->configureWithFilter(filter);
-                               if (auto* nav = offersNavigation(page)) nav->pushViewController(screen, false);
+                               if (auto* nav = offersNavigation(controller)) nav->pushViewController(screen, false);
                            }});
     page.scenes.push_back(offerDetailsScene());
     return page;

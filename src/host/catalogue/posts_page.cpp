@@ -91,8 +91,8 @@ Page postsPage() {
     page.description = "posts in the feed, and one post as its own screen shows it";
     page.make = [] { return std::make_shared<PostsCatalogueViewController>(KbkPostViewModelsBuilder::Type::feed); };
     page.scenes.push_back({"view-post", "one post as its own screen shows it, without the like row",
-                           [](ViewController& page) {
-                               if (auto* nav = page.navigationController()) {
+                           [](ViewController& controller) {
+                               if (auto* nav = controller.navigationController()) {
                                    nav->pushViewController(std::make_shared<PostsCatalogueViewController>(
                                                                KbkPostViewModelsBuilder::Type::viewPost),
                                                            false);

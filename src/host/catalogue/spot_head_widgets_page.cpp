@@ -120,8 +120,8 @@ Page spotHeadWidgetsPage() {
         return std::make_shared<SpotHeadWidgetsViewController>(false);
     };
     page.scenes.push_back({"snow", "the snow panel of a ski resort (three altitude rows) and of a spot (one row)",
-                           [](ViewController& page) {
-                               if (auto* nav = page.navigationController())
+                           [](ViewController& controller) {
+                               if (auto* nav = controller.navigationController())
                                    nav->pushViewController(std::make_shared<SpotHeadWidgetsViewController>(true), false);
                            }});
     return page;

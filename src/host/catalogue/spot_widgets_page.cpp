@@ -94,8 +94,8 @@ Page spotWidgetsPage() {
         return std::make_shared<SpotWidgetsCatalogueViewController>(false);
     };
     page.scenes.push_back({"voted", "the poll card after the vote: the shares of the options",
-                           [](ViewController& page) {
-                               if (auto* nav = page.navigationController())
+                           [](ViewController& controller) {
+                               if (auto* nav = controller.navigationController())
                                    nav->pushViewController(std::make_shared<SpotWidgetsCatalogueViewController>(true),
                                                            false);
                            }});

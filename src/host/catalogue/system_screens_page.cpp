@@ -215,7 +215,7 @@ Page systemScreensPage() {
     page.make = [] { return std::make_shared<SystemScreensPage>(); };
     auto scene = [](void (SystemScreensPage::*action)(bool)) {
         return [action](ViewController& p) {
-            if (auto* page = dynamic_cast<SystemScreensPage*>(&p)) (page->*action)(false);
+            if (auto* screens = dynamic_cast<SystemScreensPage*>(&p)) (screens->*action)(false);
         };
     };
     page.scenes = {

@@ -192,8 +192,8 @@ void showPanScreen(const std::shared_ptr<DemoTransitions>& demo, ViewController&
 
 class TransitionsPageController : public ListViewController {
 public:
-    TransitionsPageController(std::vector<Section> sections, std::string footer, std::shared_ptr<DemoTransitions> demo)
-        : ListViewController(std::move(sections), std::move(footer)), demo(std::move(demo)) {}
+    TransitionsPageController(std::vector<Section> sections, std::string footer, std::shared_ptr<DemoTransitions> transitions)
+        : ListViewController(std::move(sections), std::move(footer)), demo(std::move(transitions)) {}
     std::shared_ptr<DemoTransitions> demo;
 };
 

@@ -180,8 +180,8 @@ void TileLayer::startPending() {
         auto load = std::make_shared<TileLoad>(TileLoad::Key{}, tile, [weak, tile, holder](TileResult result) {
             MainQueue::shared().async([weak, tile, holder, result = std::move(result)]() mutable {
                 auto layer = weak.lock();
-                auto load = holder->lock();
-                if (layer && load) layer->didFinish(tile, load, std::move(result));
+                auto pending = holder->lock();
+                if (layer && pending) layer->didFinish(tile, pending, std::move(result));
             });
         });
         *holder = load;
@@ -295,22 +295,22 @@ void URLTileLayer::startLoad(const std::shared_ptr<TileLoad>& load) {
     std::weak_ptr<TileLoad> weak = load;
     auto token = loader.load(*url, globalQueue(QualityOfService::UserInitiated),
                              [weak](Result<net::ImageDataLoader::Bytes> bytes) {
-        auto load = weak.lock();
-        if (!load || load->isCancelled()) return;
+        auto pending = weak.lock();
+        if (!pending || pending->isCancelled()) return;
         if (!bytes) {
             // The server saying it has no such tile is an answer; anything else is tried again.
             const nlohmann::json& info = *bytes.error().userInfo;
             const auto status = info.find("statusCode");
             const bool none = status != info.end() && status->is_number_integer() &&
                               (status->get<long>() == 404 || status->get<long>() == 204);
-            load->finish(none ? TileResult::noTile() : TileResult::unavailable());
+            pending->finish(none ? TileResult::noTile() : TileResult::unavailable());
             return;
         }
         if (!*bytes) {
-            load->finish(TileResult::unavailable());
+            pending->finish(TileResult::unavailable());
             return;
         }
-        load->finish(decodeTile(**bytes));
+        pending->finish(decodeTile(**bytes));
     });
     load->setCancelHandler([&loader, token] { loader.cancel(token); });
 }

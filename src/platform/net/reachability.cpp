@@ -194,7 +194,7 @@ Reachability::ObserverId Reachability::addObserver(DispatchQueue& queue, std::fu
     if (!poll_) {
         poll_ = Timer::scheduled(options_.pollInterval, true, globalQueue(QualityOfService::Utility),
                                  [this, gate = pollGate_] {
-                                     std::lock_guard lock(gate->mutex);
+                                     std::lock_guard gateLock(gate->mutex);
                                      if (!gate->ended) refresh();
                                  });
     }
@@ -240,7 +240,7 @@ void ReachabilityMonitor::startNotifier(DispatchQueue& queue) {
     observer_ = source_.addObserver(queue, [this](NetworkStatus status) {
         std::shared_ptr<std::function<void()>> handler;
         {
-            std::lock_guard lock(mutex_);
+            std::lock_guard handlersLock(mutex_);
             handler = status == NetworkStatus::Reachable ? reachable_ : unreachable_;
         }
         if (handler && *handler) (*handler)();

@@ -49,7 +49,7 @@ struct URLRequest {
     static constexpr double kDefaultTimeoutInterval = 60.0;
 
     URLRequest() = default;
-    explicit URLRequest(std::string url) : url(std::move(url)) {}
+    explicit URLRequest(std::string urlString) : url(std::move(urlString)) {}
 
     std::string url;            // absolute http or https URL
     std::string httpMethod = "GET";  // GET, POST, PUT, PATCH, DELETE, HEAD, or another token

@@ -87,7 +87,7 @@ using DownloadTaskCompletion = std::function<void(Result<DownloadResult>)>;
 using ProgressHandler = std::function<void(const TransferProgress&)>;
 
 enum class URLSessionTaskState { Running, Suspended, Canceling, Completed };
-enum class URLSessionTaskKind { Data, Download };
+enum class URLSessionTaskKind { DataTask, Download };
 
 // The session's callbacks for tasks made without a completion handler (download tasks of named
 // sessions, mainly). They run on the task's callback queue. The session holds its delegate weakly.

@@ -82,7 +82,7 @@ struct URLSession::Impl {
 struct URLSessionTask::Impl {
     // Fixed at creation.
     std::uint64_t identifier = 0;
-    URLSessionTaskKind kind = URLSessionTaskKind::Data;
+    URLSessionTaskKind kind = URLSessionTaskKind::DataTask;
     URLRequest request;
     std::weak_ptr<URLSession> session;
     std::shared_ptr<DispatchQueue> queue;
@@ -356,7 +356,7 @@ void deliverEnd(URLSessionTask& task) {
     }
     auto session = t.session.lock();
     auto delegate = session ? session->impl().delegate.lock() : nullptr;
-    if (t.kind == URLSessionTaskKind::Data) {
+    if (t.kind == URLSessionTaskKind::DataTask) {
         if (dataCompletion) {
             if (error) dataCompletion(*error);
             else dataCompletion(URLSessionResponse{response.value_or(HTTPURLResponse{}), std::move(t.body)});
@@ -574,7 +574,7 @@ bool Engine::start(const std::shared_ptr<URLSessionTask>& task) {
     HTTPHeaders headers = config.httpAdditionalHeaders;
     for (const auto& [name, value] : request.headers.fields()) headers.setValue(value, name);
     headers.remove("Content-Length");
-    if (t.kind == URLSessionTaskKind::Data) {
+    if (t.kind == URLSessionTaskKind::DataTask) {
         auto accept = headers.value("Accept-Encoding");
         headers.remove("Accept-Encoding");
         curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, accept ? accept->c_str() : "");
@@ -627,7 +627,7 @@ void Engine::armIdleTimer(const std::shared_ptr<URLSessionTask>& task, double se
     if (t.idleTimer) t.idleTimer->invalidate();
     std::weak_ptr<URLSessionTask> weak = task;
     t.idleTimer = dispatchAfter(seconds, globalQueue(QualityOfService::Utility), [weak] {
-        if (auto task = weak.lock()) Engine::shared().post([task] { Engine::shared().checkIdle(task); });
+        if (auto alive = weak.lock()) Engine::shared().post([alive] { Engine::shared().checkIdle(alive); });
     });
 }
 
@@ -774,7 +774,7 @@ void Engine::complete(const std::shared_ptr<URLSessionTask>& task, std::optional
         t.state = URLSessionTaskState::Completed;
         t.error = std::move(error);
     }
-    postToQueue(task, [](URLSessionTask& task) { deliverEnd(task); });
+    postToQueue(task, deliverEnd);
 }
 
 std::size_t Engine::onHeader(char* data, std::size_t size, std::size_t count, void* user) {
@@ -818,7 +818,7 @@ std::size_t Engine::onWrite(char* data, std::size_t size, std::size_t count, voi
     auto& t = static_cast<URLSessionTask*>(user)->impl();
     std::size_t length = size * count;
     t.lastActivity.store(now());
-    if (t.kind == URLSessionTaskKind::Data) {
+    if (t.kind == URLSessionTaskKind::DataTask) {
         t.body.insert(t.body.end(), reinterpret_cast<std::uint8_t*>(data), reinterpret_cast<std::uint8_t*>(data) + length);
         return length;
     }
@@ -859,7 +859,7 @@ int Engine::onProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_of
             post = true;
         }
     }
-    if (post) postToQueue(task->shared_from_this(), [](URLSessionTask& task) { deliverProgress(task); });
+    if (post) postToQueue(task->shared_from_this(), deliverProgress);
     return 0;
 }
 
@@ -1095,12 +1095,12 @@ std::shared_ptr<URLSessionTask> URLSession::makeTask(URLSessionTaskKind kind, UR
 }
 
 std::shared_ptr<URLSessionTask> URLSession::dataTask(URLRequest request, DataTaskCompletion completion) {
-    return makeTask(URLSessionTaskKind::Data, std::move(request), nullptr, std::move(completion), nullptr);
+    return makeTask(URLSessionTaskKind::DataTask, std::move(request), nullptr, std::move(completion), nullptr);
 }
 
 std::shared_ptr<URLSessionTask> URLSession::dataTask(URLRequest request, DispatchQueue& queue,
                                                      DataTaskCompletion completion) {
-    return makeTask(URLSessionTaskKind::Data, std::move(request), queue.shared_from_this(), std::move(completion), nullptr);
+    return makeTask(URLSessionTaskKind::DataTask, std::move(request), queue.shared_from_this(), std::move(completion), nullptr);
 }
 
 std::shared_ptr<URLSessionTask> URLSession::downloadTask(URLRequest request, DownloadTaskCompletion completion) {

@@ -84,7 +84,7 @@ std::optional<LocalNotification> LocalNotification::fromJSON(const nlohmann::jso
 // Writing the kept list (a write flushes to disk, which can take milliseconds) happens off the
 // caller's thread: the latest text waits in `pending`, and one write takes whatever is latest then.
 struct RecordingUserNotificationCenter::Store {
-    explicit Store(std::filesystem::path file) : file(std::move(file)) {}
+    explicit Store(std::filesystem::path path) : file(std::move(path)) {}
 
     void flush() {
         const std::lock_guard write(writeMutex);

@@ -722,11 +722,11 @@ void CollectionView::performBatchUpdates(const std::function<void()>& updates, s
             auto self = weak.lock();
             if (!self) return finish(finished);
             auto& cv = static_cast<CollectionView&>(*self);
-            auto d = cv.collectionDelegate();
+            auto delegate = cv.collectionDelegate();
             for (auto& [cell, path] : leaving) {
                 ViewAnimation::performWithoutAnimation([&cell = cell] { cell->setAlpha(1); });
                 cv.enqueue(cell);
-                if (d) d->didEndDisplayingCell(cv, *cell, path);
+                if (delegate) delegate->didEndDisplayingCell(cv, *cell, path);
             }
             --cv.updateAnimations_;
             cv.setNeedsLayout();

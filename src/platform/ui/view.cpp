@@ -931,8 +931,9 @@ void View::drawThroughGradientMask(GraphicsContext& context, const Rect& b, doub
         drawPart(b, true);
         return;
     }
-    auto part = [&](double from, double to) {
-        return vertical ? Rect(b.minX(), from, b.width(), to - from) : Rect(from, b.minY(), to - from, b.height());
+    auto part = [&](double lowEdge, double highEdge) {
+        return vertical ? Rect(b.minX(), lowEdge, b.width(), highEdge - lowEdge)
+                        : Rect(lowEdge, b.minY(), highEdge - lowEdge, b.height());
     };
     drawPart(part(low, bandLow), true);
     drawPart(part(bandLow, bandHigh), false);

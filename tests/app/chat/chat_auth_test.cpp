@@ -125,35 +125,35 @@ TEST_F(ChatAuthTest, RenewalOutcomes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         storeTokens("T1", "R1");
-        auto api = std::make_shared<chattest::FakeChatAPI>();
-        auto auth = KLVAuthService::create(std::make_shared<KLVAuthAPIService>(api, chattest::kBaseURL), db,
-                                           chattest::kSocketURL);
-        auto notices = std::make_shared<chattest::NoticeRecorder>();
-        auth->addTarget(notices);
-        auth->updateTokenWithRefreshToken();
-        ASSERT_EQ(api->sent.size(), 1u);
-        const auto refresh = api->sent.values()[0];
+        auto caseApi = std::make_shared<chattest::FakeChatAPI>();
+        auto caseAuth = KLVAuthService::create(std::make_shared<KLVAuthAPIService>(caseApi, chattest::kBaseURL), db,
+                                               chattest::kSocketURL);
+        auto caseNotices = std::make_shared<chattest::NoticeRecorder>();
+        caseAuth->addTarget(caseNotices);
+        caseAuth->updateTokenWithRefreshToken();
+        ASSERT_EQ(caseApi->sent.size(), 1u);
+        const auto refresh = caseApi->sent.values()[0];
         EXPECT_EQ(refresh.path(), "refresh");
         EXPECT_EQ(refresh.body(), json({{"refresh_token", "R1"}}));
         EXPECT_EQ(refresh.bearer(), "Bearer T1");
-        EXPECT_TRUE(auth->isUpdating());
+        EXPECT_TRUE(caseAuth->isUpdating());
 
-        api->answer(0, c.reply);
+        caseApi->answer(0, c.reply);
         pump();
-        EXPECT_FALSE(auth->isUpdating());
+        EXPECT_FALSE(caseAuth->isUpdating());
         EXPECT_EQ(db->token(), c.token);
         EXPECT_EQ(db->refreshToken(), c.refresh);
-        EXPECT_EQ(notices->count("needRelogin"), c.reloginAtOnce);
+        EXPECT_EQ(caseNotices->count("needRelogin"), c.reloginAtOnce);
         clock.advance(10.1);
         pump();
-        EXPECT_EQ(notices->count("needRelogin"), c.reloginAfterTen);
+        EXPECT_EQ(caseNotices->count("needRelogin"), c.reloginAfterTen);
     }
 }
 
 // What the chat facade and the REST executor do with the notices: a fresh sign-in when asked, and
 // a request sent with every token that arrives, which the server refuses (401), so a renewal.
 struct RefusedEverywhere final : KLVAuthServiceDelegate {
-    explicit RefusedEverywhere(std::shared_ptr<KLVAuthDBService> db) : db(std::move(db)) {}
+    explicit RefusedEverywhere(std::shared_ptr<KLVAuthDBService> store) : db(std::move(store)) {}
     void authServiceNeedRelogin(KLVAuthService& auth) override { auth.anonymouseLoginWithUserId("u-1"); }
     void authServiceDidUpdateToken(KLVAuthService& auth) override {
         if (db->token()) auth.updateTokenWithRefreshToken();
@@ -178,42 +178,42 @@ TEST_F(ChatAuthTest, SignInsThatBringNoUsableTokenBackOffAndStopUntilAskedAgain)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         storeTokens(std::nullopt, std::nullopt);
-        auto api = std::make_shared<chattest::FakeChatAPI>();
-        auto auth = KLVAuthService::create(std::make_shared<KLVAuthAPIService>(api, chattest::kBaseURL), db,
-                                           chattest::kSocketURL);
+        auto caseApi = std::make_shared<chattest::FakeChatAPI>();
+        auto caseAuth = KLVAuthService::create(std::make_shared<KLVAuthAPIService>(caseApi, chattest::kBaseURL), db,
+                                               chattest::kSocketURL);
         auto server = std::make_shared<RefusedEverywhere>(db);
-        auth->addTarget(server);
-        api->responder = [&c](const net::URLRequest& request) -> std::optional<KLVAPIReply> {
+        caseAuth->addTarget(server);
+        caseApi->responder = [&c](const net::URLRequest& request) -> std::optional<KLVAPIReply> {
             return chattest::replyOf(request.url.ends_with("/refresh") ? c.refresh : c.login);
         };
         // Steps of a quarter second; a step runs at most 1,000 rounds of the main queue, so that a
         // loop that never waits shows as a count of requests rather than a hang.
         const auto runFor = [&](double seconds) {
-            for (double t = 0; t < seconds && api->sent.size() < 5000; t += 0.25) {
+            for (double t = 0; t < seconds && caseApi->sent.size() < 5000; t += 0.25) {
                 clock.advance(0.25);
                 for (int i = 0; i < 1000 && RunLoop::runPending() > 0; ++i) {
                 }
             }
         };
 
-        auth->anonymouseLoginWithUserId("u-1");
+        caseAuth->anonymouseLoginWithUserId("u-1");
         runFor(60);
-        EXPECT_LT(api->sent.size(), 20u) << "in a minute";
-        EXPECT_GE(api->requestsTo("login/anonymous").size(), 3u) << "tries again, later";
+        EXPECT_LT(caseApi->sent.size(), 20u) << "in a minute";
+        EXPECT_GE(caseApi->requestsTo("login/anonymous").size(), 3u) << "tries again, later";
         runFor(600);
-        const auto settled = api->sent.size();
+        const auto settled = caseApi->sent.size();
         EXPECT_LE(settled, 20u);
-        EXPECT_TRUE(auth->gaveUpSigningIn());
+        EXPECT_TRUE(caseAuth->gaveUpSigningIn());
         runFor(600);
-        EXPECT_EQ(api->sent.size(), settled) << "stopped";
+        EXPECT_EQ(caseApi->sent.size(), settled) << "stopped";
 
         // The user's next action starts over.
-        auth->resetSignInTries();
-        auth->anonymouseLoginWithUserId("u-1");
+        caseAuth->resetSignInTries();
+        caseAuth->anonymouseLoginWithUserId("u-1");
         runFor(1);
-        EXPECT_GT(api->sent.size(), settled);
-        api->responder = nullptr;
-        auth->removeTarget(server.get());
+        EXPECT_GT(caseApi->sent.size(), settled);
+        caseApi->responder = nullptr;
+        caseAuth->removeTarget(server.get());
     }
 }
 

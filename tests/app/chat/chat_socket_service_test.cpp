@@ -199,12 +199,12 @@ TEST_F(ChatSocketServiceTest, AChannelIsAuthorisedOnlyWithTheTokenOfTheSignInOnI
         chattest::ChatAuthParts parts;
         parts.db->setToken(c.storedToken);
         std::vector<std::string> bearers;
-        auto service = serviceOver(parts, bearers, [this] { return authReply; });
+        auto ownService = serviceOver(parts, bearers, [this] { return authReply; });
         parts.auth->anonymouseLoginWithUserId("u-1");
-        service->subscribeForChat("7");
+        ownService->subscribeForChat("7");
         socket().establish();
-        service->unsubscribeFromChat("7");
-        service->subscribeForChat("7");  // the room opened again meanwhile
+        ownService->unsubscribeFromChat("7");
+        ownService->subscribeForChat("7");  // the room opened again meanwhile
         pump();
         EXPECT_TRUE(bearers.empty()) << "waits for the sign-in";
 
@@ -213,7 +213,7 @@ TEST_F(ChatSocketServiceTest, AChannelIsAuthorisedOnlyWithTheTokenOfTheSignInOnI
         EXPECT_EQ(bearers, std::vector<std::string>{"Bearer new"});
         EXPECT_EQ(socket().sentEvents("pusher:subscribe").size(), 1u);
         socket().subscriptionSucceeded(KLVChatSocketService::channelName("7"));
-        EXPECT_EQ(service->currentClient()->channel(KLVChatSocketService::channelName("7"))->subscribed(), true);
+        EXPECT_EQ(ownService->currentClient()->channel(KLVChatSocketService::channelName("7"))->subscribed(), true);
         EXPECT_TRUE(parts.api->requestsTo("refresh").empty());
     }
     EXPECT_TRUE(log.containing("Can't subscribe to channel").empty());
@@ -238,8 +238,8 @@ TEST_F(ChatSocketServiceTest, OnlyAnUnauthorisedReplyRenewsTheTokenBeforeSubscri
             return chattest::replyOf(nlohmann::json{{"token", "new"}, {"refresh_token", "refresh-2"}});
         };
         std::vector<std::string> bearers;
-        auto service = serviceOver(parts, bearers, [&] { return bearers.size() == 1 ? c.reply : authReply; });
-        service->subscribeForChat("7");
+        auto ownService = serviceOver(parts, bearers, [&] { return bearers.size() == 1 ? c.reply : authReply; });
+        ownService->subscribeForChat("7");
         socket().establish();
         pump();
         EXPECT_EQ(parts.api->requestsTo("refresh").size(), c.refreshes) << c.name;

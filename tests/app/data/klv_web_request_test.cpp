@@ -59,10 +59,10 @@ TEST(KLVWebRequest, DecoratorsNestAndJsonBodies) {
     EXPECT_EQ(made(KLVWebRequestDELETE(base)).httpMethod, "DELETE");
     EXPECT_EQ(made(KLVWebRequestPATCH(base)).httpMethod, "PATCH");
 
-    const auto json = made(KLVWebRequestPOSTJson(base, {{"b", 1}, {"a", {1.0, 2.5}}}));
-    EXPECT_EQ(json.httpMethod, "POST");
-    EXPECT_EQ(net::stringFromData(json.httpBody), R"({"b":1,"a":[1,2.5]})");
-    EXPECT_EQ(json.value("Content-Type"), "application/json");
+    const auto jsonPost = made(KLVWebRequestPOSTJson(base, {{"b", 1}, {"a", {1.0, 2.5}}}));
+    EXPECT_EQ(jsonPost.httpMethod, "POST");
+    EXPECT_EQ(net::stringFromData(jsonPost.httpBody), R"({"b":1,"a":[1,2.5]})");
+    EXPECT_EQ(jsonPost.value("Content-Type"), "application/json");
 
     // A body that cannot be written fails the request instead of sending it empty.
     for (const auto& bad : {nlohmann::ordered_json{{"t", std::string("\xc3\x28")}},

@@ -56,13 +56,12 @@ struct Process {
     std::shared_ptr<KqsSmartCacheableExecutor> executor;
 };
 
-struct Case {
-    const char* name;
-    std::function<KqsObjectRef()> reply;
-    std::function<KqsQueryRef()> query;
-};
-
 TEST(KqsDataDecodable, AQueryIsAnsweredFromTheCacheFileAfterARestart) {
+    struct Case {
+        const char* name;
+        std::function<KqsObjectRef()> reply;
+        std::function<KqsQueryRef()> query;
+    };
     testing::ScopedVirtualClock clock;
     const json dates = {{"timePeriod", {"1704067200", "1704078000"}}, {"model", "gfs27"}};
     const json rows = json::array({{{"timestamp", 1704067200}, {"wind_avg", 5.2}, {"wind_max", 0}, {"wind_direction", 350}},

@@ -21,8 +21,7 @@ protected:
     void SetUp() override { clearReceivedRequests(); }
 
     // Runs the main queue until the write has succeeded or failed.
-    bool write(YQPilot& pilot, const std::string& key, const nlohmann::json& value,
-               const std::optional<std::string>& secret) {
+    bool write(const std::string& key, const nlohmann::json& value, const std::optional<std::string>& secret) {
         bool done = false, ok = false;
         pilot.writeKey(
             key, value, secret, [&] { done = ok = true; }, [&](const std::optional<Error>&) { done = true; });
@@ -30,7 +29,7 @@ protected:
         return ok;
     }
 
-    std::optional<nlohmann::json> read(YQPilot& pilot, const std::string& key, const std::optional<std::string>& secret) {
+    std::optional<nlohmann::json> read(const std::string& key, const std::optional<std::string>& secret) {
         bool done = false;
         std::optional<nlohmann::json> value;
         pilot.readValue(
@@ -45,10 +44,10 @@ protected:
 
 TEST_F(YQPilotNetTest, WriteAndReadBackWithChecksums) {
     const nlohmann::json value = {{"windSpeedUnit", 1}, {"language", "de"}};
-    ASSERT_TRUE(write(pilot, "prefs/a", value, "s3cret"));
-    EXPECT_EQ(read(pilot, "prefs/a", "s3cret"), nlohmann::json(R"({"language":"de","windSpeedUnit":1})"));
+    ASSERT_TRUE(write("prefs/a", value, "s3cret"));
+    EXPECT_EQ(read("prefs/a", "s3cret"), nlohmann::json(R"({"language":"de","windSpeedUnit":1})"));
     // Another secret finds nothing, which is a success with null.
-    EXPECT_EQ(read(pilot, "prefs/a", "other"), nlohmann::json());
+    EXPECT_EQ(read("prefs/a", "other"), nlohmann::json());
 
     const auto writes = receivedRequests("/kvs/write");
     ASSERT_EQ(writes.size(), 1u);
@@ -63,8 +62,8 @@ TEST_F(YQPilotNetTest, WriteAndReadBackWithChecksums) {
 }
 
 TEST_F(YQPilotNetTest, WithoutSecretAndWithTexts) {
-    ASSERT_TRUE(write(pilot, "aaid/u-1001", "0F8F-é", std::nullopt));
-    EXPECT_EQ(read(pilot, "aaid/u-1001", std::nullopt), "0F8F-é");
+    ASSERT_TRUE(write("aaid/u-1001", "0F8F-é", std::nullopt));
+    EXPECT_EQ(read("aaid/u-1001", std::nullopt), "0F8F-é");
     const auto writes = receivedRequests("/kvs/write");
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(writes[0]["params"]["secret"], "");
@@ -113,7 +112,7 @@ TEST_F(YQPilotNetTest, SessionSettingsMirrorWritesThroughTheStore) {
     const std::string secret = KLVServicesConfig::value("userSettingsSecretPrefix") + kTestUserID;
     std::optional<nlohmann::json> stored;
     ASSERT_TRUE(RunLoop::runUntil([&] {
-        stored = read(pilot, "userSettings/u-1001", secret);
+        stored = read("userSettings/u-1001", secret);
         return stored && stored->is_string();
     }));
     const auto settings = nlohmann::json::parse(stored->get<std::string>());

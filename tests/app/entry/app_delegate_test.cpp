@@ -188,7 +188,8 @@ TEST_F(Launched, TheProgramsScreensOpenTheForecastForALinkAndTheSpotScreenWhenAs
     EXPECT_TRUE(Application::shared().openURL("kelvraapp://open?action=openSpot&spotID=42"));
     settle();
     // An entity link pushes the forecast module's screen alone.
-    EXPECT_EQ(typeid(*front->viewControllers().back()), typeid(KLVSpotForecastViewController));
+    const ViewController& pushed = *front->viewControllers().back();
+    EXPECT_EQ(typeid(pushed), typeid(KLVSpotForecastViewController));
 
     NotificationCenter::defaultCenter().post(kEventShouldShowSpot, std::make_shared<std::string>("42"));
     settle();

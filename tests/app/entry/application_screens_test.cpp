@@ -23,7 +23,8 @@ protected:
     // A screen of its own kind: neither missing nor a plain titled base screen or view controller.
     static void expectRealScreen(const std::string& route, const std::shared_ptr<ViewController>& screen) {
         ASSERT_TRUE(screen) << route;
-        const auto& type = typeid(*screen);
+        const ViewController& shown = *screen;
+        const auto& type = typeid(shown);
         EXPECT_NE(type, typeid(KLVBaseViewController)) << route;
         EXPECT_NE(type, typeid(ViewController)) << route;
     }

@@ -24,7 +24,7 @@ class UserActivity : public ::testing::Test {
 protected:
     KLVUserActivityContext context() {
         KLVUserActivityContext c;
-        c.storedSpot = [this](long long id) -> std::optional<KLVSpotViewModel> {
+        c.storedSpot = [](long long id) -> std::optional<KLVSpotViewModel> {
             if (id == 42) return model("42", "Tarifa", KLVSpotViewModelTypeSpot);
             return std::nullopt;
         };

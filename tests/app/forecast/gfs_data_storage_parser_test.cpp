@@ -258,8 +258,8 @@ TEST(GFSDataStorageParser, UnusualTextsReadAsTheDecodedReplyOrNotAtAll) {
         R"({"fore\u0063ast":[{"timestamp":1,"TMP":1}],"altitude":true})",
         R"({"forecast":[3,{"timestamp":10800,"PRATE":0.001},{"timestamp":14400,"PRATE":0.001}]})",
         R"({"forecast":[{"timestamp":"3600","PRATE":0.001},{"timestamp":7200,"PRATE":"0.001","TMP":false}]})",
-        R"({"forecast":[{"timestamp":1,"TMP":123456789012345678901234567890,"PRES":18446744073709551615,)"
-        R"("RH":-9223372036854775808,"GUST":9007199254740993,"PRMSL":1.7976931348623157e308}]})",
+        (R"({"forecast":[{"timestamp":1,"TMP":123456789012345678901234567890,"PRES":18446744073709551615,)"
+         R"("RH":-9223372036854775808,"GUST":9007199254740993,"PRMSL":1.7976931348623157e308}]})"),
     };
     GFSDataStorageParser parser;
     for (const char* text : readable) {

@@ -52,14 +52,14 @@ TEST(ForecastParameterParsers, ReadsEachQuantityByItsRule) {
         std::vector<Expected> present;
         std::vector<std::pair<KLVForecastModelType, KLVForecastParameterType>> absent;
     };
-    const auto kPrate = KLVForecastParameterTypePrecipitation;
+    const auto kPrecipitation = KLVForecastParameterTypePrecipitation;
     const auto kSpeed = KLVForecastParameterTypeWindSpeed;
     const auto kDir = KLVForecastParameterTypeWindDirection;
     const std::vector<Case> cases = {
-        {"prate hourly", {{"PRATE", 0.001}}, true, {{kParsersGFS, kPrate, 0.001 * 3600}}, {}},
-        {"prate three-hourly", {{"PRATE", 0.001}}, false, {{kParsersGFS, kPrate, 0.001 * 10800}}, {}},
+        {"prate hourly", {{"PRATE", 0.001}}, true, {{kParsersGFS, kPrecipitation, 0.001 * 3600}}, {}},
+        {"prate three-hourly", {{"PRATE", 0.001}}, false, {{kParsersGFS, kPrecipitation, 0.001 * 10800}}, {}},
         {"prate null or text adds nothing", {{"PRATE", nullptr}, {"SNOW_PRATE", "0.1"}}, true, {},
-         {{kParsersGFS, kPrate}, {kParsersGFS, KLVForecastParameterTypeSnowfall}}},
+         {{kParsersGFS, kPrecipitation}, {kParsersGFS, KLVForecastParameterTypeSnowfall}}},
         {"humidity null reads 0", {{"RH", nullptr}}, true, {{kParsersGFS, KLVForecastParameterTypeHumidity, 0}}, {}},
         {"numeric text in single mode", {{"GUST", "7.5"}}, true, {{kParsersGFS, KLVForecastParameterTypeWindGust, 7.5}}, {}},
         {"wind calm", {{"UGRD", 0}, {"VGRD", 0}}, true, {{kParsersGFS, kSpeed, 0}, {kParsersGFS, kDir, 180}}, {}},

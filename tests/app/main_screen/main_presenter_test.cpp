@@ -45,7 +45,7 @@ struct Env : KLVMainEnvironment {
 
 // One marker row named after the widget; counts its starts.
 struct Marker : KLVSpotsWidgetModuleInput, KLVWeatherMapWidgetModuleInput {
-    explicit Marker(std::string name) : name(std::move(name)) {}
+    explicit Marker(std::string title) : name(std::move(title)) {}
     KLVViewModelArray viewModels() const override {
         auto row = std::make_shared<KLVBaseViewModel>();
         row->setIdentifier(name + (generation ? "#" + std::to_string(generation) : ""));

@@ -84,7 +84,7 @@ protected:
 };
 
 TEST_F(MapForecastAdapterTest, SourceOfDatesAndFrames) {
-    enum class Source { pack, online, error };
+    enum class Source { pack, network, error };
     struct Case {
         bool offlineMode;
         bool pack;
@@ -92,10 +92,10 @@ TEST_F(MapForecastAdapterTest, SourceOfDatesAndFrames) {
         Source dates;
     };
     const Case cases[] = {
-        {true, true, true, Source::pack},     {true, true, false, Source::pack},
-        {true, false, true, Source::online},  {true, false, false, Source::error},
-        {false, true, true, Source::online},  {false, true, false, Source::pack},
-        {false, false, true, Source::online}, {false, false, false, Source::error},
+        {true, true, true, Source::pack},      {true, true, false, Source::pack},
+        {true, false, true, Source::network},  {true, false, false, Source::error},
+        {false, true, true, Source::network},  {false, true, false, Source::pack},
+        {false, false, true, Source::network}, {false, false, false, Source::error},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "offline " << c.offlineMode << ", pack " << c.pack << ", network "
@@ -129,7 +129,7 @@ TEST_F(MapForecastAdapterTest, SourceOfDatesAndFrames) {
             EXPECT_EQ(dates, (std::vector<Date>{Date(kPackDate), Date(kSecondPackDate)}));
             EXPECT_EQ(synchronous, c.offlineMode);
             break;
-        case Source::online:
+        case Source::network:
             EXPECT_FALSE(fromOffline);
             EXPECT_EQ(dates, kOnlineDates);
             break;

@@ -165,6 +165,8 @@ class ServiceCalls final : public KLVOfflineMapServiceInterface, public KLVOffli
 public:
     void addDelegate(const std::shared_ptr<KLVOfflineMapServiceDelegate>&) override {}
     void removeDelegate(const KLVOfflineMapServiceDelegate*) override {}
+    void addDelegate(const std::shared_ptr<KLVOfflineForecastServiceDelegate>&) override {}
+    void removeDelegate(const KLVOfflineForecastServiceDelegate*) override {}
     std::vector<KLVOfflineRegion> regions() override { return regions_; }
     KLVOfflineRegion addRegionWithBBox(const KLVBBox& bbox) override {
         calls.push_back("add");

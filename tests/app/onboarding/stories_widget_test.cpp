@@ -44,9 +44,9 @@ public:
 };
 
 KlvStoryRef story(const std::string& id, std::optional<std::string> url = std::nullopt) {
-    nlohmann::json json = {{"id", id}, {"title", "T" + id}, {"subtitle", "S" + id}};
-    if (url) json["url"] = *url;
-    return std::make_shared<const KlvStoryJson>(json);
+    nlohmann::json fields = {{"id", id}, {"title", "T" + id}, {"subtitle", "S" + id}};
+    if (url) fields["url"] = *url;
+    return std::make_shared<const KlvStoryJson>(fields);
 }
 
 class StoriesWidgetTest : public ::testing::Test {

@@ -7,12 +7,12 @@
 #include "app/reports/model/klv_weather_report_api_service.h"
 #include "devbackend_fixture.h"
 #include "platform/foundation/dispatch.h"
+#include "platform/foundation/json_value.h"
 #include "pump.h"
 
 namespace kelvra {
 namespace {
 
-using Json = nlohmann::json;
 using testing::DevBackendEnvironment;
 
 [[maybe_unused]] auto* const kKbkPostsServiceNetBackend = testing::programDevBackend();

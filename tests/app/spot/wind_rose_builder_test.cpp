@@ -107,10 +107,10 @@ protected:
         session->setWindSpeedUnit(KLVWindSpeedUnitMS);
         session->setHeightUnit(YQHeightUnitMeters);
     }
-    std::shared_ptr<YQWindRoseData> rose(const GFSDataStoragePtr& forecast, KLVIndexRange range,
+    std::shared_ptr<YQWindRoseData> rose(const GFSDataStoragePtr& storage, KLVIndexRange range,
                                          std::optional<std::int64_t> selected = std::nullopt,
                                          const KLVForecastTableProfile* profile = nullptr) const {
-        return builder.roseDataForForecast(forecast, profile, GFS, range, selected);
+        return builder.roseDataForForecast(storage, profile, GFS, range, selected);
     }
 
     testing::TempDir dir;

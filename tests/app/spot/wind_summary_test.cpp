@@ -63,12 +63,12 @@ std::vector<ItemValues> valuesOf(const KLVWindSummaryPage& page) {
 TEST(KLVWindSummaryItemBuilder, ItemsCarryTheirNeighboursValuesOfTheProfilesModel) {
     testing::ScopedVirtualClock clock(utcDate(2024, 6, 10).seconds);
     const Date t = utcDate(2024, 6, 10, 6);
-    constexpr auto GFS = KLVForecastModelTypeGFS27;
-    constexpr auto ECMWF = KLVForecastModelTypeECMWF;
-    constexpr auto ICON = KLVForecastModelTypeIconGlobal;
-    const auto threeSteps = summarySeries({summaryStep(t, {{GFS, 1}, {ECMWF, 10}}), summaryStep(t + kSummaryHour, {{GFS, 2}}),
-                                    summaryStep(t + 2 * kSummaryHour, {{GFS, 3}, {ECMWF, 30}})});
-    const auto oneStep = summarySeries({summaryStep(t, {{GFS, 4}, {ICON, 40}})});
+    constexpr auto kGFS = KLVForecastModelTypeGFS27;
+    constexpr auto kECMWF = KLVForecastModelTypeECMWF;
+    constexpr auto kICON = KLVForecastModelTypeIconGlobal;
+    const auto threeSteps = summarySeries({summaryStep(t, {{kGFS, 1}, {kECMWF, 10}}), summaryStep(t + kSummaryHour, {{kGFS, 2}}),
+                                    summaryStep(t + 2 * kSummaryHour, {{kGFS, 3}, {kECMWF, 30}})});
+    const auto oneStep = summarySeries({summaryStep(t, {{kGFS, 4}, {kICON, 40}})});
 
     struct Case {
         const char* what;
@@ -80,25 +80,25 @@ TEST(KLVWindSummaryItemBuilder, ItemsCarryTheirNeighboursValuesOfTheProfilesMode
     };
     const std::vector<Case> cases = {
         {"first wind row's model", threeSteps,
-         {KLVForecastTableRow(KLVForecastTableRowTypeWindSpeed, GFS, false), KLVForecastTableRow(KLVForecastTableRowTypeWindSpeed, GFS, true)},
-         ECMWF, KLVForecastParameterTypeWindSpeed,
+         {KLVForecastTableRow(KLVForecastTableRowTypeWindSpeed, kGFS, false), KLVForecastTableRow(KLVForecastTableRowTypeWindSpeed, kGFS, true)},
+         kECMWF, KLVForecastParameterTypeWindSpeed,
          {{1, 1, 2}, {1, 2, 3}, {2, 3, 3}}},
-        {"a summaryStep without the value", threeSteps, {KLVForecastTableRow(KLVForecastTableRowTypeWindSpeed, ECMWF, true)},
-         GFS, KLVForecastParameterTypeWindSpeed,
+        {"a summaryStep without the value", threeSteps, {KLVForecastTableRow(KLVForecastTableRowTypeWindSpeed, kECMWF, true)},
+         kGFS, KLVForecastParameterTypeWindSpeed,
          {{10, 10, std::nullopt}, {10, std::nullopt, 30}, {std::nullopt, 30, 30}}},
         {"ensemble reads as ECMWF", threeSteps, {KLVForecastTableRow(KLVForecastTableRowTypeWindSpeed, KLVForecastModelTypeECMWFEns, true)},
-         GFS, KLVForecastParameterTypeWindSpeed,
+         kGFS, KLVForecastParameterTypeWindSpeed,
          {{10, 10, std::nullopt}, {10, std::nullopt, 30}, {std::nullopt, 30, 30}}},
-        {"no wind row: default model", threeSteps, {KLVForecastTableRow(KLVForecastTableRowTypeAirTemperature, ECMWF, true)},
-         GFS, KLVForecastParameterTypeWindSpeed,
+        {"no wind row: default model", threeSteps, {KLVForecastTableRow(KLVForecastTableRowTypeAirTemperature, kECMWF, true)},
+         kGFS, KLVForecastParameterTypeWindSpeed,
          {{1, 1, 2}, {1, 2, 3}, {2, 3, 3}}},
         {"wind row without model: default model", oneStep, {KLVForecastTableRow(KLVForecastTableRowTypeWindSpeed, 0, true)},
-         ICON, KLVForecastParameterTypeWindSpeed,
+         kICON, KLVForecastParameterTypeWindSpeed,
          {{40, 40, 40}}},
         {"default model 14 reads as ECMWF", threeSteps, {}, KLVForecastModelTypeECMWFEns, KLVForecastParameterTypeWindSpeed,
          {{10, 10, std::nullopt}, {10, std::nullopt, 30}, {std::nullopt, 30, 30}}},
-        {"snow profiles show precipitation", oneStep, {KLVForecastTableRow(KLVForecastTableRowTypeWindSpeed, GFS, true)},
-         GFS, KLVForecastParameterTypePrecipitation,
+        {"snow profiles show precipitation", oneStep, {KLVForecastTableRow(KLVForecastTableRowTypeWindSpeed, kGFS, true)},
+         kGFS, KLVForecastParameterTypePrecipitation,
          {{0.4, 0.4, 0.4}}},
     };
     const KLVWindSummaryItemBuilder builder;
@@ -110,7 +110,7 @@ TEST(KLVWindSummaryItemBuilder, ItemsCarryTheirNeighboursValuesOfTheProfilesMode
         EXPECT_FALSE(page.isHistory());
     }
     // Without a profile: the default model.
-    EXPECT_EQ(valuesOf(builder.buildSummaryPageForForecast(oneStep, TimeZone::gmt(), nullptr, ICON, KLVForecastParameterTypeWindSpeed)),
+    EXPECT_EQ(valuesOf(builder.buildSummaryPageForForecast(oneStep, TimeZone::gmt(), nullptr, kICON, KLVForecastParameterTypeWindSpeed)),
               (std::vector<ItemValues>{{40, 40, 40}}));
 }
 

@@ -171,7 +171,7 @@ TEST_P(DetailedLabelPresetsInTheme, ColoursComeFromTheCurrentTheme) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, DetailedLabelPresetsInTheme, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Light" : "Main"; });
+                         [](const auto& testInfo) { return testInfo.param ? "Light" : "Main"; });
 
 TEST_F(DetailedLabelPresets, RecordsKeepTheirColoursAfterASwitch) {
     startOnScreen(kPhone375x667);

@@ -18,8 +18,8 @@ public:
     static constexpr int kTailLength = 35;
     static constexpr int kStepsUntilDie = 160;
 
-    TailDrawerReference(int count, EdgeInsets viewport, ForecastAnimationViewDelegate* delegate)
-        : count(count), viewport(viewport), delegate(delegate) {
+    TailDrawerReference(int particles, EdgeInsets area, ForecastAnimationViewDelegate* target)
+        : count(particles), viewport(area), delegate(target) {
         store.assign(static_cast<std::size_t>(count) * kTailLength, VertexData{});
         for (int i = 0; i < count; ++i) {
             spawn(i);

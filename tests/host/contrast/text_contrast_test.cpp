@@ -176,7 +176,7 @@ TEST_P(TextContrast, AScreenOnTheStackTakesTheNewThemeWhenItIsSwitched) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, TextContrast, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? std::string("Light") : std::string("Dark"); });
+                         [](const auto& testInfo) { return testInfo.param ? std::string("Light") : std::string("Dark"); });
 
 }  // namespace
 }  // namespace kelvra

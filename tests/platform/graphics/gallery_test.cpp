@@ -60,12 +60,12 @@ void cell(GraphicsContext& c, int index, const char* title, const std::function<
 
 Image galleryPage() {
     const double height = 44 + 6 * (kCell + kGap) + kGap;
-    return renderImage(Size(kPageWidth, height), 2, true, [&](GraphicsContext& c) {
-        c.setFillColor(Color::fromHex(0xEEF2F5));
-        c.fillRect(Rect(0, 0, kPageWidth, height));
-        c.drawText(AttributedString("Drawing cases", style(20, "GraphikLCG-Semibold")), Rect(12, 12, 300, 30));
+    return renderImage(Size(kPageWidth, height), 2, true, [&](GraphicsContext& page) {
+        page.setFillColor(Color::fromHex(0xEEF2F5));
+        page.fillRect(Rect(0, 0, kPageWidth, height));
+        page.drawText(AttributedString("Drawing cases", style(20, "GraphikLCG-Semibold")), Rect(12, 12, 300, 30));
         int i = 0;
-        cell(c, i++, "fill, stroke, dash, caps", [](GraphicsContext& c, Rect a) {
+        cell(page, i++, "fill, stroke, dash, caps", [](GraphicsContext& c, Rect a) {
             c.setFillColor(Color::fromHex(0x3FA7F5));
             c.fillEllipse(Rect(a.minX(), a.minY(), 44, 44));
             c.setStrokeColor(Color::fromHex(0xE5484D));
@@ -85,13 +85,13 @@ Image galleryPage() {
             for (int k = 1; k <= 6; ++k) zig.lineTo(Point(a.minX() + 4 + k * 15, a.maxY() - (k % 2 ? 16 : 4)));
             c.strokePath(zig);
         });
-        cell(c, i++, "rounded corners", [](GraphicsContext& c, Rect a) {
+        cell(page, i++, "rounded corners", [](GraphicsContext& c, Rect a) {
             c.setFillColor(Color::fromHex(0x30A46C));
             c.fillPath(Path::roundedRect(Rect(a.minX(), a.minY(), a.width(), 38), RectCorner::TopLeft | RectCorner::BottomRight, Size(16, 16)));
             c.setFillColor(Color::fromHex(0xF76808));
             c.fillPath(Path::roundedRect(Rect(a.minX(), a.minY() + 46, a.width(), 40), 20));
         });
-        cell(c, i++, "even-odd fill", [](GraphicsContext& c, Rect a) {
+        cell(page, i++, "even-odd fill", [](GraphicsContext& c, Rect a) {
             Path star;
             const Point ctr = a.center();
             for (int k = 0; k < 5; ++k) {
@@ -104,23 +104,23 @@ Image galleryPage() {
             c.setFillColor(Color::fromHex(0x8E4EC6));
             c.fillPath(star);
         });
-        cell(c, i++, "linear gradient, 3 stops", [](GraphicsContext& c, Rect a) {
+        cell(page, i++, "linear gradient, 3 stops", [](GraphicsContext& c, Rect a) {
             c.clip(Path::roundedRect(a, 6));
             c.drawLinearGradient({{Color::fromHex(0x0091FF), Color::fromHex(0x30A46C), Color::fromHex(0xFFE629)}, {0, 0.3, 1}},
                                  Point(a.minX(), a.minY()), Point(a.maxX(), a.maxY()));
         });
-        cell(c, i++, "radial gradient", [](GraphicsContext& c, Rect a) {
+        cell(page, i++, "radial gradient", [](GraphicsContext& c, Rect a) {
             c.drawRadialGradient({{Color::whiteColor(), Color::fromHex(0xE5484D), Color::fromHex(0xE5484D, 0)}, {0, 0.6, 1}},
                                  Point(a.midX() - 10, a.midY() - 10), 0, a.center(), 44);
         });
-        cell(c, i++, "clip to circle", [](GraphicsContext& c, Rect a) {
+        cell(page, i++, "clip to circle", [](GraphicsContext& c, Rect a) {
             c.clip(Path::oval(Rect(a.midX() - 40, a.midY() - 40, 80, 80)));
             for (int k = 0; k < 8; ++k) {
                 c.setFillColor(k % 2 ? Color::fromHex(0x1B2530) : Color::fromHex(0xFFE629));
                 c.fillRect(Rect(a.minX() + k * 13, a.minY(), 13, a.height()));
             }
         });
-        cell(c, i++, "gradient mask", [](GraphicsContext& c, Rect a) {
+        cell(page, i++, "gradient mask", [](GraphicsContext& c, Rect a) {
             const Image mask = renderImage(a.size, 2, false, [&](GraphicsContext& m) {
                 m.drawLinearGradient({{Color::blackColor(), Color::clearColor()}, {}}, Point(0, 0), Point(0, a.height()));
             });
@@ -130,18 +130,18 @@ Image galleryPage() {
                 c.fillRect(Rect(a.minX(), a.minY() + k * 15, a.width(), 15));
             }
         });
-        cell(c, i++, "text glyph mask", [](GraphicsContext& c, Rect a) {
+        cell(page, i++, "text glyph mask", [](GraphicsContext& c, Rect a) {
             TextAttributes t = style(40, "GraphikLCG-Bold");
             c.clipToText(AttributedString("KLV", t), Rect(a.minX() + 2, a.minY() + 16, a.width(), 60));
             c.drawLinearGradient({{Color::fromHex(0xE5484D), Color::fromHex(0x8E4EC6), Color::fromHex(0x0091FF)}, {}},
                                  Point(a.minX(), 0), Point(a.maxX(), 0));
         });
-        cell(c, i++, "shadow with blur", [](GraphicsContext& c, Rect a) {
+        cell(page, i++, "shadow with blur", [](GraphicsContext& c, Rect a) {
             c.setShadow(Size(0, 4), 10, Color(0, 0, 0, 0.45));
             c.setFillColor(Color::fromHex(0x3FA7F5));
             c.fillPath(Path::roundedRect(a.insetBy(12, 14), 10));
         });
-        cell(c, i++, "transforms", [](GraphicsContext& c, Rect a) {
+        cell(page, i++, "transforms", [](GraphicsContext& c, Rect a) {
             c.translate(a.midX(), a.midY());
             for (int k = 0; k < 12; ++k) {
                 c.setFillColor(Color(k / 12.0, 0.4, 1 - k / 12.0, 0.8));
@@ -149,7 +149,7 @@ Image galleryPage() {
                 c.rotate(std::numbers::pi / 6);
             }
         });
-        cell(c, i++, "named icons, tinted", [](GraphicsContext& c, Rect a) {
+        cell(page, i++, "named icons, tinted", [](GraphicsContext& c, Rect a) {
             const char* names[] = {"cmn_close", "gear", "icon_plus", "cmn_arrow_right", "eye_icon", "pin", "windArrow", "main_menu"};
             const Color colours[] = {Color::fromHex(0xE5484D), Color::fromHex(0x1B2530), Color::fromHex(0x30A46C), Color::fromHex(0x0091FF)};
             for (int k = 0; k < 8; ++k) {
@@ -158,7 +158,7 @@ Image galleryPage() {
             }
             c.drawImage(Image::namedOrPlaceholder("no_such_image"), Rect(a.minX() + 38, a.minY() + 70, 24, 18));
         });
-        cell(c, i++, "stretchable image", [](GraphicsContext& c, Rect a) {
+        cell(page, i++, "stretchable image", [](GraphicsContext& c, Rect a) {
             const Image bubble = renderImage(Size(30, 30), 2, false, [](GraphicsContext& b) {
                 b.setFillColor(Color::fromHex(0x0091FF));
                 b.fillPath(Path::roundedRect(Rect(0, 0, 30, 30), 12));
@@ -169,7 +169,7 @@ Image galleryPage() {
             c.drawImage(bubble, Rect(a.minX(), a.minY() + 42, 40, 44));
             c.drawImage(bubble.resizable(EdgeInsets(13, 13, 13, 13), ImageResizingMode::Tile), Rect(a.minX() + 48, a.minY() + 42, 53, 44));
         });
-        cell(c, i++, "attributed runs", [](GraphicsContext& c, Rect a) {
+        cell(page, i++, "attributed runs", [](GraphicsContext& c, Rect a) {
             AttributedString s("Wind ", style(13, "GraphikLCG-Semibold"));
             TextAttributes strike = style(13, "GraphikLCG-Regular", Color::fromHex(0xE5484D));
             strike.strikethroughStyle = UnderlineStyle::Single;
@@ -191,7 +191,7 @@ Image galleryPage() {
             s.append("\nShadowed", shadowed);
             c.drawText(s, a);
         });
-        cell(c, i++, "line height, centred", [](GraphicsContext& c, Rect a) {
+        cell(page, i++, "line height, centred", [](GraphicsContext& c, Rect a) {
             TextAttributes t = style(11);
             ParagraphStyle p;
             p.alignment = TextAlignment::Center;
@@ -204,14 +204,14 @@ Image galleryPage() {
             c.fillRect(Rect(a.origin, Size(a.width(), m.size.height)));
             c.drawText(s, a);
         });
-        cell(c, i++, "truncation, 2 lines", [](GraphicsContext& c, Rect a) {
+        cell(page, i++, "truncation, 2 lines", [](GraphicsContext& c, Rect a) {
             TextAttributes t = style(11);
             const AttributedString s("A long spot description that does not fit into two lines of this narrow cell at all", t);
             c.setFillColor(Color::fromHex(0x3FA7F5, 0.2));
             const TextMetrics m = c.drawText(s, a, {.numberOfLines = 2, .lineBreakMode = LineBreakMode::TruncatingTail});
             c.fillRect(Rect(a.origin, m.size));
         });
-        cell(c, i++, "shrink to fit (min 0.5)", [](GraphicsContext& c, Rect a) {
+        cell(page, i++, "shrink to fit (min 0.5)", [](GraphicsContext& c, Rect a) {
             const char* texts[] = {"Short", "A bit longer text", "Much longer text than the cell can hold"};
             for (int k = 0; k < 3; ++k) {
                 const Rect line(a.minX(), a.minY() + k * 30, a.width(), 24);
@@ -221,7 +221,7 @@ Image galleryPage() {
                            {.numberOfLines = 1, .lineBreakMode = LineBreakMode::TruncatingTail, .minimumScaleFactor = 0.5});
             }
         });
-        cell(c, i++, "image blur", [](GraphicsContext& c, Rect a) {
+        cell(page, i++, "image blur", [](GraphicsContext& c, Rect a) {
             const Image sharp = renderImage(Size(48, 48), 2, false, [](GraphicsContext& s) {
                 for (int k = 0; k < 4; ++k) {
                     s.setFillColor(k % 2 ? Color::fromHex(0x1B2530) : Color::fromHex(0xFFE629));
@@ -231,7 +231,7 @@ Image galleryPage() {
             c.drawImage(sharp, Rect(a.minX(), a.minY() + 20, 48, 48));
             c.drawImage(sharp.blurred(3), Rect(a.minX() + 53, a.minY() + 20, 48, 48));
         });
-        cell(c, i++, "transparency layer 0.5", [](GraphicsContext& c, Rect a) {
+        cell(page, i++, "transparency layer 0.5", [](GraphicsContext& c, Rect a) {
             c.setAlpha(0.5);
             c.beginTransparencyLayer();
             c.setFillColor(Color::fromHex(0xE5484D));

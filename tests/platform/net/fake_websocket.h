@@ -18,7 +18,7 @@ namespace kelvra::nettest {
 
 class FakeWebSocket final : public net::WebSocketConnection {
 public:
-    FakeWebSocket(std::string url, net::WebSocketHandlers handlers) : url(std::move(url)), handlers(std::move(handlers)) {}
+    FakeWebSocket(std::string address, net::WebSocketHandlers callbacks) : url(std::move(address)), handlers(std::move(callbacks)) {}
     void send(const std::string& text) override { sent.push_back(nlohmann::json::parse(text)); }
     void close() override { closed = true; }
 

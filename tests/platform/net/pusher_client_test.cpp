@@ -193,8 +193,8 @@ TEST_F(PusherClientTest, BackOffGrowsWhileEveryConnectionIsRefusedOrDroppedAtOnc
         };
         PusherOptions options;
         options.key = "k";
-        auto client = PusherClient::create(options, server);
-        client->subscribe("public-chat.7");
+        auto caseClient = PusherClient::create(options, server);
+        caseClient->subscribe("public-chat.7");
         pump();
         for (int i = 0; i < 200; ++i) step(0.5);
         std::vector<double> gaps;
@@ -223,22 +223,22 @@ TEST_F(PusherClientTest, ErrorCodesDecideWhetherAndWhenToReconnect) {
         {4301, PusherConnectionState::connected, -1},
     };
     for (const auto& c : cases) {
-        auto transport = std::make_shared<FakeWebSocketTransport>();
+        auto caseTransport = std::make_shared<FakeWebSocketTransport>();
         PusherOptions options;
         options.key = "k";
-        auto client = PusherClient::create(options, transport);
-        client->connect();
-        transport->last().establish();
-        transport->last().receive({{"event", "pusher:error"}, {"data", {{"code", c.code}, {"message", "m"}}}});
-        EXPECT_EQ(client->connectionState(), c.state) << c.code;
+        auto caseClient = PusherClient::create(options, caseTransport);
+        caseClient->connect();
+        caseTransport->last().establish();
+        caseTransport->last().receive({{"event", "pusher:error"}, {"data", {{"code", c.code}, {"message", "m"}}}});
+        EXPECT_EQ(caseClient->connectionState(), c.state) << c.code;
         step(0);
         if (c.reconnectAfter > 0) {
-            EXPECT_EQ(transport->sockets.size(), 1u) << c.code;
+            EXPECT_EQ(caseTransport->sockets.size(), 1u) << c.code;
             step(c.reconnectAfter);
         }
-        EXPECT_EQ(transport->sockets.size(), c.reconnectAfter < 0 ? 1u : 2u) << c.code;
+        EXPECT_EQ(caseTransport->sockets.size(), c.reconnectAfter < 0 ? 1u : 2u) << c.code;
         step(60);
-        EXPECT_EQ(transport->sockets.size(), c.reconnectAfter < 0 ? 1u : 2u) << c.code;
+        EXPECT_EQ(caseTransport->sockets.size(), c.reconnectAfter < 0 ? 1u : 2u) << c.code;
     }
 }
 

@@ -137,7 +137,7 @@ TEST_P(ArchiveTest, TheFilterChoosesAmongSafeEntriesByPathAndKind) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ZipAndTar, ArchiveTest, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "zip" : "tar"; });
+                         [](const auto& testInfo) { return testInfo.param ? "zip" : "tar"; });
 
 // Device nodes and FIFOs (and sockets) are never made; an archive beyond a bound of bytes or entries
 // fails with `refused`, keeping the entries completed before it and no half-written one.

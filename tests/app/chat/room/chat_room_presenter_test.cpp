@@ -71,10 +71,10 @@ struct PresenterWireframeLog final : KLVChatRoomWireframe {
 };
 
 struct PresenterPickerScript final : KLVImagePickerRouterInput {
-    void presentPhotoSelectorWithDeleteAction(bool deleteAction, const std::optional<std::string>& infoKey,
+    void presentPhotoSelectorWithDeleteAction(bool withDelete, const std::optional<std::string>& shownInfoKey,
                                               SelectImageBlock completionBlock) override {
-        this->deleteAction = deleteAction;
-        this->infoKey = infoKey;
+        deleteAction = withDelete;
+        infoKey = shownInfoKey;
         block = std::move(completionBlock);
     }
     bool deleteAction = true;

@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ImagesCellHeight,
                          ::testing::Values(HeightCase{"VerticalThree", 0, 3, 360},
                                            HeightCase{"VerticalNone", 0, 0, 1.1920928955078125e-7},
                                            HeightCase{"HorizontalIsItemHeight", 1, 3, 100}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(ImagesCellStyleChoice, ViewModelStyleWinsOverTheCellsOwn) {
     auto cell = View::create<KLVImagesCell>();

@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PopUpCustomViewImage,
                          ::testing::Values(ImageCase{"PortraitNarrow", 300, 600, 200, 320},
                                            ImageCase{"LandscapeRoundsUp", 300, 100, 300, 87},
                                            ImageCase{"SmallImageScalesUp", 40, 30, 320, 210}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace
 }  // namespace kelvra

@@ -168,9 +168,9 @@ TEST_F(NewMapRouterTest, ConfirmedProfilesAreStoredAndAnnouncedOnce) {
         KLVColorProfileManagerDidUpdateNotification, nullptr, nullptr, [&](const Notification&) { ++announced; });
     router->showColorProfileEdit();
     settle();
-    auto nav = std::dynamic_pointer_cast<NavigationController>(host->presentedViewController());
-    ASSERT_TRUE(nav);
-    auto editor = std::dynamic_pointer_cast<KLVSelectColorProfilesViewController>(nav->viewControllers().front());
+    auto sheetNav = std::dynamic_pointer_cast<NavigationController>(host->presentedViewController());
+    ASSERT_TRUE(sheetNav);
+    auto editor = std::dynamic_pointer_cast<KLVSelectColorProfilesViewController>(sheetNav->viewControllers().front());
     ASSERT_TRUE(editor);
     auto profile = std::make_shared<KLVForecastTableProfile>();
     editor->setProfiles({profile});

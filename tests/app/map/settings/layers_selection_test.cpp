@@ -16,7 +16,7 @@ namespace kelvra::formtest {
 namespace {
 
 struct LayersDelegate : KlvMapSettingsLayersSelectionModuleDelegate {
-    explicit LayersDelegate(std::shared_ptr<SettingsLog> log) : log(std::move(log)) {}
+    explicit LayersDelegate(std::shared_ptr<SettingsLog> settingsLog) : log(std::move(settingsLog)) {}
     void didSpotTypeToggle() override { log->add("delegate spots " + std::to_string(YQSession::session()->mapSpotsTypes())); }
     void didMeteostationsToggle() override { log->add("delegate stations"); }
     std::shared_ptr<SettingsLog> log;

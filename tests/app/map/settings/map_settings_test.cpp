@@ -19,7 +19,7 @@ namespace kelvra::formtest {
 namespace {
 
 struct SheetDelegate : KlvMapSettingsModuleDelegate {
-    explicit SheetDelegate(std::shared_ptr<SettingsLog> log) : log(std::move(log)) {}
+    explicit SheetDelegate(std::shared_ptr<SettingsLog> settingsLog) : log(std::move(settingsLog)) {}
     void didMapTypeChangedWithMapType(long type) override { log->add("delegate type " + std::to_string(type)); }
     void didSpotsOnMapLabelTapped() override { log->add("delegate spots"); }
     void didColorProfileLabelTapped() override { log->add("delegate colours"); }
@@ -29,7 +29,7 @@ struct SheetDelegate : KlvMapSettingsModuleDelegate {
 
 // The presenter's view: records the list and its dismissals.
 struct SheetView : KlvMapSettingsViewInput {
-    explicit SheetView(std::shared_ptr<SettingsLog> log) : log(std::move(log)) {}
+    explicit SheetView(std::shared_ptr<SettingsLog> settingsLog) : log(std::move(settingsLog)) {}
     void setViewModels(const KLVViewModelArray& vms) override { rows = vms; }
     void dismissAnimated(bool, std::function<void()>) override { log->add("dismiss"); }
     KLVViewModelArray rows;

@@ -275,7 +275,7 @@ TEST_P(ColourProfileScreens, ChipsBarAndBanner) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, ColourProfileScreens, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "Light" : "Dark"; });
+                         [](const auto& testInfo) { return testInfo.param ? "Light" : "Dark"; });
 
 }  // namespace
 }  // namespace kelvra

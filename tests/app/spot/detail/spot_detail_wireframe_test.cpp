@@ -35,8 +35,8 @@ protected:
         wireframe.logEvent = [this](const std::string& name) { events.push_back(name); };
     }
     // The configuration of the spot screen on top of the stack, or none.
-    KlvSpotModuleConfigPtr topConfig(NavigationController& nav) const {
-        auto top = std::dynamic_pointer_cast<KlvSpotViewController>(nav.viewControllers().back());
+    KlvSpotModuleConfigPtr topConfig(NavigationController& stack) const {
+        auto top = std::dynamic_pointer_cast<KlvSpotViewController>(stack.viewControllers().back());
         if (!top) return nullptr;
         auto p = std::dynamic_pointer_cast<KlvSpotPresenter>(top->moduleInput);
         return p ? p->config : nullptr;

@@ -185,9 +185,9 @@ TEST(SpotMenu, ProfileIconIsFetchedOnlyFromWebAddresses) {
 class RecordingRouter : public KlvActionSheetRouter {
 public:
     void presentActionSheet(const std::vector<KlvActionSheetActionPtr>& actions,
-                            KlvActionSheetCompletion completion) override {
+                            KlvActionSheetCompletion onChoice) override {
         shown = actions.size();
-        this->completion = std::move(completion);
+        completion = std::move(onChoice);
     }
     std::size_t shown = 0;
     KlvActionSheetCompletion completion;

@@ -85,17 +85,17 @@ TEST_F(SpotForecastScreenTest, AssemblyWiresTheRolesAndInjectsTheSharedServices)
     ASSERT_TRUE(router);
     EXPECT_EQ(router->transitionHandler.lock(), view);
 
-    auto interactor = std::dynamic_pointer_cast<KLVSpotForecastInteractor>(presenter->interactor);
-    ASSERT_TRUE(interactor);
-    EXPECT_EQ(interactor->output.lock().get(), static_cast<KLVSpotForecastInteractorOutput*>(presenter.get()));
-    EXPECT_EQ(interactor->profileManager, &KLVColorProfileManager::sharedManager());
-    EXPECT_EQ(interactor->windAlertsManager, &KLVWindAlertsManager::sharedInstance());
-    EXPECT_EQ(interactor->spotsService, &KLVSpotDataSource::sharedDataSource());
-    EXPECT_TRUE(interactor->lookUpSpot);
-    EXPECT_EQ(interactor->abTestingService, &KLVABTestingService::sharedInstance());
-    EXPECT_EQ(interactor->forecastService, KLVForecastExecutor::fullPipelineInstance());
-    EXPECT_EQ(interactor->chatsService, KLVChatsService::sharedInstance());
-    EXPECT_EQ(interactor->chat, KLVChat::sharedInstance());
+    auto forecastInteractor = std::dynamic_pointer_cast<KLVSpotForecastInteractor>(presenter->interactor);
+    ASSERT_TRUE(forecastInteractor);
+    EXPECT_EQ(forecastInteractor->output.lock().get(), static_cast<KLVSpotForecastInteractorOutput*>(presenter.get()));
+    EXPECT_EQ(forecastInteractor->profileManager, &KLVColorProfileManager::sharedManager());
+    EXPECT_EQ(forecastInteractor->windAlertsManager, &KLVWindAlertsManager::sharedInstance());
+    EXPECT_EQ(forecastInteractor->spotsService, &KLVSpotDataSource::sharedDataSource());
+    EXPECT_TRUE(forecastInteractor->lookUpSpot);
+    EXPECT_EQ(forecastInteractor->abTestingService, &KLVABTestingService::sharedInstance());
+    EXPECT_EQ(forecastInteractor->forecastService, KLVForecastExecutor::fullPipelineInstance());
+    EXPECT_EQ(forecastInteractor->chatsService, KLVChatsService::sharedInstance());
+    EXPECT_EQ(forecastInteractor->chat, KLVChat::sharedInstance());
     auto popups = std::dynamic_pointer_cast<KLVPopupRouter>(presenter->popupRouter);
     ASSERT_TRUE(popups);
     EXPECT_EQ(popups->viewController(), view);
@@ -107,19 +107,19 @@ TEST_F(SpotForecastScreenTest, AssemblyWiresTheRolesAndInjectsTheSharedServices)
                 presenter->widgetFactory && presenter->presentColorProfiles);
 
     // The favourite press goes to the shared favourites, which decide the new state.
-    ASSERT_TRUE(interactor->toggleFavoriteHandler);
+    ASSERT_TRUE(forecastInteractor->toggleFavoriteHandler);
     KLVSpotViewModel spot;
     spot.ID = "4242";
-    interactor->toggleFavoriteHandler(spot);
+    forecastInteractor->toggleFavoriteHandler(spot);
     EXPECT_TRUE(KLVFavoriteManager::sharedInstance().isItemFavorited("4242", KLVSpotViewModelTypeSpot));
-    interactor->toggleFavoriteHandler(spot);
+    forecastInteractor->toggleFavoriteHandler(spot);
     EXPECT_FALSE(KLVFavoriteManager::sharedInstance().isItemFavorited("4242", KLVSpotViewModelTypeSpot));
 }
 
 TEST_F(SpotForecastScreenTest, TheModuleLivesExactlyAsLongAsItsScreen) {
     auto view = KLVSpotForecastAssembly().viewSpotForecast();
     std::weak_ptr<KLVSpotForecastPresenter> presenter = view->moduleInput;
-    std::weak_ptr<KLVSpotForecastInteractorInput> interactor = view->output->interactor;
+    std::weak_ptr<KLVSpotForecastInteractorInput> weakInteractor = view->output->interactor;
     std::weak_ptr<KLVSpotForecastRouterInput> router = view->output->router;
     show(view);
     EXPECT_FALSE(presenter.expired());
@@ -128,7 +128,7 @@ TEST_F(SpotForecastScreenTest, TheModuleLivesExactlyAsLongAsItsScreen) {
     view.reset();
     pump();
     EXPECT_TRUE(presenter.expired());
-    EXPECT_TRUE(interactor.expired());
+    EXPECT_TRUE(weakInteractor.expired());
     EXPECT_TRUE(router.expired());
 }
 

@@ -55,7 +55,7 @@ std::shared_ptr<const KLVMeteostationData> windData(std::optional<double> avg, s
 }
 
 struct NearbyTopRates : KlvForecastModelRates {
-    explicit NearbyTopRates(std::vector<KlvForecastTopModels> top) : top(std::move(top)) {}
+    explicit NearbyTopRates(std::vector<KlvForecastTopModels> models) : top(std::move(models)) {}
     std::optional<std::int64_t> rateForModel(KLVForecastModelType) const override { return std::nullopt; }
     std::vector<KlvForecastTopModels> topModelsForCount(std::int64_t) const override { return top; }
     std::vector<KlvForecastTopModels> top;

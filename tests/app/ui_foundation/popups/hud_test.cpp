@@ -87,7 +87,7 @@ TEST_P(HudEndingTest, ShowsItsImageAndTextForItsTimeThenRunsTheBlock) {
 INSTANTIATE_TEST_SUITE_P(Endings, HudEndingTest,
                          ::testing::Values(Ending{"success", true, 1.0, "checkmarkIcon"},
                                            Ending{"failure", false, 2.0, "cross"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(HudTest, EndingsTakeNoBlock) {
     auto host = View::create(Rect(0, 0, 200, 200));

@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BarCase{"OkOnly", "OK", std::nullopt, Rect(0, 660, 343, 56), std::nullopt, false},
                       BarCase{"CancelOnly", std::nullopt, "Cancel", std::nullopt, Rect(0, 660, 343, 56), false},
                       BarCase{"Neither", std::nullopt, std::nullopt, std::nullopt, std::nullopt, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 class ContentDialog : public Dialog {
 public:

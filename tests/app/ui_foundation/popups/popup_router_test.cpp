@@ -117,7 +117,7 @@ const std::vector<AlertCase> kAlertCases = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Alerts, PopupRouterAlertTest, ::testing::ValuesIn(kAlertCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(PopupRouterTest, SheetIsAnAlertOnTablets) {
     DeviceProfile::install(DeviceProfile::forWindowSize(768, 1024));

@@ -56,8 +56,8 @@ TEST_F(PopupTest, FittedCardLeavesTwentyPointsUnderItsText) {
 
 INSTANTIATE_TEST_SUITE_P(Scenes, PopupScreensTest,
                          ::testing::Values("alert", "card", "dark", "dialog", "hud", "hud-saved", "banner"),
-                         [](const auto& info) {
-                             std::string name = info.param;
+                         [](const auto& testInfo) {
+                             std::string name = testInfo.param;
                              std::erase(name, '-');
                              return name;
                          });

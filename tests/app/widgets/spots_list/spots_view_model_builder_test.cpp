@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ListCase{"exactlyLimit", 5, 5, false, "HRSRSRSRSR", {3, 0, 0, 0, 12}},
                       ListCase{"noLimit", 0, 7, false, "HRSRSRSRSRSRSR", {3, 0, 0, 0, 0, 0, 12}},
                       ListCase{"single", 5, 1, false, "HR", {15}}),
-    [](const ::testing::TestParamInfo<ListCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ListCase>& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(SpotsViewModelBuilderTest, MoreButtonPointsDownCollapsedAndUpExpanded) {
     auto builder = std::make_shared<KLVSpotsViewModelBuilder>();

@@ -50,12 +50,12 @@ protected:
 // (across the date line, the whole world at zoom 0); the index follows moves and new z-indexes.
 TEST_F(MarkersTest, TheMarkersNearTheViewAreAllThoseWhoseIconsReachIntoIt) {
     std::mt19937 rng(7);
-    std::uniform_real_distribution<double> lat(-80, 80), lon(-180, 180), near(-0.4, 0.4);
+    std::uniform_real_distribution<double> lat(-80, 80), lon(-180, 180), jitter(-0.4, 0.4);
     std::vector<std::shared_ptr<Marker>> all;
     const Coordinate spots[] = {{36, -5.6}, {-17, 179.9}, {65, -179.95}, {0, 0}};
     for (int i = 0; i < 3000; ++i) {
         const Coordinate c = i % 2 ? Coordinate{lat(rng), lon(rng)}
-                                   : Coordinate{spots[(i / 2) % 4].latitude + near(rng), wrapLongitude(spots[(i / 2) % 4].longitude + near(rng))};
+                                   : Coordinate{spots[(i / 2) % 4].latitude + jitter(rng), wrapLongitude(spots[(i / 2) % 4].longitude + jitter(rng))};
         auto m = Marker::markerWithPosition(c);
         if (i % 3 == 0) m->setIcon(Image::withColor(Color::redColor(), Size(60, 90), 1));  // big icons reach further
         m->setZIndex(static_cast<int>(rng() % 5));
@@ -96,7 +96,7 @@ TEST_F(MarkersTest, TheMarkersNearTheViewAreAllThoseWhoseIconsReachIntoIt) {
     }
     // Moved and re-ordered markers are found where they now are.
     map.setCamera(CameraPosition::cameraWithLatitude(36, -5.6, 10));
-    for (int i = 1; i < 400; i += 2) all[static_cast<std::size_t>(i)]->setPosition({36 + near(rng) / 4, -5.6 + near(rng) / 4});
+    for (int i = 1; i < 400; i += 2) all[static_cast<std::size_t>(i)]->setPosition({36 + jitter(rng) / 4, -5.6 + jitter(rng) / 4});
     for (int i = 0; i < 400; i += 7) all[static_cast<std::size_t>(i)]->setZIndex(9);
     check("after moves");
     EXPECT_EQ(map.markersInDrawingOrder().back()->zIndex(), 9);

@@ -20,8 +20,8 @@ namespace {
 
 // Performs the actions it was made for and writes down which ones it got.
 struct RecordingMenuTarget : EditMenuTarget {
-    RecordingMenuTarget(std::string name, std::set<std::string> actions, std::vector<std::string>& log)
-        : name(std::move(name)), actions(std::move(actions)), log(log) {}
+    RecordingMenuTarget(std::string targetName, std::set<std::string> handled, std::vector<std::string>& performed)
+        : name(std::move(targetName)), actions(std::move(handled)), log(performed) {}
     bool canPerformAction(std::string_view action) const override { return actions.count(std::string(action)) > 0; }
     void performAction(std::string_view action) override { log.push_back(name + " " + std::string(action)); }
     std::string name;

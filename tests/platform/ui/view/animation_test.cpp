@@ -206,7 +206,7 @@ TEST_F(AnimationTest, KeyframesRunInTheirParts) {
         ViewAnimation::addKeyframe(0.5, 0.5, [&] { v->setAlpha(0.2); });
         ViewAnimation::addKeyframe(0.25, 0.5, [&] { v->setCenter(Point(105, 5)); });
     }, [&](bool f) { done = f; });
-    struct Row {
+    struct {
         double at;
         double alpha;
         double x;

@@ -8,8 +8,6 @@
 
 #include <algorithm>
 
-#include <nlohmann/json.hpp>
-
 #include "app/accounts/klv_authentication_manager.h"
 #include "app/accounts/klv_profile_router.h"
 #include "app/accounts/profile/klv_user_profile_assembly.h"
@@ -25,6 +23,7 @@
 #include "app/side_menu/klv_menu_view_controller.h"
 #include "devbackend_fixture.h"
 #include "platform/foundation/dispatch.h"
+#include "platform/foundation/json_value.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/ui/application.h"
@@ -36,8 +35,6 @@
 
 namespace kelvra {
 namespace {
-
-using Json = nlohmann::json;
 
 [[maybe_unused]] auto* const kProfileSideMenuNetBackend = testing::programDevBackend();
 
