@@ -248,8 +248,8 @@ void AppDelegate::startApplication(Application& application, const std::optional
     // 22.
     deferredTimer_ = dispatchAfter(0.5, MainQueue::shared(), [weak] {
         // After what waits for the first frame, whichever comes first.
-        if (auto self = weak.lock()) {
-            self->afterFirstFrame([weak] {
+        if (auto delegate = weak.lock()) {
+            delegate->afterFirstFrame([weak] {
                 if (auto self = weak.lock()) self->deferredSynchronisation();
             });
         }
