@@ -47,14 +47,15 @@ endif()
 # compressed, a full build tree takes a quarter of the disk, and gdb and addr2line still read it.
 add_link_options(-Wl,--compress-debug-sections=zlib)
 
-# -DKELVRA_WERROR=ON treats warnings as errors. Third-party headers come in through -isystem and
-# are not checked. scripts/warnings-check parses the whole tree with GCC and Clang and -Wshadow
-# besides, without building it.
+# The tree builds without a warning under -Wall -Wextra -Wshadow; KELVRA_WERROR (on in the default
+# preset, and so in CI) turns any new one into an error. Third-party headers come in through
+# -isystem and are not checked. scripts/warnings-check parses the whole tree with GCC and Clang
+# without building it.
 option(KELVRA_WERROR "Treat compiler warnings as errors" OFF)
 
 add_library(kelvra_compiler_options INTERFACE)
 target_compile_options(kelvra_compiler_options INTERFACE
-  -Wall -Wextra -Wno-missing-field-initializers
+  -Wall -Wextra -Wshadow -Wno-missing-field-initializers
   $<$<BOOL:${KELVRA_WERROR}>:-Werror>
   $<$<CXX_COMPILER_ID:GNU>:-Wno-psabi>
   # In a unity batch a source is not the main file, and GCC then takes a class that holds a type of
