@@ -243,7 +243,11 @@ TEST_F(MapForecastServiceTest, AnUpdateAsksTheBackendOnlyForTheMissingDatesAndEn
     EXPECT_EQ(online->askedAt.at(0).latitude, 0) << "no known position: asked at (0, 0)";
 
     fs::remove(frames() / frameName(c.seconds));
+    // The transfer session's name is free once the first service is gone; a reply's last steps
+    // may still hold it for a moment on a loaded machine.
+    const std::weak_ptr<KLVOfflineMapForecastService> first = service;
     service = nullptr;
+    ASSERT_TRUE(RunLoop::runUntil([&] { return first.expired(); }, 10));
     service = makeService();  // restored from disk: A and B
     ASSERT_EQ(service->mapForecastPack()->dates, (std::vector<Date>{a, b}));
     EXPECT_FALSE(update(*service, false));
