@@ -2,10 +2,10 @@
 // (a rotation, say: each row laid out by the sizing cells), and the same reload at a width the
 // rows' height caches already hold (a new message arriving).
 
-#include <benchmark/benchmark.h>
-
 #include <memory>
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 #include "app/chat/room/chat_room_view.h"
 #include "platform/ui/window.h"

@@ -1,8 +1,8 @@
 #include "app/wind_animation/forecast_animation_texture.h"
 
-#include <GLES2/gl2.h>
-
 #include <cmath>
+
+#include <GLES2/gl2.h>
 
 #include "app/wind_animation/yq_shader.h"
 #include "platform/gl/gl_context.h"

@@ -2,9 +2,9 @@
 // a system choice, the overlay card that makes room for the keyboard, the slide-up sheet and the
 // screen that closes with a pan.
 
+#include "app/styles/fonts.h"
 #include "app/ui_foundation/cards/action_sheet.h"
 #include "app/ui_foundation/cards/card_view_controller.h"
-#include "app/styles/fonts.h"
 #include "app/ui_foundation/transitions/overlay_presentation.h"
 #include "app/ui_foundation/transitions/pan_dismiss_animator.h"
 #include "app/ui_foundation/transitions/slideup_animator.h"

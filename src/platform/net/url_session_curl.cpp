@@ -1,21 +1,21 @@
 // The URL session on libcurl: one loop thread drives one multi handle for every session.
 
-#include <curl/curl.h>
-#include <fcntl.h>
-#include <pthread.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <deque>
+#include <fcntl.h>
 #include <iostream>
 #include <map>
 #include <ostream>
+#include <pthread.h>
 #include <thread>
+#include <unistd.h>
 #include <unordered_map>
+
+#include <curl/curl.h>
 
 #include "platform/foundation/clock.h"
 #include "platform/foundation/digest.h"

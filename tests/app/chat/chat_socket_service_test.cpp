@@ -1,9 +1,8 @@
-#include "app/chat/klv_chat_socket_service.h"
-
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "../../platform/net/fake_websocket.h"
+#include "app/chat/klv_chat_socket_service.h"
 #include "chat_test_support.h"
 #include "virtual_clock.h"
 

@@ -1,13 +1,14 @@
 // Request objects, the request builder's formats, and the pure parts of the spot
 // synchronisation (reply parser, retry delays, applying pages).
 
+#include "app/data/klv_web_request.h"
+
 #include <gtest/gtest.h>
 
 #include "app/analytics/klv_log.h"
 #include "app/data/klv_api_request_builder.h"
 #include "app/data/klv_services_config.h"
 #include "app/data/klv_spot_sync.h"
-#include "app/data/klv_web_request.h"
 #include "platform/foundation/digest.h"
 #include "spots_fixture.h"
 

@@ -1,10 +1,9 @@
 // Replies that smart-cacheable queries keep in the persistent cache: each reads back from the
 // bytes it wrote, and a query over such a reply is answered from the cache file by a later
 // process (new cache objects over the same folder) without asking its origin.
-#include <gtest/gtest.h>
-
 #include <atomic>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "app/data/klv_map_forecast_dates.h"

@@ -1,16 +1,17 @@
 // The application delegate, launched in this process: the start-up order, the window it builds,
 // the disk-space alert, links that arrive through the application, the first-run tutorial and
 // the second-day registration prompt.
-#include <gtest/gtest.h>
+#include "app/entry/app_delegate.h"
 
 #include <algorithm>
+
+#include <gtest/gtest.h>
 
 #include "app/accounts/klv_authentication_manager.h"
 #include "app/analytics/klv_event_logger_new.h"
 #include "app/analytics/klv_log.h"
 #include "app/core/klv_chat_room_ref.h"
 #include "app/core/yq_session.h"
-#include "app/entry/app_delegate.h"
 #include "app/entry/klv_application_screens.h"
 #include "app/entry/klv_user_activity.h"
 #include "app/main_screen/klv_main_view_controller.h"

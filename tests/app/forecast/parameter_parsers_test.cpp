@@ -1,15 +1,15 @@
 #include "app/forecast/parameter_parsers.h"
 
-#include "app/categories/safe_values.h"
-
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
 #include <cmath>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "app/categories/safe_values.h"
 
 namespace kelvra {
 namespace {

@@ -1,17 +1,17 @@
 // The home screen's presenter: the order of the merged rows under the flags of the moment (widget
 // doubles that each give one marker row), the coalesced reload on the virtual clock, the merge
 // held back while the screen is covered, and the map rows kept during a reconfiguration.
-#include "app/data/klv_app_config_service.h"
-#include "app/core/klv_push_open_web_context.h"
-#include "app/main_screen/klv_main_presenter.h"
-#include "platform/foundation/notification_center.h"
-#include "platform/foundation/run_loop.h"
-#include "virtual_clock.h"
-#include "pump.h"
+#include <map>
 
 #include <gtest/gtest.h>
 
-#include <map>
+#include "app/core/klv_push_open_web_context.h"
+#include "app/data/klv_app_config_service.h"
+#include "app/main_screen/klv_main_presenter.h"
+#include "platform/foundation/notification_center.h"
+#include "platform/foundation/run_loop.h"
+#include "pump.h"
+#include "virtual_clock.h"
 
 namespace kelvra {
 namespace {

@@ -1,14 +1,14 @@
 // The map forecast adapter: which source answers dates and frames, for every combination of
 // offline mode, world forecast pack and network.
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "app/map/klv_map_forecast_adapter.h"
 #include "app/offline/klv_offline_map_forecast_service.h"

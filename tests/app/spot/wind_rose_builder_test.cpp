@@ -2,24 +2,24 @@
 // visible range only, the model of the profile, the selected step's wind and swell, and the rose
 // row's view model.
 
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
 #include "app/analytics/klv_ab_testing_service.h"
 #include "app/core/yq_session.h"
-#include "app/forecast/gfs_data_storage.h"
 #include "app/forecast/color_utils.h"
+#include "app/forecast/gfs_data_storage.h"
 #include "app/forecast/units.h"
-#include "app/spot_info/history/model/klv_stat.h"
-#include "app/table/model/klv_forecast_table_profile.h"
 #include "app/spot/forecast/klv_spot_forecast_state.h"
 #include "app/spot/forecast/klv_spot_forecast_wind_rose_builder.h"
+#include "app/spot_info/history/model/klv_stat.h"
+#include "app/table/model/klv_forecast_table_profile.h"
 #include "app/table/model/klv_forecast_table_row.h"
 #include "dates.h"
 #include "platform/foundation/user_defaults.h"

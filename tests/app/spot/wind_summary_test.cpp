@@ -1,11 +1,11 @@
 // The wind bar's summary pages: one item per summaryStep with its neighbours' values, the model chosen by
 // the profile, and dates in the spot's wall-clock time.
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "app/forecast/gfs_data_storage.h"
 #include "app/spot/forecast/klv_wind_gfs_history_builder.h"

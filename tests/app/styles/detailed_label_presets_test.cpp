@@ -1,12 +1,11 @@
-#include "app/styles/detailed_label_cell_style.h"
-
-#include <gtest/gtest.h>
-
 #include <set>
 #include <sstream>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "app/styles/app_theme.h"
+#include "app/styles/detailed_label_cell_style.h"
 #include "style_test_support.h"
 
 namespace kelvra::testing {

@@ -1,17 +1,16 @@
 // The forecast overlay of a map view: where it goes, the delegate proxy's order, the setters that
 // refresh it, and what releasing the manager leaves behind.
 
-#include "app/wind_animation/klv_forecast_animation_manager.h"
-
-#include <gtest/gtest.h>
-
 #include <array>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "app/wind_animation/forecast_animation_background_drawer.h"
 #include "app/wind_animation/forecast_animation_wind_tail_drawer.h"
+#include "app/wind_animation/klv_forecast_animation_manager.h"
 #include "app/wind_animation/vertex_data.h"
 #include "gl_test_context.h"
 #include "map_frame_encoder.h"

@@ -3,7 +3,7 @@
 // every label drawn checked against the colour under it (reported per screen on standard output).
 // Search, the map and the add-report form load from the development backend.
 
-#include <gtest/gtest.h>
+#include "text_contrast.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,12 +13,15 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "app/entry/klv_app_delegate_commands.h"
 #include "app/entry/klv_application_screens.h"
 #include "app/map/online/klv_online_map_forecast_constants.h"
+#include "app/styles/app_theme.h"
 #include "devbackend_fixture.h"
-#include "host/catalogue/catalogue_kit.h"
 #include "host/catalogue/catalogue.h"
+#include "host/catalogue/catalogue_kit.h"
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/net/image_data_loader.h"
@@ -27,9 +30,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/view_controller.h"
-#include "app/styles/app_theme.h"
 #include "screenshot.h"
-#include "text_contrast.h"
 
 namespace kelvra {
 namespace {

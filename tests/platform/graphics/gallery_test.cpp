@@ -2,19 +2,18 @@
 // <build>/screens/graphics.png, and docs/screens/graphics.png of the source tree when
 // KELVRA_UPDATE_DOCS=1.
 
-#include "platform/graphics/engine.h"
-#include "platform/graphics/graphics_context.h"
-
-#include <gtest/gtest.h>
-
-#include "screens.h"
-
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
 #include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/graphics/engine.h"
+#include "platform/graphics/graphics_context.h"
+#include "screens.h"
 
 namespace kelvra {
 namespace {

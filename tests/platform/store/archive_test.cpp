@@ -1,15 +1,14 @@
-#include <gtest/gtest.h>
-
-#include <archive.h>
-#include <archive_entry.h>
-
-#include <sys/sysmacros.h>
+#include "platform/store/archive.h"
 
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <sys/sysmacros.h>
 
-#include "platform/store/archive.h"
+#include <archive.h>
+#include <archive_entry.h>
+#include <gtest/gtest.h>
+
 #include "temp_dir.h"
 
 namespace kelvra::store {

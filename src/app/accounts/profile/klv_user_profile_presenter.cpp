@@ -5,7 +5,6 @@
 
 #include "app/accounts/screens/klv_user_profile_view_models_builder.h"
 #include "app/analytics/klv_both_loggers.h"
-#include "platform/foundation/localized_strings.h"
 #include "app/core/klv_run_on_main_thread.h"
 #include "app/data/klv_services_config.h"
 #include "app/form/cells/attributes/klv_attributes_collection_cell.h"
@@ -21,6 +20,7 @@
 #include "app/widgets/spots_list/klv_spots_widget_configuration.h"
 #include "app/widgets/user_favorites/klv_user_favorite_spots_widget.h"
 #include "platform/foundation/format.h"
+#include "platform/foundation/localized_strings.h"
 #include "platform/graphics/image.h"
 #include "platform/ui/application.h"
 #include "platform/ui/text_input.h"

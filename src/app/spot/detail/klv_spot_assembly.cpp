@@ -1,11 +1,11 @@
 #include "app/spot/detail/klv_spot_assembly.h"
 
 #include "app/data/klv_spot_data_source.h"
-#include "app/spot_info/klv_make_route_router.h"
 #include "app/spot/detail/klv_spot_interactor.h"
 #include "app/spot/detail/klv_spot_presenter.h"
 #include "app/spot/detail/klv_spot_router.h"
 #include "app/spot/detail/klv_spot_view_controller.h"
+#include "app/spot_info/klv_make_route_router.h"
 
 namespace kelvra {
 

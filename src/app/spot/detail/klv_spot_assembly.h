@@ -6,12 +6,11 @@
 #include <memory>
 
 #include "app/alerts/klv_wind_alerts_manager.h"
-#include "app/spot/detail/klv_spot_sharing_service.h"
-#include "app/spot/klv_spot_lookup.h"
-
 #include "app/spot/detail/klv_spot_environment.h"
 #include "app/spot/detail/klv_spot_forecast_submodule.h"
 #include "app/spot/detail/klv_spot_module_config.h"
+#include "app/spot/detail/klv_spot_sharing_service.h"
+#include "app/spot/klv_spot_lookup.h"
 
 namespace kelvra {
 

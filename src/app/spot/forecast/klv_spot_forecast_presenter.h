@@ -18,13 +18,13 @@
 #include <nlohmann/json.hpp>
 
 #include "app/form/klv_base_form_view_controller.h"
+#include "app/reports/screens/klv_report_compact_module.h"
 #include "app/spot/forecast/klv_spot_forecast_action_handlers.h"
 #include "app/spot/forecast/klv_spot_forecast_form_builder.h"
 #include "app/spot/forecast/klv_spot_forecast_interactor.h"
 #include "app/spot/forecast/klv_spot_forecast_router.h"
 #include "app/spot_info/klv_spot_photo_gallery.h"
 #include "app/stations/klv_nearby_meteostations.h"
-#include "app/reports/screens/klv_report_compact_module.h"
 #include "app/widgets/klv_form_widget.h"
 #include "app/widgets/klv_spot_widgets.h"
 

@@ -2,8 +2,8 @@
 
 #include "app/analytics/klv_log.h"
 #include "app/data/klv_spot_data_source.h"
-#include "app/map/klv_new_map_assembly.h"
 #include "app/map/klv_map_view_controller.h"
+#include "app/map/klv_new_map_assembly.h"
 #include "app/reports/klv_view_report_assembly.h"
 #include "app/spot/detail/spot_detail_wireframe.h"
 #include "app/stations/klv_meteostation_view_controller.h"

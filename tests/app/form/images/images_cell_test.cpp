@@ -1,16 +1,16 @@
 // The pictures row: height arithmetic, the paged gallery with its automatic advance, and the
 // picture items' downloads (placeholder, indicator tint, failure log, arrival action).
 
-#include <gtest/gtest.h>
-
 #include <limits>
+
+#include <gtest/gtest.h>
 
 #include "../form_fixture.h"
 #include "../labels_buttons/cells_fixture.h"
 #include "app/analytics/klv_log.h"
 #include "app/form/cells/images/klv_images_cell.h"
-#include "app/ui_foundation/gradient_views.h"
 #include "app/styles/images.h"
+#include "app/ui_foundation/gradient_views.h"
 
 namespace kelvra {
 namespace {

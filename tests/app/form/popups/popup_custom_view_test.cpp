@@ -1,8 +1,8 @@
 // The informational popup's content: markup, picture height and the stacked layout.
 
-#include <gtest/gtest.h>
-
 #include <limits>
+
+#include <gtest/gtest.h>
 
 #include "app/form/popups/klv_popup_custom_view.h"
 #include "app/styles/fonts.h"

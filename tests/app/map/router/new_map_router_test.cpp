@@ -2,8 +2,6 @@
 // navigation controller, slide-up sheet), the sheet's height follows the A/B flag, the editor's
 // confirmation stores and announces the profiles, and the offline route is logged.
 
-#include "app/map/router/klv_new_map_router.h"
-
 #include <gtest/gtest.h>
 
 #include "../../form/form_fixture.h"
@@ -11,6 +9,7 @@
 #include "app/analytics/klv_analytics.h"
 #include "app/analytics/klv_event_logger.h"
 #include "app/analytics/klv_event_logger_new.h"
+#include "app/map/router/klv_new_map_router.h"
 #include "app/offline/klv_offline_settings_assembly.h"
 #include "app/search/klv_search_assembly.h"
 #include "app/settings/editor/klv_select_color_profiles_view_controller.h"

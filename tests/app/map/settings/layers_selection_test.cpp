@@ -1,13 +1,12 @@
 // The layer filter screen: its rows from the stored filter, a toggle writing the filter, telling
 // the map and logging, and the look under the light theme.
 
-#include "app/map/settings/klv_map_settings_layers_selection.h"
-
 #include <gtest/gtest.h>
 
 #include "app/core/yq_session.h"
 #include "app/form/cells/components/klv_small_cells.h"
 #include "app/form/cells/labels_buttons/klv_option_cells.h"
+#include "app/map/settings/klv_map_settings_layers_selection.h"
 #include "app/styles/app_theme.h"
 #include "platform/ui/navigation_controller.h"
 #include "settings_fixture.h"

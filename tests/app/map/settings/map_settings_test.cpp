@@ -1,17 +1,16 @@
 // The map settings sheet: its rows from the session and the A/B flag, what each row reports and
 // in which order it closes, the tips condition, the events and the grab handle.
 
-#include "app/map/settings/klv_map_settings.h"
+#include <algorithm>
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
 
 #include "app/categories/foundation_helpers.h"
 #include "app/core/yq_session.h"
 #include "app/form/cells/labels_buttons/klv_detailed_label_cell.h"
 #include "app/form/cells/segments/klv_segment_cell.h"
 #include "app/form/cells/segments/klv_slider_cell.h"
+#include "app/map/settings/klv_map_settings.h"
 #include "app/onboarding/klv_tips_queue.h"
 #include "settings_fixture.h"
 

@@ -2,13 +2,13 @@
 // with the A/B switch on: enabling, the three features and the tour's end, closing, and the
 // nearest-spot search with its permission, no-spot and time-out paths.
 
-#include <gmock/gmock.h>
-#include <nlohmann/json.hpp>
-
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <gmock/gmock.h>
+#include <nlohmann/json.hpp>
 
 #include "app/core/yq_location_manager.h"
 #include "app/form/cells/labels_buttons/klv_detailed_label_cell.h"

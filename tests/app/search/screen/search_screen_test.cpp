@@ -2,12 +2,12 @@
 // only if it still stands 0.3 s later, the coordinates row, the hidden kind selector and where a
 // choice goes (the module output when there is one, else the router).
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "app/analytics/klv_event_logger_new.h"
 #include "app/search/klv_search_cell.h"

@@ -1,12 +1,13 @@
 // Opening the spot screen: the configuration made of what the caller has, and the rule that
 // steps back to a spot's forecast screen instead of stacking a second one.
 
+#include "app/spot/detail/spot_detail_wireframe.h"
+
 #include <gtest/gtest.h>
 
-#include "app/map/klv_map_view_controller.h"
-#include "app/spot/detail/spot_detail_wireframe.h"
-#include "app/spot/forecast/klv_spot_forecast_view_controller.h"
 #include "../recording_forecast_interactor.h"
+#include "app/map/klv_map_view_controller.h"
+#include "app/spot/forecast/klv_spot_forecast_view_controller.h"
 #include "spot_screen_fixture.h"
 
 namespace kelvra {

@@ -1,8 +1,8 @@
 // The container's data side: finding the spot and the wind alert it offers in the menu.
 
-#include <gtest/gtest.h>
-
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "app/spot/detail/klv_spot_interactor.h"
 #include "platform/foundation/run_loop.h"

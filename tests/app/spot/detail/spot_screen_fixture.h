@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "../../onboarding/tips_test_environment.h"
 #include "../forecast_form/fake_ab_testing.h"
 #include "app/onboarding/klv_tips_queue.h"
-#include "../../onboarding/tips_test_environment.h"
 #include "app/search/klv_favorite_manager.h"
 #include "app/spot/detail/klv_spot_assembly.h"
 #include "app/spot/detail/klv_spot_presenter.h"

@@ -1,7 +1,5 @@
 // The more menu's entries for the kinds of spot, and the title with its image.
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -9,6 +7,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "app/analytics/klv_ab_testing_service.h"
 #include "app/spot/detail/menu/klv_spot_menu_view_model.h"

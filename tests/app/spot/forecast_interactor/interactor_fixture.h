@@ -2,14 +2,14 @@
 // Test doubles of the interactor's services and a fixture that wires them to a fresh interactor
 // over a session in a temporary folder.
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "app/alerts/klv_wind_alerts_manager.h"
 #include "app/chat/klv_chats_service.h"

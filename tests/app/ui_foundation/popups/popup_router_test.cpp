@@ -1,8 +1,9 @@
 // The popup router: throbbers on the screen's view, the alerts' and sheets' actions with their
 // styles and blocks, sheets as alerts on tablets, the light style under the light colour theme,
 // and silence once the screen is gone.
-#include "app/styles/app_theme.h"
 #include "app/ui_foundation/popups/popup_router.h"
+
+#include "app/styles/app_theme.h"
 #include "platform/foundation/device_profile.h"
 #include "platform/ui/progress_hud.h"
 #include "popup_fixture.h"

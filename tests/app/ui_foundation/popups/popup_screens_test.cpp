@@ -1,12 +1,12 @@
 // Renders the popups page's scenes headless: <build>/screens/popup_<scene>.png, and
 // docs/screens/ of the source tree when KELVRA_UPDATE_DOCS=1 is set.
-#include "host/catalogue/catalogue.h"
+#include <algorithm>
+
 #include "app/ui_foundation/popups/popup_screen.h"
+#include "host/catalogue/catalogue.h"
 #include "platform/graphics/engine.h"
 #include "popup_fixture.h"
 #include "screens.h"
-
-#include <algorithm>
 
 namespace kelvra {
 namespace {

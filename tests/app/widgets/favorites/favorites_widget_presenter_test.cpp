@@ -2,11 +2,11 @@
 // 60 s station tick and the 600 s background reload, timers that do not keep a dropped presenter
 // alive, and the long-press menu of a phone and of a tablet.
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "app/ui_foundation/navigation_controller.h"
 #include "app/widgets/favorites/klv_favorite_spot_compact_cell.h"

@@ -1,11 +1,11 @@
 // The spots-list rows in a real list on a phone-sized window: every row kind is served by its
 // cell, a tap on a row reaches the router, the more button expands the list in place.
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "app/form/cells/labels_buttons/klv_button_cell.h"
 #include "app/form/klv_form_ddm.h"

@@ -1,13 +1,12 @@
 // The spots-list presenter over a real interactor with stand-in services: rows reach the host,
 // selections go to the module output or the router, the more/less button and the empty banner.
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "app/form/cells/components/klv_info_banner_view_model.h"

@@ -2,14 +2,14 @@
 // separators and identifiers; the more button reloading from the backend; the messages of an
 // empty list and a failure; taps on spot and report rows.
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "app/form/cells/components/klv_small_cells.h"
 #include "app/form/cells/labels_buttons/klv_detailed_label_cell.h"

@@ -3,19 +3,19 @@
 // data), one load per start, data held back while stopped until the next appearance, location
 // updates, the map row's display and select handlers, and the interactor's failures.
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <map>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "app/analytics/klv_event_logger_new.h"
+#include "app/core/yq_location_manager.h"
 #include "app/form/cells/attributes/klv_vc_container_cell.h"
 #include "app/form/cells/labels_buttons/klv_button_cell.h"
 #include "app/form/klv_base_form_view_controller.h"
-#include "app/widgets/what_is/klv_what_is_banner_cell.h"
-#include "app/core/yq_location_manager.h"
 #include "app/widgets/weather_map/klv_weather_map_widget.h"
+#include "app/widgets/what_is/klv_what_is_banner_cell.h"
 #include "gl_test_context.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"

@@ -1,13 +1,13 @@
 // Markers on the map core: finding the ones near the view, tap handlers, the appear animation, the
 // information window's frame, my location from the location source, and the base map by name.
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "../map_test_layers.h"
 #include "platform/foundation/run_loop.h"

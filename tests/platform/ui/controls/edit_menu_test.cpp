@@ -1,19 +1,20 @@
 // The shared edit menu: which items show for which targets, where a chosen action goes, targets
 // that went away, and the bubble drawn in a window (placed at the rectangle, tapped, dismissed).
 
-#include "platform/foundation/run_loop.h"
-#include "platform/graphics/image.h"
 #include "platform/ui/edit_menu.h"
-#include "platform/ui/view.h"
-#include "platform/ui/window.h"
-#include "screens.h"
-#include "virtual_clock.h"
-
-#include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/run_loop.h"
+#include "platform/graphics/image.h"
+#include "platform/ui/view.h"
+#include "platform/ui/window.h"
+#include "screens.h"
+#include "virtual_clock.h"
 
 namespace kelvra {
 namespace {

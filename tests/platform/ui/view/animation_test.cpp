@@ -2,19 +2,20 @@
 // repeats, linear and cubic keyframes, explicit animations, custom properties, transactions and
 // display links.
 
-#include "platform/foundation/run_loop.h"
 #include "platform/ui/animation.h"
-#include "platform/ui/display_link.h"
-#include "platform/ui/view.h"
-#include "platform/ui/window.h"
-#include "virtual_clock.h"
-#include "pump.h"
-
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/run_loop.h"
+#include "platform/ui/display_link.h"
+#include "platform/ui/view.h"
+#include "platform/ui/window.h"
+#include "pump.h"
+#include "virtual_clock.h"
 
 namespace kelvra {
 namespace {

@@ -4,9 +4,9 @@
 // signed in; a later log-in from the second-day prompt runs no follow-up; a name edit sent once
 // when the profile is left. A public profile loads with a GET of "syncUserData" for its id alone.
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+
+#include <gtest/gtest.h>
 
 #include "app/accounts/klv_authentication_manager.h"
 #include "app/accounts/klv_profile_router.h"

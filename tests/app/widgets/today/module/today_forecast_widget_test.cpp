@@ -2,12 +2,12 @@
 // the gear's sheet and the search screen's answers, the error banner, selection, the 600 s rebuild
 // that ends with the presenter, states that arrive off the main thread, and its rows in a real list.
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "../../spots_list/spots_list_support.h"
 #include "app/categories/foundation_helpers.h"
