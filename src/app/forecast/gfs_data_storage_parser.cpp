@@ -473,6 +473,16 @@ simdjson::dom::parser& threadParser() {
     return parser;
 }
 
+// The text with the padding simdjson reads past its end, in a buffer of the thread's kept from
+// reply to reply.
+char* threadPaddedCopy(std::string_view text) {
+    thread_local std::vector<char> padded;
+    if (padded.size() < text.size() + simdjson::SIMDJSON_PADDING) padded.resize(text.size() + simdjson::SIMDJSON_PADDING);
+    std::memcpy(padded.data(), text.data(), text.size());
+    std::memset(padded.data() + text.size(), 0, simdjson::SIMDJSON_PADDING);
+    return padded.data();
+}
+
 // ---- The one-pass road: the steps read straight from the text as it is scanned, the rest of the
 // reply through the DOM view. It answers for well-formed replies of the usual shape only; for
 // anything else (an error, a number it cannot read, a step field holding an array or an object, a
@@ -691,15 +701,10 @@ GFSDataStoragePtr GFSDataStorageParser::gfsStorageFromJsonText(std::string_view 
     // Past the bounds of every document read from outside: refused, as the tree road refuses it.
     if (text.size() > kMaxJsonBytes) return nullptr;
     const KLVForecastParameterParserSet& set = parserSet();
-    // The bytes with the padding simdjson reads past their end, in a buffer of the thread's kept
-    // from reply to reply.
-    thread_local std::vector<char> padded;
-    if (padded.size() < text.size() + simdjson::SIMDJSON_PADDING) padded.resize(text.size() + simdjson::SIMDJSON_PADDING);
-    std::memcpy(padded.data(), text.data(), text.size());
-    std::memset(padded.data() + text.size(), 0, simdjson::SIMDJSON_PADDING);
-    if (auto series = parseReplyOnDemand(set, padded.data(), text.size())) return std::move(*series);
+    char* const padded = threadPaddedCopy(text);
+    if (auto series = parseReplyOnDemand(set, padded, text.size())) return std::move(*series);
     simdjson::dom::element root;
-    const simdjson::error_code error = threadParser().parse(padded.data(), text.size(), false).get(root);
+    const simdjson::error_code error = threadParser().parse(padded, text.size(), false).get(root);
     if (error == simdjson::NUMBER_ERROR || error == simdjson::NUMBER_OUT_OF_RANGE) {
         // Valid JSON with numbers beyond what simdjson reads (integers past 64 bits, 1e400):
         // the slow road reads them as the rest of the program does.
@@ -722,12 +727,8 @@ GFSDataStoragePtr GFSDataStorageParser::gfsStorageFromForecastArray(const nlohma
 GFSDataStoragePtr GFSDataStorageParser::gfsStorageFromForecastArrayText(std::string_view text) {
     if (text.size() > kMaxJsonBytes) return nullptr;
     const KLVForecastParameterParserSet& set = parserSet();
-    thread_local std::vector<char> padded;
-    if (padded.size() < text.size() + simdjson::SIMDJSON_PADDING) padded.resize(text.size() + simdjson::SIMDJSON_PADDING);
-    std::memcpy(padded.data(), text.data(), text.size());
-    std::memset(padded.data() + text.size(), 0, simdjson::SIMDJSON_PADDING);
     simdjson::dom::element root;
-    const simdjson::error_code error = threadParser().parse(padded.data(), text.size(), false).get(root);
+    const simdjson::error_code error = threadParser().parse(threadPaddedCopy(text), text.size(), false).get(root);
     if (error == simdjson::NUMBER_ERROR || error == simdjson::NUMBER_OUT_OF_RANGE) {
         // Numbers past what simdjson reads: the tree road reads them as the rest of the program does.
         const auto forecast = parseJson(text);
