@@ -1,7 +1,6 @@
 #include "app/offline/klv_offline_spot_service.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <utility>
 
 #include "app/analytics/klv_event_logger.h"
@@ -13,6 +12,7 @@
 #include "app/offline/klv_offline_database.h"
 #include "app/search/klv_favorite_manager.h"
 #include "platform/foundation/digest.h"
+#include "platform/foundation/decimal.h"
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/store/object_database.h"
@@ -258,10 +258,7 @@ Date KLVOfflineSpotSyncOperation::forecastDateOfReply(const nlohmann::json& repl
         if (it != reply.end() && it->is_number()) {
             seconds = it->get<double>();
         } else if (it != reply.end() && it->is_string()) {
-            const std::string& text = it->get_ref<const std::string&>();
-            char* end = nullptr;
-            const double parsed = std::strtod(text.c_str(), &end);
-            if (end && end != text.c_str() && *end == '\0') seconds = parsed;
+            if (const auto parsed = parseDouble(it->get_ref<const std::string&>())) seconds = *parsed;
         }
     }
     return seconds > 0 ? Date(seconds) : now;

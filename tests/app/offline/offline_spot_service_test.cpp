@@ -291,6 +291,7 @@ TEST(KLVOfflineSpotSyncOperation, TheForecastDateIsThePositiveTimestampOfTheRepl
         double expected;
     } cases[] = {
         {{{"forecastTimestamp", 1700000000}}, 1700000000}, {{{"forecastTimestamp", "1700000000"}}, 1700000000},
+        {{{"forecastTimestamp", " 1700000000.5 "}}, 1700000000.5},
         {{{"forecastTimestamp", 0}}, 1800000000},          {{{"forecastTimestamp", "soon"}}, 1800000000},
         {nlohmann::json::object(), 1800000000},            {nullptr, 1800000000},
     };

@@ -18,6 +18,7 @@
 #include "app/map/router/klv_new_map_router.h"
 #include "app/search/klv_search_history_service.h"
 #include "app/ui_foundation/popups/popup_router.h"
+#include "platform/foundation/decimal.h"
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/localized_strings.h"
 #include "platform/foundation/notification_center.h"
@@ -49,13 +50,7 @@ long long itemNumber(const KLVSegmentItemViewModel& item) {
 
 std::optional<double> actionSeconds(const KLVFormActionOptionsPtr& options) {
     if (!options) return std::nullopt;
-    if (const auto* text = options->userDataAs<std::string>()) {
-        try {
-            return std::stod(*text);
-        } catch (const std::exception&) {
-            return std::nullopt;
-        }
-    }
+    if (const auto* text = options->userDataAs<std::string>()) return parseDouble(*text);
     if (const auto* number = options->userDataAs<double>()) return *number;
     return std::nullopt;
 }
