@@ -4,6 +4,7 @@
 #include <cmath>
 #include <ostream>
 #include <sstream>
+#include <utility>
 
 #include "app/forecast/date_utils.h"
 #include "platform/foundation/time_zone.h"
@@ -239,9 +240,12 @@ GFSDataStoragePtr GFSDataStorageBuilder::build() {
                      [&](const KLVGFSMoonDataItem& a, const KLVGFSMoonDataItem& b) { return moonKey(a) < moonKey(b); });
     std::stable_sort(mSolunarItems.begin(), mSolunarItems.end(),
                      [](const KLVGFSSolunarDataItem& a, const KLVGFSSolunarDataItem& b) { return a.date() < b.date(); });
-    return std::make_shared<const GFSDataStorage>(forecastDate, mGFSDataItems, mTidalValues, mSunItems,
-                                                  mMoonItems, mSolunarItems, altitude, spotInfo, snowReport,
-                                                  mUpdatedDateByModel, availableModels, isHistory);
+    auto series = std::make_shared<const GFSDataStorage>(
+        forecastDate, std::move(mGFSDataItems), std::move(mTidalValues), std::move(mSunItems), std::move(mMoonItems),
+        std::move(mSolunarItems), altitude, std::move(spotInfo), std::move(snowReport), std::move(mUpdatedDateByModel),
+        std::move(availableModels), isHistory);
+    *this = GFSDataStorageBuilder();
+    return series;
 }
 
 // ---- GFSDataEnumerator

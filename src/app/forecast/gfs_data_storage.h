@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,11 +32,23 @@ class TimeZone;
 // One time step. Immutable.
 class GFSDataItem {
 public:
+    // Records that live in storage the step does not own (a parsed series keeps the records of all
+    // its steps in a few blocks, which its steps' pointers keep alive).
+    struct SharedRecords {
+        explicit SharedRecords(std::span<const KLVForecastParameter> r) : records(r) {}
+        std::span<const KLVForecastParameter> records;
+    };
+
     GFSDataItem(Date date, std::vector<KLVForecastParameter> parameters)
-        : date_(date), parameters_(std::move(parameters)) {}
+        : date_(date), owned_(std::move(parameters)), parameters_(owned_) {}
+    GFSDataItem(Date date, SharedRecords shared) : date_(date), parameters_(shared.records) {}
+    GFSDataItem(GFSDataItem&&) = default;
+    GFSDataItem(const GFSDataItem&) = delete;
+    GFSDataItem& operator=(const GFSDataItem&) = delete;
+    GFSDataItem& operator=(GFSDataItem&&) = delete;
 
     Date date() const { return date_; }
-    const std::vector<KLVForecastParameter>& parameters() const { return parameters_; }
+    std::span<const KLVForecastParameter> parameters() const { return parameters_; }
     double utcts() const { return date_.timeIntervalSince1970(); }
 
     // The first record of that quantity and model; none when the step has none.
@@ -56,7 +69,8 @@ public:
 
 private:
     Date date_;
-    std::vector<KLVForecastParameter> parameters_;
+    std::vector<KLVForecastParameter> owned_;  // empty for shared records
+    std::span<const KLVForecastParameter> parameters_;
 };
 
 using GFSDataItemPtr = std::shared_ptr<const GFSDataItem>;
@@ -189,7 +203,8 @@ public:
     void setUpdatedDate(std::optional<Date> date, KLVForecastModelType model);
 
     // Sorts the lists in place (time steps by date, tides by x, sun and moon records by rise,
-    // solunar records by date) and makes a series of the content.
+    // solunar records by date) and makes a series of the content, which it moves out: the builder
+    // is left empty.
     GFSDataStoragePtr build();
 };
 

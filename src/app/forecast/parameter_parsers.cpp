@@ -418,6 +418,7 @@ KLVForecastParameterParserSet::KLVForecastParameterParserSet(bool onlyGFS) {
     using Base = KLVForecastBaseParameterParser;
     auto add = [this](KLVForecastParameterParserPtr parser) {
         parser->bindKeys(table_);
+        maxRecordsPerStep_ += parser->slots().size();
         parsers_.push_back(std::move(parser));
     };
     using Wind = KLVForecastWindSpeedParameterParser;

@@ -156,7 +156,8 @@ public:
     // none of them.
     const std::vector<int>& slots() const { return slots_; }
 
-    // Appends the records of one step; never touches records already there. True when it added any.
+    // Appends the records of one step, at most one per key of keys(); never touches records already
+    // there. True when it added any.
     virtual bool extract(const KLVForecastStepValues& values, std::vector<KLVForecastParameter>& out,
                          bool isEveryHour) const = 0;
 
@@ -386,6 +387,8 @@ public:
     const KLVForecastKeyTable& keyTable() const { return table_; }
     // The slot of "timestamp".
     int timestampSlot() const { return timestampSlot_; }
+    // The most records the parsers add to one step (one per key of each parser).
+    std::size_t maxRecordsPerStep() const { return maxRecordsPerStep_; }
 
     // Runs every parser, in order.
     void extract(const KLVForecastStepValues& values, std::vector<KLVForecastParameter>& out, bool isEveryHour) const {
@@ -396,6 +399,7 @@ private:
     std::vector<KLVForecastParameterParserPtr> parsers_;
     KLVForecastKeyTable table_;
     int timestampSlot_ = -1;
+    std::size_t maxRecordsPerStep_ = 0;
 };
 
 }  // namespace kelvra
