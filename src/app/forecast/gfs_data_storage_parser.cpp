@@ -282,7 +282,7 @@ public:
         std::vector<KLVForecastParameter>& records = chunkWithRoom();
         const std::size_t first = records.size();
         const double timestamp = values.at(set_.timestampSlot()).doubleValue();
-        for (const KLVForecastBaseParameterParser* parser : reading) parser->extract(values, records, everyHour);
+        for (const KLVForecastBaseParameterParser* parser : reading) parser->extractUnsettled(values, records, everyHour);
         steps_.emplace_back(Date(timestamp), GFSDataItem::SharedRecords(std::span(records).subspan(first)));
         recordCount_ += records.size() - first;
         if (expectedSteps_ > 0) --expectedSteps_;
