@@ -2,9 +2,12 @@
 // client does with the body of a "forecastConstructor" reply (KLVAPI::readResponseText: the
 // envelope read from the text, "response" handed on as text; the usual reply's "response" is found
 // from the envelope's ends and scanned once, by the parser) and what the forecast query does
-// with that text (KLVForecastByCoordinateQuery::responseFromBackendText: the shared parser's text
-// road, gfsStorageFromJsonText). BM_ForecastReplyBesideSimdjson times that road by turns with
-// simdjson's DOM parse of the same bytes; the speed guard reads its ratio. The reply is realistic:
+// with that text (KLVForecastByCoordinateQuery::responseFromBackendText: the response's copy of the
+// text, read in place by the shared parser's text road, gfsStorageFromPaddedJsonText).
+// BM_ForecastReplyBesideSimdjson times that road by turns with simdjson's DOM parse of the same
+// bytes; the speed guard reads its ratio. A step's wind and current directions are worked out when
+// the step is first read: BM_ForecastReplyAndFirstReads times the road with that first read of
+// every step, as a screen that shows the whole series pays it. The reply is realistic:
 // ten days of hourly steps of four models with every extra field (about 1 MB), made by the
 // development backend and wrapped in the backend's envelope. Beside it: the parser's text road
 // alone, the tree road the program took before (the body decoded by nlohmann, then the series),
@@ -131,6 +134,21 @@ void BM_ForecastReplyBesideSimdjson(benchmark::State& state) {
     state.counters["body_kB"] = static_cast<double>(body.size()) / 1024;
 }
 BENCHMARK(BM_ForecastReplyBesideSimdjson);
+
+// The program's road and the first read of every step (which works out the step's directions).
+void BM_ForecastReplyAndFirstReads(benchmark::State& state) {
+    const std::string& body = replyBody();
+    const auto query = spotQuery();
+    for (auto _ : state) {
+        auto response = responseFromBody(*query, body);
+        if (!response) return state.SkipWithError("no response");
+        std::size_t records = 0;
+        for (const auto& step : response->forecast()->gfsDataItems()) records += step->parameters().size();
+        benchmark::DoNotOptimize(records);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
+}
+BENCHMARK(BM_ForecastReplyAndFirstReads);
 
 // The road the program took before: the body decoded into a tree, its "response" handed to the
 // query as a tree (the tree road of the query, which a reply the text road declines still takes).

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cmath>
 #include <set>
+#include <string>
+#include <utility>
 
 #include "app/analytics/klv_log.h"
 #include "app/categories/localized_string.h"
@@ -27,10 +29,11 @@ long truncatedSeconds(double seconds) {
 
 // A response from a reply's text on the text road alone; none where that road does not read it.
 KLVForecastResponsePtr responseFromText(std::string_view text) {
-    auto forecast = GFSDataStorageParser::shared().gfsStorageFromJsonText(text);
+    // The response keeps the text; the parser reads that copy where it stands.
+    std::string kept = GFSDataStorageParser::paddedJsonText(text);
+    auto forecast = GFSDataStorageParser::shared().gfsStorageFromPaddedJsonText(kept);
     if (!forecast) return nullptr;
-    return std::make_shared<KLVForecastByCoordinateResponse>(std::move(forecast),
-                                                             KLVForecastReplyText{std::string(text)});
+    return std::make_shared<KLVForecastByCoordinateResponse>(std::move(forecast), KLVForecastReplyText{std::move(kept)});
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <iosfwd>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,7 +82,8 @@ enum KLVForecastStep : std::uint64_t {
     KLVForecastStepThreeHourly = 10800,
 };
 
-// One value of one quantity from one model. Immutable.
+// One value of one quantity from one model. Immutable once read (a parsed series works out its
+// directions in place before any is read, see settleDirections).
 class KLVForecastParameter {
 public:
     KLVForecastParameter(KLVForecastModelType model, KLVForecastParameterType parameterType,
@@ -93,6 +95,9 @@ public:
     double value() const { return value_; }
 
 private:
+    // Writes the value alone, so that readers of the model and quantity never meet the write.
+    friend void settleDirections(std::span<KLVForecastParameter> records);
+
     KLVForecastModelType modelType_;
     KLVForecastParameterType parameterType_;
     double value_;

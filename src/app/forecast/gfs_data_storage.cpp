@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <ostream>
 #include <sstream>
+#include <utility>
 
 #include "app/forecast/date_utils.h"
+#include "app/forecast/parameter_parsers.h"
 #include "platform/foundation/time_zone.h"
 
 namespace kelvra {
@@ -24,12 +27,27 @@ std::vector<GFSDataItemPtr> withoutNulls(std::vector<GFSDataItemPtr> items) {
 
 // ---- GFSDataItem
 
-const KLVForecastParameter* GFSDataItem::parameterWithType(KLVForecastParameterType type,
-                                                           KLVForecastModelType modelType) const {
+const KLVForecastParameter* GFSDataItem::recordWithType(KLVForecastParameterType type,
+                                                        KLVForecastModelType modelType) const {
     for (const KLVForecastParameter& parameter : parameters_) {
         if (parameter.parameterType() == type && parameter.modelType() == modelType) return &parameter;
     }
     return nullptr;
+}
+
+const KLVForecastParameter* GFSDataItem::parameterWithType(KLVForecastParameterType type,
+                                                           KLVForecastModelType modelType) const {
+    settle();
+    return recordWithType(type, modelType);
+}
+
+void GFSDataItem::settleOnce() const {
+    // Taken once per step of a parsed series, on its first read.
+    static std::mutex mutex;
+    const std::lock_guard lock(mutex);
+    if (!isUnsettled_.load(std::memory_order_relaxed)) return;
+    settleDirections(unsettled_);
+    isUnsettled_.store(false, std::memory_order_release);
 }
 
 double GFSDataItem::doubleValueForType(KLVForecastParameterType type, KLVForecastModelType modelType) const {
@@ -38,9 +56,10 @@ double GFSDataItem::doubleValueForType(KLVForecastParameterType type, KLVForecas
 }
 
 bool GFSDataItem::haveSwellData() const {
-    return parameterWithType(KLVForecastParameterTypeSwellDirection, KLVForecastModelTypeGFS27) ||
-           parameterWithType(KLVForecastParameterTypeSwellPeriod, KLVForecastModelTypeGFS27) ||
-           parameterWithType(KLVForecastParameterTypeSwellSize, KLVForecastModelTypeGFS27);
+    // Which records there are never waits for the directions.
+    return recordWithType(KLVForecastParameterTypeSwellDirection, KLVForecastModelTypeGFS27) ||
+           recordWithType(KLVForecastParameterTypeSwellPeriod, KLVForecastModelTypeGFS27) ||
+           recordWithType(KLVForecastParameterTypeSwellSize, KLVForecastModelTypeGFS27);
 }
 
 double GFSDataItem::waveEnergy() const {
@@ -121,8 +140,9 @@ void GFSDataStorage::computeDerivedFields() {
 
     std::optional<double> maxSwell;
     for (const GFSDataItemPtr& item : gfsDataItems_) {
-        const double size =
-            item->doubleValueForType(KLVForecastParameterTypeSwellSize, KLVForecastModelTypeGFS27);
+        // The swell as the records stand: the steps are settled when read from outside.
+        const KLVForecastParameter* record = item->recordWithType(KLVForecastParameterTypeSwellSize, KLVForecastModelTypeGFS27);
+        const double size = record ? record->value() : 0;
         if (!maxSwell || std::isnan(*maxSwell) || size > *maxSwell) maxSwell = size;
     }
     maxSwellSize_ = static_cast<float>(maxSwell.value_or(0));
@@ -131,7 +151,7 @@ void GFSDataStorage::computeDerivedFields() {
 void GFSDataStorage::fillPresenceCaches() const {
     std::call_once(presenceOnce_, [this] {
         for (const GFSDataItemPtr& item : gfsDataItems_) {
-            for (const KLVForecastParameter& parameter : item->parameters()) {
+            for (const KLVForecastParameter& parameter : item->parameters_) {  // kinds only: never unsettled
                 pairKeys_.insert(pairKey(parameter.parameterType(), parameter.modelType()));
                 models_.insert(parameter.modelType());
             }
@@ -239,9 +259,12 @@ GFSDataStoragePtr GFSDataStorageBuilder::build() {
                      [&](const KLVGFSMoonDataItem& a, const KLVGFSMoonDataItem& b) { return moonKey(a) < moonKey(b); });
     std::stable_sort(mSolunarItems.begin(), mSolunarItems.end(),
                      [](const KLVGFSSolunarDataItem& a, const KLVGFSSolunarDataItem& b) { return a.date() < b.date(); });
-    return std::make_shared<const GFSDataStorage>(forecastDate, mGFSDataItems, mTidalValues, mSunItems,
-                                                  mMoonItems, mSolunarItems, altitude, spotInfo, snowReport,
-                                                  mUpdatedDateByModel, availableModels, isHistory);
+    auto series = std::make_shared<const GFSDataStorage>(
+        forecastDate, std::move(mGFSDataItems), std::move(mTidalValues), std::move(mSunItems), std::move(mMoonItems),
+        std::move(mSolunarItems), altitude, std::move(spotInfo), std::move(snowReport), std::move(mUpdatedDateByModel),
+        std::move(availableModels), isHistory);
+    *this = GFSDataStorageBuilder();
+    return series;
 }
 
 // ---- GFSDataEnumerator

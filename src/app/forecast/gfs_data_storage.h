@@ -6,6 +6,7 @@
 // A series never changes after it is built and may be read from several threads at once; only
 // its lookup caches fill on first use, under locks.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -13,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,14 +30,35 @@ namespace kelvra {
 class KLVSpotAttributesStorage;  // attributes of a spot; kept and handed on, never read here
 class TimeZone;
 
-// One time step. Immutable.
+// One time step. Immutable: a step read from a reply works out its wind and current directions
+// when it is first read (see settleDirections); what it gives is the same.
 class GFSDataItem {
 public:
+    // Records that live in storage the step does not own (a parsed series keeps the records of all
+    // its steps in a few blocks, which its steps' pointers keep alive), with their directions
+    // unsettled.
+    struct SharedRecords {
+        explicit SharedRecords(std::span<KLVForecastParameter> r) : records(r) {}
+        std::span<KLVForecastParameter> records;
+    };
+
     GFSDataItem(Date date, std::vector<KLVForecastParameter> parameters)
-        : date_(date), parameters_(std::move(parameters)) {}
+        : date_(date), owned_(std::move(parameters)), parameters_(owned_) {}
+    GFSDataItem(Date date, SharedRecords shared)
+        : date_(date), parameters_(shared.records), unsettled_(shared.records), isUnsettled_(!shared.records.empty()) {}
+    // While it is made only (its storage moves it before any read).
+    GFSDataItem(GFSDataItem&& other) noexcept
+        : date_(other.date_), owned_(std::move(other.owned_)), parameters_(other.parameters_),
+          unsettled_(other.unsettled_), isUnsettled_(other.isUnsettled_.load(std::memory_order_relaxed)) {}
+    GFSDataItem(const GFSDataItem&) = delete;
+    GFSDataItem& operator=(const GFSDataItem&) = delete;
+    GFSDataItem& operator=(GFSDataItem&&) = delete;
 
     Date date() const { return date_; }
-    const std::vector<KLVForecastParameter>& parameters() const { return parameters_; }
+    std::span<const KLVForecastParameter> parameters() const {
+        settle();
+        return parameters_;
+    }
     double utcts() const { return date_.timeIntervalSince1970(); }
 
     // The first record of that quantity and model; none when the step has none.
@@ -55,8 +78,21 @@ public:
     std::string description() const;
 
 private:
+    friend class GFSDataStorage;
+
+    void settle() const {
+        if (isUnsettled_.load(std::memory_order_acquire)) settleOnce();
+    }
+    void settleOnce() const;
+    // The records as they stand, for the series' own scans of what never needs settling (the
+    // quantities and models present, the swell).
+    const KLVForecastParameter* recordWithType(KLVForecastParameterType type, KLVForecastModelType modelType) const;
+
     Date date_;
-    std::vector<KLVForecastParameter> parameters_;
+    std::vector<KLVForecastParameter> owned_;  // empty for shared records
+    std::span<const KLVForecastParameter> parameters_;
+    std::span<KLVForecastParameter> unsettled_;  // the shared records, settled in place
+    mutable std::atomic<bool> isUnsettled_{false};
 };
 
 using GFSDataItemPtr = std::shared_ptr<const GFSDataItem>;
@@ -189,7 +225,8 @@ public:
     void setUpdatedDate(std::optional<Date> date, KLVForecastModelType model);
 
     // Sorts the lists in place (time steps by date, tides by x, sun and moon records by rise,
-    // solunar records by date) and makes a series of the content.
+    // solunar records by date) and makes a series of the content, which it moves out: the builder
+    // is left empty.
     GFSDataStoragePtr build();
 };
 

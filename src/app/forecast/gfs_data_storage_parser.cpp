@@ -6,7 +6,9 @@
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -64,6 +66,7 @@ struct Nl {
     static void forEachField(Node object, F&& f) {
         for (auto it = object->begin(); it != object->end(); ++it) f(std::string_view(it.key()), &it.value());
     }
+    static std::size_t count(Node array) { return isArray(array) ? array->size() : 0; }
     static std::pair<Node, Node> firstTwo(Node array) {
         if (!isArray(array) || array->size() < 2) return {nullptr, nullptr};
         return {&(*array)[0], &(*array)[1]};
@@ -150,6 +153,7 @@ struct Sj {
             f(field.key, Node{field.value, true});
         }
     }
+    static std::size_t count(const Node& array) { return isArray(array) ? arrayOf(array.element).size() : 0; }
     static std::pair<Node, Node> firstTwo(const Node& array) {
         if (!isArray(array)) return {};
         const simdjson::dom::array elements = arrayOf(array.element);
@@ -267,19 +271,58 @@ public:
         }
         return reading_;
     }
+    // How many steps are still to come, as far as the caller can tell; it sizes the storage.
+    void expectSteps(std::size_t steps) {
+        expectedSteps_ = steps;
+        steps_.reserve(steps_.size() + steps);
+    }
     void addStep(const KLVForecastStepValues& values, const Parsers& reading, bool everyHour) {
-        std::vector<KLVForecastParameter> parameters;
-        parameters.reserve(lastCount_);
+        // The records are appended in place: the chunk has room for the most a step can add, so
+        // it never moves, and the records of the steps before stay where their steps see them.
+        std::vector<KLVForecastParameter>& records = chunkWithRoom();
+        const std::size_t first = records.size();
         const double timestamp = values.at(set_.timestampSlot()).doubleValue();
-        for (const KLVForecastBaseParameterParser* parser : reading) parser->extract(values, parameters, everyHour);
-        lastCount_ = std::max<std::size_t>(parameters.size(), 1);
-        items.push_back(std::make_shared<const GFSDataItem>(Date(timestamp), std::move(parameters)));
+        for (const KLVForecastBaseParameterParser* parser : reading) parser->extractUnsettled(values, records, everyHour);
+        steps_.emplace_back(Date(timestamp), GFSDataItem::SharedRecords(std::span(records).subspan(first)));
+        recordCount_ += records.size() - first;
+        if (expectedSteps_ > 0) --expectedSteps_;
+    }
+    // The steps read, in order. They share one block of storage, which the last of them frees.
+    std::vector<GFSDataItemPtr> takeItems() {
+        if (steps_.empty()) return {};
+        auto storage = std::make_shared<Storage>(std::move(chunks_), std::move(steps_));
+        std::vector<GFSDataItemPtr> items;
+        items.reserve(storage->steps.size());
+        for (const GFSDataItem& step : storage->steps) items.emplace_back(storage, &step);
+        return items;
     }
 
-    std::vector<GFSDataItemPtr> items;
-
 private:
+    // The records of a reply's steps in a few chunks, and the steps that view them.
+    struct Storage {
+        std::vector<std::vector<KLVForecastParameter>> chunks;
+        std::vector<GFSDataItem> steps;
+    };
+
+    std::vector<KLVForecastParameter>& chunkWithRoom() {
+        const std::size_t room = set_.maxRecordsPerStep();
+        if (!chunks_.empty() && chunks_.back().capacity() - chunks_.back().size() >= room) return chunks_.back();
+        // Sized by the steps still expected at the records per step seen so far; without an
+        // expectation, as many steps as there are already.
+        const std::size_t stepsSoFar = steps_.size();
+        const std::size_t perStep = stepsSoFar == 0 ? room : (recordCount_ + stepsSoFar - 1) / stepsSoFar;
+        const std::size_t steps = stepsSoFar == 0 ? 1 : expectedSteps_ > 0 ? expectedSteps_ : stepsSoFar;
+        std::vector<KLVForecastParameter> chunk;
+        chunk.reserve(steps * perStep + room);
+        chunks_.push_back(std::move(chunk));
+        return chunks_.back();
+    }
+
     const KLVForecastParameterParserSet& set_;
+    std::vector<std::vector<KLVForecastParameter>> chunks_;
+    std::vector<GFSDataItem> steps_;
+    std::size_t recordCount_ = 0;
+    std::size_t expectedSteps_ = 0;
     struct KeyAtPlace {
         std::string key;
         int slot = -1;
@@ -297,7 +340,6 @@ private:
     std::optional<std::size_t> lastPlaces_;
     std::vector<bool> present_;
     Parsers reading_;
-    std::size_t lastCount_ = 32;
 };
 
 // Every object of the array becomes a time step (elements that are not objects are left out).
@@ -306,6 +348,7 @@ std::vector<GFSDataItemPtr> parseSteps(const KLVForecastParameterParserSet& set,
                                        bool everyHour) {
     if (!A::isArray(forecast)) return {};
     StepReader reader(set);
+    reader.expectSteps(A::count(forecast));
     KLVForecastStepValues values(set.keyTable().size());
     std::deque<typename A::Node> others;  // keeps the nodes of Other values alive during the step
     A::forEachElement(forecast, [&](const typename A::Node& element) {
@@ -326,7 +369,7 @@ std::vector<GFSDataItemPtr> parseSteps(const KLVForecastParameterParserSet& set,
         });
         reader.addStep(values, reader.readingParsers(), everyHour);
     });
-    return std::move(reader.items);
+    return reader.takeItems();
 }
 
 template <class A>
@@ -548,12 +591,23 @@ std::optional<std::vector<GFSDataItemPtr>> stepsOnDemand(const KLVForecastParame
     KLVForecastValue firstTimestamp;
     bool everyHour = false;
     std::size_t index = 0;
+    const char* firstStart = nullptr;
     for (auto element : forecast) {
         od::value value;
         if (element.get(value) != simdjson::SUCCESS) return std::nullopt;
         od::json_type type;
         if (value.type().get(type) != simdjson::SUCCESS) return std::nullopt;
         const std::size_t at = index++;
+        if (at < 2) {
+            // The steps still to come, told from the length of the first: the forecast is most of
+            // the text after it.
+            const char* start = value.raw_json_token().data();
+            if (at == 0) firstStart = start;
+            const auto firstLength = static_cast<std::size_t>(start - firstStart);
+            if (at == 1 && firstLength > 0) {
+                reader.expectSteps(static_cast<std::size_t>(end - simdjson::SIMDJSON_PADDING - start) / firstLength + 2);
+            }
+        }
         if (type != od::json_type::object) {
             KLVForecastValue scalar;
             if (!scalarOnDemand(value, scalar)) return std::nullopt;
@@ -602,7 +656,7 @@ std::optional<std::vector<GFSDataItemPtr>> stepsOnDemand(const KLVForecastParame
         reader.addStep(values, reader.readingParsers(), everyHour);
     }
     if (firstHeld) reader.addStep(firstValues, firstReading, false);
-    return std::move(reader.items);
+    return reader.takeItems();
 }
 
 // A key that can be written back between quotes as it stands.
@@ -700,8 +754,24 @@ GFSDataStoragePtr GFSDataStorageParser::gfsStorageFromDictionary(const nlohmann:
 GFSDataStoragePtr GFSDataStorageParser::gfsStorageFromJsonText(std::string_view text) {
     // Past the bounds of every document read from outside: refused, as the tree road refuses it.
     if (text.size() > kMaxJsonBytes) return nullptr;
+    return fromPaddedText(threadPaddedCopy(text), text);
+}
+
+std::string GFSDataStorageParser::paddedJsonText(std::string_view text) {
+    std::string padded;
+    padded.reserve(text.size() + simdjson::SIMDJSON_PADDING);
+    padded.assign(text);
+    return padded;
+}
+
+GFSDataStoragePtr GFSDataStorageParser::gfsStorageFromPaddedJsonText(const std::string& text) {
+    if (text.capacity() - text.size() < simdjson::SIMDJSON_PADDING) return gfsStorageFromJsonText(text);
+    if (text.size() > kMaxJsonBytes) return nullptr;
+    return fromPaddedText(text.data(), text);
+}
+
+GFSDataStoragePtr GFSDataStorageParser::fromPaddedText(const char* padded, std::string_view text) {
     const KLVForecastParameterParserSet& set = parserSet();
-    char* const padded = threadPaddedCopy(text);
     if (auto series = parseReplyOnDemand(set, padded, text.size())) return std::move(*series);
     simdjson::dom::element root;
     const simdjson::error_code error = threadParser().parse(padded, text.size(), false).get(root);

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -59,6 +60,11 @@ public:
     // for text nested deeper than the text road reads (64 levels): a caller that must read such
     // text as the tree road does hands it to parseJson and gfsStorageFromDictionary.
     GFSDataStoragePtr gfsStorageFromJsonText(std::string_view text);
+    // The same from text kept in a string with room past its end for the decoder's look-ahead
+    // (as paddedJsonText makes it): read where it stands, without a copy of its own.
+    GFSDataStoragePtr gfsStorageFromPaddedJsonText(const std::string& text);
+    // A copy of the text with that room.
+    static std::string paddedJsonText(std::string_view text);
     // A series of time steps only, in array order, from a bare array of time-step objects (none
     // when it is not an array).
     GFSDataStoragePtr gfsStorageFromForecastArray(const nlohmann::json& forecast);
@@ -71,6 +77,8 @@ public:
 
 private:
     const KLVForecastParameterParserSet& parserSet();
+    // `padded`: the text's bytes with the decoder's look-ahead room after them.
+    GFSDataStoragePtr fromPaddedText(const char* padded, std::string_view text);
 
     std::atomic<bool> parseOnlyGFS_{false};
     std::once_flag setOnce_;

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -25,7 +26,25 @@ double bearingOf(double u, double v) {
     return direction;
 }
 
+// An unsettled direction: the pair, read in single precision, in the value's bits.
+double unsettledPair(double u, double v) {
+    return std::bit_cast<double>(std::array<float, 2>{static_cast<float>(u), static_cast<float>(v)});
+}
+
 }  // namespace
+
+void settleDirections(std::span<KLVForecastParameter> records) {
+    for (KLVForecastParameter& record : records) {
+        const KLVForecastParameterType type = record.parameterType_;
+        if (type != KLVForecastParameterTypeWindDirection && type != KLVForecastParameterTypeCurrentDirection) continue;
+        const auto [uf, vf] = std::bit_cast<std::array<float, 2>>(record.value_);
+        const double u = uf;
+        const double v = vf;
+        record.value_ = type == KLVForecastParameterTypeCurrentDirection
+                            ? ZTMUnit::directionToFromDirectionFrom(ZTMUnit::angleFromUGRD(u, v))
+                            : bearingOf(u, v);
+    }
+}
 
 // ---- KLVForecastValue
 
@@ -176,6 +195,14 @@ bool KLVForecastBaseParameterParser::extractParametersFromBackendObject(const nl
     return extract(values, out, isEveryHour);
 }
 
+bool KLVForecastBaseParameterParser::extract(const KLVForecastStepValues& values,
+                                             std::vector<KLVForecastParameter>& out, bool isEveryHour) const {
+    const std::size_t first = out.size();
+    const bool added = extractUnsettled(values, out, isEveryHour);
+    settleDirections(std::span(out).subspan(first));
+    return added;
+}
+
 // ---- Concrete parsers
 
 namespace {
@@ -207,18 +234,16 @@ bool addRate(const KLVForecastValue& value, KLVForecastModelType model, KLVForec
     return true;
 }
 
-// Speed (single-precision squares) and bearing of a (u, v) pair.
+// Speed (single-precision squares) and the unsettled bearing of a (u, v) pair.
 [[gnu::flatten]]
 bool addVector(const KLVForecastValue& uValue, const KLVForecastValue& vValue, KLVForecastModelType model,
-               KLVForecastParameterType speedType, KLVForecastParameterType directionType, bool currents,
+               KLVForecastParameterType speedType, KLVForecastParameterType directionType,
                std::vector<KLVForecastParameter>& out) {
     if (!uValue.isPresent() || !vValue.isPresent()) return false;
     const double u = uValue.singleValue();
     const double v = vValue.singleValue();
     out.emplace_back(model, speedType, ZTMUnit::windSpeedFromUGRD(u, v));
-    const double direction =
-        currents ? ZTMUnit::directionToFromDirectionFrom(ZTMUnit::angleFromUGRD(u, v)) : bearingOf(u, v);
-    out.emplace_back(model, directionType, direction);
+    out.emplace_back(model, directionType, unsettledPair(u, v));
     return true;
 }
 
@@ -228,14 +253,14 @@ void KLVForecastWindSpeedParameterParser::prepareParser() {
     ugrd = keyForParam("UGRD");
     vgrd = keyForParam("VGRD");
 }
-bool KLVForecastWindSpeedParameterParser::extract(const KLVForecastStepValues& values,
+bool KLVForecastWindSpeedParameterParser::extractUnsettled(const KLVForecastStepValues& values,
                                                   std::vector<KLVForecastParameter>& out, bool) const {
     return addVector(valueAt(values, 0), valueAt(values, 1), model(), KLVForecastParameterTypeWindSpeed,
-                     KLVForecastParameterTypeWindDirection, false, out);
+                     KLVForecastParameterTypeWindDirection, out);
 }
 
 void KLVForecastWindGustParameterParser::prepareParser() { gust = keyForParam("GUST"); }
-bool KLVForecastWindGustParameterParser::extract(const KLVForecastStepValues& values,
+bool KLVForecastWindGustParameterParser::extractUnsettled(const KLVForecastStepValues& values,
                                                  std::vector<KLVForecastParameter>& out, bool) const {
     return addSingle(valueAt(values, 0), model(), KLVForecastParameterTypeWindGust, out);
 }
@@ -244,7 +269,7 @@ void KLVForecastAirTempParameterParser::prepareParser() {
     tempKey1 = keyForParam("TEMP");
     tempKey2 = keyForParam("TMP");
 }
-bool KLVForecastAirTempParameterParser::extract(const KLVForecastStepValues& values,
+bool KLVForecastAirTempParameterParser::extractUnsettled(const KLVForecastStepValues& values,
                                                 std::vector<KLVForecastParameter>& out, bool) const {
     const KLVForecastValue& second = valueAt(values, 1);
     return addSingle(second.isPresent() ? second : valueAt(values, 0), model(),
@@ -255,7 +280,7 @@ void KLVForecastPressureParameterParser::prepareParser() {
     pressureKey1 = keyForParam("PRES");
     pressureKey2 = keyForParam("PRMSL");
 }
-bool KLVForecastPressureParameterParser::extract(const KLVForecastStepValues& values,
+bool KLVForecastPressureParameterParser::extractUnsettled(const KLVForecastStepValues& values,
                                                  std::vector<KLVForecastParameter>& out, bool) const {
     const KLVForecastValue& second = valueAt(values, 1);
     return addSingle(second.isPresent() ? second : valueAt(values, 0), model(), KLVForecastParameterTypePressure,
@@ -263,13 +288,13 @@ bool KLVForecastPressureParameterParser::extract(const KLVForecastStepValues& va
 }
 
 void KLVForecastHumidityParameterParser::prepareParser() { humidityKey = keyForParam("RH"); }
-bool KLVForecastHumidityParameterParser::extract(const KLVForecastStepValues& values,
+bool KLVForecastHumidityParameterParser::extractUnsettled(const KLVForecastStepValues& values,
                                                  std::vector<KLVForecastParameter>& out, bool) const {
     return addSingle(valueAt(values, 0), model(), KLVForecastParameterTypeHumidity, out);
 }
 
 void KLVForecastUVIParameterParser::prepareParser() { uviString = keyForParam("UVI"); }
-bool KLVForecastUVIParameterParser::extract(const KLVForecastStepValues& values,
+bool KLVForecastUVIParameterParser::extractUnsettled(const KLVForecastStepValues& values,
                                             std::vector<KLVForecastParameter>& out, bool) const {
     return addSingle(valueAt(values, 0), model(), KLVForecastParameterTypeUVIndex, out);
 }
@@ -278,7 +303,7 @@ void KLVForecastFeelsLikeParser::prepareParser() {
     feelsLikeString = keyForParam("FEELS_LIKE_TMP");
     feelsLikeToFaceString = keyForParam("FEELS_LIKE_TMP_WIND_TO_FACE");
 }
-bool KLVForecastFeelsLikeParser::extract(const KLVForecastStepValues& values, std::vector<KLVForecastParameter>& out,
+bool KLVForecastFeelsLikeParser::extractUnsettled(const KLVForecastStepValues& values, std::vector<KLVForecastParameter>& out,
                                          bool) const {
     const bool a = addDouble(valueAt(values, 0), KLVForecastModelTypeGFS27, KLVForecastParameterTypeFeelsLike, out);
     const bool b = addDouble(valueAt(values, 1), KLVForecastModelTypeGFS27,
@@ -287,13 +312,13 @@ bool KLVForecastFeelsLikeParser::extract(const KLVForecastStepValues& values, st
 }
 
 void KLVForecastParameterParserSnowDepth::prepareParser() { snowDepthKey = keyForParam("SNOW_DEPTH"); }
-bool KLVForecastParameterParserSnowDepth::extract(const KLVForecastStepValues& values,
+bool KLVForecastParameterParserSnowDepth::extractUnsettled(const KLVForecastStepValues& values,
                                                   std::vector<KLVForecastParameter>& out, bool) const {
     return addDouble(valueAt(values, 0), model(), KLVForecastParameterTypeSnowDepth, out);
 }
 
 void KLVForecastParameterParserHzeroc::prepareParser() { hzerocKey = keyForParam("HZEROC"); }
-bool KLVForecastParameterParserHzeroc::extract(const KLVForecastStepValues& values,
+bool KLVForecastParameterParserHzeroc::extractUnsettled(const KLVForecastStepValues& values,
                                                std::vector<KLVForecastParameter>& out, bool) const {
     const KLVForecastValue& value = valueAt(values, 0);
     if (!value.isPresent()) return false;
@@ -307,7 +332,7 @@ void KLVForecastParameterParserTempAltitude::prepareParser() {
     topTempKey = keyForParam("TMP_SPOT_TOP");
     bottomTempKey = keyForParam("TMP_SPOT_BOTTOM");
 }
-bool KLVForecastParameterParserTempAltitude::extract(const KLVForecastStepValues& values,
+bool KLVForecastParameterParserTempAltitude::extractUnsettled(const KLVForecastStepValues& values,
                                                      std::vector<KLVForecastParameter>& out, bool) const {
     const bool top = addDouble(valueAt(values, 0), model(), KLVForecastParameterTypeTemperatureTop, out);
     const bool bottom = addDouble(valueAt(values, 1), model(), KLVForecastParameterTypeTemperatureBottom, out);
@@ -319,7 +344,7 @@ void KLVForecastParameterParserSwell::prepareParser() {
     periodKey = keyForParam("swellPeriod");
     sizeKey = keyForParam("swellSize");
 }
-bool KLVForecastParameterParserSwell::extract(const KLVForecastStepValues& values,
+bool KLVForecastParameterParserSwell::extractUnsettled(const KLVForecastStepValues& values,
                                               std::vector<KLVForecastParameter>& out, bool) const {
     const bool a = addSingle(valueAt(values, 0), model(), KLVForecastParameterTypeSwellDirection, out);
     const bool b = addSingle(valueAt(values, 1), model(), KLVForecastParameterTypeSwellPeriod, out);
@@ -332,7 +357,7 @@ void KLVForecastParameterParserCloudsLevels::prepareParser() {
     midKey = keyForParam("TCDC_MED");
     highKey = keyForParam("TCDC_HIGH");
 }
-bool KLVForecastParameterParserCloudsLevels::extract(const KLVForecastStepValues& values,
+bool KLVForecastParameterParserCloudsLevels::extractUnsettled(const KLVForecastStepValues& values,
                                                      std::vector<KLVForecastParameter>& out, bool) const {
     const bool a = addDouble(valueAt(values, 0), model(), KLVForecastParameterTypeCloudLow, out);
     const bool b = addDouble(valueAt(values, 1), model(), KLVForecastParameterTypeCloudMiddle, out);
@@ -341,7 +366,7 @@ bool KLVForecastParameterParserCloudsLevels::extract(const KLVForecastStepValues
 }
 
 void KLVForecastParameterParserCloudBase::prepareParser() { baseKey = keyForParam("CLOUD_BASE"); }
-bool KLVForecastParameterParserCloudBase::extract(const KLVForecastStepValues& values,
+bool KLVForecastParameterParserCloudBase::extractUnsettled(const KLVForecastStepValues& values,
                                                   std::vector<KLVForecastParameter>& out, bool) const {
     const KLVForecastValue& value = valueAt(values, 0);
     if (!value.isPresent()) return false;
@@ -352,13 +377,13 @@ bool KLVForecastParameterParserCloudBase::extract(const KLVForecastStepValues& v
 }
 
 void KLVForecastParameterParserDewPoint::prepareParser() { dewPoint = keyForParam("DPT"); }
-bool KLVForecastParameterParserDewPoint::extract(const KLVForecastStepValues& values,
+bool KLVForecastParameterParserDewPoint::extractUnsettled(const KLVForecastStepValues& values,
                                                  std::vector<KLVForecastParameter>& out, bool) const {
     return addSingle(valueAt(values, 0), model(), KLVForecastParameterTypeDewPoint, out);
 }
 
 void KLVForecastParameterParserWaterTemp::prepareParser() { waterTemp = keyForParam("water_temp"); }
-bool KLVForecastParameterParserWaterTemp::extract(const KLVForecastStepValues& values,
+bool KLVForecastParameterParserWaterTemp::extractUnsettled(const KLVForecastStepValues& values,
                                                   std::vector<KLVForecastParameter>& out, bool) const {
     return addSingle(valueAt(values, 0), model(), KLVForecastParameterTypeWaterTemperature, out);
 }
@@ -367,15 +392,15 @@ void KLVForecastParatersParserCurrents::prepareParser() {
     ugrdKey = keyForParam("CURRENTS_UGRD");
     vgrdKey = keyForParam("CURRENTS_VGRD");
 }
-bool KLVForecastParatersParserCurrents::extract(const KLVForecastStepValues& values,
+bool KLVForecastParatersParserCurrents::extractUnsettled(const KLVForecastStepValues& values,
                                                 std::vector<KLVForecastParameter>& out, bool) const {
     // Read with the postfix of the ocean model, stored as the forecast's own values.
     return addVector(valueAt(values, 0), valueAt(values, 1), KLVForecastModelTypeGFS27,
-                     KLVForecastParameterTypeCurrentSpeed, KLVForecastParameterTypeCurrentDirection, true, out);
+                     KLVForecastParameterTypeCurrentSpeed, KLVForecastParameterTypeCurrentDirection, out);
 }
 
 void KLVForecastParameterParserCloudsTotal::prepareParser() { totalKey = keyForParam("TCDC_TOTAL"); }
-bool KLVForecastParameterParserCloudsTotal::extract(const KLVForecastStepValues& values,
+bool KLVForecastParameterParserCloudsTotal::extractUnsettled(const KLVForecastStepValues& values,
                                                     std::vector<KLVForecastParameter>& out, bool) const {
     return addDouble(valueAt(values, 0), model(), KLVForecastParameterTypeCloudTotal, out);
 }
@@ -384,7 +409,7 @@ void KlvForecastParameterParserPrate::prepareParser() {
     prateKey = keyForParam("PRATE");
     snowPrateKey = keyForParam("SNOW_PRATE");
 }
-bool KlvForecastParameterParserPrate::extract(const KLVForecastStepValues& values,
+bool KlvForecastParameterParserPrate::extractUnsettled(const KLVForecastStepValues& values,
                                               std::vector<KLVForecastParameter>& out, bool isEveryHour) const {
     const bool a = addRate(valueAt(values, 0), model(), KLVForecastParameterTypePrecipitation, isEveryHour, out);
     const bool b = addRate(valueAt(values, 1), model(), KLVForecastParameterTypeSnowfall, isEveryHour, out);
@@ -396,7 +421,7 @@ void KlvForecastParameterParserSnowPrateByHeight::prepareParser() {
     middleKey = keyForParam("SNOW_PRATE_MIDDLE");
     bottomKey = keyForParam("SNOW_PRATE_BOTTOM");
 }
-bool KlvForecastParameterParserSnowPrateByHeight::extract(const KLVForecastStepValues& values,
+bool KlvForecastParameterParserSnowPrateByHeight::extractUnsettled(const KLVForecastStepValues& values,
                                                           std::vector<KLVForecastParameter>& out,
                                                           bool isEveryHour) const {
     const bool a = addRate(valueAt(values, 0), model(), KLVForecastParameterTypeSnowfallTop, isEveryHour, out);
@@ -406,6 +431,13 @@ bool KlvForecastParameterParserSnowPrateByHeight::extract(const KLVForecastStepV
 }
 
 // ---- KLVForecastParameterParserSet
+
+void KLVForecastParameterParserSet::extract(const KLVForecastStepValues& values, std::vector<KLVForecastParameter>& out,
+                                            bool isEveryHour) const {
+    const std::size_t first = out.size();
+    extractUnsettled(values, out, isEveryHour);
+    settleDirections(std::span(out).subspan(first));
+}
 
 namespace {
 // A list of parser types, to register together.
@@ -418,6 +450,7 @@ KLVForecastParameterParserSet::KLVForecastParameterParserSet(bool onlyGFS) {
     using Base = KLVForecastBaseParameterParser;
     auto add = [this](KLVForecastParameterParserPtr parser) {
         parser->bindKeys(table_);
+        maxRecordsPerStep_ += parser->slots().size();
         parsers_.push_back(std::move(parser));
     };
     using Wind = KLVForecastWindSpeedParameterParser;

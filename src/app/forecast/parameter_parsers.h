@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +57,13 @@ struct KLVForecastValue {
 
 // The view of one nlohmann value (kept by reference; the value must outlive the view).
 KLVForecastValue klvForecastValueOf(const nlohmann::json& value);
+
+// The wind and current directions (the bearings of their (u, v) pairs) are the costly part of a
+// step. They can be appended unsettled: the record's value then holds the pair as it was read (two
+// single-precision numbers in the value's bits) until settleDirections works out the bearing, which
+// is the one the parsers give when they settle it straight away. Every wind or current direction
+// among `records` must be unsettled.
+void settleDirections(std::span<KLVForecastParameter> records);
 
 // Full keys and their slots. Filled while parsers are made; read-only (and so shareable) after.
 class KLVForecastKeyTable {
@@ -156,9 +164,13 @@ public:
     // none of them.
     const std::vector<int>& slots() const { return slots_; }
 
-    // Appends the records of one step; never touches records already there. True when it added any.
-    virtual bool extract(const KLVForecastStepValues& values, std::vector<KLVForecastParameter>& out,
-                         bool isEveryHour) const = 0;
+    // Appends the records of one step, at most one per key of keys(); never touches records already
+    // there. True when it added any.
+    bool extract(const KLVForecastStepValues& values, std::vector<KLVForecastParameter>& out, bool isEveryHour) const;
+    // The same with the directions of (u, v) pairs left unsettled, for settleDirections to work out
+    // later (a parsed series does so when a step is first read).
+    virtual bool extractUnsettled(const KLVForecastStepValues& values, std::vector<KLVForecastParameter>& out,
+                                  bool isEveryHour) const = 0;
 
     // The same on one time-step object, for a parser used on its own (or one of a set).
     bool extractParametersFromBackendObject(const nlohmann::json& item, std::vector<KLVForecastParameter>& out,
@@ -191,7 +203,7 @@ public:
     std::string ugrd, vgrd;
     void prepareParser() override;
     std::vector<std::string> keys() const override { return {ugrd, vgrd}; }
-    bool extract(const KLVForecastStepValues&, std::vector<KLVForecastParameter>&, bool) const override;
+    bool extractUnsettled(const KLVForecastStepValues&, std::vector<KLVForecastParameter>&, bool) const override;
 };
 
 // 10; single.
@@ -201,7 +213,7 @@ public:
     std::string gust;
     void prepareParser() override;
     std::vector<std::string> keys() const override { return {gust}; }
-    bool extract(const KLVForecastStepValues&, std::vector<KLVForecastParameter>&, bool) const override;
+    bool extractUnsettled(const KLVForecastStepValues&, std::vector<KLVForecastParameter>&, bool) const override;
 };
 
 // 12 from "TEMP" or "TMP" ("TMP" wins when both are there); single.
@@ -211,7 +223,7 @@ public:
     std::string tempKey1, tempKey2;
     void prepareParser() override;
     std::vector<std::string> keys() const override { return {tempKey1, tempKey2}; }
-    bool extract(const KLVForecastStepValues&, std::vector<KLVForecastParameter>&, bool) const override;
+    bool extractUnsettled(const KLVForecastStepValues&, std::vector<KLVForecastParameter>&, bool) const override;
 };
 
 // 8 from "PRES" or "PRMSL" ("PRMSL" wins); single.
@@ -221,7 +233,7 @@ public:
     std::string pressureKey1, pressureKey2;
     void prepareParser() override;
     std::vector<std::string> keys() const override { return {pressureKey1, pressureKey2}; }
-    bool extract(const KLVForecastStepValues&, std::vector<KLVForecastParameter>&, bool) const override;
+    bool extractUnsettled(const KLVForecastStepValues&, std::vector<KLVForecastParameter>&, bool) const override;
 };
 
 // 21; single.
@@ -231,7 +243,7 @@ public:
     std::string humidityKey;
     void prepareParser() override;
     std::vector<std::string> keys() const override { return {humidityKey}; }
-    bool extract(const KLVForecastStepValues&, std::vector<KLVForecastParameter>&, bool) const override;
+    bool extractUnsettled(const KLVForecastStepValues&, std::vector<KLVForecastParameter>&, bool) const override;
 };
 
 // 22; single.
@@ -241,7 +253,7 @@ public:
     std::string uviString;
     void prepareParser() override;
     std::vector<std::string> keys() const override { return {uviString}; }
-    bool extract(const KLVForecastStepValues&, std::vector<KLVForecastParameter>&, bool) const override;
+    bool extractUnsettled(const KLVForecastStepValues&, std::vector<KLVForecastParameter>&, bool) const override;
 };
 
 // 23 and 24, each on its own; double; always stored under model 1.
@@ -251,7 +263,7 @@ public:
     std::string feelsLikeString, feelsLikeToFaceString;
     void prepareParser() override;
     std::vector<std::string> keys() const override { return {feelsLikeString, feelsLikeToFaceString}; }
-    bool extract(const KLVForecastStepValues&, std::vector<KLVForecastParameter>&, bool) const override;
+    bool extractUnsettled(const KLVForecastStepValues&, std::vector<KLVForecastParameter>&, bool) const override;
 };
 
 // 3; double.
@@ -261,7 +273,7 @@ public:
     std::string snowDepthKey;
     void prepareParser() override;
     std::vector<std::string> keys() const override { return {snowDepthKey}; }
-    bool extract(const KLVForecastStepValues&, std::vector<KLVForecastParameter>&, bool) const override;
+    bool extractUnsettled(const KLVForecastStepValues&, std::vector<KLVForecastParameter>&, bool) const override;
 };
 
 // 2; double; -999 adds nothing, a negative value is stored as 0.
@@ -271,7 +283,7 @@ public:
     std::string hzerocKey;
     void prepareParser() override;
     std::vector<std::string> keys() const override { return {hzerocKey}; }
-    bool extract(const KLVForecastStepValues&, std::vector<KLVForecastParameter>&, bool) const override;
+    bool extractUnsettled(const KLVForecastStepValues&, std::vector<KLVForecastParameter>&, bool) const override;
 };
 
 // 14 (top) and 13 (bottom), each on its own; double.
@@ -281,7 +293,7 @@ public:
     std::string topTempKey, bottomTempKey;
     void prepareParser() override;
     std::vector<std::string> keys() const override { return {topTempKey, bottomTempKey}; }
-    bool extract(const KLVForecastStepValues&, std::vector<KLVForecastParameter>&, bool) const override;
+    bool extractUnsettled(const KLVForecastStepValues&, std::vector<KLVForecastParameter>&, bool) const override;
 };
 
 // 17 direction, 16 period, 15 size, each on its own; single.
@@ -291,7 +303,7 @@ public:
     std::string dirKey, periodKey, sizeKey;
     void prepareParser() override;
     std::vector<std::string> keys() const override { return {dirKey, periodKey, sizeKey}; }
-    bool extract(const KLVForecastStepValues&, std::vector<KLVForecastParameter>&, bool) const override;
+    bool extractUnsettled(const KLVForecastStepValues&, std::vector<KLVForecastParameter>&, bool) const override;
 };
 
 // 26 low, 27 middle, 28 high, each on its own; double.
@@ -301,7 +313,7 @@ public:
     std::string lowKey, midKey, highKey;
     void prepareParser() override;
     std::vector<std::string> keys() const override { return {lowKey, midKey, highKey}; }
-    bool extract(const KLVForecastStepValues&, std::vector<KLVForecastParameter>&, bool) const override;
+    bool extractUnsettled(const KLVForecastStepValues&, std::vector<KLVForecastParameter>&, bool) const override;
 };
 
 // 25; double; a negative value adds nothing.
@@ -311,7 +323,7 @@ public:
     std::string baseKey;
     void prepareParser() override;
     std::vector<std::string> keys() const override { return {baseKey}; }
-    bool extract(const KLVForecastStepValues&, std::vector<KLVForecastParameter>&, bool) const override;
+    bool extractUnsettled(const KLVForecastStepValues&, std::vector<KLVForecastParameter>&, bool) const override;
 };
 
 // 30; single.
@@ -321,7 +333,7 @@ public:
     std::string dewPoint;
     void prepareParser() override;
     std::vector<std::string> keys() const override { return {dewPoint}; }
-    bool extract(const KLVForecastStepValues&, std::vector<KLVForecastParameter>&, bool) const override;
+    bool extractUnsettled(const KLVForecastStepValues&, std::vector<KLVForecastParameter>&, bool) const override;
 };
 
 // 18; single.
@@ -331,7 +343,7 @@ public:
     std::string waterTemp;
     void prepareParser() override;
     std::vector<std::string> keys() const override { return {waterTemp}; }
-    bool extract(const KLVForecastStepValues&, std::vector<KLVForecastParameter>&, bool) const override;
+    bool extractUnsettled(const KLVForecastStepValues&, std::vector<KLVForecastParameter>&, bool) const override;
 };
 
 // 19 speed and 20 direction of the sea current, as the wind; single.
@@ -341,7 +353,7 @@ public:
     std::string ugrdKey, vgrdKey;
     void prepareParser() override;
     std::vector<std::string> keys() const override { return {ugrdKey, vgrdKey}; }
-    bool extract(const KLVForecastStepValues&, std::vector<KLVForecastParameter>&, bool) const override;
+    bool extractUnsettled(const KLVForecastStepValues&, std::vector<KLVForecastParameter>&, bool) const override;
 };
 
 // 29; double.
@@ -351,7 +363,7 @@ public:
     std::string totalKey;
     void prepareParser() override;
     std::vector<std::string> keys() const override { return {totalKey}; }
-    bool extract(const KLVForecastStepValues&, std::vector<KLVForecastParameter>&, bool) const override;
+    bool extractUnsettled(const KLVForecastStepValues&, std::vector<KLVForecastParameter>&, bool) const override;
 };
 
 // 1 precipitation and 4 snow, rates in mm/s turned into mm per step (× 3600 hourly, × 10800
@@ -362,7 +374,7 @@ public:
     std::string prateKey, snowPrateKey;
     void prepareParser() override;
     std::vector<std::string> keys() const override { return {prateKey, snowPrateKey}; }
-    bool extract(const KLVForecastStepValues&, std::vector<KLVForecastParameter>&, bool) const override;
+    bool extractUnsettled(const KLVForecastStepValues&, std::vector<KLVForecastParameter>&, bool) const override;
 };
 
 // 7 top, 6 middle, 5 bottom snowfall, as the precipitation; number only.
@@ -372,7 +384,7 @@ public:
     std::string topKey, middleKey, bottomKey;
     void prepareParser() override;
     std::vector<std::string> keys() const override { return {topKey, middleKey, bottomKey}; }
-    bool extract(const KLVForecastStepValues&, std::vector<KLVForecastParameter>&, bool) const override;
+    bool extractUnsettled(const KLVForecastStepValues&, std::vector<KLVForecastParameter>&, bool) const override;
 };
 
 // The fixed list of parsers the reply parser runs over every time step, with their shared key
@@ -386,16 +398,22 @@ public:
     const KLVForecastKeyTable& keyTable() const { return table_; }
     // The slot of "timestamp".
     int timestampSlot() const { return timestampSlot_; }
+    // The most records the parsers add to one step (one per key of each parser).
+    std::size_t maxRecordsPerStep() const { return maxRecordsPerStep_; }
 
     // Runs every parser, in order.
-    void extract(const KLVForecastStepValues& values, std::vector<KLVForecastParameter>& out, bool isEveryHour) const {
-        for (const auto& parser : parsers_) parser->extract(values, out, isEveryHour);
+    void extract(const KLVForecastStepValues& values, std::vector<KLVForecastParameter>& out, bool isEveryHour) const;
+    // The same with the directions left unsettled.
+    void extractUnsettled(const KLVForecastStepValues& values, std::vector<KLVForecastParameter>& out,
+                          bool isEveryHour) const {
+        for (const auto& parser : parsers_) parser->extractUnsettled(values, out, isEveryHour);
     }
 
 private:
     std::vector<KLVForecastParameterParserPtr> parsers_;
     KLVForecastKeyTable table_;
     int timestampSlot_ = -1;
+    std::size_t maxRecordsPerStep_ = 0;
 };
 
 }  // namespace kelvra

@@ -1,6 +1,10 @@
 #include "app/forecast/gfs_data_storage_parser.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -320,6 +324,83 @@ TEST(GFSDataStorageParser, BareArrayKeepsArrayOrderAndNothingElse) {
                 3.6, 1e-9);
     EXPECT_FALSE(series->existsAnyValueForModelType(KLVForecastModelTypeNAM));
     EXPECT_FALSE(series->forecastDate());
+}
+
+// The wind and current directions of a parsed series are worked out when a step is first read,
+// on whichever thread reads it: they are the ones the parsers give a lone step straight away,
+// whatever is read first, and a step outlives its series.
+TEST(GFSDataStorageParser, DirectionsReadLaterAreTheOnesReadAtOnce) {
+    const std::vector<std::pair<json, json>> pairs = {
+        {0, 0}, {3, 4}, {-3, 4}, {3, -4}, {-3, -4}, {0, -2.5}, {-0.0, 1}, {1e-30, -1e-30},
+        {"2.5", "-7"}, {1e30, 1}, {json(nullptr), 1}, {0.1, 0.7},
+    };
+    json steps = json::array();
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const auto& [u, v] = pairs[i];
+        steps.push_back({{"timestamp", 3600.0 * static_cast<double>(i)}, {"UGRD", u}, {"VGRD", v}, {"UGRD_NAM", v},
+                         {"VGRD_NAM", u}, {"CURRENTS_UGRD_RTOFS", u}, {"CURRENTS_VGRD_RTOFS", v}, {"TMP", 280}});
+    }
+    const KLVForecastParameterParserSet set(false);
+    const auto atOnce = [&](const json& step) {
+        KLVForecastStepValues values(set.keyTable().size());
+        values.fill(step, set.keyTable());
+        std::vector<KLVForecastParameter> records;
+        set.extract(values, records, true);
+        return records;
+    };
+    const auto same = [](std::span<const KLVForecastParameter> a, const std::vector<KLVForecastParameter>& b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (a[i].modelType() != b[i].modelType() || a[i].parameterType() != b[i].parameterType() ||
+                std::bit_cast<std::uint64_t>(a[i].value()) != std::bit_cast<std::uint64_t>(b[i].value())) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const std::string text = json({{"forecast", steps}}).dump();
+    GFSDataStorageParser parser;
+
+    // Read first through a direction, through another quantity, or through the whole step.
+    for (auto series : {parser.gfsStorageFromJsonText(text), parser.gfsStorageFromDictionary({{"forecast", steps}})}) {
+        ASSERT_TRUE(series);
+        const auto& items = series->gfsDataItems();
+        ASSERT_EQ(items.size(), pairs.size());
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const auto expected = atOnce(steps[i]);
+            if (i % 3 == 0) {
+                const auto* direction = items[i]->parameterWithType(KLVForecastParameterTypeCurrentDirection, KLVForecastModelTypeGFS27);
+                ASSERT_TRUE(direction);
+            } else if (i % 3 == 1) {
+                EXPECT_EQ(items[i]->doubleValueForType(KLVForecastParameterTypeTemperature, KLVForecastModelTypeGFS27), 280);
+            }
+            EXPECT_TRUE(same(items[i]->parameters(), expected)) << i;
+        }
+        const GFSDataItemPtr kept = items[1];
+        series.reset();
+        EXPECT_TRUE(same(kept->parameters(), atOnce(steps[1])));
+    }
+
+    // Eight threads read the steps of one series for the first time at once.
+    const auto series = parser.gfsStorageFromJsonText(text);
+    std::vector<std::thread> threads;
+    std::vector<std::vector<double>> seen(8);
+    for (std::size_t t = 0; t < seen.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (const auto& item : series->gfsDataItems()) {
+                seen[t].push_back(item->doubleValueForType(KLVForecastParameterTypeWindDirection, KLVForecastModelTypeNAM));
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const auto expected = atOnce(steps[i]);
+        const auto it = std::find_if(expected.begin(), expected.end(), [](const KLVForecastParameter& p) {
+            return p.modelType() == KLVForecastModelTypeNAM && p.parameterType() == KLVForecastParameterTypeWindDirection;
+        });
+        ASSERT_NE(it, expected.end());
+        for (const auto& values : seen) EXPECT_EQ(std::bit_cast<std::uint64_t>(values[i]), std::bit_cast<std::uint64_t>(it->value())) << i;
+    }
 }
 
 TEST(GFSDataStorageParser, SharedParserIsSafeUnderConcurrentFirstUse) {

@@ -146,6 +146,16 @@ TEST(ForecastParameterParsers, SetHoldsEightyTwoParsersWithoutDuplicatePairs) {
     std::set<std::pair<std::uint64_t, std::int64_t>> pairs;
     for (const auto& r : records) EXPECT_TRUE(pairs.emplace(r.modelType(), r.parameterType()).second) << r;
     EXPECT_GT(records.size(), 100u);
+
+    // A parsed series appends a step's records in place, in room for the most a step can add.
+    EXPECT_LE(records.size(), full.maxRecordsPerStep());
+    KLVForecastStepValues values(full.keyTable().size());
+    values.fill(item, full.keyTable());
+    for (const auto& parser : full.parsers()) {
+        std::vector<KLVForecastParameter> own;
+        parser->extract(values, own, true);
+        EXPECT_LE(own.size(), parser->keys().size()) << parser->keys().front();
+    }
 }
 
 TEST(ForecastParameterParsers, StandaloneParserBuildsItsKeys) {
