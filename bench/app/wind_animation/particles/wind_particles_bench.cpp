@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -84,16 +85,22 @@ struct BenchMap {
     std::unique_ptr<KLVForecastAnimationManager> manager;
 };
 
+// A tail drawer without GL over the map's viewport, with the benchmark's count of particles made.
+std::unique_ptr<ForecastAnimationWindTailDrawer> tailDrawer(const BenchMap& map, const benchmark::State& state) {
+    auto drawer = std::make_unique<ForecastAnimationWindTailDrawer>(nullptr);
+    drawer->delegate = map.manager.get();
+    drawer->setFlightObjectsCount(static_cast<int>(state.range(0)));
+    drawer->setMapViewport(map.viewport, {}, 0.25, 0.25, nullptr);
+    drawer->createFlightObjectsIfNeeded();
+    return drawer;
+}
+
 void BM_TailParticleStep(benchmark::State& state) {
     BenchMap map("x86_64");
-    ForecastAnimationWindTailDrawer drawer(nullptr);
-    drawer.delegate = map.manager.get();
-    drawer.setFlightObjectsCount(static_cast<int>(state.range(0)));
-    drawer.setMapViewport(map.viewport, {}, 0.25, 0.25, nullptr);
-    drawer.createFlightObjectsIfNeeded();
+    const auto drawer = tailDrawer(map, state);
     for (auto _ : state) {
-        drawer.moveFOVertexes();
-        benchmark::DoNotOptimize(drawer.heads().data());
+        drawer->moveFOVertexes();
+        benchmark::DoNotOptimize(drawer->heads().data());
     }
 }
 BENCHMARK(BM_TailParticleStep)->Arg(800)->Arg(10000)->Unit(benchmark::kMillisecond);
@@ -102,14 +109,10 @@ BENCHMARK(BM_TailParticleStep)->Arg(800)->Arg(10000)->Unit(benchmark::kMilliseco
 // frame draws them, after 40 steps (tails grown); the particles stand still.
 void BM_TailDrawPixels(benchmark::State& state) {
     BenchMap map("x86_64");
-    ForecastAnimationWindTailDrawer drawer(nullptr);
-    drawer.delegate = map.manager.get();
-    drawer.setFlightObjectsCount(static_cast<int>(state.range(0)));
-    drawer.setMapViewport(map.viewport, {}, 0.25, 0.25, nullptr);
-    drawer.createFlightObjectsIfNeeded();
-    for (int i = 0; i < 40; ++i) drawer.moveFOVertexes();
-    for (auto _ : state) benchmark::DoNotOptimize(drawer.drawTails(750, 1624).data());
-    state.counters["segments"] = drawer.drawnSegmentCount();
+    const auto drawer = tailDrawer(map, state);
+    for (int i = 0; i < 40; ++i) drawer->moveFOVertexes();
+    for (auto _ : state) benchmark::DoNotOptimize(drawer->drawTails(750, 1624).data());
+    state.counters["segments"] = drawer->drawnSegmentCount();
 }
 BENCHMARK(BM_TailDrawPixels)->Arg(800)->Arg(10000)->Unit(benchmark::kMillisecond);
 
