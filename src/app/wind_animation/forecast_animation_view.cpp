@@ -176,23 +176,38 @@ void ForecastAnimationView::drawFrame(FrameParticles particles) {
     frameHasField_ = backgroundDrawer_ && backgroundDrawer_->drawIntoViewport() &&
                      backgroundDrawer_->fieldWidth() == drawableWidth() &&
                      backgroundDrawer_->fieldHeight() == drawableHeight();
-    std::shared_ptr<ForecastAnimationTexture> texture;
-    if (particles == FrameParticles::drawAndMove) {
-        if (windDrawer_) texture = windDrawer_->drawToTexture();
-        if (windWithTailDrawer_) texture = windWithTailDrawer_->drawToTexture();
-    } else if (particles == FrameParticles::drawOnly && windWithTailDrawer_) {
-        texture = windWithTailDrawer_->renderToTexture();
-    }
-    bindDrawable();
-    updateShownField(frameHasField_, texture != nullptr);
     const int width = drawableWidth();
     const int height = drawableHeight();
+    // The trail drawer's particles come as a texture; the tails are drawn on the CPU, straight
+    // into pixels laid out as that texture would be.
+    std::shared_ptr<ForecastAnimationTexture> texture;
+    std::span<const std::uint8_t> tails;
+    if (particles == FrameParticles::drawAndMove) {
+        if (windDrawer_) texture = windDrawer_->drawToTexture();
+        if (windWithTailDrawer_ && windWithTailDrawer_->isReadyForRendering()) {
+            windWithTailDrawer_->createFlightObjectsIfNeeded();
+            tails = windWithTailDrawer_->drawTails(width, height);
+            windWithTailDrawer_->stepForNextFrame();
+        }
+    } else if (particles == FrameParticles::drawOnly && windWithTailDrawer_) {
+        tails = windWithTailDrawer_->drawTails(width, height);
+    }
+    bindDrawable();
+    const bool hasTails = !tails.empty();
+    updateShownField(frameHasField_, texture != nullptr || hasTails);
     const std::size_t words = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     const std::span<const std::uint32_t> field = frameHasField_ && shownField_ && shownField_->size() == words
                                                      ? std::span<const std::uint32_t>(*shownField_)
                                                      : std::span<const std::uint32_t>();
     std::vector<std::uint32_t> frame = takeFrameBuffer();
-    const bool composed = texture && composeParticles(texture->texture, field, frame);
+    bool composed = false;
+    if (texture) {
+        composed = composeParticles(texture->texture, field, frame);
+    } else if (hasTails && frame.size() >= words) {
+        const KLVDrawnColumns drawn = windWithTailDrawer_->drawnColumns();
+        KLVComposeParticles(tails, field, frame, width, height, &drawn);
+        composed = true;
+    }
     bindDrawable();
     if (!composed && !field.empty()) std::copy(field.begin(), field.end(), frame.begin());
     else if (!composed) std::fill(frame.begin(), frame.end(), 0u);

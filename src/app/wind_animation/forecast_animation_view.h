@@ -3,9 +3,9 @@
 // frame over the whole view and, when the wind animation is shown, the particles on top. One
 // background drawer and one particle drawer, chosen once by the age of the device: the trail
 // drawer on old devices, the tail drawer on all others. Touches go through to the map.
-// The field is kept in memory between frames (see the background drawer); a frame reads the
-// particles' layer back and joins the two on the CPU, touching only the pixels that particles
-// cover, instead of laying the field and the layer over the drawable in two passes and reading it.
+// The field is kept in memory between frames (see the background drawer); a frame joins it on
+// the CPU with the particles' layer, touching only the pixels that particles cover: the tails are
+// drawn on the CPU into that layer, the trail drawer's texture is read back.
 // Main thread only; the display link's frames draw and compose on the view's render queue (the
 // particles still move on the main thread, with the map's wind), and the main thread leaves the
 // drawers alone until the frame is presented: a viewport or colour change meanwhile waits for it.

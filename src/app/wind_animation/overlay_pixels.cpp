@@ -16,12 +16,6 @@ namespace {
 constexpr std::size_t kPixelBytes = 4;
 static_assert(std::endian::native == std::endian::little, "alpha is the high byte of each RGBA word");
 
-// x × y / 255, rounded, as an 8-bit blend multiplies.
-unsigned multiply(unsigned x, unsigned y) {
-    const unsigned t = x * y + 128;
-    return (t + (t >> 8)) >> 8;
-}
-
 // A premultiplied pixel (channels clamped to 255, colours to the alpha) as a word 0xAARRGGBB.
 std::uint32_t premultipliedWord(unsigned r, unsigned g, unsigned b, unsigned a) {
     a = std::min(a, 255u);
@@ -31,15 +25,15 @@ std::uint32_t premultipliedWord(unsigned r, unsigned g, unsigned b, unsigned a) 
 // One pixel of particles (RGBA) over the field's word, which is already F × F.a.
 std::uint32_t composePixel(const std::uint8_t* pixel, std::uint32_t f) {
     const unsigned pa = pixel[3];
-    return premultipliedWord(multiply(pixel[0], pa) + (f >> 16 & 0xff), multiply(pixel[1], pa) + (f >> 8 & 0xff),
-                             multiply(pixel[2], pa) + (f & 0xff), multiply(pa, pa) + (f >> 24));
+    return premultipliedWord(KLVMultiply255(pixel[0], pa) + (f >> 16 & 0xff), KLVMultiply255(pixel[1], pa) + (f >> 8 & 0xff),
+                             KLVMultiply255(pixel[2], pa) + (f & 0xff), KLVMultiply255(pa, pa) + (f >> 24));
 }
 
 constexpr int kBlockPixels = 8;
 
 #if defined(__SSE2__)
 // composePixel for two pixels as 16-bit lanes (pixel i's channel c at lane 4i + c): the particles'
-// RGBA as the words' BGRA, P × P.a rounded as multiply() does, plus the field, colours clamped to
+// RGBA as the words' BGRA, P × P.a rounded as KLVMultiply255() does, plus the field, colours clamped to
 // the clamped alpha. The sums stay under 2^15, so the signed minimum serves.
 __m128i composeTwo(__m128i particles, __m128i field) {
     constexpr int kBgra = _MM_SHUFFLE(3, 0, 1, 2);
@@ -107,7 +101,7 @@ void KLVShowField(std::span<const std::uint8_t> field, std::span<std::uint32_t> 
         for (int x = x0; x < x1; ++x, in += kPixelBytes, ++out) {
             const unsigned a = in[3];
             if (underParticles && a != 255) {
-                *out = premultipliedWord(multiply(in[0], a), multiply(in[1], a), multiply(in[2], a), multiply(a, a));
+                *out = premultipliedWord(KLVMultiply255(in[0], a), KLVMultiply255(in[1], a), KLVMultiply255(in[2], a), KLVMultiply255(a, a));
             } else {
                 *out = premultipliedWord(in[0], in[1], in[2], a);
             }
@@ -116,25 +110,33 @@ void KLVShowField(std::span<const std::uint8_t> field, std::span<std::uint32_t> 
 }
 
 void KLVComposeParticles(std::span<const std::uint8_t> particles, std::span<const std::uint32_t> shown,
-                         std::span<std::uint32_t> frame, int width, int height) {
+                         std::span<std::uint32_t> frame, int width, int height, const KLVDrawnColumns* drawn) {
     const std::size_t words = static_cast<std::size_t>(std::max(width, 0)) * std::max(height, 0);
     if (particles.size() < words * kPixelBytes || frame.size() < words) return;
+    const auto rows = static_cast<std::size_t>(std::max(height, 0));
+    if (drawn != nullptr && (drawn->first.size() < rows || drawn->last.size() < rows)) drawn = nullptr;
     const bool hasField = shown.size() >= words;
     const std::size_t rowWords = static_cast<std::size_t>(width);
     for (int y = 0; y < height; ++y) {
-        const std::uint8_t* p = particles.data() + static_cast<std::size_t>(height - 1 - y) * rowWords * kPixelBytes;
+        const auto glRow = static_cast<std::size_t>(height - 1 - y);
+        const std::uint8_t* p = particles.data() + glRow * rowWords * kPixelBytes;
         std::uint32_t* out = frame.data() + static_cast<std::size_t>(y) * rowWords;
         if (hasField) std::memcpy(out, shown.data() + static_cast<std::size_t>(y) * rowWords, rowWords * sizeof *out);
         else std::memset(out, 0, rowWords * sizeof *out);
         int x = 0;
+        int end = width;
+        if (drawn != nullptr) {
+            x = std::clamp(drawn->first[glRow], 0, width) / kBlockPixels * kBlockPixels;
+            end = std::clamp(drawn->last[glRow] + 1, 0, width);
+        }
         // Most of the layer is empty: eight pixels at a time, skipped while none has any alpha.
-        for (; x + kBlockPixels <= width; x += kBlockPixels) {
+        for (; x + kBlockPixels <= end; x += kBlockPixels) {
             const std::uint8_t* block = p + static_cast<std::size_t>(x) * kPixelBytes;
             std::uint64_t eight[4];
             std::memcpy(eight, block, sizeof eight);
             if (((eight[0] | eight[1] | eight[2] | eight[3]) & 0xff000000ff000000ull) != 0) composeBlock(block, out + x);
         }
-        for (; x < width; ++x) {
+        for (; x < end; ++x) {
             const std::uint8_t* pixel = p + static_cast<std::size_t>(x) * kPixelBytes;
             if (pixel[3] != 0) out[x] = composePixel(pixel, out[x]);
         }

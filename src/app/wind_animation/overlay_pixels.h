@@ -11,6 +11,12 @@
 
 namespace kelvra {
 
+// x × y / 255, rounded, as an 8-bit blend multiplies.
+inline unsigned KLVMultiply255(unsigned x, unsigned y) {
+    const unsigned t = x * y + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
 // A rectangle of whole pixels.
 struct KLVPixelRect {
     int x = 0;
@@ -30,10 +36,19 @@ void KLVShiftPixels(std::span<std::uint8_t> rgba, int width, int height, int dx,
 void KLVShowField(std::span<const std::uint8_t> field, std::span<std::uint32_t> shown, int width, int height,
                   KLVPixelRect rect, bool underParticles);
 
+// Where a layer of particles may hold any: per GL row, its first and last such column (first >
+// last: none).
+struct KLVDrawnColumns {
+    std::span<const std::int32_t> first;
+    std::span<const std::int32_t> last;
+};
+
 // The frame of the particles' GL pixels over the field as shown under them (KLVShowField under
 // particles; none: transparent): pixels without particles are copied from it, the others composed
-// with it. Needs nothing else, so it may run on any thread.
+// with it; with `drawn`, only its columns are looked at. Needs nothing else, so it may run on any
+// thread.
 void KLVComposeParticles(std::span<const std::uint8_t> particles, std::span<const std::uint32_t> shown,
-                         std::span<std::uint32_t> frame, int width, int height);
+                         std::span<std::uint32_t> frame, int width, int height,
+                         const KLVDrawnColumns* drawn = nullptr);
 
 }  // namespace kelvra

@@ -102,12 +102,18 @@ TEST(OverlayPixels, ParticlesAtTheEdgesOfSkippedBlocksAreComposed) {
         std::vector<std::uint8_t> particles(width * 4, 0);
         for (int x : lit) std::fill_n(particles.begin() + x * 4, 4, 255);  // white
         const std::vector<std::uint32_t> shown(width, word({0, 0, 100, 255}));
-        std::vector<std::uint32_t> frame(width);
-        KLVComposeParticles(particles, shown, frame, width, 1);
-        for (int x = 0; x < width; ++x) {
-            const bool isLit = std::find(lit.begin(), lit.end(), x) != lit.end();
-            EXPECT_EQ(frame[static_cast<std::size_t>(x)], isLit ? word({255, 255, 255, 255}) : word({0, 0, 100, 255}))
-                << "pixel " << x << " of case starting " << lit.front();
+        // Also told the columns drawn (the first and last lit), which starts and ends mid-block.
+        const std::int32_t first[] = {*std::min_element(lit.begin(), lit.end())};
+        const std::int32_t last[] = {*std::max_element(lit.begin(), lit.end())};
+        const KLVDrawnColumns drawn{first, last};
+        for (const KLVDrawnColumns* columns : {static_cast<const KLVDrawnColumns*>(nullptr), &drawn}) {
+            std::vector<std::uint32_t> frame(width);
+            KLVComposeParticles(particles, shown, frame, width, 1, columns);
+            for (int x = 0; x < width; ++x) {
+                const bool isLit = std::find(lit.begin(), lit.end(), x) != lit.end();
+                EXPECT_EQ(frame[static_cast<std::size_t>(x)], isLit ? word({255, 255, 255, 255}) : word({0, 0, 100, 255}))
+                    << "pixel " << x << " of case starting " << lit.front() << (columns ? " with columns" : "");
+            }
         }
     }
 }

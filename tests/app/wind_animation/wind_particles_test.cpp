@@ -5,6 +5,7 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -134,6 +135,76 @@ TEST_F(TailDrawerLife, ANewTailGrowsOneSegmentAFrameTo34) {
     }
     // Its tail runs back along the wind, 0.75 pt a segment.
     EXPECT_NEAR(drawer.tailPoint(fresh, 0).x - drawer.tailPoint(fresh, 34).x, 34 * 0.75, 1e-3);
+}
+
+// The tails as the overlay's frame draws them (no GL) at scale 2, in a wind of 10 to the east: a
+// tail grown to its 34 segments of 0.75 pt is a white ribbon 2 pt wide and 51 px long, fading from
+// its head to nothing at its end, and the whole of it fades with its head.
+TEST_F(TailDrawerLife, ATailKeepsItsColourFadeAndLengthForAFixedSeed) {
+    delegate.field = uniformWind;
+    ForecastAnimationWindTailDrawer drawer(nullptr);
+    drawer.delegate = &delegate;
+    drawer.setFlightObjectsCount(40);
+    drawer.setMapViewport(viewport, {}, 0.25, 0.25, nullptr);
+    drawer.createFlightObjectsIfNeeded();
+    for (int frame = 0; frame < 60; ++frame) drawer.moveFOVertexes();
+    const auto pixels = drawer.drawTails(640, 480);
+    ASSERT_EQ(pixels.size(), 640u * 480 * 4);
+    // (R, G, B, A) of a pixel, GL rows from the bottom.
+    const auto at = [&](int column, int row) {
+        const std::size_t p = (static_cast<std::size_t>(row) * 640 + static_cast<std::size_t>(column)) * 4;
+        return std::array<int, 4>{pixels[p], pixels[p + 1], pixels[p + 2], pixels[p + 3]};
+    };
+    // Whole tails that no other tail comes near.
+    const auto alone = [&](int i) {
+        const Point head = drawer.tailPoint(i, 0);
+        if (drawer.segmentCount(i) < 34 || head.x < 30 || head.x > 310 || head.y < 4 || head.y > 236) return false;
+        for (int j = 0; j < drawer.flightObjectsCount(); ++j) {
+            const Point other = drawer.tailPoint(j, 0);
+            if (j != i && std::abs(other.y - head.y) < 3 && other.x > head.x - 30 && other.x - 30 < head.x) return false;
+        }
+        return true;
+    };
+    int checkedFull = 0, checkedFaded = 0;
+    for (int i = 0; i < drawer.flightObjectsCount(); ++i) {
+        if (!alone(i)) continue;
+        const Point head = drawer.tailPoint(i, 0);
+        const float opacity = drawer.heads()[static_cast<std::size_t>(i)].a;
+        const int headColumn = static_cast<int>(std::floor(2 * head.x - 0.5));
+        const int row = static_cast<int>(480 - 2 * head.y);  // a row inside the ribbon, off its edges
+        if (opacity == 1) {
+            ++checkedFull;
+            // Colour: white as GL blends it over nothing (colour c·a, alpha a·a).
+            for (int column = headColumn - 50; column <= headColumn; ++column) {
+                const auto pixel = at(column, row);
+                ASSERT_EQ(pixel[0], pixel[1]) << i << " " << column;
+                ASSERT_EQ(pixel[0], pixel[2]) << i << " " << column;
+                ASSERT_NEAR(pixel[3], pixel[0] * pixel[0] / 255.0, 1.0) << i << " " << column;
+            }
+            // Fade: full at the head, slowly down to 0.85 at 55 % of the length (28 px), then fast
+            // to nothing at the end.
+            EXPECT_GE(at(headColumn, row)[0], 250) << i;
+            EXPECT_NEAR(at(headColumn - 26, row)[0], 219, 4) << i;
+            EXPECT_NEAR(at(headColumn - 40, row)[0], 100, 6) << i;
+            EXPECT_LE(at(headColumn - 50, row)[0], 12) << i;
+            for (int column = headColumn - 50; column < headColumn; ++column)
+                EXPECT_LE(at(column, row)[0], at(column + 1, row)[0]) << i << " " << column;
+            // Length: 51 px of the row, nothing past either end.
+            EXPECT_GT(at(headColumn - 50, row)[0], 0) << i;
+            EXPECT_EQ(at(headColumn - 53, row)[3], 0) << i;
+            EXPECT_EQ(at(headColumn + 2, row)[3], 0) << i;
+            // Width: 2 pt, four rows, nothing beyond.
+            const int middle = headColumn - 10;
+            EXPECT_GT(at(middle, row - 1)[3] + at(middle, row + 1)[3], 0) << i;
+            EXPECT_EQ(at(middle, row - 3)[3] + at(middle, row + 3)[3], 0) << i;
+        } else if (opacity > 0.2f && opacity < 0.9f) {
+            ++checkedFaded;
+            // Colour at the particle's opacity, over a source alpha at that opacity: o² at the head.
+            EXPECT_NEAR(at(headColumn, row)[0], 255 * opacity * opacity, 3) << i;
+        }
+    }
+    EXPECT_GE(checkedFull, 3);
+    EXPECT_GE(checkedFaded, 1);
 }
 
 TEST(TailDrawerOpacity, RisesOver16StepsHoldsTo112AndIsGoneAt160) {

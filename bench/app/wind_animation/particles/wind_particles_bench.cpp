@@ -1,13 +1,15 @@
 // The wind particles on a phone-sized map (375 × 812 points at scale 2; llvmpipe where there is no
 // GPU), with 800 and 10,000 particles:
 // - the particle step alone (moves with wind look-ups through the map kit's projection in a
-//   1440 × 721 frame, respawns, ageing, geometry for GL): the tail drawer, its literal reference
-//   (the whole store moved and every ribbon rebuilt), and the trail drawer. Target for the tail
-//   drawer: under 2 ms a frame at 10,000.
-// - a whole overlay frame (step, drawing, composition, read-back): the trail drawer (target under
-//   16.7 ms at 800) and the tail drawer, whose frame llvmpipe's per-triangle cost bounds; it is set
-//   against a bare frame of the same overlay that draws the same triangles without the step
-//   (target: within 1.2×). The two kinds of frame take turns in one run, so that a change in the
+//   1440 × 721 frame, respawns, ageing): the tail drawer, its literal reference (the whole store
+//   moved and every ribbon rebuilt), and the trail drawer. Target for the tail drawer: under 2 ms
+//   a frame at 10,000.
+// - the tail drawer's tails of one frame drawn on the CPU into the drawable's pixels, alone (the
+//   program's path: ForecastAnimationWindTailDrawer::drawTails, as the overlay's frame calls it).
+// - a whole overlay frame (step, drawing, composition): the trail drawer (target under 16.7 ms at
+//   800, its particles drawn by GL and read back) and the tail drawer, whose tails are drawn on
+//   the CPU; the latter is set against a bare frame of the same overlay that draws the same tails
+//   without the step (target: within 1.2×). The two kinds of frame take turns in one run, so that a change in the
 //   machine's speed falls on both: "frame_ms" and "bare_ms" their mean times, "ratio" the one to
 //   the other.
 // - a pan frame of the whole wind layer at zoom 3, 9 and 14 (the camera moves, the overlay follows
@@ -24,6 +26,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -82,19 +85,36 @@ struct BenchMap {
     std::unique_ptr<KLVForecastAnimationManager> manager;
 };
 
+// A tail drawer without GL over the map's viewport, with the benchmark's count of particles made.
+std::unique_ptr<ForecastAnimationWindTailDrawer> tailDrawer(const BenchMap& map, const benchmark::State& state) {
+    auto drawer = std::make_unique<ForecastAnimationWindTailDrawer>(nullptr);
+    drawer->delegate = map.manager.get();
+    drawer->setFlightObjectsCount(static_cast<int>(state.range(0)));
+    drawer->setMapViewport(map.viewport, {}, 0.25, 0.25, nullptr);
+    drawer->createFlightObjectsIfNeeded();
+    return drawer;
+}
+
 void BM_TailParticleStep(benchmark::State& state) {
     BenchMap map("x86_64");
-    ForecastAnimationWindTailDrawer drawer(nullptr);
-    drawer.delegate = map.manager.get();
-    drawer.setFlightObjectsCount(static_cast<int>(state.range(0)));
-    drawer.setMapViewport(map.viewport, {}, 0.25, 0.25, nullptr);
-    drawer.createFlightObjectsIfNeeded();
+    const auto drawer = tailDrawer(map, state);
     for (auto _ : state) {
-        drawer.moveFOVertexes();
-        benchmark::DoNotOptimize(drawer.heads().data());
+        drawer->moveFOVertexes();
+        benchmark::DoNotOptimize(drawer->heads().data());
     }
 }
 BENCHMARK(BM_TailParticleStep)->Arg(800)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The tails of a frame drawn on the CPU into the drawable's pixels (750 × 1624), as the overlay's
+// frame draws them, after 40 steps (tails grown); the particles stand still.
+void BM_TailDrawPixels(benchmark::State& state) {
+    BenchMap map("x86_64");
+    const auto drawer = tailDrawer(map, state);
+    for (int i = 0; i < 40; ++i) drawer->moveFOVertexes();
+    for (auto _ : state) benchmark::DoNotOptimize(drawer->drawTails(750, 1624).data());
+    state.counters["segments"] = drawer->drawnSegmentCount();
+}
+BENCHMARK(BM_TailDrawPixels)->Arg(800)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // The step as first described: the store moved, every point aged, every ribbon rebuilt.
 void BM_TailParticleStepReference(benchmark::State& state) {
