@@ -235,6 +235,11 @@ void AppDelegate::startApplication(Application& application, const std::optional
     // 19.
     window_->setRootViewController(revealViewController_);
     window_->makeKeyAndVisible();
+    // The first frame shows the front only: the menu is made ready beneath it afterwards, so that
+    // its first opening does not wait for it.
+    afterFirstFrame([weak] {
+        if (auto self = weak.lock(); self && self->revealViewController_) self->revealViewController_->loadRearViewIfNeeded();
+    });
     showPendingAlert();
     // 20.
     showTutorialIfNeeded();
