@@ -39,6 +39,7 @@
 #include "app/offline/klv_offline_mode_detector.h"
 #include "app/offline/klv_offline_spot_service.h"
 #include "app/onboarding/klv_popup_notes.h"
+#include "app/onboarding/stories/klv_onboarding_start_up.h"
 #include "app/onboarding/stories/klv_stories_widget.h"
 #include "app/onboarding/tour/klv_meet_kelvra_widget.h"
 #include "app/onboarding/tutorial/klv_tutorial_module.h"
@@ -113,6 +114,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(Application& application, const 
     startApplication(application, options);
     afterFirstFrame([] {
         KLVChat::sharedInstance()->subscribeToAuthManagerNotifications();
+        KLVAttachPopupNotes();
         KlvPopupNotesService::shared()->getNotesFromServer();
     });
     return true;
@@ -235,6 +237,11 @@ void AppDelegate::startApplication(Application& application, const std::optional
     // 19.
     window_->setRootViewController(revealViewController_);
     window_->makeKeyAndVisible();
+    // The first frame shows the front only: the menu is made ready beneath it afterwards, so that
+    // its first opening does not wait for it.
+    afterFirstFrame([weak] {
+        if (auto self = weak.lock(); self && self->revealViewController_) self->revealViewController_->loadRearViewIfNeeded();
+    });
     showPendingAlert();
     // 20.
     showTutorialIfNeeded();

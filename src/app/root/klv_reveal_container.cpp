@@ -62,11 +62,8 @@ void KLVRevealContainer::loadView() {
     auto root = View::create<View>();
     root->setBackgroundColor(Color::blackColor());
     setView(root);
-    if (rear_) {
-        addChildViewController(rear_);
-        root->addSubview(rear_->view());
-        rear_->didMoveToParentViewController(this);
-    }
+    // The rear (the menu) is loaded when it is first uncovered, or when asked to be: a start shows
+    // only the front.
     if (front_) {
         addChildViewController(front_);
         root->addSubview(front_->view());
@@ -75,12 +72,24 @@ void KLVRevealContainer::loadView() {
     }
     root->addGestureRecognizer(pan_);
     root->addGestureRecognizer(tap_);
+    if (position_ != FrontViewPosition::Closed) loadRearViewIfNeeded();
+}
+
+void KLVRevealContainer::loadRearViewIfNeeded() {
+    auto* root = viewIfLoaded();
+    if (!rear_ || !root || rearAttached_) return;
+    rearAttached_ = true;
+    addChildViewController(rear_);
+    // Beneath the front, which slides over it.
+    root->insertSubview(rear_->view(), 0);
+    rear_->view()->setFrame(Rect(0, 0, revealWidth_, root->bounds().height()));
+    rear_->didMoveToParentViewController(this);
 }
 
 void KLVRevealContainer::viewWillLayoutSubviews() {
     ViewController::viewWillLayoutSubviews();
     const Rect b = view()->bounds();
-    if (rear_) rear_->view()->setFrame(Rect(0, 0, revealWidth_, b.height()));
+    if (auto* rear = rearAttached_ ? rear_->viewIfLoaded() : nullptr) rear->setFrame(Rect(0, 0, revealWidth_, b.height()));
     if (front_) front_->view()->setFrame(Rect(frontX_, 0, b.width(), b.height()));
 }
 
@@ -98,6 +107,7 @@ void KLVRevealContainer::layoutFront(double x) {
 }
 
 void KLVRevealContainer::setFrontViewPosition(FrontViewPosition position, bool animated) {
+    if (position != FrontViewPosition::Closed) loadRearViewIfNeeded();
     if (delegate_) delegate_->revealControllerWillMoveToPosition(*this, position);
     position_ = position;
     const double x = frontXFor(position);
@@ -116,7 +126,10 @@ void KLVRevealContainer::revealToggleAnimated(bool animated) {
 void KLVRevealContainer::handlePan(PanGestureRecognizer& pan) {
     View* root = viewIfLoaded();
     switch (pan.state()) {
-        case GestureRecognizerState::Began: panStartX_ = frontX_; [[fallthrough]];
+        case GestureRecognizerState::Began:
+            panStartX_ = frontX_;
+            loadRearViewIfNeeded();
+            [[fallthrough]];
         case GestureRecognizerState::Changed:
             layoutFront(std::clamp(panStartX_ + pan.translationInView(root).x, 0.0, revealWidth_));
             break;

@@ -4,7 +4,9 @@
 // (x = rearViewRevealWidth). A horizontal pan anywhere on the container drags the front between
 // the two and settles it on release at the nearer one (or the one a fast fling points to); a tap
 // on the uncovered front while open closes it. A delegate decides whether the pan may begin and
-// hears every move before it happens. Main thread only.
+// hears every move before it happens. The rear's view is loaded when the front first moves away
+// from closed (or when loadRearViewIfNeeded is called): until then only the front is loaded.
+// Main thread only.
 
 #include <memory>
 
@@ -63,6 +65,11 @@ public:
     View* containerView() const override { return viewIfLoaded(); }
     GestureRecognizer* sideMenuPanGestureRecognizer() override { return pan_.get(); }
 
+    // Loads the rear's view and places it beneath the front, once the container's own view is
+    // loaded (opening the menu does it too).
+    void loadRearViewIfNeeded();
+    bool isRearViewAttached() const { return rearAttached_; }
+
     void loadView() override;
     void viewWillLayoutSubviews() override;
     std::string debugName() const override { return "KLVRevealContainer"; }
@@ -82,6 +89,7 @@ private:
     FrontViewPosition position_ = FrontViewPosition::Closed;
     double frontX_ = 0;
     double panStartX_ = 0;
+    bool rearAttached_ = false;
     std::shared_ptr<PanGestureRecognizer> pan_;
     std::shared_ptr<TapGestureRecognizer> tap_;
     std::shared_ptr<Gestures> gestures_;

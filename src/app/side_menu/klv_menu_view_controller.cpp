@@ -30,6 +30,14 @@ double KLVMenuViewController::menuWidth() const {
     return root ? root->bounds().size.width : 0;
 }
 
+void KLVMenuViewController::setViewModels(const KLVViewModelArray& viewModels, Completion completion) {
+    if (!isViewLoaded()) {
+        if (completion) completion(false);
+        return;
+    }
+    KLVBaseFormViewController::setViewModels(viewModels, std::move(completion));
+}
+
 void KLVMenuViewController::viewDidLoad() {
     KLVBaseFormViewController::viewDidLoad();
     auto builder = KLVFormSectionControllerBuilder::defaultSectionControllerBuilder();

@@ -29,6 +29,12 @@ public:
     // The width the container uncovers (the view's width outside a container).
     double menuWidth() const;
 
+    // The list reaches a loaded view only: the menu's view is loaded when it is first uncovered,
+    // and the presenter builds the list afresh then (a rebuild before leaves the view unloaded;
+    // its completion hears false).
+    using KLVBaseFormViewController::setViewModels;
+    void setViewModels(const KLVViewModelArray& viewModels, Completion completion) override;
+
     void viewDidLoad() override;
     void viewWillLayoutSubviews() override;
     Rect collectionViewFrameForBounds(const Rect& bounds) override;

@@ -429,9 +429,9 @@ TEST_F(Launched, AsksForRegistrationOnceAfterTheFirstDay) {
     EXPECT_FALSE(registration()) << "shown once only";
 }
 
-// The desktop window's launch leaves what no first frame shows (the push client among it) until
-// its first frame is drawn, or until the wait for it has run out; nothing of it is dropped, and
-// each part runs once.
+// The desktop window's launch leaves what no first frame shows (the push client and the side
+// menu's view among it) until its first frame is drawn, or until the wait for it has run out;
+// nothing of it is dropped, and each part runs once.
 TEST_F(Launched, WorkNoFirstFrameShowsWaitsForItAndIsNotDropped) {
     struct Case {
         const char* name;
@@ -453,6 +453,7 @@ TEST_F(Launched, WorkNoFirstFrameShowsWaitsForItAndIsNotDropped) {
         }
         ASSERT_NE(delegate->window(), nullptr);
         EXPECT_TRUE(push->calls("start").empty()) << "started before the first frame";
+        EXPECT_FALSE(delegate->revealViewController()->isRearViewAttached()) << "the menu loaded before the first frame";
 
         if (c.drawn) {
             delegate->firstFrameDrawn();
@@ -464,6 +465,7 @@ TEST_F(Launched, WorkNoFirstFrameShowsWaitsForItAndIsNotDropped) {
         }
         settle();
         EXPECT_EQ(push->calls("start").size(), 1u);
+        EXPECT_TRUE(delegate->revealViewController()->isRearViewAttached()) << "the menu is ready for its first opening";
         delegate->firstFrameDrawn();  // a later frame, or the wait running out after the frame
         settle();
         EXPECT_EQ(push->calls("start").size(), 1u) << "ran twice";

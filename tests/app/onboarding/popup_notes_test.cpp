@@ -1,4 +1,6 @@
 #include <map>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -6,6 +8,7 @@
 #include "app/core/klv_push_open_web_context.h"
 #include "app/data/klv_persistent_cache.h"
 #include "app/onboarding/klv_popup_notes.h"
+#include "app/onboarding/stories/klv_onboarding_start_up.h"
 #include "canned_web_service.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/user_defaults.h"
@@ -209,6 +212,38 @@ TEST_F(PopupNotesTest, AFailedLoadKeepsTheMapEmpty) {
     load(*service, 1);
     EXPECT_FALSE(service->noteForEvent("search"));
     EXPECT_TRUE(cache->entries.empty());
+}
+
+// The launch attaches the popup notes service after its first frame: the events logged before it
+// reach it then, in their order, and later ones pass straight on.
+TEST(KLVPopupNotesRelay, KeepsEventsUntilAttachedThenPassesThemOn) {
+    struct Recorder final : KLVEventLoggerNewDelegate {
+        void eventLoggerDidLoggedEvent(KLVEventLoggerNew&, const std::string& eventName) override { names.push_back(eventName); }
+        std::vector<std::string> names;
+    };
+    KLVEventLoggerNew logger;
+    KLVPopupNotesRelay relay;
+    relay.eventLoggerDidLoggedEvent(logger, "launch");
+    relay.eventLoggerDidLoggedEvent(logger, "open_spot");
+    auto recorder = std::make_shared<Recorder>();
+    relay.attach(recorder, logger);
+    EXPECT_EQ(recorder->names, (std::vector<std::string>{"launch", "open_spot"}));
+    relay.eventLoggerDidLoggedEvent(logger, "open_map");
+    auto second = std::make_shared<Recorder>();
+    relay.attach(second, logger);  // the first stays
+    relay.eventLoggerDidLoggedEvent(logger, "launch");
+    EXPECT_EQ(recorder->names, (std::vector<std::string>{"launch", "open_spot", "open_map", "launch"}));
+    EXPECT_TRUE(second->names.empty());
+
+    // A relay nothing is attached to keeps a bounded list.
+    KLVPopupNotesRelay unattached;
+    for (std::size_t i = 0; i < KLVPopupNotesRelay::kMostKept + 10; ++i) {
+        unattached.eventLoggerDidLoggedEvent(logger, "e" + std::to_string(i));
+    }
+    auto late = std::make_shared<Recorder>();
+    unattached.attach(late, logger);
+    ASSERT_EQ(late->names.size(), KLVPopupNotesRelay::kMostKept);
+    EXPECT_EQ(late->names.front(), "e0");
 }
 
 }  // namespace

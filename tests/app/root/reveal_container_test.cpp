@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <functional>
 
 namespace kelvra {
 namespace {
@@ -88,9 +89,11 @@ KLVRootScreens titledScreens() {
 
 class RevealGestures : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { make(); }
+    void make() {
+        menu = std::make_shared<ViewController>();
         nav = YQNavigationController::create(rootScreen);
-        reveal = std::make_shared<ZTMRevealViewController>(std::make_shared<ViewController>(), nav, titledScreens());
+        reveal = std::make_shared<ZTMRevealViewController>(menu, nav, titledScreens());
         reveal->setYqNavigationController(nav);
         window->setRootViewController(reveal);
         window->makeKeyAndVisible();
@@ -123,6 +126,7 @@ protected:
     testing::ScopedVirtualClock clock;
     std::shared_ptr<Window> window = View::create<Window>(Rect(0, 0, 375, 812));
     std::shared_ptr<ViewController> rootScreen = std::make_shared<ViewController>();
+    std::shared_ptr<ViewController> menu;
     std::shared_ptr<YQNavigationController> nav;
     std::shared_ptr<ZTMRevealViewController> reveal;
 };
@@ -159,6 +163,36 @@ TEST_F(RevealGestures, ShortOrVerticalDragsLeaveTheMenuClosedAndToggleWorks) {
     drag(Point(340, 400), Point(60, 400));  // dragged back over the menu
     EXPECT_EQ(reveal->frontViewPosition(), FrontViewPosition::Closed);
     EXPECT_TRUE(nav->view()->isUserInteractionEnabled());
+}
+
+// The start shows the front only: the menu's view is loaded when the menu is first uncovered (or
+// asked for), beneath the front at the menu's width, and once.
+TEST_F(RevealGestures, TheMenuLoadsWhenItIsFirstUncovered) {
+    struct Case {
+        const char* way;
+        std::function<void()> uncover;
+    };
+    const Case cases[] = {
+        {"pan", [this] { drag(Point(20, 400), Point(260, 405)); }},
+        {"toggle", [this] { reveal->revealToggleAnimated(true); settle(); }},
+        {"asked", [this] { reveal->loadRearViewIfNeeded(); settle(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way);
+        make();
+        EXPECT_FALSE(menu->isViewLoaded());
+        EXPECT_EQ(reveal->view()->subviews().size(), 1u);
+        c.uncover();
+        ASSERT_TRUE(menu->isViewLoaded());
+        EXPECT_EQ(menu->parentViewController(), reveal.get());
+        ASSERT_EQ(reveal->view()->subviews().size(), 2u);
+        EXPECT_EQ(reveal->view()->subviews().front(), menu->view());
+        EXPECT_EQ(menu->view()->frame(), Rect(0, 0, 325, 812));
+        reveal->revealToggleAnimated(false);
+        reveal->revealToggleAnimated(false);
+        settle();
+        EXPECT_EQ(reveal->view()->subviews().size(), 2u) << "loaded twice";
+    }
 }
 
 TEST_F(RevealGestures, EventsOpenTheirScreens) {

@@ -38,7 +38,42 @@ private:
     const std::shared_ptr<TipBubbleView> view_;
 };
 
+std::shared_ptr<KLVPopupNotesRelay>& popupNotesRelay() {
+    static auto relay = std::make_shared<KLVPopupNotesRelay>();
+    return relay;
+}
+
 }  // namespace
+
+void KLVPopupNotesRelay::eventLoggerDidLoggedEvent(KLVEventLoggerNew& logger, const std::string& eventName) {
+    std::shared_ptr<KLVEventLoggerNewDelegate> target;
+    {
+        std::lock_guard lock(mutex_);
+        if (!target_) {
+            if (kept_.size() < kMostKept) kept_.push_back(eventName);
+            return;
+        }
+        target = target_;
+    }
+    target->eventLoggerDidLoggedEvent(logger, eventName);
+}
+
+void KLVPopupNotesRelay::attach(std::shared_ptr<KLVEventLoggerNewDelegate> target, KLVEventLoggerNew& logger) {
+    // The kept events go first; one told meanwhile waits behind them.
+    for (;;) {
+        std::vector<std::string> kept;
+        {
+            std::lock_guard lock(mutex_);
+            if (target_) return;
+            if (kept_.empty()) {
+                target_ = std::move(target);
+                return;
+            }
+            kept.swap(kept_);
+        }
+        for (const auto& name : kept) target->eventLoggerDidLoggedEvent(logger, name);
+    }
+}
 
 std::shared_ptr<KLVTipBubble> KLVMakeThemedTipBubble() {
     TipBubbleView::Appearance appearance;
@@ -57,7 +92,11 @@ void KLVInstallOnboarding() {
         [](const std::string& itemID) { return KLVSearchHistoryService::sharedInstance()->entriesCountForItemWithId(itemID); },
         &KLVMakeThemedTipBubble);
     YQNavigationController::setHideAllTipsHandler([] { KLVTipsQueue::sharedInstance()->hideAndClearAllTips(); });
-    KLVEventLoggerNew::logger()->setDelegate(KlvPopupNotesService::shared());
+    KLVEventLoggerNew::logger()->setDelegate(popupNotesRelay());
+}
+
+void KLVAttachPopupNotes() {
+    popupNotesRelay()->attach(KlvPopupNotesService::shared(), *KLVEventLoggerNew::logger());
 }
 
 }  // namespace kelvra
