@@ -1,11 +1,12 @@
 // From process start to the first rendered frame of the home screen: the program's own start
 // path (kelvrapro's host, the application delegate's launch, the root window, the first layout and
 // drawing) is run headless against the development backend, draws its window once
-// (--exit-after-first-frame) and ends. The first run of a data folder seeds its databases; the
-// benchmark measures later starts, as a person starting the program again sees them. Beside it,
-// in the same run, a bare Qt start (bare_qt_start: the same application object, one frame drawn
-// by QPainter): the speed guard's "start-up to first home frame p95 / bare Qt start p95". Each
-// reports "p95_ms", the 95th percentile of its starts' wall times.
+// (--exit-after-first-frame) and ends. The home has passed its first run (KELVRA_FIRST_RUN_DONE=1),
+// so the frame is the home screen's, not the tutorial's. The first start of a data folder seeds its
+// databases; the benchmark measures later starts, as a person starting the program again sees
+// them. Beside it, in the same run, a bare Qt start (bare_qt_start: the same application object,
+// one frame drawn by QPainter): the speed guard's "start-up to first home frame p95 / bare Qt
+// start p95". Each reports "p95_ms", the 95th percentile of its starts' wall times.
 //
 // The program reports when its phases ended (on the system's monotonic clock, which this process
 // shares); the counters give them in milliseconds per start: load (exec to the host's start),
@@ -71,6 +72,7 @@ StartRun startOnce(const std::filesystem::path& home, const std::string& backend
     if (pid == 0) {
         ::setenv("KELVRA_HOME", home.c_str(), 1);
         ::setenv("KELVRA_BACKEND_URL", backendURL.c_str(), 1);
+        ::setenv("KELVRA_FIRST_RUN_DONE", "1", 1);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ::dup2(out[1], STDOUT_FILENO);
         ::close(out[0]);
