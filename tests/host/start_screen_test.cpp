@@ -283,9 +283,14 @@ TEST_F(StartScreen, ASecondStartGoesToTheRunningInstance) {
         if (!runtimeDir && listensAt(socket)) {
             GTEST_SKIP() << "another kelvrapro of this user runs without a runtime folder";
         }
+        // Each round starts from a data folder of its own: one that the other round filled would
+        // already hold spot 1's forecast, and its screen would then open without asking for it.
+        const auto data = home / (runtimeDir ? "data-runtime" : "data-no-runtime");
+        std::filesystem::create_directories(data);
+        std::filesystem::copy_file(home / "user_defaults.json", data / "user_defaults.json");
         const auto log = home / "first.log";
         // With none running, a start opens its window and listens.
-        const pid_t instance = startProgram({}, home.path(), backend.baseURL(), Launch{true, runtimeDir, log});
+        const pid_t instance = startProgram({}, data, backend.baseURL(), Launch{true, runtimeDir, log});
         struct Stop {
             pid_t pid;
             ~Stop() {
@@ -297,7 +302,7 @@ TEST_F(StartScreen, ASecondStartGoesToTheRunningInstance) {
 
         // A plain second start brings the first to the front and ends.
         const auto t0 = std::chrono::steady_clock::now();
-        EXPECT_EQ(runHandingOver({}, home.path(), backend.baseURL(), Launch{true, runtimeDir}), 0);
+        EXPECT_EQ(runHandingOver({}, data, backend.baseURL(), Launch{true, runtimeDir}), 0);
         RecordProperty("plain_second_start_ms",
                        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count()));
         EXPECT_TRUE(eventually([&] { return readText(log).find("kelvrapro: activated by another start") != std::string::npos; }));
@@ -311,7 +316,7 @@ TEST_F(StartScreen, ASecondStartGoesToTheRunningInstance) {
                    answer->body.find(R"(\"spot_id\":\")" + spotID + R"(\")") != std::string::npos;
         };
         EXPECT_FALSE(askedForSpotForecast("1"));
-        EXPECT_EQ(runHandingOver({"kelvraapp://open?action=openSpot&spotID=1"}, home.path(), backend.baseURL(),
+        EXPECT_EQ(runHandingOver({"kelvraapp://open?action=openSpot&spotID=1"}, data, backend.baseURL(),
                                  Launch{true, runtimeDir}),
                   0);
         EXPECT_TRUE(eventually([&] { return askedForSpotForecast("1"); }));
@@ -320,7 +325,7 @@ TEST_F(StartScreen, ASecondStartGoesToTheRunningInstance) {
         // its working folder and leaves the running window's socket in place.
         const auto workDir = home / "elsewhere";
         std::filesystem::create_directories(workDir);
-        EXPECT_EQ(runHandingOver({"kelvraapp://open?action=openSpot&spotID=2"}, home.path(), backend.baseURL(),
+        EXPECT_EQ(runHandingOver({"kelvraapp://open?action=openSpot&spotID=2"}, data, backend.baseURL(),
                                  Launch{false, runtimeDir, std::nullopt, workDir, true}),
                   0);
         EXPECT_TRUE(eventually([&] { return askedForSpotForecast("2"); }));
