@@ -1,6 +1,7 @@
 # Configures the project with a probe that breaks the layering and expects the configure to fail
 # with a message that names the libraries at fault.
-#   -DSOURCE_DIR=... -DWORK=<scratch directory> -DGENERATOR=... -DCXX=... -DC=...
+#   -DSOURCE_DIR=... -DWORK=<scratch directory> -DGENERATOR=... -DCXX=... -DC=... [-DPROBE=upward|cycle]
+# Without PROBE it tries both probes, one after the other.
 function(expect_failure probe pattern)
   set(dir ${WORK}/${probe})
   file(REMOVE_RECURSE ${dir})
@@ -20,7 +21,11 @@ function(expect_failure probe pattern)
   message(STATUS "${probe}: refused")
 endfunction()
 
-expect_failure(upward
-  "Layering: kelvra_layering_probe \\(tier platform-base\\) links kelvra_app_core \\(tier app-model\\), a higher tier")
-expect_failure(cycle
-  "Layering: the libraries link each other round: kelvra_layering_probe_(a -> kelvra_layering_probe_b -> kelvra_layering_probe_a|b -> kelvra_layering_probe_a -> kelvra_layering_probe_b)")
+if(NOT DEFINED PROBE OR PROBE STREQUAL "upward")
+  expect_failure(upward
+    "Layering: kelvra_layering_probe \\(tier platform-base\\) links kelvra_app_core \\(tier app-model\\), a higher tier")
+endif()
+if(NOT DEFINED PROBE OR PROBE STREQUAL "cycle")
+  expect_failure(cycle
+    "Layering: the libraries link each other round: kelvra_layering_probe_(a -> kelvra_layering_probe_b -> kelvra_layering_probe_a|b -> kelvra_layering_probe_a -> kelvra_layering_probe_b)")
+endif()

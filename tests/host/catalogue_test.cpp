@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <filesystem>
+#include <utility>
 
 namespace kelvra::catalogue {
 namespace {
@@ -30,23 +33,44 @@ std::shared_ptr<NavigationController> rootNavigation(const Window& window) {
     return std::dynamic_pointer_cast<NavigationController>(window.rootViewController());
 }
 
-TEST(Catalogue, EveryPageAndSceneRenders) {
+// Every page and scene renders. They are dealt out to a few suites by their place in the
+// catalogue, so that CTest runs them side by side (a scene spends most of its time waiting for its
+// transitions and loads): the n-th of them goes to shard n % kShards, and the shards together
+// take them all.
+constexpr std::size_t kShards = 4;
+template <std::size_t Shard>
+struct SceneShard {
+    static constexpr std::size_t index = Shard;
+};
+template <typename>
+struct ShardTypes;
+template <std::size_t... I>
+struct ShardTypes<std::index_sequence<I...>> {
+    using type = ::testing::Types<SceneShard<I>...>;
+};
+template <typename Shard>
+class CatalogueScenes : public ::testing::Test {};
+TYPED_TEST_SUITE(CatalogueScenes, ShardTypes<std::make_index_sequence<kShards>>::type);
+
+TYPED_TEST(CatalogueScenes, EveryPageAndSceneRenders) {
     ASSERT_FALSE(pages().empty());
     EXPECT_EQ(pages().front().name, "navigation");
+    std::vector<std::string> specs;
     for (const auto& page : pages()) {
-        std::vector<std::string> specs{page.name};
+        specs.push_back(page.name);
         for (const auto& scene : page.scenes) specs.push_back(page.name + ":" + scene.name);
-        for (const auto& spec : specs) {
-            SCOPED_TRACE(spec);
-            auto window = makeWindow(spec, Size(375, 812));
-            ASSERT_TRUE(window) << window.error();
-            std::string name = "catalogue-" + spec;
-            std::replace(name.begin(), name.end(), ':', '-');
-            const auto path = kelvra::testing::saveScreenshot(**window, name);
-            ASSERT_FALSE(path.empty());
-            EXPECT_GT(std::filesystem::file_size(path), 1000u);
-            EXPECT_FALSE(ViewController::isTransitionRunning());
-        }
+    }
+    for (std::size_t i = TypeParam::index; i < specs.size(); i += kShards) {
+        const auto& spec = specs[i];
+        SCOPED_TRACE(spec);
+        auto window = makeWindow(spec, Size(375, 812));
+        ASSERT_TRUE(window) << window.error();
+        std::string name = "catalogue-" + spec;
+        std::replace(name.begin(), name.end(), ':', '-');
+        const auto path = kelvra::testing::saveScreenshot(**window, name);
+        ASSERT_FALSE(path.empty());
+        EXPECT_GT(std::filesystem::file_size(path), 1000u);
+        EXPECT_FALSE(ViewController::isTransitionRunning());
     }
 }
 

@@ -139,10 +139,41 @@ protected:
     kelvra::testing::TempDir home;
 };
 
-TEST_F(StartScreen, ShowsTheHomeScreenInTheSideMenuContainer) {
-    const auto out = home / "start.png";
-    ASSERT_EQ(runProgram({"--screenshot", out.string()}, home.path(), backend.baseURL()), 0);
-    const auto png = readFile(out);
+// The same installation after its first start, which stored the synchronised spots and stations
+// and wrote the window to "first.png". The suite starts it once, against a backend of its own;
+// each test then runs in a copy of its data folder, so that what one test opens never shows in
+// another's.
+class AfterTheFirstStart : public ::testing::Test {
+protected:
+    struct FirstStart {
+        kelvra::testing::DevBackendProcess backend;
+        kelvra::testing::TempDir home;
+        int status = -1;
+    };
+
+    static void SetUpTestSuite() {
+        first = new FirstStart;
+        std::ofstream(first->home / "user_defaults.json") << R"({"KLVTutorialDidCloseKey": true})";
+        first->status =
+            runProgram({"--screenshot", (first->home / "first.png").string()}, first->home.path(), first->backend.baseURL());
+    }
+    static void TearDownTestSuite() {
+        delete first;
+        first = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_EQ(first->status, 0) << "the first start";
+        std::filesystem::copy(first->home.path(), home.path(), std::filesystem::copy_options::recursive);
+    }
+
+    static std::string backendURL() { return first->backend.baseURL(); }
+
+    static inline FirstStart* first = nullptr;
+    kelvra::testing::TempDir home;
+};
+
+TEST_F(AfterTheFirstStart, ShowsTheHomeScreenInTheSideMenuContainer) {
+    const auto png = readFile(home / "first.png");
     QImage image;
     ASSERT_TRUE(image.loadFromData(png.data(), static_cast<int>(png.size()), "PNG"));
     EXPECT_EQ(image.size(), QSize(750, 1624));
@@ -182,29 +213,27 @@ TEST_F(StartScreen, APictureOfAScreenThatNeverSettlesIsWrittenWithin20Seconds) {
     }
 }
 
-TEST_F(StartScreen, OpensALinkBeforeWritingTheWindow) {
-    const auto plain = home / "plain.png";
+TEST_F(AfterTheFirstStart, OpensALinkBeforeWritingTheWindow) {
+    const auto plain = home / "first.png";
     const auto linked = home / "spot.png";
-    ASSERT_EQ(runProgram({"--screenshot", plain.string()}, home.path(), backend.baseURL()), 0);
     ASSERT_EQ(runProgram({"--screenshot", linked.string(), "kelvraapp://open?action=openSpot&spotID=42"}, home.path(),
-                         backend.baseURL()),
+                         backendURL()),
               0);
     const auto png = readFile(linked);
     EXPECT_NE(png, readFile(plain)) << "the spot screen was pushed over the home screen";
     kelvra::testing::saveScreen("start-open-spot.png", png);
 }
 
-TEST_F(StartScreen, ASpotShortcutOpensTheWholeSpotScreen) {
-    // The first run stores the synchronised spots; the shortcut opens a stored spot.
-    ASSERT_EQ(runProgram({"--screenshot", (home / "first.png").string()}, home.path(), backend.baseURL()), 0);
+TEST_F(AfterTheFirstStart, ASpotShortcutOpensTheWholeSpotScreen) {
+    // The shortcut opens a spot that the first start stored.
     const auto linked = home / "link.png";
     const auto shortcut = home / "shortcut.png";
     ASSERT_EQ(runProgram({"--screenshot", linked.string(), "kelvraapp://open?action=openSpot&spotID=1"}, home.path(),
-                         backend.baseURL()),
+                         backendURL()),
               0);
     ASSERT_EQ(runProgram({"--screenshot", shortcut.string(), "--activity",
                           R"({"activityType":"com.kelvrapro.desktop.spotShortcut","userInfo":{"spotID":"1"}})"},
-                         home.path(), backend.baseURL()),
+                         home.path(), backendURL()),
               0);
     QImage spot, forecast;
     const auto png = readFile(shortcut);
@@ -232,16 +261,15 @@ double chartFillShare(const QImage& image) {
     return samples ? static_cast<double>(filled) / samples : 0;
 }
 
-TEST_F(StartScreen, AStationLinkShowsItsChartAndOneWithoutReadingsSaysSo) {
-    // The first run stores the synchronised stations, whose names and zones the links then show.
-    ASSERT_EQ(runProgram({"--screenshot", (home / "first.png").string()}, home.path(), backend.baseURL()), 0);
+TEST_F(AfterTheFirstStart, AStationLinkShowsItsChartAndOneWithoutReadingsSaysSo) {
+    // The links show the names and zones of the stations that the first start stored.
     const auto readings = home / "station.png";
     const auto none = home / "silent.png";
     ASSERT_EQ(runProgram({"--screenshot", readings.string(), "kelvraapp://open?action=openMeteoStation&meteoID=1"},
-                         home.path(), backend.baseURL()),
+                         home.path(), backendURL()),
               0);
     ASSERT_EQ(runProgram({"--screenshot", none.string(), "kelvraapp://open?action=openMeteoStation&meteoID=3"},
-                         home.path(), backend.baseURL()),
+                         home.path(), backendURL()),
               0);
     const auto png = readFile(readings);
     const auto nonePng = readFile(none);
@@ -283,9 +311,14 @@ TEST_F(StartScreen, ASecondStartGoesToTheRunningInstance) {
         if (!runtimeDir && listensAt(socket)) {
             GTEST_SKIP() << "another kelvrapro of this user runs without a runtime folder";
         }
+        // Each round starts from a data folder of its own: one that the other round filled would
+        // already hold spot 1's forecast, and its screen would then open without asking for it.
+        const auto data = home / (runtimeDir ? "data-runtime" : "data-no-runtime");
+        std::filesystem::create_directories(data);
+        std::filesystem::copy_file(home / "user_defaults.json", data / "user_defaults.json");
         const auto log = home / "first.log";
         // With none running, a start opens its window and listens.
-        const pid_t instance = startProgram({}, home.path(), backend.baseURL(), Launch{true, runtimeDir, log});
+        const pid_t instance = startProgram({}, data, backend.baseURL(), Launch{true, runtimeDir, log});
         struct Stop {
             pid_t pid;
             ~Stop() {
@@ -297,7 +330,7 @@ TEST_F(StartScreen, ASecondStartGoesToTheRunningInstance) {
 
         // A plain second start brings the first to the front and ends.
         const auto t0 = std::chrono::steady_clock::now();
-        EXPECT_EQ(runHandingOver({}, home.path(), backend.baseURL(), Launch{true, runtimeDir}), 0);
+        EXPECT_EQ(runHandingOver({}, data, backend.baseURL(), Launch{true, runtimeDir}), 0);
         RecordProperty("plain_second_start_ms",
                        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count()));
         EXPECT_TRUE(eventually([&] { return readText(log).find("kelvrapro: activated by another start") != std::string::npos; }));
@@ -311,7 +344,7 @@ TEST_F(StartScreen, ASecondStartGoesToTheRunningInstance) {
                    answer->body.find(R"(\"spot_id\":\")" + spotID + R"(\")") != std::string::npos;
         };
         EXPECT_FALSE(askedForSpotForecast("1"));
-        EXPECT_EQ(runHandingOver({"kelvraapp://open?action=openSpot&spotID=1"}, home.path(), backend.baseURL(),
+        EXPECT_EQ(runHandingOver({"kelvraapp://open?action=openSpot&spotID=1"}, data, backend.baseURL(),
                                  Launch{true, runtimeDir}),
                   0);
         EXPECT_TRUE(eventually([&] { return askedForSpotForecast("1"); }));
@@ -320,7 +353,7 @@ TEST_F(StartScreen, ASecondStartGoesToTheRunningInstance) {
         // its working folder and leaves the running window's socket in place.
         const auto workDir = home / "elsewhere";
         std::filesystem::create_directories(workDir);
-        EXPECT_EQ(runHandingOver({"kelvraapp://open?action=openSpot&spotID=2"}, home.path(), backend.baseURL(),
+        EXPECT_EQ(runHandingOver({"kelvraapp://open?action=openSpot&spotID=2"}, data, backend.baseURL(),
                                  Launch{false, runtimeDir, std::nullopt, workDir, true}),
                   0);
         EXPECT_TRUE(eventually([&] { return askedForSpotForecast("2"); }));

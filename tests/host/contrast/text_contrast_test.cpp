@@ -146,7 +146,10 @@ TEST_P(TextContrast, EveryLabelOfTheMainScreensStandsOutFromWhatIsUnderIt) {
     }
 }
 
-TEST_P(TextContrast, AScreenOnTheStackTakesTheNewThemeWhenItIsSwitched) {
+// A suite of its own, so that CTest runs it beside the one above.
+class ThemeSwitch : public TextContrast {};
+
+TEST_P(ThemeSwitch, AScreenOnTheStackTakesTheNewThemeWhenItIsSwitched) {
     const bool light = GetParam();
     const std::string theme = light ? "light" : "dark";
     for (const char* spec : kScreens) {
@@ -176,8 +179,10 @@ TEST_P(TextContrast, AScreenOnTheStackTakesTheNewThemeWhenItIsSwitched) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Themes, TextContrast, ::testing::Values(false, true),
-                         [](const auto& testInfo) { return testInfo.param ? std::string("Light") : std::string("Dark"); });
+std::string themeName(const ::testing::TestParamInfo<bool>& testInfo) { return testInfo.param ? "Light" : "Dark"; }
+
+INSTANTIATE_TEST_SUITE_P(Themes, TextContrast, ::testing::Values(false, true), themeName);
+INSTANTIATE_TEST_SUITE_P(Themes, ThemeSwitch, ::testing::Values(false, true), themeName);
 
 }  // namespace
 }  // namespace kelvra
