@@ -21,7 +21,6 @@
 #include <numbers>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
 #include <ostream>
@@ -259,9 +258,10 @@ struct NamedImages {
     std::set<std::string, std::less<>> reported;
     bool glyphsLoaded = false;
     nlohmann::json glyphs;
-    // The icon font's file, read once, and the font at each pixel size drawn.
-    std::map<std::string, QByteArray, std::less<>> fontData;
-    std::map<std::pair<std::string, int>, QRawFont> rawFonts;
+    // The icon font of each family, opened once from its file (invalid when it has none), and
+    // the font at each pixel size drawn.
+    std::map<std::string, QRawFont, std::less<>> iconFonts;
+    std::map<std::pair<std::string, int>, QRawFont> sizedIconFonts;
 };
 
 NamedImages& namedImages() {
@@ -290,21 +290,19 @@ std::string normalisedName(std::string_view name) {
 // whose opening costs far more than drawing). Not valid when the family has no file.
 QRawFont iconFont(NamedImages& n, const std::string& family, int px) {
     const auto key = std::make_pair(family, px);
-    if (const auto it = n.rawFonts.find(key); it != n.rawFonts.end()) return it->second;
-    auto data = n.fontData.find(family);
-    if (data == n.fontData.end()) {
-        QByteArray bytes;
+    if (const auto it = n.sizedIconFonts.find(key); it != n.sizedIconFonts.end()) return it->second;
+    auto opened = n.iconFonts.find(family);
+    if (opened == n.iconFonts.end()) {
+        QRawFont font;
         if (const std::string path = graphics::fontFileOfFamily(family); !path.empty()) {
-            if (std::ifstream in(path, std::ios::binary); in) {
-                const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-                bytes = QByteArray(content.data(), static_cast<qsizetype>(content.size()));
-            }
+            font.loadFromFile(QString::fromStdString(path), px, QFont::PreferNoHinting);
         }
-        data = n.fontData.emplace(family, std::move(bytes)).first;
+        opened = n.iconFonts.emplace(family, font).first;
     }
-    QRawFont font;
-    if (!data->second.isEmpty()) font.loadFromData(data->second, px, QFont::PreferNoHinting);
-    n.rawFonts.emplace(key, font);
+    // Another size shares the opened font's face and settings.
+    QRawFont font = opened->second;
+    if (font.isValid() && font.pixelSize() != px) font.setPixelSize(px);
+    n.sizedIconFonts.emplace(key, font);
     return font;
 }
 
