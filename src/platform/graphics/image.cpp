@@ -265,8 +265,10 @@ struct NamedImages {
 };
 
 NamedImages& namedImages() {
-    static NamedImages n;
-    return n;
+    // Kept to the end of the process: the icon fonts it holds cannot be closed once the toolkit's
+    // font machinery has gone at exit.
+    static auto* n = new NamedImages;
+    return *n;
 }
 
 std::string normalisedName(std::string_view name) {
