@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 
+#include <fontconfig/fontconfig.h>
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/bundle.h"
@@ -15,7 +16,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <mutex>
+#include <optional>
 
 #include "platform/graphics/font.h"
 
@@ -34,8 +37,35 @@ std::string& configuredResourceDirectory() {
 
 std::atomic<double> gScreenScale{2.0};
 
-// The font files are loaded by path so that drawing does not depend on what fontconfig prefers;
-// then each face name of the mapping is registered.
+// The font file of each family of the mapping, by family name.
+std::map<std::string, std::string, std::less<>>& fontFiles() {
+    static std::map<std::string, std::string, std::less<>> files;
+    return files;
+}
+
+// The family of the font file at `path` when the system's font configuration lists that very file
+// (the toolkit's font database is built from that list), else nothing.
+std::optional<std::string> systemFontFamily(const std::string& path) {
+    FcPattern* pattern = FcPatternCreate();
+    if (!pattern) return std::nullopt;
+    FcPatternAddString(pattern, FC_FILE, reinterpret_cast<const FcChar8*>(path.c_str()));
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* fonts = objects ? FcFontList(nullptr, pattern, objects) : nullptr;
+    std::optional<std::string> family;
+    FcChar8* name = nullptr;
+    if (fonts && fonts->nfont > 0 && FcPatternGetString(fonts->fonts[0], FC_FAMILY, 0, &name) == FcResultMatch && name) {
+        family = reinterpret_cast<const char*>(name);
+    }
+    if (fonts) FcFontSetDestroy(fonts);
+    if (objects) FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    return family;
+}
+
+// Makes each font file of the mapping known to the toolkit by its path, so that drawing does not
+// depend on what fontconfig prefers; then registers each face name of the mapping. A file the
+// system's fonts already hold is in the toolkit's database as it stands: loading it once more
+// (parsing every table of the file) would add a second entry for the same file.
 void registerFonts() {
     const std::string path = resourceDirectory() + "/fonts/fonts.json";
     std::ifstream in(path);
@@ -49,8 +79,17 @@ void registerFonts() {
         for (const auto& file : *files) {
             if (!file.is_string()) continue;
             const std::string name = file.get<std::string>();
-            if (QFontDatabase::addApplicationFont(QString::fromStdString(name)) < 0) {
+            if (auto family = systemFontFamily(name)) {
+                fontFiles().emplace(*family, name);
+                continue;
+            }
+            const int id = QFontDatabase::addApplicationFont(QString::fromStdString(name));
+            if (id < 0) {
                 std::fprintf(stderr, "graphics: could not load the font file %s\n", name.c_str());
+                continue;
+            }
+            for (const QString& family : QFontDatabase::applicationFontFamilies(id)) {
+                fontFiles().emplace(family.toStdString(), name);
             }
         }
     }
@@ -100,6 +139,12 @@ void ensureInitialized() {
         }
         registerFonts();
     });
+}
+
+std::string fontFileOfFamily(std::string_view family) {
+    ensureInitialized();
+    const auto it = fontFiles().find(family);
+    return it == fontFiles().end() ? std::string() : it->second;
 }
 
 std::string resourceDirectory() {

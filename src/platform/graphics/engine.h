@@ -2,6 +2,7 @@
 // The drawing engine's start and its process-wide settings.
 
 #include <string>
+#include <string_view>
 
 namespace kelvra::graphics {
 
@@ -14,6 +15,10 @@ void ensureInitialized();
 // Points XDG_RUNTIME_DIR at a private folder when the environment has none (the host calls it
 // before it creates its application).
 void prepareRuntimeDirectory();
+
+// The path of the font file of the font mapping ("fonts/fonts.json") that holds `family`; empty
+// when the mapping names none.
+std::string fontFileOfFamily(std::string_view family);
 
 // The folder of built-in resources ("images/", "fonts/"): the folder given to
 // setResourceDirectory, else the main bundle's resources directory.

@@ -371,17 +371,13 @@ struct Layer {
     const QImage& pixels() const { return *buffer.pixels; }
 };
 
-// The rectangle of whole device pixels a clip path is, when it is one: four corners joined by
-// upright edges (a closing point on the first allowed).
-std::optional<QRect> wholePixelRect(const QPainterPath& path) {
+// The upright rectangle a clip path is, when it is one: four corners joined by upright edges (a
+// closing point on the first allowed).
+std::optional<QRectF> uprightRect(const QPainterPath& path) {
     const int count = path.elementCount();
     if (count < 4 || count > 5) return std::nullopt;
     const QRectF bounds = path.boundingRect();
-    auto whole = [](double v) { return std::fabs(v - std::round(v)) < 1e-6; };
-    if (bounds.isEmpty() || !whole(bounds.left()) || !whole(bounds.top()) || !whole(bounds.right()) ||
-        !whole(bounds.bottom())) {
-        return std::nullopt;
-    }
+    if (bounds.isEmpty()) return std::nullopt;
     for (int i = 0; i < count; ++i) {
         const QPainterPath::Element e = path.elementAt(i);
         if (e.type != (i == 0 ? QPainterPath::MoveToElement : QPainterPath::LineToElement)) return std::nullopt;
@@ -400,7 +396,30 @@ std::optional<QRect> wholePixelRect(const QPainterPath& path) {
             if (path.elementAt(i).x == path.elementAt(j).x && path.elementAt(i).y == path.elementAt(j).y) return std::nullopt;
         }
     }
-    return bounds.toRect();
+    return bounds;
+}
+
+// The rectangle of whole device pixels a clip path is, when it is one.
+std::optional<QRect> wholePixelRect(const QPainterPath& path) {
+    const auto bounds = uprightRect(path);
+    if (!bounds) return std::nullopt;
+    auto whole = [](double v) { return std::fabs(v - std::round(v)) < 1e-6; };
+    if (!whole(bounds->left()) || !whole(bounds->top()) || !whole(bounds->right()) || !whole(bounds->bottom())) {
+        return std::nullopt;
+    }
+    return bounds->toRect();
+}
+
+// The whole device pixels inside a clip that is an upright rectangle (its edges anywhere): each
+// of them lies all inside the clip.
+std::optional<QRect> wholePixelsInside(const QPainterPath& path) {
+    const auto bounds = uprightRect(path);
+    if (!bounds) return std::nullopt;
+    const auto inward = [](double v, bool up) {
+        return static_cast<int>(up ? std::ceil(v - 1e-6) : std::floor(v + 1e-6));
+    };
+    return QRect(QPoint(inward(bounds->left(), true), inward(bounds->top(), true)),
+                 QPoint(inward(bounds->right(), false) - 1, inward(bounds->bottom(), false) - 1));
 }
 
 // Masks with the alpha of an image of the layer's size.
@@ -857,11 +876,11 @@ std::optional<QRect> straightBand(const QPainterPath& path) {
 }
 
 // Fills a path of one colour whose middle rows are a run of whole pixels (a rounded rectangle on
-// whole pixels: a view's rounded background, a selection band) in two parts: those rows blended
-// straight in the pixels of the image painted on, the rows above and below them by the painter.
+// whole pixels: a view's rounded background, a selection band) in two parts: those rows, inside
+// the clip, blended straight in the pixels of the image painted on, the rest by the painter.
 // A tall antialiased fill is otherwise blended on the painter's worker threads, whose waking and
 // waiting cost more than the fill; the pixels are the same. False when the painter must fill it
-// all (not premultiplied pixels, a clip that is not whole pixels, no such band).
+// all (not premultiplied pixels, a clip that is not an upright rectangle, no such band).
 bool fillStraightRowsInPlace(QPainter& p, const QPainterPath& path, const QBrush& brush,
                              const std::optional<QPainterPath>& deviceClip, QPoint origin) {
     // Short fills stay with the painter, which blends them on the drawing thread.
@@ -871,9 +890,11 @@ bool fillStraightRowsInPlace(QPainter& p, const QPainterPath& path, const QBrush
     auto* image = static_cast<QImage*>(device);
     if (image->format() != QImage::Format_ARGB32_Premultiplied || image->devicePixelRatio() != 1) return false;
     if (p.compositionMode() != QPainter::CompositionMode_SourceOver || p.opacity() < 1) return false;
+    // A clip on parts of pixels (a view of a fractional height) keeps its whole pixels here; the
+    // painter draws the rest of it.
     std::optional<QRect> clipPixels;
     if (deviceClip) {
-        clipPixels = graphics_detail::wholePixelRect(*deviceClip);
+        clipPixels = graphics_detail::wholePixelsInside(*deviceClip);
         if (!clipPixels) return false;
         clipPixels = clipPixels->translated(-origin);
     }
@@ -886,10 +907,15 @@ bool fillStraightRowsInPlace(QPainter& p, const QPainterPath& path, const QBrush
     if (color.alpha() == 0) return true;
     QRect rows = band->intersected(image->rect());
     if (clipPixels) rows = rows.intersected(*clipPixels);
+    if (rows.isEmpty()) return false;
     blendRowsInPlace(*image, rows, color.toArgb32());
-    // The rows above and below the band, each by the painter through the clip and its own rows.
-    for (const QRect& part : {QRect(QPoint(0, std::min(0, band->top()) - 1), QPoint(image->width() - 1, band->top() - 1)),
-                              QRect(QPoint(0, band->bottom() + 1), QPoint(image->width() - 1, std::max(image->height(), band->bottom() + 2)))}) {
+    // The rows above and below those, and beside them, each by the painter through the clip and
+    // its own pixels (beside them it has nothing to fill but the clip's parts of pixels).
+    const int right = std::max(image->width(), rows.right() + 2) - 1;
+    for (const QRect& part : {QRect(QPoint(std::min(0, rows.left()), std::min(0, rows.top()) - 1), QPoint(right, rows.top() - 1)),
+                              QRect(QPoint(std::min(0, rows.left()), rows.bottom() + 1), QPoint(right, std::max(image->height(), rows.bottom() + 2))),
+                              QRect(QPoint(std::min(0, rows.left()) - 1, rows.top()), QPoint(rows.left() - 1, rows.bottom())),
+                              QRect(QPoint(rows.right() + 1, rows.top()), QPoint(right, rows.bottom()))}) {
         if (part.isEmpty() || !part.intersects(image->rect())) continue;
         p.save();
         p.resetTransform();

@@ -4,10 +4,12 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QFont>
+#include <QGlyphRun>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
+#include <QRawFont>
 #include <QSvgRenderer>
 #include <QTransform>
 
@@ -256,11 +258,17 @@ struct NamedImages {
     std::set<std::string, std::less<>> reported;
     bool glyphsLoaded = false;
     nlohmann::json glyphs;
+    // The icon font of each family, opened once from its file (invalid when it has none), and
+    // the font at each pixel size drawn.
+    std::map<std::string, QRawFont, std::less<>> iconFonts;
+    std::map<std::pair<std::string, int>, QRawFont> sizedIconFonts;
 };
 
 NamedImages& namedImages() {
-    static NamedImages n;
-    return n;
+    // Kept to the end of the process: the icon fonts it holds cannot be closed once the toolkit's
+    // font machinery has gone at exit.
+    static auto* n = new NamedImages;
+    return *n;
 }
 
 std::string normalisedName(std::string_view name) {
@@ -279,18 +287,61 @@ std::string normalisedName(std::string_view name) {
     return n;
 }
 
+// The icon font at a pixel size, straight from the font file of its family: matching the family
+// by name may pick another file of it (the system holds compressed web copies of icon fonts,
+// whose opening costs far more than drawing). Not valid when the family has no file.
+QRawFont iconFont(NamedImages& n, const std::string& family, int px) {
+    const auto key = std::make_pair(family, px);
+    if (const auto it = n.sizedIconFonts.find(key); it != n.sizedIconFonts.end()) return it->second;
+    auto opened = n.iconFonts.find(family);
+    if (opened == n.iconFonts.end()) {
+        QRawFont font;
+        if (const std::string path = graphics::fontFileOfFamily(family); !path.empty()) {
+            font.loadFromFile(QString::fromStdString(path), px, QFont::PreferNoHinting);
+        }
+        opened = n.iconFonts.emplace(family, font).first;
+    }
+    // Another size shares the opened font's face and settings.
+    QRawFont font = opened->second;
+    if (font.isValid() && font.pixelSize() != px) font.setPixelSize(px);
+    n.sizedIconFonts.emplace(key, font);
+    return font;
+}
+
+// Draws the glyph centred in the square of `px` pixels as a centred line of text would: across,
+// its advance centred; down, the line's ascent and descent. False when the font lacks the glyph.
+bool drawIconGlyph(QPainter& p, const QRawFont& font, char32_t codepoint, int px) {
+    if (!font.isValid()) return false;
+    const char32_t text[2] = {codepoint, 0};
+    const QList<quint32> glyphs = font.glyphIndexesForString(QString::fromUcs4(text, 1));
+    if (glyphs.size() != 1 || glyphs.front() == 0) return false;
+    const QList<QPointF> advances = font.advancesForGlyphIndexes(glyphs);
+    QGlyphRun run;
+    run.setRawFont(font);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions({QPointF(0, 0)});
+    const double x = (px - advances.front().x()) / 2;
+    const double y = (px - (font.ascent() + font.descent())) / 2 + font.ascent();
+    p.drawGlyphRun(QPointF(x, y), run);
+    return true;
+}
+
 // An icon-font glyph, black on transparent, in a square of `size` points.
-Image glyphImage(char32_t codepoint, double size, const std::string& family) {
+Image glyphImage(NamedImages& n, char32_t codepoint, double size, const std::string& family) {
     const double scale = graphics::screenScale();
     const int px = static_cast<int>(std::lround(size * scale));
     QImage img = newBitmap(px, px);
     QPainter p(&img);
     setSmooth(p);
+    p.setPen(Qt::black);
+    if (px > 0 && drawIconGlyph(p, iconFont(n, family, px), codepoint, px)) {
+        p.end();
+        return imageFromQImage(std::move(img), scale);
+    }
     QFont font(QString::fromStdString(family));
     font.setPixelSize(std::max(1, px));
     font.setHintingPreference(QFont::PreferNoHinting);
     p.setFont(font);
-    p.setPen(Qt::black);
     const char32_t text[2] = {codepoint, 0};
     p.drawText(QRectF(0, 0, px, px), Qt::AlignCenter, QString::fromUcs4(text, 1));
     p.end();
@@ -323,7 +374,7 @@ std::optional<Image> loadNamed(NamedImages& n, const std::string& name) {
     } catch (...) {
         return std::nullopt;
     }
-    return glyphImage(cp, entry->value("size", 24.0), n.glyphs.value("family", std::string("Material Icons")));
+    return glyphImage(n, cp, entry->value("size", 24.0), n.glyphs.value("family", std::string("Material Icons")));
 }
 
 }  // namespace

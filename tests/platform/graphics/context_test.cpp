@@ -399,6 +399,9 @@ TEST(GraphicsContextTest, TallFillsGiveThePaintersPixels) {
         Color color;
         bool antialias = true;
         std::optional<Rect> clip;
+        // The clip ends on parts of pixels: the reference keeps it and fills with the painter
+        // alone (a line there and back at a part of a pixel, which covers nothing, spoils the band).
+        bool clipOnPartsOfPixels = false;
     };
     const Case cases[] = {
         {"translucent band", Path::roundedRect(Rect(3, 2, 16, 60), 4), Color(0.9, 0.95, 1, 0.3)},
@@ -406,6 +409,11 @@ TEST(GraphicsContextTest, TallFillsGiveThePaintersPixels) {
         {"aliased", Path::roundedRect(Rect(2, 4, 30, 52), 9), Color(0.8, 0.2, 0.1, 0.7), false},
         {"ellipse: no straight rows", Path::oval(Rect(1, 1, 28, 58)), Color(0.8, 0.2, 0.1, 0.7)},
         {"through a clip", Path::roundedRect(Rect(3, 2, 16, 60), 4), Color(0.1, 0.9, 0.3, 0.55), true, Rect(0, 10, 12, 30)},
+        // A view of a fractional size: its clip ends on parts of pixels.
+        {"through a clip on parts of pixels", Path::rect(Rect(0, 0, 30, 60)), Color(0.2, 0.6, 0.9, 1), true,
+         Rect(0.25, 3.3, 25.6, 41.35), true},
+        {"translucent, through a clip on parts of pixels", Path::roundedRect(Rect(3, 2, 16, 60), 4),
+         Color(0.1, 0.9, 0.3, 0.55), true, Rect(4.7, 0, 20, 52.2), true},
     };
     // Edges on whole pixels, on half pixels at scale 2, and off them.
     const Point offsets[] = {Point(0, 0), Point(5, 3.5), Point(0.25, 0.5)};
@@ -417,7 +425,7 @@ TEST(GraphicsContextTest, TallFillsGiveThePaintersPixels) {
                     c.setFillColor(Color(0.3, 0.3, 0.3, 0.8));
                     c.fillEllipse(Rect(0, 0, 40, 70));
                     const Rect clip = k.clip.value_or(Rect(0, 0, 40, 70));
-                    if (reference) {
+                    if (reference && !k.clipOnPartsOfPixels) {
                         clipThroughPath(c, clip);
                     } else if (k.clip) {
                         c.clipToRect(clip);
@@ -425,7 +433,13 @@ TEST(GraphicsContextTest, TallFillsGiveThePaintersPixels) {
                     c.setShouldAntialias(k.antialias);
                     c.translate(offset.x, offset.y);
                     c.setFillColor(k.color);
-                    c.fillPath(k.shape);
+                    Path shape = k.shape;
+                    if (reference && k.clipOnPartsOfPixels) {
+                        shape.moveTo(Point(0.3, -10));
+                        shape.lineTo(Point(0.3, 80));
+                        shape.close();
+                    }
+                    c.fillPath(shape);
                 }, 2);
             };
             EXPECT_EQ(largestDifference(scene(false), scene(true)), 0);

@@ -1,10 +1,15 @@
 #include "platform/graphics/image.h"
 
 #include <atomic>
+#include <cmath>
 #include <numbers>
 #include <thread>
 
 #include <gtest/gtest.h>
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
 
 #include "platform/graphics/engine.h"
 #include "platform/graphics/graphics_context.h"
@@ -272,6 +277,53 @@ TEST(ImageTest, NamedImagesFromSvgAndIconFont) {
     const Image placeholder = Image::namedOrPlaceholder("no_such_icon");
     EXPECT_TRUE(placeholder.isPlaceholder());
     EXPECT_FALSE(placeholder.isNull());
+}
+
+// Icon-font images are the glyph drawn as a line of text of the icon font centred in the square:
+// the same glyph, size and place at every size the mapping uses.
+TEST(ImageTest, IconFontImagesAreTheirGlyphCentredAsText) {
+    graphics::setScreenScale(2);
+    struct Case {
+        const char* name;
+        char32_t glyph;
+        int pixels;
+    };
+    for (const Case& c : {Case{"main_menu", 0xe5d2, 48}, Case{"cmn_checkmark", 0xe5ca, 28},
+                          Case{"spot_compact_fav_star", 0xe838, 24}, Case{"spot_info_height", 0xe564, 70},
+                          Case{"no_info_icon", 0xe575, 240}}) {
+        SCOPED_TRACE(c.name);
+        const auto image = Image::named(c.name);
+        ASSERT_TRUE(image.has_value());
+        ASSERT_EQ(image->pixelWidth(), c.pixels);
+        ASSERT_EQ(image->pixelHeight(), c.pixels);
+
+        QImage text(c.pixels, c.pixels, QImage::Format_ARGB32_Premultiplied);
+        text.fill(Qt::transparent);
+        {
+            QPainter p(&text);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.setRenderHint(QPainter::TextAntialiasing);
+            QFont font("Material Icons");
+            font.setPixelSize(c.pixels);
+            font.setHintingPreference(QFont::PreferNoHinting);
+            p.setFont(font);
+            p.setPen(Qt::black);
+            const char32_t glyph[2] = {c.glyph, 0};
+            p.drawText(QRectF(0, 0, c.pixels, c.pixels), Qt::AlignCenter, QString::fromUcs4(glyph, 1));
+        }
+        int inked = 0, differing = 0;
+        for (int y = 0; y < c.pixels; ++y) {
+            for (int x = 0; x < c.pixels; ++x) {
+                const int expected = qAlpha(text.pixel(x, y));
+                const int alpha = static_cast<int>(std::lround(pixelAt(*image, x, y).alpha * 255));
+                if (expected > 0) ++inked;
+                if (alpha != expected) ++differing;
+            }
+        }
+        EXPECT_GT(inked, c.pixels);
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 TEST(ImageTest, CropScaleRotateAndBlur) {
