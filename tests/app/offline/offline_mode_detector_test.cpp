@@ -203,6 +203,11 @@ TEST_F(OfflineModeDetectorTest, OfflineModeFromTimeOutsLastsUntilATransferGetsTh
     auto api = KLVAPI::create();
     observe(KLVOfflineModeDetector::create(std::make_shared<net::ReachabilityMonitor>(source), api.get()));
     detector->startDetector();
+    // The monitor holds `source`: it stops and goes first, whichever way the test ends.
+    const std::shared_ptr<void> stop(nullptr, [this](void*) {
+        detector->stopDetector();
+        detector.reset();
+    });
     auto& handler = *detector->apiErrorHandler();
     globalQueue().sync([&] {
         handler.didFailRequest(net::URLRequest("https://maps.example/mapDataPng/1"), timedOut());
@@ -218,13 +223,18 @@ TEST_F(OfflineModeDetectorTest, OfflineModeFromTimeOutsLastsUntilATransferGetsTh
     EXPECT_TRUE(detector->offlineModeActive()) << "the tables did not change";
 
     source.noteTransferSucceeded("http://127.0.0.1:8080/apiV9.php?method=getSpot");
-    ASSERT_TRUE(RunLoop::runUntil([&] { return seen.size() == 2; }));
+    ASSERT_TRUE(RunLoop::runUntil([&] { return seen.size() >= 2; }));
     pump();
+    // The monitor's reports reach the detector on a background queue, and the detector reads the
+    // network as it stands then: the report of the time-outs, when it comes only after the
+    // transfer, reads the network as back and is announced too.
     const Seen enabled{KLVOfflineModeDetectorEnableOfflineModeNotification, true, true, true};
     const Seen disabled{KLVOfflineModeDetectorDisableOfflineModeNotification, false, true, true};
-    EXPECT_EQ(seen, (std::vector<Seen>{enabled, disabled}));
+    ASSERT_LE(seen.size(), 3u);
+    EXPECT_EQ(seen[0], enabled);
+    for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_EQ(seen[i], disabled) << i;
+    EXPECT_FALSE(detector->offlineModeActive());
     EXPECT_EQ(handler.count(), 0u);
-    detector->stopDetector();
 }
 
 }  // namespace
