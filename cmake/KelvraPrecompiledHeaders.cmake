@@ -1,0 +1,54 @@
+# Precompiled headers. The standard library, JSON and GoogleTest are most of what a unit parses (a
+# library's unity batch spends about half its time parsing, three quarters of that in the standard
+# library); each is compiled once a kind of unit here and every unit of that kind loads it:
+#   library   every kelvra_library (-O2, position-independent): the standard library and JSON
+#   test      every test program (-Og): the same with GoogleTest
+# A unit's flags must match those its header was compiled with (the optimisation level, -fPIC,
+# the macros the headers read); -Winvalid-pch with -Werror turns a mismatch into an error.
+# The compiler cache keeps working: the launcher sets the sloppiness that precompiled headers need
+# (pch_defines, time_macros), and a header compiled from the cache has the bytes that the units'
+# cached results were made with.
+# The nounity preset leaves them out, so that a source that misses an include of the standard
+# library still fails there.
+option(KELVRA_PRECOMPILED_HEADERS "Compile the common third-party headers once a kind of unit" ON)
+
+set(KELVRA_PCH_LIBRARY_HEADERS
+  <algorithm> <any> <array> <atomic> <bit> <cctype> <cerrno> <cfloat> <charconv> <chrono> <cmath>
+  <condition_variable> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <ctime> <deque> <filesystem>
+  <fstream> <functional> <initializer_list> <iosfwd> <iterator> <limits> <list> <map> <memory>
+  <mutex> <numbers> <optional> <ostream> <set> <span> <sstream> <stdexcept> <string> <string_view>
+  <system_error> <thread> <tuple> <type_traits> <typeinfo> <unordered_map> <unordered_set>
+  <utility> <variant> <vector> <nlohmann/json.hpp>)
+set(KELVRA_PCH_TEST_HEADERS ${KELVRA_PCH_LIBRARY_HEADERS} <gtest/gtest.h>)
+
+# The targets that own each header: an object library of one empty source, with the flags of the
+# units that reuse it.
+function(_kelvra_pch_owner name)
+  set(anchor ${PROJECT_BINARY_DIR}/pch/${name}.cpp)
+  file(CONFIGURE OUTPUT ${anchor} CONTENT "// The anchor of a precompiled header.\n")
+  add_library(${name} OBJECT EXCLUDE_FROM_ALL ${anchor})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
+endfunction()
+
+if(KELVRA_PRECOMPILED_HEADERS)
+  _kelvra_pch_owner(kelvra_pch_library)
+  target_link_libraries(kelvra_pch_library PRIVATE kelvra_compiler_options nlohmann_json::nlohmann_json)
+  set_target_properties(kelvra_pch_library PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_precompile_headers(kelvra_pch_library PRIVATE ${KELVRA_PCH_LIBRARY_HEADERS})
+
+  if(KELVRA_BUILD_TESTS)
+    _kelvra_pch_owner(kelvra_pch_test)
+    # With the libraries that give every test program its macros (GoogleTest's, cpp-httplib's).
+    target_link_libraries(kelvra_pch_test PRIVATE kelvra_compiler_options nlohmann_json::nlohmann_json
+      GTest::gtest kelvra::httplib)
+    target_compile_options(kelvra_pch_test PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-Og -g0>)
+    target_precompile_headers(kelvra_pch_test PRIVATE ${KELVRA_PCH_TEST_HEADERS})
+  endif()
+endif()
+
+# Gives <target> the precompiled header of its kind (library or test).
+function(kelvra_precompiled_headers target kind)
+  if(KELVRA_PRECOMPILED_HEADERS AND TARGET kelvra_pch_${kind})
+    target_precompile_headers(${target} REUSE_FROM kelvra_pch_${kind})
+  endif()
+endfunction()
