@@ -9,8 +9,14 @@
 # (pch_defines, time_macros), and a header compiled from the cache has the bytes that the units'
 # cached results were made with.
 # The nounity preset leaves them out, so that a source that misses an include of the standard
-# library still fails there.
-option(KELVRA_PRECOMPILED_HEADERS "Compile the common third-party headers once a kind of unit" ON)
+# library still fails there. GCC only, the compiler of the builds that users and CI make: the Clang
+# builds (the fuzz preset) stay as they were.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(_pch_default ON)
+else()
+  set(_pch_default OFF)
+endif()
+option(KELVRA_PRECOMPILED_HEADERS "Compile the common third-party headers once a kind of unit" ${_pch_default})
 
 set(KELVRA_PCH_LIBRARY_HEADERS
   <algorithm> <any> <array> <atomic> <bit> <cctype> <cerrno> <cfloat> <charconv> <chrono> <cmath>
