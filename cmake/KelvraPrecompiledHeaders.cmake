@@ -49,12 +49,42 @@ if(KELVRA_PRECOMPILED_HEADERS)
       GTest::gtest kelvra::httplib)
     target_compile_options(kelvra_pch_test PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-Og -g0>)
     target_precompile_headers(kelvra_pch_test PRIVATE ${KELVRA_PCH_TEST_HEADERS})
+    # The test programs that link Qt are compiled position-independent (Qt asks for -fPIC), which
+    # a header must be compiled with too.
+    _kelvra_pch_owner(kelvra_pch_test_pic)
+    target_link_libraries(kelvra_pch_test_pic PRIVATE kelvra_compiler_options nlohmann_json::nlohmann_json
+      GTest::gtest kelvra::httplib)
+    target_compile_options(kelvra_pch_test_pic PRIVATE -fPIC $<$<CONFIG:RelWithDebInfo,Release>:-Og -g0>)
+    target_precompile_headers(kelvra_pch_test_pic PRIVATE ${KELVRA_PCH_TEST_HEADERS})
   endif()
 endif()
 
-# Gives <target> the precompiled header of its kind (library or test).
+# Gives <target> the precompiled header of its kind (library or test). A test program gets its
+# header once the configure has seen all it links (kelvra_finish_precompiled_headers), since the
+# folders that share a program add their libraries one after another.
 function(kelvra_precompiled_headers target kind)
-  if(KELVRA_PRECOMPILED_HEADERS AND TARGET kelvra_pch_${kind})
+  if(NOT KELVRA_PRECOMPILED_HEADERS OR NOT TARGET kelvra_pch_${kind})
+    return()
+  endif()
+  if(kind STREQUAL "test")
+    set_property(GLOBAL APPEND PROPERTY KELVRA_PCH_TEST_PROGRAMS ${target})
+  else()
     target_precompile_headers(${target} REUSE_FROM kelvra_pch_${kind})
   endif()
+endfunction()
+
+function(kelvra_finish_precompiled_headers)
+  get_property(programs GLOBAL PROPERTY KELVRA_PCH_TEST_PROGRAMS)
+  foreach(program ${programs})
+    set(kind test)
+    get_target_property(direct ${program} LINK_LIBRARIES)
+    foreach(lib ${direct})
+      _kelvra_public_closure(${lib} closure)
+      if(closure MATCHES "(^|;)Qt[0-9]*::")
+        set(kind test_pic)
+        break()
+      endif()
+    endforeach()
+    target_precompile_headers(${program} REUSE_FROM kelvra_pch_${kind})
+  endforeach()
 endfunction()
