@@ -43,19 +43,17 @@ if(KELVRA_PRECOMPILED_HEADERS)
   target_precompile_headers(kelvra_pch_library PRIVATE ${KELVRA_PCH_LIBRARY_HEADERS})
 
   if(KELVRA_BUILD_TESTS)
-    _kelvra_pch_owner(kelvra_pch_test)
-    # With the libraries that give every test program its macros (GoogleTest's, cpp-httplib's).
-    target_link_libraries(kelvra_pch_test PRIVATE kelvra_compiler_options nlohmann_json::nlohmann_json
-      GTest::gtest kelvra::httplib)
-    target_compile_options(kelvra_pch_test PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-Og -g0>)
-    target_precompile_headers(kelvra_pch_test PRIVATE ${KELVRA_PCH_TEST_HEADERS})
-    # The test programs that link Qt are compiled position-independent (Qt asks for -fPIC), which
-    # a header must be compiled with too.
-    _kelvra_pch_owner(kelvra_pch_test_pic)
-    target_link_libraries(kelvra_pch_test_pic PRIVATE kelvra_compiler_options nlohmann_json::nlohmann_json
-      GTest::gtest kelvra::httplib)
-    target_compile_options(kelvra_pch_test_pic PRIVATE -fPIC $<$<CONFIG:RelWithDebInfo,Release>:-Og -g0>)
-    target_precompile_headers(kelvra_pch_test_pic PRIVATE ${KELVRA_PCH_TEST_HEADERS})
+    # With the libraries that give every test program its macros (GoogleTest's, cpp-httplib's). The
+    # test programs that link Qt are compiled position-independent (Qt asks for -fPIC), which their
+    # header must be compiled with too.
+    foreach(kind test test_pic)
+      _kelvra_pch_owner(kelvra_pch_${kind})
+      target_link_libraries(kelvra_pch_${kind} PRIVATE kelvra_compiler_options nlohmann_json::nlohmann_json
+        GTest::gtest kelvra::httplib)
+      target_compile_options(kelvra_pch_${kind} PRIVATE $<$<STREQUAL:${kind},test_pic>:-fPIC>
+        $<$<CONFIG:RelWithDebInfo,Release>:-Og -g0>)
+      target_precompile_headers(kelvra_pch_${kind} PRIVATE ${KELVRA_PCH_TEST_HEADERS})
+    endforeach()
   endif()
 endif()
 
