@@ -71,6 +71,7 @@ function(kelvra_library target)
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE kelvra_compiler_options ${ARG_PRIVATE_DEPS})
     set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    kelvra_precompiled_headers(${target} library)
   else()
     # A folder with headers only so far.
     add_library(${target} INTERFACE)
@@ -133,6 +134,7 @@ function(kelvra_test)
   set_source_files_properties(${sources} ${PROJECT_SOURCE_DIR}/tests/temporary_home.cpp PROPERTIES UNITY_GROUP main)
   target_link_libraries(${name} PRIVATE kelvra_compiler_options kelvra_test_support
     GTest::gtest_main GTest::gmock ${ARG_DEPS})
+  kelvra_precompiled_headers(${name} test)
   # Tests start the development backend: a test program is ready once it is built too. A link
   # dependency, not a target one, so that the program's compile does not wait for the backend.
   if(TARGET devbackend)
