@@ -1,5 +1,6 @@
-// Any bytes as a forecast reply: both decoding roads and the bare step array (decoded and as
-// text) must end without a crash or a sanitizer report, whatever the shape.
+// Any bytes as a forecast reply: both decoding roads (the text road as the forecast query takes
+// it) and the bare step array (decoded and as text) must end without a crash or a sanitizer
+// report, whatever the shape.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,10 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static kelvra::GFSDataStorageParser parser;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 
-    if (const auto series = parser.gfsStorageFromJsonText(text)) {
-        // Read what the series derived, so that its caches run too.
+    // As the forecast query reads a reply's text: a padded copy, read in place.
+    if (const auto series = parser.gfsStorageFromPaddedJsonText(kelvra::GFSDataStorageParser::paddedJsonText(text))) {
+        // Read what the series derived, so that its caches run too, and every step, whose first
+        // read works out its directions.
         (void)series->maxValueForParameterType(kelvra::KLVForecastParameterTypeWindSpeed, kelvra::KLVForecastModelTypeGFS27);
         (void)series->existsAnyValueForModelType(kelvra::KLVForecastModelTypeNAM);
+        for (const auto& step : series->gfsDataItems()) (void)step->parameters();
     }
     (void)parser.gfsStorageFromForecastArrayText(text);
     const nlohmann::json reply = nlohmann::json::parse(text, nullptr, false);
