@@ -29,8 +29,10 @@
 #include "platform/foundation/clock.h"
 #include "platform/foundation/device_profile.h"
 #include "platform/foundation/dispatch.h"
+#include "platform/foundation/first_frame_hold.h"
 #include "platform/foundation/json_value.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/foundation/timer.h"
 #include "platform/foundation/worker_idle.h"
 #include "platform/graphics/engine.h"
 #include "platform/graphics/graphics_context.h"
@@ -256,6 +258,8 @@ constexpr double kHeadlessBudget = 15.0;
 constexpr double kHeadlessSecondWait = 3.0;
 // Seconds after which a headless screen that has not settled is drawn aside once.
 constexpr double kHeadlessEarlyDraw = 4.0;
+// Seconds the other threads give way to a first frame that does not come.
+constexpr double kFirstFrameWait = 1.0;
 
 // Whether the program has settled: no main-queue work waiting, no transfer of the shared URL
 // session running or about to start, no transition or animation in flight, no native view loading.
@@ -488,6 +492,12 @@ int runDesktopHost(const HostOptions& options, int& argc, char** argv, DelegateM
     if (offscreen) qputenv("QT_QPA_PLATFORM", "offscreen");
     graphics::prepareRuntimeDirectory();
     if (native) native->prepare(offscreen);
+    // Until the first frame is drawn the other threads give way to the main thread (on every way
+    // out the hold ends, so that nothing stays lowered).
+    holdUntilFirstFrame();
+    struct FirstFrameHoldEnds {
+        ~FirstFrameHoldEnds() { releaseFirstFrameHold(); }
+    } firstFrameHoldEnds;
     QApplication app(argc, argv);
     // Once the workers are idle, the databases close on every way out (the worker threads keep
     // their connections, which would otherwise stay open to the end and leave each file's
@@ -569,6 +579,14 @@ int runDesktopHost(const HostOptions& options, int& argc, char** argv, DelegateM
     auto window = *made;
     if (canvas) canvas->setWindow(window);
     if (!Application::shared().isLaunched()) Application::shared().launch();
+    // The threads the launch started from the main thread give way too.
+    holdUntilFirstFrame();
+    // The first frame is drawn: the other threads run at their priority again and the work that
+    // waited for the frame comes, before what the application waited for.
+    auto frameDrawn = [firstFrameDrawn = std::move(firstFrameDrawn)] {
+        releaseFirstFrameHold();
+        if (firstFrameDrawn) firstFrameDrawn();
+    };
 
     for (const auto& request : requests) deliverToApplication(request);
 
@@ -579,7 +597,7 @@ int runDesktopHost(const HostOptions& options, int& argc, char** argv, DelegateM
         const double t1 = Clock::current().monotonic();
         drawAside(*window, options);
         const double drawn = Clock::current().monotonic();
-        if (firstFrameDrawn) firstFrameDrawn();
+        frameDrawn();
         std::printf("kelvrapro: first frame drawn (pending %.0f ms, drawing %.0f ms)\n", (t1 - t0) * 1000,
                     (drawn - t1) * 1000);
         // When each phase ended, on the monotonic clock (the start-up benchmark reads them).
@@ -599,7 +617,7 @@ int runDesktopHost(const HostOptions& options, int& argc, char** argv, DelegateM
         const auto left = [budgetEnd](double reserve) {
             return std::max(0.0, budgetEnd - reserve - Clock::current().monotonic());
         };
-        if (firstFrameDrawn) firstFrameDrawn();
+        frameDrawn();
         if (canvas) canvas->show();
         // Some work starts only when a view draws (a map asks for the tiles of what it shows): a
         // screen that has not settled after a few seconds is drawn aside once then, so that such
@@ -663,7 +681,11 @@ int runDesktopHost(const HostOptions& options, int& argc, char** argv, DelegateM
         }
     });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { Application::shared().terminate(); });
-    canvas->setFirstFrameHandler(std::move(firstFrameDrawn));
+    canvas->setFirstFrameHandler(frameDrawn);
+    // A window that is never drawn (started minimised, say) holds the other threads back not for
+    // long.
+    [[maybe_unused]] const auto firstFrameWait =
+        dispatchAfter(kFirstFrameWait, MainQueue::shared(), [] { releaseFirstFrameHold(); });
     canvas->show();
     return QApplication::exec();
 }

@@ -1,6 +1,7 @@
 #include "app/side_menu/klv_menu_interactor.h"
 
 #include "app/core/klv_run_on_main_thread.h"
+#include "platform/foundation/first_frame_hold.h"
 #include "platform/foundation/notification_center.h"
 
 namespace kelvra {
@@ -48,7 +49,13 @@ void KLVMenuInteractor::sendNotificationWithBadgesCount(unsigned long count) {
 }
 
 void KLVMenuInteractor::reload() {
-    p_onMainThread([](KLVMenuInteractor&, KLVMenuInteractorOutput& out) { out.didChangeConfigurations(); });
+    // The menu is no part of the window's first frame: a configuration that comes before it is
+    // applied after it.
+    std::weak_ptr<KLVMenuInteractor> weak = weak_from_this();
+    runAfterFirstFrame([weak] {
+        if (auto self = weak.lock())
+            self->p_onMainThread([](KLVMenuInteractor&, KLVMenuInteractorOutput& out) { out.didChangeConfigurations(); });
+    });
 }
 
 void KLVMenuInteractor::loadUser() {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/foundation/diagnostic_log.h"
+#include "platform/foundation/first_frame_hold.h"
 #include "platform/foundation/main_queue_stalls.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/thread_check.h"
@@ -81,6 +82,7 @@ private:
         for (unsigned i = 0; i < n; ++i) {
             std::thread([this] {
                 pthread_setname_np(pthread_self(), "kelvra-worker");
+                first_frame_detail::lowerStartingThread();
                 work();
             }).detach();
         }
@@ -154,8 +156,15 @@ void DispatchQueue::sync(const Task& task) {
     std::mutex m;
     std::condition_variable cv;
     bool done = false;
+    // The main thread waits: what it waits for does not give way to it.
+    const bool mainWaits = firstFrameAwaited() && isMainThread();
     async([&] {
-        task();
+        if (mainWaits) {
+            first_frame_detail::NormalPriorityScope normal;
+            task();
+        } else {
+            task();
+        }
         std::lock_guard lock(m);
         done = true;
         cv.notify_one();

@@ -19,6 +19,7 @@
 #include "app/ui_foundation/navigation_controller.h"
 #include "app/ui_foundation/web_image.h"
 #include "platform/foundation/dispatch.h"
+#include "platform/foundation/first_frame_hold.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/ui/application.h"
@@ -320,6 +321,22 @@ TEST_F(MenuModule, AReloadTakesOneHopToTheMainThread) {
         EXPECT_NE(menu->viewModels(), rebuilt);
         settle(0.1);
     }
+}
+
+// The menu is no part of the window's first frame: a configuration that comes before the frame
+// rebuilds the list once the frame is drawn.
+TEST_F(MenuModule, AConfigurationBeforeTheFirstFrameRebuildsTheListAfterIt) {
+    struct Hold {
+        Hold() { holdUntilFirstFrame(); }
+        ~Hold() { releaseFirstFrameHold(); }
+    } hold;
+    const auto shown = menu->viewModels();
+    NotificationCenter::defaultCenter().post("KLVAppConfigServiceDidUpdateAppConfigNotification");
+    settle(0.1);
+    EXPECT_EQ(menu->viewModels(), shown);
+    releaseFirstFrameHold();
+    settle(0.1);
+    EXPECT_NE(menu->viewModels(), shown);
 }
 
 TEST(MenuInteractor, BadgeKeysLiveUnderTheirOwnPrefix) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -10,6 +12,7 @@
 
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/diagnostic_log.h"
+#include "platform/foundation/first_frame_hold.h"
 #include "platform/foundation/main_queue_stalls.h"
 #include "platform/foundation/worker_idle.h"
 #include "platform/foundation/run_loop.h"
@@ -289,6 +292,63 @@ TEST(ThreadAffinityDeathTest, MainThreadOnlyCallsStopTheProgramOffTheMainThread)
         "TestView");
 }
 #endif
+
+// The hold ends on every way out of a test.
+struct ScopedFirstFrameHold {
+    ScopedFirstFrameHold() { holdUntilFirstFrame(); }
+    ~ScopedFirstFrameHold() { releaseFirstFrameHold(); }
+};
+
+// Work the first frame does not show runs at once without a hold; during one it waits and comes
+// to the main queue, in its order, once the frame is drawn (once: a second release posts nothing).
+TEST(FirstFrameHold, WorkWaitsForTheFrameAndComesInItsOrder) {
+    std::vector<int> ran;
+    runAfterFirstFrame([&] { ran.push_back(0); });
+    EXPECT_EQ(ran, std::vector<int>{0});
+    {
+        ScopedFirstFrameHold hold;
+        EXPECT_TRUE(firstFrameAwaited());
+        runAfterFirstFrame([&] { ran.push_back(1); });
+        runAfterFirstFrame([&] { ran.push_back(2); });
+        RunLoop::runPending();
+        EXPECT_EQ(ran, std::vector<int>{0});
+        const std::size_t waiting = MainQueue::shared().pendingCount();
+        releaseFirstFrameHold();
+        EXPECT_FALSE(firstFrameAwaited());
+        EXPECT_EQ(MainQueue::shared().pendingCount(), waiting + 2);
+    }
+    RunLoop::runPending();
+    EXPECT_EQ(ran, (std::vector<int>{0, 1, 2}));
+}
+
+// During the hold the workers run at the lowest priority, apart from a task the main thread waits
+// for; afterwards they run at the main thread's priority again. (Only where the process may raise
+// a priority back: elsewhere nothing is lowered.)
+TEST(FirstFrameHold, WorkersGiveWayUntilTheFrameButNotToAWaitingMainThread) {
+    const int normal = ::getpriority(PRIO_PROCESS, 0);
+    const auto workerNice = [](DispatchQueue& queue, bool wait) {
+        std::atomic<int> nice{-100};
+        const Task read = [&nice] { nice = ::getpriority(PRIO_PROCESS, 0); };
+        if (wait) {
+            queue.sync(read);
+        } else {
+            queue.async(read);
+            EXPECT_TRUE(waitForWorkersIdle(5.0));
+        }
+        return nice.load();
+    };
+    auto serial = SerialQueue::create("first-frame");
+    {
+        ScopedFirstFrameHold hold;
+        if (!firstFrameHoldLowersThreads()) GTEST_SKIP() << "this process may not raise a priority back";
+        EXPECT_EQ(workerNice(globalQueue(), false), kFirstFrameHeldNice);
+        EXPECT_EQ(workerNice(*serial, true), normal);
+        EXPECT_EQ(workerNice(*serial, false), kFirstFrameHeldNice);
+        EXPECT_EQ(::getpriority(PRIO_PROCESS, 0), normal);  // the main thread keeps its own
+    }
+    EXPECT_EQ(workerNice(globalQueue(), false), normal);
+    EXPECT_EQ(workerNice(*serial, false), normal);
+}
 
 }  // namespace
 }  // namespace kelvra
