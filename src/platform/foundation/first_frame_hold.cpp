@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -42,6 +44,20 @@ std::optional<int> niceOf(pid_t thread) {
     return nice;
 }
 
+// Whether a thread is one of the program's own background threads (its workers, transfers and
+// timers): the threads that help the main thread draw (the toolkit's, the drawing's bands) keep
+// their priority, since the main thread waits for them.
+bool isBackgroundThread(pid_t thread) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%d/comm", static_cast<int>(thread));
+    std::FILE* file = std::fopen(path, "r");
+    if (file == nullptr) return false;
+    char name[32] = {};
+    const bool read = std::fgets(name, sizeof name, file) != nullptr;
+    std::fclose(file);
+    return read && std::strncmp(name, "kelvra-", 7) == 0;
+}
+
 // The threads of this process, as the system lists them now.
 std::vector<pid_t> processThreads() {
     std::vector<pid_t> threads;
@@ -64,15 +80,15 @@ bool mayLowerNiceTo(pid_t self, int nice) {
     return true;
 }
 
-// Every thread but the holder at `nice` (those that still run). Under the hold's lock.
-void setOtherThreads(const Hold& state, int nice) {
+// The background threads lowered, or every lowered thread back at the normal priority (also those
+// a lowered thread started, whatever they are). Under the hold's lock.
+void setOtherThreads(const Hold& state, bool lower) {
     for (const pid_t thread : processThreads()) {
         if (thread == state.holder) continue;
         const auto now = niceOf(thread);
         if (!now) continue;
-        // Back to normal: only the threads the hold lowered (directly or by inheritance).
-        if (nice == state.normalNice && *now != kFirstFrameHeldNice) continue;
-        if (*now != nice) setNice(thread, nice);
+        if (lower && *now != kFirstFrameHeldNice && isBackgroundThread(thread)) setNice(thread, kFirstFrameHeldNice);
+        if (!lower && *now == kFirstFrameHeldNice) setNice(thread, state.normalNice);
     }
 }
 
@@ -87,7 +103,7 @@ void holdUntilFirstFrame() {
         state.lowering = state.normalNice < kFirstFrameHeldNice && mayLowerNiceTo(state.holder, state.normalNice);
         state.awaited.store(true);
     }
-    if (state.lowering) setOtherThreads(state, kFirstFrameHeldNice);
+    if (state.lowering) setOtherThreads(state, true);
 }
 
 void releaseFirstFrameHold() {
@@ -97,7 +113,7 @@ void releaseFirstFrameHold() {
         std::lock_guard lock(state.mutex);
         if (!state.awaited.load()) return;
         state.awaited.store(false);
-        if (state.lowering) setOtherThreads(state, state.normalNice);
+        if (state.lowering) setOtherThreads(state, false);
         state.lowering = false;
         waiting = std::exchange(state.waiting, {});
     }

@@ -3,10 +3,12 @@
 // thread, and main-thread work that no first frame shows waits for it.
 //
 //  - holdUntilFirstFrame() (the host, on the main thread, before the launch) lowers the priority of
-//    every other thread of the process to the lowest; the queues' worker threads lower themselves
-//    as they start, and a thread started by a lowered thread is lowered too. Called again, it lowers
-//    the threads started since (by the main thread, at their normal priority). A task the main
-//    thread waits for (DispatchQueue::sync) runs at the normal priority.
+//    the program's own background threads (its queues' workers, transfers and timers: the threads
+//    named "kelvra-...") to the lowest; the workers lower themselves as they start, and a thread
+//    started by a lowered thread is lowered too. Called again, it lowers the background threads
+//    started since. The threads that help the main thread draw (the toolkit's pool, the drawing's
+//    bands) keep their priority, since the main thread waits for them; a task the main thread waits
+//    for (DispatchQueue::sync) runs at the normal priority.
 //  - runAfterFirstFrame(task) runs `task` at once when no first frame is awaited; else it waits and
 //    goes to the main queue once the frame is drawn.
 //  - releaseFirstFrameHold() (after the first frame, or when the host gives up waiting for one)

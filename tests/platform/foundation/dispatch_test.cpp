@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <sys/resource.h>
 
 #include <atomic>
@@ -348,6 +349,51 @@ TEST(FirstFrameHold, WorkersGiveWayUntilTheFrameButNotToAWaitingMainThread) {
     }
     EXPECT_EQ(workerNice(globalQueue(), false), normal);
     EXPECT_EQ(workerNice(*serial, false), normal);
+}
+
+// The hold lowers the program's own background threads, found by their names, and leaves the
+// threads that help the main thread draw alone (it waits for them); all are as before afterwards.
+TEST(FirstFrameHold, OnlyTheProgramsBackgroundThreadsGiveWay) {
+    struct Case {
+        const char* name;
+        bool lowered;
+    };
+    for (const Case c : {Case{"kelvra-transfer", true}, Case{"Thread (pooled)", false}}) {
+        SCOPED_TRACE(c.name);
+        std::atomic<int> asked{0};
+        std::atomic<int> nice{-100};
+        std::atomic<bool> named{false};
+        std::thread thread([&] {
+            pthread_setname_np(pthread_self(), c.name);
+            named = true;
+            for (int seen = 0; seen < 2;) {
+                if (asked.load() > seen) {
+                    nice = ::getpriority(PRIO_PROCESS, 0);
+                    ++seen;
+                }
+                std::this_thread::yield();
+            }
+        });
+        const auto niceNow = [&](int question) {
+            nice = -100;
+            asked = question;
+            while (nice.load() == -100) std::this_thread::yield();
+            return nice.load();
+        };
+        const int normal = ::getpriority(PRIO_PROCESS, 0);
+        while (!named.load()) std::this_thread::yield();
+        {
+            ScopedFirstFrameHold hold;
+            if (!firstFrameHoldLowersThreads()) {
+                asked = 2;
+                thread.join();
+                GTEST_SKIP() << "this process may not raise a priority back";
+            }
+            EXPECT_EQ(niceNow(1), c.lowered ? kFirstFrameHeldNice : normal);
+        }
+        EXPECT_EQ(niceNow(2), normal);
+        thread.join();
+    }
 }
 
 }  // namespace
