@@ -13,7 +13,11 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -258,6 +262,8 @@ constexpr double kHeadlessBudget = 15.0;
 constexpr double kHeadlessSecondWait = 3.0;
 // Seconds after which a headless screen that has not settled is drawn aside once.
 constexpr double kHeadlessEarlyDraw = 4.0;
+// The main thread's fresh heap from the host's start to the first frame (about 5 MB), with room.
+constexpr std::size_t kStartHeapBytes = std::size_t(6) << 20;
 // Seconds the other threads give way to a first frame that does not come.
 constexpr double kFirstFrameWait = 1.0;
 
@@ -384,6 +390,34 @@ QString screenshotPathFor(const HostOptions& options) {
 
 }  // namespace
 
+void prefaultHeap(std::size_t bytes) {
+    // Blocks under the allocator's threshold for mappings of their own, so that they come from the
+    // heap; the highest stays taken (cut to a few bytes) and keeps the rest from the top of the heap,
+    // which would go back to the system.
+    constexpr std::size_t kBlock = 64 * 1024;
+    std::vector<char*> blocks;
+    blocks.reserve(bytes / kBlock + 1);
+    for (std::size_t taken = 0; taken < bytes; taken += kBlock) {
+        auto* block = static_cast<char*>(std::malloc(kBlock));
+        if (block == nullptr) break;
+        blocks.push_back(block);
+    }
+    if (blocks.empty()) return;
+    std::sort(blocks.begin(), blocks.end());
+    char* const highest = blocks.back();
+    blocks.pop_back();
+    if (!blocks.empty()) {
+        // One call maps the run in (a range with a hole in it is mapped in up to the hole).
+        const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        const auto from = reinterpret_cast<std::uintptr_t>(blocks.front()) & ~(page - 1);
+        const auto to = reinterpret_cast<std::uintptr_t>(highest) & ~(page - 1);
+        if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+    }
+    for (char* block : blocks) std::free(block);
+    static auto* const fences = new std::vector<void*>;  // kept to the end
+    fences->push_back(std::realloc(highest, 16));
+}
+
 std::vector<InstanceMessage> requestsFromOptions(const HostOptions& options, std::string& error) {
     std::vector<InstanceMessage> messages;
     auto object = [&](const std::string& text, const std::string& what) -> std::optional<nlohmann::json> {
@@ -463,6 +497,8 @@ std::unique_ptr<QWidget> makeHostCanvas(std::shared_ptr<Window> window, int widt
 int runDesktopHost(const HostOptions& options, int& argc, char** argv, DelegateMaker makeDelegate,
                    std::function<void()> firstFrameDrawn) {
     const double hostStarted = Clock::current().monotonic();
+    // The heap the start takes, mapped in at once rather than page by page on first touch.
+    prefaultHeap(kStartHeapBytes);
     std::string requestError;
     const auto requests = requestsFromOptions(options, requestError);
     if (!requestError.empty()) {

@@ -2,6 +2,7 @@
 // The desktop host: a Qt application with one phone-sized canvas that shows the window's root
 // view (mouse as finger). Headless, it renders the same canvas into PNG files and quits.
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -35,6 +36,12 @@ using DelegateMaker = std::function<std::shared_ptr<ApplicationDelegate>()>;
 // settle).
 int runDesktopHost(const HostOptions& options, int& argc, char** argv, DelegateMaker makeDelegate = {},
                    std::function<void()> firstFrameDrawn = {});
+
+// Maps `bytes` of fresh heap of the calling thread's allocator in at once and hands them back to the
+// allocator, which serves the next allocations from them: those then take no page fault each on
+// their first touch (the start's share of the main thread's heap, about 5 MB up to the first
+// frame). A small block after the run stays taken, so that the run does not go back to the system.
+void prefaultHeap(std::size_t bytes);
 
 // The request of the options (URL, --push file, --activity) as channel messages; `error` is set
 // when a file or a JSON text cannot be read.
