@@ -497,8 +497,6 @@ std::unique_ptr<QWidget> makeHostCanvas(std::shared_ptr<Window> window, int widt
 int runDesktopHost(const HostOptions& options, int& argc, char** argv, DelegateMaker makeDelegate,
                    std::function<void()> firstFrameDrawn) {
     const double hostStarted = Clock::current().monotonic();
-    // The heap the start takes, mapped in at once rather than page by page on first touch.
-    prefaultHeap(kStartHeapBytes);
     std::string requestError;
     const auto requests = requestsFromOptions(options, requestError);
     if (!requestError.empty()) {
@@ -528,6 +526,8 @@ int runDesktopHost(const HostOptions& options, int& argc, char** argv, DelegateM
     if (offscreen) qputenv("QT_QPA_PLATFORM", "offscreen");
     graphics::prepareRuntimeDirectory();
     if (native) native->prepare(offscreen);
+    // The heap the start takes, mapped in at once rather than page by page on first touch.
+    prefaultHeap(kStartHeapBytes);
     // Until the first frame is drawn the other threads give way to the main thread (on every way
     // out the hold ends, so that nothing stays lowered).
     holdUntilFirstFrame();
