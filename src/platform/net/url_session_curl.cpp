@@ -251,10 +251,9 @@ private:
     // Nothing of curl here: the loop thread loads and starts it, so that the thread that first
     // asks for a transfer (the main thread, at start) does not wait for the library.
     Engine() {
-        thread_ = std::thread([this] {
-            pthread_setname_np(pthread_self(), "kelvra-transfer");
-            run();
-        });
+        thread_ = std::thread([this] { run(); });
+        // Named from the moment it exists, before it first runs.
+        pthread_setname_np(thread_.native_handle(), "kelvra-transfer");
     }
 
     // The loop wakes from curl's poll once curl is up, else from the condition it waits on while
