@@ -14,7 +14,13 @@ pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
 pkg_check_modules(BROTLIENC REQUIRED IMPORTED_TARGET libbrotlienc)
 add_library(kelvra::spng ALIAS PkgConfig::SPNG)
 add_library(kelvra::brotlienc ALIAS PkgConfig::BROTLIENC)
+# The program loads libarchive when it first unpacks an archive (platform/store): it builds
+# against the headers alone. The development backend, which writes archives, links the library.
 add_library(kelvra::archive ALIAS PkgConfig::LIBARCHIVE)
+add_library(kelvra_archive_headers INTERFACE)
+target_include_directories(kelvra_archive_headers SYSTEM INTERFACE
+  $<TARGET_PROPERTY:PkgConfig::LIBARCHIVE,INTERFACE_INCLUDE_DIRECTORIES>)
+add_library(kelvra::archive_headers ALIAS kelvra_archive_headers)
 
 # Debian's cpp-httplib is a compiled library: its users need its defines (TLS, zlib and brotli
 # support change the layout of its classes) and must link it, both given by pkg-config.

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <deque>
 #include <fcntl.h>
@@ -11,16 +12,16 @@
 #include <map>
 #include <ostream>
 #include <pthread.h>
+#include <string>
 #include <thread>
 #include <unistd.h>
 #include <unordered_map>
-
-#include <curl/curl.h>
 
 #include "platform/foundation/clock.h"
 #include "platform/foundation/digest.h"
 #include "platform/foundation/paths.h"
 #include "platform/foundation/timer.h"
+#include "platform/net/curl_library.h"
 #include "platform/net/http_head.h"
 #include "platform/net/reachability.h"
 #include "platform/net/session_store.h"
@@ -128,6 +129,10 @@ namespace {
 
 double now() { return Clock::current().monotonic(); }
 
+// libcurl's functions; the loop thread loads them before the first transfer, and nothing calls
+// them before it has.
+const CurlLibrary& curl() { return curlLibrary(); }
+
 bool isToken(std::string_view text) {
     if (text.empty()) return false;
     return std::all_of(text.begin(), text.end(), [](char c) {
@@ -169,7 +174,7 @@ Error errorForCurl(CURLcode code, long osErrno, const std::string& url, const ch
         case CURLE_WRITE_ERROR: urlCode = kURLErrorCannotWriteToFile; break;
         default: break;
     }
-    return urlError(urlCode, url, detail && *detail ? detail : curl_easy_strerror(code));
+    return urlError(urlCode, url, detail && *detail ? detail : curl().easy_strerror(code));
 }
 
 std::string noProxyList() {
@@ -202,8 +207,8 @@ public:
     static Engine& shared() {
         static Engine* engine = [] {
             auto* created = new Engine();  // lives until the process ends
-            // curl_global_init has registered OpenSSL's exit handler; this one, registered after
-            // it, runs before it: no transfer is inside OpenSSL while it frees its state.
+            // The loop registers its own exit handler once curl is up (see run()); this one stops
+            // it when the process ends while curl is still loading.
             std::atexit([] { shared().stop(); });
             return created;
         }();
@@ -211,43 +216,55 @@ public:
     }
 
     // At the process's end: the loop returns and its thread is joined; what was still in flight
-    // is left as it is.
+    // is left as it is. Later calls do nothing.
     void stop() {
         if (::getpid() != owner_) return;  // a forked child: the thread is its parent's
+        CURLM* multi = nullptr;
         {
             std::lock_guard lock(mutex_);
+            if (stopping_) return;
             stopping_ = true;
+            multi = multi_;
         }
-        curl_multi_wakeup(multi_);
+        wake(multi);
         if (thread_.get_id() == std::this_thread::get_id()) thread_.detach();
         else if (thread_.joinable()) thread_.join();
     }
 
     void post(std::function<void()> command) {
+        CURLM* multi = nullptr;
         {
             std::lock_guard lock(mutex_);
             commands_.push_back(std::move(command));
+            multi = multi_;
         }
-        curl_multi_wakeup(multi_);
+        wake(multi);
     }
 
     // Loop thread only, below.
     void enqueue(const std::shared_ptr<URLSessionTask>& task);
     void abort(const std::shared_ptr<URLSessionTask>& task);
     void checkIdle(const std::shared_ptr<URLSessionTask>& task);
-    void releaseShare(CURLSH* share) { curl_share_cleanup(share); }
+    void releaseShare(CURLSH* share) { curl().share_cleanup(share); }
 
 private:
+    // Nothing of curl here: the loop thread loads and starts it, so that the thread that first
+    // asks for a transfer (the main thread, at start) does not wait for the library.
     Engine() {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        multi_ = curl_multi_init();
-        curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, 64L);
-        thread_ = std::thread([this] {
-            pthread_setname_np(pthread_self(), "kelvra-transfer");
-            run();
-        });
+        thread_ = std::thread([this] { run(); });
+        // Named from the moment it exists, before it first runs.
+        pthread_setname_np(thread_.native_handle(), "kelvra-transfer");
     }
 
+    // The loop wakes from curl's poll once curl is up, else from the condition it waits on while
+    // curl is loading or could not be loaded.
+    void wake(CURLM* multi) {
+        if (multi) curl().multi_wakeup(multi);
+        else woken_.notify_one();
+    }
+
+    // Loads and starts curl; false (with `unavailable_` saying why) when it cannot serve.
+    bool startCurl();
     void run();
     void schedule();
     bool start(const std::shared_ptr<URLSessionTask>& task);
@@ -265,9 +282,11 @@ private:
     static void beginDownloadBody(URLSessionTask::Impl& t);
 
     std::mutex mutex_;
+    std::condition_variable woken_;
     std::deque<std::function<void()>> commands_;
     bool stopping_ = false;
-    CURLM* multi_ = nullptr;
+    CURLM* multi_ = nullptr;   // set, under `mutex_`, by the loop thread once curl is up
+    std::string unavailable_;  // the loop thread's own: why curl cannot serve
     std::thread thread_;
     const pid_t owner_ = ::getpid();
 
@@ -383,19 +402,19 @@ void deliverEnd(URLSessionTask& task) {
 std::optional<Error> prepare(URLSessionTask::Impl& t, const URLSession& session) {
     const URLRequest& request = t.request;
     // The URL: absolute, http or https.
-    CURLU* url = curl_url();
-    CURLUcode uc = curl_url_set(url, CURLUPART_URL, request.url.c_str(), 0);
+    CURLU* url = curl().url();
+    CURLUcode uc = curl().url_set(url, CURLUPART_URL, request.url.c_str(), 0);
     char* scheme = nullptr;
     char* host = nullptr;
     char* port = nullptr;
     if (uc == CURLUE_OK) {
-        curl_url_get(url, CURLUPART_SCHEME, &scheme, 0);
-        curl_url_get(url, CURLUPART_HOST, &host, 0);
-        curl_url_get(url, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT);
+        curl().url_get(url, CURLUPART_SCHEME, &scheme, 0);
+        curl().url_get(url, CURLUPART_HOST, &host, 0);
+        curl().url_get(url, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT);
     }
     std::optional<Error> invalid;
     if (uc != CURLUE_OK || !host) {
-        invalid = urlError(kURLErrorBadURL, request.url, curl_url_strerror(uc));
+        invalid = urlError(kURLErrorBadURL, request.url, curl().url_strerror(uc));
     } else if (!scheme || (std::string_view(scheme) != "http" && std::string_view(scheme) != "https")) {
         invalid = urlError(kURLErrorUnsupportedURL, request.url);
     } else if (!isToken(request.httpMethod)) {
@@ -403,31 +422,60 @@ std::optional<Error> prepare(URLSessionTask::Impl& t, const URLSession& session)
     } else {
         t.hostKey = std::to_string(session.impl().serial) + "|" + scheme + "://" + host + ":" + (port ? port : "");
     }
-    curl_free(scheme);
-    curl_free(host);
-    curl_free(port);
-    curl_url_cleanup(url);
+    curl().free(scheme);
+    curl().free(host);
+    curl().free(port);
+    curl().url_cleanup(url);
     return invalid;
 }
 
+bool Engine::startCurl() {
+    const CurlLibrary& library = curl();
+    if (!library.failure.empty()) {
+        unavailable_ = library.failure;
+        return false;
+    }
+    if (CURLcode code = library.global_init(CURL_GLOBAL_DEFAULT); code != CURLE_OK) {
+        unavailable_ = std::string("libcurl cannot start: ") + library.easy_strerror(code);
+        return false;
+    }
+    CURLM* multi = library.multi_init();
+    if (!multi) {
+        unavailable_ = "libcurl cannot start: no multi handle";
+        return false;
+    }
+    library.multi_setopt(multi, CURLMOPT_MAXCONNECTS, 64L);
+    // curl_global_init has registered OpenSSL's exit handler; this one, registered after it, runs
+    // before it: no transfer is inside OpenSSL while it frees its state.
+    std::atexit([] { shared().stop(); });
+    std::lock_guard lock(mutex_);
+    multi_ = multi;
+    return true;
+}
+
 void Engine::run() {
+    const bool started = startCurl();
+    if (!started) std::cerr << "url session: " << unavailable_ << "; every transfer fails\n";
     for (;;) {
         std::deque<std::function<void()>> commands;
         {
-            std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
+            // Without curl the loop only runs commands, which fail the transfers they start.
+            if (!started) woken_.wait(lock, [this] { return stopping_ || !commands_.empty(); });
             if (stopping_) return;
             commands.swap(commands_);
         }
         for (auto& command : commands) command();
+        if (!started) continue;
         schedule();
         int running = 0;
-        curl_multi_perform(multi_, &running);
+        curl().multi_perform(multi_, &running);
         int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+        while (CURLMsg* message = curl().multi_info_read(multi_, &left)) {
             if (message->msg == CURLMSG_DONE) finished(message->easy_handle, message->data.result);
         }
         schedule();
-        curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+        curl().multi_poll(multi_, nullptr, 0, 1000, nullptr);
     }
 }
 
@@ -439,6 +487,10 @@ void Engine::enqueue(const std::shared_ptr<URLSessionTask>& task) {
     auto session = task->impl().session.lock();
     if (!session) {
         complete(task, Error::cancelled());
+        return;
+    }
+    if (!multi_) {
+        complete(task, urlError(kURLErrorUnknown, task->impl().request.url, unavailable_));
         return;
     }
     if (auto invalid = prepare(task->impl(), *session)) {
@@ -516,58 +568,58 @@ bool Engine::start(const std::shared_ptr<URLSessionTask>& task) {
         }
     }
 
-    CURL* easy = curl_easy_init();
+    CURL* easy = curl().easy_init();
     t.easy = easy;
     t.body.clear();
     t.replyHeaders = HTTPHeaders();
     t.bodyStarted = t.discardBody = t.restartFromZero = false;
     t.failure.reset();
 
-    curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, task.get());
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 16L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl().easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+    curl().easy_setopt(easy, CURLOPT_PRIVATE, task.get());
+    curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl().easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl().easy_setopt(easy, CURLOPT_MAXREDIRS, 16L);
+    curl().easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl().easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl().easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
     // Never destroyed: the engine thread may still start a transfer while the process exits.
     static const std::string& noProxy = *new std::string(noProxyList());
-    curl_easy_setopt(easy, CURLOPT_NOPROXY, noProxy.c_str());
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, "KelvraPRO");
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Engine::onHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, task.get());
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Engine::onWrite);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, task.get());
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Engine::onProgress);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, task.get());
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl().easy_setopt(easy, CURLOPT_NOPROXY, noProxy.c_str());
+    curl().easy_setopt(easy, CURLOPT_USERAGENT, "KelvraPRO");
+    curl().easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Engine::onHeader);
+    curl().easy_setopt(easy, CURLOPT_HEADERDATA, task.get());
+    curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Engine::onWrite);
+    curl().easy_setopt(easy, CURLOPT_WRITEDATA, task.get());
+    curl().easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Engine::onProgress);
+    curl().easy_setopt(easy, CURLOPT_XFERINFODATA, task.get());
+    curl().easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     {
         float p;
         {
             std::lock_guard lock(t.mutex);
             p = t.priority;
         }
-        curl_easy_setopt(easy, CURLOPT_STREAM_WEIGHT, static_cast<long>(1 + std::lround(p * 255)));
+        curl().easy_setopt(easy, CURLOPT_STREAM_WEIGHT, static_cast<long>(1 + std::lround(p * 255)));
     }
 
     // Method and body.
     const std::string& method = request.httpMethod;
     bool sendsBody = false;
     if (method == "GET") {
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        curl().easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     } else if (method == "HEAD") {
-        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        curl().easy_setopt(easy, CURLOPT_NOBODY, 1L);
     } else {
         sendsBody = method != "DELETE" || !request.httpBody.empty();
         if (sendsBody) {
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.httpBody.size()));
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDS,
+            curl().easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.httpBody.size()));
+            curl().easy_setopt(easy, CURLOPT_POSTFIELDS,
                              request.httpBody.empty() ? "" : reinterpret_cast<const char*>(request.httpBody.data()));
         }
-        if (method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+        if (method != "POST") curl().easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
     }
 
     // Headers: the session's, then the request's (which win), never a stale length.
@@ -577,7 +629,7 @@ bool Engine::start(const std::shared_ptr<URLSessionTask>& task) {
     if (t.kind == URLSessionTaskKind::DataTask) {
         auto accept = headers.value("Accept-Encoding");
         headers.remove("Accept-Encoding");
-        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, accept ? accept->c_str() : "");
+        curl().easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, accept ? accept->c_str() : "");
     } else {
         headers.remove("Accept-Encoding");
         headers.remove("Range");
@@ -590,20 +642,20 @@ bool Engine::start(const std::shared_ptr<URLSessionTask>& task) {
     curl_slist* list = nullptr;
     for (const auto& [name, value] : headers.fields()) {
         std::string line = name + (value.empty() ? ";" : ": " + value);
-        list = curl_slist_append(list, line.c_str());
+        list = curl().slist_append(list, line.c_str());
     }
-    list = curl_slist_append(list, "Expect:");
+    list = curl().slist_append(list, "Expect:");
     t.headerList = list;
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
+    curl().easy_setopt(easy, CURLOPT_HTTPHEADER, list);
 
     if (config.httpShouldSetCookies && request.httpShouldHandleCookies) {
         auto& impl = session->impl();
         if (!impl.cookieShare) {
-            impl.cookieShare = curl_share_init();
-            curl_share_setopt(impl.cookieShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+            impl.cookieShare = curl().share_init();
+            curl().share_setopt(impl.cookieShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
         }
-        curl_easy_setopt(easy, CURLOPT_SHARE, impl.cookieShare);
-        curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+        curl().easy_setopt(easy, CURLOPT_SHARE, impl.cookieShare);
+        curl().easy_setopt(easy, CURLOPT_COOKIEFILE, "");
     }
 
     {
@@ -615,7 +667,7 @@ bool Engine::start(const std::shared_ptr<URLSessionTask>& task) {
 
     t.timeout = request.timeoutInterval > 0 ? request.timeoutInterval : config.timeoutIntervalForRequest;
     t.lastActivity.store(now());
-    curl_multi_add_handle(multi_, easy);
+    curl().multi_add_handle(multi_, easy);
     active_[easy] = task;
     ++perHost_[t.hostKey];
     if (t.timeout > 0) armIdleTimer(task, t.timeout);
@@ -649,14 +701,14 @@ void Engine::detach(URLSessionTask::Impl& t) {
         t.idleTimer.reset();
     }
     if (t.easy) {
-        curl_multi_remove_handle(multi_, t.easy);
+        curl().multi_remove_handle(multi_, t.easy);
         active_.erase(t.easy);
-        curl_easy_cleanup(t.easy);
+        curl().easy_cleanup(t.easy);
         t.easy = nullptr;
         if (--perHost_[t.hostKey] <= 0) perHost_.erase(t.hostKey);
     }
     if (t.headerList) {
-        curl_slist_free_all(t.headerList);
+        curl().slist_free_all(t.headerList);
         t.headerList = nullptr;
     }
     if (t.fd >= 0) {
@@ -679,11 +731,11 @@ void Engine::finished(CURL* easy, CURLcode code) {
     auto& t = task->impl();
 
     long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    curl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     long osErrno = 0;
-    curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno);
+    curl().easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno);
     char* effective = nullptr;
-    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
+    curl().easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
     std::string effectiveURL = effective ? effective : t.request.url;
 
     if (code == CURLE_OK && t.kind == URLSessionTaskKind::Download && !t.bodyStarted) beginDownloadBody(t);
@@ -729,8 +781,8 @@ void Engine::finished(CURL* easy, CURLcode code) {
     if (!error) {
         // The last counts, which the progress callback may not have seen.
         curl_off_t down = 0, up = 0;
-        curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &down);
-        curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &up);
+        curl().easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &down);
+        curl().easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &up);
         std::lock_guard lock(t.mutex);
         t.response = response;
         if (!t.discardBody) t.progress.bytesReceived = t.resumeOffset + down;
@@ -788,7 +840,7 @@ std::size_t Engine::onHeader(char* data, std::size_t size, std::size_t count, vo
 void Engine::beginDownloadBody(URLSessionTask::Impl& t) {
     t.bodyStarted = true;
     long status = 0;
-    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+    curl().easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
     if (t.resumeOffset > 0) {
         if (status == 206) {
             auto range = parseContentRange(t.replyHeaders.value("Content-Range").value_or(""));

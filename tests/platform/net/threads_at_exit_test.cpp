@@ -18,6 +18,7 @@
 
 #include "platform/net/url_session.h"
 #include "platform/net/websocket_transport.h"
+#include "platform/store/shared_library.h"
 
 namespace kelvra::net {
 namespace {
@@ -87,6 +88,24 @@ void exitWithTransfersInFlight() {
 TEST(NetworkThreadsAtExitTest, NoTransferOrSocketThreadOutlivesTheExitHandlers) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");  // the child starts with no network thread
     EXPECT_EXIT(exitWithTransfersInFlight(), ::testing::ExitedWithCode(0), "");
+}
+
+// In a fresh process: exit() right after the first request, while the transfer thread is still
+// starting (loading curl, mostly), or on a system without libcurl, where it never starts curl; the
+// handler registered first counts the threads still alive.
+void exitWhileTheTransferThreadStarts(bool withoutCurl) {
+    if (withoutCurl) SharedLibrary::substituteForTesting("libcurl.so.4", "libkelvra-absent.so.4");
+    std::atexit([] { std::_Exit(networkThreads() == 0 ? 0 : 3); });
+    URLSession::shared().dataTask(URLRequest("http://127.0.0.1:9/never"))->resume();
+    std::exit(0);
+}
+
+TEST(NetworkThreadsAtExitTest, NoTransferThreadOutlivesAnExitWhileItStarts) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const bool withoutCurl : {false, true}) {
+        SCOPED_TRACE(withoutCurl ? "without libcurl" : "with libcurl");
+        EXPECT_EXIT(exitWhileTheTransferThreadStarts(withoutCurl), ::testing::ExitedWithCode(0), "");
+    }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "loopback_server.h"
+#include "platform/store/shared_library.h"
 #include "net_test_support.h"
 #include "recorder.h"
 #include "virtual_clock.h"
@@ -364,6 +367,30 @@ TEST_F(URLSessionTest, ATaskCancelledBeforeItStartsNeverSendsAnything) {
     ASSERT_TRUE(send(URLRequest(server_.url("/status/200"))).ok());
     EXPECT_FALSE(called);
     EXPECT_EQ(arrivals_.size(), 0u);
+}
+
+// In a fresh process on a system without libcurl: every request fails with an error that names the
+// missing library, and the process ends cleanly. Ends the process with 0 when it went so.
+void requestsWithoutCurl() {
+    SharedLibrary::substituteForTesting("libcurl.so.4", "libkelvra-absent.so.4");
+    auto session = URLSession::create(URLSessionConfiguration::defaultConfiguration());
+    for (const char* url : {"http://127.0.0.1:9/forecast", "not a url"}) {
+        Slot<Result<URLSessionResponse>> reply;
+        session->dataTask(URLRequest(url), [&](Result<URLSessionResponse> result) { reply.set(std::move(result)); })
+            ->resume();
+        const auto result = reply.take();
+        if (!result || result->ok()) std::_Exit(3);
+        const Error& error = result->error();
+        const auto detail = error.userInfo->value("detail", std::string());
+        std::fprintf(stderr, "%s: %s\n", url, detail.c_str());
+        if (error.code != kURLErrorUnknown || detail.find("libcurl.so.4 cannot be loaded") != 0) std::_Exit(4);
+    }
+    std::exit(0);
+}
+
+TEST(URLSessionWithoutCurlTest, RequestsFailNamingTheMissingLibrary) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // the child has loaded nothing yet
+    EXPECT_EXIT(requestsWithoutCurl(), ::testing::ExitedWithCode(0), "libcurl.so.4 cannot be loaded");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "platform/store/archive.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <sys/sysmacros.h>
@@ -9,6 +11,7 @@
 #include <archive_entry.h>
 #include <gtest/gtest.h>
 
+#include "platform/store/shared_library.h"
 #include "temp_dir.h"
 
 namespace kelvra::store {
@@ -23,31 +26,60 @@ struct Item {
     unsigned type = AE_IFREG;  // with no symlink: the entry's file type
 };
 
+// libarchive's writer, loaded as the program loads the library (neither links it).
+#define ARCHIVE_WRITER_FUNCTIONS(X)                                                                 \
+    X(write_new) X(write_set_format_zip) X(write_set_format_pax_restricted) X(write_open_filename)  \
+    X(entry_new) X(entry_set_pathname) X(entry_set_filetype) X(entry_set_symlink) X(entry_set_perm) \
+    X(entry_set_rdev) X(entry_set_size) X(write_header) X(error_string) X(write_data) X(entry_free) \
+    X(write_close) X(write_free)
+
+struct ArchiveWriter {
+#define ARCHIVE_WRITER_SLOT(name) decltype(&::archive_##name) name = nullptr;
+    ARCHIVE_WRITER_FUNCTIONS(ARCHIVE_WRITER_SLOT)
+#undef ARCHIVE_WRITER_SLOT
+    std::string failure;
+};
+
+const ArchiveWriter& archiveWriter() {
+    static const ArchiveWriter writer = [] {
+        SharedLibrary library("libarchive.so.13");
+        ArchiveWriter loaded;
+#define ARCHIVE_WRITER_BIND(name) library.bind(loaded.name, "archive_" #name);
+        ARCHIVE_WRITER_FUNCTIONS(ARCHIVE_WRITER_BIND)
+#undef ARCHIVE_WRITER_BIND
+        loaded.failure = library.failure();
+        return loaded;
+    }();
+    return writer;
+}
+
 // Writes an archive with libarchive's writer, exactly as the entries are named.
 void writeArchive(const fs::path& path, bool zip, const std::vector<Item>& items) {
-    struct archive* a = archive_write_new();
-    if (zip) archive_write_set_format_zip(a);
-    else archive_write_set_format_pax_restricted(a);
-    ASSERT_EQ(archive_write_open_filename(a, path.c_str()), ARCHIVE_OK);
+    const ArchiveWriter& w = archiveWriter();
+    ASSERT_EQ(w.failure, "");
+    struct archive* a = w.write_new();
+    if (zip) w.write_set_format_zip(a);
+    else w.write_set_format_pax_restricted(a);
+    ASSERT_EQ(w.write_open_filename(a, path.c_str()), ARCHIVE_OK);
     for (const auto& item : items) {
-        struct archive_entry* e = archive_entry_new();
-        archive_entry_set_pathname(e, item.name.c_str());
+        struct archive_entry* e = w.entry_new();
+        w.entry_set_pathname(e, item.name.c_str());
         if (!item.symlink.empty()) {
-            archive_entry_set_filetype(e, AE_IFLNK);
-            archive_entry_set_symlink(e, item.symlink.c_str());
-            archive_entry_set_perm(e, 0777);
+            w.entry_set_filetype(e, AE_IFLNK);
+            w.entry_set_symlink(e, item.symlink.c_str());
+            w.entry_set_perm(e, 0777);
         } else {
-            archive_entry_set_filetype(e, item.type);
-            archive_entry_set_perm(e, 0644);
-            if (item.type == AE_IFCHR || item.type == AE_IFBLK) archive_entry_set_rdev(e, makedev(1, 3));
-            archive_entry_set_size(e, static_cast<la_int64_t>(item.content.size()));
+            w.entry_set_filetype(e, item.type);
+            w.entry_set_perm(e, 0644);
+            if (item.type == AE_IFCHR || item.type == AE_IFBLK) w.entry_set_rdev(e, makedev(1, 3));
+            w.entry_set_size(e, static_cast<la_int64_t>(item.content.size()));
         }
-        ASSERT_EQ(archive_write_header(a, e), ARCHIVE_OK) << archive_error_string(a);
-        if (!item.content.empty()) archive_write_data(a, item.content.data(), item.content.size());
-        archive_entry_free(e);
+        ASSERT_EQ(w.write_header(a, e), ARCHIVE_OK) << w.error_string(a);
+        if (!item.content.empty()) w.write_data(a, item.content.data(), item.content.size());
+        w.entry_free(e);
     }
-    archive_write_close(a);
-    archive_write_free(a);
+    w.write_close(a);
+    w.write_free(a);
 }
 
 std::string readFile(const fs::path& p) {
@@ -211,6 +243,28 @@ TEST(ArchiveFiles, NotAnArchiveIsInvalidFormat) {
     EXPECT_TRUE(isStoreError(report.error(), StoreErrc::invalidFormat)) << report.error();
     auto missing = unpackArchive(dir / "none.zip", dir / "out");
     EXPECT_TRUE(isStoreError(missing.error(), StoreErrc::io)) << missing.error();
+}
+
+// In a fresh process on a system without libarchive: unpacking fails with an error that names the
+// missing library, twice alike. Ends the process with 0 when it went so.
+void unpackWithoutLibarchive() {
+    SharedLibrary::substituteForTesting("libarchive.so.13", "libkelvra-absent.so.13");
+    kelvra::testing::TempDir dir("kelvra-archive");
+    for (int i = 0; i < 2; ++i) {
+        const auto report = unpackArchive(dir / "tiles.zip", dir / "out");
+        if (report.ok()) std::_Exit(3);
+        std::fprintf(stderr, "%s\n", report.error().description.c_str());
+        if (!isStoreError(report.error(), StoreErrc::io) ||
+            report.error().description.find("cannot unpack tiles.zip: libarchive.so.13 cannot be loaded") != 0) {
+            std::_Exit(4);
+        }
+    }
+    std::exit(0);
+}
+
+TEST(ArchiveFiles, WithoutLibarchiveUnpackingFailsNamingTheLibrary) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // the child has loaded nothing yet
+    EXPECT_EXIT(unpackWithoutLibarchive(), ::testing::ExitedWithCode(0), "libarchive.so.13 cannot be loaded");
 }
 
 }  // namespace
