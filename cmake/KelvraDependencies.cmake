@@ -29,6 +29,25 @@ add_library(kelvra_httplib INTERFACE)
 target_link_libraries(kelvra_httplib INTERFACE PkgConfig::HTTPLIB Threads::Threads)
 add_library(kelvra::httplib ALIAS kelvra_httplib)
 
+# Boost.Asio and Boost.Beast serve the WebSocket transport and the development backend's real-time
+# server. Header-only by default, each unit that includes them would compile their own functions
+# (the socket operations, the reactor, TLS, the HTTP parser, permessage-deflate) again: they are
+# compiled once here (cmake/boost_beast.cpp), and every user takes the defines that leave them out
+# of its units. Every unit that includes Asio or Beast must link kelvra::beast.
+find_package(Boost 1.74 REQUIRED)
+find_package(OpenSSL REQUIRED COMPONENTS SSL)
+add_library(kelvra_beast STATIC ${CMAKE_CURRENT_LIST_DIR}/boost_beast.cpp)
+target_compile_definitions(kelvra_beast PUBLIC BOOST_ASIO_SEPARATE_COMPILATION BOOST_BEAST_SEPARATE_COMPILATION
+  # Asio looks for coroutines under clang only in <experimental/coroutine>, which libstdc++ lacks;
+  # clang has them in C++20 all the same.
+  $<$<CXX_COMPILER_ID:Clang>:BOOST_ASIO_HAS_CO_AWAIT=1>)
+target_link_libraries(kelvra_beast PUBLIC Boost::headers OpenSSL::SSL OpenSSL::Crypto Threads::Threads
+  PRIVATE kelvra_compiler_options)
+set_target_properties(kelvra_beast PROPERTIES POSITION_INDEPENDENT_CODE ON UNITY_BUILD OFF)
+# At -O1, as its users (a few small messages a minute), for a third less compile than at -O2.
+target_compile_options(kelvra_beast PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+add_library(kelvra::beast ALIAS kelvra_beast)
+
 # libnova, the sun and moon ephemerides of the development backend. Debian ships it without a
 # pkg-config file or a CMake package, so it is found by its header and library.
 find_path(LIBNOVA_INCLUDE_DIR libnova/libnova.h REQUIRED)

@@ -191,7 +191,7 @@ asio::awaitable<void> PusherServer::Impl::connection(tcp::socket socket) {
         if (tlsContext) {
             co_await serveTls(std::move(socket), peer);
         } else {
-            websocket::stream<beast::tcp_stream> ws(beast::tcp_stream(std::move(socket)));
+            PlainWebSocket ws(std::move(socket));
             co_await serve(ws, peer);
         }
     } catch (const std::exception&) {

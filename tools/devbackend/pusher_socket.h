@@ -39,6 +39,13 @@ namespace ssl = asio::ssl;
 using asio::use_awaitable;
 using tcp = asio::ip::tcp;
 
+// A socket's stream, of the fewest layers Beast can serve: the connection's own socket (the server
+// sets no timeouts), Asio's TLS stream over it for wss (pusher_server_tls.cpp), and
+// permessage-deflate never accepted (the Pusher frames are small). Each layer's operations are
+// instantiated again for every operation of the layer above, so every layer left out shortens the
+// compile of the coroutines below.
+using PlainWebSocket = websocket::stream<tcp::socket, false>;
+
 struct PusherServer::Impl : std::enable_shared_from_this<PusherServer::Impl> {
     struct Peer {
         std::string socketId;
@@ -97,7 +104,7 @@ struct PusherServer::Impl : std::enable_shared_from_this<PusherServer::Impl> {
         // The writer holds the stream until it clears `drop`.
         peer->drop = [&ws] {
             beast::error_code ignored;
-            beast::get_lowest_layer(ws).socket().close(ignored);
+            beast::get_lowest_layer(ws).close(ignored);
         };
         asio::co_spawn(ioc, writer(ws, peer), asio::detached);
         const bool known = target.starts_with("/app/" + options.key + "?") && target.find("protocol=7") != std::string::npos;

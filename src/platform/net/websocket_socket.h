@@ -12,6 +12,7 @@
 #include <utility>
 
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/connect.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -31,6 +32,15 @@ namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 using asio::use_awaitable;
 using tcp = asio::ip::tcp;
+
+// The socket's stream, of the fewest layers Beast can serve: the connection's own socket (the
+// connect's deadline is a timer of the socket's, the handshake's and the session's timeouts are
+// the WebSocket stream's own), Asio's TLS stream over it for wss:// (websocket_transport_tls.cpp),
+// and permessage-deflate never offered (the events are a few small messages a minute). Each layer's
+// operations are instantiated again for every operation of the layer above, so every layer left out
+// shortens the compile of the coroutines below.
+template <class NextLayer>
+using WebSocketStream = websocket::stream<NextLayer, false>;
 
 struct WebSocketURL {
     bool tls = false;
@@ -88,12 +98,28 @@ private:
     }
 
     asio::awaitable<void> run();
+
+    // The connection (and for wss:// the TLS handshake) must be made within 30 s: past it the
+    // socket is closed, and the open fails with Beast's timeout error.
+    void armConnectDeadline(tcp::socket& socket) {
+        connecting_ = &socket;
+        connectDeadline_.expires_after(std::chrono::seconds(30));
+        connectDeadline_.async_wait([this](const beast::error_code& error) {
+            if (error || !connecting_) return;
+            connectTimedOut_ = true;
+            beast::error_code ignored;
+            connecting_->close(ignored);
+        });
+    }
+    void disarmConnectDeadline() {
+        connecting_ = nullptr;
+        connectDeadline_.cancel();
+    }
     // wss://: the TLS handshake over the connection, then the session.
     asio::awaitable<void> runTls(tcp::resolver::results_type endpoints);
 
     template <class Stream>
     asio::awaitable<void> session(Stream& ws) {
-        beast::get_lowest_layer(ws).expires_never();
         ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
         ws.read_message_max(maxMessageBytes_);
         co_await ws.async_handshake(url_.host + ":" + url_.port, url_.target, use_awaitable);
@@ -107,7 +133,7 @@ private:
         readerDone_ = true;
         wake_.cancel();
         beast::error_code ignored;
-        beast::get_lowest_layer(ws).socket().close(ignored);  // ends a write in flight
+        beast::get_lowest_layer(ws).close(ignored);  // ends a write in flight
         // The stream lives in this frame: wait for the writer to let go of it.
         while (!writerDone_) {
             writerFinished_.expires_at(asio::steady_timer::time_point::max());
@@ -151,7 +177,7 @@ private:
                 co_await ws.async_write(asio::buffer(text), asio::redirect_error(use_awaitable, failed));
                 if (failed) {
                     // The reader hears of it and reports the close.
-                    beast::get_lowest_layer(ws).socket().close(failed);
+                    beast::get_lowest_layer(ws).close(failed);
                     co_return;
                 }
             }
@@ -178,6 +204,9 @@ private:
     bool readerDone_ = false;         // socket thread only
     bool writerDone_ = false;         // socket thread only
     asio::steady_timer writerFinished_{ioc_};
+    asio::steady_timer connectDeadline_{ioc_};
+    tcp::socket* connecting_ = nullptr;  // socket thread only: the socket the deadline closes
+    bool connectTimedOut_ = false;       // socket thread only
     std::atomic<bool> closed_{false};
 };
 

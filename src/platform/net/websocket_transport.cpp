@@ -30,13 +30,15 @@ asio::awaitable<void> BeastWebSocket::run() {
         if (url_.tls) {
             co_await runTls(std::move(endpoints));
         } else {
-            websocket::stream<beast::tcp_stream> ws(ioc_);
-            beast::get_lowest_layer(ws).expires_after(std::chrono::seconds(30));
-            co_await beast::get_lowest_layer(ws).async_connect(endpoints, use_awaitable);
+            WebSocketStream<tcp::socket> ws(ioc_);
+            armConnectDeadline(ws.next_layer());
+            co_await asio::async_connect(ws.next_layer(), endpoints, use_awaitable);
+            disarmConnectDeadline();
             co_await session(ws);
         }
     } catch (const std::exception& e) {
-        deliverClose(webSocketError(e.what()));
+        disarmConnectDeadline();
+        deliverClose(webSocketError(connectTimedOut_ ? beast::error_code(beast::error::timeout).message() : e.what()));
     }
 }
 

@@ -6,7 +6,6 @@
 #include <optional>
 
 #include <boost/asio/ssl.hpp>
-#include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
 #include "platform/net/websocket_socket.h"
@@ -23,16 +22,17 @@ asio::awaitable<void> BeastWebSocket::runTls(tcp::resolver::results_type endpoin
     if (extra) context.load_verify_file(extra->string());
     context.set_verify_mode(ssl::verify_peer);
     context.set_verify_callback(ssl::host_name_verification(url_.host));
-    websocket::stream<beast::ssl_stream<beast::tcp_stream>> ws(ioc_, context);
+    WebSocketStream<ssl::stream<tcp::socket>> ws(ioc_, context);
     // SNI (names only, never address literals): the server learns which host's certificate to
     // present.
     beast::error_code notAddress;
     asio::ip::make_address(url_.host, notAddress);
     if (notAddress && !SSL_set_tlsext_host_name(ws.next_layer().native_handle(), url_.host.c_str()))
         throw beast::system_error(beast::error_code(static_cast<int>(::ERR_get_error()), asio::error::get_ssl_category()));
-    beast::get_lowest_layer(ws).expires_after(std::chrono::seconds(30));
-    co_await beast::get_lowest_layer(ws).async_connect(endpoints, use_awaitable);
+    armConnectDeadline(ws.next_layer().next_layer());
+    co_await asio::async_connect(ws.next_layer().next_layer(), endpoints, use_awaitable);
     co_await ws.next_layer().async_handshake(ssl::stream_base::client, use_awaitable);
+    disarmConnectDeadline();
     co_await session(ws);
 }
 
