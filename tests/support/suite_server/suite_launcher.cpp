@@ -111,28 +111,14 @@ bool writeAll(int fd, const char* data, std::size_t size) {
 }
 
 bool readInt(int fd, std::int32_t& value) {
-    char* at = reinterpret_cast<char*>(&value);
-    std::size_t left = sizeof value;
-    while (left > 0) {
-        const ssize_t n = ::read(fd, at, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        at += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
+    return kelvra::testing::suites::readAll(fd, reinterpret_cast<char*>(&value), sizeof value);
 }
 
 // Sends the request; false when the server took none of it.
 bool sendRequest(int fd, const std::string& body) {
-    const auto size = static_cast<std::uint32_t>(body.size());
-    iovec part{const_cast<std::uint32_t*>(&size), sizeof size};
-    alignas(cmsghdr) char control[CMSG_SPACE(3 * sizeof(int))] = {};
-    msghdr message{};
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
+    kelvra::testing::suites::StreamsMessage opening;
+    opening.size = static_cast<std::uint32_t>(body.size());
+    msghdr& message = opening.message;
     cmsghdr* header = CMSG_FIRSTHDR(&message);
     header->cmsg_level = SOL_SOCKET;
     header->cmsg_type = SCM_RIGHTS;
@@ -143,7 +129,7 @@ bool sendRequest(int fd, const std::string& body) {
     do {
         sent = ::sendmsg(fd, &message, MSG_NOSIGNAL);
     } while (sent < 0 && errno == EINTR);
-    return sent == static_cast<ssize_t>(sizeof size) && writeAll(fd, body.data(), body.size());
+    return sent == static_cast<ssize_t>(sizeof opening.size) && writeAll(fd, body.data(), body.size());
 }
 
 // Runs the suite through the program's server; false when it did not start there.

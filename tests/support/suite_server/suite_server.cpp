@@ -88,28 +88,12 @@ void putVariable(const std::string& variable) {
     ::setenv(variable.substr(0, equals).c_str(), variable.c_str() + equals + 1, 1);
 }
 
-bool readAll(int fd, char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::read(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Reads a request from `fd`: the launcher's standard streams into `streams` (owned by the caller
 // when true is returned) and the request itself.
 bool receiveRequest(int fd, int (&streams)[3], suites::Request& request) {
-    std::uint32_t size = 0;
-    iovec part{&size, sizeof size};
-    alignas(cmsghdr) char control[CMSG_SPACE(3 * sizeof(int))] = {};
-    msghdr message{};
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
+    suites::StreamsMessage opening;
+    msghdr& message = opening.message;
+    const std::uint32_t& size = opening.size;
     ssize_t got;
     do {
         got = ::recvmsg(fd, &message, MSG_CMSG_CLOEXEC | MSG_WAITALL);
@@ -122,7 +106,7 @@ bool receiveRequest(int fd, int (&streams)[3], suites::Request& request) {
     std::memcpy(streams, CMSG_DATA(header), sizeof streams);
     std::string body(size, '\0');
     if (got != static_cast<ssize_t>(sizeof size) || (message.msg_flags & MSG_CTRUNC) || size > (16u << 20) ||
-        !readAll(fd, body.data(), body.size()) || !suites::decodeRequest(body, request)) {
+        !suites::readAll(fd, body.data(), body.size()) || !suites::decodeRequest(body, request)) {
         for (const int stream : streams) ::close(stream);
         return false;
     }

@@ -10,6 +10,10 @@
 // it runs and then with its wait status, each a 32-bit int; it closes the connection without an
 // answer when it cannot run the suite, and the launcher then runs the program itself.
 
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,6 +21,35 @@
 namespace kelvra::testing::suites {
 
 inline constexpr const char* kSuiteServerVariable = "KELVRA_SUITE_SERVER";
+
+// The message that opens a request: the request's length, with room for the three streams.
+struct StreamsMessage {
+    std::uint32_t size = 0;
+    iovec part{&size, sizeof size};
+    alignas(cmsghdr) char control[CMSG_SPACE(3 * sizeof(int))] = {};
+    msghdr message{};
+
+    StreamsMessage() {
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+    }
+    StreamsMessage(const StreamsMessage&) = delete;
+    StreamsMessage& operator=(const StreamsMessage&) = delete;
+};
+
+// Reads exactly `size` bytes; false at the end of the stream or on an error.
+inline bool readAll(int fd, char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::read(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
 
 // The body of a request (everything after the length).
 inline std::string encodeRequest(const std::string& directory, const std::vector<std::string>& arguments,
