@@ -132,8 +132,8 @@ function(kelvra_test)
   # headers and their templates) is then compiled once, and nobody edits one test file alone for long.
   set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE 0 KELVRA_TEST_LABELS "${ARG_LABELS}")
   set_source_files_properties(${sources} ${PROJECT_SOURCE_DIR}/tests/temporary_home.cpp PROPERTIES UNITY_GROUP main)
-  target_link_libraries(${name} PRIVATE kelvra_compiler_options kelvra_test_support
-    GTest::gtest_main GTest::gmock ${ARG_DEPS})
+  target_link_libraries(${name} PRIVATE kelvra_compiler_options kelvra_test_support kelvra_test_main
+    GTest::gtest GTest::gmock ${ARG_DEPS})
   kelvra_precompiled_headers(${name} test)
   # Tests start the development backend: a test program is ready once it is built too. A link
   # dependency, not a target one, so that the program's compile does not wait for the backend.
@@ -149,10 +149,17 @@ function(kelvra_test)
   target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-Og -g0>)
   target_link_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:LINKER:--strip-debug>)
   # CTest lists the program's suites when it starts (cmake/KelvraTestSuites.cmake) and runs each
-  # suite in a process of its own.
+  # suite in a process of its own, forked by the program's suite server (tests/support/suite_server)
+  # but under a sanitizer, whose run a process per suite started afresh serves best.
+  set(launcher "")
+  if(NOT KELVRA_SANITIZE)
+    set(launcher "$<TARGET_FILE:kelvra_test_launcher>")
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${launcher})
+  endif()
   set(suites_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
   string(CONCAT suites_text
     "set(KTS_PROGRAM [==[$<TARGET_FILE:${name}>]==])\n"
+    "set(KTS_LAUNCHER [==[${launcher}]==])\n"
     "set(KTS_DIRECTORY [==[${CMAKE_CURRENT_SOURCE_DIR}]==])\n"
     "set(KTS_LABELS [==[$<REMOVE_DUPLICATES:$<TARGET_PROPERTY:${name},KELVRA_TEST_LABELS>>]==])\n"
     "set(KTS_LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_list.cmake]==])\n"

@@ -2,6 +2,7 @@
 #
 # Included by CTest (through the folder's TEST_INCLUDE_FILES) with these variables set:
 #   KTS_PROGRAM      the test program
+#   KTS_LAUNCHER     what runs a suite of it (tests/support/suite_server), or empty: the program itself
 #   KTS_DIRECTORY    its working directory
 #   KTS_LABELS       the labels of every test it registers
 #   KTS_LIST         the file the registrations are kept in, written again when the program is newer
@@ -60,11 +61,17 @@ if(NOT EXISTS "${KTS_LIST}" OR "${KTS_PROGRAM}" IS_NEWER_THAN "${KTS_LIST}")
     # Suites of the same name live in different programs, so the program's name comes first.
     set(_kts_test "${_kts_name}:${_kts_suite}")
     string(APPEND _kts_text
-      "add_test([==[${_kts_test}]==] [==[${KTS_PROGRAM}]==] [==[--gtest_filter=${_kts_suite}.*]==])\n"
+      "add_test([==[${_kts_test}]==] \${KTS_RUN} [==[--gtest_filter=${_kts_suite}.*]==])\n"
       "set_tests_properties([==[${_kts_test}]==] PROPERTIES WORKING_DIRECTORY [==[${KTS_DIRECTORY}]==]"
       " ENVIRONMENT QT_QPA_PLATFORM=offscreen LABELS [==[${KTS_LABELS}]==])\n")
   endforeach()
   file(WRITE "${KTS_LIST}" "${_kts_text}")
 endif()
 
+# What runs a suite (read by the registrations): the launcher with the program, or the program. A
+# launcher named but not built (a build of the test program alone) leaves the program to run itself.
+set(KTS_RUN "${KTS_PROGRAM}")
+if(KTS_LAUNCHER AND EXISTS "${KTS_LAUNCHER}")
+  set(KTS_RUN "${KTS_LAUNCHER};${KTS_PROGRAM}")
+endif()
 include("${KTS_LIST}")

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -22,8 +23,11 @@ namespace {
 class TemporaryHome : public ::testing::Environment {
 public:
     void SetUp() override {
-        setenv("KELVRA_HOME", home_.path().c_str(), 1);
-        setenv("KELVRA_CITIES", (home_.path() / "no-cities").c_str(), 1);
+        // Made when the tests start, not when the program is loaded: a suite server's processes
+        // each make their own.
+        if (!home_) home_.emplace("kelvra-home");
+        setenv("KELVRA_HOME", home_->path().c_str(), 1);
+        setenv("KELVRA_CITIES", (home_->path() / "no-cities").c_str(), 1);
         // A chat room a test opens reaches no chat server on the network (a test that runs the
         // development backend's channel names its own address).
         setenv("KELVRA_CHAT_SOCKET_URL", "ws://127.0.0.1:9", 0);
@@ -42,7 +46,7 @@ public:
     }
 
 private:
-    kelvra::testing::TempDir home_{"kelvra-home"};
+    std::optional<kelvra::testing::TempDir> home_;
 };
 
 const auto* const kHome = ::testing::AddGlobalTestEnvironment(new TemporaryHome);

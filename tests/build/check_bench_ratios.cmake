@@ -11,11 +11,34 @@ function(expect_run expected_rc expected_out)
   endif()
 endfunction()
 
+# Two cores for the check: the first two this process may run on (a test run pinned to some cores
+# keeps its checks there).
+file(READ /proc/self/status status)
+string(REGEX MATCH "Cpus_allowed_list:[ \t]*([^\n]*)" _ "${status}")
+string(REPLACE "," ";" spans "${CMAKE_MATCH_1}")
+set(cores "")
+foreach(span IN LISTS spans)
+  string(REPLACE "-" ";" ends "${span}")
+  list(GET ends 0 first)
+  list(GET ends -1 last)
+  foreach(core RANGE ${first} ${last})
+    list(APPEND cores ${core})
+  endforeach()
+endforeach()
+list(LENGTH cores count)
+if(count GREATER 1)
+  list(GET cores 0 a)
+  list(GET cores 1 b)
+else()
+  set(a 0)  # pinned to one core: the check reaches beyond it
+  set(b 1)
+endif()
+
 # The core: the last of the allowed ones; one outside them is refused.
-expect_run(0 "^1\n$" taskset -c 0,1 ${guard} --print-cpu)
-expect_run(0 "^0\n$" taskset -c 0 ${guard} --print-cpu)
-expect_run(0 "^0\n$" taskset -c 0,1 ${guard} --print-cpu --cpu 0)
-expect_run(2 "" taskset -c 0 ${guard} --print-cpu --cpu 1)
+expect_run(0 "^${b}\n$" taskset -c ${a},${b} ${guard} --print-cpu)
+expect_run(0 "^${a}\n$" taskset -c ${a} ${guard} --print-cpu)
+expect_run(0 "^${a}\n$" taskset -c ${a},${b} ${guard} --print-cpu --cpu ${a})
+expect_run(2 "" taskset -c ${a} ${guard} --print-cpu --cpu ${b})
 
 # Judging kept results: the PNG ratio passes a tie within the measured noise and fails past it.
 function(png_results dir ratio)

@@ -17,8 +17,15 @@ TextAttributes look(double size, const Color& color) {
     return a;
 }
 
-const TextAttributes kRegular = look(12, Color::blackColor());
-const TextAttributes kBold = look(14, Color::redColor());
+// Made on first use: a font sets up the toolkit, which the program leaves to its tests.
+const TextAttributes& regular() {
+    static const TextAttributes attributes = look(12, Color::blackColor());
+    return attributes;
+}
+const TextAttributes& bold() {
+    static const TextAttributes attributes = look(14, Color::redColor());
+    return attributes;
+}
 const TextAttributes kStrike = [] {
     TextAttributes a;
     a.strikethroughStyle = UnderlineStyle::Single;
@@ -30,15 +37,15 @@ std::string marks(const AttributedString& text) {
     std::string out = text.string() + "|";
     for (std::size_t i = 0; i < text.length(); ++i) {
         const TextAttributes& a = text.attributesAt(i);
-        out += a == kRegular ? 'R' : a == kBold ? 'B' : a == kStrike ? 'S' : a == TextAttributes{} ? '-' : '?';
+        out += a == regular() ? 'R' : a == bold() ? 'B' : a == kStrike ? 'S' : a == TextAttributes{} ? '-' : '?';
     }
     return out;
 }
 
 TEST(MarkdownFormatterTest, MarkupBecomesLooksAndMarkersGo) {
-    const KLVMarkdownTextStyle full(kRegular, kBold, kStrike);
-    const KLVMarkdownTextStyle noStrike(kRegular, kBold);
-    const KLVMarkdownTextStyle noBold(kRegular, std::nullopt, kStrike);
+    const KLVMarkdownTextStyle full(regular(), bold(), kStrike);
+    const KLVMarkdownTextStyle noStrike(regular(), bold());
+    const KLVMarkdownTextStyle noBold(regular(), std::nullopt, kStrike);
     struct Case {
         const char* input;
         const KLVMarkdownTextStyle* style;
@@ -66,14 +73,14 @@ TEST(MarkdownFormatterTest, MarkupBecomesLooksAndMarkersGo) {
     }
     EXPECT_TRUE(formatter.attributedStringForString(std::nullopt, full).empty());
     // Without a regular set the unmarked text has no attributes.
-    EXPECT_EQ(marks(formatter.attributedStringForString(std::string("a *b*"), KLVMarkdownTextStyle(std::nullopt, kBold))),
+    EXPECT_EQ(marks(formatter.attributedStringForString(std::string("a *b*"), KLVMarkdownTextStyle(std::nullopt, bold()))),
               "a b|--B");
 }
 
 TEST(MarkdownFormatterTest, ARuleThatDoesNotCompileChangesNothing) {
-    const KLVMarkdownFormatterRule broken("(unclosed", kBold);
+    const KLVMarkdownFormatterRule broken("(unclosed", bold());
     EXPECT_FALSE(broken.hasRegex());
-    const AttributedString text("(unclosed", kRegular);
+    const AttributedString text("(unclosed", regular());
     EXPECT_EQ(broken.apply(text), text);
 }
 

@@ -117,7 +117,12 @@ ScriptedReportBackend& reportBackend() {
     static ScriptedReportBackend backend;
     return backend;
 }
-[[maybe_unused]] const bool kReportBackendStarted = (reportBackend(), true);
+// Started before the first test (not while the program loads, which starts no threads).
+class ReportBackendEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { reportBackend(); }
+};
+[[maybe_unused]] auto* const kReportBackend = ::testing::AddGlobalTestEnvironment(new ReportBackendEnvironment);
 
 class WeatherReportAPIServiceTest : public ::testing::Test {
 protected:

@@ -53,7 +53,9 @@ class MarkersEnvironment : public testing::DevBackendEnvironment {
 public:
     void SetUp() override {
         DevBackendEnvironment::SetUp();
-        KLVRealmManager::setEnvironment({tmp_.path() / "documents", "9.9.9", tmp_.path() / "no-seed.realm", &defaults_});
+        tmp_ = std::make_unique<testing::TempDir>("kelvra-map-markers");
+        defaults_ = std::make_unique<UserDefaults>(tmp_->path() / "user_defaults.json");
+        KLVRealmManager::setEnvironment({tmp_->path() / "documents", "9.9.9", tmp_->path() / "no-seed.realm", defaults_.get()});
         auto db = KLVRealmManager::realm();
         ASSERT_TRUE(db) << db.error();
         ASSERT_TRUE(db->write([](store::WriteTransaction& tx) -> Result<void> {
@@ -85,8 +87,9 @@ public:
     }
 
 private:
-    testing::TempDir tmp_{"kelvra-map-markers"};
-    UserDefaults defaults_{tmp_.path() / "user_defaults.json"};
+    // Made when the tests start, in the process that runs them.
+    std::unique_ptr<testing::TempDir> tmp_;
+    std::unique_ptr<UserDefaults> defaults_;
 };
 [[maybe_unused]] auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new MarkersEnvironment);
 
