@@ -83,12 +83,9 @@ void KLVNearbyWidgetInteractor::p_loadNearby(const std::shared_ptr<const KLVSpot
     }
     const KLVCoordinate2D from{position->latitude - kBoxHalfSide, position->longitude - kBoxHalfSide};
     const KLVCoordinate2D to{position->latitude + kBoxHalfSide, position->longitude + kBoxHalfSide};
-    std::weak_ptr<KLVNearbyWidgetInteractor> weak = std::static_pointer_cast<KLVNearbyWidgetInteractor>(shared_from_this());
-    nearby_.spotsInBox(from, to, [weak, query, key](const std::vector<KLVSpotViewModel>& list) {
-        auto self = weak.lock();
-        if (!self) return;
+    nearby_.spotsInBox(from, to, [onMain = p_onMainForQuery(query), query, key](const std::vector<KLVSpotViewModel>& list) {
         auto kept = KLVSpotViewModel::filterSpots(list, query->searchType()).value_or(std::vector<KLVSpotViewModel>{});
-        self->p_onMainForQuery(query, [key, kept = std::move(kept)](KLVSpotsWidgetInteractor& interactor) {
+        onMain([key, kept = std::move(kept)](KLVSpotsWidgetInteractor& interactor) {
             interactor.handleSpots(kept, 3, kNearbyLimit);
             const auto& spotsCache = interactor.services().spotsCache;
             if (kept.empty()) {

@@ -199,21 +199,20 @@ void KLVSpotsWidgetInteractor::reloadSpots() {
     }
 }
 
-void KLVSpotsWidgetInteractor::p_onMainForQuery(const KLVSpotsWidgetQueryPtr& query,
-                                                std::function<void(KLVSpotsWidgetInteractor&)> block) {
-    std::weak_ptr<KLVSpotsWidgetInteractor> weak = weak_from_this();
-    services_.mainQueue->async([weak, query, block = std::move(block)] {
-        auto self = weak.lock();
-        if (self && self->lastQuery_ == query) block(*self);
-    });
+std::function<void(KLVSpotsWidgetInteractor::MainBlock)> KLVSpotsWidgetInteractor::p_onMainForQuery(
+    const KLVSpotsWidgetQueryPtr& query) {
+    return [weak = weak_from_this(), mainQueue = services_.mainQueue, query](MainBlock block) {
+        mainQueue->async([weak, query, block = std::move(block)] {
+            auto self = weak.lock();
+            if (self && self->lastQuery_ == query) block(*self);
+        });
+    };
 }
 
 void KLVSpotsWidgetInteractor::p_searchText(const std::shared_ptr<const KLVSpotsWidgetSearchQuery>& query) {
-    std::weak_ptr<KLVSpotsWidgetInteractor> weak = weak_from_this();
-    services_.searchText(query->searchQuery(), query->searchType(), [weak, query](const std::vector<KLVSpotViewModel>& list) {
-        auto self = weak.lock();
-        if (!self) return;
-        self->p_onMainForQuery(query, [query, list](KLVSpotsWidgetInteractor& interactor) {
+    services_.searchText(query->searchQuery(), query->searchType(),
+                         [onMain = p_onMainForQuery(query), query](const std::vector<KLVSpotViewModel>& list) {
+        onMain([query, list](KLVSpotsWidgetInteractor& interactor) {
             if (!list.empty() || interactor.forbidMapKitSpots_) {
                 interactor.services_.events.logOld("search_not_zero_results", nullptr);
                 interactor.handleSpots(list, 0);
@@ -252,11 +251,9 @@ void KLVSpotsWidgetInteractor::p_loadPopular(const std::shared_ptr<const KLVSpot
         handleSpots(*cached, query->sortType());
         return;
     }
-    std::weak_ptr<KLVSpotsWidgetInteractor> weak = weak_from_this();
-    services_.popular(query->searchType(), query->limit(), [weak, query](const std::vector<KLVSpotViewModel>& list) {
-        auto self = weak.lock();
-        if (!self) return;
-        self->p_onMainForQuery(query, [query, list](KLVSpotsWidgetInteractor& interactor) {
+    services_.popular(query->searchType(), query->limit(),
+                      [onMain = p_onMainForQuery(query), query](const std::vector<KLVSpotViewModel>& list) {
+        onMain([query, list](KLVSpotsWidgetInteractor& interactor) {
             interactor.services_.spotsCache->setObject(interactor.lastPopularSpotsCacheKey_, list);
             interactor.handleSpots(list, query->sortType());
         });
@@ -310,10 +307,8 @@ void KLVSpotsWidgetInteractor::p_loadReports(const std::vector<KLVSpotViewModel>
     const auto query = lastQuery_;
     services_.loadReports(
         ids,
-        [weak, query](const std::vector<KLVWeatherReportPtr>& reports) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->p_onMainForQuery(query, [reports](KLVSpotsWidgetInteractor& interactor) {
+        [onMain = p_onMainForQuery(query)](const std::vector<KLVWeatherReportPtr>& reports) {
+            onMain([reports](KLVSpotsWidgetInteractor& interactor) {
                 std::map<std::string, KLVWeatherReportPtr> bySpot;
                 for (const auto& report : reports) {
                     if (report && report->spotID) bySpot[*report->spotID] = report;

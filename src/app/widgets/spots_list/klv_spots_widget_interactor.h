@@ -153,8 +153,12 @@ public:
     virtual void handleSpots(const std::vector<KLVSpotViewModel>& spots, std::int64_t sortType, std::uint64_t limit = 0);
 
 protected:
-    // Runs `block` on the main queue while `query` is still the current one.
-    void p_onMainForQuery(const KLVSpotsWidgetQueryPtr& query, std::function<void(KLVSpotsWidgetInteractor&)> block);
+    // What a service's answer calls, on any thread, to run a block on the main queue while `query`
+    // is still the current one. It holds the interactor weakly, and so does the answer: a worker
+    // thread never holds the last reference, and the interactor always ends on the main thread
+    // (where its notification center and user defaults are known to be alive).
+    using MainBlock = std::function<void(KLVSpotsWidgetInteractor&)>;
+    std::function<void(MainBlock)> p_onMainForQuery(const KLVSpotsWidgetQueryPtr& query);
     void p_publish(KLVSpotsWidgetStatePtr state);
 
 private:

@@ -4,9 +4,11 @@
 
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include "app/search/klv_apple_places_search_service.h"
 #include "app/widgets/spots_list/klv_spots_widget_interactor.h"
 #include "devbackend_fixture.h"
+#include "platform/foundation/dispatch.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/user_defaults.h"
 #include "pump.h"
@@ -256,6 +259,53 @@ TEST_F(SpotsWidgetInteractorTest, RememberedExpandedFlagNeedsAWidgetID) {
     EXPECT_TRUE(interactor->showAll());
     UserDefaults reopened(home / "defaults.json");
     EXPECT_EQ(reopened.boolValue("favorites-showAll"), true);
+}
+
+// The main queue of an answer that arrives on a worker thread: the post waits there until the main
+// thread has let the interactor go, then goes to the real main queue.
+class HeldMainQueue final : public DispatchQueue {
+public:
+    HeldMainQueue() : DispatchQueue("held-main") {}
+    void async(Task task) override {
+        posting.set_value();
+        released.get_future().wait();
+        MainQueue::shared().async(std::move(task));
+    }
+    std::promise<void> posting;
+    std::promise<void> released;
+};
+
+// A widget closed while its answer is being handed over on a worker thread ends at once on the
+// main thread: were the worker to hold it, it would end there later, with the notification center
+// and the user defaults it refers to possibly gone.
+TEST_F(SpotsWidgetInteractorTest, AnAnswerOnAWorkerThreadNeverHoldsTheInteractor) {
+    const struct {
+        const char* what;
+        KLVSpotsWidgetQueryPtr query;
+        std::vector<Pending>* requests;
+    } cases[] = {
+        {"text search", KLVSpotsWidgetSearchQuery::searchQuery("kal", 0), &textSearches},
+        {"popular spots", KLVSpotsWidgetSearchQuery::popularWithType(0, 5), &popularLoads},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeldMainQueue mainQueue;
+        auto s = services();
+        s.mainQueue = &mainQueue;
+        auto interactor = std::make_shared<KLVSpotsWidgetInteractor>(std::move(s));
+        interactor->setQuery(c.query);
+        ASSERT_EQ(c.requests->size(), 1u);
+        std::thread worker([block = std::move(c.requests->back().block)] { block({makeSpot(1)}); });
+        c.requests->clear();
+        mainQueue.posting.get_future().wait();
+        const std::weak_ptr<KLVSpotsWidgetInteractor> weak = interactor;
+        interactor.reset();
+        EXPECT_TRUE(weak.expired()) << "the worker thread holds the interactor";
+        mainQueue.released.set_value();
+        worker.join();
+        pump();
+    }
+    EXPECT_TRUE(output->states.empty()) << "no answer for a closed widget";
 }
 
 TEST(PlacesSearchTest, SuggestsTimeZonePlacesByFoldedPrefix) {
