@@ -61,6 +61,11 @@ target_compile_options(kelvra_compiler_options INTERFACE
   # In a unity batch a source is not the main file, and GCC then takes a class that holds a type of
   # the source's anonymous namespace for a header's class.
   $<$<AND:$<CXX_COMPILER_ID:GNU>,$<BOOL:${KELVRA_UNITY_BUILD}>>:-Wno-subobject-linkage>
+  # GCC collects its own heap whenever it has grown by a share since the last collection, from
+  # 128 MB on. A unit of ours stays under 1 GB of heap, and in a unity batch that walks the
+  # precompiled header's trees again and again: a fifth of a test program's compile, a tenth of a
+  # library's. From 1 GB on it collects as before, so a unit takes about 300 MB more memory at most.
+  $<$<CXX_COMPILER_ID:GNU>:--param=ggc-min-heapsize=1048576>
   -fno-fast-math)
 target_compile_definitions(kelvra_compiler_options INTERFACE
   $<$<CONFIG:Debug>:KELVRA_DEBUG_CHECKS=1>)
