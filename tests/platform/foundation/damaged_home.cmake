@@ -3,6 +3,9 @@
 # "user_defaults.json.unreadable-<date>", says so in one error line, and writes a new compact
 # store in its place.
 #   cmake -DPROGRAM=kelvrapro -DWORK=folder -P damaged_home.cmake
+# The current policies: the old expansion of variable references (CMP0053) is many times slower on
+# the 9 MiB case.
+cmake_minimum_required(VERSION 3.25)
 string(REPEAT "[" 20000 _open)
 string(REPEAT "]" 20000 _close)
 string(REPEAT "x" 9000000 _long)
@@ -17,9 +20,11 @@ foreach(_case ${_cases})
   file(REMOVE_RECURSE ${_home})
   file(MAKE_DIRECTORY ${_home})
   file(WRITE ${_home}/user_defaults.json "${_${_case}}")
+  # The program inherits this script's environment.
+  set(ENV{KELVRA_HOME} ${_home})
+  set(ENV{KELVRA_BACKEND_URL} http://127.0.0.1:9)
   execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env KELVRA_HOME=${_home} KELVRA_BACKEND_URL=http://127.0.0.1:9
-            ${PROGRAM} --screenshot ${_home}/window.png
+    COMMAND ${PROGRAM} --screenshot ${_home}/window.png
     RESULT_VARIABLE _result ERROR_VARIABLE _log OUTPUT_QUIET TIMEOUT 120)
   if(NOT _result EQUAL 0)
     message(FATAL_ERROR "${_case}: kelvrapro --screenshot exited with ${_result}\n${_log}")
