@@ -4,6 +4,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -207,6 +208,23 @@ TEST(DevBackendMapFrameEncoder, HighResolutionGrid) {
     EXPECT_EQ(grid->height, 721u);
     EXPECT_EQ(grid->lon1, -179.75);
     EXPECT_FALSE(devbackend::mapGridForResolution("ultra"));
+}
+
+// A stopping backend gives up the frames it is drawing; one that goes on draws them as ever.
+TEST(DevBackendMapFrameEncoder, AFrameGivenUpIsEmpty) {
+    const devbackend::WeatherModel weather{1};
+    devbackend::MapFrameRequest request;
+    request.grid = {.lon1 = -170, .lon2 = 180, .lat1 = -90, .lat2 = 90, .dx = 10, .dy = 10, .width = 36, .height = 19};
+    request.time = kFrameTime;
+    const std::string whole = devbackend::mapFrame(weather, request);
+    ASSERT_FALSE(whole.empty());
+
+    std::atomic<int> rows{0};
+    request.abandoned = [&rows] { return ++rows > 2; };
+    EXPECT_TRUE(devbackend::mapFrame(weather, request).empty());
+    EXPECT_LT(rows.load(), 19);
+    request.abandoned = [] { return false; };
+    EXPECT_EQ(devbackend::mapFrame(weather, request), whole);
 }
 
 }  // namespace
