@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -35,14 +36,19 @@ std::shared_ptr<GFSMapData> frameOf(const httplib::Result& result) {
     return frame.ok() ? frame.value() : nullptr;
 }
 
+// One backend for the suite: its frames depend only on the request, and the one test that plans
+// faults leaves none behind.
 class DevBackendMapFrames : public ::testing::Test {
 protected:
-    static DevBackendOptions options() {
+    static void SetUpTestSuite() {
         DevBackendOptions o;
         o.now = kFramesNow;
-        return o;
+        shared = std::make_unique<DevBackendProcess>(o);
     }
-    DevBackendProcess backend{options()};
+    static void TearDownTestSuite() { shared.reset(); }
+
+    static inline std::unique_ptr<DevBackendProcess> shared;
+    DevBackendProcess& backend = *shared;
     devbackend::WeatherModel weather{1};
 };
 
