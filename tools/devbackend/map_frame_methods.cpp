@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "devbackend/backend.h"
 #include "devbackend/forecasts.h"
@@ -46,7 +47,11 @@ const Family kMapFrames("map_frames", [](Registry& r) {
         } else {
             request.time = std::floor(now / kMapFrameStep) * kMapFrameStep;
         }
-        return RpcReply::raw(mapFrame(call.backend().weather(), request), "image/png");
+        const Backend& backend = call.backend();
+        request.abandoned = [&backend] { return backend.stopping(); };
+        std::string frame = mapFrame(backend.weather(), request);
+        if (frame.empty()) return RpcReply::failure("Stopping");
+        return RpcReply::raw(std::move(frame), "image/png");
     });
 });
 

@@ -1,6 +1,7 @@
 #include "devbackend/map_frames.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -119,10 +120,16 @@ std::string mapFrame(const WeatherModel& weather, const MapFrameRequest& request
     const std::vector<WeatherModel::Moment> moments = momentsOf(weather, request);
     // Rows in parallel: the weather is a pure function of place and time.
     const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    std::atomic<bool> givenUp{false};
     std::vector<std::thread> threads;
     for (unsigned t = 0; t < workers; ++t) {
         threads.emplace_back([&, t] {
             for (std::uint32_t row = t; row < grid.height; row += workers) {
+                if (givenUp.load(std::memory_order_relaxed)) return;
+                if (request.abandoned && request.abandoned()) {
+                    givenUp = true;
+                    return;
+                }
                 const double lat = grid.lat2 - row * grid.dy;
                 for (std::uint32_t col = 0; col < grid.width; ++col) {
                     const double lon = grid.lon1 + col * grid.dx;
@@ -132,6 +139,7 @@ std::string mapFrame(const WeatherModel& weather, const MapFrameRequest& request
         });
     }
     for (auto& thread : threads) thread.join();
+    if (givenUp) return {};
 
     double largest = 0;
     for (const Sample& s : samples) largest = std::max(largest, s.magnitude);

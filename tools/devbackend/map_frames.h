@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,8 @@ struct MapFrameRequest {
     double generatedAt = 0;
     // "prate" (layer 1): the hours of precipitation summed, those ending at `time`.
     int accumulatedHours = 3;
+    // Asked between rows: true gives the frame up (a stopping backend has no one to send it to).
+    std::function<bool()> abandoned;
 };
 
 // PNG bytes (RGBA, 8 bits) of W × H pixels, rows from the top.
@@ -48,7 +51,7 @@ std::string encodePng(std::uint32_t width, std::uint32_t height, const std::vect
 // The PNG followed by the 14 header floats and their count, little-endian.
 std::string appendMapTrailer(std::string png, const std::array<float, 14>& header);
 
-// A whole frame.
+// A whole frame; empty when the request's `abandoned` said so before it was done.
 std::string mapFrame(const WeatherModel& weather, const MapFrameRequest& request);
 
 // The frame moments of a model at `now`: the current hour, then every 3 hours to a week after.

@@ -274,7 +274,8 @@ public:
 // unknown, so the settings screen's status has the bytes and no total.
 TEST_F(MapForecastServiceTest, AnArchiveWithoutALengthCountsTheBytesReceived) {
     const Date first(std::floor(Date::now().seconds / 10800) * 10800 + 10800);
-    for (int i = 0; i < 8; ++i) online->dates.push_back(first + i * 10800.0);
+    // Three frames: the archive comes in many pieces, each one a record.
+    for (int i = 0; i < 3; ++i) online->dates.push_back(first + i * 10800.0);
     configureBackend({{"unsizedNext", 1}});
     auto service = makeService();
     auto recorder = std::make_shared<PackRecorder>();

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -94,8 +95,13 @@ std::shared_ptr<KLVOfflineMapService> makeService(const std::string& baseURL, co
     return KLVOfflineMapService::create(options);
 }
 
+// One backend for the suite: it makes the box's tile set once and keeps it. Each test's faults are
+// used up by the test itself, and the transfer counts are read as they change.
 class OfflineMapServiceTest : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() { shared = std::make_unique<kelvra::testing::DevBackendProcess>(); }
+    static void TearDownTestSuite() { shared.reset(); }
+
     std::shared_ptr<KLVOfflineMapService> startService() {
         auto service = makeService(backend.baseURL(), api, root, dir.path() / "session");
         if (service) service->addDelegate(recorder);
@@ -117,7 +123,8 @@ protected:
         return names;
     }
 
-    kelvra::testing::DevBackendProcess backend;
+    static inline std::unique_ptr<kelvra::testing::DevBackendProcess> shared;
+    kelvra::testing::DevBackendProcess& backend = *shared;
     kelvra::testing::TempDir dir{"offline-map-service"};
     fs::path root = dir.path() / "offline";
     std::shared_ptr<KLVAPI> api = KLVAPI::create();
@@ -192,7 +199,7 @@ TEST_F(OfflineMapServiceTest, RepliesItCannotTrustFailTheRegionAndWriteNothing) 
 }
 
 TEST_F(OfflineMapServiceTest, ACutTransferCarriesOnByRangeWithinTheRun) {
-    configureBackend({{"cutNext", 1}});
+    const auto before = configureBackend({{"cutNext", 1}});
     auto service = startService();
     ASSERT_TRUE(service);
     const auto region = recorder->settled(service->addRegionWithBBox(kServiceBox).identifier());
@@ -200,8 +207,8 @@ TEST_F(OfflineMapServiceTest, ACutTransferCarriesOnByRangeWithinTheRun) {
     EXPECT_EQ(region->state(), KLVOfflineRegionStateDownloaded) << region->lastError().value_or("");
     EXPECT_TRUE(store::MBTilesReader::open(*region->localFileURL())) << "the file is whole";
     const auto counts = configureBackend(nlohmann::json::object());
-    EXPECT_EQ(counts.value("wholeTransfers", -1), 1);
-    EXPECT_EQ(counts.value("rangedTransfers", -1), 1);
+    EXPECT_EQ(counts.value("wholeTransfers", -1) - before.value("wholeTransfers", 0), 1);
+    EXPECT_EQ(counts.value("rangedTransfers", -1) - before.value("rangedTransfers", 0), 1);
 }
 
 TEST_F(OfflineMapServiceTest, AnErrorReplyOrATileSetLargerThanAnnouncedIsNotKept) {

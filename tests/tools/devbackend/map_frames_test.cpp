@@ -4,7 +4,9 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -34,14 +36,19 @@ std::shared_ptr<GFSMapData> frameOf(const httplib::Result& result) {
     return frame.ok() ? frame.value() : nullptr;
 }
 
+// One backend for the suite: its frames depend only on the request, and the one test that plans
+// faults leaves none behind.
 class DevBackendMapFrames : public ::testing::Test {
 protected:
-    static DevBackendOptions options() {
+    static void SetUpTestSuite() {
         DevBackendOptions o;
         o.now = kFramesNow;
-        return o;
+        shared = std::make_unique<DevBackendProcess>(o);
     }
-    DevBackendProcess backend{options()};
+    static void TearDownTestSuite() { shared.reset(); }
+
+    static inline std::unique_ptr<DevBackendProcess> shared;
+    DevBackendProcess& backend = *shared;
     devbackend::WeatherModel weather{1};
 };
 
@@ -207,6 +214,23 @@ TEST(DevBackendMapFrameEncoder, HighResolutionGrid) {
     EXPECT_EQ(grid->height, 721u);
     EXPECT_EQ(grid->lon1, -179.75);
     EXPECT_FALSE(devbackend::mapGridForResolution("ultra"));
+}
+
+// A stopping backend gives up the frames it is drawing; one that goes on draws them as ever.
+TEST(DevBackendMapFrameEncoder, AFrameGivenUpIsEmpty) {
+    const devbackend::WeatherModel weather{1};
+    devbackend::MapFrameRequest request;
+    request.grid = {.lon1 = -170, .lon2 = 180, .lat1 = -90, .lat2 = 90, .dx = 10, .dy = 10, .width = 36, .height = 19};
+    request.time = kFrameTime;
+    const std::string whole = devbackend::mapFrame(weather, request);
+    ASSERT_FALSE(whole.empty());
+
+    std::atomic<int> rows{0};
+    request.abandoned = [&rows] { return ++rows > 2; };
+    EXPECT_TRUE(devbackend::mapFrame(weather, request).empty());
+    EXPECT_LT(rows.load(), 19);
+    request.abandoned = [] { return false; };
+    EXPECT_EQ(devbackend::mapFrame(weather, request), whole);
 }
 
 }  // namespace

@@ -29,7 +29,8 @@ protected:
         Screen::mainScreen().setScale(2);
         auto engine = std::make_shared<std::minstd_rand>(2024);
         KLVSetWindRandomSource([engine] { return static_cast<int>((*engine)() & 0x7fffffff); });
-        const net::Data bytes = testing::devBackendWindFrame(1.7e9);
+        // One frame for the suite: the backend's weather is the same for every test.
+        static const net::Data bytes = testing::devBackendWindFrame(1.7e9);
         auto decoded = GFSMapData::initWithPNGData(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
         ASSERT_TRUE(decoded.ok());
         frame = decoded.value();
@@ -128,7 +129,7 @@ TEST_F(WindAnimationScreens, LinkedFramesShowWhatDirectFramesShow) {
             ASSERT_TRUE(overlay->isRenderingOffMainThread());
             overlay->waitForRendering();
         }
-        shown[linked] = overlay->presentedImage().pngData();
+        shown[linked] = overlay->presentedImage().rgbaPixels();
         manager.reset();
         MainQueue::shared().drain();
     }

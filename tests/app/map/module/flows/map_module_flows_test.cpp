@@ -84,6 +84,9 @@ private:
     std::string fault_;
 };
 
+// One backend serves the suite; each test's requests carry a user of its own, so that a request
+// of an earlier test still on its way is not counted for the next one. The backend keeps nothing a
+// flow changes: its failures are asked for per request.
 class MapModuleFlows : public maptest::MapModuleFixture {
 protected:
     static testing::DevBackendOptions options() {
@@ -91,11 +94,16 @@ protected:
         o.now = kFlowNow;
         return o;
     }
+    static void SetUpTestSuite() { shared = std::make_unique<testing::DevBackendProcess>(options()); }
+    static void TearDownTestSuite() { shared.reset(); }
+
     void SetUp() override {
         MapModuleFixture::SetUp();
-        const std::string rpc = backend.baseURL() + "/apiV9.php";
-        KlvOnlineMapForecastConstants::setSharedKelvraUrl([rpc] { return rpc; });
-        KwsRequestInjectKelvraParams::setSharedGetUserId([] { return std::string("u-map"); });
+        // The flows do not depend on a frame's size: the smallest frames cost the backend least.
+        YQSession::session()->setMapResolution(0);
+        useBackend(*shared);
+        user = std::string("u-map-") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        KwsRequestInjectKelvraParams::setSharedGetUserId([id = user] { return id; });
         std::filesystem::create_directories(offline->forecastRootDir());
     }
     void TearDown() override {
@@ -115,9 +123,21 @@ protected:
             std::make_shared<const KLVOfflineMapForecast>(KLVOfflineMapForecast().mutateWithDates({date})));
     }
 
-    // The parameters of the backend's requests of one method, in arrival order.
+    // Points the module at a backend, its journal emptied.
+    void useBackend(testing::DevBackendProcess& serving) {
+        backend = &serving;
+        backend->clearReceivedRequests();
+        const std::string rpc = backend->baseURL() + "/apiV9.php";
+        KlvOnlineMapForecastConstants::setSharedKelvraUrl([rpc] { return rpc; });
+    }
+
+    // The parameters of this test's requests of one method, in arrival order.
     std::vector<nlohmann::json> received(const std::string& method) {
-        return backend.receivedParams(method);
+        std::vector<nlohmann::json> mine;
+        for (auto& params : backend->receivedParams(method)) {
+            if (params.value("userID", "") == user) mine.push_back(std::move(params));
+        }
+        return mine;
     }
 
     // The development backend draws accumulation periods of up to 240 hours: slow on a busy machine.
@@ -136,8 +156,10 @@ protected:
     std::size_t loadFailureNotices() const { return log->with("view showLoadFailure").size(); }
     Date dateAt(std::size_t index) const { return presenter->mapState()->dates()->at(index); }
 
+    static inline std::unique_ptr<testing::DevBackendProcess> shared;
     testing::ScopedVirtualClock clock{kFlowNow};
-    testing::DevBackendProcess backend{options()};
+    testing::DevBackendProcess* backend = nullptr;
+    std::string user;
     testing::TempDir root{"kelvra-map-module"};
     std::shared_ptr<FaultingWebService> web = std::make_shared<FaultingWebService>();
     std::shared_ptr<KlvOnlineMapForecastService> online =
@@ -151,6 +173,7 @@ protected:
 };
 
 TEST_F(MapModuleFlows, ViewReadyLoadsTheDatesThenTheFirstFrame) {
+    YQSession::session()->setMapResolution(1);
     openMap();
     const Date first = dateAt(0);
     EXPECT_EQ(viewLines(), (std::vector<std::string>{"startLoadingDates", "stopLoadingDates", "date " + secondsOf(first),
@@ -214,7 +237,9 @@ TEST_F(MapModuleFlows, ADatesFailureAsksForTheDatesAgain) {
 }
 
 TEST_F(MapModuleFlows, AStoppedBackendShowsNoConnectionAndKeepsTrying) {
-    ASSERT_EQ(backend.stop(), 0);
+    testing::DevBackendProcess own(options());  // the suite's one keeps serving
+    useBackend(own);
+    ASSERT_EQ(own.stop(), 0);
     view->output->didTriggerViewReadyEvent();
     ASSERT_TRUE(waitFor([&] { return log->count("view showNoInternetConnection") > 0; }));
     EXPECT_EQ(loadFailureNotices(), 0u);
@@ -286,7 +311,9 @@ TEST_F(MapModuleFlows, TwoQuickDatePicksEndWithOneStopNoticeAndTheSecondFrame) {
 }
 
 TEST_F(MapModuleFlows, AccumulationPeriodsAskForWholeHoursWithoutAStartNotice) {
-    YQSession::session()->setMapResolution(0);  // the backend sums up to 240 hourly frames
+    // A backend of its own: the sum of 240 hours it is still drawing for a replaced pick ends with it.
+    testing::DevBackendProcess own(options());
+    useBackend(own);
     openMap();
     log->lines.clear();
     view->output->didSelectParameterModel(KLVSegmentItemViewModel("1", std::nullopt, std::nullopt));
