@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <random>
+#include <vector>
 
 #include "platform/foundation/run_loop.h"
 #include "platform/graphics/font.h"
@@ -110,6 +112,33 @@ void collectMaps(View& view, std::vector<MapView*>& out) {
     for (const auto& child : view.subviews()) collectMaps(*child, out);
 }
 
+// The sample overlay's tiles, drawn and encoded once: every map scene of the catalogue writes the
+// overlay file again, and the tiles are the same each time.
+struct SampleTile {
+    int z;
+    int x;
+    std::int64_t row;  // from the south, as MBTiles counts them
+    std::vector<std::uint8_t> png;
+};
+
+const std::vector<SampleTile>& sampleOverlayTiles() {
+    static const std::vector<SampleTile> tiles = [] {
+        std::vector<SampleTile> out;
+        const map::MapPoint northWest = map::mapPointForCoordinate({65, -30}),
+                            southEast = map::mapPointForCoordinate({25, 40});
+        for (int z = 2; z <= 5; ++z) {
+            const double n = std::ldexp(1.0, z);
+            for (int x = static_cast<int>(northWest.x * n); x <= static_cast<int>(southEast.x * n); ++x) {
+                for (int y = static_cast<int>(northWest.y * n); y <= static_cast<int>(southEast.y * n); ++y) {
+                    out.push_back({z, x, static_cast<std::int64_t>(n) - 1 - y, overlayTilePNG(z, x, y)});
+                }
+            }
+        }
+        return out;
+    }();
+    return tiles;
+}
+
 }  // namespace
 
 Result<std::filesystem::path> writeSampleOverlayMBTiles(const std::filesystem::path& path) {
@@ -117,6 +146,8 @@ Result<std::filesystem::path> writeSampleOverlayMBTiles(const std::filesystem::p
     std::filesystem::remove(path, ec);
     auto db = store::Database::open(path, store::OpenOptions{.writeAheadLog = false});
     if (!db.ok()) return db.error();
+    auto transaction = store::Transaction::begin(*db);
+    if (!transaction.ok()) return transaction.error();
     const char* schema[] = {
         "CREATE TABLE metadata (name TEXT, value TEXT)",
         "CREATE TABLE tiles (zoom_level INTEGER, tile_column INTEGER, tile_row INTEGER, tile_data BLOB)",
@@ -127,19 +158,12 @@ Result<std::filesystem::path> writeSampleOverlayMBTiles(const std::filesystem::p
     for (const char* sql : schema) {
         if (auto r = db->execute(sql); !r.ok()) return r.error();
     }
-    const map::MapPoint northWest = map::mapPointForCoordinate({65, -30}), southEast = map::mapPointForCoordinate({25, 40});
-    for (int z = 2; z <= 5; ++z) {
-        const double n = std::ldexp(1.0, z);
-        for (int x = static_cast<int>(northWest.x * n); x <= static_cast<int>(southEast.x * n); ++x) {
-            for (int y = static_cast<int>(northWest.y * n); y <= static_cast<int>(southEast.y * n); ++y) {
-                const auto png = overlayTilePNG(z, x, y);
-                const std::int64_t row = static_cast<std::int64_t>(n) - 1 - y;  // rows from the south
-                auto r = db->execute("INSERT INTO tiles VALUES (?, ?, ?, ?)",
-                                     {std::int64_t{z}, std::int64_t{x}, row, store::Blob(png.begin(), png.end())});
-                if (!r.ok()) return r.error();
-            }
-        }
+    for (const auto& tile : sampleOverlayTiles()) {
+        auto r = db->execute("INSERT INTO tiles VALUES (?, ?, ?, ?)",
+                             {std::int64_t{tile.z}, std::int64_t{tile.x}, tile.row, store::Blob(tile.png.begin(), tile.png.end())});
+        if (!r.ok()) return r.error();
     }
+    if (auto r = transaction->commit(); !r.ok()) return r.error();
     return path;
 }
 
