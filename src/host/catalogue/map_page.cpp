@@ -91,10 +91,15 @@ Color bandColor(double value) {
 std::vector<std::uint8_t> overlayTilePNG(int z, int x, int y) {
     std::vector<std::uint8_t> rgba(256 * 256 * 4);
     const double n = std::ldexp(1.0, z);
+    // A pixel's longitude follows its column and its latitude its row alone.
+    double columnWave[256], rowWave[256];
+    for (int i = 0; i < 256; ++i) {
+        columnWave[i] = std::sin(map::coordinateForMapPoint({(x + (i + 0.5) / 256) / n, 0}).longitude / 9);
+        rowWave[i] = std::cos(map::coordinateForMapPoint({0, (y + (i + 0.5) / 256) / n}).latitude / 7);
+    }
     for (int py = 0; py < 256; ++py) {
         for (int px = 0; px < 256; ++px) {
-            const Coordinate c = map::coordinateForMapPoint({(x + (px + 0.5) / 256) / n, (y + (py + 0.5) / 256) / n});
-            const double wave = 0.5 + 0.5 * std::sin(c.longitude / 9) * std::cos(c.latitude / 7);
+            const double wave = 0.5 + 0.5 * columnWave[px] * rowWave[py];
             const Color color = bandColor(wave);
             const bool edge = px == 0 || py == 0;  // the tile grid, faintly
             std::uint8_t* p = &rgba[(static_cast<std::size_t>(py) * 256 + static_cast<std::size_t>(px)) * 4];
