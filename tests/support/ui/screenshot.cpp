@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -16,14 +15,16 @@
 namespace kelvra::testing {
 namespace {
 
-// A picture for a person to look at, encoded fast: light compression and no row filters take a
-// fifth of the time of the default encoding for a file of about the same size.
-std::vector<std::uint8_t> quickPNG(const Image& image) {
+// Writes a picture for a person to look at to `path`, encoded fast: light compression and no row
+// filters take a fifth of the time of the default encoding for a file of about the same size, and
+// the encoder writes as it goes rather than into a buffer that grows.
+bool writeQuickPNG(const Image& image, const std::string& path) {
     const std::vector<std::uint8_t> rgba = image.rgbaPixels();
-    if (rgba.empty()) return {};
+    if (rgba.empty()) return false;
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+    if (!file) return false;
     std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> ctx(spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
-    if (!ctx) return {};
-    spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
+    if (!ctx || spng_set_png_file(ctx.get(), file.get()) != 0) return false;
     spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, 3);
     spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_NONE);
     spng_ihdr header{};
@@ -31,16 +32,10 @@ std::vector<std::uint8_t> quickPNG(const Image& image) {
     header.height = static_cast<std::uint32_t>(image.pixelHeight());
     header.bit_depth = 8;
     header.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
-    if (spng_set_ihdr(ctx.get(), &header) != 0 ||
-        spng_encode_image(ctx.get(), rgba.data(), rgba.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE) != 0) {
-        return {};
-    }
-    std::size_t length = 0;
-    int error = 0;
-    std::unique_ptr<void, decltype(&std::free)> bytes(spng_get_png_buffer(ctx.get(), &length, &error), std::free);
-    if (!bytes || error != 0) return {};
-    const auto* begin = static_cast<const std::uint8_t*>(bytes.get());
-    return {begin, begin + length};
+    const bool encoded = spng_set_ihdr(ctx.get(), &header) == 0 &&
+                         spng_encode_image(ctx.get(), rgba.data(), rgba.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE) == 0;
+    ctx.reset();
+    return std::fclose(file.release()) == 0 && encoded;
 }
 
 }  // namespace
@@ -64,14 +59,13 @@ std::string saveScreenshot(View& view, const std::string& name, std::optional<Si
     }
     auto* window = dynamic_cast<Window*>(&view);
     const Image image = window ? window->renderImage() : renderViewToImage(view);
-    const auto png = quickPNG(image);
-    if (png.empty()) return fail("nothing to write: the view has no size");
+    if (image.pixelWidth() <= 0 || image.pixelHeight() <= 0) return fail("nothing to write: the view has no size");
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    out.close();
-    if (!out) return fail(("cannot write " + path).c_str());
+    if (!writeQuickPNG(image, path)) {
+        std::filesystem::remove(path, ec);
+        return fail(("cannot write " + path).c_str());
+    }
     return path;
 }
 
