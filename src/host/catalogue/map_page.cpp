@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <random>
+#include <vector>
 
 #include "platform/foundation/run_loop.h"
 #include "platform/graphics/font.h"
@@ -89,10 +91,15 @@ Color bandColor(double value) {
 std::vector<std::uint8_t> overlayTilePNG(int z, int x, int y) {
     std::vector<std::uint8_t> rgba(256 * 256 * 4);
     const double n = std::ldexp(1.0, z);
+    // A pixel's longitude follows its column and its latitude its row alone.
+    double columnWave[256], rowWave[256];
+    for (int i = 0; i < 256; ++i) {
+        columnWave[i] = std::sin(map::coordinateForMapPoint({(x + (i + 0.5) / 256) / n, 0}).longitude / 9);
+        rowWave[i] = std::cos(map::coordinateForMapPoint({0, (y + (i + 0.5) / 256) / n}).latitude / 7);
+    }
     for (int py = 0; py < 256; ++py) {
         for (int px = 0; px < 256; ++px) {
-            const Coordinate c = map::coordinateForMapPoint({(x + (px + 0.5) / 256) / n, (y + (py + 0.5) / 256) / n});
-            const double wave = 0.5 + 0.5 * std::sin(c.longitude / 9) * std::cos(c.latitude / 7);
+            const double wave = 0.5 + 0.5 * columnWave[px] * rowWave[py];
             const Color color = bandColor(wave);
             const bool edge = px == 0 || py == 0;  // the tile grid, faintly
             std::uint8_t* p = &rgba[(static_cast<std::size_t>(py) * 256 + static_cast<std::size_t>(px)) * 4];
@@ -110,6 +117,33 @@ void collectMaps(View& view, std::vector<MapView*>& out) {
     for (const auto& child : view.subviews()) collectMaps(*child, out);
 }
 
+// The sample overlay's tiles, drawn and encoded once: every map scene of the catalogue writes the
+// overlay file again, and the tiles are the same each time.
+struct SampleTile {
+    int z;
+    int x;
+    std::int64_t row;  // from the south, as MBTiles counts them
+    std::vector<std::uint8_t> png;
+};
+
+const std::vector<SampleTile>& sampleOverlayTiles() {
+    static const std::vector<SampleTile> tiles = [] {
+        std::vector<SampleTile> out;
+        const map::MapPoint northWest = map::mapPointForCoordinate({65, -30}),
+                            southEast = map::mapPointForCoordinate({25, 40});
+        for (int z = 2; z <= 5; ++z) {
+            const double n = std::ldexp(1.0, z);
+            for (int x = static_cast<int>(northWest.x * n); x <= static_cast<int>(southEast.x * n); ++x) {
+                for (int y = static_cast<int>(northWest.y * n); y <= static_cast<int>(southEast.y * n); ++y) {
+                    out.push_back({z, x, static_cast<std::int64_t>(n) - 1 - y, overlayTilePNG(z, x, y)});
+                }
+            }
+        }
+        return out;
+    }();
+    return tiles;
+}
+
 }  // namespace
 
 Result<std::filesystem::path> writeSampleOverlayMBTiles(const std::filesystem::path& path) {
@@ -117,6 +151,8 @@ Result<std::filesystem::path> writeSampleOverlayMBTiles(const std::filesystem::p
     std::filesystem::remove(path, ec);
     auto db = store::Database::open(path, store::OpenOptions{.writeAheadLog = false});
     if (!db.ok()) return db.error();
+    auto transaction = store::Transaction::begin(*db);
+    if (!transaction.ok()) return transaction.error();
     const char* schema[] = {
         "CREATE TABLE metadata (name TEXT, value TEXT)",
         "CREATE TABLE tiles (zoom_level INTEGER, tile_column INTEGER, tile_row INTEGER, tile_data BLOB)",
@@ -127,19 +163,12 @@ Result<std::filesystem::path> writeSampleOverlayMBTiles(const std::filesystem::p
     for (const char* sql : schema) {
         if (auto r = db->execute(sql); !r.ok()) return r.error();
     }
-    const map::MapPoint northWest = map::mapPointForCoordinate({65, -30}), southEast = map::mapPointForCoordinate({25, 40});
-    for (int z = 2; z <= 5; ++z) {
-        const double n = std::ldexp(1.0, z);
-        for (int x = static_cast<int>(northWest.x * n); x <= static_cast<int>(southEast.x * n); ++x) {
-            for (int y = static_cast<int>(northWest.y * n); y <= static_cast<int>(southEast.y * n); ++y) {
-                const auto png = overlayTilePNG(z, x, y);
-                const std::int64_t row = static_cast<std::int64_t>(n) - 1 - y;  // rows from the south
-                auto r = db->execute("INSERT INTO tiles VALUES (?, ?, ?, ?)",
-                                     {std::int64_t{z}, std::int64_t{x}, row, store::Blob(png.begin(), png.end())});
-                if (!r.ok()) return r.error();
-            }
-        }
+    for (const auto& tile : sampleOverlayTiles()) {
+        auto r = db->execute("INSERT INTO tiles VALUES (?, ?, ?, ?)",
+                             {std::int64_t{tile.z}, std::int64_t{tile.x}, tile.row, store::Blob(tile.png.begin(), tile.png.end())});
+        if (!r.ok()) return r.error();
     }
+    if (auto r = transaction->commit(); !r.ok()) return r.error();
     return path;
 }
 

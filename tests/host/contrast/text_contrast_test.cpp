@@ -97,8 +97,9 @@ struct CheckedScreen {
 
 // Shows the screen ("map" or a catalogue page), lets it settle and checks it; `switchTo` first
 // switches the theme over the settled screen, as the settings screen does while every screen on
-// the stack stays.
-CheckedScreen checkScreen(const std::string& spec, const std::string& name, std::optional<bool> switchTo) {
+// the stack stays. With `picture` it writes the screen for a person to look at.
+CheckedScreen checkScreen(const std::string& spec, const std::string& name, std::optional<bool> switchTo,
+                          bool picture = true) {
     SCOPED_TRACE(name);
     auto window = spec == "map" ? mapScreenWindow() : catalogue::makeWindow(spec, kPhone);
     EXPECT_TRUE(window) << window.error();
@@ -121,7 +122,7 @@ CheckedScreen checkScreen(const std::string& spec, const std::string& name, std:
     const auto report = testing::checkTextContrast(**window);
     std::printf("%s", report.describe(name).c_str());
     EXPECT_GT(report.checked, 0) << name;
-    testing::saveScreenshot(**window, "contrast-" + name);
+    if (picture) testing::saveScreenshot(**window, "contrast-" + name);
     CheckedScreen checked{report, {}};
     collectLabelColours(**window, checked.labelColours);
     std::sort(checked.labelColours.begin(), checked.labelColours.end());
@@ -154,7 +155,8 @@ TEST_P(ThemeSwitch, AScreenOnTheStackTakesTheNewThemeWhenItIsSwitched) {
     const std::string theme = light ? "light" : "dark";
     for (const char* spec : kScreens) {
         KLVAppTheme::setLightColorThemeEnabled(light);
-        const auto fresh = checkScreen(spec, std::string(spec) + "-" + theme, std::nullopt);
+        // The screen made in the theme is the one TextContrast checks, and writes: not again here.
+        const auto fresh = checkScreen(spec, std::string(spec) + "-" + theme, std::nullopt, false);
         KLVAppTheme::setLightColorThemeEnabled(!light);
         const auto switched = checkScreen(spec, std::string(spec) + "-switched-to-" + theme, light);
         // Switched over the screen, it reads as well as when it was made in that theme, every text in

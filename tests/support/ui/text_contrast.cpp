@@ -113,7 +113,7 @@ TextContrastReport checkTextContrast(View& root, double minimumRatio, double sca
         texts.paint(kMarker);
         marked = render(root, scale);
     }
-    render(root, scale);  // leaves the tree laid out for its own texts again
+    root.layoutIfNeeded();  // the tree laid out for its own texts again
 
     TextContrastReport report;
     if (drawn.width != ground.width || drawn.height != ground.height || marked.width != ground.width) return report;
