@@ -10,6 +10,7 @@
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
 #include "platform/ui/presentation_controller.h"
+#include "platform/ui/view_image.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/view_controller.h"
@@ -73,7 +74,7 @@ Image renderViewToImage(View& view, double scale) {
     return view.snapshotImage(scale);
 }
 
-Result<void> writeViewPNG(View& view, const std::string& path, std::optional<Size> size, double scale) {
+Result<Image> renderViewForFile(View& view, std::optional<Size> size, double scale) {
     if (size && !view.superview()) {
         if (size->width <= 0 || size->height <= 0 || size->width > 10000 || size->height > 10000) {
             return Error::make("KelvraUI", 1, "a screenshot must be 1 to 10000 points wide and high");
@@ -83,7 +84,16 @@ Result<void> writeViewPNG(View& view, const std::string& path, std::optional<Siz
     }
     Image image = dynamic_cast<Window*>(&view) ? static_cast<Window&>(view).renderImage(scale)
                                                : renderViewToImage(view, scale);
-    const auto png = image.pngData();
+    if (image.pixelWidth() <= 0 || image.pixelHeight() <= 0) {
+        return Error::make("KelvraUI", 2, "nothing to write: the view has no size");
+    }
+    return image;
+}
+
+Result<void> writeViewPNG(View& view, const std::string& path, std::optional<Size> size, double scale) {
+    auto image = renderViewForFile(view, size, scale);
+    if (!image) return image.error();
+    const auto png = image->pngData();
     if (png.empty()) return Error::make("KelvraUI", 2, "nothing to write: the view has no size");
     std::error_code ec;
     const auto parent = std::filesystem::path(path).parent_path();

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/graphics/image.h"
-#include "platform/ui/window.h"
+#include "platform/ui/view_image.h"
 
 namespace kelvra::testing {
 namespace {
@@ -47,24 +47,17 @@ std::string testScreensDirectory() {
 
 std::string saveScreenshot(View& view, const std::string& name, std::optional<Size> size) {
     const std::string path = testScreensDirectory() + "/" + name + ".png";
-    const auto fail = [&](const char* why) {
-        std::fprintf(stderr, "screenshot %s: %s\n", name.c_str(), why);
+    const auto fail = [&](const std::string& why) {
+        std::fprintf(stderr, "screenshot %s: %s\n", name.c_str(), why.c_str());
         return std::string();
     };
-    if (size && !view.superview()) {
-        if (size->width <= 0 || size->height <= 0 || size->width > 10000 || size->height > 10000) {
-            return fail("a screenshot must be 1 to 10000 points wide and high");
-        }
-        view.setFrame(Rect(view.frame().origin, *size));
-    }
-    auto* window = dynamic_cast<Window*>(&view);
-    const Image image = window ? window->renderImage() : renderViewToImage(view);
-    if (image.pixelWidth() <= 0 || image.pixelHeight() <= 0) return fail("nothing to write: the view has no size");
+    const auto image = renderViewForFile(view, size);
+    if (!image) return fail(image.error().description);
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    if (!writeQuickPNG(image, path)) {
+    if (!writeQuickPNG(*image, path)) {
         std::filesystem::remove(path, ec);
-        return fail(("cannot write " + path).c_str());
+        return fail("cannot write " + path);
     }
     return path;
 }
