@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <filesystem>
 #include <fstream>
 
@@ -10,10 +9,10 @@
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
 #include "platform/ui/presentation_controller.h"
-#include "platform/ui/view_image.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/view_controller.h"
+#include "platform/ui/view_image.h"
 
 namespace kelvra {
 

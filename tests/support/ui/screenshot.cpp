@@ -1,13 +1,13 @@
 #include "screenshot.h"
 
-#include <spng.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <vector>
+
+#include <spng.h>
 
 #include "platform/graphics/image.h"
 #include "platform/ui/view_image.h"
