@@ -306,16 +306,16 @@ std::string YQSession::timeStringWithAmPmForDate(Date date, double offset) {
 }
 
 // The place's day is compared with the place's own wall clock, so that just after the place's
-// midnight its new day is "today" whatever the device's zone.
+// midnight its new day is "today" whatever the device's zone. Today, tomorrow and yesterday are
+// calendar days of that clock, not spans of 24 hours: at 00:30, 01:00 of the next day is
+// tomorrow.
 std::string YQSession::dayTitleForDate(Date date, double offset) {
-    const Date current = Date::now() + offset;
     const Date day = date + offset;
-    const auto a = calendar().components(current);
-    const auto b = calendar().components(day);
-    if (a.year == b.year && a.month == b.month && a.day == b.day) return localizedString("today");
-    const double difference = day.timeIntervalSince(current);
-    if (difference > 0 && difference < 86400) return localizedString("tomorrow");
-    if (difference < 0 && difference > -86400) return localizedString("yesterday");
+    const auto calendarDay = [](Date wallClock) { return std::floor(wallClock.timeIntervalSince1970() / 86400.0); };
+    const double difference = calendarDay(day) - calendarDay(Date::now() + offset);
+    if (difference == 0) return localizedString("today");
+    if (difference == 1) return localizedString("tomorrow");
+    if (difference == -1) return localizedString("yesterday");
     return formatInGMT(day, "EEE, dd MMM");
 }
 

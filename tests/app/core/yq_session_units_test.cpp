@@ -207,7 +207,10 @@ TEST_F(TimeFormatsTest, DayTitles) {
     const Date localNow = YQSession::now();
     EXPECT_EQ(session->dayTitleForDate(localNow + 14 * 3600), "Today");
     EXPECT_EQ(session->dayTitleForDate(localNow + 23 * 3600), "Tomorrow");
-    EXPECT_EQ(session->dayTitleForDate(localNow + 25 * 3600), "Thu, 11 Jan");
+    // Calendar days, not spans of 24 hours: 10:00 the next day is still tomorrow.
+    EXPECT_EQ(session->dayTitleForDate(localNow + 25 * 3600), "Tomorrow");
+    EXPECT_EQ(session->dayTitleForDate(localNow + 40 * 3600), "Fri, 12 Jan");
+    EXPECT_EQ(session->dayTitleForDate(localNow - 30 * 3600), "Yesterday");
     EXPECT_EQ(session->dayTitleForDate(localNow - 10 * 3600), "Yesterday");
     EXPECT_EQ(session->dayTitleForDate(localNow - 3 * 86400), "Sun, 07 Jan");
     // The place's offset moves its wall clock.
@@ -227,7 +230,9 @@ TEST_F(UnitsTest, DayTitlesFollowThePlacesClock) {
         double shift;
         const char* title;
     };
-    for (const Case& c : std::vector<Case>{{0, "Today"}, {86400, "Tomorrow"}, {-3600, "Yesterday"},
+    // At 00:05, 01:00 of the next day is tomorrow although more than 24 hours away.
+    for (const Case& c : std::vector<Case>{{0, "Today"}, {86400, "Tomorrow"}, {86400 + 3600, "Tomorrow"},
+                                           {-3600, "Yesterday"}, {-86400, "Yesterday"},
                                            {2 * 86400, "Sat, 13 Jan"}}) {
         EXPECT_EQ(session->dayTitleForDate(placeMidnight + c.shift, 3600), c.title) << c.shift;
     }
