@@ -135,12 +135,16 @@ std::vector<KLVBaseViewModelPtr> KLVPollWidgetViewModelsBuilder::viewModelsForPo
     const bool voted = poll.isVoted();
     const std::vector<KLVPollItem> items = poll.pollItems.value_or(std::vector<KLVPollItem>{});
     const auto sharedStyle = KLVPollItemCellStyle::mainStyle();
+    // The shares are shown as whole percents that add up to 100.
+    std::vector<double> shares;
+    for (const KLVPollItem& item : items) shares.push_back(static_cast<double>(static_cast<float>(item.percent.value_or(0))));
+    const std::vector<int> wholePercents = KLVPollWholePercents(shares);
     for (std::size_t i = 0; i < items.size(); ++i) {
         const KLVPollItem& item = items[i];
         auto row = std::make_shared<KLVPollItemViewModel>();
         row->setIdentifier(item.identifier.value_or(""));
         row->title = item.title.value_or("");
-        row->percent = static_cast<double>(static_cast<float>(item.percent.value_or(0)));
+        row->percent = wholePercents[i] / 100.0;
         row->voted = voted;
         row->selected = voted ? item.identifier == poll.votePollItemId
                               : item.identifier && item.identifier == poll.selectedPollItemIdentifier;

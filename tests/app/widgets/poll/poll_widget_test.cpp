@@ -3,6 +3,7 @@
 #include "app/widgets/poll/klv_poll_widget.h"
 
 #include <filesystem>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -195,7 +196,7 @@ TEST_F(PollWidgetTest, VoteShowsTheRecountedSharesAndSendsTheAnswer) {
     EXPECT_TRUE(opts[0]->voted && opts[0]->selected);
     EXPECT_FALSE(opts[1]->selected);
     EXPECT_EQ(KLVPollItemPercentText(opts[0]->percent), "55%");
-    EXPECT_EQ(KLVPollItemPercentText(opts[1]->percent), "44%");
+    EXPECT_EQ(KLVPollItemPercentText(opts[1]->percent), "45%") << "the shares add up to 100";
     EXPECT_EQ(events.back(), "spot_poll_vote");
     EXPECT_EQ(service->loads.size(), 1u) << "an accepted vote loads nothing";
 }
@@ -280,6 +281,23 @@ TEST(PollItemCellTest, PercentTextTruncates) {
     const std::pair<double, const char*> cases[] = {
         {static_cast<float>(0.45), "44%"}, {1.0, "100%"}, {0.0, "0%"}, {0.999, "99%"}};
     for (const auto& [share, text] : cases) EXPECT_EQ(KLVPollItemPercentText(share), text) << share;
+}
+
+TEST(PollItemCellTest, WholePercentsAddUpToTheTotal) {
+    struct Case {
+        std::vector<double> shares;
+        std::vector<int> percents;
+    };
+    const Case cases[] = {
+        {{0.555, 0.445}, {56, 44}},
+        {{1.0 / 3, 1.0 / 3, 1.0 / 3}, {34, 33, 33}},
+        {{0.29, 0.71}, {29, 71}},
+        {{static_cast<float>(0.55), static_cast<float>(0.45)}, {55, 45}},
+        {{0.0, 0.0}, {0, 0}},
+        {{1.0, 0.0}, {100, 0}},
+        {{}, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(KLVPollWholePercents(c.shares), c.percents) << ::testing::PrintToString(c.shares);
 }
 
 class PollItemCellLayoutTest : public ::testing::Test {

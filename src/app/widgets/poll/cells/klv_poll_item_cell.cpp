@@ -1,11 +1,14 @@
 #include "app/widgets/poll/cells/klv_poll_item_cell.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <utility>
 
 #include "app/styles/fonts.h"
 #include "app/styles/images.h"
 #include "app/styles/preset_theme.h"
+#include "platform/foundation/numeric.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/gesture_recognizer.h"
 
@@ -69,8 +72,28 @@ KLVPollItemCellStyle::Ref KLVPollItemCellStyle::mainStyle() {
 }
 
 std::string KLVPollItemPercentText(double percent) {
-    const double value = std::trunc(percent * 100);
-    return std::to_string(static_cast<long long>(value)) + "%";
+    // The nudge keeps a whole share such as 0.29 (28.999... × 100 in binary) at 29.
+    const double value = std::trunc(percent * 100 + 1e-9);
+    return std::to_string(saturatingCast<long long>(value)) + "%";
+}
+
+std::vector<int> KLVPollWholePercents(const std::vector<double>& shares) {
+    std::vector<int> whole(shares.size(), 0);
+    std::vector<std::pair<double, std::size_t>> remainders;
+    double total = 0;
+    int assigned = 0;
+    for (std::size_t i = 0; i < shares.size(); ++i) {
+        const double points = std::isfinite(shares[i]) ? std::clamp(shares[i], 0.0, 1.0) * 100 : 0;
+        total += points;
+        whole[i] = static_cast<int>(std::trunc(points + 1e-9));
+        assigned += whole[i];
+        remainders.emplace_back(points - whole[i], i);
+    }
+    const int target = static_cast<int>(std::min(std::round(total), 100.0));
+    std::stable_sort(remainders.begin(), remainders.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (std::size_t k = 0; assigned < target && k < remainders.size(); ++k, ++assigned) ++whole[remainders[k].second];
+    return whole;
 }
 
 // --- Cell ----------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/form/klv_form_cell.h"
 #include "app/form/klv_form_section_controller_builder.h"
@@ -58,6 +59,11 @@ public:
 
 // "%i%%" of the share × 100 truncated toward zero.
 std::string KLVPollItemPercentText(double percent);
+
+// Whole percents for the options' shares (fractions of 1) that add up to the shares' rounded
+// total (100 for a poll with votes): each share truncated, and the points left over given to the
+// largest remainders (the first option first on a tie).
+std::vector<int> KLVPollWholePercents(const std::vector<double>& shares);
 
 class KLVPollItemCell : public KLVFormCell<KLVPollItemViewModel, KLVPollItemCellStyle> {
 public:
