@@ -124,9 +124,22 @@ double KLVTideTileView::positionOfTime(double x) const {
     return (x - static_cast<double>(startTimestamp)) * (bounds().width() / span);
 }
 
+KLVTideValue klvTideTurn(const KLVTideValue& before, const KLVTideValue& turning, const KLVTideValue& after) {
+    // Times relative to the turning sample, so that seconds since 1970 lose no precision.
+    const double u0 = before.x - turning.x;
+    const double u2 = after.x - turning.x;
+    if (!(u0 < 0) || !(u2 > 0)) return turning;
+    const double a = ((after.y - turning.y) / u2 - (before.y - turning.y) / u0) / (u2 - u0);
+    const double b = (before.y - turning.y) / u0 - a * u0;
+    if (a == 0 || !std::isfinite(a) || !std::isfinite(b)) return turning;
+    const double u = std::clamp(-b / (2 * a), u0, u2);
+    return {turning.x + u, turning.y + b * u + a * u * u};
+}
+
+// A time standing alone carries its AM/PM mark under the 12-hour clock.
 std::string KLVTideTileView::labelText(const KLVTideValue& value) const {
     auto session = YQSession::session();
-    return stringWithFormat("%@ %@", {session->timeStringForDate(Date(value.x), static_cast<double>(timezoneOffset)),
+    return stringWithFormat("%@ %@", {session->timeStringWithAmPmForDate(Date(value.x), static_cast<double>(timezoneOffset)),
                                       session->heightWithUnitString(value.y)});
 }
 
@@ -201,11 +214,18 @@ void KLVTideTileView::drawFillsAndLabels(GraphicsContext& context) {
             fillAndReset(colors.risingFill);
             anchor = point;
         }
+        // The label names the turn itself, which lies around the predecessor (the highest or lowest
+        // sample of its run), not the first sample past it.
+        const auto turnBefore = [&] {
+            const KLVTideValue& before = i >= 2 ? values[i - 2] : predecessor;
+            return klvTideTurn(before, predecessor, value);
+        };
         if (predecessor.y > value.y && lastTurn != Turn::High) {
             path.lineTo(Point(point.x, z));
             path.lineTo(Point(anchor.x, z));
             fillAndReset(colors.risingFill);
-            drawMaxAtX(context, point.x, point.y, value);
+            const KLVTideValue turn = turnBefore();
+            drawMaxAtX(context, positionOfTime(turn.x), pixelYFromY(turn.y), turn);
             anchor = point;
             lastTurn = Turn::High;
         } else if (predecessor.y < value.y && lastTurn != Turn::Low) {
@@ -213,7 +233,8 @@ void KLVTideTileView::drawFillsAndLabels(GraphicsContext& context) {
             path.lineTo(Point(anchor.x, z));
             path.lineTo(anchor);
             fillAndReset(colors.fallingFill);
-            drawMinAtX(context, point.x, point.y, value);
+            const KLVTideValue turn = turnBefore();
+            drawMinAtX(context, positionOfTime(turn.x), pixelYFromY(turn.y), turn);
             anchor = point;
             lastTurn = Turn::Low;
         }

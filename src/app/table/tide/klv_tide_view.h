@@ -33,6 +33,11 @@ class KLVTideView;
 
 using KLVTideValues = std::shared_ptr<const std::vector<KLVTideValue>>;
 
+// The high or low water around `turning`, a sample at least as high (or low) as its neighbours:
+// the vertex of the parabola through the three samples, kept between `before` and `after`. The
+// turning sample itself where the three give no vertex (a straight line, equal times).
+KLVTideValue klvTideTurn(const KLVTideValue& before, const KLVTideValue& turning, const KLVTideValue& after);
+
 class KLVTideTileView : public View {
 public:
     static constexpr double kMaxTileWidth = 4000;

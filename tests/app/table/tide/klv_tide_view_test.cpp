@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "app/core/yq_session.h"
@@ -190,6 +191,83 @@ TEST_F(TideStrip, LabelPlacementRules) {
     ASSERT_GT(first.drawnLabels().size(), before);
     EXPECT_EQ(first.drawnLabels()[before].fontSize, 10);
     EXPECT_EQ(first.drawnLabels()[before].rect.minY(), 63);
+}
+
+// Hourly samples over a day from 22:00 UTC; high waters at 23:30 and one period later, low waters
+// half a period after each: none of them on a sample.
+constexpr double kHourlyStart = 1'699'999'200;
+constexpr double kFirstHigh = kHourlyStart + 5400;
+
+std::shared_ptr<KLVTideView> hourlyStrip(View& host) {
+    std::vector<KLVTideValue> values;
+    for (double t = kHourlyStart; t <= kHourlyStart + 86400; t += 3600)
+        values.push_back({t, 0.5 + 1.5 * std::cos(2 * std::numbers::pi * (t - kFirstHigh) / kTidePeriod)});
+    auto tide = std::make_shared<KLVTideView>(Rect(0, 0, 500, 40));
+    tide->setTideValues(values);
+    tide->minTideValue = -1;
+    tide->maxTideValue = 2;
+    tide->startTimestamp = static_cast<std::int64_t>(kHourlyStart);
+    tide->endTimestamp = static_cast<std::int64_t>(kHourlyStart + 86400);
+    tide->showTideViewInView(host, Rect(0, 0, 2400, 120));
+    return tide;
+}
+
+TEST_F(TideStrip, LabelsNameTheTurnBetweenHourlySamples) {
+    YQSession::session()->setTimeUnit(0);
+    auto tide = hourlyStrip(host);
+    draw(*tide->tileViews.front());
+    const double high = kFirstHigh;
+
+    const auto minutesOfDay = [](double t) { return std::fmod(t, 86400) / 60; };
+    struct Turn {
+        double time;
+        const char* height;
+    };
+    const Turn turns[] = {{high, " 2.0"}, {high + kTidePeriod / 2, " -1.0"}, {high + kTidePeriod, " 2.0"},
+                          {high + 1.5 * kTidePeriod, " -1.0"}};
+    std::size_t found = 0;
+    for (const auto& label : tide->tileViews.front()->drawnLabels()) {
+        if (label.fontSize != 10) continue;
+        const int hours = std::stoi(label.text.substr(0, 2));
+        const int minutes = std::stoi(label.text.substr(3, 2));
+        const double shown = hours * 60 + minutes;
+        for (const auto& turn : turns) {
+            if (std::fabs(shown - minutesOfDay(turn.time)) > 30) continue;
+            ++found;
+            EXPECT_NEAR(shown, minutesOfDay(turn.time), 3) << label.text;
+            EXPECT_NE(label.text.find(turn.height), std::string::npos) << label.text;
+        }
+    }
+    EXPECT_EQ(found, 4u);
+}
+
+TEST_F(TideStrip, TurnOfThreeSamples) {
+    struct Case {
+        KLVTideValue before, turning, after, turn;
+    };
+    const Case cases[] = {
+        {{-1, 0}, {0, 1}, {1, 0}, {0, 1}},                 // symmetric: the sample itself
+        {{-3600, 1}, {0, 1}, {3600, 0}, {-1800, 1.125}},   // a flat top: between the two highs
+        {{0, 0}, {1, 1}, {2, 2}, {1, 1}},                  // a straight line has no vertex
+        {{5, 0}, {5, 1}, {6, 0}, {5, 1}},                  // equal times
+    };
+    for (const auto& c : cases) {
+        const KLVTideValue turn = klvTideTurn(c.before, c.turning, c.after);
+        EXPECT_NEAR(turn.x, c.turn.x, 1e-9);
+        EXPECT_NEAR(turn.y, c.turn.y, 1e-9);
+    }
+}
+
+TEST_F(TideStrip, TwelveHourLabelsCarryTheirMark) {
+    YQSession::session()->setTimeUnit(1);
+    auto tide = hourlyStrip(host);
+    draw(*tide->tileViews.front());
+    YQSession::session()->setTimeUnit(0);
+    std::vector<std::string> marks;
+    for (const auto& label : tide->tileViews.front()->drawnLabels())
+        if (label.fontSize == 10) marks.push_back(label.text.substr(0, 8));
+    // 23:30, then 05:42, 11:55 and 18:07 of the next day.
+    EXPECT_EQ(marks, (std::vector<std::string>{"11:30 PM", "05:42 AM", "11:55 AM", "06:07 PM"}));
 }
 
 TEST_F(TideStrip, TextRectBookkeeping) {
