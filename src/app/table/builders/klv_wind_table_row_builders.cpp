@@ -230,7 +230,11 @@ std::shared_ptr<KLVWindTableRow> KLVWindTableRowSnowBuilder::rowForRow(const KLV
                                                                        const KLVWindTableRowBuilderContext& context) {
     if (!isSupportsRow(row)) return nullptr;
     Neighbours n = neighbourValuesOrZero(context, KLVForecastParameterTypeSnowfall, modelOf(row));
-    n.prev /= 10, n.curr /= 10, n.next /= 10;
+    // Millimetres of snow as centimetres for a metric user, else in the precipitation unit, as the
+    // snow panel beside the table shows them.
+    const auto session = YQSession::session();
+    const bool metric = session->prateUnit() == YQPrateUnitMM;
+    for (double* value : {&n.prev, &n.curr, &n.next}) *value = metric ? *value / 10 : session->prateFromMM(*value);
     auto out = numberRow(n, true);
     out->valueToStringTransformer = klv_emptyForNaN(KLVTextFormatHelper::floatShortFormatter());
     out->paddingTop = 2;

@@ -82,7 +82,7 @@ std::optional<std::string> unitText(KLVRowUnit unit, YQSession& s) {
         case KLVRowUnit::metresShort: return localizedString("unit_m_short");
         case KLVRowUnit::percent: return std::string("%");
         case KLVRowUnit::kilojoules: return std::string("kJ");
-        case KLVRowUnit::centimetres: return std::string("cm");
+        case KLVRowUnit::snowHeight: return s.prateUnit() == YQPrateUnitMM ? std::string("cm") : prateShort(s);
         case KLVRowUnit::degree: return std::string("\u02DA");
         case KLVRowUnit::prateShort: return prateShort(s);
         case KLVRowUnit::prateShortAndSnowCm:

@@ -78,7 +78,7 @@ constexpr std::array<KLVForecastTableRowKind, KLVForecastTableRowTypeCount + 1> 
     {KLVForecastTableRowTypeSnowDepth, "row_snow_depth", "title_snow_depth",
      T::key, "hint_snow_depth", U::heightShort, "", U::heightShort, B::table, false},
     {KLVForecastTableRowTypeSnowPrecipitation, "row_snow_precipitation", "title_snow_precipitation_GFS",
-     T::key, "hint_snow_precipitation_GFS", U::centimetres, "", U::centimetres, B::snow, false},
+     T::key, "hint_snow_precipitation_GFS", U::snowHeight, "", U::snowHeight, B::snow, false},
     {KLVForecastTableRowTypeConditionImage, "row_condition_image", "title_condition_image",
      T::key, "hint_condition_image", U::none, "", U::none, B::condition, false},
     {KLVForecastTableRowTypeAirTemperatureTop, "row_airTemperature_top", "title_airTemperature_top",

@@ -24,7 +24,7 @@ enum class KLVRowUnit : std::uint8_t {
     metresShort,           // localised "m" (kite and sail sizes in square metres)
     percent,               // "%"
     kilojoules,            // "kJ"
-    centimetres,           // "cm"
+    snowHeight,            // "cm" (metric), else the precipitation unit ("in")
     degree,                // "˚"
     prateShort,            // "mm"
     prateShortAndSnowCm,   // "mm" over localised "cm" (metric), else "in"

@@ -8,7 +8,9 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 
+#include "app/core/yq_session.h"
 #include "app/table/builders/klv_wind_table_row_builder.h"
 #include "app/table/builders/klv_wind_table_row_builders.h"
 #include "app/table/klv_wind_table_precipitation_row.h"
@@ -162,6 +164,19 @@ TEST_F(RowBuilders, RowPerTypeAndColumn) {
                                             columnContext(forecast, c.column, c.contrast));
         EXPECT_EQ(describe(row), c.shows) << "type " << c.type << " model " << c.model << " column " << c.column;
     }
+}
+
+// 30 mm of fresh snow: 3 cm for a metric user, 1.2 in under inches.
+TEST_F(RowBuilders, FreshSnowInThePrecipitationUnit) {
+    const auto forecast = fixtureForecast();
+    auto builder = KLVWindTableRowCompoundBuilder::builderForAllRows();
+    for (const auto& [unit, shows] : {std::pair{YQPrateUnitMM, "number \"3\""}, std::pair{YQPrateUnitInches, "number \"1.2\""}}) {
+        YQSession::session()->setPrateUnit(unit);
+        const auto row = builder->rowForRow(KLVForecastTableRow(KLVForecastTableRowTypeSnowPrecipitation, GFS, true),
+                                            columnContext(forecast, 0, false));
+        EXPECT_EQ(describe(row), shows) << unit;
+    }
+    YQSession::session()->setPrateUnit(YQPrateUnitMM);
 }
 
 TEST_F(RowBuilders, NumberHelperSmoothsTowardsTheNeighbours) {

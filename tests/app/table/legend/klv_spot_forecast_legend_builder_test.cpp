@@ -138,6 +138,20 @@ TEST_F(LegendBuilder, StepLengthInPrecipitationAndPressureTitles) {
     session->setIsEveryHourForecastEnabled(false);
 }
 
+// Fresh snow reads in the unit of the snow panel beside the table: centimetres for a metric user,
+// else the precipitation unit.
+TEST_F(LegendBuilder, FreshSnowFollowsThePrecipitationUnit) {
+    for (const auto unit : {YQPrateUnitMM, YQPrateUnitInches}) {
+        session->setPrateUnit(unit);
+        Builder builder;
+        builder.addRow(Row(KLVForecastTableRowTypeSnowPrecipitation, 0, true), 20);
+        const std::string expected = unit == YQPrateUnitMM ? "cm" : *session->prateUnitsStringShort();
+        EXPECT_EQ(builder.compactRows[0]->units, expected);
+        EXPECT_EQ(builder.detailedRows[0]->units, expected);
+    }
+    session->setPrateUnit(YQPrateUnitMM);
+}
+
 TEST_F(LegendBuilder, LiftAltitudesAndEmptyRows) {
     const Row top(KLVForecastTableRowTypeAirTemperatureTop, KLVForecastModelTypeGFS27, true);
     {
