@@ -6,7 +6,8 @@
 //                                                        point with no attributes; the resort's
 //                                                        pictures are this server's seascape cards
 //   GET /forecast2/spot/<id>/?userID=<user>             the spot's HTML page: name, place, types and
-//                                                        the wind of the next 12 hours; an unknown id
+//                                                        the wind and air of the next 12 hours (each in
+//                                                        two units: the request names none); an unknown id
 //                                                        a page saying the spot is not known
 
 #include <charconv>
@@ -55,7 +56,7 @@ const char* compassPoint(double degrees) {
 
 // The spot's page as the maker's site shows it: the name, where the spot lies, what it is good
 // for and the wind of the next hours; a spot the site does not know gets a page that says so.
-std::string spotPage(Backend& b, const FixtureSpot* spot, const std::string& userID) {
+std::string spotPage(Backend& b, const FixtureSpot* spot) {
     const std::string title = spot ? spot->name : "Unknown spot";
     std::string html = "<!doctype html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
                        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>" +
@@ -80,14 +81,17 @@ std::string spotPage(Backend& b, const FixtureSpot* spot, const std::string& use
         const double hour = std::floor(b.now() / 3600) * 3600;
         for (int h = 0; h <= 12; h += 3) {
             const auto w = b.weather().at(spot->lat, spot->lon, hour + h * 3600.0, 1);
-            char row[160];
-            std::snprintf(row, sizeof row, "<tr><td>%d h</td><td>%.0f kn</td><td>%.0f kn</td><td>%s</td><td>%.0f &deg;C</td></tr>\n",
-                          h, w.windSpeed * 1.943844, w.windGust * 1.943844, compassPoint(w.windDirection), w.temperature);
+            // The request names no units: each figure in the two a visitor is most likely to read.
+            char row[320];
+            std::snprintf(row, sizeof row,
+                          "<tr><td>%d h</td><td>%.0f kn &middot; %.0f km/h</td><td>%.0f kn &middot; %.0f km/h</td>"
+                          "<td>%s</td><td>%.0f &deg;C &middot; %.0f &deg;F</td></tr>\n",
+                          h, w.windSpeed * 1.943844, w.windSpeed * 3.6, w.windGust * 1.943844, w.windGust * 3.6,
+                          compassPoint(w.windDirection), w.temperature, w.temperature * 9 / 5 + 32);
             html += row;
         }
         html += "</table>\n";
     }
-    if (!userID.empty()) html += "<p class=\"visitor\">Signed in as " + htmlEscaped(userID) + "</p>\n";
     return html + "</body></html>\n";
 }
 
@@ -100,7 +104,7 @@ const Family kSpotInfo("spot-info", [](Registry& r) {
         int id = 0;
         const std::string digits = req.matches[1].str();
         std::from_chars(digits.data(), digits.data() + digits.size(), id);
-        res.set_content(spotPage(b, b.fixtures().spot(id), req.get_param_value("userID")), "text/html; charset=utf-8");
+        res.set_content(spotPage(b, b.fixtures().spot(id)), "text/html; charset=utf-8");
     });
 });
 

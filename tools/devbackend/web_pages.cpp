@@ -1,13 +1,15 @@
 // The maker's menu pages (privacy policy 26, terms of use 34, other sections) as small HTML pages
-// (the two legal ones with their title and text, in English or Russian) with links of
-// every kind the in-app web page screen handles: a plain link, a link to a new window, mail links
-// (with and without an address), a store link and a link of the application's own scheme.
+// (the two legal ones with their title and text, in English or Russian, and the address to write
+// to), and a page of links of every kind the in-app web page screen handles, for the tests and the
+// catalogue: a plain link, a link to a new window, mail links (with and without an address), a
+// store link and a link of the application's own scheme.
 //
 //   GET /CustomMenuItems/{item}/{lang}   text/html; "lang" is "ru" or "en" (the title says which)
+//   GET /CustomMenuItems/links/{lang}    text/html; the page of links
 //   GET /pages/{kind}/{name}             text/html; the stand-in of a web page the replies name
 //                                        (an offer's or a school's page, a resort's site, ...)
 //
-// An item other than a number, or another language, is a 404.
+// An item other than a number or "links", or another language, is a 404.
 
 #include <optional>
 #include <string>
@@ -58,7 +60,18 @@ std::string page(const std::string& item, const std::string& lang) {
                        title + "</title></head><body>\n";
     html += "<h1>" + title + "</h1>\n";
     if (legal) html += "<p class=\"text\">" + std::string(legal->body) + "</p>\n";
-    html += "<p><a href=\"/CustomMenuItems/" + item + "/" + lang + "#more\">More</a></p>\n";
+    html += std::string("<p><a href=\"mailto:team@kelvrapro.example\">") + (ru ? "Написать нам" : "Write to us") +
+            "</a></p>\n";
+    html += "</body></html>\n";
+    return html;
+}
+
+std::string linksPage(const std::string& lang) {
+    std::string html = "<!doctype html>\n<html lang=\"" + lang +
+                       "\"><head><meta charset=\"utf-8\">"
+                       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>Links</title>"
+                       "</head><body>\n<h1>Links</h1>\n";
+    html += "<p><a href=\"/CustomMenuItems/links/" + lang + "#more\">More</a></p>\n";
     html += "<p><a href=\"https://news.example/story\" target=\"_blank\">News</a></p>\n";
     html += "<p><a href=\"mailto:team@kelvrapro.example\">Write to us</a></p>\n";
     html += "<p><a href=\"mailto:\">Empty mail link</a></p>\n";
@@ -81,6 +94,9 @@ const Family kWebPages("web-pages", [](Registry& r) {
     });
     r.get(R"(/CustomMenuItems/(\d{1,9})/(ru|en))", [](Backend&, const httplib::Request& req, httplib::Response& res) {
         res.set_content(page(req.matches[1].str(), req.matches[2].str()), "text/html; charset=utf-8");
+    });
+    r.get(R"(/CustomMenuItems/links/(ru|en))", [](Backend&, const httplib::Request& req, httplib::Response& res) {
+        res.set_content(linksPage(req.matches[1].str()), "text/html; charset=utf-8");
     });
 });
 

@@ -1,5 +1,5 @@
 // In-app web pages on Qt WebEngine, under an X server of the test's own (Xvfb) against the
-// development backend: the privacy page loads to the end, its links go where the web page screen
+// development backend: its page of links loads to the end, its links go where the web page screen
 // sends them (clicked as a person clicks them), a failed load shows its error in the page area,
 // the models help request carries its headers, and `kelvrapro --screenshot` shows the page.
 // Without Xvfb every test is skipped.
@@ -207,7 +207,8 @@ protected:
         click(screen, "#added");
     }
 
-    static std::string privacyPage(const std::string& base) { return base + "/CustomMenuItems/26/en"; }
+    // The development backend's page of links of every kind.
+    static std::string linksPage(const std::string& base) { return base + "/CustomMenuItems/links/en"; }
     static std::string backendURL() { return testing::DevBackendEnvironment::backend().baseURL(); }
 
     std::shared_ptr<LinkRecorder> links = std::make_shared<LinkRecorder>();
@@ -215,13 +216,13 @@ protected:
     std::shared_ptr<Window> window;
 };
 
-TEST_F(WebPageTest, ThePrivacyPageLoadsAndItsLinksGoWhereTheScreenSendsThem) {
-    auto screen = std::make_shared<FinishingWebScreen>(privacyPage(backendURL()), "Privacy policy");
+TEST_F(WebPageTest, ThePageLoadsAndItsLinksGoWhereTheScreenSendsThem) {
+    auto screen = std::make_shared<FinishingWebScreen>(linksPage(backendURL()), "Links");
     auto& navigation = present(screen);
     ASSERT_TRUE(spin([&] { return screen->finished > 0; })) << "the page did not finish";
     EXPECT_EQ(screen->webView()->estimatedProgress(), 1.0);
-    EXPECT_EQ(screen->webView()->url(), privacyPage(backendURL()));
-    EXPECT_EQ(evaluate(*screen, "document.querySelector('h1').textContent").toString(), "Privacy policy");
+    EXPECT_EQ(screen->webView()->url(), linksPage(backendURL()));
+    EXPECT_EQ(evaluate(*screen, "document.querySelector('h1').textContent").toString(), "Links");
     ASSERT_TRUE(spin([&] { return engineView(*screen) && engineView(*screen)->isVisible(); }));
 
     // Mail: to the opener (the user's mail program), nothing loads in the page.
@@ -229,7 +230,7 @@ TEST_F(WebPageTest, ThePrivacyPageLoadsAndItsLinksGoWhereTheScreenSendsThem) {
     EXPECT_TRUE(spin([&] { return !opened.empty(); }));
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].rfind("mailto:team@kelvrapro.example", 0), 0u) << opened[0];
-    EXPECT_EQ(screen->webView()->url(), privacyPage(backendURL()));
+    EXPECT_EQ(screen->webView()->url(), linksPage(backendURL()));
 
     // A link to a new window: a second screen titled with the link's host.
     click(*screen, "a[target='_blank']");
@@ -245,13 +246,13 @@ TEST_F(WebPageTest, ThePrivacyPageLoadsAndItsLinksGoWhereTheScreenSendsThem) {
     clickAddedLink(*screen, "kelvraapp://open?action=openSpot&spotID=1");
     EXPECT_TRUE(spin([&] { return !links->urls.empty() && !window->rootViewController()->presentedViewController(); }));
     EXPECT_EQ(links->urls, std::vector<std::string>{"kelvraapp://open?action=openSpot&spotID=1"});
-    EXPECT_EQ(screen->webView()->url(), privacyPage(backendURL()));
+    EXPECT_EQ(screen->webView()->url(), linksPage(backendURL()));
 }
 
 TEST_F(WebPageTest, APageOfAnotherHostCannotOpenTheApplicationsLinks) {
     // The backend answers at 127.0.0.1; the same page under "localhost" is a foreign page.
     const std::string foreign = "http://localhost:" + std::to_string(testing::DevBackendEnvironment::backend().port());
-    auto screen = std::make_shared<FinishingWebScreen>(privacyPage(foreign), "Privacy policy");
+    auto screen = std::make_shared<FinishingWebScreen>(linksPage(foreign), "Links");
     present(screen);
     ASSERT_TRUE(spin([&] { return screen->finished > 0; }));
     ::testing::internal::CaptureStderr();
@@ -265,7 +266,7 @@ TEST_F(WebPageTest, APageOfAnotherHostCannotOpenTheApplicationsLinks) {
 }
 
 TEST_F(WebPageTest, AConnectionResetShowsTheErrorInThePageArea) {
-    auto screen = std::make_shared<WebViewViewController>(privacyPage(backendURL()) + "?_fault=reset", "Privacy policy");
+    auto screen = std::make_shared<WebViewViewController>(linksPage(backendURL()) + "?_fault=reset", "Links");
     present(screen);
     ASSERT_TRUE(spin([&] { return !screen->errorLabel()->isHidden() && screen->webView()->isHidden(); }));
     EXPECT_EQ(screen->errorLabel()->text(), "The network connection was lost.");

@@ -47,9 +47,16 @@ TEST_F(DevBackendWebPagesTest, LegalPagesCarryTheirTitleAndTextInTheAskedLanguag
         EXPECT_EQ(res->status, 200) << c.path;
         EXPECT_EQ(res->get_header_value("Content-Type"), "text/html; charset=utf-8") << c.path;
         EXPECT_NE(res->body.find("<h1>" + c.title + "</h1>"), std::string::npos) << c.path << "\n" << res->body;
-        // The links the in-app page screen sends elsewhere are there on every page.
+        // The address to write to is on every page; the developer's links are not.
         EXPECT_NE(res->body.find("href=\"mailto:team@kelvrapro.example\""), std::string::npos) << c.path;
+        EXPECT_EQ(res->body.find("Empty mail link"), std::string::npos) << c.path;
     }
+    // The links of every kind the in-app page screen handles stand on a page of their own.
+    const auto links = get("/CustomMenuItems/links/en");
+    ASSERT_TRUE(links);
+    EXPECT_EQ(links->status, 200);
+    for (const char* href : {"href=\"mailto:\"", "target=\"_blank\"", "href=\"kelvraapp://spot/1\"", "action=write-review"})
+        EXPECT_NE(links->body.find(href), std::string::npos) << href;
     for (const char* path : {"/CustomMenuItems/26/de", "/CustomMenuItems/x/en", "/CustomMenuItems/99999999999999/en"}) {
         const auto res = get(path);
         ASSERT_TRUE(res) << path;
@@ -66,14 +73,15 @@ TEST_F(DevBackendWebPagesTest, SpotPageNamesTheSpotAndItsWind) {
     EXPECT_EQ(res->status, 200);
     EXPECT_NE(res->body.find("<title>" + spot->name + "</title>"), std::string::npos) << res->body;
     EXPECT_NE(res->body.find("Wind forecast"), std::string::npos);
-    EXPECT_NE(res->body.find(" kn</td>"), std::string::npos);
-    EXPECT_NE(res->body.find("Signed in as u&lt;1"), std::string::npos) << "the visitor is written escaped";
+    EXPECT_NE(res->body.find(" kn &middot; "), std::string::npos);
+    EXPECT_NE(res->body.find(" km/h</td>"), std::string::npos);
+    EXPECT_NE(res->body.find("&deg;F</td>"), std::string::npos);
+    EXPECT_EQ(res->body.find("u&lt;1"), std::string::npos) << "the visitor's id is not written on the page";
 
     const auto unknown = get("/forecast2/spot/999999/?userID=");
     ASSERT_TRUE(unknown);
     EXPECT_EQ(unknown->status, 200);
     EXPECT_NE(unknown->body.find("not on the map"), std::string::npos);
-    EXPECT_EQ(unknown->body.find("Signed in as"), std::string::npos);
 
     const auto huge = get("/forecast2/spot/99999999999999999999/");
     ASSERT_TRUE(huge);

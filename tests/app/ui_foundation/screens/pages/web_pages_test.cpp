@@ -100,7 +100,7 @@ struct AppLinks : ApplicationDelegate {
 TEST_F(WebPagesTest, OurPageFollowsThePolicyPerScheme) {
     auto delegate = std::make_shared<AppLinks>();
     Application::shared().setDelegate(delegate);
-    const std::string url = backend->baseURL() + "/CustomMenuItems/26/en";
+    const std::string url = backend->baseURL() + "/CustomMenuItems/links/en";
     auto screen = std::make_shared<WebViewViewController>(url, "Privacy policy");
     auto nav = std::make_shared<NavigationController>(screen);
     auto root = std::make_shared<ViewController>();
@@ -111,7 +111,7 @@ TEST_F(WebPagesTest, OurPageFollowsThePolicyPerScheme) {
     ASSERT_EQ(links.size(), 6u);
 
     const auto decisions = clickAll(*screen);
-    EXPECT_EQ(decisions.at("/CustomMenuItems/26/en#more"), WebNavigationPolicy::Allow);
+    EXPECT_EQ(decisions.at("/CustomMenuItems/links/en#more"), WebNavigationPolicy::Allow);
     EXPECT_EQ(decisions.at("https://news.example/story"), WebNavigationPolicy::Allow);
     EXPECT_EQ(decisions.at("mailto:team@kelvrapro.example"), WebNavigationPolicy::Cancel);
     EXPECT_EQ(decisions.at("mailto:"), WebNavigationPolicy::Cancel);
@@ -131,7 +131,7 @@ TEST_F(WebPagesTest, OurPageFollowsThePolicyPerScheme) {
 TEST_F(WebPagesTest, AForeignPageCannotOpenAppLinks) {
     auto delegate = std::make_shared<AppLinks>();
     Application::shared().setDelegate(delegate);
-    const std::string url = "http://localhost:" + std::to_string(backend->port()) + "/CustomMenuItems/34/ru";
+    const std::string url = "http://localhost:" + std::to_string(backend->port()) + "/CustomMenuItems/links/ru";
     auto screen = std::make_shared<WebViewViewController>(url, "Terms");
     auto nav = std::make_shared<NavigationController>(screen);
     auto root = std::make_shared<ViewController>();
