@@ -311,7 +311,9 @@ private:
                 widget_->clearMask();
             }
         }
-        const bool show = visible && r.width() > 0 && r.height() > 0;
+        // Until its first page has loaded the engine would show a blank white area: the view's
+        // own loading state shows through instead.
+        const bool show = visible && revealed_ && r.width() > 0 && r.height() > 0;
         if (widget_->isVisible() != show) widget_->setVisible(show);
     }
 
@@ -357,6 +359,10 @@ private:
         finished_ = true;
         painted_ = false;
         finishedAt_ = Clock::current().monotonic();
+        if (!revealed_) {
+            revealed_ = true;
+            follow();
+        }
         view_.engineDidFinish();
     }
 
@@ -371,6 +377,7 @@ private:
     bool committed_ = false;
     bool finished_ = false;
     bool painted_ = false;
+    bool revealed_ = false;  // a page has loaded: the engine's area shows
     double finishedAt_ = 0;
     double lastLook_ = 0;
 };
