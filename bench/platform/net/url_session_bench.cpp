@@ -50,7 +50,7 @@ public:
         });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
-        server_.wait_until_ready();
+        // Bound and listening already: a connection waits in the backlog until the thread accepts it.
     }
     ~HugeReplyServer() {
         server_.stop();

@@ -98,10 +98,13 @@ protected:
         });
         // One byte for each tick the test gives, until the client goes away.
         http.Get("/trickle", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_chunked_content_provider("application/octet-stream", [this](std::size_t, httplib::DataSink& sink) {
-                if (!trickleTicks_.try_acquire_for(std::chrono::seconds(10))) return false;
-                return sink.write("x", 1);
-            });
+            res.set_chunked_content_provider(
+                "application/octet-stream",
+                [this](std::size_t, httplib::DataSink& sink) {
+                    if (!trickleTicks_.try_acquire_for(std::chrono::seconds(10))) return false;
+                    return sink.write("x", 1);
+                },
+                [this](bool) { trickleEnded_.add(true); });
         });
         server_.start();
         session_ = URLSession::create(URLSessionConfiguration::defaultConfiguration(), nullptr, queue_.get());
@@ -132,6 +135,7 @@ protected:
     Recorder<std::string> arrivals_;
     Recorder<testing::ServedBody> served_;
     std::counting_semaphore<> trickleTicks_{0};
+    Recorder<bool> trickleEnded_;
     Gate release_;
     std::atomic<bool> ranOnQueue_{false};
 };
@@ -308,14 +312,18 @@ TEST_F(URLSessionTest, ATrickleThatIsNeverIdleFailsAtTheTotalDeadline) {
         ASSERT_TRUE(reply.has_value());
         ASSERT_FALSE(reply->ok());
         EXPECT_EQ(reply->error().code, kURLErrorTimedOut) << reply->error();
+        // The server's next write finds the connection closed, so the next case starts afresh.
+        trickleTicks_.release();
+        ASSERT_TRUE(trickleEnded_.waitForCount(static_cast<std::size_t>(&c - cases) + 1));
     }
 }
 
 TEST_F(URLSessionTest, ARequestTakesNoMoreBodyThanItsBound) {
     constexpr std::int64_t kBound = 1 << 20;
     constexpr std::size_t kHuge = 64 << 20;
-    // What may arrive after the bound is passed, before the session stops: one read of curl's.
-    constexpr std::int64_t kOneBuffer = 64 << 10;
+    // What may arrive after the bound is passed, before the session stops: one read of curl's
+    // (its receive buffer, 16 KiB).
+    constexpr std::int64_t kOneBuffer = 16 << 10;
     auto body = [](std::size_t size, const char* framing) {
         return "/body?size=" + std::to_string(size) + "&framing=" + framing;
     };
@@ -353,8 +361,8 @@ TEST_F(URLSessionTest, ARequestTakesNoMoreBodyThanItsBound) {
         ASSERT_TRUE(reply.has_value());
         if (c.error == 0) {
             ASSERT_TRUE(reply->ok()) << reply->error();
-            EXPECT_EQ(reply->response.statusCode, 200);
-            EXPECT_TRUE(reply->data == dataFromString(std::string(c.size, 'x'))) << reply->data.size() << " bytes";
+            EXPECT_EQ((*reply)->response.statusCode, 200);
+            EXPECT_TRUE((*reply)->data == dataFromString(std::string(c.size, 'x'))) << (*reply)->data.size() << " bytes";
         } else {
             ASSERT_FALSE(reply->ok());
             EXPECT_EQ(reply->error().domain, Error::kURLDomain);
@@ -367,7 +375,9 @@ TEST_F(URLSessionTest, ARequestTakesNoMoreBodyThanItsBound) {
             ASSERT_TRUE(served_.waitForCount(servedBefore + 1, 30));
             const auto served = served_.values()[servedBefore];
             EXPECT_EQ(served.whole, c.error == 0) << served.sent << " bytes sent";
-            if (c.error != 0) EXPECT_LT(served.sent, kHuge / 2);
+            if (c.error != 0) {
+                EXPECT_LT(served.sent, kHuge / 2);
+            }
         }
     }
 }
