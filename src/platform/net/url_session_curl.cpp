@@ -818,6 +818,7 @@ void Engine::finished(CURL* easy, CURLcode code) {
             }
         }
     }
+    if (error) Data().swap(t.body);  // a failed task hands over no body: let it go now
     detach(t);
     complete(task, std::move(error));
 }
