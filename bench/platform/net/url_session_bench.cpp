@@ -3,17 +3,17 @@
 // stays a few MiB above the bound however long the reply would be. Without the bound the same
 // reply took a process past 2 GB.
 
-#include <benchmark/benchmark.h>
-#include <httplib.h>
+#include <cstdint>
+#include <cstdlib>
+#include <future>
 #include <signal.h>
+#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdint>
-#include <cstdlib>
-#include <future>
-#include <string>
+#include <benchmark/benchmark.h>
+#include <httplib.h>
 
 #include "platform/foundation/json_value.h"
 #include "platform/net/url_session.h"
