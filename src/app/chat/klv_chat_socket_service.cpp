@@ -68,9 +68,11 @@ std::optional<KLVChatUser> KLVChatSocketParser::parseUserTypingResponse(const nl
 // ---- Options
 
 KLVChatSocketAuthSender klvChat_urlSessionAuthSender() {
-    return [](const net::URLRequest& request, std::function<void(net::PusherAuthReply)> completion) {
+    return [](net::URLRequest request, std::function<void(net::PusherAuthReply)> completion) {
+        // The reply is a small JSON document: nothing beyond what the parser would read is taken.
+        request.maximumBodyBytes = static_cast<std::int64_t>(kMaxJsonBytes);
         auto task = net::URLSession::shared().dataTask(
-            request, MainQueue::shared(), [completion = std::move(completion)](Result<net::URLSessionResponse> result) {
+            std::move(request), MainQueue::shared(), [completion = std::move(completion)](Result<net::URLSessionResponse> result) {
                 net::PusherAuthReply reply;
                 if (result) {
                     reply.statusCode = result->response.statusCode;

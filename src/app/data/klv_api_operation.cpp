@@ -4,9 +4,19 @@
 #include <cmath>
 
 #include "app/data/klv_api_errors.h"
+#include "platform/foundation/json_value.h"
 #include "platform/foundation/numeric.h"
 
 namespace kelvra {
+
+namespace {
+// Every reply is a JSON document: nothing beyond what the parser would read is taken. A request
+// that declares its own bound keeps it.
+net::URLRequest boundedToJson(net::URLRequest request) {
+    if (request.maximumBodyBytes <= 0) request.maximumBodyBytes = static_cast<std::int64_t>(kMaxJsonBytes);
+    return request;
+}
+}  // namespace
 
 // --- Common ------------------------------------------------------------------------------------
 
@@ -104,7 +114,7 @@ void KLVAPIOperation::main() {
         } else {
             state_.store(StateExecuting);
             net::URLSession& session = session_ ? *session_ : net::URLSession::shared();
-            task = session.dataTask(request_, *queue_, [weak](Result<net::URLSessionResponse> result) {
+            task = session.dataTask(boundedToJson(request_), *queue_, [weak](Result<net::URLSessionResponse> result) {
                 if (auto self = weak.lock()) self->handleCompletion(std::move(result));
             });
             task->setProgressHandler([weak](const net::TransferProgress& progress) {
@@ -244,7 +254,7 @@ void KLVAPI2Operation::main() {
     {
         std::lock_guard lock(mutex_);
         if (!isCancelled()) {
-            task = session().dataTask(request_, [weak](Result<net::URLSessionResponse> result) {
+            task = session().dataTask(boundedToJson(request_), [weak](Result<net::URLSessionResponse> result) {
                 auto self = weak.lock();
                 if (!self) return;
                 if (!result) self->p_handleError(result.error());

@@ -53,6 +53,9 @@ void KwsWebServiceOperation::main() {
         finish();
         return;
     }
+    // Replies are JSON documents, or a map frame well under the same size: nothing beyond what the
+    // parser would read is taken. A request that declares its own bound keeps it.
+    if (urlRequest->maximumBodyBytes <= 0) urlRequest->maximumBodyBytes = static_cast<std::int64_t>(kMaxJsonBytes);
     std::weak_ptr<Operation> weakSelf = shared_from_this();
     auto task = urlSession_->dataTask(std::move(*urlRequest), [weakSelf](Result<net::URLSessionResponse> result) {
         auto self = std::static_pointer_cast<KwsWebServiceOperation>(weakSelf.lock());

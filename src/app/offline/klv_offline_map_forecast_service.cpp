@@ -354,6 +354,7 @@ void KLVOfflineMapForecastService::p_startDownloadForDates(const std::vector<Dat
     std::lock_guard lock(mutex_);
     if (!pack_) return;  // disabled meanwhile
     p_cancelForecastTasks();  // one archive at a time: the newest request covers the older one
+    request->maximumBodyBytes = kMaximumArchiveSize;
     auto task = session->downloadTask(std::move(*request));
     task->setTaskDescription(kTaskDescription);
     task->resume();

@@ -123,6 +123,9 @@ class KLVOfflineMapForecastService final : public KLVOfflineMapForecastServiceIn
                                            public std::enable_shared_from_this<KLVOfflineMapForecastService> {
 public:
     static constexpr std::int64_t kMinimumArchiveSize = 51200;
+    // The most bytes a world forecast archive may take (its size is not known before it comes;
+    // one is about 15 MB).
+    static constexpr std::int64_t kMaximumArchiveSize = 256ll * 1024 * 1024;
     static constexpr const char* kTaskDescription = "world-forecast";
 
     struct Options {

@@ -1,6 +1,7 @@
 #include "app/offline/klv_offline_map_service.h"
 
 #include <algorithm>
+#include <limits>
 #include <system_error>
 #include <utility>
 
@@ -215,11 +216,20 @@ void KLVOfflineMapService::p_generateMapForRegionWithIdentifier(const std::strin
         });
 }
 
+std::int64_t KLVOfflineMapService::maximumDownloadBytes(std::uint64_t announcedZipBytes) {
+    if (announcedZipBytes == 0) return kMaxUnannouncedPackBytes;
+    constexpr auto kLargest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    if (announcedZipBytes > (kLargest - kPackBoundMargin) / 2) return std::numeric_limits<std::int64_t>::max();
+    return static_cast<std::int64_t>(2 * announcedZipBytes) + kPackBoundMargin;
+}
+
 void KLVOfflineMapService::p_startDownloadingRegionWithIdentifier(const std::string& identifier) {
     const auto region = dbService_->regionByID(identifier);
     if (!region || !region->remoteFileURL()) return;
     downloadingURLs_.insert(*region->remoteFileURL());
-    auto task = urlSession_->downloadTask(net::URLRequest(*region->remoteFileURL()));
+    net::URLRequest request(*region->remoteFileURL());
+    request.maximumBodyBytes = maximumDownloadBytes(region->zipExpectedBytes());
+    auto task = urlSession_->downloadTask(std::move(request));
     task->setTaskDescription(region->identifier());
     task->resume();
 }

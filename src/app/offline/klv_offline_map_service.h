@@ -68,6 +68,11 @@ class KLVOfflineMapService final : public KLVOfflineMapServiceInterface,
                                    public std::enable_shared_from_this<KLVOfflineMapService> {
 public:
     static constexpr double kProgressInterval = 0.1;  // seconds between two progress saves of a region
+    // The most bytes a region's download takes: twice the zip size the server announced and
+    // kPackBoundMargin more, or kMaxUnannouncedPackBytes when it announced none.
+    static constexpr std::int64_t kPackBoundMargin = 16ll * 1024 * 1024;
+    static constexpr std::int64_t kMaxUnannouncedPackBytes = 1024ll * 1024 * 1024;
+    static std::int64_t maximumDownloadBytes(std::uint64_t announcedZipBytes);
 
     struct Options {
         std::filesystem::path rootDir;  // empty: "offline" in the documents directory

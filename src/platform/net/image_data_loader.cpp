@@ -150,6 +150,7 @@ struct ImageDataLoader::State : std::enable_shared_from_this<ImageDataLoader::St
         }
         URLRequest request(fetch->url);
         request.timeoutInterval = options.timeoutInterval;
+        request.maximumBodyBytes = options.maximumBytes;
         std::weak_ptr<State> weak = shared_from_this();
         auto task = session->dataTask(request, globalQueue(QualityOfService::Utility),
                                       [weak, fetch](Result<URLSessionResponse> reply) {

@@ -32,6 +32,10 @@
 
 namespace kelvra::net {
 
+// The most encoded bytes of one picture taken from the network; a larger reply fails the load with
+// kURLErrorDataLengthExceedsMaximum (and counts as a failed transfer).
+inline constexpr std::int64_t kMaxImageBytes = 16 * 1024 * 1024;
+
 class ImageDataLoader {
 public:
     using Bytes = std::shared_ptr<const Data>;
@@ -42,6 +46,7 @@ public:
         std::filesystem::path diskDirectory;  // empty: no disk cache
         double maxAge = 7 * 24 * 3600.0;
         double timeoutInterval = URLRequest::kDefaultTimeoutInterval;
+        std::int64_t maximumBytes = kMaxImageBytes;  // of one reply; 0 or less: no bound
         double failureRetryInterval = 60.0;
         double maxFailureRetryInterval = 3600.0;
     };

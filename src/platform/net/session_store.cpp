@@ -23,7 +23,9 @@ Json requestToJson(const URLRequest& request) {
                 {"method", request.httpMethod},
                 {"headers", headers},
                 {"body", hexString(std::span<const std::uint8_t>(request.httpBody))},
-                {"timeout", request.timeoutInterval}};
+                {"timeout", request.timeoutInterval},
+                {"resourceTimeout", request.timeoutIntervalForResource},
+                {"maximumBodyBytes", request.maximumBodyBytes}};
 }
 
 std::optional<Data> dataFromHex(const std::string& hex) {
@@ -63,6 +65,8 @@ std::optional<URLRequest> requestFromJson(const Json& json) {
         request.httpBody = std::move(*body);
     }
     if (auto* t = jsonMember(json, "timeout")) request.timeoutInterval = jsonDouble(*t).value_or(URLRequest::kDefaultTimeoutInterval);
+    if (auto* t = jsonMember(json, "resourceTimeout")) request.timeoutIntervalForResource = jsonDouble(*t).value_or(0);
+    if (auto* m = jsonMember(json, "maximumBodyBytes")) request.maximumBodyBytes = jsonInt64(*m).value_or(0);
     return request;
 }
 

@@ -19,6 +19,7 @@ const char* describe(long code) {
         case kURLErrorBadServerResponse: return "The server returned an invalid response.";
         case kURLErrorCannotDecodeContentData: return "The data couldn't be decoded.";
         case kURLErrorCannotParseResponse: return "The server's response couldn't be parsed.";
+        case kURLErrorDataLengthExceedsMaximum: return "resource exceeds maximum size";
         case kURLErrorSecureConnectionFailed: return "An SSL error has occurred and a secure connection to the server cannot be made.";
         case kURLErrorServerCertificateUntrusted: return "The certificate for this server is invalid.";
         case kURLErrorCannotCreateFile: return "The file couldn't be created.";

@@ -21,6 +21,7 @@ enum URLErrorCode : long {
     kURLErrorBadServerResponse = -1011,
     kURLErrorCannotDecodeContentData = -1016,
     kURLErrorCannotParseResponse = -1017,
+    kURLErrorDataLengthExceedsMaximum = -1103,
     kURLErrorSecureConnectionFailed = -1200,
     kURLErrorServerCertificateUntrusted = -1202,
     kURLErrorCannotCreateFile = -3000,

@@ -58,6 +58,17 @@ struct URLRequest {
     // Seconds a transfer may stay idle (nothing sent or received) before it fails with the
     // time-out error (-1001). 0 or less: no time-out.
     double timeoutInterval = kDefaultTimeoutInterval;
+    // Seconds the whole transfer may take, from its start to its last byte, however steadily the
+    // bytes come; past it the task fails with the time-out error (-1001). 0: the session's
+    // default for the task's kind (URLSessionConfiguration::timeoutIntervalForResource for data
+    // tasks, none for download tasks); less than 0: no deadline.
+    double timeoutIntervalForResource = 0;
+    // The most body bytes the task takes: the decoded body of a data task, the file of a download
+    // task. A reply whose "Content-Length" is larger fails at its head; one without a length fails
+    // as soon as a byte beyond the bound arrives. Either way the transfer stops (the connection is
+    // closed) and the task fails with kURLErrorDataLengthExceedsMaximum (-1103). 0 or less: no
+    // bound.
+    std::int64_t maximumBodyBytes = 0;
     // The session keeps no HTTP cache, so every policy loads from the network; kept for callers
     // that state it.
     URLRequestCachePolicy cachePolicy = URLRequestCachePolicy::UseProtocolCachePolicy;

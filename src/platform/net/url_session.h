@@ -12,8 +12,18 @@
 // no HTTP cache. HTTP statuses are not errors: a reply of 404 or 500 completes the task with its
 // head and body. A caller's "Content-Length" is replaced by the true length of the body.
 // Time-outs: a transfer idle (nothing sent or received) for the request's `timeoutInterval`
-// fails with kURLErrorTimedOut (-1001). Idle time is measured on the foundation's clock, so a test
-// with a virtual clock times a request out by advancing it.
+// fails with kURLErrorTimedOut (-1001); so does one that goes on past its deadline, however
+// steadily its bytes come: the request's `timeoutIntervalForResource` seconds after the transfer
+// first started. A data task whose request names no deadline has the configuration's
+// `timeoutIntervalForResource` (120 s by default); a download task has none unless its request
+// names one: packs of hundreds of MiB on a slow line take long, and their idle time-out and byte
+// bound still hold. Both are measured on the foundation's clock, so a test with a virtual clock
+// times a request out by advancing it.
+// Bounds: a request declares the most body bytes it takes (`maximumBodyBytes`; the decoded body of
+// a data task, the file of a download task). A reply that announces more fails at its head; one
+// without a length fails when the bound is passed, having kept no byte beyond it; either way the
+// connection is closed and the task fails with kURLErrorDataLengthExceedsMaximum (-1103), a
+// download leaving no file behind. A request without a bound takes what comes.
 //
 // Callbacks: every callback of a task (completion, progress, delegate calls) runs on the task's
 // callback queue: the queue given when the task was made, else the session's delegate queue (a
@@ -169,8 +179,13 @@ struct URLSessionConfiguration {
     bool httpShouldSetCookies = false;
     // Sent with every request unless the request sets the same field.
     HTTPHeaders httpAdditionalHeaders;
+    static constexpr double kDefaultTimeoutIntervalForResource = 120.0;
+
     // Default idle time-out of requests whose own timeoutInterval is 0 or less; 0: none.
     double timeoutIntervalForRequest = 0;
+    // Default deadline of data tasks whose request names none (timeoutIntervalForResource 0), in
+    // seconds from the transfer's start; 0 or less: none. Download tasks take only their request's.
+    double timeoutIntervalForResource = kDefaultTimeoutIntervalForResource;
     // Tell the process's Reachability how transfers went.
     bool reportsReachability = true;
 };

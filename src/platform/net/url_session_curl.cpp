@@ -9,6 +9,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <ostream>
 #include <pthread.h>
@@ -119,9 +120,11 @@ struct URLSessionTask::Impl {
     int cutRetries = 0;                    // transfers carried on after a cut within this run
     int fd = -1;
     std::int64_t resumeOffset = 0;
-    std::optional<Error> failure;  // decided by the loop (time-out, file error)
-    std::shared_ptr<Timer> idleTimer;
-    double timeout = 0;
+    std::int64_t fileBytes = 0;            // body bytes a download wrote in this transfer
+    std::optional<Error> failure;  // decided by the loop (time-out, bound, file error)
+    std::shared_ptr<Timer> timer;          // the next time-out check, or the wait before a retry
+    double timeout = 0;                    // idle time-out in seconds; 0: none
+    std::optional<double> deadline;        // the whole transfer's end on the clock; set at the first start
     std::atomic<double> lastActivity{0};
 };
 
@@ -244,7 +247,7 @@ public:
     // Loop thread only, below.
     void enqueue(const std::shared_ptr<URLSessionTask>& task);
     void abort(const std::shared_ptr<URLSessionTask>& task);
-    void checkIdle(const std::shared_ptr<URLSessionTask>& task);
+    void checkTimeouts(const std::shared_ptr<URLSessionTask>& task);
     void releaseShare(CURLSH* share) { curl().share_cleanup(share); }
 
 private:
@@ -274,12 +277,16 @@ private:
     // request, as after a restart) a few times within the run; true when it was put back in line.
     bool retryCutDownload(const std::shared_ptr<URLSessionTask>& task, CURLcode code);
     void complete(const std::shared_ptr<URLSessionTask>& task, std::optional<Error> error);
-    void armIdleTimer(const std::shared_ptr<URLSessionTask>& task, double seconds);
+    // Sets the timer for the nearer of the idle time-out and the deadline (none when neither).
+    void armTimeoutTimer(const std::shared_ptr<URLSessionTask>& task);
 
     static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user);
     static std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* user);
     static int onProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow);
     static void beginDownloadBody(URLSessionTask::Impl& t);
+    // At the end of a reply's head: whether the length it announces is beyond the request's bound.
+    static bool announcesTooMuch(URLSessionTask::Impl& t);
+    static Error tooMuchError(const URLSessionTask::Impl& t, std::int64_t bytes);
 
     std::mutex mutex_;
     std::condition_variable woken_;
@@ -573,6 +580,7 @@ bool Engine::start(const std::shared_ptr<URLSessionTask>& task) {
     t.body.clear();
     t.replyHeaders = HTTPHeaders();
     t.bodyStarted = t.discardBody = t.restartFromZero = false;
+    t.fileBytes = 0;
     t.failure.reset();
 
     curl().easy_setopt(easy, CURLOPT_URL, request.url.c_str());
@@ -667,38 +675,53 @@ bool Engine::start(const std::shared_ptr<URLSessionTask>& task) {
 
     t.timeout = request.timeoutInterval > 0 ? request.timeoutInterval : config.timeoutIntervalForRequest;
     t.lastActivity.store(now());
+    if (!t.deadline) {
+        // The deadline counts from the first start; a download carried on after a cut keeps it.
+        double total = request.timeoutIntervalForResource;
+        if (total == 0) total = t.kind == URLSessionTaskKind::DataTask ? config.timeoutIntervalForResource : 0;
+        if (total > 0) t.deadline = t.lastActivity.load() + total;
+    }
     curl().multi_add_handle(multi_, easy);
     active_[easy] = task;
     ++perHost_[t.hostKey];
-    if (t.timeout > 0) armIdleTimer(task, t.timeout);
+    armTimeoutTimer(task);
     return true;
 }
 
-void Engine::armIdleTimer(const std::shared_ptr<URLSessionTask>& task, double seconds) {
+void Engine::armTimeoutTimer(const std::shared_ptr<URLSessionTask>& task) {
     auto& t = task->impl();
-    if (t.idleTimer) t.idleTimer->invalidate();
+    if (t.timer) t.timer->invalidate();
+    t.timer.reset();
+    const double at = now();
+    std::optional<double> wait;
+    if (t.timeout > 0) wait = t.lastActivity.load() + t.timeout - at;
+    if (t.deadline) wait = std::min(wait.value_or(*t.deadline - at), *t.deadline - at);
+    if (!wait) return;
     std::weak_ptr<URLSessionTask> weak = task;
-    t.idleTimer = dispatchAfter(seconds, globalQueue(QualityOfService::Utility), [weak] {
-        if (auto alive = weak.lock()) Engine::shared().post([alive] { Engine::shared().checkIdle(alive); });
+    t.timer = dispatchAfter(std::max(*wait, 0.0), globalQueue(QualityOfService::Utility), [weak] {
+        if (auto alive = weak.lock()) Engine::shared().post([alive] { Engine::shared().checkTimeouts(alive); });
     });
 }
 
-void Engine::checkIdle(const std::shared_ptr<URLSessionTask>& task) {
+void Engine::checkTimeouts(const std::shared_ptr<URLSessionTask>& task) {
     auto& t = task->impl();
     if (!t.easy || !active_.count(t.easy)) return;
-    double idle = now() - t.lastActivity.load();
-    if (idle + 1e-9 < t.timeout) {
-        armIdleTimer(task, t.timeout - idle);
+    const double at = now();
+    const bool late = t.deadline && at + 1e-9 >= *t.deadline;
+    const bool idle = t.timeout > 0 && at - t.lastActivity.load() + 1e-9 >= t.timeout;
+    if (!late && !idle) {
+        armTimeoutTimer(task);
         return;
     }
-    t.failure = urlError(kURLErrorTimedOut, t.request.url);
+    t.failure = urlError(kURLErrorTimedOut, t.request.url,
+                         late ? "the transfer went on past its deadline" : "the transfer was idle too long");
     finished(t.easy, CURLE_OPERATION_TIMEDOUT);
 }
 
 void Engine::detach(URLSessionTask::Impl& t) {
-    if (t.idleTimer) {
-        t.idleTimer->invalidate();
-        t.idleTimer.reset();
+    if (t.timer) {
+        t.timer->invalidate();
+        t.timer.reset();
     }
     if (t.easy) {
         curl().multi_remove_handle(multi_, t.easy);
@@ -778,20 +801,24 @@ void Engine::finished(CURL* easy, CURLcode code) {
         error = errorForCurl(code, osErrno, t.request.url, nullptr);
         if (retryCutDownload(task, code)) return;
     }
-    if (!error) {
-        // The last counts, which the progress callback may not have seen.
+    {
+        // The last counts, which the progress callback may not have seen (of a failed transfer
+        // too: what came before it stopped).
         curl_off_t down = 0, up = 0;
         curl().easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &down);
         curl().easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &up);
         std::lock_guard lock(t.mutex);
-        t.response = response;
         if (!t.discardBody) t.progress.bytesReceived = t.resumeOffset + down;
         t.progress.bytesSent = up;
-        if (t.progress.bytesExpectedToReceive < 0 && response.expectedContentLength >= 0 && !t.discardBody &&
-            !response.value("Content-Encoding")) {
-            t.progress.bytesExpectedToReceive = t.resumeOffset + response.expectedContentLength;
+        if (!error) {
+            t.response = response;
+            if (t.progress.bytesExpectedToReceive < 0 && response.expectedContentLength >= 0 && !t.discardBody &&
+                !response.value("Content-Encoding")) {
+                t.progress.bytesExpectedToReceive = t.resumeOffset + response.expectedContentLength;
+            }
         }
     }
+    if (error) Data().swap(t.body);  // a failed task hands over no body: let it go now
     detach(t);
     complete(task, std::move(error));
 }
@@ -806,9 +833,9 @@ bool Engine::retryCutDownload(const std::shared_ptr<URLSessionTask>& task, CURLc
         return false;
     ++t.cutRetries;
     detach(t);
-    // The wait holds the task (nothing else may) and sits where the idle timer does: a cancel
+    // The wait holds the task (nothing else may) and sits where the time-out timer does: a cancel
     // (detach) ends it.
-    t.idleTimer = dispatchAfter(URLSessionTask::kCutRetryDelay, globalQueue(QualityOfService::Utility),
+    t.timer = dispatchAfter(URLSessionTask::kCutRetryDelay, globalQueue(QualityOfService::Utility),
                                 [task] { Engine::shared().post([task] { Engine::shared().enqueue(task); }); });
     return true;
 }
@@ -833,8 +860,41 @@ std::size_t Engine::onHeader(char* data, std::size_t size, std::size_t count, vo
     auto& t = static_cast<URLSessionTask*>(user)->impl();
     const std::size_t length = size * count;
     t.lastActivity.store(now());
-    readReplyHeadLine(std::string_view(data, length), t.replyHeaders);
+    const std::string_view line(data, length);
+    readReplyHeadLine(line, t.replyHeaders);
+    if ((line == "\r\n" || line == "\n") && announcesTooMuch(t)) return 0;  // ends the transfer
     return length;
+}
+
+bool Engine::announcesTooMuch(URLSessionTask::Impl& t) {
+    const std::int64_t bound = t.request.maximumBodyBytes;
+    if (bound <= 0 || t.request.httpMethod == "HEAD") return false;
+    long status = 0;
+    curl().easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+    // Heads without a body of their own, and redirects, which are followed.
+    if (status < 200 || status == 204 || status == 304 || (status >= 300 && status < 400 && t.replyHeaders.value("Location")))
+        return false;
+    auto length = parseHeadInt64(t.replyHeaders.value("Content-Length").value_or(""));
+    if (!length) return false;
+    std::int64_t total = *length;
+    if (t.kind == URLSessionTaskKind::DataTask) {
+        // A data task's bound is on the decoded body, whose size the encoded length does not tell.
+        auto encoding = t.replyHeaders.value("Content-Encoding");
+        if (encoding && !encoding->empty() && !headerNameEquals(*encoding, "identity")) return false;
+    } else if (status == 206) {
+        total = *length > std::numeric_limits<std::int64_t>::max() - t.resumeOffset ? std::numeric_limits<std::int64_t>::max()
+                                                                                   : t.resumeOffset + *length;
+    }
+    if (total <= bound) return false;
+    t.failure = tooMuchError(t, total);
+    return true;
+}
+
+Error Engine::tooMuchError(const URLSessionTask::Impl& t, std::int64_t bytes) {
+    return urlError(kURLErrorDataLengthExceedsMaximum, t.request.url,
+                    "the body has " + std::string(bytes < 0 ? "more than " : "") +
+                        std::to_string(bytes < 0 ? t.request.maximumBodyBytes : bytes) + " bytes; at most " +
+                        std::to_string(t.request.maximumBodyBytes) + " are taken");
 }
 
 void Engine::beginDownloadBody(URLSessionTask::Impl& t) {
@@ -870,13 +930,23 @@ std::size_t Engine::onWrite(char* data, std::size_t size, std::size_t count, voi
     auto& t = static_cast<URLSessionTask*>(user)->impl();
     std::size_t length = size * count;
     t.lastActivity.store(now());
+    const std::int64_t bound = t.request.maximumBodyBytes;
     if (t.kind == URLSessionTaskKind::DataTask) {
+        // The body never grows beyond the bound, so the difference cannot wrap.
+        if (bound > 0 && length > static_cast<std::uint64_t>(bound) - t.body.size()) {
+            t.failure = tooMuchError(t, -1);
+            return 0;  // ends the transfer
+        }
         t.body.insert(t.body.end(), reinterpret_cast<std::uint8_t*>(data), reinterpret_cast<std::uint8_t*>(data) + length);
         return length;
     }
     if (!t.bodyStarted) beginDownloadBody(t);
     if (t.failure || t.restartFromZero) return 0;  // ends the transfer
     if (t.discardBody) return length;
+    if (bound > 0 && static_cast<std::int64_t>(length) > bound - t.resumeOffset - t.fileBytes) {
+        t.failure = tooMuchError(t, -1);
+        return 0;
+    }
     std::size_t written = 0;
     while (written < length) {
         ssize_t n = ::write(t.fd, data + written, length - written);
@@ -887,6 +957,7 @@ std::size_t Engine::onWrite(char* data, std::size_t size, std::size_t count, voi
         }
         written += static_cast<std::size_t>(n);
     }
+    t.fileBytes += static_cast<std::int64_t>(length);
     return length;
 }
 

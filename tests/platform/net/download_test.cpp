@@ -19,6 +19,7 @@
 #include "platform/net/session_store.h"
 #include "platform/net/url_session.h"
 #include "recorder.h"
+#include "sized_body_route.h"
 #include "temp_dir.h"
 
 namespace kelvra::net {
@@ -284,6 +285,53 @@ TEST(DownloadTest, ADownloadTheNetworkCutsCarriesOnByRangeAFewTimesWithinTheRun)
         ASSERT_EQ(asked.size(), static_cast<std::size_t>(c.whole ? 2 : URLSessionTask::kMaxCutRetries + 1));
         EXPECT_EQ(asked[0], "");
         for (std::size_t i = 1; i < asked.size(); ++i) EXPECT_EQ(asked[i].rfind("bytes=", 0), 0u) << asked[i];
+        session->finishTasksAndInvalidate();
+    }
+}
+
+TEST(DownloadTest, ADownloadOverItsBoundFailsAndLeavesNoFile) {
+    constexpr std::int64_t kBound = 1 << 20;
+    constexpr std::size_t kHuge = 64 << 20;
+    struct Case {
+        const char* framing;
+        std::size_t size;
+        bool whole;
+    };
+    LoopbackServer server;
+    Recorder<testing::ServedBody> served;
+    testing::addSizedBodyRoute(server.http(), served);
+    server.start();
+    for (const Case c : {Case{"length", kHuge, false}, Case{"chunked", kHuge, false}, Case{"chunked", kBound, true}}) {
+        SCOPED_TRACE(std::string(c.framing) + ", " + std::to_string(c.size) + " bytes");
+        TempDir store("kelvra-net-session");
+        auto configuration = URLSessionConfiguration::background("bound-test");
+        configuration.storageDirectory = store.path();
+        auto delegate = std::make_shared<RecordingDelegate>();
+        auto session = URLSession::create(configuration, delegate);
+        ASSERT_TRUE(session);
+        URLRequest request(server.url("/body?size=" + std::to_string(c.size) + "&framing=" + c.framing));
+        request.maximumBodyBytes = kBound;
+        auto task = session->downloadTask(request);
+        task->resume();
+        for (int i = 0; i < 300 && delegate->named("complete").empty(); ++i)
+            delegate->events.waitForCount(delegate->events.size() + 1, 0.1);
+
+        const auto completed = delegate->named("complete");
+        ASSERT_EQ(completed.size(), 1u);
+        const auto finished = delegate->named("finish");
+        if (c.whole) {
+            EXPECT_FALSE(completed[0].error.has_value());
+            ASSERT_EQ(finished.size(), 1u);
+            EXPECT_EQ(finished[0].bytes, std::string(c.size, 'x'));
+        } else {
+            ASSERT_TRUE(completed[0].error.has_value());
+            EXPECT_EQ(completed[0].error->code, kURLErrorDataLengthExceedsMaximum) << *completed[0].error;
+            EXPECT_TRUE(finished.empty());
+        }
+        SessionStore after(store.path());
+        after.load();
+        EXPECT_TRUE(after.downloads().empty());
+        EXPECT_FALSE(fs::exists(after.partialFile(task->taskIdentifier())));
         session->finishTasksAndInvalidate();
     }
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <semaphore>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "platform/store/shared_library.h"
 #include "net_test_support.h"
 #include "recorder.h"
+#include "sized_body_route.h"
 #include "virtual_clock.h"
 
 namespace kelvra::net {
@@ -89,11 +91,29 @@ protected:
         http.Post("/size", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content(std::to_string(req.body.size()), "text/plain");
         });
+        testing::addSizedBodyRoute(http, served_);
+        http.Get("/gzip-sized", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_header("Content-Encoding", "gzip");
+            res.set_content(gzip(std::string(std::stoull(req.get_param_value("size")), 'x')), "application/octet-stream");
+        });
+        // One byte for each tick the test gives, until the client goes away.
+        http.Get("/trickle", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider(
+                "application/octet-stream",
+                [this](std::size_t, httplib::DataSink& sink) {
+                    if (!trickleTicks_.try_acquire_for(std::chrono::seconds(10))) return false;
+                    return sink.write("x", 1);
+                },
+                [this](bool) { trickleEnded_.add(true); });
+        });
         server_.start();
         session_ = URLSession::create(URLSessionConfiguration::defaultConfiguration(), nullptr, queue_.get());
     }
 
-    void TearDown() override { release_.open(); }
+    void TearDown() override {
+        release_.open();
+        trickleTicks_.release(1000);
+    }
 
     // Sends `request` and waits for its completion, noting whether it ran on the session's queue.
     Result<URLSessionResponse> send(URLRequest request, URLSession* session = nullptr) {
@@ -113,6 +133,9 @@ protected:
     std::shared_ptr<SerialQueue> queue_ = SerialQueue::create("test.url-session");
     std::shared_ptr<URLSession> session_;
     Recorder<std::string> arrivals_;
+    Recorder<testing::ServedBody> served_;
+    std::counting_semaphore<> trickleTicks_{0};
+    Recorder<bool> trickleEnded_;
     Gate release_;
     std::atomic<bool> ranOnQueue_{false};
 };
@@ -245,6 +268,118 @@ TEST_F(URLSessionTest, TimeOutsFollowTheFoundationClock) {
     ASSERT_TRUE(reply.has_value());
     ASSERT_FALSE(reply->ok());
     EXPECT_EQ(reply->error().code, kURLErrorTimedOut);
+}
+
+TEST_F(URLSessionTest, ATrickleThatIsNeverIdleFailsAtTheTotalDeadline) {
+    struct Case {
+        const char* name;
+        double requestDeadline;        // the request's timeoutIntervalForResource
+        double configurationDeadline;  // the session's
+    };
+    const Case cases[] = {
+        {"the request's deadline", 30, 1000},
+        {"the session's default", 0, 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::ScopedVirtualClock clock;
+        auto configuration = URLSessionConfiguration::defaultConfiguration();
+        configuration.timeoutIntervalForResource = c.configurationDeadline;
+        auto session = URLSession::create(configuration, nullptr, queue_.get());
+        URLRequest request(server_.url("/trickle"));
+        request.timeoutInterval = 10;
+        request.timeoutIntervalForResource = c.requestDeadline;
+        Slot<Result<URLSessionResponse>> slot;
+        std::atomic<bool> done{false};
+        auto task = session->dataTask(request, [&](Result<URLSessionResponse> r) {
+            done = true;
+            slot.set(std::move(r));
+        });
+        Recorder<std::int64_t> received;
+        task->setProgressHandler([&](const TransferProgress& p) { received.add(p.bytesReceived); });
+        task->resume();
+        // A byte every 6 s: never idle for 10 s, and at 30 s past the start it is still coming.
+        for (int byte = 1; byte <= 5; ++byte) {
+            trickleTicks_.release();
+            for (int i = 0; i < 200 && task->progress().bytesReceived < byte; ++i) {
+                received.waitForCount(received.size() + 1, 0.05);
+            }
+            ASSERT_EQ(task->progress().bytesReceived, byte);
+            EXPECT_FALSE(done) << "failed before its deadline, " << (byte - 1) * 6 << " s in";
+            clock.advance(6);
+        }
+        auto reply = slot.take();
+        ASSERT_TRUE(reply.has_value());
+        ASSERT_FALSE(reply->ok());
+        EXPECT_EQ(reply->error().code, kURLErrorTimedOut) << reply->error();
+        // The server's next write finds the connection closed, so the next case starts afresh.
+        trickleTicks_.release();
+        ASSERT_TRUE(trickleEnded_.waitForCount(static_cast<std::size_t>(&c - cases) + 1));
+    }
+}
+
+TEST_F(URLSessionTest, ARequestTakesNoMoreBodyThanItsBound) {
+    constexpr std::int64_t kBound = 1 << 20;
+    constexpr std::size_t kHuge = 64 << 20;
+    // What may arrive after the bound is passed, before the session stops: one read of curl's
+    // (its receive buffer, 16 KiB).
+    constexpr std::int64_t kOneBuffer = 16 << 10;
+    auto body = [](std::size_t size, const char* framing) {
+        return "/body?size=" + std::to_string(size) + "&framing=" + framing;
+    };
+    struct Case {
+        std::string name;
+        std::string path;
+        std::string method;
+        long error;            // 0: a reply of `size` bytes
+        std::size_t size;
+        bool served;           // the sized body route answered (and says how far it got)
+    };
+    const Case cases[] = {
+        {"announced length over the bound", body(kHuge, "length"), "GET", kURLErrorDataLengthExceedsMaximum, 0, true},
+        {"chunked over the bound", body(kHuge, "chunked"), "GET", kURLErrorDataLengthExceedsMaximum, 0, true},
+        {"close-delimited over the bound", body(kHuge, "close"), "GET", kURLErrorDataLengthExceedsMaximum, 0, true},
+        {"announced length at the bound", body(kBound, "length"), "GET", 0, kBound, true},
+        {"chunked at the bound", body(kBound, "chunked"), "GET", 0, kBound, true},
+        {"close-delimited at the bound", body(kBound, "close"), "GET", 0, kBound, true},
+        {"gzip decoding to more than the bound", "/gzip-sized?size=" + std::to_string(kBound + 1), "GET",
+         kURLErrorDataLengthExceedsMaximum, 0, false},
+        {"gzip decoding to the bound", "/gzip-sized?size=" + std::to_string(kBound), "GET", 0, kBound, false},
+        // A head announces the length of a body it does not carry.
+        {"HEAD announcing more", body(kHuge, "length"), "HEAD", 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t servedBefore = served_.size();
+        URLRequest request(server_.url(c.path));
+        request.httpMethod = c.method;
+        request.maximumBodyBytes = kBound;
+        Slot<Result<URLSessionResponse>> slot;
+        auto task = session_->dataTask(request, [&](Result<URLSessionResponse> r) { slot.set(std::move(r)); });
+        task->resume();
+        auto reply = slot.take(30);
+        ASSERT_TRUE(reply.has_value());
+        if (c.error == 0) {
+            ASSERT_TRUE(reply->ok()) << reply->error();
+            EXPECT_EQ((*reply)->response.statusCode, 200);
+            EXPECT_TRUE((*reply)->data == dataFromString(std::string(c.size, 'x'))) << (*reply)->data.size() << " bytes";
+        } else {
+            ASSERT_FALSE(reply->ok());
+            EXPECT_EQ(reply->error().domain, Error::kURLDomain);
+            EXPECT_EQ(reply->error().code, c.error) << reply->error();
+            EXPECT_EQ(reply->error().description, "resource exceeds maximum size");
+            EXPECT_LE(task->progress().bytesReceived, kBound + kOneBuffer);
+        }
+        if (c.served) {
+            // The server hears of the end: the whole body went out, or the connection closed early.
+            ASSERT_TRUE(served_.waitForCount(servedBefore + 1, 30));
+            const auto served = served_.values()[servedBefore];
+            EXPECT_EQ(served.whole, c.error == 0) << served.sent << " bytes sent";
+            if (c.error != 0) {
+                EXPECT_LT(served.sent, kHuge / 2);
+            }
+        }
+    }
 }
 
 TEST_F(URLSessionTest, ThirtyRequestsInFlightOnOneThreadAndCancelledOnesNeverComplete) {
