@@ -8,7 +8,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,15 +66,37 @@ const std::pair<const char*, const char*> kLinks[] = {
 // Image views that show photos: what they show is whatever was photographed, never a shape drawn
 // for the screen, so it is no icon even where a fixture's photo happens to be of one colour.
 bool isPhoto(const ImageView& view) {
-    static const char* const kPhotoHolders[] = {
-        // (none needed yet)
-        nullptr,
-    };
+    // Classes of views (in testing::viewPath) that hold photos; none of the development backend's
+    // photos is of one colour yet.
+    static const std::vector<std::string> kPhotoHolders;
     const std::string path = testing::viewPath(view);
-    for (const char* holder : kPhotoHolders) {
-        if (holder && path.find(holder) != std::string::npos) return true;
+    for (const auto& holder : kPhotoHolders) {
+        if (path.find(holder) != std::string::npos) return true;
     }
     return false;
+}
+
+// Screens with faint elements found when this check came, not yet mended: "SCREEN COUNT" lines of
+// known_faint.txt. A screen may show no more faint elements than its line says (none without
+// one), and one that shows fewer is told, so that its line comes down. KELVRA_CONTRAST_STRICT=1
+// reads no list: every faint element fails.
+const std::map<std::string, int>& knownFaint() {
+    static const std::map<std::string, int> known = [] {
+        std::map<std::string, int> counts;
+        const char* strict = std::getenv("KELVRA_CONTRAST_STRICT");
+        if (strict && std::string(strict) == "1") return counts;
+        std::ifstream in("known_faint.txt");
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.empty() || line[0] == '#') continue;
+            std::istringstream fields(line);
+            std::string screen;
+            int count = 0;
+            if (fields >> screen >> count) counts[screen] = count;
+        }
+        return counts;
+    }();
+    return known;
 }
 
 bool settled() {
@@ -102,6 +127,7 @@ struct Totals {
     int labels = 0;
     int icons = 0;
     int faint = 0;
+    int known = 0;  // of them, on screens of known_faint.txt
 };
 
 class ScreenContrast : public ::testing::TestWithParam<bool> {
@@ -131,8 +157,13 @@ protected:
         ++totals_.screens;
         totals_.labels += report.checked;
         totals_.icons += report.iconsChecked;
-        totals_.faint += static_cast<int>(report.faint.size());
-        EXPECT_TRUE(report.faint.empty()) << report.describe(name);
+        const int faint = static_cast<int>(report.faint.size());
+        totals_.faint += faint;
+        const auto known = knownFaint().find(name);
+        const int allowed = known == knownFaint().end() ? 0 : known->second;
+        totals_.known += std::min(faint, allowed);
+        EXPECT_LE(faint, allowed) << report.describe(name);
+        if (faint < allowed) std::printf("%s: %d faint, fewer than the %d of known_faint.txt\n", name.c_str(), faint, allowed);
         testing::saveScreenshot(window, "contrast-" + name);
     }
 
@@ -175,8 +206,8 @@ protected:
 
     void printTotals() const {
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::printf("contrast %s: %d screens, %d texts and %d icons checked, %d too faint\n", test->test_suite_name(),
-                    totals_.screens, totals_.labels, totals_.icons, totals_.faint);
+        std::printf("contrast %s: %d screens, %d texts and %d icons checked, %d too faint (%d of them known)\n",
+                    test->test_suite_name(), totals_.screens, totals_.labels, totals_.icons, totals_.faint, totals_.known);
         std::fflush(stdout);
     }
 

@@ -46,6 +46,8 @@ enum class Held { Nothing, Opaque, OneInk, ManyColours };
 
 Held classify(const Image& image) {
     if (image.isNull() || image.isPlaceholder()) return Held::Nothing;
+    // A stretchable image is a background (a bubble, a button's face), never an icon.
+    if (image.isResizable()) return Held::Opaque;
     const std::vector<std::uint8_t> rgba = image.rgbaPixels();
     const std::size_t count = rgba.size() / 4;
     std::size_t clear = 0;
@@ -210,6 +212,10 @@ bool iconMarked(const Color& marked, const Color& under) {
     return channelDistance(marked, under) >= 0.5 && marked.green - (marked.red + marked.blue) / 2 > 0.25;
 }
 
+// A marker pixel at full strength: nothing translucent over it (a modal's dimming layer) and not
+// faded (an inactive control), which a reader is not meant to read.
+bool fullStrength(const Color& marked, const Color& marker) { return channelDistance(marked, marker) < 0.15; }
+
 struct PixelBox {
     int x0, y0, x1, y1;
 };
@@ -285,18 +291,20 @@ TextContrastReport checkContrast(View& root, const ContrastCheck& check) {
         const Rect r = label->convertRectToView(label->bounds(), &root);
         const PixelBox box = pixelBox(r, scale, ground.width, ground.height);
         int glyphPixels = 0;
+        int fullPixels = 0;
         FaintText best{label->text(), r, 0, {}, {}};
         for (int y = box.y0; y < box.y1; ++y) {
             for (int x = box.x0; x < box.x1; ++x) {
                 const Color under = ground.at(x, y);
                 if (!labelMarked(marked.at(x, y), under)) continue;
                 ++glyphPixels;
+                if (fullStrength(marked.at(x, y), kMarker)) ++fullPixels;
                 const Color text = drawn.at(x, y);
                 const double ratio = contrastRatio(text, under);
                 if (ratio > best.ratio) best = {best.text, r, ratio, text, under};
             }
         }
-        if (glyphPixels < 4) {
+        if (glyphPixels < 4 || fullPixels < 4) {
             ++report.hidden;
             continue;
         }
@@ -311,18 +319,20 @@ TextContrastReport checkContrast(View& root, const ContrastCheck& check) {
         const PixelBox box = pixelBox(r, scale, ground.width, ground.height, 3);
         std::vector<Color> ink;
         std::vector<Color> around;
+        int fullPixels = 0;
         for (int y = box.y0; y < box.y1; ++y) {
             for (int x = box.x0; x < box.x1; ++x) {
                 const Color under = ground.at(x, y);
                 const Color mark = marked.at(x, y);
                 if (iconMarked(mark, under)) {
                     ink.push_back(drawn.at(x, y));
+                    if (fullStrength(mark, kIconMarker)) ++fullPixels;
                 } else if (channelDistance(mark, under) < 0.02) {
                     around.push_back(drawn.at(x, y));
                 }
             }
         }
-        if (ink.size() < 4 || around.empty()) {
+        if (ink.size() < 4 || fullPixels < 4 || around.empty()) {
             ++report.iconsHidden;
             continue;
         }

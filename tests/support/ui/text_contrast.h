@@ -4,7 +4,8 @@
 // text clear and every icon drawn fully transparent (what lies under them: their own backgrounds
 // and the views behind them); and with every label's text and every icon in loud marker colours
 // (where they show at all: one that is covered, clipped or faded out shows no marker and is left
-// out). Contrast is the relative-luminance ratio (1 to 21) of the drawn pixel and the ground pixel
+// out, and so is one seen only through something translucent, such as the dimming layer under a
+// modal screen, or faded as an inactive control is). Contrast is the relative-luminance ratio (1 to 21) of the drawn pixel and the ground pixel
 // under it, so what counts is what the screen shows, not the colours the styles declare.
 //
 // A label is reported when none of its glyph pixels reaches the minimum ratio. An icon is an image
