@@ -93,14 +93,14 @@ KLVCheckmarkCellStyle::Ref KLVCheckmarkCellStyle::gdprStyle() {
     const bool small = device.isPhone() && device.longSide() < 568;
     s->contentInsets = small ? EdgeInsets(10, 20, 10, 20) : EdgeInsets(19, 43, 19, 43);
     s->bgContentInsets = small ? EdgeInsets(0, 10, 0, 10) : EdgeInsets(0, 23, 0, 23);
-    s->bgContentColor = makeColor(Color::withWhite(1, 0.07));
-    s->titleAttributes = textAttributes(ztmMediumFontOfSize(13), makeColor(Color::whiteColor()));
+    const auto tint = KLVAppTheme::colorTheme()->mainTintColor;
+    s->bgContentColor = colorWithAlpha(tint, 0.07);
+    s->titleAttributes = textAttributes(ztmMediumFontOfSize(13), tint);
     s->checkmarkSize = {14, 11};
     s->checkmarkBgSize = {24, 24};
     s->checkmark = imageNamed("cmn_checkmark");
-    // The arrow is not tinted by the cell: the image itself is white, as drawn for the dark
-    // consent screen.
-    s->arrowImage = imageNamed("cmn_arrow_right", makeColor(Color::whiteColor()));
+    // The arrow is not tinted by the cell: the image itself is drawn in the theme's tint.
+    s->arrowImage = imageNamed("cmn_arrow_right", tint);
     s->checkmarkTintColor = colorRefWithHex(0x00FEB5);
     s->checkmarkBgColor = makeColor(Color::blackColor().withAlpha(0.25));
     s->horizontalGap = 25;

@@ -87,26 +87,26 @@ LabelRef LabelStyle::titleStyle() {
     const Theme t;
     auto s = makeLabel();
     s->contentInsets = {25, t.L, 15, 2 * t.R};
-    s->arrowImage = imageNamed("cmn_close");
+    s->arrowImage = imageNamed("cmn_close", t.tint());
     s->alignment = KLVDetailedLabelAlignment::Vertical;
     s->backgroundColor = clear();
-    s->titleAttributes = textAttributes(ztmSemiboldFontOfSize(22), white());
-    s->detailsAttributes = textAttributes(ztmFontOfSize(14), white());
+    s->titleAttributes = textAttributes(ztmSemiboldFontOfSize(22), t.tint());
+    s->detailsAttributes = textAttributes(ztmFontOfSize(14), t.tint());
     return s;
 }
 
 LabelRef LabelStyle::headerStyle() {
     const Theme t;
     auto s = makeLabel();
-    s->bgContentColor = white(0.07);
+    s->bgContentColor = t.tint(0.07);
     s->bgContentInsets = {0, t.L, 0, t.L};
     s->contentInsets = {1.5 * t.L, 26, t.L, 2 * t.L};
     s->verticalGap = 0;
     s->alignment = KLVDetailedLabelAlignment::Vertical;
     s->backgroundColor = clear();
     const auto spaced = paragraphStyle(5);
-    s->titleAttributes = textAttributes(ztmSemiboldFontOfSize(13), white(), spaced);
-    s->detailsAttributes = textAttributes(ztmFontOfSize(14), white(), spaced);
+    s->titleAttributes = textAttributes(ztmSemiboldFontOfSize(13), t.tint(), spaced);
+    s->detailsAttributes = textAttributes(ztmFontOfSize(14), t.tint(), spaced);
     return s;
 }
 
@@ -114,7 +114,7 @@ LabelRef LabelStyle::votedMessageStyle() {
     const Theme t;
     auto s = headerStyle();
     s->contentInsets = {2 * t.L, 2 * t.L, 2 * t.L + 5, 2 * t.R};
-    s->titleAttributes = textAttributes(ztmSemiboldFontOfSize(14), white(), paragraphStyle(0, TextAlignment::Center));
+    s->titleAttributes = textAttributes(ztmSemiboldFontOfSize(14), t.tint(), paragraphStyle(0, TextAlignment::Center));
     return s;
 }
 

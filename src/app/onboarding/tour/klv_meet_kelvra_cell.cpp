@@ -39,12 +39,14 @@ std::shared_ptr<KLVMeetKelvraFeatureStyle> KLVMeetKelvraFeatureStyle::defaultSty
     style->checkImageSize = Size(28, 28);
     style->checkImage = imageNamed("meet_kelvra_checked");
     const ParagraphStyle paragraph = paragraphStyle(2);
-    const auto white = makeColor(Color::whiteColor());
-    const auto paleWhite = makeColor(Color::fromHex(0xFFFFFF, 0.7));
-    style->normalTitleAttributes = textAttributes(ztmSemiboldFontOfSize(12), white, paragraph);
-    style->checkedTitleAttributes = textAttributes(ztmSemiboldFontOfSize(12), colorRefWithHex(0x00FEB5), paragraph);
-    style->normalDetailsAttributes = textAttributes(ztmFontOfSize(12), paleWhite, paragraph);
-    style->checkedDetailsAttributes = textAttributes(ztmFontOfSize(12), paleWhite, paragraph);
+    // The theme's tint and accent (white and the green in the main theme).
+    const auto colors = KLVAppTheme::colorTheme();
+    const auto text = colors->mainTintColor;
+    const auto paleText = colorWithAlpha(colors->mainTintColor, 0.7);
+    style->normalTitleAttributes = textAttributes(ztmSemiboldFontOfSize(12), text, paragraph);
+    style->checkedTitleAttributes = textAttributes(ztmSemiboldFontOfSize(12), colors->mainAccentColor, paragraph);
+    style->normalDetailsAttributes = textAttributes(ztmFontOfSize(12), paleText, paragraph);
+    style->checkedDetailsAttributes = textAttributes(ztmFontOfSize(12), paleText, paragraph);
     return style;
 }
 

@@ -9,6 +9,7 @@
 #include "app/core/yq_session.h"
 #include "app/data/klv_spot_data_source.h"
 #include "app/form/cells/labels_buttons/klv_detailed_label_cell.h"
+#include "app/styles/app_theme.h"
 #include "app/styles/detailed_label_cell_style.h"
 #include "app/ui_foundation/popups/popup_router.h"
 #include "platform/foundation/dispatch.h"
@@ -64,7 +65,7 @@ KLVBaseViewModelPtr KLVMeetKelvraViewModelBuilder::headerViewModel() const {
     header->setIdentifier(kKLVMeetKelvraHeaderIdentifier);
     header->title = localizedString("meet_kelvra_title");
     auto style = KLVDetailedLabelCellStyle::mainStyle();
-    style->arrowImage = imageNamed("cmn_close_with_bg");
+    style->arrowImage = imageNamed("cmn_close_with_bg", KLVAppTheme::colorTheme()->mainTintColor);
     header->style = style;
     return header;
 }

@@ -10,6 +10,7 @@
 #include "app/reports/klv_add_report_module.h"
 #include "app/reports/klv_cube_reports_module.h"
 #include "app/reports/model/klv_weather_report_service.h"
+#include "app/styles/app_theme.h"
 #include "app/styles/button_style.h"
 #include "app/styles/images.h"
 #include "app/styles/report_compact_cell_style.h"
@@ -36,7 +37,8 @@ KLVViewModelArray KLVReportCompactViewModelsBuilder::viewStateForState(const KLV
         style->contentBGCornerType = kReportCompactAllCorners;
         row->style = style;
         row->buttonTitle.reset();
-        row->buttonImage = imageWithColor(imageNamed("cmn_report_icon", std::nullopt).value_or(Image()), Color::whiteColor());
+        row->buttonImage = imageWithColor(imageNamed("cmn_report_icon", std::nullopt).value_or(Image()),
+                                         colorOrBlack(KLVAppTheme::colorTheme()->mainTintColor));
         return KLVMakeViewModelArray({row});
     }
     auto button = std::make_shared<KLVButtonViewModel>();

@@ -7,6 +7,7 @@
 #include "app/form/cells/labels_buttons/klv_button_cell.h"
 #include "app/form/cells/labels_buttons/klv_detailed_label_cell.h"
 #include "app/form/cells/labels_buttons/klv_option_cells.h"
+#include "app/styles/app_theme.h"
 #include "app/styles/button_style.h"
 #include "app/styles/checkbox_cell_style.h"
 #include "app/styles/detailed_label_cell_style.h"
@@ -54,7 +55,7 @@ InterfaceOrientationMask KLVGDPRSupportedOrientations() {
 KLVViewModelArray KLVGDPRViewModelsBuilder::viewModelsWithAccepted(bool accepted) const {
     auto logo = std::make_shared<KLVLogoViewModel>();
     logo->setIdentifier(KLVGDPRLogoTag);
-    logo->logo = imageNamed("gdpr_shield");
+    logo->logo = imageNamed("gdpr_shield", KLVAppTheme::colorTheme()->mainTintColor);
     logo->style = KLVLogoCellStyle::defaultStyle();
 
     auto header = std::make_shared<KLVDetailedLabelViewModel>();

@@ -3,6 +3,7 @@
 #include "app/form/cells/components/klv_small_cells.h"
 #include "app/form/cells/labels_buttons/klv_detailed_label_cell.h"
 #include "app/settings/gdpr/klv_gdpr_assembly.h"
+#include "app/styles/app_theme.h"
 #include "app/styles/detailed_label_cell_style.h"
 #include "app/styles/small_cell_styles.h"
 #include "app/styles/style_values.h"
@@ -44,7 +45,7 @@ void pushLegalPage(const std::weak_ptr<ViewController>& transitionHandler, std::
 KLVViewModelArray KLVLegalViewModelBuilder::viewModels() const {
     auto logo = std::make_shared<KLVLogoViewModel>();
     logo->setIdentifier(KLVGDPRLogoTag);
-    logo->logo = imageNamed("legal_logo");
+    logo->logo = imageNamed("legal_logo", KLVAppTheme::colorTheme()->mainTintColor);
     logo->style = KLVLogoCellStyle::defaultStyle();
 
     auto header = std::make_shared<KLVDetailedLabelViewModel>();

@@ -7,6 +7,7 @@
 #include "app/form/cells/components/klv_small_cells.h"
 #include "app/form/cells/labels_buttons/klv_button_cell.h"
 #include "app/form/cells/labels_buttons/klv_detailed_label_cell.h"
+#include "app/styles/app_theme.h"
 #include "app/styles/images.h"
 #include "app/styles/line_cell_style.h"
 #include "app/ui_foundation/navigation_controller.h"
@@ -173,7 +174,7 @@ std::vector<KLVBaseViewModelPtr> KLVPollWidgetViewModelsBuilder::viewModelsForPo
         auto more = std::make_shared<KLVButtonViewModel>();
         more->setIdentifier(kLearnMoreButtonID);
         more->title = text::uppercase(*poll.helpActionTitle);
-        more->icon = imageNamed("spot_info_info", std::nullopt);
+        more->icon = imageNamed("spot_info_info", colorOf(KLVAppTheme::colorTheme()->mainTintColor));
         more->style = KLVPollButtonStyles::learnMoreStyle();
         more->contentBGCornerType = kPollBottomCorners;
         rows.push_back(more);

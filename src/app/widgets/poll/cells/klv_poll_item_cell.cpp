@@ -28,10 +28,13 @@ AttributedString pollText(const std::string& text, const std::optional<Font>& fo
     return AttributedString(text, attributes);
 }
 
+// The theme's tint (white in the main theme) at the alpha.
+Color pollTint(double alpha) { return colorOrBlack(KLVPresetTheme().tint()).withAlpha(alpha); }
+
 TextAttributesRef pollButtonTitle(double alpha) {
     TextAttributes attributes;
     attributes.font = ztmMediumFontOfSize(14);
-    attributes.foregroundColor = Color::withWhite(1, alpha);
+    attributes.foregroundColor = pollTint(alpha);
     attributes.kern = kPollKerning;
     return std::make_shared<const TextAttributes>(attributes);
 }
@@ -40,7 +43,7 @@ TextAttributesRef pollButtonTitle(double alpha) {
 KLVButtonCellStyle::Ref pollButtonBase() {
     const KLVPresetTheme t;
     auto s = std::make_shared<KLVButtonCellStyle>();
-    s->contentBgColor = makeColor(Color::withWhite(1, 0.07));
+    s->contentBgColor = makeColor(pollTint(0.07));
     s->contentBgInsets = {0, t.L, 0, t.R};
     s->buttonHeight = 50;
     s->buttonAlignment = KLVButtonContentAlignment::Center;
@@ -60,12 +63,12 @@ KLVPollItemCellStyle::Ref KLVPollItemCellStyle::mainStyle() {
     s->bgContentInsets = {0, 12, 0, 12};
     s->contentInsets = {15, 24, 0, 24};
     s->componentHeight = 45;
-    s->bgContentColor = Color::withWhite(1, 0.07);
+    s->bgContentColor = pollTint(0.07);
     s->selectionIconSize = Size(18, 18);
     s->elementsPadding = 12;
     s->mainColor = Color::fromHex(0x698390);
     s->accentColor = Color::fromHex(0x00FEB5);
-    s->mainFontColor = Color::whiteColor();
+    s->mainFontColor = pollTint(1);
     s->accentFontColor = Color::fromHex(0x27465A);
     s->fontSize = 12;
     return s;
@@ -166,7 +169,7 @@ void KLVPollItemCell::reload() {
     tapRecognizer_->setEnabled(!voted);
 
     pollItemLabel_->setAttributedText(
-        pollText(vm->title, ztmMediumFontOfSize(s->fontSize), selected ? s->accentFontColor : Color::whiteColor()));
+        pollText(vm->title, ztmMediumFontOfSize(s->fontSize), selected ? s->accentFontColor : s->mainFontColor));
     percentLabel_->setAttributedText(pollText(KLVPollItemPercentText(vm->percent),
                                               selected ? ztmMediumFontOfSize(s->fontSize) : ztmFontOfSize(s->fontSize),
                                               selected && !voted ? s->accentFontColor : s->mainFontColor));
@@ -215,8 +218,8 @@ KLVButtonCellStyle::Ref KLVPollButtonStyles::voteStyle() {
     auto s = pollButtonBase();
     s->contentInsets = {5, 2 * t.L, 10, 2 * t.R};
     s->buttonContentInsets = {12.5, 5, 12.5, 5};
-    s->backgroundImage = imageWithColor(Color::withWhite(1, 0.14));
-    s->pressedBackgroundImage = imageWithColor(Color::withWhite(1, 0.05));
+    s->backgroundImage = imageWithColor(pollTint(0.14));
+    s->pressedBackgroundImage = imageWithColor(pollTint(0.05));
     s->disabledTitleAttributes = pollButtonTitle(0.35);
     return s;
 }
@@ -227,9 +230,9 @@ KLVButtonCellStyle::Ref KLVPollButtonStyles::learnMoreStyle() {
     s->contentInsets = {5, 2 * t.L, t.L, 2 * t.R};
     s->backgroundColor = makeColor(Color::clearColor());
     s->buttonContentInsets = {16, 5, 16, 5};
-    s->pressedBackgroundImage = imageWithColor(Color::withWhite(1, 0.14));
+    s->pressedBackgroundImage = imageWithColor(pollTint(0.14));
     s->borderWidth = 1.5;
-    s->borderColor = makeColor(Color::withWhite(1, 0.14));
+    s->borderColor = makeColor(pollTint(0.14));
     return s;
 }
 
