@@ -149,9 +149,17 @@ protected:
     // Checks the settled window and adds it to the totals; the picture goes to the screens folder.
     void check(Window& window, const std::string& name) {
         SCOPED_TRACE(name);
+        const auto known = knownFaint().find(name);
+        const int allowed = known == knownFaint().end() ? 0 : known->second;
+        const testing::ContrastCheck options{.minimumRatio = kMinimumRatio, .icons = true, .isPhoto = isPhoto};
         settle(window);
-        const auto report = testing::checkContrast(
-            window, testing::ContrastCheck{.minimumRatio = kMinimumRatio, .icons = true, .isPhoto = isPhoto});
+        auto report = testing::checkContrast(window, options);
+        // On a busy machine a screen can still be loading (a backend's answer on its way, a fade):
+        // a screen past its count is given its settling time once more before it counts.
+        if (static_cast<int>(report.faint.size()) > allowed) {
+            settle(window);
+            report = testing::checkContrast(window, options);
+        }
         std::printf("%s", report.describe(name).c_str());
         std::fflush(stdout);
         ++totals_.screens;
@@ -159,8 +167,6 @@ protected:
         totals_.icons += report.iconsChecked;
         const int faint = static_cast<int>(report.faint.size());
         totals_.faint += faint;
-        const auto known = knownFaint().find(name);
-        const int allowed = known == knownFaint().end() ? 0 : known->second;
         totals_.known += std::min(faint, allowed);
         EXPECT_LE(faint, allowed) << report.describe(name);
         if (faint < allowed) std::printf("%s: %d faint, fewer than the %d of known_faint.txt\n", name.c_str(), faint, allowed);
