@@ -4,8 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/analytics/klv_log.h"
 #include "app/data/klv_api_request_format.h"
 #include "platform/foundation/decimal.h"
+#include "platform/foundation/json_value.h"
 #include "platform/foundation/numeric.h"
 
 namespace kelvra {
@@ -26,6 +28,12 @@ bool klvChat_isRefusedForGood(const Error& error) {
 
 Error klvChat_invalidRequestError(const std::string& description) {
     return Error::make(kKLVChatErrorDomain, -1, description);
+}
+
+Error klvChat_unreadablePageError() {
+    Error error = Error::make(kKLVChatErrorDomain, 0, "No element of the messages page is a message");
+    error.userInfo = nlohmann::json{{"descriptionForUser", "cant_parse_server_response"}};
+    return error;
 }
 
 // --- KLVChatPrimitiveParser ------------------------------------------------------------------------
@@ -103,9 +111,86 @@ void KLVChatAPIBaseQuery::addCatchBlock(CatchBlock block) {
     promise_.catchError(MainQueue::shared(), std::move(block));
 }
 
+Result<std::optional<nlohmann::json>> klvChat_readReply(std::string_view text, std::size_t* droppedItems) {
+    if (droppedItems) *droppedItems = 0;
+    if (text.empty()) return std::optional<Json>();
+    if (text.size() > kMaxJsonBytes)
+        return Error::make("kelvra.json", kJsonTooLarge, "JSON text of " + std::to_string(text.size()) + " bytes is too long");
+    // One entry per open container, by depth: whether it is an array, and how many elements it
+    // has seen. An element past the bound is discarded where it starts, so nothing inside it is
+    // kept either.
+    struct Open {
+        bool array = false;
+        std::size_t elements = 0;
+    };
+    struct TooDeep {};
+    std::vector<Open> open;
+    std::size_t dropped = 0;
+    auto keepElement = [&](std::size_t depth) {
+        if (depth == 0 || depth > open.size() || !open[depth - 1].array) return true;
+        if (++open[depth - 1].elements <= kKLVChatMaxListItems) return true;
+        ++dropped;
+        return false;
+    };
+    const Json::parser_callback_t callback = [&](int depth, Json::parse_event_t event, Json&) {
+        const auto level = static_cast<std::size_t>(depth);
+        switch (event) {
+            case Json::parse_event_t::object_start:
+            case Json::parse_event_t::array_start: {
+                if (level >= kMaxJsonDepth) throw TooDeep{};
+                const bool keep = keepElement(level);
+                open.resize(level);
+                open.push_back({event == Json::parse_event_t::array_start, 0});
+                return keep;
+            }
+            case Json::parse_event_t::value:
+                if (level < open.size()) open.resize(level);
+                return keepElement(level);
+            default:
+                return true;
+        }
+    };
+    // The library reports a syntax error, a number out of range and more as exceptions of its own.
+    try {
+        Json parsed = Json::parse(text.begin(), text.end(), callback);
+        if (droppedItems) *droppedItems = dropped;
+        return std::optional<Json>(std::move(parsed));
+    } catch (const TooDeep&) {
+        return Error::make("kelvra.json", kJsonTooLarge, "JSON nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+    } catch (const Json::exception& e) {
+        return Error::make("kelvra.json", e.id, e.what());
+    }
+}
+
+Result<KLVAPIReply> KLVChatAPIOverKLVAPI::replyFromBody(std::string_view body, const std::string& requestDescription) {
+    std::size_t dropped = 0;
+    auto object = klvChat_readReply(body, &dropped);
+    if (!object) {
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Chat reply is not JSON %@, for request %@",
+                      object.error().description, requestDescription);
+        return object.error();
+    }
+    if (dropped > 0)
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Chat reply lists hold more than %@ items: %@ items dropped, for request %@",
+                      static_cast<long>(kKLVChatMaxListItems), static_cast<long>(dropped), requestDescription);
+    KLVAPIReply reply;
+    reply.object = std::move(*object);
+    return reply;
+}
+
 Promise<KLVAPIReply> KLVChatAPIOverKLVAPI::asyncSendRequest(const net::URLRequest& request, float priority) {
     KLVAPI& api = api_ ? *api_ : KLVAPI::sharedApi();
-    return api.asyncSendRequestParseToDictionary(KLVAPIRequest(request), true, priority);
+    // The body comes unread and is read here, with the chat's bounds; a cancelled transfer cancels
+    // the promise given back.
+    return api.asyncSendRequestParseToDictionary(KLVAPIRequest(request), false, priority)
+        .then(globalQueue(QualityOfService::Utility),
+              [description = klv_redactedDescription(request)](const KLVAPIReply& raw) -> Promise<KLVAPIReply> {
+                  auto reply = replyFromBody(std::string_view(reinterpret_cast<const char*>(raw.data.data()), raw.data.size()),
+                                             description);
+                  if (!reply) return Promise<KLVAPIReply>::rejected(reply.error());
+                  reply->statusCode = raw.statusCode;
+                  return Promise<KLVAPIReply>::resolved(std::move(*reply));
+              });
 }
 
 Result<std::string> klvChat_pathSegment(const std::string& value) {
