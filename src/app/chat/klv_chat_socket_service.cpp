@@ -7,8 +7,8 @@
 #include "app/analytics/klv_log.h"
 #include "app/chat/klv_chat_parsers.h"
 #include "app/data/klv_services_config.h"
-#include "platform/foundation/json_value.h"
 #include "platform/foundation/dispatch.h"
+#include "platform/foundation/json_value.h"
 #include "platform/net/url_session.h"
 #include "platform/net/websocket_transport.h"
 

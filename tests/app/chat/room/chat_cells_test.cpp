@@ -2,19 +2,19 @@
 // measured for a table width, the layout on both sides, the row height cache, the preview and
 // upload states of the photo area, and the long-press menu, plus a picture of the cells.
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "app/categories/localized_string.h"
 #include "app/chat/room/cells/chat_room_cell_sizer.h"
 #include "app/chat/room/klv_chat_room_view_model_builder.h"
-#include "chat_views_test_support.h"
 #include "app/core/yq_session.h"
+#include "chat_views_test_support.h"
 #include "platform/foundation/locale.h"
-#include "platform/foundation/time_zone.h"
 #include "platform/foundation/notification_center.h"
+#include "platform/foundation/time_zone.h"
 #include "platform/ui/application.h"
 #include "platform/ui/window.h"
 #include "pump.h"
