@@ -130,6 +130,8 @@ std::optional<Error> KLVChatWebQueryExecutor::p_tokenFailure() const {
 
 void KLVChatWebQueryExecutor::authServiceTokenRequestFailed(KLVAuthService&, const Error& error) {
     p_updateHolding();
+    // An empty token is a token: the queue goes on with it and the server answers.
+    if (authorizer_->isExistsTokens()) return;
     std::vector<std::shared_ptr<KLVChatWebQueryOperation>> held;
     {
         std::lock_guard lock(mutex_);

@@ -84,8 +84,8 @@ public:
     void authServiceStartedUpdateToken(KLVAuthService&) override { p_updateHolding(); }
     void authServiceDidUpdateToken(KLVAuthService&) override { p_updateHolding(); }
     void authServiceNeedRelogin(KLVAuthService&) override { p_updateHolding(); }
-    // The queries waiting for a token fail with the error; so does every query run while no
-    // token is stored and no sign-in is on its way, until the next one starts.
+    // While no token is stored, the queries waiting for one fail with the error; so does every
+    // query run before the next sign-in or renewal starts.
     void authServiceTokenRequestFailed(KLVAuthService&, const Error& error) override;
 
     Result<net::URLRequest> operationURLRequestForQuery(KLVChatWebQueryOperation& operation) override;
