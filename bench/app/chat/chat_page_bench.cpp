@@ -1,9 +1,11 @@
-// Reading a page of chat messages, which runs on the main queue when the reply arrives.
+// Reading a page of chat messages, which runs on the main queue when the reply arrives, and a
+// hostile page from its body on.
 
 #include <benchmark/benchmark.h>
 
 #include <nlohmann/json.hpp>
 
+#include "app/chat/klv_chat_messages_collection.h"
 #include "app/chat/klv_chat_queries.h"
 
 namespace kelvra {
@@ -34,6 +36,25 @@ void BM_ReadMessagePage(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ReadMessagePage)->Arg(50);
+
+// A hostile page of a million empty objects (3 MB) from the body on, as a room takes it: the
+// transport's bounded reader, the page query, the room's list. Run alone under `/usr/bin/time -v`
+// for its peak memory.
+void BM_ReadHostileMessagePageIntoARoom(benchmark::State& state) {
+    std::string body = R"({"data":{"messages":[)";
+    for (std::int64_t i = 0; i < state.range(0); ++i) body += i ? ",{}" : "{}";
+    body += "]}}";
+    const KLVChatAPIGetMessagesQuery query("chat-1", KLVChatAPICursor::zeroCursor());
+    for (auto _ : state) {
+        auto reply = KLVChatAPIOverKLVAPI::replyFromBody(body, "bench");
+        auto page = KLVChatAPIBaseQuery::responseAs<KLVChatAPIGetMessagesResponse>(query.parseWebResponse(*reply->object));
+        KLVChatMessagesCollection list(std::make_shared<KLVChatMessagesCache>(), std::make_shared<KLVChatUsersCache>());
+        list.addMessagesBatch(page->messagesBatch);
+        benchmark::DoNotOptimize(list.messages());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(body.size()));
+}
+BENCHMARK(BM_ReadHostileMessagePageIntoARoom)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kelvra

@@ -1,4 +1,4 @@
-// Any bytes as a reply of the chat server and as the payload of a real-time "new_message", read as
+// Any bytes as the body of a reply of the chat server and as the payload of a real-time "new_message", read as
 // the program reads them, into the message list of an open room: the reply answers a room's request
 // for its newest page through the chat REST executor (401 and its retries included) and the room
 // loader; the payload comes as the text of an event on the room's channel, through the real-time
@@ -16,7 +16,6 @@
 #include "app/chat/klv_chat_room_loader.h"
 #include "app/chat/klv_chat_socket_service.h"
 #include "fuzz_input.h"
-#include "platform/foundation/json_value.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/net/pusher_client.h"
 
@@ -25,15 +24,14 @@ namespace kelvra::chat_reply_fuzz {
 
 constexpr const char* kChatId = "7";
 
-// The chat server: every request is answered with the input, as the backend client hands a reply
-// over (an empty body is no object, text that is no JSON an error).
+// The chat server: every request is answered with the input, read as the chat's transport reads
+// a body (with its bounds on size, nesting and list lengths).
 class InputServer final : public KLVChatAPIInterface {
 public:
     Promise<KLVAPIReply> asyncSendRequest(const net::URLRequest&, float) override {
-        if (body.empty()) return Promise<KLVAPIReply>::resolved(KLVAPIReply{});
-        auto parsed = parseJson(body);
-        if (!parsed) return Promise<KLVAPIReply>::rejected(parsed.error());
-        return Promise<KLVAPIReply>::resolved(KLVAPIReply{std::move(*parsed), {}});
+        auto reply = KLVChatAPIOverKLVAPI::replyFromBody(body, "fuzz");
+        if (!reply) return Promise<KLVAPIReply>::rejected(reply.error());
+        return Promise<KLVAPIReply>::resolved(std::move(*reply));
     }
     std::string body;
 };

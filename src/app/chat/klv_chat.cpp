@@ -105,7 +105,14 @@ void KLVChat::p_authStateChanged() {
     reloginAndUpdateMe();
 }
 
-bool KLVChat::p_isLoadingMe() const { return meQuery_ && !meQuery_->finished(); }
+bool KLVChat::p_isLoadingMe() const {
+    // A query already answered is still loading until its answer was taken in: its block runs on
+    // the main queue after the answer came, and a change of the user's records may be heard
+    // between the two. A failed query brings nothing.
+    if (!meQuery_ || meAnswerTaken_) return false;
+    const auto& promise = meQuery_->promise();
+    return promise.isPending() || promise.isFulfilled();
+}
 
 void KLVChat::reloginAndUpdateMe() {
     KLVLogMessage(KlgLogLevel::debug, __func__, nullptr, "reloginAndUpdateMe");
@@ -128,12 +135,15 @@ void KLVChat::p_loadMe() {
     auto query = std::make_shared<KLVChatAPIMeQuery>();
     meQuery_ = query;
     meQueryAdopted_ = false;
+    meAnswerTaken_ = false;
     std::weak_ptr<KLVChat> weak = weak_from_this();
     // Only the newest query decides `me`: an answer to a query replaced since is dropped.
     query->addThenBlock([weak, asked = query.get()](const KLVChatResponseRef& response) {
         auto self = weak.lock();
         auto reply = KLVChatAPIBaseQuery::responseAs<KLVChatAPIMeResponse>(response);
-        if (!self || !reply || !reply->user || self->meQuery_.get() != asked) return;
+        if (!self || self->meQuery_.get() != asked) return;
+        self->meAnswerTaken_ = true;
+        if (!reply || !reply->user) return;
         // A query that a later sign-in took over may have gone out with the earlier user's
         // token: an answer for another user asks once more, with the new token.
         const auto& signedIn = self->signInUserID_;

@@ -87,8 +87,10 @@ public:
 
 private:
     void p_authStateChanged();
-    // Asks for `me` with a new query; true while the last one has not settled.
+    // Asks for `me` with a new query.
     void p_loadMe();
+    // True while the last query for `me` may still bring it: unanswered, or answered and its
+    // answer not yet taken in.
     bool p_isLoadingMe() const;
 
     Services services_;
@@ -97,6 +99,7 @@ private:
     bool subscribed_ = false;
     std::shared_ptr<KLVChatAPIMeQuery> meQuery_;  // the newest query for `me`
     bool meQueryAdopted_ = false;                   // a later sign-in took that query over
+    bool meAnswerTaken_ = false;                    // that query's answer was taken in
     std::optional<std::string> signInUserID_;       // the user id of the newest sign-in
 };
 

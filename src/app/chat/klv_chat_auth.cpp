@@ -215,13 +215,19 @@ void KLVAuthService::p_start(Promise<std::optional<KLVAuthAPIResponse>> promise,
     p_notify(notice);
 }
 
-void KLVAuthService::p_didReceive(const std::optional<KLVAuthAPIResponse>& response) {
+void KLVAuthService::p_notifyFailure(const Error& error) {
+    proxy_.forEach([&](KLVAuthServiceDelegate& target) { target.authServiceTokenRequestFailed(*this, error); });
+}
+
+void KLVAuthService::p_didReceive(const std::optional<KLVAuthAPIResponse>& response, const std::optional<Error>& failure) {
     p_setUpdating(false);
     dbService_->setToken(response ? response->token : std::nullopt);
     dbService_->setRefreshToken(response ? response->refreshToken : std::nullopt);
     p_notify(&KLVAuthServiceDelegate::authServiceDidUpdateToken);
     const auto token = dbService_->token();
     if (token && !token->empty()) return;
+    // What waits for a token learns that none is coming from this request.
+    p_notifyFailure(failure ? *failure : klvChat_errorWithCode(kKLVChatUnauthorizedCode, std::string("Unauthenticated.")));
     std::weak_ptr<KLVAuthService> weak = weak_from_this();
     dispatchAfter(kReloginCheckDelay, MainQueue::shared(), [weak] {
         auto self = weak.lock();
@@ -238,10 +244,11 @@ void KLVAuthService::p_didFail(const Error& error) {
         p_setUpdating(false);
         dbService_->setToken(std::nullopt);
         dbService_->setRefreshToken(std::nullopt);
+        p_notifyFailure(error);
         p_needRelogin();
         return;
     }
-    p_didReceive(std::nullopt);
+    p_didReceive(std::nullopt, error);
 }
 
 void KLVAuthService::mutateURLRequest(net::URLRequest& request) const {

@@ -31,6 +31,9 @@ public:
     virtual void authServiceStartedUpdateToken(KLVAuthService&) {}
     virtual void authServiceDidUpdateToken(KLVAuthService&) {}
     virtual void authServiceNeedRelogin(KLVAuthService&) {}
+    // A sign-in or renewal ended without a usable token: `error` is its error, or the chat's 401
+    // "Unauthenticated." for a reply without a token. Comes before any fresh sign-in it asks for.
+    virtual void authServiceTokenRequestFailed(KLVAuthService&, const Error&) {}
 };
 
 // What the REST executor needs of the auth service.
@@ -46,6 +49,12 @@ public:
     virtual bool isExistsTokens() const = 0;
     // Sets "Authorization" to "Bearer <access token>", replacing any earlier value.
     virtual void mutateURLRequest(net::URLRequest& request) const = 0;
+    // The "Authorization" value a request made now would carry.
+    std::string currentAuthorization() const {
+        net::URLRequest request;
+        mutateURLRequest(request);
+        return request.value("Authorization").value_or("");
+    }
 };
 
 // What the real-time channel needs of it: the same, and the channel's authorisation request.
@@ -204,7 +213,9 @@ private:
     // `signInUserId`: the user id of a sign-in that later ones for the same id may share.
     void p_start(Promise<std::optional<KLVAuthAPIResponse>> promise, void (KLVAuthServiceDelegate::*notice)(KLVAuthService&),
                  std::optional<std::string> signInUserId = std::nullopt);
-    void p_didReceive(const std::optional<KLVAuthAPIResponse>& response);
+    // `failure`: the error of a request that failed (the tokens are then none).
+    void p_didReceive(const std::optional<KLVAuthAPIResponse>& response, const std::optional<Error>& failure = std::nullopt);
+    void p_notifyFailure(const Error& error);
     void p_didFail(const Error& error);
     void p_setUpdating(bool updating);
     void p_notify(void (KLVAuthServiceDelegate::*notice)(KLVAuthService&));

@@ -113,7 +113,41 @@ KLVChatWebQueryExecutor::~KLVChatWebQueryExecutor() {
 }
 
 void KLVChatWebQueryExecutor::p_updateHolding() {
-    queue_.setSuspended(authorizer_->isUpdating() || !authorizer_->isExistsTokens());
+    const bool updating = authorizer_->isUpdating();
+    const bool tokens = authorizer_->isExistsTokens();
+    if (updating || tokens) {
+        std::lock_guard lock(mutex_);
+        tokenFailure_.reset();
+    }
+    queue_.setSuspended(updating || !tokens);
+}
+
+std::optional<Error> KLVChatWebQueryExecutor::p_tokenFailure() const {
+    std::lock_guard lock(mutex_);
+    if (!tokenFailure_ || authorizer_->isUpdating() || authorizer_->isExistsTokens()) return std::nullopt;
+    return tokenFailure_;
+}
+
+void KLVChatWebQueryExecutor::authServiceTokenRequestFailed(KLVAuthService&, const Error& error) {
+    p_updateHolding();
+    // An empty token is a token: the queue goes on with it and the server answers.
+    if (authorizer_->isExistsTokens()) return;
+    std::vector<std::shared_ptr<KLVChatWebQueryOperation>> held;
+    {
+        std::lock_guard lock(mutex_);
+        tokenFailure_ = error;
+        for (const auto& weak : waiting_)
+            if (auto operation = weak.lock(); operation && !operation->isExecuting() && !operation->isFinished() && !operation->isCancelled())
+                held.push_back(std::move(operation));
+        waiting_.clear();
+    }
+    for (const auto& operation : held) {
+        // Cancelled first, so that the queue later drops it unsent; the rejection settles the query.
+        operation->cancel();
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Fail query %@ waiting for a token with error %@",
+                      operation->query()->description(), error.description);
+        operation->query()->reject(error);
+    }
 }
 
 void KLVChatWebQueryExecutor::executeQuery(const KLVChatQueryRef& query) {
@@ -125,7 +159,22 @@ void KLVChatWebQueryExecutor::executeQuery(const KLVChatQueryRef& query) {
 }
 
 void KLVChatWebQueryExecutor::p_enqueue(const KLVChatQueryRef& query, std::uint64_t attemptsCount) {
-    queue_.addOperation(std::make_shared<KLVChatWebQueryOperation>(api_, query, attemptsCount, weak_from_this()));
+    if (auto failure = p_tokenFailure()) {
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Fail query %@ without a token with error %@", query->description(),
+                      failure->description);
+        query->reject(*failure);
+        return;
+    }
+    auto operation = std::make_shared<KLVChatWebQueryOperation>(api_, query, attemptsCount, weak_from_this());
+    {
+        std::lock_guard lock(mutex_);
+        std::erase_if(waiting_, [](const auto& weak) {
+            auto listed = weak.lock();
+            return !listed || listed->isExecuting() || listed->isFinished();
+        });
+        waiting_.push_back(operation);
+    }
+    queue_.addOperation(operation);
 }
 
 Result<net::URLRequest> KLVChatWebQueryExecutor::operationURLRequestForQuery(KLVChatWebQueryOperation& operation) {
@@ -136,6 +185,7 @@ Result<net::URLRequest> KLVChatWebQueryExecutor::operationURLRequestForQuery(KLV
     auto urlRequest = (*request)->urlRequest();
     if (!urlRequest) return urlRequest;
     authorizer_->mutateURLRequest(*urlRequest);
+    operation.setSentAuthorization(urlRequest->value("Authorization").value_or(""));
     return urlRequest;
 }
 
@@ -158,8 +208,12 @@ void KLVChatWebQueryExecutor::operationDidFinish(KLVChatWebQueryOperation& opera
 
 void KLVChatWebQueryExecutor::operationDidFail(KLVChatWebQueryOperation& operation, const Error& error) {
     if (klvChat_isUnathorized(error) && operation.attemptsCount() < kMaxRetries) {
-        // The renewal holds the queue first, so the new send waits for the new token.
-        authorizer_->updateTokenWithRefreshToken();
+        // Only a refusal of the token stored now renews it. A request that went out with an
+        // earlier token, or one refused while a renewal is on its way, is sent again with the
+        // token that renewal brings: a second renewal with the same refresh token would void the
+        // first one's tokens. The renewal holds the queue first, so the new send waits for it.
+        if (!authorizer_->isUpdating() && operation.sentAuthorization() == authorizer_->currentAuthorization())
+            authorizer_->updateTokenWithRefreshToken();
         p_enqueue(operation.query(), operation.attemptsCount() + 1);
         return;
     }

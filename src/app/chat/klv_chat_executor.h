@@ -3,6 +3,7 @@
 // are missing or being fetched; each request gets the bearer token, goes through the backend client
 // at priority 0.7, and its reply settles the query: an error reply ("code") is a chat error, 401
 // renews the token and sends the query again (at most 3 sends), anything else is read by the query.
+// When a sign-in or renewal ends without a token, the queries held for it fail with its error.
 //
 // A query that no executor can run is cancelled: no block of it runs and all are released.
 // Threads: executeQuery from any thread; requests are built on the queue's worker threads; replies,
@@ -11,7 +12,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/chat/klv_chat_auth.h"
 #include "app/chat/klv_chat_query.h"
@@ -40,6 +44,9 @@ public:
 
     const KLVChatQueryRef& query() const { return query_; }
     std::uint64_t attemptsCount() const { return attemptsCount_; }
+    // The "Authorization" value the request went out with (set before it is sent).
+    const std::string& sentAuthorization() const { return sentAuthorization_; }
+    void setSentAuthorization(std::string value) { sentAuthorization_ = std::move(value); }
     bool isAsynchronous() const override { return true; }
     void main() override;
 
@@ -48,6 +55,7 @@ private:
 
     KLVChatQueryRef query_;
     std::uint64_t attemptsCount_;
+    std::string sentAuthorization_;
     std::weak_ptr<KLVChatAPIInterface> api_;
     std::weak_ptr<KLVChatAPIWebRequestOperationDelegate> delegate_;
 };
@@ -76,6 +84,9 @@ public:
     void authServiceStartedUpdateToken(KLVAuthService&) override { p_updateHolding(); }
     void authServiceDidUpdateToken(KLVAuthService&) override { p_updateHolding(); }
     void authServiceNeedRelogin(KLVAuthService&) override { p_updateHolding(); }
+    // While no token is stored, the queries waiting for one fail with the error; so does every
+    // query run before the next sign-in or renewal starts.
+    void authServiceTokenRequestFailed(KLVAuthService&, const Error& error) override;
 
     Result<net::URLRequest> operationURLRequestForQuery(KLVChatWebQueryOperation& operation) override;
     Result<KLVChatResponseRef> operationParseWebResponse(KLVChatWebQueryOperation& operation,
@@ -90,12 +101,19 @@ public:
 private:
     void p_enqueue(const KLVChatQueryRef& query, std::uint64_t attemptsCount);
     void p_updateHolding();
+    // The error a query fails with at once: the last token request's while it left no token and
+    // nothing is on its way to bring one.
+    std::optional<Error> p_tokenFailure() const;
 
     std::shared_ptr<KLVChatQueryExecutorI> nextExecutor_;
     std::string baseURL_;
     std::shared_ptr<KLVChatAPIInterface> api_;
     std::shared_ptr<KLVChatWebQueryAuthI> authorizer_;
     KLVChatWebQueryErrorParser errorParser_;
+    mutable std::mutex mutex_;
+    // Operations added and not yet started (some may have started since: they are skipped).
+    std::vector<std::weak_ptr<KLVChatWebQueryOperation>> waiting_;
+    std::optional<Error> tokenFailure_;
     OperationQueue queue_;
 };
 

@@ -20,19 +20,37 @@ std::optional<KLVChatMessage> KLVChatMessagesCache::messageForId(const std::stri
 }
 
 KLVChatMessagePtr KLVChatMessagesCache::messagePtrForId(const std::string& key) const {
-    const auto it = messageById_.find(key);
+    if (auto found = messagePtrForServerId(key)) return found;
+    return messagePtrForLocalId(key);
+}
+
+KLVChatMessagePtr KLVChatMessagesCache::messagePtrForServerId(const std::string& id) const {
+    const auto it = messageById_.find(id);
     return it == messageById_.end() ? nullptr : it->second;
+}
+
+KLVChatMessagePtr KLVChatMessagesCache::messagePtrForLocalId(const std::string& localId) const {
+    const auto it = messageByLocalId_.find(localId);
+    return it == messageByLocalId_.end() ? nullptr : it->second;
 }
 
 void KLVChatMessagesCache::p_file(const KLVChatMessagePtr& message) {
     if (message->id) messageById_[*message->id] = message;
-    if (message->localId) messageById_[*message->localId] = message;
+    if (message->localId) messageByLocalId_[*message->localId] = message;
+}
+
+KLVChatMessagePtr KLVChatMessagesCache::p_cachedCopyOf(const KLVChatMessage& message) const {
+    if (message.id)
+        if (auto cached = messagePtrForServerId(*message.id)) return cached;
+    if (!message.localId) return nullptr;
+    auto cached = messagePtrForLocalId(*message.localId);
+    // Another message that the server knows under another id is not this one.
+    if (cached && cached->id && message.id && *cached->id != *message.id) return nullptr;
+    return cached;
 }
 
 bool KLVChatMessagesCache::p_replace(const KLVChatMessagePtr& message) {
-    KLVChatMessagePtr cached;
-    if (message->id) cached = messagePtrForId(*message->id);
-    if (!cached && message->localId) cached = messagePtrForId(*message->localId);
+    const auto cached = p_cachedCopyOf(*message);
     if (!cached) return false;
     if (cached->id && cached->updateTime() >= message->updateTime()) return false;
     p_file(message);
@@ -44,7 +62,7 @@ std::set<std::string> KLVChatMessagesCache::updateMessages(const std::vector<KLV
     for (const auto& message : messages) {
         if (!message) continue;
         const bool known = (message->id && existIds_.count(*message->id)) ||
-                           (message->localId && existIds_.count(*message->localId));
+                           (message->localId && existLocalIds_.count(*message->localId));
         if (!known) continue;
         message->setMessagesCache(weak_from_this());
         for (const auto* key : {&message->id, &message->localId})
@@ -60,14 +78,17 @@ std::set<std::string> KLVChatMessagesCache::addMessages(const std::vector<KLVCha
         // Taken in already under every key it has: the update step decides about newer copies,
         // so an older copy never files itself over a newer one.
         const bool idKnown = !message->id || existIds_.count(*message->id);
-        const bool localIdKnown = !message->localId || existIds_.count(*message->localId);
+        const bool localIdKnown = !message->localId || existLocalIds_.count(*message->localId);
         if (idKnown && localIdKnown) continue;
         message->setMessagesCache(weak_from_this());
         p_file(message);
-        for (const auto* key : {&message->id, &message->localId}) {
-            if (!*key) continue;
-            existIds_.insert(**key);
-            added.insert(**key);
+        if (message->id) {
+            existIds_.insert(*message->id);
+            added.insert(*message->id);
+        }
+        if (message->localId) {
+            existLocalIds_.insert(*message->localId);
+            added.insert(*message->localId);
         }
     }
     return added;
@@ -120,9 +141,20 @@ void KLVChatMessagesCollection::addMessagesBatch(const KLVChatMessagesBatch& bat
 }
 
 std::vector<std::string> KLVChatMessagesCollection::p_insert(const std::vector<KLVChatMessagePtr>& messages) {
+    // A message without a date takes its place by arrival: right after the newest dated message
+    // of its batch, or at the end of the list for a batch without one; several keep the order
+    // they came in.
+    std::optional<double> arrivalTime;
+    for (const auto& message : messages)
+        if (message->createdDate && (!arrivalTime || message->createdDate->seconds > *arrivalTime))
+            arrivalTime = message->createdDate->seconds;
+    if (!arrivalTime && !refs_.empty()) arrivalTime = refs_.back().createdTime;
+
     std::vector<KLVChatMessageRef> added;
+    std::vector<bool> undated;  // per entry of `added`
     for (const auto& message : messages) {
         KLVChatMessageRef ref(*message);
+        if (!message->createdDate) ref.createdTime = arrivalTime.value_or(0);
         // A reference with neither id can never be shown (nothing is filed for it).
         if (!ref.id && !ref.localId) continue;
         if (ref.id && refIds_.count(*ref.id)) continue;
@@ -153,6 +185,7 @@ std::vector<std::string> KLVChatMessagesCollection::p_insert(const std::vector<K
         if (ref.id) refIds_.insert(*ref.id);
         if (ref.localId) ++(ref.id ? refLocalIds_[*ref.localId].sent : refLocalIds_[*ref.localId].pending);
         added.push_back(std::move(ref));
+        undated.push_back(!message->createdDate);
     }
     if (added.empty()) return {};
 
@@ -161,7 +194,15 @@ std::vector<std::string> KLVChatMessagesCollection::p_insert(const std::vector<K
     for (const auto& ref : added) keys.push_back(ref.id ? *ref.id : *ref.localId);
 
     auto byTime = [](const KLVChatMessageRef& a, const KLVChatMessageRef& b) { return a.createdTime < b.createdTime; };
-    std::stable_sort(added.begin(), added.end(), byTime);
+    // The dated ones by time, then the undated ones in arrival order (their time is the newest of
+    // the batch, so the order stays sorted).
+    std::vector<KLVChatMessageRef> byArrival;
+    std::vector<KLVChatMessageRef> dated;
+    dated.reserve(added.size());
+    for (std::size_t i = 0; i < added.size(); ++i) (undated[i] ? byArrival : dated).push_back(std::move(added[i]));
+    std::stable_sort(dated.begin(), dated.end(), byTime);
+    added = std::move(dated);
+    added.insert(added.end(), std::make_move_iterator(byArrival.begin()), std::make_move_iterator(byArrival.end()));
     std::vector<KLVChatMessageRef> merged;
     merged.reserve(refs_.size() + added.size());
     std::merge(std::make_move_iterator(refs_.begin()), std::make_move_iterator(refs_.end()),
@@ -186,7 +227,7 @@ std::vector<KLVChatMessagePtr> KLVChatMessagesCollection::messages() const {
     std::vector<KLVChatMessagePtr> built;
     built.reserve(refs_.size());
     for (const auto& ref : refs_) {
-        auto message = messagesCache_->messagePtrForId(ref.id ? *ref.id : *ref.localId);
+        auto message = ref.id ? messagesCache_->messagePtrForServerId(*ref.id) : messagesCache_->messagePtrForLocalId(*ref.localId);
         if (!message) continue;
         const auto& key = message->id ? message->id : message->localId;
         if (!hiddenMessageIds_.empty() && key && hiddenMessageIds_.count(*key)) continue;

@@ -5,7 +5,9 @@
 //
 // A message key is the server id, or the local id of a message without one. A pending message and
 // the server's copy of it are one entry of the list whatever their creation times (they meet
-// through the local id); the entry keeps the place of the first copy.
+// through the local id); the entry keeps the place of the first copy. Messages are listed by
+// creation time; one without a date (the server's could not be read) by arrival, after the newest
+// dated message of its batch, or at the end of the list when its batch has none.
 // Threads: a merge, building `messages` and hiding take the list's lock (re-entrant); the delegate
 // is called while it is held.
 
@@ -31,10 +33,15 @@ class KLVChatMessagesCache : public std::enable_shared_from_this<KLVChatMessages
 public:
     virtual ~KLVChatMessagesCache() = default;
 
-    // A copy of the message filed under `key` (with its links); none when there is none.
+    // A copy of the message filed under `key` (with its links): the one with that server id, else
+    // the one with that local id; none when there is none.
     virtual std::optional<KLVChatMessage> messageForId(const std::string& key) const;
     // The filed message itself.
     KLVChatMessagePtr messagePtrForId(const std::string& key) const;
+    // The message filed under that server id, or under that local id: server ids and local ids
+    // are kept apart, so that a local id equal to another message's server id finds neither.
+    KLVChatMessagePtr messagePtrForServerId(const std::string& id) const;
+    KLVChatMessagePtr messagePtrForLocalId(const std::string& localId) const;
 
     // Replaces known messages by newer copies (a copy that has a server id and is not older is
     // kept); gives the keys replaced. Messages none of whose keys is known are left alone.
@@ -42,15 +49,23 @@ public:
     // Files messages not yet taken in under their keys; gives the keys filed.
     std::set<std::string> addMessages(const std::vector<KLVChatMessagePtr>& messages);
 
+    // The server ids and the local ids taken in.
     const std::unordered_set<std::string>& existIds() const { return existIds_; }
-    std::size_t count() const { return messageById_.size(); }
+    const std::unordered_set<std::string>& existLocalIds() const { return existLocalIds_; }
+    // Entries filed, under server ids and local ids.
+    std::size_t count() const { return messageById_.size() + messageByLocalId_.size(); }
 
 private:
+    // The filed message the new copy stands for: the one with its server id, else the one with its
+    // local id while that one has no server id or the same one.
+    KLVChatMessagePtr p_cachedCopyOf(const KLVChatMessage& message) const;
     bool p_replace(const KLVChatMessagePtr& message);
     void p_file(const KLVChatMessagePtr& message);
 
     std::unordered_map<std::string, KLVChatMessagePtr> messageById_;
+    std::unordered_map<std::string, KLVChatMessagePtr> messageByLocalId_;
     std::unordered_set<std::string> existIds_;
+    std::unordered_set<std::string> existLocalIds_;
 };
 
 class KLVChatMessagesCollection;

@@ -14,6 +14,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/ui_foundation/screens/klv_image_ref.h"
@@ -142,6 +143,8 @@ public:
     void addRefMessage(const std::optional<KLVChatMessage>& message);
     void addRefUsers(const std::optional<KLVChatUser>& user);
     KLVChatMessagesBatch build() const { return batch_; }
+    // The batch collected, without a copy; the builder is left empty.
+    KLVChatMessagesBatch take() { return std::exchange(batch_, {}); }
     std::size_t messageCount() const { return batch_.messages ? batch_.messages->size() : 0; }
 
 private:

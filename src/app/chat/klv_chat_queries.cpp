@@ -22,19 +22,33 @@ std::shared_ptr<KLVWebRequest> chatGET(const std::string& baseURL, const std::st
     return std::make_shared<KLVWebRequest>(baseURL + "/" + path, std::nullopt, std::move(params));
 }
 
-// Reads one message element and, when it replies to another, the "reply" beside it.
-void addMessageElement(KLVChatMessagesBatchBuilder& builder, const nlohmann::json& element) {
+// A message a list can show: it has a server id or a local id to be filed under.
+bool isListable(const std::optional<KLVChatMessage>& message) { return message && (message->id || message->localId); }
+
+// Reads one message element and, when it replies to another, the "reply" beside it; false (and
+// nothing added) for an element that is no message a list can show.
+bool addMessageElement(KLVChatMessagesBatchBuilder& builder, const nlohmann::json& element) {
     const auto& reader = KLVChatMessageParser::defaultParser();
     auto message = reader.messageFromBackendObject(element);
+    if (!isListable(message)) return false;
     builder.addMessage(message);
-    if (!message || !message->replyId) return;
-    if (const auto* reply = replyJson().dict(KLVChatPrimitiveParser::member(&element, "reply")))
-        builder.addRefMessage(reader.messageFromBackendObject(*reply));
+    if (!message->replyId) return true;
+    if (const auto* reply = replyJson().dict(KLVChatPrimitiveParser::member(&element, "reply"))) {
+        auto replied = reader.messageFromBackendObject(*reply);
+        if (isListable(replied)) builder.addRefMessage(replied);
+    }
+    return true;
 }
 
-void addUsers(KLVChatMessagesBatchBuilder& builder, const nlohmann::json* users) {
-    if (!users || !(users->is_object() || users->is_array())) return;
-    for (const auto& user : *users) builder.addRefUsers(KLVChatUserParser::defaultParser().userFromBackendObject(user));
+// The first kKLVChatMaxListItems users of an object or array; gives how many were left out.
+std::size_t addUsers(KLVChatMessagesBatchBuilder& builder, const nlohmann::json* users) {
+    if (!users || !(users->is_object() || users->is_array())) return 0;
+    std::size_t read = 0;
+    for (const auto& user : *users) {
+        if (read++ == kKLVChatMaxListItems) return users->size() - kKLVChatMaxListItems;
+        builder.addRefUsers(KLVChatUserParser::defaultParser().userFromBackendObject(user));
+    }
+    return 0;
 }
 
 }  // namespace
@@ -76,11 +90,29 @@ Result<KLVWebRequestRef> KLVChatAPIGetMessagesQuery::httpRequestWithBaseURL(cons
 KLVChatResponseRef KLVChatAPIGetMessagesQuery::parseWebResponse(const nlohmann::json& reply) const {
     KLVChatMessagesBatchBuilder builder;
     const auto* data = replyJson().dict(replyData(reply));
-    if (const auto* messages = replyJson().array(KLVChatPrimitiveParser::member(data, "messages")))
-        for (const auto& element : *messages) addMessageElement(builder, element);
-    addUsers(builder, replyJson().dict(KLVChatPrimitiveParser::member(data, "users")));
-    const bool next = builder.messageCount() >= cursor_.limit();
-    return std::make_shared<KLVChatAPIGetMessagesResponse>(builder.build(), next);
+    std::size_t elements = 0;
+    std::size_t unreadable = 0;
+    std::size_t dropped = 0;
+    if (const auto* messages = replyJson().array(KLVChatPrimitiveParser::member(data, "messages"))) {
+        // Only the first elements are read, however many the reply holds.
+        for (const auto& element : *messages) {
+            if (elements == kKLVChatMaxListItems) {
+                dropped = messages->size() - elements;
+                break;
+            }
+            ++elements;
+            if (!addMessageElement(builder, element)) ++unreadable;
+        }
+    }
+    dropped += addUsers(builder, replyJson().dict(KLVChatPrimitiveParser::member(data, "users")));
+    // One line per page, whatever the number of elements.
+    if (unreadable > 0 || dropped > 0)
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "%@: %@ elements are no messages and were skipped, %@ items over %@ dropped",
+                      description(), static_cast<long>(unreadable), static_cast<long>(dropped),
+                      static_cast<long>(kKLVChatMaxListItems));
+    // A full page says that more may follow, also when some of its elements could not be read.
+    const bool next = elements >= cursor_.limit();
+    return std::make_shared<KLVChatAPIGetMessagesResponse>(builder.take(), next, unreadable);
 }
 
 Result<KLVWebRequestRef> KLVChatAPINullReplyQuery::httpRequestWithBaseURL(const std::string& baseURL) const {
@@ -127,8 +159,8 @@ KLVChatResponseRef KLVChatAPISendMessageQuery::parseWebResponse(const nlohmann::
     KLVChatMessagesBatchBuilder builder;
     const auto* data = replyJson().dict(replyData(reply));
     if (const auto* message = replyJson().dict(KLVChatPrimitiveParser::member(data, "message")))
-        addMessageElement(builder, *message);
-    addUsers(builder, replyJson().array(KLVChatPrimitiveParser::member(data, "users")));
+        (void)addMessageElement(builder, *message);
+    (void)addUsers(builder, replyJson().array(KLVChatPrimitiveParser::member(data, "users")));
     return std::make_shared<KHDChatAPISendMessageResponse>(builder.build());
 }
 

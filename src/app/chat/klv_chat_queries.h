@@ -52,10 +52,14 @@ private:
 
 // --- Responses -------------------------------------------------------------------------------------
 
+// A page of messages: at most kKLVChatMaxListItems elements of the reply are read; elements that
+// are no message a list can show (neither a server id nor a local id) are left out and counted.
 struct KLVChatAPIGetMessagesResponse final : KLVChatResponse {
-    KLVChatAPIGetMessagesResponse(KLVChatMessagesBatch batch, bool next) : messagesBatch(std::move(batch)), existsNextPage(next) {}
+    KLVChatAPIGetMessagesResponse(KLVChatMessagesBatch batch, bool next, std::size_t unreadable = 0)
+        : messagesBatch(std::move(batch)), existsNextPage(next), unreadableCount(unreadable) {}
     KLVChatMessagesBatch messagesBatch;
     bool existsNextPage;
+    std::size_t unreadableCount;
 };
 struct KHDChatAPISendMessageResponse final : KLVChatResponse {
     explicit KHDChatAPISendMessageResponse(KLVChatMessagesBatch batch) : messagesBatch(std::move(batch)) {}

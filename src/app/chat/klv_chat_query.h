@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -37,6 +38,10 @@ bool klvChat_isRefusedForGood(const Error& error);
 // A request that is refused before it is sent (an unsafe path, a missing image): domain
 // "KLVChatErrorDomain", code -1.
 Error klvChat_invalidRequestError(const std::string& description);
+
+// A page of messages none of which could be read: domain "KLVChatErrorDomain", code 0, shown to
+// the user as "cant_parse_server_response" says.
+Error klvChat_unreadablePageError();
 
 // --- Tolerant readers ------------------------------------------------------------------------------
 
@@ -121,6 +126,19 @@ public:
     virtual void executeQuery(const KLVChatQueryRef& query) = 0;
 };
 
+// --- Reading replies -------------------------------------------------------------------------------
+
+// The most elements any list of a chat reply is read with (a page of messages holds 50, a page's
+// users as many): far above any real reply, low enough that a hostile one cannot fill the memory.
+inline constexpr std::size_t kKLVChatMaxListItems = 5000;
+
+// Reads the text of a chat server reply. Every array keeps its first kKLVChatMaxListItems
+// elements; the elements after them are skipped while the text is read (no value is built for
+// them) and counted in `droppedItems`. The text's length and nesting have the bounds of every
+// document read from outside (parseJson). An empty text gives none; a text that is no JSON an
+// error of domain "kelvra.json".
+Result<std::optional<nlohmann::json>> klvChat_readReply(std::string_view text, std::size_t* droppedItems = nullptr);
+
 // --- Transport -------------------------------------------------------------------------------------
 
 // The backend client as the chat uses it: sends a request with JSON parsing on. The reply's object
@@ -131,11 +149,14 @@ public:
     virtual Promise<KLVAPIReply> asyncSendRequest(const net::URLRequest& request, float priority) = 0;
 };
 
-// Over a KLVAPI (the shared client when none is given).
+// Over a KLVAPI (the shared client when none is given); the body is read by klvChat_readReply,
+// and a reply whose lists were cut logs one line with the count.
 class KLVChatAPIOverKLVAPI final : public KLVChatAPIInterface {
 public:
     explicit KLVChatAPIOverKLVAPI(std::shared_ptr<KLVAPI> api = nullptr) : api_(std::move(api)) {}
     Promise<KLVAPIReply> asyncSendRequest(const net::URLRequest& request, float priority) override;
+    // What a body becomes: the reply's object (none for an empty body), or the reading's error.
+    static Result<KLVAPIReply> replyFromBody(std::string_view body, const std::string& requestDescription);
 
 private:
     std::shared_ptr<KLVAPI> api_;

@@ -23,11 +23,20 @@ std::optional<Promise<void>> KLVChatRoomLoader::loadPrevPage() {
     if (!prevCursor_ || loadingPrevPage_ || !apiService_) return std::nullopt;
     loadingPrevPage_ = true;
     Promise<void> promise;
-    auto query = std::make_shared<KLVChatAPIGetMessagesQuery>(chatId_, *prevCursor_);
+    const KLVChatAPICursor asked = *prevCursor_;
+    auto query = std::make_shared<KLVChatAPIGetMessagesQuery>(chatId_, asked);
     auto self = shared_from_this();
-    query->addThenBlock([self, promise](const KLVChatResponseRef& response) {
+    query->addThenBlock([self, promise, asked](const KLVChatResponseRef& response) {
         const auto page = loaderPageOf(response);
         if (page) self->collection_->addMessagesBatch(page->messagesBatch);
+        self->loadingPrevPage_ = false;
+        // A page none of whose elements could be read leaves an empty room nothing to show: it
+        // fails, so that the room shows why, and the same page may be asked for again.
+        const bool nothingRead = !page || !page->messagesBatch.messages || page->messagesBatch.messages->empty();
+        if (page && page->unreadableCount > 0 && nothingRead && self->collection_->isEmpty()) {
+            promise.reject(klvChat_unreadablePageError());
+            return;
+        }
         self->prevCursor_.reset();
         if (page && page->existsNextPage) {
             for (const auto& message : self->collection_->messages()) {
@@ -36,7 +45,8 @@ std::optional<Promise<void>> KLVChatRoomLoader::loadPrevPage() {
                 break;
             }
         }
-        self->loadingPrevPage_ = false;
+        // A page that brought nothing older leads nowhere further: history ends there.
+        if (self->prevCursor_ == asked) self->prevCursor_.reset();
         promise.fulfill();
     });
     query->addCatchBlock([self, promise](const Error& error) {

@@ -7,8 +7,8 @@
 #include "app/analytics/klv_log.h"
 #include "app/chat/klv_chat_parsers.h"
 #include "app/data/klv_services_config.h"
-#include "platform/foundation/json_value.h"
 #include "platform/foundation/dispatch.h"
+#include "platform/foundation/json_value.h"
 #include "platform/net/url_session.h"
 #include "platform/net/websocket_transport.h"
 
@@ -53,10 +53,17 @@ std::optional<KLVChatMessagesBatch> KLVChatSocketParser::parseNewMessageResponse
         }
     }
     if (const auto* additional = primitive.array(KLVChatPrimitiveParser::member(data, "additional"))) {
-        for (const auto& element : *additional)
+        std::size_t read = 0;
+        for (const auto& element : *additional) {
+            if (read++ == kKLVChatMaxListItems) {
+                KLVLogMessage(kSocketLogError, __func__, nullptr, "New message names more than %@ users: %@ dropped",
+                              static_cast<long>(kKLVChatMaxListItems), static_cast<long>(additional->size() - kKLVChatMaxListItems));
+                break;
+            }
             if (element.is_object()) builder.addRefUsers(KLVChatUserParser::defaultParser().userFromBackendObject(element));
+        }
     }
-    return builder.build();
+    return builder.take();
 }
 
 std::optional<KLVChatUser> KLVChatSocketParser::parseUserTypingResponse(const nlohmann::json& payload) const {

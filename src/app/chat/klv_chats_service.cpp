@@ -4,7 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/analytics/klv_log.h"
 #include "app/categories/safe_values.h"
+#include "app/chat/klv_chat_query.h"
 #include "app/data/klv_api.h"
 #include "app/data/klv_api_instance_config.h"
 #include "app/data/klv_api_request_builder.h"
@@ -16,12 +18,18 @@ namespace kelvra {
 
 namespace {
 
-// The rooms of one array of the reply.
+// The rooms of one array of the reply: of its first kKLVChatMaxListItems elements.
 std::vector<KLVChatRoomRef> chatRoomsIn(const nlohmann::json& response, const char* key) {
     std::vector<KLVChatRoomRef> rooms;
     const auto list = response.find(key);
     if (list == response.end() || !list->is_array()) return rooms;
+    std::size_t read = 0;
     for (const auto& item : *list) {
+        if (read++ == kKLVChatMaxListItems) {
+            KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "%@ holds more than %@ rooms: %@ dropped", key,
+                          static_cast<long>(kKLVChatMaxListItems), static_cast<long>(list->size() - kKLVChatMaxListItems));
+            break;
+        }
         if (!item.is_object()) continue;
         const auto roomID = item.contains("roomID") ? item.find("roomID") : item.find("chatID");
         const auto title = item.find("title");
@@ -74,8 +82,25 @@ std::optional<double> KLVChatsAPIService::unreadCountFromResponse(const std::opt
 
 Promise<std::vector<KLVChatRoomRef>> KLVChatsAPIService::loadChatsForSpotID(const std::string& spotID) {
     KLVAPI& api = api_ ? *api_ : KLVAPI::sharedApi();
-    return api.asyncSendRequestWithParsingError(KLVAPIRequest(net::URLRequest(requestForChatsForSpotID(spotID))), kPriority)
-        .then([](const std::optional<nlohmann::json>& response) { return roomsFromResponse(response); });
+    // The reply's "response" is read from its text by the chat's bounded reader, so a huge list of
+    // rooms is cut while it is read; what that road does not take arrives as a tree.
+    auto fromText = std::make_shared<std::vector<KLVChatRoomRef>>();
+    return api
+        .asyncSendRequestReadingResponseText(KLVAPIRequest(net::URLRequest(requestForChatsForSpotID(spotID))), kPriority,
+                                             [fromText](std::string_view text) {
+                                                 std::size_t dropped = 0;
+                                                 auto response = klvChat_readReply(text, &dropped);
+                                                 if (!response || !*response) return false;
+                                                 if (dropped > 0)
+                                                     KLVLogMessage(KlgLogLevel::error, "loadChatsForSpotID", nullptr,
+                                                                   "Chat rooms reply lists hold more than %@ items: %@ items dropped",
+                                                                   static_cast<long>(kKLVChatMaxListItems), static_cast<long>(dropped));
+                                                 *fromText = roomsFromResponse(*response);
+                                                 return true;
+                                             })
+        .then([fromText](const KLVAPIReply& reply) {
+            return reply.responseTextRead ? *fromText : roomsFromResponse(reply.object);
+        });
 }
 
 Promise<std::optional<double>> KLVChatsAPIService::loadUnreadMessagesCountForChatID(const std::string& chatID, Date date) {

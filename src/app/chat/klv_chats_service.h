@@ -58,6 +58,7 @@ public:
 
     // The rooms of a reply's "response": "chatRooms", or "chatRoomsNearby" when that gives none. A
     // room needs an id ("roomID", else "chatID") and a "title" (null counts, as the empty text).
+    // Only the first kKLVChatMaxListItems elements of a list are read (one line gives the rest).
     static std::vector<KLVChatRoomRef> roomsFromResponse(const std::optional<nlohmann::json>& response);
     // "unreadMessageCount": a number, or a text read as one.
     static std::optional<double> unreadCountFromResponse(const std::optional<nlohmann::json>& response);

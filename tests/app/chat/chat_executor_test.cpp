@@ -5,6 +5,7 @@
 
 #include "app/chat/klv_chat_executor.h"
 #include "app/chat/klv_chat_queries.h"
+#include "app/chat/klv_chat_room_loader.h"
 #include "chat_test_support.h"
 
 namespace kelvra {
@@ -100,6 +101,128 @@ TEST_F(ChatExecutorTest, ThreeRefusalsRenewTwiceThenRejectWithTheServersMessage)
     EXPECT_TRUE(klvChat_isUnathorized(*outcome->error));
     EXPECT_EQ(outcome->error->description, "Token has expired");
     EXPECT_TRUE(outcome->onMainThread);
+}
+
+// Two requests refused at once: the second refusal comes after the renewal of the first brought
+// a new token. It is sent again with that token; a second renewal with the new refresh token
+// would void the token the first request was just sent with.
+TEST_F(ChatExecutorTest, ARefusalOfAnEarlierTokenIsSentAgainWithTheRenewedOneWithoutRenewingAgain) {
+    auto a = std::make_shared<KLVChatAPIGetMessagesQuery>("chat-1", KLVChatAPICursor::zeroCursor());
+    auto b = std::make_shared<KLVChatAPIJoinQuery>("chat-2");
+    auto aOutcome = run(a);
+    auto bOutcome = run(b);
+    ASSERT_TRUE(api->sent.waitForCount(2));
+    const json refused = {{"code", 401}, {"message", "Token has expired"}};
+    api->requestsTo("chats/chat-1/messages").at(0).promise.fulfill(chattest::replyOf(refused));
+    ASSERT_TRUE(RunLoop::runUntil([&] { return api->requestsTo("/refresh").size() == 1; }));
+    EXPECT_EQ(api->requestsTo("/refresh")[0].body()["refresh_token"], "R1");
+    api->requestsTo("/refresh")[0].promise.fulfill(chattest::replyOf(json{{"token", "T2"}, {"refresh_token", "R2"}}));
+    ASSERT_TRUE(RunLoop::runUntil([&] { return api->requestsTo("chats/chat-1/messages").size() == 2; }));
+
+    api->requestsTo("chats/chat-2/join").at(0).promise.fulfill(chattest::replyOf(refused));
+    ASSERT_TRUE(RunLoop::runUntil([&] { return api->requestsTo("chats/chat-2/join").size() == 2; }));
+    pump();
+    EXPECT_EQ(api->requestsTo("/refresh").size(), 1u);
+    EXPECT_EQ(api->requestsTo("chats/chat-1/messages")[1].bearer(), "Bearer T2");
+    EXPECT_EQ(api->requestsTo("chats/chat-2/join")[1].bearer(), "Bearer T2");
+    api->requestsTo("chats/chat-1/messages")[1].promise.fulfill(chattest::replyOf(json::object()));
+    api->requestsTo("chats/chat-2/join")[1].promise.fulfill(chattest::replyOf(json::object()));
+    settle(a);
+    settle(b);
+    EXPECT_TRUE(aOutcome->response);
+    EXPECT_TRUE(bOutcome->response);
+}
+
+// Queries wait for the token of a sign-in on its way; when it brings none they fail with its
+// error (the room then shows it with RETRY), and so does a query run before the next sign-in
+// starts. The next sign-in holds them again.
+TEST_F(ChatExecutorTest, ASignInThatBringsNoTokenFailsTheQueriesWaitingForIt) {
+    struct Case {
+        const char* name;
+        std::function<void(const chattest::SentRequest&)> answer;
+        long code;
+        std::string description;
+    };
+    const std::vector<Case> cases = {
+        {"refused",
+         [](const chattest::SentRequest& login) {
+             login.promise.fulfill(chattest::replyOf(json{{"code", 401}, {"message", "Unauthenticated."}}));
+         },
+         401, "Unauthenticated."},
+        {"no token in the reply", [](const chattest::SentRequest& login) { login.promise.fulfill(chattest::replyOf(json::object())); },
+         401, "Unauthenticated."},
+        {"offline", [](const chattest::SentRequest& login) { login.promise.reject(Error::make("test", -1009, "offline")); }, -1009,
+         "offline"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto sentBefore = api->sent.size();
+        const auto loginsBefore = api->requestsTo("login/anonymous").size();
+        const auto joinsBefore = api->requestsTo("chats/chat-1/join").size();
+        db->setToken(std::nullopt);
+        db->setRefreshToken(std::nullopt);
+        auth->anonymouseLoginWithUserId("u-1");
+        ASSERT_TRUE(executor->isHeld());
+        auto page = std::make_shared<KLVChatAPIGetMessagesQuery>("chat-1", KLVChatAPICursor::zeroCursor());
+        auto info = std::make_shared<KLVChatAPIChatInfoQuery>("chat-1");
+        auto pageOutcome = run(page);
+        auto infoOutcome = run(info);
+        pump();
+        ASSERT_EQ(api->sent.size(), sentBefore + 1) << "only the sign-in";
+
+        c.answer(api->requestsTo("login/anonymous").at(loginsBefore));
+        settle(page);
+        settle(info);
+        for (const auto& outcome : {pageOutcome, infoOutcome}) {
+            ASSERT_TRUE(outcome->error);
+            EXPECT_EQ(outcome->error->code, c.code);
+            EXPECT_EQ(outcome->error->description, c.description);
+        }
+        auto later = std::make_shared<KLVChatAPIJoinQuery>("chat-1");
+        auto laterOutcome = run(later);
+        settle(later);
+        ASSERT_TRUE(laterOutcome->error) << "no sign-in on its way";
+        EXPECT_EQ(laterOutcome->error->code, c.code);
+        EXPECT_EQ(api->sent.size(), sentBefore + 1);
+
+        auth->anonymouseLoginWithUserId("u-1");
+        auto held = std::make_shared<KLVChatAPIJoinQuery>("chat-1");
+        auto heldOutcome = run(held);
+        pump();
+        EXPECT_FALSE(held->finished()) << "waits for the new sign-in";
+        api->requestsTo("login/anonymous").at(loginsBefore + 1).promise.fulfill(
+            chattest::replyOf(json{{"token", "T9"}, {"refresh_token", "R9"}}));
+        ASSERT_TRUE(RunLoop::runUntil([&] { return api->requestsTo("chats/chat-1/join").size() == joinsBefore + 1; }));
+        EXPECT_EQ(api->requestsTo("chats/chat-1/join").back().bearer(), "Bearer T9");
+        api->requestsTo("chats/chat-1/join").back().promise.fulfill(chattest::replyOf(json::object()));
+        settle(held);
+        EXPECT_TRUE(heldOutcome->response);
+    }
+}
+
+// A hostile page (a huge list of empty objects) read by the chat's reader and the room's loader:
+// the list is cut while it is read, the elements that are no messages are counted on one line,
+// and the room gets an error to show in place of a blank list.
+TEST_F(ChatExecutorTest, AHostilePageReachesTheRoomAsAnErrorWithOneLineForEachCut) {
+    chattest::ScopedMemoryLog log;
+    std::string body = R"({"data":{"messages":[)";
+    for (std::size_t i = 0; i < kKLVChatMaxListItems + 100; ++i) body += i ? ",{}" : "{}";
+    body += "]}}";
+    api->responder = [&body](const net::URLRequest&) -> std::optional<KLVAPIReply> {
+        auto reply = KLVChatAPIOverKLVAPI::replyFromBody(body, "GET chats/chat-1/messages");
+        return reply.ok() ? std::optional(*reply) : std::nullopt;
+    };
+    auto list = std::make_shared<KLVChatMessagesCollection>(std::make_shared<KLVChatMessagesCache>(),
+                                                            std::make_shared<KLVChatUsersCache>());
+    auto loader = std::make_shared<KLVChatRoomLoader>("chat-1", executor, list);
+    auto page = loader->loadPrevPage();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !page->isPending(); }));
+    ASSERT_TRUE(page->isRejected());
+    EXPECT_EQ(page->error()->userInfo["descriptionForUser"], "cant_parse_server_response");
+    EXPECT_TRUE(list->isEmpty());
+    EXPECT_EQ(log.containing("100 items dropped").size(), 1u);
+    EXPECT_EQ(log.containing(std::to_string(kKLVChatMaxListItems) + " elements are no messages").size(), 1u);
 }
 
 TEST_F(ChatExecutorTest, ReplyCodesAreFailuresWhateverElseTheReplyHolds) {

@@ -76,6 +76,23 @@ TEST_F(KLVChatFacadeTest, TheLaunchsSignInAndTheUserRecordsUpdateShareOneLogIn) 
     EXPECT_EQ(chat->me()->externalId, "user-1");
 }
 
+// The user's records change just as `me` is answered: the answer is in, its block not yet run.
+// That answer is the one `me` of this sign-in; no second sign-in or `me` goes out.
+TEST_F(KLVChatFacadeTest, ARecordsChangeHeardBetweenTheAnswerOfMeAndItsBlockAsksNothingAgain) {
+    pump();
+    api->answer(0, json{{"token", "t"}, {"refresh_token", "r"}});
+    ASSERT_TRUE(RunLoop::runUntil([&] { return sentTo("users/me") == 1; }, 10));
+    pump();
+    api->requestsTo("users/me").back().promise.fulfill(
+        chattest::replyOf(json{{"id", "chat-user-1"}, {"external_id", "user-1"}}));
+    NotificationCenter::defaultCenter().post("auth_state_changed");
+    ASSERT_TRUE(RunLoop::runUntil([&] { return chat->me().has_value(); }, 10));
+    pump();
+    EXPECT_EQ(sentTo("login/anonymous"), 1u);
+    EXPECT_EQ(sentTo("users/me"), 1u);
+    EXPECT_EQ(chat->me()->externalId, "user-1");
+}
+
 // The start's first sign-in may find no user yet (its `me` then waits for a token); the user that
 // appears next signs in, and the waiting `me` answers for it: each request once.
 class KLVChatFacadeWithoutUserTest : public KLVChatFacadeTest {

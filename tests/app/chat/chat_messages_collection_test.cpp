@@ -100,6 +100,55 @@ TEST(KLVChatMessagesCollectionTest, MergesBatchesIntoOneOrderedEntryPerMessage) 
     }
 }
 
+// An idempotency key is the sender's own: it meets only local ids, never another message's
+// server id, whichever comes first.
+TEST(KLVChatMessagesCollectionTest, ALocalIdEqualToAnotherMessagesServerIdIsNoMatch) {
+    const auto a = chatMsg("42", "ios-a", 10, 0, "a");
+    const auto b = chatMsg("7", "42", 20, 0, "b");
+    const std::vector<std::vector<std::vector<KLVChatMessage>>> orders = {{{a, b}}, {{a}, {b}}, {{b}, {a}}, {{b, a}}};
+    for (std::size_t i = 0; i < orders.size(); ++i) {
+        ListFixture f;
+        for (const auto& batch : orders[i]) f.list->addMessagesBatch(batchOf(batch));
+        EXPECT_EQ(listed(*f.list), "42:a 7:b") << "order " << i;
+        EXPECT_EQ(f.list->messagesCache()->messageForId("42")->text, "a") << "a server id first";
+        // A newer copy of either replaces only itself.
+        f.list->addMessages({chatMsg("7", "42", 20, 30, "b2")});
+        EXPECT_EQ(listed(*f.list), "42:a 7:b2") << "order " << i;
+    }
+}
+
+// A message whose date could not be read sorts by arrival: after the newest dated message of its
+// batch (a page keeps it among its own), or at the end when its batch has no date at all.
+TEST(KLVChatMessagesCollectionTest, AMessageWithoutADateTakesItsPlaceByArrival) {
+    const auto undated = [](std::string id, std::string text) {
+        auto m = chatMsg(std::move(id), std::nullopt, 0, 0, std::move(text));
+        m.createdDate.reset();
+        return m;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::vector<KLVChatMessage>> batches;
+        const char* messages;
+    };
+    const std::vector<Case> cases = {
+        {"after the dated ones it came with, in arrival order",
+         {{chatMsg("1", std::nullopt, 10, 0, "a"), undated("u1", "x"), chatMsg("2", std::nullopt, 20, 0, "b"), undated("u2", "y")}},
+         "1:a 2:b u1:x u2:y"},
+        {"alone, at the end of what is listed",
+         {{chatMsg("1", std::nullopt, 10, 0, "a"), chatMsg("2", std::nullopt, 20, 0, "b")}, {undated("u1", "x")}},
+         "1:a 2:b u1:x"},
+        {"an older page keeps it among its own",
+         {{chatMsg("5", std::nullopt, 500, 0, "new")}, {chatMsg("1", std::nullopt, 10, 0, "old"), undated("u1", "x")}},
+         "1:old u1:x 5:new"},
+        {"a later message goes after it", {{undated("u1", "x")}, {chatMsg("1", std::nullopt, 10, 0, "a")}}, "u1:x 1:a"},
+    };
+    for (const auto& c : cases) {
+        ListFixture f;
+        for (const auto& batch : c.batches) f.list->addMessagesBatch(batchOf(batch));
+        EXPECT_EQ(listed(*f.list), c.messages) << c.name;
+    }
+}
+
 TEST(KLVChatMessagesCollectionTest, RepliesResolveButAreNeverListedAndNamedUsersAreAllReported) {
     ListFixture f;
     f.users->addUsers({KLVChatUser{"u1", std::nullopt, "Known"}});
@@ -193,6 +242,30 @@ TEST(KLVChatRoomLoaderTest, TheCursorSkipsOlderPendingMessagesAndSurvivesAFailur
     EXPECT_TRUE(failing->isRejected());
     EXPECT_EQ(f.loader->prevCursor(), KLVChatAPICursor::cursorWithBeforeMessageId("100"));
     EXPECT_TRUE(f.loader->loadPrevPage()) << "the same page can be asked for again";
+}
+
+// A page none of whose elements is a message leaves an empty room nothing to show: it fails, so
+// the room shows its error and RETRY, which asks for the same page. In a room with messages it
+// ends the history instead.
+TEST(KLVChatRoomLoaderTest, APageWithNothingReadableFailsAnEmptyRoomAndEndsTheHistoryOfAnother) {
+    LoaderFixture f;
+    auto page = f.loader->loadPrevPage();
+    ASSERT_TRUE(page);
+    f.pages()[0]->fulfill(std::make_shared<KLVChatAPIGetMessagesResponse>(KLVChatMessagesBatch{}, true, 5000));
+    pump();
+    ASSERT_TRUE(page->isRejected());
+    EXPECT_EQ(page->error()->userInfo["descriptionForUser"], "cant_parse_server_response");
+    EXPECT_EQ(f.loader->prevCursor(), KLVChatAPICursor::zeroCursor());
+
+    ASSERT_TRUE(f.loader->loadPrevPage());
+    f.answer(f.pages()[1], serverPage(100, 50));
+    auto older = f.loader->loadPrevPage();
+    ASSERT_TRUE(older);
+    f.pages()[2]->fulfill(std::make_shared<KLVChatAPIGetMessagesResponse>(KLVChatMessagesBatch{}, true, 50));
+    pump();
+    EXPECT_TRUE(older->isFulfilled());
+    EXPECT_EQ(f.list->messages().size(), 50u);
+    EXPECT_FALSE(f.loader->prevCursor()) << "nothing older came: the same page would come again";
 }
 
 TEST(KLVChatRoomLoaderTest, TheHoleIsFetchedAfterTheNewestServerMessageUntilAPageIsNotFull) {

@@ -7,6 +7,7 @@
 
 #include "app/chat/klv_chat_queries.h"
 #include "chat_test_support.h"
+#include "platform/foundation/json_value.h"
 
 namespace kelvra {
 namespace {
@@ -97,6 +98,92 @@ TEST(KLVChatQueriesTest, APageKeepsRepliesAndUsersBesideItsMessages) {
     EXPECT_EQ((*batch.refMessages)[0].text, "first");
     ASSERT_EQ(batch.refUsers->size(), 1u);
     EXPECT_EQ((*batch.refUsers)[0].name, "Anna");
+}
+
+// The reader of reply bodies keeps the first kKLVChatMaxListItems elements of every array and
+// builds nothing of the rest; length and nesting are bounded as for every outside document.
+TEST(KLVChatReplyReaderTest, ListsAreCutAtTheBoundWhileReadAndTheRestIsReadAsItStands) {
+    const auto many = [](std::size_t count, const std::string& element) {
+        std::string list = "[";
+        for (std::size_t i = 0; i < count; ++i) list += (i ? "," : "") + element;
+        return list + "]";
+    };
+    const std::size_t bound = kKLVChatMaxListItems;
+    struct Case {
+        const char* name;
+        std::string text;
+        std::optional<json> expected;  // none: no object
+        std::size_t dropped;
+    };
+    json cut = json::array();
+    for (std::size_t i = 0; i < bound; ++i) cut.push_back(json::object());
+    const std::vector<Case> cases = {
+        {"an empty body", "", std::nullopt, 0},
+        {"a small reply", R"({"data":{"messages":[{"id":1}],"users":{"u":{"id":"u"}}}})",
+         json{{"data", {{"messages", {{{"id", 1}}}}, {"users", {{"u", {{"id", "u"}}}}}}}}, 0},
+        {"exactly the bound", R"({"data":{"messages":)" + many(bound, "{}") + "}}", json{{"data", {{"messages", cut}}}}, 0},
+        {"past the bound, with values inside the dropped elements",
+         R"({"data":{"messages":)" + many(bound + 3, R"({"id":[1,2,{"x":[3]}]})") + R"(,"next":true}})", std::nullopt, 3},
+        {"every array for itself", "[" + many(bound + 1, "7") + "," + many(2, "8") + "," + many(bound + 2, "[]") + "]",
+         std::nullopt, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::size_t dropped = 99;
+        auto read = klvChat_readReply(c.text, &dropped);
+        ASSERT_TRUE(read.ok());
+        EXPECT_EQ(dropped, c.dropped);
+        if (c.text.empty()) {
+            EXPECT_FALSE(*read);
+            continue;
+        }
+        ASSERT_TRUE(*read);
+        if (c.expected) {
+            EXPECT_EQ(**read, *c.expected);
+        }
+    }
+    // What the cut replies keep.
+    auto page = *klvChat_readReply(R"({"data":{"messages":)" + many(bound + 3, R"({"id":[1,2,{"x":[3]}]})") + R"(,"next":true}})");
+    ASSERT_EQ((*page)["data"]["messages"].size(), bound);
+    EXPECT_EQ((*page)["data"]["messages"].back(), json::parse(R"({"id":[1,2,{"x":[3]}]})"));
+    EXPECT_EQ((*page)["data"]["next"], true);
+    auto lists = *klvChat_readReply("[" + many(bound + 1, "7") + "," + many(2, "8") + "," + many(bound + 2, "[]") + "]");
+    ASSERT_EQ(lists->size(), 3u);
+    EXPECT_EQ((*lists)[0].size(), bound);
+    EXPECT_EQ((*lists)[1], json::parse("[8,8]"));
+    EXPECT_EQ((*lists)[2].size(), bound);
+
+    for (const std::string& bad : {std::string("{"), std::string("[1,]"), std::string(300, '[') + std::string(300, ']'),
+                                  std::string(kMaxJsonBytes + 1, ' ')}) {
+        auto read = klvChat_readReply(bad);
+        ASSERT_FALSE(read.ok()) << bad.substr(0, 20);
+        EXPECT_EQ(read.error().domain, "kelvra.json");
+    }
+}
+
+TEST(KLVChatQueriesTest, APageSkipsWhatIsNoMessageWithOneLineAndReadsNoMoreThanTheBound) {
+    chattest::ScopedMemoryLog log;
+    const std::size_t bound = kKLVChatMaxListItems;
+    json list = json::array();
+    for (std::size_t i = 0; i < bound + 10; ++i) list.push_back(json::object());
+    list[1] = {{"id", 7}, {"text", "kept"}};
+    list[2] = {{"idempotency_key", "ios-9"}, {"text", "a local id is enough"}};
+    list[3] = "not a message";
+    list[bound + 5] = {{"id", 8}, {"text", "past the bound"}};
+    KLVChatAPIGetMessagesQuery query("c1", KLVChatAPICursor::zeroCursor());
+    auto response = KLVChatAPIBaseQuery::responseAs<KLVChatAPIGetMessagesResponse>(
+        query.parseWebResponse({{"data", {{"messages", list}}}}));
+    ASSERT_TRUE(response);
+    const auto& messages = *response->messagesBatch.messages;
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].id, "7");
+    EXPECT_EQ(messages[1].localId, "ios-9");
+    EXPECT_EQ(response->unreadableCount, bound - 2);
+    EXPECT_TRUE(response->existsNextPage) << "the page was full";
+    const auto lines = log.containing("no messages");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].message.find(std::to_string(bound - 2) + " elements are no messages"), std::string::npos) << lines[0].message;
+    EXPECT_NE(lines[0].message.find("10 items over"), std::string::npos) << lines[0].message;
 }
 
 TEST(KLVChatQueriesTest, SendWritesTheMessageAsTheServerReadsIt) {

@@ -271,6 +271,12 @@ TEST(ChatSocketParserTest, ReadsThePayloadsOfTheChannel) {
     ASSERT_EQ(batch->refUsers->size(), 1u);
     EXPECT_EQ(batch->refUsers->at(0).id, "5");
 
+    nlohmann::json crowd = nlohmann::json::array();
+    for (std::size_t i = 0; i < kKLVChatMaxListItems + 2; ++i) crowd.push_back({{"id", std::to_string(i)}});
+    auto crowded = parser.parseNewMessageResponse({{"data", {{"message", {{"id", "2"}}}, {"additional", crowd}}}});
+    ASSERT_TRUE(crowded && crowded->refUsers);
+    EXPECT_EQ(crowded->refUsers->size(), kKLVChatMaxListItems) << "no more users than the bound";
+
     auto noReply = parser.parseNewMessageResponse({{"data", {{"message", {{"id", "2"}, {"reply_id", "1"}}}}}});
     ASSERT_TRUE(noReply && noReply->messages);
     EXPECT_FALSE(noReply->refMessages);

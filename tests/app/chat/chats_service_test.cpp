@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "app/chat/klv_chat_query.h"
 #include "app/chat/klv_chats_service.h"
 #include "app/data/klv_api_instance_config.h"
 #include "app/data/klv_api_request_builder.h"
@@ -47,6 +48,12 @@ TEST(KLVChatsAPIServiceTest, ReadsTheSpotsRoomsElseTheNearbyOnes) {
         {"nothing at all", json::object(), ""},
     };
     for (const auto& c : cases) EXPECT_EQ(roomsText(KLVChatsAPIService::roomsFromResponse(c.response)), c.rooms) << c.name;
+
+    json many = json::array();
+    for (std::size_t i = 0; i < kKLVChatMaxListItems + 5; ++i) many.push_back({{"roomID", std::to_string(i)}, {"title", "T"}});
+    const auto rooms = KLVChatsAPIService::roomsFromResponse(json{{"chatRooms", many}});
+    ASSERT_EQ(rooms.size(), kKLVChatMaxListItems) << "no more rooms than the bound";
+    EXPECT_EQ(rooms.back().roomID, std::to_string(kKLVChatMaxListItems - 1));
 
     EXPECT_EQ(KLVChatsAPIService::unreadCountFromResponse(json{{"unreadMessageCount", "3"}}), 3.0);
     EXPECT_EQ(KLVChatsAPIService::unreadCountFromResponse(json{{"unreadMessageCount", true}}), std::nullopt);

@@ -35,8 +35,8 @@ public:
 
     // The message's server id, or its local id while it has none.
     std::string eventID;
-    // Creation time of the message.
-    Date date;
+    // Creation time of the message; none when it is not known (no time is shown).
+    std::optional<Date> date;
 
     // The height measured earlier for exactly this width (no rounding of the width), or 0. Heights
     // are kept at single precision.

@@ -44,7 +44,7 @@ std::shared_ptr<ChatRoomMessageViewModel> KLVChatRoomViewModelBuilder::p_viewMod
 
     auto row = std::make_shared<ChatRoomMessageViewModel>();
     row->eventID = message.id.value_or(message.localId.value_or(std::string()));
-    if (message.createdDate) row->date = *message.createdDate;
+    row->date = message.createdDate;
     row->authorID = externalId.value_or(std::string());
     row->authorDisplayName = own ? sessionChatName : (author ? author->name.value_or(std::string()) : std::string());
     row->text = message.text.value_or(std::string());

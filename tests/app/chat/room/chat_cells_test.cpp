@@ -2,18 +2,19 @@
 // measured for a table width, the layout on both sides, the row height cache, the preview and
 // upload states of the photo area, and the long-press menu, plus a picture of the cells.
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "app/categories/localized_string.h"
 #include "app/chat/room/cells/chat_room_cell_sizer.h"
-#include "chat_views_test_support.h"
+#include "app/chat/room/klv_chat_room_view_model_builder.h"
 #include "app/core/yq_session.h"
+#include "chat_views_test_support.h"
 #include "platform/foundation/locale.h"
-#include "platform/foundation/time_zone.h"
 #include "platform/foundation/notification_center.h"
+#include "platform/foundation/time_zone.h"
 #include "platform/ui/application.h"
 #include "platform/ui/window.h"
 #include "pump.h"
@@ -84,6 +85,21 @@ TEST_F(ChatCellsTest, OwnRecentMessagesShowTheTimeOnlyEverythingElseDateAndTimeI
     YQSession::session()->setTimeUnit(0);
     TimeZone::installSystem(std::nullopt);
     Locale::installCurrent(std::nullopt);
+}
+
+// A message whose date could not be read has none: its row shows no time (never 1 Jan 1970).
+TEST_F(ChatCellsTest, ARowWithoutADateShowsNoTime) {
+    KLVChatMessage message;
+    message.id = "m1";
+    message.text = "hi";
+    const auto row = std::dynamic_pointer_cast<ChatRoomMessageViewModel>(
+        KLVChatRoomViewModelBuilder(KLVChatRoomSessionSource{}).viewModelsForMessages({std::make_shared<const KLVChatMessage>(message)}).at(0));
+    ASSERT_TRUE(row);
+    EXPECT_FALSE(row->date);
+    cell->setViewModel(chatMessageRow("m0", ChatRoomMessageViewModel::kTypeIncoming, "Ann", "dated"));
+    EXPECT_FALSE(cell->dateLabel()->text().empty());
+    cell->setViewModel(row);
+    EXPECT_EQ(cell->dateLabel()->text(), "");
 }
 
 TEST_F(ChatCellsTest, PhotoBodyScalesToTheBubbleAndKeepsTheMinimum) {

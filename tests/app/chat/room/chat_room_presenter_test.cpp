@@ -213,7 +213,8 @@ TEST(KLVChatRoomPresenterTest, RowsShowOwnMessagesWithTheSessionNameAndPendingOn
     EXPECT_EQ(ann->authorDisplayName, "Ann");
     EXPECT_EQ(ann->type, 0);
     EXPECT_TRUE(ann->avatarImageRef);
-    EXPECT_EQ(ann->date.seconds, 1'700'000'000.0);
+    ASSERT_TRUE(ann->date);
+    EXPECT_EQ(ann->date->seconds, 1'700'000'000.0);
 
     const auto mine = f.row(1);
     EXPECT_EQ(mine->eventID, "ios-1") << "a pending row is known by its local id";

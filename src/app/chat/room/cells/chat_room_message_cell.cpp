@@ -202,7 +202,8 @@ void ChatRoomMessageCell::updateViewToNewModel() {
         setImageState(kChatImageStateNoImage);
     }
 
-    dateLabel_->setText(chatViewModel_ ? timeTextForDate(chatViewModel_->date, isIncoming_, Date::now()) : std::string());
+    dateLabel_->setText(chatViewModel_ && chatViewModel_->date ? timeTextForDate(*chatViewModel_->date, isIncoming_, Date::now())
+                                                               : std::string());
     setNeedsLayout();
 }
 

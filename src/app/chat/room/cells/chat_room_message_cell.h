@@ -130,7 +130,8 @@ public:
     bool openLinkAtPoint(Point point);
 
     // --- Time label: incoming rows always date and time; own rows the time only while less than a
-    // day old (now - date < 86400 s), date and time afterwards; in the session's clock.
+    // day old (now - date < 86400 s), date and time afterwards; in the session's clock. A row
+    // without a date shows no time.
     static std::string timeTextForDate(Date date, bool incoming, Date now);
 
     // --- Parts (read by the screen and tests).
