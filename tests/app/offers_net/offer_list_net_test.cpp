@@ -52,7 +52,7 @@ protected:
                     log->urls.push_back(request.url);
                     log->authorizations.push_back(request.headers.value("Authorization").value_or(""));
                 }
-                KLVAPI::sharedApi().sendRequest(KLVAPIRequest(request), true, KLVAPI::kDefaultPriority, std::move(reply),
+                KLVAPI::sharedApi().sendRequest(KLVAPIRequest(request), false, KLVAPI::kDefaultPriority, std::move(reply),
                                                 std::move(failure), {});
             });
         return std::make_shared<KLVSpecialOfferService>(api);
