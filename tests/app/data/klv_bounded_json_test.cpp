@@ -1,11 +1,12 @@
 // Reading replies with every array cut at a bound: what is kept reads as the whole text would,
 // the elements past the bound are counted, and every text parseJson refuses is refused alike.
 
+#include "app/data/klv_bounded_json.h"
+
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "app/data/klv_bounded_json.h"
 #include "platform/foundation/json_value.h"
 
 namespace kelvra {

@@ -1,9 +1,8 @@
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <map>
 #include <mutex>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "app/analytics/klv_log.h"
