@@ -1,5 +1,6 @@
 // Any bytes as a reply of the backend: the envelope, then the reply readers of spots, the spot and
-// station synchronisation, station readings and model rates, the remote configuration and the map
+// station synchronisation (its body read with the lists bounded, which must accept and refuse
+// exactly the texts the whole parser does), station readings and model rates, the remote configuration and the map
 // dates must end with a value or an error, never a crash or a sanitizer report. The first byte
 // chooses the reader; the envelope is read every time.
 
@@ -32,8 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             break;
         case 1: {
+            // The body as the synchronisation reads it, its lists bounded.
             kelvra::KLVSpotSyncParser parser;
-            const std::optional<nlohmann::json> parsed = reply.ok() ? std::optional(*reply) : std::nullopt;
+            const auto read = kelvra::KLVSpotSyncAPIService::p_readBody(body);
+            if (read.ok() != reply.ok() && !body.empty()) __builtin_trap();
+            const std::optional<nlohmann::json> parsed = read.ok() ? *read : std::nullopt;
             (void)parser.parseSpotsWebResponse(parsed, kelvra::KLVPagination(0, 100));
             (void)parser.parseMeteostationsWebResponse(parsed);
             break;

@@ -1,6 +1,7 @@
-// Any bytes as a page of the offers search, read by the offers client and handed through the
-// service to the paged loader: no crash, and a page that brings no offers never leaves another
-// page to ask for (a list that asked on would ask forever).
+// Any bytes as a page of the offers search, as the transport hands it (the body unread), read by
+// the offers client with its lists bounded and handed through the service to the paged loader: no
+// crash, and a page that brings no offers never leaves another page to ask for (a list that asked
+// on would ask forever).
 
 #include <cstddef>
 #include <cstdint>
@@ -11,9 +12,7 @@
 #include "app/data/klv_web_request.h"
 #include "app/offers/klv_special_offer_api_service.h"
 #include "app/offers/klv_special_offers_offset_list_loader.h"
-#include "fuzz_input.h"
 #include "platform/foundation/dispatch.h"
-#include "platform/foundation/json_value.h"
 
 namespace {
 
@@ -31,11 +30,9 @@ public:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto text = kelvra::fuzz::inputText(data, size);
     kelvra::KLVAPIReply reply;
     reply.data.assign(data, data + size);
     reply.statusCode = 200;
-    if (auto parsed = kelvra::parseJson(text)) reply.object = std::move(*parsed);
     auto client = std::make_shared<kelvra::KLVSpecialOfferAPIService>(
         std::make_shared<kelvra::KLVSpecialOfferAPIRequestBuilder>("https://offers.test", [] { return std::nullopt; }),
         [reply](const kelvra::net::URLRequest&, kelvra::KLVSpecialOfferAPIService::ReplyBlock answer,

@@ -12,6 +12,24 @@ namespace kelvra {
 
 namespace {
 
+// The promise an executor hands out while it waits on another promise. Its continuations hold it
+// through this guard: when what they wait on is cancelled (or dropped unsettled), they are released
+// without running, and the last one to let go settles the promise as cancelled, so that nothing
+// waiting on it hangs. A promise already settled stays as it is.
+class PendingForecast {
+public:
+    PendingForecast() = default;
+    PendingForecast(const PendingForecast&) = delete;
+    PendingForecast& operator=(const PendingForecast&) = delete;
+    ~PendingForecast() { promise_.reject(Error::cancelled()); }
+
+    const KLVForecastPromise& promise() const { return promise_; }
+    void fulfill(KLVForecastResponsePtr response) const { promise_.fulfill(std::move(response)); }
+    void reject(const Error& error) const { promise_.reject(error); }
+
+private:
+    KLVForecastPromise promise_;
+};
 
 KLVForecastPromise passOn(const KLVForecastExecutorRef& origin, const KLVForecastQueryRef& query) {
     if (!origin) return KLVForecastPromise::rejected(KLVForecastExecutorUnhandledQueryError());
@@ -43,26 +61,26 @@ KLVForecastResponsePtr KLVForecastOfflineExecutor::p_loadFromOfflineForQuery(con
 KLVForecastPromise KLVForecastOfflineExecutor::executeQuery(const KLVForecastQueryRef& query) {
     auto coordinateQuery = std::dynamic_pointer_cast<const KLVForecastByCoordinateQuery>(query);
     if (!coordinateQuery) return passOn(originalExecutor_, query);
-    KLVForecastPromise pending;
+    auto pending = std::make_shared<const PendingForecast>();
     auto self = shared_from_this();
     globalQueue(QualityOfService::Background).async([self, coordinateQuery, pending] {
         if (coordinateQuery->canUseCache()) {
             if (auto response = self->p_loadFromOfflineForQuery(*coordinateQuery, true)) {
-                pending.fulfill(std::move(response));
+                pending->fulfill(std::move(response));
                 return;
             }
         }
         passOn(self->originalExecutor_, coordinateQuery)
-            .then(globalQueue(QualityOfService::Background), [pending](const KLVForecastResponsePtr& response) { pending.fulfill(response); })
+            .then(globalQueue(QualityOfService::Background), [pending](const KLVForecastResponsePtr& response) { pending->fulfill(response); })
             .catchError(globalQueue(QualityOfService::Background), [self, coordinateQuery, pending](const Error& error) {
                 if (auto saved = self->p_loadFromOfflineForQuery(*coordinateQuery, false)) {
-                    pending.fulfill(std::move(saved));
+                    pending->fulfill(std::move(saved));
                 } else {
-                    pending.reject(error);
+                    pending->reject(error);
                 }
             });
     });
-    return pending;
+    return pending->promise();
 }
 
 // --- Persistent cache ------------------------------------------------------------------------
@@ -70,13 +88,13 @@ KLVForecastPromise KLVForecastOfflineExecutor::executeQuery(const KLVForecastQue
 KLVForecastPromise KLVForecastCacheableQueryExecutor::executeQuery(const KLVForecastQueryRef& query) {
     auto cacheable = std::dynamic_pointer_cast<const KLVForecastCachableQueryI>(query);
     if (!cacheable) return passOn(originalExecutor_, query);
-    KLVForecastPromise pending;
+    auto pending = std::make_shared<const PendingForecast>();
     globalQueue(QualityOfService::Background).async([origin = originalExecutor_, cache = cache_, query, cacheable, pending] {
         const std::string key = cacheable->cacheKey();
         if (cacheable->canReadFromCache() && cache) {
             if (auto data = cache->dataForKey(key)) {
                 if (auto response = cacheable->responseFromCacheData(std::string(data->begin(), data->end()))) {
-                    pending.fulfill(std::move(response));
+                    pending->fulfill(std::move(response));
                     return;
                 }
             }
@@ -90,11 +108,11 @@ KLVForecastPromise KLVForecastCacheableQueryExecutor::executeQuery(const KLVFore
                           cache->saveData(store::Blob(bytes->begin(), bytes->end()), key,
                                           saturatingCast<std::uint64_t>(std::trunc(ttl)));
                       }
-                      pending.fulfill(response);
+                      pending->fulfill(response);
                   })
-            .catchError(globalQueue(QualityOfService::Background), [pending](const Error& error) { pending.reject(error); });
+            .catchError(globalQueue(QualityOfService::Background), [pending](const Error& error) { pending->reject(error); });
     });
-    return pending;
+    return pending->promise();
 }
 
 // --- Online (multi-spot) ---------------------------------------------------------------------
@@ -113,7 +131,7 @@ KLVForecastPromise KLVForecastWebQueryExecutor::executeQuery(const KLVForecastQu
     if (!webQuery || !api_) return passOn(originalExecutor_, query);
     auto urlRequest = webQuery->webRequestWithBaseURL(baseURL_)->urlRequest();
     if (!urlRequest) return KLVForecastPromise::rejected(urlRequest.error());
-    KLVForecastPromise pending;
+    auto pending = std::make_shared<const PendingForecast>();
     // The reply's "response" is read from its text; what that road does not read arrives as a tree.
     auto fromText = std::make_shared<KLVForecastResponsePtr>();
     api_->asyncSendRequestReadingResponseText(KLVAPIRequest(std::move(*urlRequest)), 1.0f,
@@ -127,13 +145,13 @@ KLVForecastPromise KLVForecastWebQueryExecutor::executeQuery(const KLVForecastQu
                   return webQuery->parseBackendResponse(reply.object.value_or(nlohmann::json()));
               })
         .then(globalQueue(QualityOfService::Background),
-              [pending](const KLVForecastResponsePtr& response) { pending.fulfill(response); })
+              [pending](const KLVForecastResponsePtr& response) { pending->fulfill(response); })
         .catchError(globalQueue(QualityOfService::Background), [pending](const Error& error) {
             // The backend answers with no content when it has no forecast for the place.
             const bool empty = error.domain == kKLVAPIErrorDomain && error.code == kKLVAPIEmptyReplyErrorCode;
-            pending.reject(empty ? KLVForecastNotAvailableError() : error);
+            pending->reject(empty ? KLVForecastNotAvailableError() : error);
         });
-    return pending;
+    return pending->promise();
 }
 
 }  // namespace kelvra

@@ -1,7 +1,9 @@
 #pragma once
 // The forecast executor chain: offline store -> persistent cache -> multi-spot service -> web.
 // Each executor answers a query itself or hands it to the executor it wraps. Every answer is a
-// promise, returned at once; the work runs on the background global queue.
+// promise, returned at once; the work runs on the background global queue. A request cancelled
+// on the way (code -999) settles the answer as cancelled: silently, no then or catch runs, and
+// nothing waiting on it hangs.
 
 #include <memory>
 #include <optional>

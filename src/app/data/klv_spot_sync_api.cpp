@@ -1,15 +1,28 @@
 #include "app/data/klv_spot_sync_api.h"
 
+#include <algorithm>
+
+#include "app/analytics/klv_log.h"
 #include "app/categories/safe_values.h"
+#include "app/data/klv_bounded_json.h"
 
 namespace kelvra {
 
 namespace {
 
+void logCutReply(std::size_t dropped) {
+    if (dropped == 0) return;
+    KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Skipping %lu objects past the first %lu of a list of a reply",
+                  static_cast<unsigned long>(dropped), static_cast<unsigned long>(KLVSpotSyncParser::kMaxObjectsPerReply));
+}
+
 std::vector<nlohmann::json> objectsOf(const nlohmann::json& response, std::string_view key) {
     std::vector<nlohmann::json> objects;
     const auto* list = klvValueForKey(response, key);
-    if (list && list->is_array()) objects.assign(list->begin(), list->end());
+    if (!list || !list->is_array()) return objects;
+    const std::size_t kept = std::min(list->size(), KLVSpotSyncParser::kMaxObjectsPerReply);
+    objects.assign(list->begin(), list->begin() + static_cast<std::ptrdiff_t>(kept));
+    logCutReply(list->size() - kept);
     return objects;
 }
 
@@ -57,10 +70,37 @@ void KLVSpotSyncAPIService::loadPrivateSpotsForUserID(const std::optional<std::s
                            std::move(success), std::move(error));
 }
 
+Result<std::optional<nlohmann::json>> KLVSpotSyncAPIService::p_readBody(const net::Data& body) {
+    if (body.empty()) return std::optional<nlohmann::json>();
+    const std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
+    auto read = klvParseJsonKeepingElements(text, KLVSpotSyncParser::kMaxObjectsPerReply);
+    if (!read) return read.error();
+    logCutReply(read->droppedElements);
+    return std::optional<nlohmann::json>(std::move(read->value));
+}
+
+void KLVSpotSyncAPIService::p_send(const net::URLRequest& request,
+                                   std::function<void(const std::optional<nlohmann::json>&)> read, ErrorBlock error) {
+    api_->sendRequest(
+        request, false, kPriority,
+        [read = std::move(read), error](const KLVAPIReply& reply) {
+            auto object = p_readBody(reply.data);
+            if (!object) {
+                if (error) error(object.error());
+                return;
+            }
+            read(*object);
+        },
+        [error](const Error& e) {
+            if (error) error(e);
+        },
+        {});
+}
+
 void KLVSpotSyncAPIService::p_loadSpotsWithRequest(const net::URLRequest& request, const KLVPagination& pagination,
                                                    SuccessBlock success, ErrorBlock error) {
-    api_->sendRequest(
-        request, kPriority,
+    p_send(
+        request,
         [parser = parser_, pagination, success, error](const std::optional<nlohmann::json>& reply) {
             auto record = parser.parseSpotsWebResponse(reply, pagination);
             if (record) {
@@ -69,15 +109,13 @@ void KLVSpotSyncAPIService::p_loadSpotsWithRequest(const net::URLRequest& reques
                 error(klv_spotSyncUndefinedError());
             }
         },
-        [error](const Error& e) {
-            if (error) error(e);
-        });
+        error);
 }
 
 void KLVSpotSyncAPIService::loadMeteostationsWithLastSyncDate(const std::optional<Date>& lastSyncDate,
                                                               SuccessBlock success, ErrorBlock error) {
-    api_->sendRequest(
-        requestBuilder_->loadMeteostationsForLastSyncDate(lastSyncDate), kPriority,
+    p_send(
+        requestBuilder_->loadMeteostationsForLastSyncDate(lastSyncDate),
         [parser = parser_, success, error](const std::optional<nlohmann::json>& reply) {
             auto record = parser.parseMeteostationsWebResponse(reply);
             if (record) {
@@ -86,9 +124,7 @@ void KLVSpotSyncAPIService::loadMeteostationsWithLastSyncDate(const std::optiona
                 error(klv_spotSyncUndefinedError());
             }
         },
-        [error](const Error& e) {
-            if (error) error(e);
-        });
+        error);
 }
 
 }  // namespace kelvra

@@ -6,11 +6,14 @@
 //   spots     {"spots": [spot objects], "pages": number of pages, "timestamp": seconds since 1970}
 //   stations  {"meteostations": [station objects], "modificationTimestamp": seconds since 1970}
 // A missing list reads as an empty page, missing "pages" as 0 (no next page), a missing
-// timestamp as 1970-01-01.
+// timestamp as 1970-01-01. A list keeps at most kMaxObjectsPerReply objects: the service reads the
+// body with its lists bounded (nothing is built for the rest, whose number is logged once for the
+// reply) and the parser takes no more of a tree either.
 //
 // Threads: the success and error blocks run on the backend client's delivery thread (a background
 // thread), never on the main thread.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -49,6 +52,10 @@ private:
 
 class KLVSpotSyncParser {
 public:
+    // Well above the largest real reply (the stations all come in one reply, spots in pages of
+    // about a hundred; the development backend's pages go up to 100000).
+    static constexpr std::size_t kMaxObjectsPerReply = 250000;
+
     // A record when `reply` is an object whose "response" is an object; the next page is the page
     // asked for plus one while that is below "pages".
     std::optional<KLVSpotSyncAPIResponse> parseSpotsWebResponse(const std::optional<nlohmann::json>& reply,
@@ -95,7 +102,14 @@ public:
     void loadMeteostationsWithLastSyncDate(const std::optional<Date>& lastSyncDate, SuccessBlock success,
                                            ErrorBlock error) override;
 
+    // The reply's JSON from its unread body, every list cut at kMaxObjectsPerReply; none for an
+    // empty body, an error for a body that is no JSON.
+    static Result<std::optional<nlohmann::json>> p_readBody(const net::Data& body);
+
 private:
+    // Sends with the body unread and hands its JSON on (errors to `error`).
+    void p_send(const net::URLRequest& request, std::function<void(const std::optional<nlohmann::json>&)> read,
+                ErrorBlock error);
     void p_loadSpotsWithRequest(const net::URLRequest& request, const KLVPagination& pagination, SuccessBlock success,
                                 ErrorBlock error);
 

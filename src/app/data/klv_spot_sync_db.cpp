@@ -21,6 +21,24 @@ std::optional<Date> dateFromTimestamp(std::int64_t timestamp) {
     return Date(static_cast<double>(timestamp));
 }
 
+// The objects of a page skipped for one reason: one line for the page (a page may hold any number
+// of them), the line of the one object when it is alone, else their count and the first.
+struct SkippedObjects {
+    std::size_t count = 0;
+    std::string first;
+
+    void add(const std::string& label) {
+        if (count++ == 0) first = label;
+    }
+    void log(const char* oneFormat, const char* countFormat) const {
+        if (count == 1) KLVLogMessage(KlgLogLevel::error, "p_addOrUpdate", nullptr, oneFormat, first);
+        if (count > 1) {
+            KLVLogMessage(KlgLogLevel::error, "p_addOrUpdate", nullptr, countFormat, static_cast<unsigned long>(count),
+                          first);
+        }
+    }
+};
+
 template <typename Timestamp>
 Result<void> storeDate(const Date& date) {
     auto stored = Timestamp::setLastSpotUpdateTimestamp(saturatingInt64(date.timeIntervalSince1970()));
@@ -63,12 +81,15 @@ Result<void> KLVSpotSyncDBService::p_addOrUpdateFromBackendSpots(const std::vect
     auto db = KLVRealmManager::realm();
     if (!db) return db.error();
     std::vector<std::int32_t> changedIDs;
+    SkippedObjects notObjects, nameless;
     auto written = db->write([&](store::WriteTransaction& tx) -> Result<void> {
         changedIDs.clear();
         std::vector<std::int32_t> deletedIDs;
+        notObjects = {};
+        nameless = {};
         for (const auto& object : backendSpots) {
             if (!object.is_object()) {
-                KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Skipping a spot that is not an object");
+                notObjects.add(object.type_name());
                 continue;
             }
             const KLVSpot spot = KLVSpot::spotByDict(object);
@@ -77,7 +98,7 @@ Result<void> KLVSpotSyncDBService::p_addOrUpdateFromBackendSpots(const std::vect
                 continue;
             }
             if (!spot.name) {
-                KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Skipping spot %@ without a name", objectLabel(object, "id"));
+                nameless.add(objectLabel(object, "id"));
                 continue;
             }
             if (auto r = tx.addOrUpdate(spot); !r) return r;
@@ -93,6 +114,8 @@ Result<void> KLVSpotSyncDBService::p_addOrUpdateFromBackendSpots(const std::vect
         if (auto removed = tx.remove(stored); !removed) return removed.error();
         return {};
     });
+    notObjects.log("Skipping a spot that is not an object (%@)", "Skipping %lu spots that are not objects, the first %@");
+    nameless.log("Skipping spot %@ without a name", "Skipping %lu spots without a name, the first %@");
     if (written) KLVSearchSpotEngineInterface::noteStoredSpotsChanged(changedIDs, {});
     return written;
 }
@@ -103,17 +126,19 @@ Result<void> KLVSpotSyncDBService::p_addOrUpdateMeteostationsFromBackendSpots(
     auto db = KLVRealmManager::realm();
     if (!db) return db.error();
     std::vector<std::string> changedIDs;
+    SkippedObjects notObjects, unnamed;
     auto written = db->write([&](store::WriteTransaction& tx) -> Result<void> {
         changedIDs.clear();
+        notObjects = {};
+        unnamed = {};
         for (const auto& object : backendSpots) {
             if (!object.is_object()) {
-                KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Skipping a meteostation that is not an object");
+                notObjects.add(object.type_name());
                 continue;
             }
             const KLVMeteostation station = KLVMeteostation::meteostationByDict(object);
             if (!station.meteostationID || station.meteostationID->empty() || !station.name) {
-                KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Skipping meteostation %@ without an id or a name",
-                              objectLabel(object, "meteostationID"));
+                unnamed.add(objectLabel(object, "meteostationID"));
                 continue;
             }
             if (auto r = tx.addOrUpdate(station); !r) return r;
@@ -121,6 +146,10 @@ Result<void> KLVSpotSyncDBService::p_addOrUpdateMeteostationsFromBackendSpots(
         }
         return {};
     });
+    notObjects.log("Skipping a meteostation that is not an object (%@)",
+                   "Skipping %lu meteostations that are not objects, the first %@");
+    unnamed.log("Skipping meteostation %@ without an id or a name",
+                "Skipping %lu meteostations without an id or a name, the first %@");
     if (written) KLVSearchSpotEngineInterface::noteStoredSpotsChanged({}, changedIDs);
     return written;
 }

@@ -3,8 +3,9 @@
 //
 // Applying a page: one write transaction on the spots database of the write queue's thread. Each
 // backend object is checked on its own: an object that cannot be stored (not an object, a spot or
-// station without "name", a station without "meteostationID") is skipped with a line in the log
-// and the others are stored; spots marked "deleted" are removed when stored. Only an error of the
+// station without "name", a station without "meteostationID") is skipped and the others are
+// stored; the log gets one line a page for each reason (the object's line when it is alone, else
+// the count and the first); spots marked "deleted" are removed when stored. Only an error of the
 // store itself fails the page: nothing of it is kept and the completion block gets the error, so
 // the run keeps its old sync date and fetches the page again next time.
 //

@@ -2,9 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/analytics/klv_log.h"
 #include "app/categories/safe_values.h"
 #include "app/core/yq_session.h"
 #include "app/data/klv_api.h"
+#include "app/data/klv_bounded_json.h"
 #include "app/data/klv_services_config.h"
 #include "app/data/klv_web_request.h"
 #include "platform/foundation/format.h"
@@ -53,9 +55,23 @@ std::string offersJoinedCodes(const std::vector<std::string>& codes) {
     return joined;
 }
 
+// The reply's elements past the bound, when there were any: one line for the reply.
+void offersLogCutReply(std::size_t dropped) {
+    if (dropped == 0) return;
+    KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Skipping %lu offers past the first %lu of a reply",
+                  static_cast<unsigned long>(dropped),
+                  static_cast<unsigned long>(KLVSpecialOfferAPIService::kMaxOffersPerReply));
+}
+
+// The offers of a list, at most kMaxOffersPerReply; no offer is built for the elements past it.
 std::vector<KLVSpecialOffer> offersListFromArray(const json& array) {
     std::vector<KLVSpecialOffer> offers;
+    std::size_t read = 0;
     for (const json& element : array) {
+        if (read++ == KLVSpecialOfferAPIService::kMaxOffersPerReply) {
+            offersLogCutReply(array.size() - KLVSpecialOfferAPIService::kMaxOffersPerReply);
+            break;
+        }
         if (element.is_object()) offers.push_back(KLVSpecialOffer::fromDict(element));
     }
     return offers;
@@ -143,7 +159,8 @@ KLVSpecialOfferAPIService::KLVSpecialOfferAPIService(std::shared_ptr<KLVSpecialO
     if (!requestBuilder_) requestBuilder_ = std::make_shared<KLVSpecialOfferAPIRequestBuilder>(KLVAPI::offersBaseURLString());
     if (!transport_) {
         transport_ = [](const net::URLRequest& request, ReplyBlock reply, Failure failure) {
-            KLVAPI::sharedApi().sendRequest(KLVAPIRequest(request), true, KLVAPI::kDefaultPriority, std::move(reply),
+            // The body comes unread: the client reads it with its lists bounded.
+            KLVAPI::sharedApi().sendRequest(KLVAPIRequest(request), false, KLVAPI::kDefaultPriority, std::move(reply),
                                             std::move(failure), {});
         };
     }
@@ -153,17 +170,35 @@ std::string KLVSpecialOfferAPIService::authKey() {
     return offersBase64(KLVServicesConfig::value("offersUser") + ":" + KLVServicesConfig::value("offersPassword"));
 }
 
-void KLVSpecialOfferAPIService::p_send(const net::URLRequest& request, ReplyBlock reply, Failure failure) const {
+Result<std::optional<json>> KLVSpecialOfferAPIService::p_readBody(const std::vector<std::uint8_t>& body) {
+    if (body.empty()) return std::optional<json>();
+    const std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
+    auto read = klvParseJsonKeepingElements(text, kMaxOffersPerReply);
+    if (!read) return read.error();
+    offersLogCutReply(read->droppedElements);
+    return std::optional<json>(std::move(read->value));
+}
+
+void KLVSpecialOfferAPIService::p_send(const net::URLRequest& request, ObjectBlock reply, Failure failure) const {
     transport_(
         request,
         [reply = std::move(reply), failure](const KLVAPIReply& answer) {
-            if (answer.statusCode == 0 || answer.statusCode / 100 == 2) {
-                if (reply) reply(answer);
+            const bool good = answer.statusCode == 0 || answer.statusCode / 100 == 2;
+            // A tree the transport parsed is taken as it is; else the body is read here.
+            Result<std::optional<json>> body = std::optional<json>();
+            if (!answer.object) body = p_readBody(answer.data);
+            const std::optional<json>* object = answer.object ? &answer.object : body ? &*body : nullptr;
+            if (good && !object) {
+                if (failure) failure(body.error());
+                return;
+            }
+            if (good) {
+                if (reply) reply(*object);
                 return;
             }
             std::string message = "HTTP status " + std::to_string(answer.statusCode);
-            if (answer.object) {
-                if (const json* text = klvValueForKey(*answer.object, "message"); text && text->is_string()) {
+            if (object && *object) {
+                if (const json* text = klvValueForKey(**object, "message"); text && text->is_string()) {
                     message = text->get<std::string>();
                 }
             }
@@ -173,7 +208,7 @@ void KLVSpecialOfferAPIService::p_send(const net::URLRequest& request, ReplyBloc
 }
 
 void KLVSpecialOfferAPIService::p_sendIdentified(const std::optional<net::URLRequest>& request, const char* what,
-                                                 ReplyBlock reply, Failure failure) const {
+                                                 ObjectBlock reply, Failure failure) const {
     if (!request) {
         if (failure) failure(offersInvalidIdentifierError(what));
         return;
@@ -185,13 +220,13 @@ void KLVSpecialOfferAPIService::loadSpecialOffersForFilter(const KLVSpecialOffer
                                                            const std::optional<KLVPagination>& pagination,
                                                            ListSuccess success, Failure failure) {
     p_send(requestBuilder_->requestForSearchWithFilter(filter, pagination, authKey()),
-           [success = std::move(success)](const KLVAPIReply& reply) {
+           [success = std::move(success)](const std::optional<json>& object) {
                if (!success) return;
-               if (!reply.object || !reply.object->is_object()) return success(std::nullopt, std::nullopt);
-               const json* content = klvValueForKey(*reply.object, "content");
+               if (!object || !object->is_object()) return success(std::nullopt, std::nullopt);
+               const json* content = klvValueForKey(*object, "content");
                Offers offers;
                if (content && content->is_array()) offers = offersListFromArray(*content);
-               success(offers, KLVSpecialOfferResponse::fromDict(*reply.object));
+               success(offers, KLVSpecialOfferResponse::fromDict(*object));
            },
            std::move(failure));
 }
@@ -199,9 +234,9 @@ void KLVSpecialOfferAPIService::loadSpecialOffersForFilter(const KLVSpecialOffer
 void KLVSpecialOfferAPIService::loadSpecialOffersCountForFilter(const KLVSpecialOfferFilter& filter,
                                                                 CountSuccess success, Failure failure) {
     p_send(requestBuilder_->requestForCountWithFilter(filter, authKey()),
-           [success = std::move(success)](const KLVAPIReply& reply) {
+           [success = std::move(success)](const std::optional<json>& object) {
                if (!success) return;
-               const json* count = reply.object ? klvValueForKey(*reply.object, "count") : nullptr;
+               const json* count = object ? klvValueForKey(*object, "count") : nullptr;
                const std::int64_t value = count && (count->is_number() || count->is_string()) ? longLongValueSafe(*count) : 0;
                success(value > 0 ? static_cast<std::uint64_t>(value) : 0);
            },
@@ -211,11 +246,11 @@ void KLVSpecialOfferAPIService::loadSpecialOffersCountForFilter(const KLVSpecial
 void KLVSpecialOfferAPIService::loadSpecialOffersByUserID(const std::string& userID, ListSuccess success,
                                                           Failure failure) {
     p_sendIdentified(requestBuilder_->requestForGetOffersByUserID(userID, authKey()), "user id",
-           [success = std::move(success)](const KLVAPIReply& reply) {
+           [success = std::move(success)](const std::optional<json>& object) {
                if (!success) return;
-               if (reply.object && reply.object->is_array()) return success(offersListFromArray(*reply.object), std::nullopt);
-               if (reply.object && reply.object->is_object()) {
-                   return success(std::nullopt, KLVSpecialOfferResponse::fromDict(*reply.object));
+               if (object && object->is_array()) return success(offersListFromArray(*object), std::nullopt);
+               if (object && object->is_object()) {
+                   return success(std::nullopt, KLVSpecialOfferResponse::fromDict(*object));
                }
                success(std::nullopt, std::nullopt);
            },
@@ -231,9 +266,9 @@ KLVSpecialOffer KLVSpecialOfferAPIService::p_sentOffer(const KLVSpecialOffer& of
 void KLVSpecialOfferAPIService::uploadSpecialOffer(const KLVSpecialOffer& offer, OfferSuccess success,
                                                    Failure failure) {
     p_send(requestBuilder_->requestForUploadOffer(offer, authKey()),
-           [success = std::move(success), sent = p_sentOffer(offer)](const KLVAPIReply& reply) {
+           [success = std::move(success), sent = p_sentOffer(offer)](const std::optional<json>& object) {
                if (!success) return;
-               if (reply.object && reply.object->is_object()) return success(KLVSpecialOffer::fromDict(*reply.object));
+               if (object && object->is_object()) return success(KLVSpecialOffer::fromDict(*object));
                success(sent);
            },
            std::move(failure));
@@ -242,7 +277,7 @@ void KLVSpecialOfferAPIService::uploadSpecialOffer(const KLVSpecialOffer& offer,
 void KLVSpecialOfferAPIService::incrementViewCountForOfferID(const std::string& offerID, Success success,
                                                              Failure failure) {
     p_sendIdentified(requestBuilder_->requestForIncrementViewCountForOfferID(offerID, authKey()), "offer id",
-           [success = std::move(success)](const KLVAPIReply&) {
+           [success = std::move(success)](const std::optional<json>&) {
                if (success) success();
            },
            std::move(failure));

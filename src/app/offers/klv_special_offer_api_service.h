@@ -6,11 +6,15 @@
 // "message". Holds no mutable state; any thread may call it. Its blocks run on the transport's
 // background queue.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "app/offers/klv_special_offer_service.h"
 #include "platform/net/url_request.h"
@@ -82,12 +86,18 @@ private:
 
 class KLVSpecialOfferAPIService final : public KLVSpecialOfferAPIServiceInterface {
 public:
+    // The most elements a list of a reply may bring (well above any real page); the client builds
+    // nothing for the rest and logs their number once for the reply.
+    static constexpr std::size_t kMaxOffersPerReply = 5000;
+
     using ReplyBlock = std::function<void(const KLVAPIReply& reply)>;
-    // Sends a request and hands on the parsed reply or the failure.
+    // Sends a request and hands on the reply or the failure. A reply with its body unread
+    // (`object` none) is read here with its lists bounded; a tree the transport parsed is taken
+    // as it is.
     using Transport = std::function<void(const net::URLRequest& request, ReplyBlock reply, Failure failure)>;
 
     // `builder` none: over `KLVAPI::offersBaseURLString()`; `transport` none: the shared backend
-    // client at default priority.
+    // client at default priority, the body unread.
     explicit KLVSpecialOfferAPIService(std::shared_ptr<KLVSpecialOfferAPIRequestBuilder> builder = nullptr,
                                        Transport transport = nullptr);
 
@@ -103,11 +113,17 @@ public:
     void uploadSpecialOffer(const KLVSpecialOffer& offer, OfferSuccess success, Failure failure) override;
     void incrementViewCountForOfferID(const std::string& offerID, Success success, Failure failure) override;
 
+    // The JSON of a body the transport left unread, every list cut at kMaxOffersPerReply; none for
+    // an empty body; an error for a body that is no JSON.
+    static Result<std::optional<nlohmann::json>> p_readBody(const std::vector<std::uint8_t>& body);
+
 private:
-    // Sends and hands a 2xx reply to `reply`; any other status goes to `failure`.
-    void p_send(const net::URLRequest& request, ReplyBlock reply, Failure failure) const;
+    using ObjectBlock = std::function<void(const std::optional<nlohmann::json>& object)>;
+    // Sends and hands a 2xx reply's JSON to `reply` (a 2xx body that is no JSON fails); any other
+    // status goes to `failure`.
+    void p_send(const net::URLRequest& request, ObjectBlock reply, Failure failure) const;
     // The same for a request made for an identifier: none fails at once, without a request.
-    void p_sendIdentified(const std::optional<net::URLRequest>& request, const char* what, ReplyBlock reply,
+    void p_sendIdentified(const std::optional<net::URLRequest>& request, const char* what, ObjectBlock reply,
                           Failure failure) const;
     // The offer as an upload sends it: its user and business the signed-in user.
     KLVSpecialOffer p_sentOffer(const KLVSpecialOffer& offer) const;

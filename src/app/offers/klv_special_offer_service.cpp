@@ -65,6 +65,30 @@ const std::shared_ptr<KLVSpecialOfferService>& KLVSpecialOfferService::sharedIns
     return instance;
 }
 
+void KLVSpecialOfferService::Cache::store(const std::string& key, CacheEntry entry) {
+    if (auto it = entries.find(key); it != entries.end()) {
+        offers -= it->second.offers.size();
+        entries.erase(it);
+        order.erase(std::find(order.begin(), order.end(), key));
+    }
+    offers += entry.offers.size();
+    entries.emplace(key, std::move(entry));
+    order.push_back(key);
+    // The page just stored stays, whatever its size.
+    while (order.size() > 1 && (order.size() > kMaxCachedPages || offers > kMaxCachedOffers)) {
+        auto oldest = entries.find(order.front());
+        offers -= oldest->second.offers.size();
+        entries.erase(oldest);
+        order.pop_front();
+    }
+}
+
+void KLVSpecialOfferService::Cache::clear() {
+    entries.clear();
+    order.clear();
+    offers = 0;
+}
+
 std::string KLVSpecialOfferService::p_keyForFilter(const KLVSpecialOfferFilter& filter,
                                                    const std::optional<KLVPagination>& pagination) {
     return stringWithFormat("%lf,%lf-%lf-%@-%@-%i-%i",
@@ -92,7 +116,7 @@ void KLVSpecialOfferService::loadSpecialOffersForFilter(const KLVSpecialOfferFil
                                                                              const Paging& response) {
             if (offers) {
                 std::lock_guard lock(cache->mutex);
-                cache->entries[key] = CacheEntry{*offers, response};
+                cache->store(key, CacheEntry{*offers, response});
             }
             success(offers, response);
         },
@@ -128,7 +152,7 @@ void KLVSpecialOfferService::uploadSpecialOffer(const KLVSpecialOffer& offer, Of
         [cache = apiCache_, success = offersOnMain(std::move(success))](const std::optional<KLVSpecialOffer>& stored) {
             {
                 std::lock_guard lock(cache->mutex);
-                cache->entries.clear();
+                cache->clear();
             }
             success(stored);
         },

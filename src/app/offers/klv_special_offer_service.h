@@ -1,13 +1,16 @@
 #pragma once
 // The offers search filter and the shared offers service: the one entry to the business-offers
-// service for every screen. Searches are cached in memory per filter and page; counts, the offers
-// of a user, uploads and view counts go straight to the offers client.
+// service for every screen. Searches are cached in memory per filter and page, within bounds (the
+// oldest pages go first); counts, the offers of a user, uploads and view counts go straight to the
+// offers client.
 //
 // Threads: callers call in on the main thread. A search answered from the cache calls back at
 // once on the calling thread, before returning; every answer from the network is handed on the
 // main queue. The cache is locked; the service may be used from any thread.
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -86,6 +89,11 @@ class KLVSpecialOfferAPIServiceInterface;
 
 class KLVSpecialOfferService final : public KLVSpecialOfferServiceInterface {
 public:
+    // The search cache keeps at most this many pages and this many offers in all; a page stored
+    // beyond either drops the pages stored longest ago.
+    static constexpr std::size_t kMaxCachedPages = 50;
+    static constexpr std::size_t kMaxCachedOffers = 10000;
+
     // `apiService` none: the offers client over the shared backend client.
     explicit KLVSpecialOfferService(std::shared_ptr<KLVSpecialOfferAPIServiceInterface> apiService = nullptr);
     // The one instance, made on first use.
@@ -119,6 +127,13 @@ private:
     struct Cache {
         std::mutex mutex;
         std::unordered_map<std::string, CacheEntry> entries;
+        // The keys, stored longest ago first.
+        std::deque<std::string> order;
+        std::size_t offers = 0;
+
+        // Under the lock.
+        void store(const std::string& key, CacheEntry entry);
+        void clear();
     };
 
     std::shared_ptr<KLVSpecialOfferAPIServiceInterface> apiService_;

@@ -219,6 +219,48 @@ TEST(KLVSpotSyncParser, SpotPagesAndStations) {
     EXPECT_EQ(e.code, 2147483647);
 }
 
+// A reply's lists longer than any real one: the body is read with each list cut at the bound (and
+// the rest counted in one line), and a tree handed to the parser is cut there too.
+TEST(KLVSpotSyncParser, ListsPastTheBoundAreCutWithOneLine) {
+    auto log = std::make_shared<KlgMemoryLog>();
+    KlvLog::setDefault(std::make_shared<KlvLog>(log));
+    struct Restore {
+        ~Restore() { KlvLog::setDefault(nullptr); }
+    } restore;
+    constexpr std::size_t kBound = KLVSpotSyncParser::kMaxObjectsPerReply;
+    std::string spots;
+    for (std::size_t i = 0; i < kBound + 5; ++i) spots += i ? ",{}" : "{}";
+    const std::string line = "Skipping 5 objects past the first " + std::to_string(kBound) + " of a list of a reply";
+    const auto lines = [&] {
+        std::vector<std::string> all;
+        for (const auto& r : log->records()) all.push_back(r.message);
+        log->clear();
+        return all;
+    };
+
+    const auto body = KLVSpotSyncAPIService::p_readBody(
+        net::dataFromString(R"({"response":{"pages":2,"spots":[)" + spots + R"(],"timestamp":9}})"));
+    ASSERT_TRUE(body);
+    EXPECT_EQ(lines(), std::vector<std::string>{line});
+    const auto page = KLVSpotSyncParser().parseSpotsWebResponse(*body, KLVPagination(0, 1));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->backendSpots().size(), kBound);
+    EXPECT_EQ(page->nextPage(), KLVPagination(1, 1)) << "the members after the list are read all the same";
+    EXPECT_EQ(page->syncDate(), Date(9));
+    EXPECT_TRUE(lines().empty());
+
+    const auto tree = nlohmann::json::parse(R"({"response":{"meteostations":[)" + spots + "]}}");
+    const auto stations = KLVSpotSyncParser().parseMeteostationsWebResponse(tree);
+    ASSERT_TRUE(stations);
+    EXPECT_EQ(stations->backendSpots().size(), kBound);
+    EXPECT_EQ(lines(), std::vector<std::string>{line});
+
+    EXPECT_FALSE(KLVSpotSyncAPIService::p_readBody(net::dataFromString("<html>")));
+    const auto empty = KLVSpotSyncAPIService::p_readBody({});
+    ASSERT_TRUE(empty);
+    EXPECT_FALSE(*empty);
+}
+
 TEST(KLVSpotSyncService, RetryStartsAtThirtySecondsAndBacksOffToAnHour) {
     const std::pair<int, double> cases[] = {{1, 30}, {2, 60}, {3, 120}, {7, 1920}, {8, 3600}, {1000, 3600}};
     for (const auto& [failures, delay] : cases)
@@ -259,6 +301,18 @@ TEST_F(KLVSpotSyncDBTest, BadObjectsAreSkippedAndTheRestStored) {
     EXPECT_TRUE(db.object<KLVSpot>(700003).value());
     EXPECT_TRUE(logged("Skipping spot 700002 without a name"));
     EXPECT_FALSE(logged("Deleting")) << "the deleted spot was never stored";
+
+    // Many objects skipped for one reason make one line for the page.
+    log->clear();
+    std::vector<nlohmann::json> nameless(1000, nlohmann::json::object());
+    nameless[0]["id"] = 700010;
+    nameless.insert(nameless.end(), {1, 2, "three"});
+    ASSERT_TRUE(KLVSpotSyncDBService::p_addOrUpdateFromBackendSpots(nameless));
+    std::vector<std::string> skipped;
+    for (const auto& r : log->records())
+        if (r.message.starts_with("Skipping")) skipped.push_back(r.message);
+    EXPECT_EQ(skipped, (std::vector<std::string>{"Skipping 3 spots that are not objects, the first number",
+                                                 "Skipping 1000 spots without a name, the first 700010"}));
 
     ASSERT_TRUE(KLVSpotSyncDBService::p_addOrUpdateMeteostationsFromBackendSpots(
         {{{"meteostationID", "m1"}, {"name", "Pier"}, {"disabled", true}}, {{"name", "No id"}}}));

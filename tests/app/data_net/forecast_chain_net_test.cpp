@@ -1,5 +1,7 @@
 // The query layer's web service and the forecast chain against real HTTP servers.
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -217,6 +219,53 @@ TEST(ForecastChainNet, RepliesSettleAsTheyDoWhenReadAsATree) {
         EXPECT_EQ(read.error()->code, expected.code);
         EXPECT_EQ(read.error()->description, expected.description);
     }
+}
+
+// A forecast request cancelled in flight (code -999) settles the chain's answer as cancelled:
+// nothing waiting on it hangs, and neither a value nor an error reaches the caller.
+TEST(ForecastChainNet, ACancelledRequestSettlesTheQueryAsCancelled) {
+    struct Hold {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int arrived = 0;
+        bool released = false;
+    };
+    auto hold = std::make_shared<Hold>();
+    LoopbackServer server;
+    server.http().Post("/", [hold](const httplib::Request&, httplib::Response& res) {
+        std::unique_lock lock(hold->mutex);
+        ++hold->arrived;
+        hold->changed.wait_for(lock, std::chrono::seconds(20), [&] { return hold->released; });
+        res.status = 204;
+    });
+    server.start();
+    TempDir dir;
+    auto api = KLVAPI::create();
+    auto web = std::make_shared<KLVForecastWebQueryExecutor>(nullptr, api, server.url("/"));
+    auto online = std::make_shared<KLVForecastOnlineExecutor>(web, nullptr);
+    auto chain = std::make_shared<KLVForecastCacheableQueryExecutor>(online, std::make_shared<KLVPersistentCache>(dir.path()));
+    auto query = std::make_shared<KLVForecastByCoordinateQuery>(KLVForecastCoordinate{36.01, -5.6}, 3600,
+                                                                std::vector<std::uint64_t>{1}, 0, std::nullopt,
+                                                                Date(1'700'000'000), std::nullopt, false);
+    auto answer = chain->executeQuery(query);
+    std::atomic<int> continuations{0};
+    answer.then(globalQueue(QualityOfService::Background), [&](const KLVForecastResponsePtr&) { ++continuations; })
+        .catchError(globalQueue(QualityOfService::Background), [&](const Error&) { ++continuations; });
+    ASSERT_TRUE(RunLoop::runUntil([&] {
+        std::lock_guard lock(hold->mutex);
+        return hold->arrived == 1;
+    }));
+
+    api->apiQueue().cancelAllOperations();
+    EXPECT_TRUE(RunLoop::runUntil([&] { return !answer.isPending(); }, 10)) << "the answer settles";
+    EXPECT_TRUE(answer.isCancelled());
+    {
+        std::lock_guard lock(hold->mutex);
+        hold->released = true;
+    }
+    hold->changed.notify_all();
+    RunLoop::runPending();
+    EXPECT_EQ(continuations, 0);
 }
 
 TEST(ForecastChainNet, MultispotServiceAgainstTheBackend) {

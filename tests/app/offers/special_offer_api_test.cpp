@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "app/analytics/klv_log.h"
 #include "app/data/klv_api.h"
 #include "app/data/klv_web_request.h"
 #include "app/offers/klv_special_offer_api_service.h"
@@ -175,6 +176,96 @@ TEST_F(SpecialOfferAPITest, ReadsSearchAndUserReplies) {
     api->loadSpecialOffersByUserID("u", keep, nullptr);
     EXPECT_FALSE(offers);
     EXPECT_TRUE(paging);
+}
+
+// A list longer than a page can be: the offers up to the bound are read and handed on with the
+// page's record, nothing is built for the rest, and one line tells how many were left out.
+TEST_F(SpecialOfferAPITest, AListPastTheBoundIsCutAndTheRestLoggedOnce) {
+    auto log = std::make_shared<KlgMemoryLog>();
+    KlvLog::setDefault(std::make_shared<KlvLog>(log));
+    struct Restore {
+        ~Restore() { KlvLog::setDefault(nullptr); }
+    } restore;
+    constexpr std::size_t kBound = KLVSpecialOfferAPIService::kMaxOffersPerReply;
+    std::string elements;
+    for (std::size_t i = 0; i < 1'000'000; ++i) elements += i ? ",{}" : "{}";
+    const auto body = [](const std::string& text) {
+        KLVAPIReply reply;
+        reply.data = net::dataFromString(text);
+        reply.statusCode = 200;
+        return reply;
+    };
+    json longTree = json::array();
+    for (std::size_t i = 0; i < kBound + 3; ++i) longTree.push_back(json::object());
+    const struct {
+        const char* name;
+        KLVAPIReply reply;
+        bool byUser;
+        std::size_t leftOut;
+    } cases[] = {
+        {"a search page's body", body(R"({"last":false,"content":[)" + elements + "]}"), false, 1'000'000 - kBound},
+        {"a user's offers' body", body("[" + elements + "]"), true, 1'000'000 - kBound},
+        {"a parsed search page", [&] {
+             KLVAPIReply reply;
+             reply.object = json{{"content", longTree}, {"last", false}};
+             return reply;
+         }(), false, 3},
+    };
+    auto api = client();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log->clear();
+        answer = c.reply;
+        KLVSpecialOfferAPIService::Offers offers;
+        KLVSpecialOfferAPIService::Paging paging;
+        const auto keep = [&](const auto& o, const auto& p) {
+            offers = o;
+            paging = p;
+        };
+        if (c.byUser) api->loadSpecialOffersByUserID("u", keep, nullptr);
+        else api->loadSpecialOffersForFilter(berlin, KLVPagination(0, 20), keep, nullptr);
+        ASSERT_TRUE(offers);
+        EXPECT_EQ(offers->size(), kBound);
+        EXPECT_EQ(paging.has_value(), !c.byUser) << "the page's record is read all the same";
+        std::vector<std::string> lines;
+        for (const auto& r : log->records()) lines.push_back(r.message);
+        EXPECT_EQ(lines, std::vector<std::string>{"Skipping " + std::to_string(c.leftOut) + " offers past the first " +
+                                                  std::to_string(kBound) + " of a reply"});
+    }
+}
+
+// The client reads a body the transport left unread: JSON as a tree would give it, no JSON as an
+// error of a good reply and as the status of a bad one.
+TEST_F(SpecialOfferAPITest, BodiesTheTransportLeftUnreadAreReadHere) {
+    auto api = client();
+    const auto reply = [](const char* text, long status) {
+        KLVAPIReply r;
+        r.data = net::dataFromString(text);
+        r.statusCode = status;
+        return r;
+    };
+    answer = reply(R"({"content":[{"offerId":"1"}],"last":true})", 200);
+    KLVSpecialOfferAPIService::Offers offers;
+    api->loadSpecialOffersForFilter(berlin, std::nullopt, [&](const auto& o, const auto&) { offers = o; }, nullptr);
+    ASSERT_TRUE(offers);
+    ASSERT_EQ(offers->size(), 1u);
+    EXPECT_EQ(offers->at(0).offerID, "1");
+
+    const struct {
+        const char* body;
+        long status;
+        const char* domain;
+    } failures[] = {{"<html>", 200, "kelvra.json"}, {"<html>", 502, kKLVSpecialOfferErrorDomain},
+                    {R"({"message":"no"})", 403, kKLVSpecialOfferErrorDomain}};
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.body);
+        answer = reply(f.body, f.status);
+        std::optional<Error> error;
+        api->loadSpecialOffersForFilter(berlin, std::nullopt, [](const auto&, const auto&) { ADD_FAILURE(); },
+                                        [&](const Error& e) { error = e; });
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->domain, f.domain);
+    }
 }
 
 TEST_F(SpecialOfferAPITest, ErrorStatusesAndTransportFailuresReachTheErrorBlock) {

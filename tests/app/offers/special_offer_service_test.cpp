@@ -93,6 +93,38 @@ TEST_F(SpecialOfferServiceTest, FailuresCacheNothingAndUploadsEmptyTheCache) {
     EXPECT_EQ(client->searches.size(), 1u);
 }
 
+TEST_F(SpecialOfferServiceTest, TheCacheDropsItsOldestPagesPastItsBounds) {
+    const struct {
+        const char* name;
+        std::size_t pages;
+        std::size_t offersPerPage;
+    } cases[] = {
+        {"one page more than the pages kept", KLVSpecialOfferService::kMaxCachedPages + 1, 1},
+        {"more offers than kept in all", 3, KLVSpecialOfferService::kMaxCachedOffers / 2 - 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto fresh = std::make_shared<PendingOffersClient>();
+        KLVSpecialOfferService bounded(fresh);
+        const auto ask = [&](std::uint64_t page) {
+            auto answered = std::make_shared<std::optional<std::size_t>>();
+            bounded.loadSpecialOffersForFilter(
+                berlin, KLVPagination(page, 20),
+                [answered](const auto& offers, const auto&) { *answered = offers ? offers->size() : 0; }, nullptr);
+            return answered;
+        };
+        for (std::uint64_t page = 0; page < c.pages; ++page) {
+            (void)ask(page);
+            fresh->answerSearch(std::vector<KLVSpecialOffer>(c.offersPerPage));
+        }
+        (void)MainQueue::shared().drain();
+        EXPECT_EQ(*ask(c.pages - 1), c.offersPerPage) << "the newest page is kept";
+        EXPECT_EQ(*ask(1), c.offersPerPage) << "so is the second";
+        EXPECT_FALSE(*ask(0)) << "the oldest page is asked for again";
+        EXPECT_EQ(fresh->searches.size(), 1u);
+    }
+}
+
 TEST_F(SpecialOfferServiceTest, CacheKeyIgnoresCodeOrderOnly) {
     using Codes = KLVSpecialOfferFilter::Codes;
     const auto key = [](Codes types, Codes sports, double radius = 50) {

@@ -1,9 +1,9 @@
 // The offers list module over the shared offers service and the development backend: the pages it
 // asks for, paging through the loading row, and a reopened list served from the service's cache.
 
-#include <gtest/gtest.h>
-
 #include <mutex>
+
+#include <gtest/gtest.h>
 
 #include "app/data/klv_api.h"
 #include "app/offers/klv_offer_details_assembly.h"
@@ -52,7 +52,7 @@ protected:
                     log->urls.push_back(request.url);
                     log->authorizations.push_back(request.headers.value("Authorization").value_or(""));
                 }
-                KLVAPI::sharedApi().sendRequest(KLVAPIRequest(request), true, KLVAPI::kDefaultPriority, std::move(reply),
+                KLVAPI::sharedApi().sendRequest(KLVAPIRequest(request), false, KLVAPI::kDefaultPriority, std::move(reply),
                                                 std::move(failure), {});
             });
         return std::make_shared<KLVSpecialOfferService>(api);

@@ -24,7 +24,7 @@ protected:
                              KLVSpecialOfferAPIService::Failure failure) {
                 net::URLRequest sent = request;
                 if (!fault.empty()) sent.headers.setValue(fault, "X-Devbackend-Fault");
-                KLVAPI::sharedApi().sendRequest(KLVAPIRequest(sent), true, KLVAPI::kDefaultPriority, std::move(reply),
+                KLVAPI::sharedApi().sendRequest(KLVAPIRequest(sent), false, KLVAPI::kDefaultPriority, std::move(reply),
                                                 std::move(failure), {});
             });
     }

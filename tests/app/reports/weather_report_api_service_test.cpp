@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <map>
 #include <mutex>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "app/analytics/klv_log.h"
 #include "app/data/klv_api.h"
 #include "app/data/klv_api_instance_config.h"
 #include "app/data/klv_api_request_builder.h"
@@ -193,6 +193,57 @@ TEST_F(WeatherReportAPIServiceTest, ListRequestsAndReplies) {
     service_->loadReportsForUserID("u 1", collect(), failOnError());
     ASSERT_TRUE(lists_.waitForCount(4));
     EXPECT_EQ(param("getUserWeatherReports", "requstedUserId"), "u 1");
+}
+
+// A list longer than any page: the reports up to the bound are handed on, nothing is built for the
+// rest, and one line tells how many were left out.
+TEST_F(WeatherReportAPIServiceTest, AListPastTheBoundIsCutAndTheRestLoggedOnce) {
+    auto log = std::make_shared<KlgMemoryLog>();
+    KlvLog::setDefault(std::make_shared<KlvLog>(log));
+    struct Restore {
+        ~Restore() { KlvLog::setDefault(nullptr); }
+    } restore;
+    constexpr std::size_t kBound = KLVWeatherReportMapper::kMaxReportsPerReply;
+    json list = json::array();
+    for (std::size_t i = 0; i < kBound + 7; ++i) list.push_back(json{{"id", i}});
+    reply("getWeatherReports", list);
+    service_->loadReportsForSpotID("42", KLVPagination(0, 20), collect(), failOnError());
+    ASSERT_TRUE(lists_.waitForCount(1));
+    const auto reports = lists_.values()[0];
+    ASSERT_EQ(reports.size(), kBound);
+    EXPECT_EQ(reports.back()->reportID, std::to_string(kBound - 1));
+    std::vector<std::string> lines;
+    for (const auto& r : log->records()) lines.push_back(r.message);
+    EXPECT_EQ(lines, std::vector<std::string>{"Skipping 7 reports past the first " + std::to_string(kBound) + " of a reply"});
+}
+
+// The body of a list reply read as the backend client reads an envelope.
+TEST(WeatherReportListReply, TheEnvelopeIsCheckedAsTheBackendClientChecksIt) {
+    const struct {
+        const char* body;
+        std::optional<json> response;
+        std::optional<long> code;
+    } cases[] = {
+        {R"({"status":"success","response":[{"id":1}]})", json::array({json{{"id", 1}}}), std::nullopt},
+        {R"({"status":"success"})", std::nullopt, std::nullopt},
+        {"", std::nullopt, kKLVAPIEmptyReplyErrorCode},
+        {"<html>", std::nullopt, 101},
+        {R"({"status":"error","description":"Spot not found"})", std::nullopt, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        const auto read = KLVWeatherReportAPIService::p_readListReply(net::dataFromString(c.body));
+        ASSERT_EQ(read.ok(), !c.code);
+        if (read) {
+            EXPECT_EQ(*read, c.response);
+            continue;
+        }
+        if (*c.code != 0) {
+            EXPECT_EQ(read.error().code, *c.code);
+        } else {
+            EXPECT_EQ(read.error().description, "Spot not found");
+        }
+    }
 }
 
 TEST_F(WeatherReportAPIServiceTest, UploadedReportGetsTheServerIdAndKeepsTheRest) {

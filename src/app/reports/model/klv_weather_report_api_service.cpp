@@ -8,6 +8,7 @@
 #include "app/data/klv_api_errors.h"
 #include "app/data/klv_api_features.h"
 #include "app/data/klv_api_request_builder.h"
+#include "app/data/klv_bounded_json.h"
 #include "app/styles/images.h"
 #include "app/ui_foundation/web_image.h"
 #include "platform/foundation/dispatch.h"
@@ -128,20 +129,43 @@ void KLVWeatherReportAPIService::loadReportsForUserID(const std::string& userID,
     p_loadReportsWithRequest(requestBuilder_->getReportsForUserID(userID), std::move(success), std::move(failure));
 }
 
+Result<std::optional<nlohmann::json>> KLVWeatherReportAPIService::p_readListReply(const std::vector<std::uint8_t>& body) {
+    if (body.empty()) return klvAPIEmptyReplyError();
+    const std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
+    auto read = klvParseJsonKeepingElements(text, KLVWeatherReportMapper::kMaxReportsPerReply);
+    if (!read) return read.error();
+    if (read->droppedElements > 0) {
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Skipping %lu reports past the first %lu of a reply",
+                      static_cast<unsigned long>(read->droppedElements),
+                      static_cast<unsigned long>(KLVWeatherReportMapper::kMaxReportsPerReply));
+    }
+    if (auto failure = KLVAPI::extractDefaultKelvraError(read->value)) return *failure;
+    const auto it = read->value.find("response");
+    if (it == read->value.end()) return std::optional<nlohmann::json>();
+    return std::optional<nlohmann::json>(std::move(*it));
+}
+
 void KLVWeatherReportAPIService::p_loadReportsWithRequest(const Result<net::URLRequest>& request,
                                                           ReportsBlock success, ErrorBlock failure) {
     if (!request) {
         if (failure) failure(request.error());
         return;
     }
-    api_->sendRequestWithParsingError(
-        KLVAPIRequest(*request),
-        [mapper = mapper_, success = std::move(success)](const std::optional<nlohmann::json>& reply) {
-            if (success) success(mapper->reportsFromResponse(reply));
+    // The body comes unread, so that a list longer than any page is never built whole.
+    api_->sendRequest(
+        KLVAPIRequest(*request), false, KLVAPI::kDefaultPriority,
+        [mapper = mapper_, success, failure](const KLVAPIReply& reply) {
+            auto response = p_readListReply(reply.data);
+            if (!response) {
+                if (failure) failure(response.error());
+                return;
+            }
+            if (success) success(mapper->reportsFromResponse(*response));
         },
-        [failure = std::move(failure)](const Error& error) {
+        [failure](const Error& error) {
             if (failure) failure(error);
-        });
+        },
+        {});
 }
 
 }  // namespace kelvra

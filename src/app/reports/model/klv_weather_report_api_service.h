@@ -89,6 +89,12 @@ public:
     // most); the last encoding, whatever its length. None when the encoder gives no data.
     std::optional<std::vector<std::uint8_t>> p_compressImage(const Image& image) const;
 
+    // A list reply's "response" from its unread body, the envelope checked as the backend client
+    // checks it: every list is cut at the mapper's kMaxReportsPerReply (nothing is built for the
+    // rest, whose number is logged once), an empty body is the empty-reply error, a body that is
+    // no JSON its parse error, an error envelope its error.
+    static Result<std::optional<nlohmann::json>> p_readListReply(const std::vector<std::uint8_t>& body);
+
 private:
     void p_loadReportsWithRequest(const Result<net::URLRequest>& request, ReportsBlock success, ErrorBlock failure);
 

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/analytics/klv_log.h"
 #include "app/categories/safe_values.h"
 #include "platform/foundation/format.h"
 
@@ -139,7 +140,14 @@ std::vector<KLVWeatherReportPtr> KLVWeatherReportMapper::reportsFromResponse(
     const nlohmann::json* list = response->is_array() ? &*response : nullptr;
     if (!list && response->is_object()) list = klvValueForKey(*response, "reports");
     if (!list || !list->is_array()) return reports;
+    std::size_t read = 0;
     for (const auto& element : *list) {
+        if (read++ == kMaxReportsPerReply) {
+            KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "Skipping %lu reports past the first %lu of a reply",
+                          static_cast<unsigned long>(list->size() - kMaxReportsPerReply),
+                          static_cast<unsigned long>(kMaxReportsPerReply));
+            break;
+        }
         if (auto report = reportFromBackendObject(element)) reports.push_back(std::move(report));
     }
     return reports;

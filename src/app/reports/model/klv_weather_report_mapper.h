@@ -4,6 +4,7 @@
 // reporter as a bare user id and the attached model forecasts; the server form carries the report
 // id, a reporter object and no forecasts. No state; any thread.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,13 +18,18 @@ namespace kelvra {
 
 class KLVWeatherReportMapper {
 public:
+    // The most reports a list reply may bring (well above any real page): no report is built for
+    // the elements past it.
+    static constexpr std::size_t kMaxReportsPerReply = 5000;
+
     // The upload form: 13 keys, "forecasts" one object per forecast item. Floats are written as
     // their shortest round-trip decimal (7.6f as 7.6).
     nlohmann::ordered_json backendObjectFromReport(const KLVWeatherReport& report) const;
     // A report of the server's form; none for anything but a JSON object.
     KLVWeatherReportPtr reportFromBackendObject(const nlohmann::json& object) const;
     // The reports of a list reply: the array itself, or an object's "reports" (empty otherwise);
-    // elements that give no report are left out.
+    // elements that give no report are left out, and so are those past kMaxReportsPerReply (their
+    // number logged once).
     std::vector<KLVWeatherReportPtr> reportsFromResponse(const std::optional<nlohmann::json>& response) const;
 
     // The texts of the tables; none for a number outside them.

@@ -119,8 +119,11 @@ void KLVFavoritesWidgetPresenter::p_scheduleReloadTimer() {
 void KLVFavoritesWidgetPresenter::p_cancelReloadTimer() { cancelFavoritesTimer(reloadTimer_); }
 
 void KLVFavoritesWidgetPresenter::p_reloadForecasts() {
+    // Only the main queue locks the interactor: a worker that held it while the widget went away
+    // would drop the last reference there, and the interactor would end off the main thread
+    // (unsubscribing from a notification center and releasing services that may already be gone).
     std::weak_ptr<KLVFavoritesWidgetInteractor> interactor = favoritesInteractor_;
-    globalQueue(QualityOfService::Background).async([interactor] {
+    MainQueue::shared().async([interactor] {
         if (auto strong = interactor.lock()) strong->loadForecastsAnimated(false);
     });
 }

@@ -2,8 +2,13 @@
 // 60 s station tick and the 600 s background reload, timers that do not keep a dropped presenter
 // alive, and the long-press menu of a phone and of a tablet.
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -70,8 +75,9 @@ protected:
         KLVFavoritesWidgetInteractor::FavoritesServices f;
         f.forecastService = forecasts;
         f.meteostationsService = std::make_shared<NoStations>();
-        f.barType = [] { return std::int64_t{1}; };
+        f.barType = [keep = std::exchange(keptByInteractor, nullptr)] { return std::int64_t{1}; };
         f.makeReachability = [] { return nullptr; };
+        if (runOnMain) f.runOnMain = runOnMain;
         interactor = KLVFavoritesWidgetInteractor::create(s, f);
         router = std::make_shared<KLVFavoritesWidgetRouter>();
         router->transitionHandler = hostController;
@@ -99,6 +105,10 @@ protected:
         state->dataByMeteostationID = data;
         return state;
     }
+
+    // Set before makePresenter: what only the interactor keeps, and how it reaches the main thread.
+    std::shared_ptr<void> keptByInteractor;
+    std::function<void(std::function<void()>)> runOnMain;
 
     testing::ScopedVirtualClock clock;
     NotificationCenter center;
@@ -231,6 +241,55 @@ TEST_F(FavoritesWidgetPresenterTest, ALongPressOnAStationRowPinsTheStation) {
     settle();
     ASSERT_TRUE(interactor->lastPinnedSpot());
     EXPECT_EQ(interactor->lastPinnedSpot()->first, "meteostation:1");
+}
+
+}  // namespace
+}  // namespace kelvra
+
+namespace kelvra {
+namespace {
+
+// The timed reload with the widget going away meanwhile: the interactor ends on the main thread,
+// never on a worker that happened to hold it.
+TEST_F(FavoritesWidgetPresenterTest, ATimedReloadLeavesTheInteractorToEndOnTheMainThread) {
+    struct EndWatch {
+        std::atomic<bool> ended{false};
+        std::atomic<bool> onMain{false};
+        std::atomic<int> asked{0};
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool dropped = false;
+    };
+    struct Sentinel {
+        std::shared_ptr<EndWatch> watch;
+        ~Sentinel() {
+            watch->onMain = MainQueue::shared().isCurrent();
+            watch->ended = true;
+        }
+    };
+    auto watch = std::make_shared<EndWatch>();
+    keptByInteractor = std::make_shared<Sentinel>(Sentinel{watch});
+    // Off the main thread the caller holds the interactor: it waits there until the widget is gone.
+    runOnMain = [watch](std::function<void()>) {
+        ++watch->asked;
+        if (MainQueue::shared().isCurrent()) return;
+        std::unique_lock lock(watch->mutex);
+        watch->changed.wait_for(lock, std::chrono::seconds(5), [&] { return watch->dropped; });
+    };
+    auto presenter = makePresenter();
+    const int before = watch->asked;
+    presenter->p_reloadForecasts();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return watch->asked > before; }, 10));
+
+    presenter.reset();
+    interactor.reset();
+    {
+        std::lock_guard lock(watch->mutex);
+        watch->dropped = true;
+    }
+    watch->changed.notify_all();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return watch->ended.load(); }, 10));
+    EXPECT_TRUE(watch->onMain);
 }
 
 }  // namespace
