@@ -1,14 +1,13 @@
 #include "app/data/klv_realm_manager.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <system_error>
+#include <unistd.h>
 #include <variant>
 #include <vector>
 
@@ -20,9 +19,9 @@
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/paths.h"
+#include "platform/services/crash_reporter.h"
 #include "platform/store/database.h"
 #include "platform/store/set_aside.h"
-#include "platform/services/crash_reporter.h"
 
 #ifndef KELVRA_SEED_DATABASE_PATH
 #define KELVRA_SEED_DATABASE_PATH ""

@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
+#include "app/accounts/klv_authentication_manager.h"
 
 #include <regex>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "app/accounts/klv_authentication_manager.h"
 #include "app/analytics/klv_log.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/user_defaults.h"

@@ -1,13 +1,12 @@
 #include "app/data/klv_realm_manager.h"
 
-#include <gtest/gtest.h>
-
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <fstream>
 #include <functional>
 #include <set>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <gtest/gtest.h>
 
 #include "app/analytics/klv_log.h"
 #include "app/data/file_manager_utils.h"

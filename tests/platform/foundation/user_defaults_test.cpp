@@ -1,21 +1,21 @@
-#include <gtest/gtest.h>
-
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "platform/foundation/user_defaults.h"
 
 #include <cstdint>
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <signal.h>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/foundation/diagnostic_log.h"
 #include "platform/foundation/json_value.h"
-#include "platform/foundation/user_defaults.h"
 #include "temp_dir.h"
 
 namespace kelvra {

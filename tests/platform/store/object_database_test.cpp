@@ -1,11 +1,12 @@
-#include <gtest/gtest.h>
+#include "platform/store/object_database.h"
 
 #include <atomic>
 #include <fstream>
 #include <future>
 #include <thread>
 
-#include "platform/store/object_database.h"
+#include <gtest/gtest.h>
+
 #include "platform/store/set_aside.h"
 #include "store_fixtures.h"
 #include "temp_dir.h"
