@@ -1,6 +1,7 @@
 #include "app/accounts/klv_authentication_manager.h"
 
 #include <array>
+#include <cctype>
 #include <cstdio>
 
 #include <nlohmann/json.hpp>
@@ -33,6 +34,18 @@ std::optional<std::string> makeInstallationUUID() {
         text += digits;
     }
     return text;
+}
+
+// Whether a stored installation id has the form the ids are made in: a UUID in text form (hex
+// digits of either case in groups of 8-4-4-4-12). Anything else would go on the wire as the user.
+bool isInstallationUUID(const std::string& text) {
+    if (text.size() != 36) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? c != '-' : !std::isxdigit(static_cast<unsigned char>(c))) return false;
+    }
+    return true;
 }
 
 // A copy of `value` fit for an info line: every "userID" member, at any depth, reads "<hidden>".
@@ -133,11 +146,19 @@ std::shared_ptr<KLVUser> KLVAuthenticationManager::p_createUserFromInstalations(
 std::string KLVAuthenticationManager::installationID() {
     std::lock_guard lock(mutex_);
     if (installationID_) return *installationID_;
-    if (auto stored = defaults_.string(kInstallationIDKey); stored && !stored->empty()) {
-        installationID_ = std::move(stored);
+    const bool stored = defaults_.contains(kInstallationIDKey);
+    if (auto id = defaults_.string(kInstallationIDKey); id && isInstallationUUID(*id)) {
+        installationID_ = std::move(id);
         return *installationID_;
     }
-    isFirstRun_ = true;
+    if (stored) {
+        // A damaged setting (the store itself drops what is no short text): the home is not new,
+        // but its id is made again, since it goes on the wire as the user.
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "The stored %@ is no installation id; a new one is made",
+                      kInstallationIDKey);
+    } else {
+        isFirstRun_ = true;
+    }
     // The random source of OpenSSL does not fail on this platform; should it, the id is made of
     // zeroes rather than left empty.
     installationID_ = makeInstallationUUID().value_or("00000000-0000-4000-8000-000000000000");
@@ -241,7 +262,7 @@ void KLVAuthenticationManager::setUserData(const std::optional<nlohmann::json>& 
 }
 
 std::optional<nlohmann::json> KLVAuthenticationManager::userData() const {
-    const auto text = defaults_.string(kUserDataJSONKey);
+    const auto text = defaults_.string(kUserDataJSONKey, UserDefaults::kMaxTextBytes);
     if (!text) return std::nullopt;
     auto parsed = parseJson(*text);
     // Only an object names a user; anything else counts as nothing stored.

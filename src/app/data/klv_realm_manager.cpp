@@ -1,9 +1,15 @@
 #include "app/data/klv_realm_manager.h"
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <system_error>
+#include <unistd.h>
+#include <variant>
+#include <vector>
 
 #include "app/analytics/klv_log.h"
 #include "app/data/file_manager_utils.h"
@@ -13,8 +19,9 @@
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/paths.h"
-#include "platform/store/set_aside.h"
 #include "platform/services/crash_reporter.h"
+#include "platform/store/database.h"
+#include "platform/store/set_aside.h"
 
 #ifndef KELVRA_SEED_DATABASE_PATH
 #define KELVRA_SEED_DATABASE_PATH ""
@@ -33,6 +40,9 @@ struct State {
     std::optional<fs::path> favoritesPath;
     std::optional<store::Configuration> spotsConfiguration;
     std::optional<store::Configuration> favoritesConfiguration;
+    // Set while the spots file should be a copy of the seed but none could be made (a full disk):
+    // until a later check makes one, opening it does not make an empty file in its place.
+    bool spotsFileMissing = false;
 };
 
 std::recursive_mutex& stateMutex() {
@@ -168,7 +178,12 @@ store::Configuration KLVRealmManager::realmConfigurationForFavorites() {
 
 Result<store::ObjectDatabase> KLVRealmManager::realm() {
     waitForSpotsDB();
-    return store::ObjectDatabase::open(realmConfiguration());
+    store::Configuration configuration = realmConfiguration();
+    {
+        std::lock_guard lock(stateMutex());
+        if (state().spotsFileMissing) configuration.createIfMissing = false;
+    }
+    return store::ObjectDatabase::open(configuration);
 }
 
 void KLVRealmManager::waitForSpotsDB() {
@@ -190,7 +205,17 @@ Error KLVRealmManager::errorRecord(const Error& failure) {
 
 namespace {
 
+void markSpotsFileMissing(bool missing) {
+    std::lock_guard lock(stateMutex());
+    state().spotsFileMissing = missing;
+}
+
 // Steps 1 to 3 of initDB and the spots file's backup attribute.
+//
+// The spots file is replaced only when it is damaged (the store says corrupt or unmigratable), and
+// then it is kept aside, not deleted. A file that cannot be opened for another reason (a full
+// disk, an I/O error, a lock or a busy file of another program) stays as it is, with what was
+// synchronised into it: the program goes on without it and the next start tries again.
 void checkSpotsDB() {
     // 1. A one-time cleanup of the spots files of older versions.
     if (!defaults().boolValue(KLVRealmManager::kDidMigrateTo6000VersionKey).value_or(false)) {
@@ -200,19 +225,36 @@ void checkSpotsDB() {
 
     // 2. This version's spots file starts as a copy of the seed.
     KLVRealmManager::initSpotsDB();
+    std::error_code ec;
+    const bool seeded = fs::is_regular_file(KLVRealmManager::spotsSeedDBUrl(), ec);
+    if (seeded && !fs::exists(KLVRealmManager::realmPath(), ec)) {
+        // The copy failed (it said why); the file is not made empty in its place.
+        markSpotsFileMissing(true);
+        KLVRealmManager::addSkipBackupAttributeForSpotsDB();
+        return;
+    }
+    markSpotsFileMissing(false);
 
-    // 3. The spots file may be replaced: it is synchronised again.
+    // 3. A damaged spots file is kept aside and replaced by the seed: it is synchronised again.
     if (auto db = KLVRealmManager::realm(); !db) {
-        KLVLogMessage(KlgLogLevel::error, "initDB", nullptr, "The spots database is unreadable (%@); it starts again from the bundled spots",
-                      db.error().description);
-        KLVRealmManager::removeSpotsDirectoryContents();
-        KLVRealmManager::copySpotsSeedDB();
         reportError(db.error());
-        if (auto again = KLVRealmManager::realm(); !again) {
-            reportError(again.error());
-            KLVRealmManager::removeSpotsDirectoryContents();
-            if (auto last = KLVRealmManager::realm(); !last) {
-                KLVLogMessage(KlgLogLevel::error, "initDB", nullptr, "The spots database cannot be opened: %@", last.error().description);
+        if (!store::isCorruptOrUnmigratable(db.error())) {
+            KLVLogMessage(KlgLogLevel::error, "initDB", nullptr,
+                          "The spots database cannot be opened now (%@); the program goes on without it", db.error().description);
+        } else if (const auto keptAs = KLVRealmManager::moveSpotsFileAside(); !keptAs) {
+            KLVLogMessage(KlgLogLevel::error, "initDB", nullptr,
+                          "The spots database is unreadable (%@) but in use; the program goes on without it",
+                          db.error().description);
+        } else {
+            KLVLogMessage(KlgLogLevel::error, "initDB", nullptr,
+                          "The spots database is unreadable (%@), kept as %@; it starts again from the bundled spots",
+                          db.error().description, keptAs->filename().string());
+            if (!KLVRealmManager::copySpotsSeedDB()) {
+                markSpotsFileMissing(seeded);
+            } else if (auto again = KLVRealmManager::realm(); !again) {
+                reportError(again.error());
+                KLVLogMessage(KlgLogLevel::error, "initDB", nullptr, "The spots database cannot be opened: %@",
+                              again.error().description);
             }
         }
     }
@@ -290,24 +332,94 @@ bool KLVRealmManager::isFavoritesDBFileExists() {
     return fs::exists(realmConfigurationForFavorites().fileURL, ec);
 }
 
-void KLVRealmManager::copySpotsSeedDB() {
-    removeSpotsDirectoryContents();
-    const fs::path seed = spotsSeedDBUrl();
-    if (seed.empty()) return;
-    // Copied under a temporary name and renamed, so that the file is never seen half-written.
-    const fs::path target = realmPath();
-    const fs::path partial = target.string() + ".partial";
+namespace {
+
+// Copies `from` to `to`, flushed to disk; `to` must not exist. A failed copy leaves no file.
+Result<void> copyFlushed(const fs::path& from, const fs::path& to) {
     std::error_code ec;
-    if (!fs::copy_file(seed, partial, fs::copy_options::overwrite_existing, ec) || ec) {
-        fs::remove(partial, ec);
-        return;
+    if (!fs::copy_file(from, to, fs::copy_options::none, ec) || ec) {
+        std::error_code ignored;
+        if (ec != std::errc::file_exists) fs::remove(to, ignored);  // what was copied of it
+        return Error::make(KLVRealmManager::kErrorDomain, 2, "cannot copy the seed: " + ec.message());
     }
+    const int fd = ::open(to.c_str(), O_WRONLY | O_CLOEXEC);
+    const bool flushed = fd >= 0 && ::fsync(fd) == 0;
+    const int err = errno;
+    if (fd >= 0) ::close(fd);
+    if (!flushed) {
+        fs::remove(to, ec);
+        return Error::make(KLVRealmManager::kErrorDomain, 2, std::string("cannot copy the seed: ") + std::strerror(err));
+    }
+    return {};
+}
+
+// Whether the spots file needs the seed: it is missing, or holds no table at all (what a failed
+// open of an older version left: an empty file, or a header without tables). A file that cannot be
+// read now (busy, a full disk) does not.
+bool spotsFileNeedsSeed(const fs::path& file) {
+    std::error_code ec;
+    if (!fs::exists(file, ec)) return !ec;
+    if (const auto size = fs::file_size(file, ec); !ec && size == 0) return true;
+    store::OpenOptions options;
+    options.readOnly = true;
+    options.writeAheadLog = false;
+    options.busyTimeoutMs = 0;
+    auto db = store::Database::open(file, options);
+    if (!db) return false;
+    auto tables = db->queryValue("SELECT count(*) FROM sqlite_master WHERE type = 'table'");
+    return tables && std::holds_alternative<std::int64_t>(*tables) && std::get<std::int64_t>(*tables) == 0;
+}
+
+}  // namespace
+
+bool KLVRealmManager::copySpotsSeedDB() {
+    const fs::path seed = spotsSeedDBUrl();
+    std::error_code ec;
+    if (seed.empty() || !fs::is_regular_file(seed, ec)) return false;
+    // The copy first, under a name of its own, so that a full disk changes nothing: the file in
+    // place stays, and no half or empty file takes its name.
+    const fs::path target = realmPath();
+    static std::atomic<unsigned> counter{0};
+    const fs::path partial = target.string() + ".seed-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    if (auto copied = copyFlushed(seed, partial); !copied) {
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "The bundled spots were not copied (%@); the spots database stays as it is",
+                      copied.error().description);
+        return false;
+    }
+    // The file it replaces (none, or one without tables: a damaged one was set aside) goes with the
+    // journal files beside it, which would otherwise be read as the new file's.
+    if (!store::ObjectDatabase::releaseFile(target)) {
+        fs::remove(partial, ec);
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "The spots database is in use; the bundled spots were not copied");
+        return false;
+    }
+    for (const char* companion : {"-wal", "-shm", "-journal"}) fs::remove(target.string() + companion, ec);
     fs::rename(partial, target, ec);
-    if (ec) fs::remove(partial, ec);
+    if (ec) {
+        KLVLogMessage(KlgLogLevel::error, __func__, nullptr, "The bundled spots were not copied (%@)", ec.message());
+        fs::remove(partial, ec);
+        return false;
+    }
+    if (const int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    // The files of other versions go; a damaged file kept aside stays.
+    const std::string name = target.filename().string();
+    fs::directory_iterator it(target.parent_path(), ec);
+    std::vector<fs::path> others;
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string other = it->path().filename().string();
+        if (other.rfind(name, 0) == 0 || other.find(".unreadable-") != std::string::npos) continue;
+        others.push_back(it->path());
+    }
+    for (const auto& other : others) fs::remove_all(other, ec);
+    markSpotsIndexCleared();
+    return true;
 }
 
 void KLVRealmManager::initSpotsDB() {
-    if (!isSpotsDBFileExists()) copySpotsSeedDB();
+    if (spotsFileNeedsSeed(realmConfiguration().fileURL)) copySpotsSeedDB();
 }
 
 void KLVRealmManager::removeAllContentsInDirectory(const fs::path& directory) {
@@ -327,6 +439,10 @@ void KLVRealmManager::removeAllContentsInDirectory(const fs::path& directory) {
 
 void KLVRealmManager::removeSpotsDirectoryContents() {
     removeAllContentsInDirectory(realmPath().parent_path());
+    markSpotsIndexCleared();
+}
+
+void KLVRealmManager::markSpotsIndexCleared() {
     if (auto engine = KLVSearchSpotEngineInterface::shared()) {
         engine->markClearedIndex();
     } else {
@@ -337,6 +453,8 @@ void KLVRealmManager::removeSpotsDirectoryContents() {
 void KLVRealmManager::removeFavoritesDirectoryContents() {
     removeAllContentsInDirectory(realmPathForFavorites().parent_path());
 }
+
+std::optional<fs::path> KLVRealmManager::moveSpotsFileAside() { return store::setDatabaseAside(realmPath()); }
 
 std::optional<fs::path> KLVRealmManager::moveFavoritesFileAside() {
     return store::setDatabaseAside(realmPathForFavorites());

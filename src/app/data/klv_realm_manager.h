@@ -9,12 +9,15 @@
 // spots, stations and favourites gets the calling thread's instance from `realm()` or
 // `realmForFavorites()`, which fail (never throw) when the file cannot be opened.
 //
-// Recovery at start-up: a spots file that cannot be opened is replaced by a fresh seed (it can be
-// synchronised again). The favourites file is the user's own data and is never deleted: only when
-// the store reports it corrupt or unmigratable is it moved aside, renamed with the date
-// ("kelvra.favorites.2.3.2.realm.unreadable-20240131-101500", its companion files alike), and a
-// new file started; a busy file, an I/O error or a full disk leaves it in place, to be opened again
-// on the next use.
+// Recovery at start-up: neither file is ever deleted because it cannot be opened. Only when the
+// store reports a file corrupt or unmigratable is it moved aside, renamed with the date
+// ("kelvra.favorites.2.3.2.realm.unreadable-20240131-101500", its companion files alike), and
+// then the spots file starts again from the seed (it can be synchronised again) and the
+// favourites file starts empty. A busy or locked file (another program), an I/O error or a full
+// disk leaves the file in place, with what was synchronised into it: the program goes on without
+// it (its readers get the error) and the next start or use tries again. The seed is copied under
+// a temporary name and renamed into place, so a full disk never leaves a half or empty file, and
+// while a seeded spots file could not be made, opening it does not make an empty one.
 //
 // Threads: `initDB` holds a lock for its whole run. Paths and configurations are built once, on
 // first use (by `initDB`, on the main thread, at start-up). At start-up the spots file is checked
@@ -84,17 +87,24 @@ public:
     static std::filesystem::path spotsSeedDBUrl();
     static bool isSpotsDBFileExists();
     static bool isFavoritesDBFileExists();
-    // Empties the spots folder, then copies the seed to the spots file path; a failed copy is
-    // ignored.
-    static void copySpotsSeedDB();
+    // Copies the seed to the spots file path: under a temporary name first, flushed, then renamed
+    // over it (its journal files go), and then the files of other versions in the spots folder go
+    // (a file kept aside stays) and the search index is marked gone. False, with a line in the
+    // log, when there is no seed, the copy failed (a full disk: nothing else changed) or the file
+    // in place is open in this process.
+    static bool copySpotsSeedDB();
+    // Copies the seed when the spots file is missing or holds no tables.
     static void initSpotsDB();
     // Deletes every item directly inside the folder; failures are ignored.
     static void removeAllContentsInDirectory(const std::filesystem::path& directory);
     // Empties the spots folder and marks the search index as gone.
     static void removeSpotsDirectoryContents();
+    static void markSpotsIndexCleared();
     static void removeFavoritesDirectoryContents();
-    // Moves the favourites file and its companion files aside, renamed with the date; the path
-    // of the moved file, or none when nothing could be moved.
+    // Moves the spots or favourites file and its companion files aside, renamed with the date; the
+    // path of the moved file, or none when nothing could be moved (missing, or open in this
+    // process).
+    static std::optional<std::filesystem::path> moveSpotsFileAside();
     static std::optional<std::filesystem::path> moveFavoritesFileAside();
     static void addSkipBackupAttributeToItemAtURL(const std::filesystem::path& item);
     static void addSkipBackupAttributeForSpotsDB();

@@ -501,7 +501,7 @@ std::optional<bool> KLVColorProfileManager::p_storedBool(const std::string& key)
 }
 
 std::optional<std::string> KLVColorProfileManager::p_storedString(const std::string& key) const {
-    if (dependencies_.store) return dependencies_.store->string(key);
+    if (dependencies_.store) return dependencies_.store->string(key, UserDefaults::kMaxTextBytes);  // a JSON list
     std::lock_guard lock(mutex_);
     const auto found = memoryStore_->find(key);
     if (found == memoryStore_->end() || !found->is_string()) return std::nullopt;

@@ -64,13 +64,68 @@ std::optional<UserDefaults::Json> UserDefaults::object(const std::string& key) c
     return std::nullopt;
 }
 
-std::optional<std::int64_t> UserDefaults::integer(const std::string& key) const {
+namespace {
+
+const char* typeName(const UserDefaults::Json& v) {
+    switch (v.type()) {
+        case UserDefaults::Json::value_t::null: return "null";
+        case UserDefaults::Json::value_t::object: return "an object";
+        case UserDefaults::Json::value_t::array: return "an array";
+        case UserDefaults::Json::value_t::string: return "a text";
+        case UserDefaults::Json::value_t::boolean: return "a boolean";
+        case UserDefaults::Json::value_t::binary: return "binary data";
+        case UserDefaults::Json::value_t::discarded: return "nothing";
+        default: return "a number";
+    }
+}
+
+// What is wrong with a value that should be a number or a boolean; empty when nothing is.
+std::string checkNumber(const UserDefaults::Json& v) {
+    return v.is_number() || v.is_boolean() ? std::string() : std::string(typeName(v)) + " where a number is expected";
+}
+
+std::string checkDate(const UserDefaults::Json& v) {
+    if (v.is_number()) return {};
+    if (const auto* s = jsonMember(v, kDateKey); s && s->is_number() && v.size() == 1) return {};
+    return std::string(typeName(v)) + " where a date is expected";
+}
+
+}  // namespace
+
+template <class Check>
+std::optional<UserDefaults::Json> UserDefaults::typed(const std::string& key, Check&& accepts) const {
     auto v = object(key);
+    if (!v) return std::nullopt;
+    const std::string wrong = accepts(*v);
+    if (wrong.empty()) return v;
+    drop(key, *v, wrong);
+    return std::nullopt;
+}
+
+void UserDefaults::drop(const std::string& key, const Json& seen, const std::string& why) const {
+    std::string text;
+    std::uint64_t generation;
+    {
+        std::lock_guard lock(mutex_);
+        // Another thread may have set a good value since, or dropped this one already.
+        const auto it = values_.find(key);
+        if (it == values_.end() || *it != seen) return;
+        values_.erase(it);
+        text = dumpLocked();
+        generation = ++generation_;
+    }
+    diagnosticLog(DiagnosticLevel::error, "User defaults: dropped the stored value of \"" + key + "\" (" + why +
+                                              "); it reads as not set");
+    (void)writeThrough(text, generation);
+}
+
+std::optional<std::int64_t> UserDefaults::integer(const std::string& key) const {
+    auto v = typed(key, checkNumber);
     return v ? jsonInt64(*v) : std::nullopt;
 }
 
 std::optional<std::uint64_t> UserDefaults::unsignedInteger(const std::string& key) const {
-    auto v = object(key);
+    auto v = typed(key, checkNumber);
     return v ? jsonUInt64(*v) : std::nullopt;
 }
 
@@ -80,39 +135,44 @@ std::optional<float> UserDefaults::floatValue(const std::string& key) const {
 }
 
 std::optional<double> UserDefaults::doubleValue(const std::string& key) const {
-    auto v = object(key);
+    auto v = typed(key, checkNumber);
     return v ? jsonDouble(*v) : std::nullopt;
 }
 
 std::optional<bool> UserDefaults::boolValue(const std::string& key) const {
-    auto v = object(key);
+    auto v = typed(key, checkNumber);
     return v ? jsonBool(*v) : std::nullopt;
 }
 
-std::optional<std::string> UserDefaults::string(const std::string& key) const {
-    auto v = object(key);
+std::optional<std::string> UserDefaults::string(const std::string& key, std::size_t maxBytes) const {
+    auto v = typed(key, [maxBytes](const Json& j) {
+        if (!j.is_string()) return std::string(typeName(j)) + " where a text is expected";
+        const auto size = j.get_ref<const std::string&>().size();
+        if (size > maxBytes) {
+            return "a text of " + std::to_string(size) + " bytes, longer than the " + std::to_string(maxBytes) + " allowed";
+        }
+        return std::string();
+    });
     return v ? jsonString(*v) : std::nullopt;
 }
 
 std::optional<Date> UserDefaults::date(const std::string& key) const {
-    auto v = object(key);
+    auto v = typed(key, checkDate);
     if (!v) return std::nullopt;
     if (v->is_number()) return Date(v->get<double>());
-    if (const Json* s = jsonMember(*v, kDateKey); s && s->is_number() && v->size() == 1)
-        return Date(s->get<double>());
-    return std::nullopt;
+    return Date(jsonMember(*v, kDateKey)->get<double>());
 }
 
 std::optional<UserDefaults::Json> UserDefaults::dictionary(const std::string& key) const {
-    auto v = object(key);
-    if (v && v->is_object()) return v;
-    return std::nullopt;
+    return typed(key, [](const Json& j) {
+        return j.is_object() ? std::string() : std::string(typeName(j)) + " where a dictionary is expected";
+    });
 }
 
 std::optional<UserDefaults::Json> UserDefaults::array(const std::string& key) const {
-    auto v = object(key);
-    if (v && v->is_array()) return v;
-    return std::nullopt;
+    return typed(key, [](const Json& j) {
+        return j.is_array() ? std::string() : std::string(typeName(j)) + " where an array is expected";
+    });
 }
 
 UserDefaults::Json UserDefaults::dictionaryRepresentation() const {
@@ -170,15 +230,19 @@ Result<void> UserDefaults::change(const std::string& key, std::optional<Json> va
         } else {
             values_.erase(key);
         }
-        // Compact, and with replacement characters for invalid UTF-8, so a bad text never makes the
-        // store unwritable.
-        text = values_.dump(-1, ' ', false, Json::error_handler_t::replace);
+        text = dumpLocked();
         generation = ++generation_;
     }
     return writeThrough(text, generation);
 }
 
-Result<void> UserDefaults::writeThrough(const std::string& text, std::uint64_t generation) {
+std::string UserDefaults::dumpLocked() const {
+    // Compact, and with replacement characters for invalid UTF-8, so a bad text never makes the
+    // store unwritable.
+    return values_.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+Result<void> UserDefaults::writeThrough(const std::string& text, std::uint64_t generation) const {
     std::lock_guard lock(writeMutex_);
     if (generation <= written_) return {};  // a later state is already on disk
     if (auto written = writeFileAtomically(file_, text, 0600, kDomain); !written) return written;

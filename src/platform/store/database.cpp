@@ -183,6 +183,13 @@ Error Database::lastError(std::string_view context) const {
     return sqliteError(db_, db_ ? sqlite3_extended_errcode(db_) : SQLITE_MISUSE, context);
 }
 
+bool Database::fileHasMoved() const {
+    if (!db_) return false;
+    int moved = 0;
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK) return false;
+    return moved != 0;
+}
+
 // ---- Statement
 
 Statement::Statement(Statement&& other) noexcept : db_(other.db_), stmt_(other.stmt_) {

@@ -80,6 +80,11 @@ public:
     // The connection's error turned into a store error (for code that calls SQLite itself).
     Error lastError(std::string_view context) const;
 
+    // True when the file this connection reads is no longer the one at its path (removed, or
+    // renamed and another put in its place), as SQLite itself sees it: its own open file against
+    // what the path names now.
+    bool fileHasMoved() const;
+
     sqlite3* handle() const { return db_; }
 
 private:

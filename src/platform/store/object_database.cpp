@@ -713,6 +713,15 @@ bool fileIdentity(const std::filesystem::path& path, dev_t& device, ino_t& inode
     return true;
 }
 
+// Whether the path still names the file the connection has open: the identity taken when it was
+// opened, and SQLite's own open file (which tells a file deleted and made again under the same
+// name apart even where the new one could take the old one's number).
+bool stillAtPath(const Connection& c, const std::filesystem::path& path) {
+    dev_t device = 0;
+    ino_t inode = 0;
+    return fileIdentity(path, device, inode) && device == c.device && inode == c.inode && !c.db.fileHasMoved();
+}
+
 }  // namespace
 
 Result<void> checkEntity(const Connection& c, const EntityDescription& e) {
@@ -868,12 +877,9 @@ Result<ObjectDatabase> ObjectDatabase::open(const Configuration& configuration) 
     auto& cache = detail::tConnections;
     if (auto it = cache.find(key); it != cache.end()) {
         auto& cached = it->second;
-        dev_t device = 0;
-        ino_t inode = 0;
         // The same instance, also while it is in a write transaction (which it then shares).
         if (cached->db.isOpen() && detail::sameEntities(cached->config, configuration) &&
-            detail::fileIdentity(absolute, device, inode) &&
-            device == cached->device && inode == cached->inode) {
+            detail::stillAtPath(*cached, absolute)) {
             cached->config = configuration;  // the same layout; the rest (migration block) may differ
             return ObjectDatabase(cached);
         }
@@ -882,17 +888,26 @@ Result<ObjectDatabase> ObjectDatabase::open(const Configuration& configuration) 
 
     OpenOptions options;
     options.readOnly = configuration.readOnly;
+    options.create = configuration.createIfMissing;
     options.busyTimeoutMs = configuration.busyTimeoutMs;
     options.memoryMapBytes = configuration.memoryMapBytes;
-    auto db = Database::open(absolute, options);
-    if (!db) return db.error();
-    if (auto r = SchemaSync{*db, configuration}.run(); !r) return r.error();
-
     auto conn = std::make_shared<detail::Connection>();
-    conn->db = std::move(*db);
+    // The identity is taken after SQLite opened the file and then checked against SQLite's own
+    // open file: a file replaced in between (by another program, or a thread of this one) would
+    // otherwise be remembered under the new file's identity while the connection writes into the
+    // old one. Such an open starts again with the file now at the path.
+    for (int attempt = 1;; ++attempt) {
+        auto db = Database::open(absolute, options);
+        if (!db) return db.error();
+        if (auto r = SchemaSync{*db, configuration}.run(); !r) return r.error();
+        if (detail::fileIdentity(absolute, conn->device, conn->inode) && !db->fileHasMoved()) {
+            conn->db = std::move(*db);
+            break;
+        }
+        if (attempt == 3) return makeStoreError(StoreErrc::io, absolute.string() + ": replaced while it was opened");
+    }
     conn->config = configuration;
     conn->key = key;
-    detail::fileIdentity(absolute, conn->device, conn->inode);
     cache[key] = conn;
     detail::registerConnection(conn);
     return ObjectDatabase(conn);

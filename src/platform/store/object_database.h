@@ -55,6 +55,9 @@ struct Configuration {
     // The entity types of this file (exactly these tables are created and checked).
     std::vector<const EntityDescription*> objectClasses;
     bool readOnly = false;
+    // Whether opening makes the file when it is missing. A file that must come from elsewhere (a
+    // copy of a seed) is not made empty in its place: a missing one fails to open (`io`).
+    bool createIfMissing = true;
     int busyTimeoutMs = 5000;
     // Read through a memory map up to this size (see OpenOptions::memoryMapBytes). Searches and
     // lists read rows scattered over the whole file; through the map they cost no read call and no
@@ -350,7 +353,10 @@ private:
 class ObjectDatabase {
 public:
     // The calling thread's instance for the configuration's file, opened (and migrated) on
-    // first use. A file replaced on disk since is opened afresh.
+    // first use. A file removed or replaced on disk since is opened afresh: the cached connection
+    // is used again only while the path still names the very file it has open (the device and
+    // inode taken when it was opened, and SQLite's own view of its open file), so a write never
+    // goes to a file that was deleted and made again, even when it was replaced during the open.
     static Result<ObjectDatabase> open(const Configuration& configuration);
     static Result<ObjectDatabase> openDefault() { return open(Configuration::defaultConfiguration()); }
 

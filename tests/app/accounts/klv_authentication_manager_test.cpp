@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
+#include "app/accounts/klv_authentication_manager.h"
 
 #include <regex>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "app/accounts/klv_authentication_manager.h"
 #include "app/analytics/klv_log.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/user_defaults.h"
@@ -114,6 +114,50 @@ TEST_F(AuthenticationManagerTest, FirstLaunchMakesALocalUserAndLaterLaunchesKeep
     // Another installation gets another id.
     defaults->remove(Manager::kInstallationIDKey);
     EXPECT_NE(make()->user()->userID, id);
+}
+
+// A damaged installation id (a damaged settings file, another program's value) is never sent as
+// the user: a new one is made and stored, with a line naming the setting, and the home does not
+// count as new. The log line never holds the stored value.
+TEST_F(AuthenticationManagerTest, AMalformedStoredInstallationIdIsMadeAgain) {
+    const std::regex uuid("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}");
+    struct Case {
+        const char* name;
+        Json stored;
+    };
+    const Case cases[] = {
+        {"100 kB of text", std::string(100 * 1024, 'A')},
+        {"a short text that is no id", "SECRET user"},
+        {"a number", 12345},
+        {"an object", Json{{"id", "SECRET"}}},
+        {"an array", Json::array({"SECRET"})},
+        {"an id with a line break", "00000000-0000-4000-8000-00000000000\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(defaults->setObject(Manager::kInstallationIDKey, c.stored));
+        auto log = std::make_shared<KlgMemoryLog>();
+        KlvLog::setDefault(std::make_shared<KlvLog>(log));
+        make();
+        KlvLog::setDefault(nullptr);
+
+        const auto id = manager->user()->userID;
+        EXPECT_TRUE(std::regex_match(id, uuid)) << id.substr(0, 80);
+        EXPECT_EQ(defaults->string(Manager::kInstallationIDKey), id);
+        EXPECT_FALSE(manager->isFirstRun()) << "the home is not new";
+        std::vector<std::string> lines;
+        for (const auto& r : log->records())
+            if (r.level == KlgLogLevel::error) lines.push_back(r.message);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("kInstallationIDKey"), std::string::npos) << lines[0];
+        EXPECT_EQ(lines[0].find("SECRET"), std::string::npos) << lines[0];
+        // The next start keeps the new id.
+        make();
+        EXPECT_EQ(manager->user()->userID, id);
+    }
+    // Lower-case ids of older installations stay.
+    ASSERT_TRUE(defaults->setString(Manager::kInstallationIDKey, "0a1b2c3d-0000-4000-8000-00000000abcd"));
+    EXPECT_EQ(make()->user()->userID, "0a1b2c3d-0000-4000-8000-00000000abcd");
 }
 
 TEST_F(AuthenticationManagerTest, StartReadsTheStoredRecordAndMovesTheOlderForm) {

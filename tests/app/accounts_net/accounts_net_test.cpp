@@ -117,7 +117,7 @@ TEST_F(AccountsNetTest, SignInRegistersTheDeviceUnderTheAccount) {
     EXPECT_EQ(manager->user()->fullname(), "Ann Rider");
     EXPECT_EQ(backend->spotSyncs, 1);
 
-    const auto stored = Json::parse(*defaults->string(Manager::kUserDataJSONKey));
+    const auto stored = Json::parse(*defaults->string(Manager::kUserDataJSONKey, UserDefaults::kMaxTextBytes));
     ASSERT_TRUE(stored.contains("userData")) << stored;
     EXPECT_EQ(stored["userData"]["userID"], "1001");
     // The request named the identity of its time, the installation.

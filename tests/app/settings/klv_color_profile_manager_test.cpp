@@ -31,7 +31,7 @@ class ColorProfileManagerTest : public ::testing::Test {
 protected:
     // The stored list, parsed.
     nlohmann::json stored() const {
-        const auto text = defaults.string(KLVColorProfileManager::kColorProfilesKey);
+        const auto text = defaults.string(KLVColorProfileManager::kColorProfilesKey, UserDefaults::kMaxTextBytes);
         return text ? nlohmann::json::parse(*text) : nlohmann::json();
     }
     Profile named(const std::string& name) const {

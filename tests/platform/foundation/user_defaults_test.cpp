@@ -1,20 +1,21 @@
-#include <gtest/gtest.h>
-
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "platform/foundation/user_defaults.h"
 
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <limits>
+#include <signal.h>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/foundation/diagnostic_log.h"
 #include "platform/foundation/json_value.h"
-#include "platform/foundation/user_defaults.h"
 #include "temp_dir.h"
 
 namespace kelvra {
@@ -24,8 +25,15 @@ using Json = nlohmann::json;
 
 class UserDefaultsTest : public ::testing::Test {
 protected:
+    // The lines of the diagnostic log while the test runs (none are kept for a later sink).
+    void SetUp() override {
+        setDiagnosticLogSink([this](DiagnosticLevel level, const std::string& line) { lines_.emplace_back(level, line); });
+    }
+    void TearDown() override { setDiagnosticLogSink([](DiagnosticLevel, const std::string&) {}); }
+
     testing::TempDir dir_;
     std::filesystem::path file_ = dir_ / "user_defaults.json";
+    std::vector<std::pair<DiagnosticLevel, std::string>> lines_;
 };
 
 TEST_F(UserDefaultsTest, TypedValuesSurviveAReopen) {
@@ -69,6 +77,76 @@ TEST_F(UserDefaultsTest, AbsentAndWronglyTypedAreNotZeroAndRemoveForgets) {
     d.setObject("text", nullptr);
     EXPECT_FALSE(d.contains("zero"));
     EXPECT_FALSE(UserDefaults(file_).contains("text"));  // the removal was written through
+}
+
+// A stored value of the wrong shape (as a damaged or foreign file holds it) read through a typed
+// accessor: dropped from the store and its file, one error line naming the key but not the value,
+// and the read answers nothing, so the caller's default applies. Other keys stay.
+TEST_F(UserDefaultsTest, AValueOfTheWrongShapeIsDroppedWithOneLineNamingTheKey) {
+    using Read = std::function<bool(const UserDefaults&)>;  // whether the read answered a value
+    const Read asString = [](const UserDefaults& d) { return d.string("k").has_value(); };
+    const Read asInteger = [](const UserDefaults& d) { return d.integer("k").has_value(); };
+    const Read asBool = [](const UserDefaults& d) { return d.boolValue("k").has_value(); };
+    const Read asDouble = [](const UserDefaults& d) { return d.doubleValue("k").has_value(); };
+    const Read asDate = [](const UserDefaults& d) { return d.date("k").has_value(); };
+    const Read asDictionary = [](const UserDefaults& d) { return d.dictionary("k").has_value(); };
+    const Read asArray = [](const UserDefaults& d) { return d.array("k").has_value(); };
+    const std::string secret = "SECRET-" + std::string(100 * 1024, 'x');
+    struct Case {
+        const char* name;
+        Json stored;
+        Read read;
+        const char* why;  // in the line
+    };
+    const Case cases[] = {
+        {"number read as text", 42, asString, "a number where a text is expected"},
+        {"100 kB text read as text", secret, asString, "a text of 102407 bytes, longer than the 4096 allowed"},
+        {"object read as text", Json{{"id", "SECRET"}}, asString, "an object where a text is expected"},
+        {"array read as text", Json{"SECRET"}, asString, "an array where a text is expected"},
+        {"null read as text", nullptr, asString, "null where a text is expected"},
+        {"100 kB text read as integer", secret, asInteger, "a text where a number is expected"},
+        {"text read as boolean", "SECRET", asBool, "a text where a number is expected"},
+        {"object read as double", Json{{"a", 1}}, asDouble, "an object where a number is expected"},
+        {"null read as integer", nullptr, asInteger, "null where a number is expected"},
+        {"text read as date", "SECRET", asDate, "a text where a date is expected"},
+        {"object without a date read as date", Json{{"$date", "SECRET"}}, asDate, "an object where a date is expected"},
+        {"array read as dictionary", Json{1, 2}, asDictionary, "an array where a dictionary is expected"},
+        {"text read as array", "SECRET", asArray, "a text where an array is expected"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(file_, std::ios::binary | std::ios::trunc) << Json{{"k", c.stored}, {"other", 7}}.dump();
+        UserDefaults d(file_);
+        lines_.clear();
+
+        EXPECT_FALSE(c.read(d));
+        ASSERT_EQ(lines_.size(), 1u);
+        EXPECT_EQ(lines_[0].first, DiagnosticLevel::error);
+        EXPECT_NE(lines_[0].second.find("\"k\""), std::string::npos) << lines_[0].second;
+        EXPECT_NE(lines_[0].second.find(c.why), std::string::npos) << lines_[0].second;
+        EXPECT_EQ(lines_[0].second.find("SECRET"), std::string::npos) << "the value is never logged";
+        // Gone for good: the next read is an absent key, without a line, and so is the file's.
+        EXPECT_FALSE(d.contains("k"));
+        EXPECT_FALSE(c.read(d));
+        EXPECT_EQ(lines_.size(), 1u);
+        EXPECT_FALSE(UserDefaults(file_).contains("k"));
+        EXPECT_EQ(UserDefaults(file_).integer("other"), 7);
+    }
+
+    // Values of the right shape are read as they are, and nothing is logged: a number or a boolean
+    // as a number or a boolean, a date as a number, a long text where the caller allows it.
+    ASSERT_TRUE(UserDefaults(file_).setString("long", secret).ok());
+    ASSERT_TRUE(UserDefaults(file_).setString("short", std::string(UserDefaults::kMaxShortStringBytes, 'y')).ok());
+    ASSERT_TRUE(UserDefaults(file_).setBool("flag", true).ok());
+    UserDefaults d(file_);
+    lines_.clear();
+    EXPECT_EQ(d.string("long", UserDefaults::kMaxTextBytes), secret);
+    EXPECT_EQ(d.string("short")->size(), UserDefaults::kMaxShortStringBytes);
+    EXPECT_EQ(d.integer("flag"), 1);
+    EXPECT_EQ(d.boolValue("other"), true);
+    EXPECT_EQ(d.date("other"), Date(7));
+    EXPECT_EQ(d.object("long"), Json(secret));  // read as it stands
+    EXPECT_TRUE(lines_.empty());
 }
 
 TEST_F(UserDefaultsTest, RefusesValuesJsonCannotHoldAndReportsWriteFailures) {

@@ -1,11 +1,12 @@
-#include <gtest/gtest.h>
+#include "platform/store/object_database.h"
 
 #include <atomic>
 #include <fstream>
 #include <future>
 #include <thread>
 
-#include "platform/store/object_database.h"
+#include <gtest/gtest.h>
+
 #include "platform/store/set_aside.h"
 #include "store_fixtures.h"
 #include "temp_dir.h"
@@ -439,6 +440,98 @@ TEST_F(ObjectDatabaseTest, ThreadInstanceIsReusedAndFollowsAReplacedFile) {
     fresh.invalidate();
     EXPECT_EQ(*fresh.objects<Spot>().count(), 1u);
     EXPECT_EQ(*open(config()).objects<Spot>().count(), 1u);
+}
+
+// A file deleted and made again at the same path: the next write lands in the new file, as a
+// connection of its own (not the store's cache) reads it back. The file is replaced either
+// between two opens, or while the open itself runs (here: inside the migration, after SQLite has
+// opened the old file), which is where a cache keyed by the path's identity alone goes wrong.
+TEST_F(ObjectDatabaseTest, WritesAfterADeleteAndRecreateLandInTheNewFile) {
+    const auto file = dir_ / "spots.realm";
+    const auto removeWithCompanions = [](const std::filesystem::path& f) {
+        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(f.string() + suffix);
+    };
+    // A complete file with one spot, made apart and then moved to the path.
+    const auto replacement = [&](const std::string& name) {
+        auto other = open(config("replacement.realm"));
+        seed(other, {spot(7, 0, 0, name)});
+        other.invalidate();  // closed: its log is taken in and goes
+        return dir_ / "replacement.realm";
+    };
+    const auto namesOnDisk = [&] {
+        OpenOptions plain;
+        plain.readOnly = true;
+        auto raw = Database::open(file, plain);
+        EXPECT_TRUE(raw.ok()) << raw.error();
+        std::vector<std::string> names;
+        auto st = raw->prepare("SELECT name FROM KLVSpot ORDER BY spotID");
+        while (st.ok() && *st->step()) names.push_back(st->columnText(0));
+        return names;
+    };
+
+    struct Case {
+        const char* name;
+        bool duringTheOpen;
+    };
+    for (const Case& c : {Case{"between two opens", false}, Case{"during the open", true}}) {
+        SCOPED_TRACE(c.name);
+        removeWithCompanions(file);
+        // During the open the old file needs a migration, so that something runs in between.
+        Configuration first = config();
+        if (c.duringTheOpen) first.schemaVersion = 5;
+        {
+            auto db = open(first);
+            seed(db, {spot(1, 0, 0, "old")});
+            if (c.duringTheOpen) db.invalidate();
+        }
+        Configuration current = config();
+        bool replaced = false;
+        current.migrationBlock = [&](Migration&) -> Result<void> {
+            if (c.duringTheOpen && !replaced) {
+                replaced = true;
+                const auto made = replacement("new");
+                removeWithCompanions(file);
+                std::filesystem::rename(made, file);
+            }
+            return {};
+        };
+        if (!c.duringTheOpen) {
+            // This thread's connection stays cached while the file is deleted and made again.
+            const auto made = replacement("new");
+            removeWithCompanions(file);
+            std::filesystem::rename(made, file);
+        }
+
+        auto db = ObjectDatabase::open(current);
+        ASSERT_TRUE(db.ok()) << db.error();
+        EXPECT_EQ(replaced, c.duringTheOpen);
+        auto names = db->objects<Spot>().sorted("spotID").all();
+        ASSERT_TRUE(names.ok());
+        ASSERT_EQ(names->size(), 1u);
+        EXPECT_EQ((*names)[0].name, "new");
+        seed(*db, {spot(8, 0, 0, "written after")});
+        EXPECT_EQ(namesOnDisk(), (std::vector<std::string>{"new", "written after"}));
+        // And the next open on this thread is the same connection to the new file.
+        auto again = ObjectDatabase::open(current);
+        ASSERT_TRUE(again.ok());
+        EXPECT_EQ(*again->objects<Spot>().count(), 2u);
+        db->invalidate();
+    }
+}
+
+// A configuration that does not make its file fails on a missing one and leaves nothing behind.
+TEST_F(ObjectDatabaseTest, AFileThatMustNotBeMadeIsNotMadeEmpty) {
+    Configuration c = config();
+    c.createIfMissing = false;
+    auto missing = ObjectDatabase::open(c);
+    ASSERT_FALSE(missing.ok());
+    EXPECT_TRUE(isStoreError(missing.error(), StoreErrc::io)) << missing.error();
+    EXPECT_FALSE(isCorruptOrUnmigratable(missing.error()));
+    EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
+
+    auto made = open(config());
+    seed(made, {spot(1, 0, 0, "there")});
+    EXPECT_EQ(*open(c).objects<Spot>().count(), 1u);
 }
 
 TEST_F(ObjectDatabaseTest, CloseAllClosesTheConnectionsOfEveryThreadAndTheLogFilesGo) {

@@ -119,13 +119,13 @@ TEST_F(ColorProfilesNetTest, FirstRunAdoptsTheBuiltInListThenTheBackendOne) {
     auto manager = makeManager();
     manager->start();
     EXPECT_EQ(names(manager->colorProfiles()), (std::vector<std::string>{"Kelvra", "Kite", "Sailing", "snow"}));
-    ASSERT_TRUE(defaults.string(KLVColorProfileManager::kColorProfilesKey).has_value());
+    ASSERT_TRUE(defaults.string(KLVColorProfileManager::kColorProfilesKey, UserDefaults::kMaxTextBytes).has_value());
 
     ASSERT_TRUE(RunLoop::runUntil([&] { return updates[0] == 1; }, 20));
     EXPECT_EQ(names(manager->colorProfiles()), (std::vector<std::string>{"Kite", "Kelvra"}));
     EXPECT_EQ(manager->currentColorProfile()->name, "Kite");
     EXPECT_EQ(manager->compareProfile(), nullptr);
-    const auto stored = nlohmann::json::parse(*defaults.string(KLVColorProfileManager::kColorProfilesKey));
+    const auto stored = nlohmann::json::parse(*defaults.string(KLVColorProfileManager::kColorProfilesKey, UserDefaults::kMaxTextBytes));
     EXPECT_EQ(stored.size(), 2u);
 }
 
@@ -212,7 +212,7 @@ TEST_F(ColorProfilesNetTest, AReplyWithoutAListKeepsTheList) {
     manager->loadColorProfiles();
     ASSERT_TRUE(RunLoop::runUntil([&] { return updates[0] == 2; }, 20));
     EXPECT_TRUE(manager->colorProfiles().empty());
-    EXPECT_EQ(nlohmann::json::parse(*defaults.string(KLVColorProfileManager::kColorProfilesKey)).size(), 5u);
+    EXPECT_EQ(nlohmann::json::parse(*defaults.string(KLVColorProfileManager::kColorProfilesKey, UserDefaults::kMaxTextBytes)).size(), 5u);
 }
 
 TEST_F(ColorProfilesNetTest, OnboardingAdoptsTheProfilesOfTheChosenSports) {
