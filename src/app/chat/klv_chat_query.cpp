@@ -6,6 +6,7 @@
 
 #include "app/analytics/klv_log.h"
 #include "app/data/klv_api_request_format.h"
+#include "app/data/klv_bounded_json.h"
 #include "platform/foundation/decimal.h"
 #include "platform/foundation/json_value.h"
 #include "platform/foundation/numeric.h"
@@ -111,112 +112,13 @@ void KLVChatAPIBaseQuery::addCatchBlock(CatchBlock block) {
     promise_.catchError(MainQueue::shared(), std::move(block));
 }
 
-namespace {
-
-// Builds the tree of a reply from the reader's events, as the library's own builder does, but
-// keeps at most kKLVChatMaxListItems elements of each array: an element past the bound is skipped
-// where it starts, with everything inside it, and only counted.
-class KLVChatBoundedReplyBuilder {
-public:
-    using Json = nlohmann::json;
-
-    bool null() { return p_scalar(Json(nullptr)); }
-    bool boolean(bool value) { return p_scalar(Json(value)); }
-    bool number_integer(Json::number_integer_t value) { return p_scalar(Json(value)); }
-    bool number_unsigned(Json::number_unsigned_t value) { return p_scalar(Json(value)); }
-    bool number_float(Json::number_float_t value, const Json::string_t&) { return p_scalar(Json(value)); }
-    bool string(Json::string_t& value) { return p_scalar(Json(std::move(value))); }
-    bool binary(Json::binary_t& value) { return p_scalar(Json::binary(std::move(value))); }
-    bool start_object(std::size_t) { return p_start(Json::object()); }
-    bool start_array(std::size_t) { return p_start(Json::array()); }
-    bool end_object() { return p_end(); }
-    bool end_array() { return p_end(); }
-    bool key(Json::string_t& key) {
-        if (skipping_ == 0) key_ = std::move(key);
-        return true;
-    }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
-        error_ = Error::make("kelvra.json", error.id, error.what());
-        return false;
-    }
-
-    Json& root() { return root_; }
-    std::size_t dropped() const { return dropped_; }
-    const std::optional<Error>& error() const { return error_; }
-
-private:
-    // Puts a value in its place; none when it is an element past the bound.
-    Json* p_place(Json&& value) {
-        if (open_.empty()) {
-            root_ = std::move(value);
-            return &root_;
-        }
-        Open& parent = open_.back();
-        if (parent.container->is_array()) {
-            if (parent.elements++ >= kKLVChatMaxListItems) {
-                ++dropped_;
-                return nullptr;
-            }
-            parent.container->push_back(std::move(value));
-            return &parent.container->back();
-        }
-        Json& slot = (*parent.container)[key_];
-        slot = std::move(value);
-        return &slot;
-    }
-    bool p_scalar(Json&& value) {
-        if (skipping_ == 0) p_place(std::move(value));
-        return true;
-    }
-    bool p_start(Json&& container) {
-        if (++depth_ > kMaxJsonDepth) {
-            error_ = Error::make("kelvra.json", kJsonTooLarge, "JSON nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
-            return false;
-        }
-        if (skipping_ > 0) {
-            ++skipping_;
-            return true;
-        }
-        Json* placed = p_place(std::move(container));
-        if (!placed) skipping_ = 1;
-        else open_.push_back({placed, 0});
-        return true;
-    }
-    bool p_end() {
-        --depth_;
-        if (skipping_ > 0) --skipping_;
-        else open_.pop_back();
-        return true;
-    }
-
-    // An open container that is kept (an array's later elements never move its open last one).
-    struct Open {
-        Json* container;
-        std::size_t elements;
-    };
-    Json root_;
-    std::vector<Open> open_;
-    Json::string_t key_;
-    std::size_t depth_ = 0;
-    std::size_t skipping_ = 0;  // levels open inside a skipped element
-    std::size_t dropped_ = 0;
-    std::optional<Error> error_;
-};
-
-}  // namespace
-
 Result<std::optional<nlohmann::json>> klvChat_readReply(std::string_view text, std::size_t* droppedItems) {
     if (droppedItems) *droppedItems = 0;
     if (text.empty()) return std::optional<nlohmann::json>();
-    if (text.size() > kMaxJsonBytes)
-        return Error::make("kelvra.json", kJsonTooLarge, "JSON text of " + std::to_string(text.size()) + " bytes is too long");
-    KLVChatBoundedReplyBuilder builder;
-    if (!nlohmann::json::sax_parse(text.begin(), text.end(), &builder)) {
-        if (builder.error()) return *builder.error();
-        return Error::make("kelvra.json", 101, "invalid JSON");
-    }
-    if (droppedItems) *droppedItems = builder.dropped();
-    return std::optional<nlohmann::json>(std::move(builder.root()));
+    auto read = klvParseJsonKeepingElements(text, kKLVChatMaxListItems);
+    if (!read) return read.error();
+    if (droppedItems) *droppedItems = read->droppedElements;
+    return std::optional<nlohmann::json>(std::move(read->value));
 }
 
 Result<KLVAPIReply> KLVChatAPIOverKLVAPI::replyFromBody(std::string_view body, const std::string& requestDescription) {
