@@ -1,5 +1,4 @@
 #include "platform/graphics/image.h"
-#include "platform/graphics/image_words.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -12,26 +11,26 @@
 #include <QRawFont>
 #include <QSvgRenderer>
 #include <QTransform>
-
-#include <nlohmann/json.hpp>
-#include <spng.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <numbers>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <map>
 #include <mutex>
+#include <numbers>
 #include <ostream>
 #include <set>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+#include <spng.h>
+
 #include "platform/foundation/numeric.h"
 #include "platform/graphics/decode_budget.h"
 #include "platform/graphics/engine.h"
+#include "platform/graphics/image_words.h"
 
 namespace kelvra {
 

@@ -1,6 +1,9 @@
 // Pictures from outside decoded no larger than they are drawn, within the process's decoding
 // budget: small files that declare huge pictures, pictures within bounds, refusals.
 
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -12,14 +15,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-#include <QImage>
-#include <QImageWriter>
-
+#include "picture_bombs.h"
 #include "platform/graphics/decode_budget.h"
 #include "platform/graphics/graphics_context.h"
 #include "platform/graphics/image.h"
-#include "picture_bombs.h"
 
 namespace kelvra {
 namespace {
