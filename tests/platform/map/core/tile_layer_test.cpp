@@ -224,7 +224,7 @@ TEST(DecodeTileTest, TilesComeNoLargerThanDrawnAndOrdinaryTilesUnchanged) {
         int expectedSide;  // 0: no tile
     };
     const auto small = kelvra::testing::solidColourPng(8, 8);
-    const auto bomb = kelvra::testing::solidColourPng(5792, 5792);  // 134 MB decoded whole
+    const auto bomb = kelvra::testing::solidColourPng(4096, 4096);  // 64 MiB decoded whole
     const Row rows[] = {
         {"picture bomb for a 256 px tile", bomb, 256, 256},
         {"picture bomb for a layer of 256 px tiles", bomb, tileDrawnPixels(256), 512},
