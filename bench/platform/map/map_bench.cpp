@@ -3,21 +3,21 @@
 // the memory that hostile tiles cost: eight small PNGs declaring 5,792 x 5,792 pixels each,
 // decoded at once as the map's eight concurrent loads would (max RSS of the process reported).
 
-#include <benchmark/benchmark.h>
-
-#include <spng.h>
-#include <sqlite3.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
-#include <random>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <random>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
+
+#include <benchmark/benchmark.h>
+#include <spng.h>
+#include <sqlite3.h>
 
 #include "platform/foundation/run_loop.h"
 #include "platform/graphics/graphics_context.h"
@@ -278,6 +278,28 @@ void BM_DecodeEightPictureBombTiles(benchmark::State& state) {
     state.counters["maxRSS_MB"] = maxRSSMegabytes();
 }
 BENCHMARK(BM_DecodeEightPictureBombTiles)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same pictures decoded whole (no size to fit, as a caller without one would): the decoding
+// budget lets only as many run at once as fit in it. Run alone too (--benchmark_filter=WholeBomb).
+void BM_DecodeEightWholeBombPictures(benchmark::State& state) {
+    const auto png = pictureBombPNG(5792);
+    std::size_t decoded = 0;
+    for (auto _ : state) {
+        std::vector<std::thread> loads;
+        std::vector<std::optional<Image>> results(8);
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            loads.emplace_back([&, i] {
+                auto image = Image::decode(png, 1.0);
+                if (image) results[i] = std::move(*image);
+            });
+        }
+        for (auto& load : loads) load.join();
+        decoded = static_cast<std::size_t>(std::count_if(results.begin(), results.end(), [](const auto& r) { return r.has_value(); }));
+    }
+    state.counters["decoded"] = static_cast<double>(decoded);
+    state.counters["maxRSS_MB"] = maxRSSMegabytes();
+}
+BENCHMARK(BM_DecodeEightWholeBombPictures)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace kelvra::map

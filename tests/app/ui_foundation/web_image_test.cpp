@@ -3,10 +3,10 @@
 
 #include "app/ui_foundation/web_image.h"
 
-#include <gtest/gtest.h>
-
 #include <optional>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "loopback_server.h"
 #include "picture_bombs.h"

@@ -1,13 +1,13 @@
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <set>
 
+#include <gtest/gtest.h>
+
 #include "../map_test_layers.h"
+#include "picture_bombs.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/map/map_core.h"
 #include "platform/map/tile_coverage.h"
-#include "picture_bombs.h"
 #include "platform/store/database.h"
 #include "temp_dir.h"
 #include "virtual_clock.h"
