@@ -1,12 +1,18 @@
 #include "platform/graphics/decode_budget.h"
 
+#include <algorithm>
 #include <string>
 
 namespace kelvra {
+namespace {
+
+std::string mebibytes(std::size_t bytes) { return std::to_string((bytes + (std::size_t{1} << 19)) >> 20) + " MiB"; }
+
+}  // namespace
 
 DecodeBudget& DecodeBudget::shared() {
-    static DecodeBudget budget;
-    return budget;
+    static auto* budget = new DecodeBudget;
+    return *budget;
 }
 
 DecodeBudget::Lease& DecodeBudget::Lease::operator=(Lease&& other) noexcept {
@@ -21,32 +27,49 @@ DecodeBudget::Lease& DecodeBudget::Lease::operator=(Lease&& other) noexcept {
 
 void DecodeBudget::Lease::release() {
     if (!budget_) return;
-    budget_->give(bytes_);
+    budget_->give(bytes_, true, 0);
     budget_ = nullptr;
+}
+
+std::shared_ptr<const void> DecodeBudget::Lease::keep(std::size_t bytes) {
+    if (!budget_) return nullptr;
+    DecodeBudget* budget = budget_;
+    bytes = std::min(bytes, bytes_);
+    budget->give(bytes_ - bytes, true, bytes);
+    budget_ = nullptr;
+    // The handle's own object is the owner: its deleter gives the kept bytes back.
+    return std::shared_ptr<const void>(budget, [bytes](DecodeBudget* b) { b->give(bytes, false, 0); });
 }
 
 Result<DecodeBudget::Lease> DecodeBudget::reserve(std::size_t bytes) {
     std::unique_lock lock(mutex_);
-    if (bytes > limit_) {
+    const auto refusal = [&] {
+        if (bytes > limit_) {
+            return Error::make("KelvraGraphicsErrorDomain", 2,
+                               "image needs " + mebibytes(bytes) + " to decode, more than the " + mebibytes(limit_) +
+                                   " allowed for decoded pictures");
+        }
         return Error::make("KelvraGraphicsErrorDomain", 2,
-                           "image needs " + std::to_string(bytes >> 20) + " MiB to decode, more than the " +
-                               std::to_string(limit_ >> 20) + " MiB allowed for decoding pictures");
-    }
-    // Nothing running means everything up to the limit fits, so the wait always ends.
+                           "image needs " + mebibytes(bytes) + " to decode; decoded pictures kept already take " +
+                               mebibytes(kept_) + " of the " + mebibytes(limit_) + " allowed");
+    };
+    if (bytes > limit_) return refusal();
     ++waiting_;
-    freed_.wait(lock, [&] { return bytes > limit_ || inUse_ + bytes <= limit_; });
+    freed_.wait(lock, [&] { return inUse_ + bytes <= limit_ || running_ == 0; });
     --waiting_;
-    if (bytes > limit_) {
-        return Error::make("KelvraGraphicsErrorDomain", 2, "image too large for the pictures' decoding limit");
-    }
+    if (inUse_ + bytes > limit_) return refusal();
     inUse_ += bytes;
+    ++running_;
     return Lease(this, bytes);
 }
 
-void DecodeBudget::give(std::size_t bytes) {
+void DecodeBudget::give(std::size_t bytes, bool running, std::size_t keptBytes) {
     {
         std::lock_guard lock(mutex_);
         inUse_ -= bytes;
+        if (running) --running_;
+        if (keptBytes > 0) kept_ += keptBytes;
+        if (!running) kept_ -= bytes;
     }
     freed_.notify_all();
 }
@@ -54,6 +77,11 @@ void DecodeBudget::give(std::size_t bytes) {
 std::size_t DecodeBudget::inUse() const {
     std::lock_guard lock(mutex_);
     return inUse_;
+}
+
+std::size_t DecodeBudget::kept() const {
+    std::lock_guard lock(mutex_);
+    return kept_;
 }
 
 std::size_t DecodeBudget::waiting() const {

@@ -42,6 +42,9 @@ struct Image::Data {
     EdgeInsets caps;
     ImageResizingMode mode = ImageResizingMode::Stretch;
     bool placeholder = false;
+    // The decoded pixels' place on the process's total of decoded pictures, given back when the
+    // last image sharing them goes.
+    std::shared_ptr<const void> budgetHold;
 
     mutable std::once_flag uprightOnce;
     mutable QImage upright;
@@ -55,6 +58,7 @@ struct Image::Data {
         d->caps = caps;
         d->mode = mode;
         d->placeholder = placeholder;
+        d->budgetHold = budgetHold;
         return d;
     }
 };
@@ -284,9 +288,10 @@ std::int64_t jpegDecodedPixels(int width, int height, PixelBox target) {
     return w * h;
 }
 
-Image finishImage(QImage pixels, double scale, ImageOrientation orientation) {
+Image finishImage(QImage pixels, double scale, ImageOrientation orientation, DecodeBudget::Lease& lease) {
     auto d = std::make_shared<Image::Data>();
     d->pixels = premultiplied(std::move(pixels));
+    d->budgetHold = lease.keep(static_cast<std::size_t>(d->pixels.sizeInBytes()));
     d->scale = scale;
     d->orientation = orientation;
     return Image(std::move(d));
@@ -316,7 +321,7 @@ Result<Image> decodeImage(std::span<const std::uint8_t> bytes, std::optional<Pix
         setSmooth(p);
         renderer.render(&p, QRectF(0, 0, img.width(), img.height()));
         p.end();
-        return imageFromQImage(std::move(img), scale);
+        return finishImage(std::move(img), scale, ImageOrientation::Up, *lease);
     }
 
     if (isPngData(bytes)) {
@@ -345,7 +350,7 @@ Result<Image> decodeImage(std::span<const std::uint8_t> bytes, std::optional<Pix
                 if (!lease) return lease.error();
                 auto pixels = decodePngRows(png.ctx, declared.width, declared.height, target);
                 if (!pixels) return pixels.error();
-                return finishImage(std::move(*pixels), scale, ImageOrientation::Up);
+                return finishImage(std::move(*pixels), scale, ImageOrientation::Up, *lease);
             }
         }
         // Interlaced, fitting already, or a header spng refuses: the toolkit decodes it whole,
@@ -381,7 +386,7 @@ Result<Image> decodeImage(std::span<const std::uint8_t> bytes, std::optional<Pix
     if (!reader.read(&pixels) || pixels.isNull()) {
         return imageError("could not decode image: " + reader.errorString().toStdString());
     }
-    return finishImage(std::move(pixels), scale, orientation);
+    return finishImage(std::move(pixels), scale, orientation, *lease);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -115,7 +116,7 @@ TEST(ImageDecodeLimitsTest, PicturesAreDecodedNoLargerThanDrawnAndAbsurdOnesRefu
                         .value_or(Color())
                         .nearlyEquals(Color(40 / 255.0, 120 / 255.0, 200 / 255.0, 1), 3 / 255.0));
     }
-    EXPECT_EQ(DecodeBudget::shared().inUse(), 0u);
+    EXPECT_EQ(DecodeBudget::shared().inUse(), 0u);  // nothing decoded is kept any more
 }
 
 TEST(ImageDecodeLimitsTest, RowByRowScalingAveragesAreasInPremultipliedAlpha) {
@@ -156,42 +157,63 @@ TEST(ImageDecodeLimitsTest, FittedSizeCoversTheBoxWithNoMorePixelsThanItHolds) {
     }
 }
 
-TEST(ImageDecodeLimitsTest, BudgetRefusesWhatExceedsItAndMakesOthersWaitTheirTurn) {
+TEST(ImageDecodeLimitsTest, BudgetMakesDecodesWaitTheirTurnAndRefusesWhatKeptPicturesLeaveNoRoomFor) {
     DecodeBudget budget(100);
     auto tooMuch = budget.reserve(101);
     ASSERT_FALSE(tooMuch.ok());
-    EXPECT_NE(tooMuch.error().description.find("allowed for decoding"), std::string::npos);
+    EXPECT_NE(tooMuch.error().description.find("allowed for decoded pictures"), std::string::npos) << tooMuch.error();
 
+    // A decode that does not fit beside a running one waits for it to end.
     auto first = budget.reserve(80);
     ASSERT_TRUE(first.ok());
-    EXPECT_EQ(budget.inUse(), 80u);
-    std::atomic<bool> released{false}, got{false}, gotAfterRelease{false};
+    std::atomic<bool> ended{false}, got{false}, gotAfterEnd{false};
+    std::shared_ptr<const void> kept;
     std::thread second([&] {
         auto lease = budget.reserve(50);
-        gotAfterRelease = lease.ok() && released.load();
+        gotAfterEnd = lease.ok() && ended.load();
         got = true;
     });
     while (budget.waiting() == 0) std::this_thread::yield();
     EXPECT_FALSE(got.load());
-    released = true;
-    first->release();
+    ended = true;
+    kept = first->keep(40);  // the picture keeps 40 of its 80 bytes
     second.join();
-    EXPECT_TRUE(gotAfterRelease.load());
+    EXPECT_TRUE(gotAfterEnd.load());
+    EXPECT_EQ(budget.inUse(), 40u);
+    EXPECT_EQ(budget.kept(), 40u);
+
+    // With nothing running, kept pictures leave no room: refused at once, not waited for.
+    auto noRoom = budget.reserve(70);
+    ASSERT_FALSE(noRoom.ok());
+    EXPECT_NE(noRoom.error().description.find("kept already take"), std::string::npos) << noRoom.error();
+    auto copy = kept;
+    kept.reset();
+    EXPECT_EQ(budget.kept(), 40u);  // a copy still holds the picture
+    copy.reset();
     EXPECT_EQ(budget.inUse(), 0u);
+    EXPECT_TRUE(budget.reserve(70).ok());
 }
 
-TEST(ImageDecodeLimitsTest, DecodesReserveFromTheSharedBudget) {
+TEST(ImageDecodeLimitsTest, DecodedPicturesStayOnTheSharedBudgetWhileImagesShareThem) {
     DecodeBudget& budget = DecodeBudget::shared();
     const std::size_t limit = budget.limit();
-    budget.setLimit(std::size_t{1} << 20);
+    const std::size_t before = budget.inUse();
     const auto png = solidPng(1024, 1024, {0, 0, 0, 255});
-    auto whole = Image::decode(png, 1.0);  // 4 MiB decoded
+    budget.setLimit(before + (std::size_t{5} << 20));
+    auto whole = Image::decode(png, 1.0);  // 4 MiB
+    ASSERT_TRUE(whole.ok()) << whole.error();
+    EXPECT_EQ(budget.inUse(), before + (std::size_t{4} << 20));
+    const Image scaled = whole->withScale(2);  // shares the pixels
+    auto second = Image::decode(png, 1.0);     // would pass the limit beside the first
     auto fitted = Image::decode(png, PixelBox{256, 256}, 1.0);
+    *whole = Image();
+    const std::size_t heldByCopy = budget.inUse();
     budget.setLimit(limit);
-    ASSERT_FALSE(whole.ok());
-    EXPECT_NE(whole.error().description.find("MiB"), std::string::npos) << whole.error();
+    ASSERT_FALSE(second.ok());
+    EXPECT_NE(second.error().description.find("MiB"), std::string::npos) << second.error();
     ASSERT_TRUE(fitted.ok()) << fitted.error();
     EXPECT_EQ(fitted->pixelWidth(), 256);
+    EXPECT_GE(heldByCopy, before + (std::size_t{4} << 20));
 }
 
 TEST(ImageDecodeLimitsTest, ImageContextSidesSaturate) {
