@@ -57,10 +57,9 @@ public:
     // the pixels are decoded straight at fittedPixelSize (in the upright orientation) without the
     // whole picture in memory where the format allows it (JPEG scales while decoding; a
     // non-interlaced PNG is read row by row and area-averaged). The image's scale is `scale`;
-    // its size in points follows the pixels decoded. Every decode (this one and the one above)
-    // reserves its bytes from DecodeBudget::shared(), and so may wait for other decodes; the
-    // decoded pixels stay on that total while any image shares them. A picture beyond the limits
-    // above or beyond that total is an Error.
+    // its size in points follows the pixels decoded. Every decode reserves its bytes from
+    // DecodeBudget::shared() (and so may wait for other decodes); a picture beyond the limits
+    // above or beyond that budget is an Error.
     static Result<Image> decode(std::span<const std::uint8_t> bytes, PixelBox drawnAt, double scale = 1.0);
     static Result<Image> fromFile(const std::string& path, double scale = 1.0);
     // Pixels given as rows of RGBA bytes, straight (not premultiplied) alpha.
