@@ -1,17 +1,23 @@
 // The map's hot paths: one frame of a pan at zoom 10 on a phone screen with every tile in
-// memory, and tile reads from an MBTiles file beside plain sqlite3 reads of the same rows.
-
-#include <benchmark/benchmark.h>
-
-#include <sqlite3.h>
-#include <unistd.h>
+// memory, and tile reads from an MBTiles file beside plain sqlite3 reads of the same rows. Also
+// the memory that hostile tiles cost: eight small PNGs declaring 5,792 x 5,792 pixels each,
+// decoded at once as the map's eight concurrent loads would (max RSS of the process reported).
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
+
+#include <benchmark/benchmark.h>
+#include <spng.h>
+#include <sqlite3.h>
 
 #include "platform/foundation/run_loop.h"
 #include "platform/graphics/graphics_context.h"
@@ -220,6 +226,80 @@ void BM_PlainSqlite3Reads(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
 BENCHMARK(BM_PlainSqlite3Reads);
+
+// A PNG of one colour declaring `side` x `side` pixels, at deflate's best ratio (about 130 kB
+// for 5,792 a side: 134 MB once decoded whole).
+std::vector<std::uint8_t> pictureBombPNG(std::uint32_t side) {
+    spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
+    spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
+    spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, 9);
+    spng_ihdr ihdr{};
+    ihdr.width = side;
+    ihdr.height = side;
+    ihdr.bit_depth = 8;
+    ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+    spng_set_ihdr(ctx, &ihdr);
+    const std::vector<std::uint8_t> row(std::size_t{side} * 4, 0);
+    int status = spng_encode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
+    for (std::uint32_t y = 0; y < side && status == 0; ++y) status = spng_encode_row(ctx, row.data(), row.size());
+    std::size_t length = 0;
+    int error = 0;
+    auto* buffer = static_cast<std::uint8_t*>(spng_get_png_buffer(ctx, &length, &error));
+    std::vector<std::uint8_t> png(buffer, buffer + (buffer ? length : 0));
+    std::free(buffer);
+    spng_ctx_free(ctx);
+    return png;
+}
+
+double maxRSSMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+// Run alone (--benchmark_filter=PictureBomb) for the max RSS to be this decode's.
+void BM_DecodeEightPictureBombTiles(benchmark::State& state) {
+    const auto png = pictureBombPNG(5792);
+    std::size_t largestSide = 0;
+    for (auto _ : state) {
+        std::vector<std::thread> loads;
+        std::vector<TileResult> results(8);
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            loads.emplace_back([&, i] { results[i] = decodeTile(png, tileDrawnPixels(256)); });
+        }
+        for (auto& load : loads) load.join();
+        for (const auto& result : results) {
+            largestSide = std::max<std::size_t>(largestSide, static_cast<std::size_t>(result.image.pixelWidth()));
+        }
+        benchmark::DoNotOptimize(results);
+    }
+    state.counters["png_kB"] = static_cast<double>(png.size()) / 1000.0;
+    state.counters["tile_px"] = static_cast<double>(largestSide);
+    state.counters["maxRSS_MB"] = maxRSSMegabytes();
+}
+BENCHMARK(BM_DecodeEightPictureBombTiles)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same pictures decoded whole (no size to fit, as a caller without one would): the decoding
+// budget lets only as many run at once as fit in it. Run alone too (--benchmark_filter=WholeBomb).
+void BM_DecodeEightWholeBombPictures(benchmark::State& state) {
+    const auto png = pictureBombPNG(5792);
+    std::size_t decoded = 0;
+    for (auto _ : state) {
+        std::vector<std::thread> loads;
+        std::vector<std::optional<Image>> results(8);
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            loads.emplace_back([&, i] {
+                auto image = Image::decode(png, 1.0);
+                if (image) results[i] = std::move(*image);
+            });
+        }
+        for (auto& load : loads) load.join();
+        decoded = static_cast<std::size_t>(std::count_if(results.begin(), results.end(), [](const auto& r) { return r.has_value(); }));
+    }
+    state.counters["decoded"] = static_cast<double>(decoded);
+    state.counters["maxRSS_MB"] = maxRSSMegabytes();
+}
+BENCHMARK(BM_DecodeEightWholeBombPictures)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace kelvra::map

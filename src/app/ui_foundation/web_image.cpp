@@ -1,32 +1,53 @@
 #include "app/ui_foundation/web_image.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <mutex>
 
+#include "platform/foundation/numeric.h"
 #include "platform/net/image_data_loader.h"
 #include "platform/net/image_loader.h"
 #include "platform/ui/image_view.h"
+#include "platform/ui/screen.h"
 
 namespace kelvra {
 namespace {
 
+// Pictures from the web are shown no larger than the screen (an avatar, a photo in a cell, a
+// photo filling the viewer): each is decoded at most to the screen's size in pixels, read when a
+// load starts, so that a small file declaring a huge picture costs a screenful, not its declared
+// size. The memory cache counts the decoded bytes of what it keeps.
 class DefaultWebImageManager : public KLVWebImageManager {
 public:
     DefaultWebImageManager()
-        : loader_(net::ImageDataLoader::shared(),
-                  [](const net::Data& bytes) { return Image::decode(std::span<const std::uint8_t>(bytes)); },
+        : screen_(std::make_shared<ScreenBox>()),
+          loader_(net::ImageDataLoader::shared(),
+                  [screen = screen_](const net::Data& bytes) {
+                      const PixelBox box{screen->width.load(), screen->height.load()};
+                      return Image::decode(std::span<const std::uint8_t>(bytes), box);
+                  },
                   [](const Image& image) {
-                      const Size size = image.size();
-                      const double scale = image.scale();
-                      return static_cast<std::size_t>(size.width * scale * size.height * scale * 4);
+                      return static_cast<std::size_t>(image.pixelWidth()) * static_cast<std::size_t>(image.pixelHeight()) * 4;
                   }) {}
 
     void loadImage(const void* target, const std::string& url, Completion completion) override {
+        const Rect pixels = Screen::mainScreen().nativeBounds();
+        screen_->width.store(std::max(1, saturatingInt32(std::ceil(pixels.size.width))));
+        screen_->height.store(std::max(1, saturatingInt32(std::ceil(pixels.size.height))));
         loader_.loadImage(target, url, std::move(completion));
     }
     void cancelLoading(const void* target) override { loader_.cancelLoading(target); }
     void storeImage(const std::string& url, const Image& image) override { loader_.storeImage(url, image); }
 
 private:
+    struct ScreenBox {
+        std::atomic<int> width{kDefaultSide};
+        std::atomic<int> height{kDefaultSide};
+    };
+    static constexpr int kDefaultSide = 2048;
+
+    std::shared_ptr<ScreenBox> screen_;
     net::ImageLoader<Image> loader_;
 };
 

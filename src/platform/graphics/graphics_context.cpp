@@ -23,6 +23,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/foundation/numeric.h"
 #include "platform/graphics/engine.h"
 
 namespace kelvra {
@@ -1391,9 +1392,11 @@ ImageContext::ImageContext(Size size, bool opaque, double scale) {
     auto impl = std::make_unique<GraphicsContext::Impl>();
     impl->size = size;
     impl->scale = scale;
-    const int w = std::isfinite(size.width) ? static_cast<int>(std::ceil(size.width * scale - 1e-6)) : 0;
-    const int h = std::isfinite(size.height) ? static_cast<int>(std::ceil(size.height * scale - 1e-6)) : 0;
-    impl->empty = w <= 0 || h <= 0;
+    // Saturated (NaN and infinities give nothing); a context beyond any picture drawn is empty
+    // rather than an allocation that cannot succeed.
+    const int w = std::isfinite(size.width) ? saturatingInt32(std::ceil(size.width * scale - 1e-6)) : 0;
+    const int h = std::isfinite(size.height) ? saturatingInt32(std::ceil(size.height * scale - 1e-6)) : 0;
+    impl->empty = w <= 0 || h <= 0 || static_cast<std::int64_t>(w) * h > kMaxImageContextPixels;
     impl->ownWidth = w;
     impl->ownHeight = h;
     impl->ownOpaque = opaque;

@@ -146,8 +146,14 @@ private:
 // An off-screen bitmap of a size in points at a scale (0: the screen's scale), cleared to
 // transparent (black when opaque, as on the phone). Its pixels are made when something is first
 // drawn into it (or its image is asked for): a context nothing draws into costs no bitmap.
+//
+// The size times the scale is rounded up to whole pixels, saturating; a context of more than
+// kMaxImageContextPixels pixels (or a NaN or infinite side) is empty: it draws nothing and gives an
+// empty image.
 class ImageContext {
 public:
+    static constexpr std::int64_t kMaxImageContextPixels = std::int64_t{1} << 28;
+
     ImageContext(Size size, bool opaque = false, double scale = 0);
     ~ImageContext();
     ImageContext(const ImageContext&) = delete;

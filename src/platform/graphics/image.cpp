@@ -1,5 +1,4 @@
 #include "platform/graphics/image.h"
-#include "platform/graphics/image_words.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -12,22 +11,26 @@
 #include <QRawFont>
 #include <QSvgRenderer>
 #include <QTransform>
-
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <numbers>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <mutex>
+#include <numbers>
 #include <ostream>
 #include <set>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+#include <spng.h>
+
+#include "platform/foundation/numeric.h"
+#include "platform/graphics/decode_budget.h"
 #include "platform/graphics/engine.h"
+#include "platform/graphics/image_words.h"
 
 namespace kelvra {
 
@@ -39,6 +42,9 @@ struct Image::Data {
     EdgeInsets caps;
     ImageResizingMode mode = ImageResizingMode::Stretch;
     bool placeholder = false;
+    // The decoded pixels' place on the process's total of decoded pictures, given back when the
+    // last image sharing them goes.
+    std::shared_ptr<const void> budgetHold;
 
     mutable std::once_flag uprightOnce;
     mutable QImage upright;
@@ -52,6 +58,7 @@ struct Image::Data {
         d->caps = caps;
         d->mode = mode;
         d->placeholder = placeholder;
+        d->budgetHold = budgetHold;
         return d;
     }
 };
@@ -106,8 +113,9 @@ ImageOrientation orientationFromQt(QImageIOHandler::Transformations t) {
 }
 
 QImage premultiplied(QImage img) {
+    // In place where the toolkit can (the decoder's own buffer is not copied).
     if (img.format() != QImage::Format_ARGB32_Premultiplied)
-        img = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        img = std::move(img).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     return img;
 }
 
@@ -183,32 +191,237 @@ using graphics_detail::uprightPixels;
 
 Image::Image() = default;
 
-Result<Image> Image::decode(std::span<const std::uint8_t> bytes, double scale) {
+namespace graphics_detail {
+namespace {
+
+std::size_t pixelBytes(std::int64_t width, std::int64_t height) {
+    return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+}
+
+bool isPngData(std::span<const std::uint8_t> bytes) {
+    static constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    return bytes.size() >= 8 && std::equal(std::begin(kSignature), std::end(kSignature), bytes.begin());
+}
+
+std::string sizeText(std::int64_t width, std::int64_t height) {
+    return std::to_string(width) + " x " + std::to_string(height) + " pixels";
+}
+
+Error tooLarge(std::int64_t width, std::int64_t height) {
+    return imageError("image declares " + sizeText(width, height) + ", more than can be decoded");
+}
+
+struct SpngContext {
+    spng_ctx* ctx = spng_ctx_new(0);
+    ~SpngContext() {
+        if (ctx) spng_ctx_free(ctx);
+    }
+};
+
+// A non-interlaced PNG decoded one row at a time, each row area-averaged (in premultiplied
+// alpha) into the rows of the target: only one source row and one row of sums are held besides
+// the target's pixels, however large the picture declares itself.
+Result<QImage> decodePngRows(spng_ctx* ctx, int width, int height, PixelBox target) {
+    const int tw = target.width, th = target.height;
+    QImage out(tw, th, QImage::Format_ARGB32_Premultiplied);
+    if (out.isNull()) return imageError("could not allocate the decoded image");
+    int status = spng_decode_image(ctx, nullptr, 0, SPNG_FMT_RGBA8, SPNG_DECODE_PROGRESSIVE | SPNG_DECODE_TRNS);
+    if (status != 0) return imageError(std::string("could not decode PNG image: ") + spng_strerror(status));
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 4);
+    std::vector<int> columnOf(static_cast<std::size_t>(width));
+    std::vector<std::uint32_t> columnCount(static_cast<std::size_t>(tw), 0);
+    for (int x = 0; x < width; ++x) {
+        columnOf[static_cast<std::size_t>(x)] = static_cast<int>(static_cast<std::int64_t>(x) * tw / width);
+        ++columnCount[static_cast<std::size_t>(columnOf[static_cast<std::size_t>(x)])];
+    }
+    std::vector<std::uint64_t> sums(static_cast<std::size_t>(tw) * 4, 0);
+    int targetRow = 0;
+    std::uint64_t rowsSummed = 0;
+    const auto emitRow = [&] {
+        auto* line = reinterpret_cast<std::uint32_t*>(out.scanLine(targetRow));
+        for (int tx = 0; tx < tw; ++tx) {
+            const std::uint64_t n = columnCount[static_cast<std::size_t>(tx)] * rowsSummed;
+            std::uint64_t* s = &sums[static_cast<std::size_t>(tx) * 4];
+            const auto avg = [&](int c) { return static_cast<std::uint32_t>((s[c] + n / 2) / n); };
+            line[tx] = (avg(3) << 24) | (avg(0) << 16) | (avg(1) << 8) | avg(2);
+            s[0] = s[1] = s[2] = s[3] = 0;
+        }
+        rowsSummed = 0;
+    };
+    for (int y = 0; y < height; ++y) {
+        status = spng_decode_row(ctx, row.data(), row.size());
+        const bool last = status == SPNG_EOI;
+        if (status != 0 && !last) return imageError(std::string("could not decode PNG image: ") + spng_strerror(status));
+        if (last != (y == height - 1)) return imageError("could not decode PNG image: rows missing");
+        const int ty = static_cast<int>(static_cast<std::int64_t>(y) * th / height);
+        if (ty != targetRow) {
+            emitRow();
+            targetRow = ty;
+        }
+        const std::uint8_t* p = row.data();
+        for (int x = 0; x < width; ++x, p += 4) {
+            const std::uint32_t a = p[3];
+            std::uint64_t* s = &sums[static_cast<std::size_t>(columnOf[static_cast<std::size_t>(x)]) * 4];
+            if (a == 255) {
+                s[0] += p[0];
+                s[1] += p[1];
+                s[2] += p[2];
+            } else {
+                s[0] += (p[0] * a + 127) / 255;
+                s[1] += (p[1] * a + 127) / 255;
+                s[2] += (p[2] * a + 127) / 255;
+            }
+            s[3] += a;
+        }
+        ++rowsSummed;
+    }
+    emitRow();
+    return out;
+}
+
+// What libjpeg's scaling leaves to decode for a target: the largest of 1/1, 1/2, 1/4 and 1/8 that
+// still covers it.
+std::int64_t jpegDecodedPixels(int width, int height, PixelBox target) {
+    int denominator = 8;
+    while (denominator > 1 && (width / denominator < target.width || height / denominator < target.height)) denominator /= 2;
+    const std::int64_t w = (width + denominator - 1) / denominator, h = (height + denominator - 1) / denominator;
+    return w * h;
+}
+
+Image finishImage(QImage pixels, double scale, ImageOrientation orientation, DecodeBudget::Lease& lease) {
+    auto d = std::make_shared<Image::Data>();
+    d->pixels = premultiplied(std::move(pixels));
+    d->budgetHold = lease.keep(static_cast<std::size_t>(d->pixels.sizeInBytes()));
+    d->scale = scale;
+    d->orientation = orientation;
+    return Image(std::move(d));
+}
+
+Result<Image> decodeImage(std::span<const std::uint8_t> bytes, std::optional<PixelBox> box, double scale) {
     graphics::ensureInitialized();
-    if (bytes.empty()) return graphics_detail::imageError("no image data");
-    const QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-    if (graphics_detail::looksLikeSvg(data)) {
+    if (bytes.empty()) return imageError("no image data");
+    if (!(scale > 0) || !std::isfinite(scale)) scale = 1;
+    if (box && (box->width <= 0 || box->height <= 0)) box.reset();
+    const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    DecodeBudget& budget = DecodeBudget::shared();
+
+    if (looksLikeSvg(data)) {
         QSvgRenderer renderer(data);
-        if (!renderer.isValid() || renderer.defaultSize().isEmpty()) return graphics_detail::imageError("invalid SVG image");
+        if (!renderer.isValid() || renderer.defaultSize().isEmpty()) return imageError("invalid SVG image");
         // The same pixel budget as the bitmap decoders' allocation limit.
         const double pixels = renderer.defaultSize().width() * scale * renderer.defaultSize().height() * scale;
-        if (!(pixels <= 32.0 * 1024 * 1024)) return graphics_detail::imageError("SVG image too large");
-        return imageFromQImage(graphics_detail::renderSvg(renderer, scale), scale);
+        if (!(pixels <= static_cast<double>(Image::kMaxWholeDecodePixels))) return imageError("SVG image too large");
+        const int w = std::max(1, saturatingInt32(std::round(renderer.defaultSize().width() * scale)));
+        const int h = std::max(1, saturatingInt32(std::round(renderer.defaultSize().height() * scale)));
+        const PixelBox target = box ? fittedPixelSize(w, h, *box) : PixelBox{w, h};
+        auto lease = budget.reserve(pixelBytes(target.width, target.height));
+        if (!lease) return lease.error();
+        QImage img = newBitmap(target.width, target.height);
+        QPainter p(&img);
+        setSmooth(p);
+        renderer.render(&p, QRectF(0, 0, img.width(), img.height()));
+        p.end();
+        return finishImage(std::move(img), scale, ImageOrientation::Up, *lease);
     }
+
+    if (isPngData(bytes)) {
+        // The size as the header states it, before any decoder is asked (a decoder may refuse
+        // such a header with nothing clearer than "invalid").
+        if (bytes.size() >= 24 && std::memcmp(bytes.data() + 12, "IHDR", 4) == 0) {
+            const auto word = [&](std::size_t at) {
+                return std::int64_t{bytes[at]} << 24 | std::int64_t{bytes[at + 1]} << 16 | std::int64_t{bytes[at + 2]} << 8 |
+                       std::int64_t{bytes[at + 3]};
+            };
+            if (word(16) * word(20) > Image::kMaxDeclaredPixels) return tooLarge(word(16), word(20));
+        }
+        SpngContext png;
+        spng_ihdr ihdr{};
+        if (png.ctx && spng_set_png_buffer(png.ctx, bytes.data(), bytes.size()) == 0 &&
+            spng_set_chunk_limits(png.ctx, bytes.size(), std::size_t{16} << 20) == 0 && spng_get_ihdr(png.ctx, &ihdr) == 0) {
+            const std::int64_t w = ihdr.width, h = ihdr.height;
+            if (w > std::numeric_limits<int>::max() || h > std::numeric_limits<int>::max() || w * h > Image::kMaxDeclaredPixels) {
+                return tooLarge(w, h);
+            }
+            const PixelBox declared{static_cast<int>(w), static_cast<int>(h)};
+            const PixelBox target = box ? fittedPixelSize(declared.width, declared.height, *box) : declared;
+            if (ihdr.interlace_method == SPNG_INTERLACE_NONE && target != declared) {
+                auto lease = budget.reserve(pixelBytes(target.width, target.height) + pixelBytes(w, 1) +
+                                            static_cast<std::size_t>(target.width) * 48);
+                if (!lease) return lease.error();
+                auto pixels = decodePngRows(png.ctx, declared.width, declared.height, target);
+                if (!pixels) return pixels.error();
+                return finishImage(std::move(*pixels), scale, ImageOrientation::Up, *lease);
+            }
+        }
+        // Interlaced, fitting already, or a header spng refuses: the toolkit decodes it whole,
+        // within the limits below.
+    }
+
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAutoTransform(false);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty()) {
+        return imageError("could not decode image: " + reader.errorString().toStdString());
+    }
+    const std::int64_t w = size.width(), h = size.height();
+    if (w * h > Image::kMaxDeclaredPixels) return tooLarge(w, h);
+    const ImageOrientation orientation = orientationFromQt(reader.transformation());
+    PixelBox target{size.width(), size.height()};
+    if (box) {
+        // The box is upright; the pixels are scaled as stored.
+        const PixelBox stored = isSideways(orientation) ? PixelBox{box->height, box->width} : *box;
+        target = fittedPixelSize(size.width(), size.height(), stored);
+    }
+    const bool scaled = target != PixelBox{size.width(), size.height()};
+    const bool jpeg = reader.format() == "jpeg";
+    const std::int64_t whole = jpeg && scaled ? jpegDecodedPixels(size.width(), size.height(), target) : w * h;
+    if (whole > Image::kMaxWholeDecodePixels) return tooLarge(w, h);
+    auto lease = budget.reserve(pixelBytes(whole, 1) + (scaled ? pixelBytes(target.width, target.height) : 0));
+    if (!lease) return lease.error();
+    if (scaled) reader.setScaledSize(QSize(target.width, target.height));
     QImage pixels;
     if (!reader.read(&pixels) || pixels.isNull()) {
-        return graphics_detail::imageError("could not decode image: " + reader.errorString().toStdString());
+        return imageError("could not decode image: " + reader.errorString().toStdString());
     }
-    auto d = std::make_shared<Data>();
-    d->pixels = graphics_detail::premultiplied(std::move(pixels));
-    d->scale = scale > 0 ? scale : 1;
-    d->orientation = graphics_detail::orientationFromQt(reader.transformation());
-    return Image(std::move(d));
+    return finishImage(std::move(pixels), scale, orientation, *lease);
+}
+
+}  // namespace
+}  // namespace graphics_detail
+
+std::ostream& operator<<(std::ostream& os, const PixelBox& box) {
+    return os << box.width << " x " << box.height << " px";
+}
+
+PixelBox fittedPixelSize(int width, int height, PixelBox box) {
+    if (width <= 0 || height <= 0 || box.width <= 0 || box.height <= 0) return {width, height};
+    const double w = width, h = height;
+    double factor = std::max(box.width / w, box.height / h);
+    factor = std::min(factor, std::sqrt(static_cast<double>(box.width) * box.height / (w * h)));
+    if (!(factor < 1)) return {width, height};
+    const auto side = [&](double v, int limit) { return std::clamp(saturatingInt32(std::round(v * factor)), 1, limit); };
+    PixelBox fitted{side(w, width), side(h, height)};
+    // Rounding (a sliver's short side kept at one pixel) may pass the box's area: the longer side gives.
+    const std::int64_t area = std::int64_t{box.width} * box.height;
+    if (std::int64_t{fitted.width} * fitted.height > area) {
+        if (fitted.width >= fitted.height) {
+            fitted.width = static_cast<int>(std::max<std::int64_t>(1, area / fitted.height));
+        } else {
+            fitted.height = static_cast<int>(std::max<std::int64_t>(1, area / fitted.width));
+        }
+    }
+    return fitted;
+}
+
+Result<Image> Image::decode(std::span<const std::uint8_t> bytes, double scale) {
+    return graphics_detail::decodeImage(bytes, std::nullopt, scale);
+}
+
+Result<Image> Image::decode(std::span<const std::uint8_t> bytes, PixelBox drawnAt, double scale) {
+    return graphics_detail::decodeImage(bytes, drawnAt, scale);
 }
 
 Result<Image> Image::decode(std::string_view bytes, double scale) {

@@ -22,8 +22,30 @@ enum class ImageOrientation { Up, Down, Left, Right, UpMirrored, DownMirrored, L
 // How the middle of a stretchable image fills its rectangle.
 enum class ImageResizingMode { Tile, Stretch };
 
+// The largest size in pixels a picture will be drawn at: a map tile's edge, a view's size times
+// the screen's scale, the screen.
+struct PixelBox {
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const PixelBox&, const PixelBox&) = default;
+};
+std::ostream& operator<<(std::ostream& os, const PixelBox& box);
+
+// The size a picture of `width` x `height` pixels is decoded at to be drawn within `box`: its
+// aspect ratio kept, scaled down (never up) to the smallest size that still covers the box (so it
+// can fill it as well as fit it), and then to no more pixels than the box holds (a long panorama).
+// Each side is at least 1; never more pixels than the box holds unless the picture is no larger
+// already. A box without area leaves the size unchanged.
+PixelBox fittedPixelSize(int width, int height, PixelBox box);
+
 class Image {
 public:
+    // Pictures from outside: one that declares more pixels than this in its header is refused.
+    static constexpr std::int64_t kMaxDeclaredPixels = std::int64_t{1} << 28;
+    // Pictures that can only be decoded whole before they are scaled (formats other than JPEG and
+    // non-interlaced PNG, or no box to fit): refused above this many pixels (128 MiB decoded).
+    static constexpr std::int64_t kMaxWholeDecodePixels = std::int64_t{1} << 25;
+
     // An empty image (no pixels, size zero).
     Image();
 
@@ -31,6 +53,14 @@ public:
     // (the pixels stay as stored). An SVG is drawn at its own size in points at `scale`.
     static Result<Image> decode(std::span<const std::uint8_t> bytes, double scale = 1.0);
     static Result<Image> decode(std::string_view bytes, double scale = 1.0);
+    // The same for a picture that is drawn no larger than `drawnAt`: the header is read first, and
+    // the pixels are decoded straight at fittedPixelSize (in the upright orientation) without the
+    // whole picture in memory where the format allows it (JPEG scales while decoding; a
+    // non-interlaced PNG is read row by row and area-averaged). The image's scale is `scale`;
+    // its size in points follows the pixels decoded. Every decode reserves its bytes from
+    // DecodeBudget::shared() (and so may wait for other decodes); a picture beyond the limits
+    // above or beyond that budget is an Error.
+    static Result<Image> decode(std::span<const std::uint8_t> bytes, PixelBox drawnAt, double scale = 1.0);
     static Result<Image> fromFile(const std::string& path, double scale = 1.0);
     // Pixels given as rows of RGBA bytes, straight (not premultiplied) alpha.
     static Image fromRGBA(int pixelWidth, int pixelHeight, std::span<const std::uint8_t> rgba, double scale = 1.0);

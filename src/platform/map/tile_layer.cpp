@@ -19,13 +19,13 @@ TileResult TileResult::withImage(Image image) {
     return {Kind::image, std::move(image)};
 }
 
-TileResult decodeTile(std::span<const std::uint8_t> bytes) {
+TileResult decodeTile(std::span<const std::uint8_t> bytes, int drawnPixels) {
     // Only raster formats: tile bytes come from files and servers we do not control.
     static constexpr std::uint8_t kPNG[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     const bool png = bytes.size() >= 8 && std::equal(std::begin(kPNG), std::end(kPNG), bytes.begin());
     const bool jpeg = bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
     if (!png && !jpeg) return TileResult::noTile();
-    auto image = Image::decode(bytes, 1.0);
+    auto image = Image::decode(bytes, PixelBox{drawnPixels, drawnPixels}, 1.0);
     if (!image) return TileResult::noTile();
     return TileResult::withImage(std::move(*image));
 }
@@ -293,8 +293,9 @@ void URLTileLayer::startLoad(const std::shared_ptr<TileLoad>& load) {
     }
     net::ImageDataLoader& loader = loader_ ? *loader_ : sharedDataLoader();
     std::weak_ptr<TileLoad> weak = load;
+    const int drawnPixels = tileDrawnPixels(tileSize());
     auto token = loader.load(*url, globalQueue(QualityOfService::UserInitiated),
-                             [weak](Result<net::ImageDataLoader::Bytes> bytes) {
+                             [weak, drawnPixels](Result<net::ImageDataLoader::Bytes> bytes) {
         auto pending = weak.lock();
         if (!pending || pending->isCancelled()) return;
         if (!bytes) {
@@ -310,7 +311,7 @@ void URLTileLayer::startLoad(const std::shared_ptr<TileLoad>& load) {
             pending->finish(TileResult::unavailable());
             return;
         }
-        pending->finish(decodeTile(**bytes));
+        pending->finish(decodeTile(**bytes, drawnPixels));
     });
     load->setCancelHandler([&loader, token] { loader.cancel(token); });
 }
@@ -341,7 +342,7 @@ Result<std::shared_ptr<MBTilesTileLayer>> MBTilesTileLayer::open(const std::file
 }
 
 void MBTilesTileLayer::startLoad(const std::shared_ptr<TileLoad>& load) {
-    queue_->async([reader = reader_, load] {
+    queue_->async([reader = reader_, load, drawnPixels = tileDrawnPixels(tileSize())] {
         if (load->isCancelled()) return;
         const TileID& t = load->tile();
         auto found = reader->tile(static_cast<std::uint32_t>(t.z), static_cast<std::uint32_t>(t.x),
@@ -354,7 +355,7 @@ void MBTilesTileLayer::startLoad(const std::shared_ptr<TileLoad>& load) {
             load->finish(TileResult::noTile());
             return;
         }
-        load->finish(decodeTile(found->data));
+        load->finish(decodeTile(found->data, drawnPixels));
     });
 }
 

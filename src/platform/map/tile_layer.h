@@ -252,7 +252,13 @@ private:
     std::shared_ptr<SerialQueue> queue_;
 };
 
-// Decodes tile bytes (PNG, JPEG) into an image of scale 1; "no tile" for bytes that are no image.
-TileResult decodeTile(std::span<const std::uint8_t> bytes);
+// The largest edge in pixels a layer's tile is drawn at: between zoom levels the map enlarges a
+// tile up to twice its size before it takes the next level.
+inline int tileDrawnPixels(int tileSize) { return 2 * tileSize; }
+
+// Decodes tile bytes (PNG, JPEG) into an image of scale 1 no larger than `drawnPixels` a side
+// (a larger picture is scaled down while it is decoded, keeping its aspect ratio); "no tile" for
+// bytes that are no image or declare a picture too large to decode.
+TileResult decodeTile(std::span<const std::uint8_t> bytes, int drawnPixels = tileDrawnPixels(256));
 
 }  // namespace kelvra::map

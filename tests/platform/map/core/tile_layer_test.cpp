@@ -1,9 +1,10 @@
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <set>
 
+#include <gtest/gtest.h>
+
 #include "../map_test_layers.h"
+#include "picture_bombs.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/map/map_core.h"
 #include "platform/map/tile_coverage.h"
@@ -213,6 +214,35 @@ TEST_F(MBTilesLayerTest, ReadsTilesWithRowsFlippedAndAnswersNoTileForTheRest) {
     EXPECT_EQ(load(*layer, {10, 0, 1023}).kind, TileResult::Kind::image);
 
     EXPECT_FALSE(MBTilesTileLayer::open(dir / "missing.mbtiles").ok());
+}
+
+TEST(DecodeTileTest, TilesComeNoLargerThanDrawnAndOrdinaryTilesUnchanged) {
+    struct Row {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        int drawnPixels;
+        int expectedSide;  // 0: no tile
+    };
+    const auto small = kelvra::testing::solidColourPng(8, 8);
+    const auto bomb = kelvra::testing::solidColourPng(4096, 4096);  // 64 MiB decoded whole
+    const Row rows[] = {
+        {"picture bomb for a 256 px tile", bomb, 256, 256},
+        {"picture bomb for a layer of 256 px tiles", bomb, tileDrawnPixels(256), 512},
+        {"ordinary tile", kelvra::testing::solidColourPng(256, 256), tileDrawnPixels(256), 256},
+        {"retina tile kept", kelvra::testing::solidColourPng(512, 512), tileDrawnPixels(256), 512},
+        {"PNG header only", std::vector<std::uint8_t>(small.begin(), small.begin() + 40), 256, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const TileResult result = decodeTile(row.bytes, row.drawnPixels);
+        if (row.expectedSide == 0) {
+            EXPECT_EQ(result.kind, TileResult::Kind::noTile);
+            continue;
+        }
+        ASSERT_EQ(result.kind, TileResult::Kind::image);
+        EXPECT_EQ(result.image.pixelWidth(), row.expectedSide);
+        EXPECT_EQ(result.image.pixelHeight(), row.expectedSide);
+    }
 }
 
 }  // namespace
