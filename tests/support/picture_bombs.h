@@ -1,6 +1,7 @@
 #pragma once
 // Pictures that are small as files and large once decoded: PNGs of one colour written a row at a
-// time (a few kilobytes for thousands of pixels a side). The program using it links libspng.
+// time at deflate's best ratio (about 130 kB for 5,792 pixels a side, 134 MB once decoded whole).
+// The program using it links libspng.
 
 #include <array>
 #include <cstdint>
@@ -15,6 +16,7 @@ inline std::vector<std::uint8_t> solidColourPng(std::uint32_t width, std::uint32
                                                 std::array<std::uint8_t, 4> rgba = {0, 0, 0, 255}) {
     spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
     spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
+    spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, 9);
     spng_ihdr ihdr{};
     ihdr.width = width;
     ihdr.height = height;

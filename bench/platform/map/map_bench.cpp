@@ -16,9 +16,9 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
-#include <spng.h>
 #include <sqlite3.h>
 
+#include "picture_bombs.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/graphics/graphics_context.h"
 #include "platform/map/map_core.h"
@@ -227,30 +227,6 @@ void BM_PlainSqlite3Reads(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainSqlite3Reads);
 
-// A PNG of one colour declaring `side` x `side` pixels, at deflate's best ratio (about 130 kB
-// for 5,792 a side: 134 MB once decoded whole).
-std::vector<std::uint8_t> pictureBombPNG(std::uint32_t side) {
-    spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
-    spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
-    spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, 9);
-    spng_ihdr ihdr{};
-    ihdr.width = side;
-    ihdr.height = side;
-    ihdr.bit_depth = 8;
-    ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
-    spng_set_ihdr(ctx, &ihdr);
-    const std::vector<std::uint8_t> row(std::size_t{side} * 4, 0);
-    int status = spng_encode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
-    for (std::uint32_t y = 0; y < side && status == 0; ++y) status = spng_encode_row(ctx, row.data(), row.size());
-    std::size_t length = 0;
-    int error = 0;
-    auto* buffer = static_cast<std::uint8_t*>(spng_get_png_buffer(ctx, &length, &error));
-    std::vector<std::uint8_t> png(buffer, buffer + (buffer ? length : 0));
-    std::free(buffer);
-    spng_ctx_free(ctx);
-    return png;
-}
-
 double maxRSSMegabytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -259,7 +235,7 @@ double maxRSSMegabytes() {
 
 // Run alone (--benchmark_filter=PictureBomb) for the max RSS to be this decode's.
 void BM_DecodeEightPictureBombTiles(benchmark::State& state) {
-    const auto png = pictureBombPNG(5792);
+    const auto png = testing::solidColourPng(5792, 5792);
     std::size_t largestSide = 0;
     for (auto _ : state) {
         std::vector<std::thread> loads;
@@ -282,7 +258,7 @@ BENCHMARK(BM_DecodeEightPictureBombTiles)->Unit(benchmark::kMillisecond)->Iterat
 // The same pictures decoded whole (no size to fit, as a caller without one would): the decoding
 // budget lets only as many run at once as fit in it. Run alone too (--benchmark_filter=WholeBomb).
 void BM_DecodeEightWholeBombPictures(benchmark::State& state) {
-    const auto png = pictureBombPNG(5792);
+    const auto png = testing::solidColourPng(5792, 5792);
     std::size_t decoded = 0;
     for (auto _ : state) {
         std::vector<std::thread> loads;
