@@ -212,13 +212,12 @@ void KLVSearchPresenter::p_reload() {
         if (!self) return;
         const auto v = self->view.lock();
         if (!v) return;
+        v->setShowSearchTypeSelector(self->allowedSearchType() == 0);
         // A typed text shows its own answer: until the results are in for it, the list keeps the
         // rows it has (a reload of another widget meanwhile would empty it).
         const std::string text = v->searchQuery();
         if (!text.empty() && self->answeredText_ != text) return;
-        auto rows = self->currentRows();
-        v->setShowSearchTypeSelector(self->allowedSearchType() == 0);
-        v->setViewModels(rows);
+        v->setViewModels(self->currentRows());
     });
 }
 
