@@ -34,6 +34,10 @@ public:
     // Adds `view` as the topmost subview of `window` and shows it.
     static void showView(const std::shared_ptr<YQPushView>& view, const std::shared_ptr<Window>& window);
 
+    // Places the banner at topInContainer of its superview, lays a transparent shield over the rest
+    // of the superview (right under the banner; it takes the next touch elsewhere and hides the
+    // banner) and slides the strip in; five seconds later it hides. hide() slides the strip out,
+    // then removes banner and shield; it runs once.
     void show();
     void hide();
     void didTap();
