@@ -11,6 +11,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/label.h"
+#include "platform/ui/navigation_bar.h"
 #include "platform/ui/window.h"
 
 namespace kelvra {
@@ -33,15 +34,55 @@ double bannerLabelHeight(const Label& label, double width) {
     return label.sizeThatFits(Size(width, std::numeric_limits<double>::max())).height;
 }
 
+// Lies over the whole window right under a shown banner: a touch (or a wheel turn) that begins
+// anywhere but on the banner lands here, hides the banner and ends here, so it never reaches the
+// screen below. Once the banner is leaving, touches pass through again.
+class PushDismissShield : public View {
+public:
+    explicit PushDismissShield(std::weak_ptr<View> banner) : banner_(std::move(banner)) {}
+
+    View* hitTest(Point point, const Event* event) override {
+        const auto banner = shownBanner();
+        return banner && !isHidden() && pointInside(point, event) ? this : nullptr;
+    }
+    void touchesBegan(const TouchSet&, const Event*) override { hideBanner(); }
+    void touchesMoved(const TouchSet&, const Event*) override {}
+    void touchesEnded(const TouchSet&, const Event*) override {}
+    void touchesCancelled(const TouchSet&, const Event*) override {}
+    bool scrollWheel(const ScrollWheelEvent&) override {
+        hideBanner();
+        return true;
+    }
+    std::string debugName() const override { return "PushDismissShield"; }
+
+private:
+    std::shared_ptr<YQPushView> shownBanner() const {
+        auto banner = std::static_pointer_cast<YQPushView>(banner_.lock());
+        return banner && !banner->isHiding() && banner->superview() ? banner : nullptr;
+    }
+    void hideBanner() const {
+        if (const auto banner = shownBanner()) banner->hide();
+    }
+
+private:
+    std::weak_ptr<View> banner_;
+};
+
 }  // namespace
 
 YQPushView::YQPushView()
-    : titleLabel_(makeBannerLabel(ztmBoldFontOfSize(14), 1)), bodyLabel_(makeBannerLabel(ztmFontOfSize(14), 4)) {
-    setBackgroundColor(Color::fromHex(0x071C2A, 0.98));
-    layer().setCornerRadius(2);
+    : contentView_(std::make_shared<View>()),
+      titleLabel_(makeBannerLabel(ztmBoldFontOfSize(14), 1)),
+      bodyLabel_(makeBannerLabel(ztmFontOfSize(14), 4)) {
+    // The banner's own frame is the area the strip slides in; it clips the strip, so the strip
+    // never passes over the bar above it.
     setClipsToBounds(true);
-    addSubview(titleLabel_);
-    addSubview(bodyLabel_);
+    contentView_->setBackgroundColor(Color::fromHex(0x071C2A, 0.98));
+    contentView_->layer().setCornerRadius(2);
+    contentView_->setClipsToBounds(true);
+    addSubview(contentView_);
+    contentView_->addSubview(titleLabel_);
+    contentView_->addSubview(bodyLabel_);
     // The recognisers belong to the banner, so the banner outlives their actions.
     addGestureRecognizer(std::make_shared<TapGestureRecognizer>([this](GestureRecognizer&) { didTap(); }));
     auto swipe = std::make_shared<SwipeGestureRecognizer>([this](GestureRecognizer&) { didSwipe(); });
@@ -71,27 +112,55 @@ void YQPushView::showView(const std::shared_ptr<YQPushView>& view, const std::sh
 
 namespace {
 
-// Animates the banner's top to 0 (shown) or to minus its height (above the window's top edge).
+// Animates the strip's top to 0 (shown) or to minus its height (above the banner's top edge).
 void slideBanner(const std::weak_ptr<View>& weak, double duration, bool shown, std::function<void()> completion) {
     ViewAnimation::animate(
         duration,
         [weak, shown] {
-            if (auto self = weak.lock()) {
-                auto f = self->frame();
+            if (auto self = std::static_pointer_cast<YQPushView>(weak.lock())) {
+                auto f = self->contentView().frame();
                 f.origin.y = shown ? 0 : -f.size.height;
-                self->setFrame(f);
+                self->contentView().setFrame(f);
             }
         },
         [completion = std::move(completion)](bool) { completion(); });
 }
 
+// The lowest bottom of the shown navigation bars that start within `top` of the container's top.
+void lowerBelowNavigationBars(const View& container, const View& view, double& top) {
+    if (view.isHidden() || view.alpha() < 0.01) return;
+    if (dynamic_cast<const NavigationBar*>(&view)) {
+        const Rect frame = view.convertRectToView(view.bounds(), &container);
+        if (frame.minY() <= top && frame.maxY() > top && frame.size.width > 0) top = frame.maxY();
+        return;
+    }
+    for (const auto& sub : view.subviews()) lowerBelowNavigationBars(container, *sub, top);
+}
+
 }  // namespace
 
+double YQPushView::topInContainer(const View& container) {
+    double top = container.safeAreaInsets().top + NavigationBar::kHeight;
+    for (const auto& sub : container.subviews()) {
+        if (!dynamic_cast<const YQPushView*>(sub.get())) lowerBelowNavigationBars(container, *sub, top);
+    }
+    return top;
+}
+
 void YQPushView::show() {
-    auto f = frame();
-    f.origin.y = -f.size.height;
-    setFrame(f);
     std::weak_ptr<View> weak = weak_from_this();
+    if (View* parent = superview()) {
+        auto f = frame();
+        f.origin.y = topInContainer(*parent);
+        setFrame(f);
+        if (!shield_) shield_ = std::make_shared<PushDismissShield>(weak);
+        shield_->setFrame(parent->bounds());
+        parent->insertSubviewBelow(shield_, this);
+    }
+    layoutIfNeeded();
+    auto content = contentView_->frame();
+    content.origin.y = -content.size.height;
+    contentView_->setFrame(content);
     slideBanner(weak, kShowDuration, true, [weak] {
         dispatchAfter(kVisibleSeconds, MainQueue::shared(), [weak] {
             if (auto self = std::static_pointer_cast<YQPushView>(weak.lock())) self->hide();
@@ -100,10 +169,14 @@ void YQPushView::show() {
 }
 
 void YQPushView::hide() {
+    if (hiding_) return;
     hiding_ = true;
     std::weak_ptr<View> weak = weak_from_this();
     slideBanner(weak, kHideDuration, false, [weak] {
-        if (auto self = weak.lock()) self->removeFromSuperview();
+        auto self = std::static_pointer_cast<YQPushView>(weak.lock());
+        if (!self) return;
+        if (self->shield_) self->shield_->removeFromSuperview();
+        self->removeFromSuperview();
     });
 }
 
@@ -114,14 +187,6 @@ void YQPushView::didTap() {
 
 void YQPushView::didSwipe() { hide(); }
 
-View* YQPushView::hitTest(Point point, const Event* event) {
-    if (!pointInside(point, event)) {
-        if (!hiding_ && superview()) hide();
-        return nullptr;
-    }
-    return View::hitTest(point, event);
-}
-
 Size YQPushView::sizeThatFits(Size size) const {
     const double width = size.width - 2 * kBannerSideInset;
     const double needed = bannerLabelHeight(*titleLabel_, width) + kBannerLabelGap + bannerLabelHeight(*bodyLabel_, width) +
@@ -131,7 +196,11 @@ Size YQPushView::sizeThatFits(Size size) const {
 
 void YQPushView::layoutSubviews() {
     View::layoutSubviews();
-    const double width = bounds().size.width - 2 * kBannerSideInset;
+    const Size size = bounds().size;
+    // The strip keeps its place in a slide; only its size follows the banner's.
+    const Rect content = contentView_->frame();
+    if (content.size != size) contentView_->setFrame(Rect(0, content.origin.y, size.width, size.height));
+    const double width = size.width - 2 * kBannerSideInset;
     const double titleHeight = bannerLabelHeight(*titleLabel_, width);
     titleLabel_->setFrame(Rect(kBannerSideInset, kBannerTitleTop, width, titleHeight));
     bodyLabel_->setFrame(Rect(kBannerSideInset, kBannerTitleTop + titleHeight + kBannerLabelGap, width,
@@ -140,7 +209,13 @@ void YQPushView::layoutSubviews() {
 
 void YQPushView::willMoveToSuperview(View* newSuperview) {
     View::willMoveToSuperview(newSuperview);
-    if (!newSuperview) return;
+    if (!newSuperview) {
+        // Taken away by someone else than hide(): the shield goes too, once the removal is over.
+        if (auto shield = shield_; shield && shield->superview()) {
+            dispatchAfter(0, MainQueue::shared(), [shield] { shield->removeFromSuperview(); });
+        }
+        return;
+    }
     setFrame(Rect(0, 0, newSuperview->bounds().size.width, sizeThatFits(newSuperview->bounds().size).height));
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The banner of a push received while the application is in the foreground: a dark strip with
-// the push's title and body that slides down from the top of the window, stays five seconds and
+// the push's title and body that slides down from under the top bar (the status area and the open
+// screen's navigation bar, so their back button and title stay in sight), stays five seconds and
 // slides back up. A tap hides it and runs its action; an upward swipe only hides it. A touch that
-// begins anywhere else in the window also hides it (and goes on to the view under it), so the
-// navigation bar it lies over is usable again at once. Main thread only.
+// begins anywhere else in the window hides it and goes no further, so dismissing the banner never
+// acts on the screen below. Main thread only.
 
 #include <functional>
 #include <memory>
@@ -33,6 +34,10 @@ public:
     // Adds `view` as the topmost subview of `window` and shows it.
     static void showView(const std::shared_ptr<YQPushView>& view, const std::shared_ptr<Window>& window);
 
+    // Places the banner at topInContainer of its superview, lays a transparent shield over the rest
+    // of the superview (right under the banner; it takes the next touch elsewhere and hides the
+    // banner) and slides the strip in; five seconds later it hides. hide() slides the strip out,
+    // then removes banner and shield; it runs once.
     void show();
     void hide();
     void didTap();
@@ -47,10 +52,17 @@ public:
     Size sizeThatFits(Size size) const override;
     void layoutSubviews() override;
     void willMoveToSuperview(View* newSuperview) override;
-    // Outside the banner: hides it and finds nothing, so the touch reaches the views below.
-    View* hitTest(Point point, const Event* event) override;
+    // The strip that slides inside the banner's frame (the banner clips it to that frame).
+    View& contentView() const { return *contentView_; }
+    bool isHiding() const { return hiding_; }
+
+    // Where a banner shown in `container` (a window) has its top: below the status area and below
+    // a standard bar under it, lower still where a shown navigation bar at the top ends lower.
+    static double topInContainer(const View& container);
 
 private:
+    std::shared_ptr<View> contentView_;
+    std::shared_ptr<View> shield_;
     std::shared_ptr<Label> titleLabel_;
     std::shared_ptr<Label> bodyLabel_;
     std::function<void()> tapBlock_;

@@ -185,7 +185,8 @@ void KLVSearchViewController::p_dismissSearchTip() {
 void KLVSearchViewController::searchBarTextDidChange(const std::string& text) {
     if (searchBar_ && searchBar_->text() != text) searchBar_->setText(text);
     p_dismissSearchTip();
-    KLVBaseFormViewController::setViewModels(KLVViewModelArray{});
+    // The list keeps the last rows until the new text's rows replace them: emptying it on every
+    // key made typing flicker and left a bare list while a slow search ran.
     if (searchTimer_) searchTimer_->invalidate();
     std::weak_ptr<KLVSearchViewController> weak =
         std::static_pointer_cast<KLVSearchViewController>(shared_from_this());

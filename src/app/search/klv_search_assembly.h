@@ -103,8 +103,9 @@ public:
     const std::shared_ptr<KLVGradientView>& topGradientView() const { return topGradientView_; }
     const std::shared_ptr<Timer>& searchTimer() const { return searchTimer_; }
 
-    // A change of the search bar's text (the bar's editing event calls it): the tip goes, the list
-    // empties and the query follows 0.1 s after the last change.
+    // A change of the search bar's text (the bar's editing event calls it): the tip goes and the
+    // query follows 0.1 s after the last change; the list shows its rows until the answer's rows
+    // replace them.
     void searchBarTextDidChange(const std::string& text);
 
     // --- View input.

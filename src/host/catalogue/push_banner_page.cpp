@@ -1,5 +1,6 @@
 // The in-app push banner: a short push and one whose body runs past four lines, each laid out at
-// the top of its area as it stands once slid in.
+// the top of its area as it stands once slid in; a scene shows one over a pushed screen, under its
+// navigation bar.
 
 #include <memory>
 
@@ -7,7 +8,9 @@
 #include "catalogue.h"
 #include "catalogue_kit.h"
 #include "platform/geometry/color.h"
+#include "platform/ui/navigation_controller.h"
 #include "platform/ui/view.h"
+#include "platform/ui/window.h"
 
 namespace kelvra::catalogue {
 
@@ -48,6 +51,25 @@ Page pushBannerPage() {
     page.title = "Push banner";
     page.description = "the in-app banner of a push received in the foreground: short, and cut to four lines";
     page.make = [] { return std::make_shared<ViewPageController>(makePushBannerPage); };
+    page.scenes = {
+        {"over-screen", "a banner shown over a pushed screen: the bar's back button and title stay uncovered",
+         [](ViewController& p) {
+             auto* navigation = p.navigationController();
+             if (!navigation) return;
+             auto screen = std::make_shared<ViewController>();
+             screen->setTitle("Tarifa");
+             screen->view()->setBackgroundColor(Color::withWhite(0.93));
+             navigation->setNavigationBarHidden(false, false);
+             navigation->pushViewController(screen, false);
+             auto window = navigation->view()->window();
+             if (!window) return;
+             window->layoutIfNeeded();
+             auto banner = std::make_shared<YQPushView>();
+             banner->titleLabel().setText("Wind alert");
+             banner->bodyLabel().setText("Tarifa: 22 knots from the east this afternoon.");
+             YQPushView::showView(banner, std::static_pointer_cast<Window>(window->sharedFromThis()));
+         }},
+    };
     return page;
 }
 

@@ -1,9 +1,10 @@
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "app/alerts/yq_push_view.h"
+#include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_controller.h"
@@ -59,19 +60,21 @@ TEST_F(PushViewTest, SlidesInStaysFiveSecondsAndSlidesOut) {
     ASSERT_TRUE(shown(banner));
     EXPECT_EQ(banner->frame().size.width, 375);
     const double height = banner->frame().size.height;
-    EXPECT_EQ(banner->presentationFrame().origin.y, -height);  // starts above the top edge
+    const View& strip = banner->contentView();
+    EXPECT_EQ(strip.presentationFrame().origin.y, -height);  // starts above the banner's top edge
 
     step(0.35);
-    EXPECT_EQ(banner->presentationFrame().origin.y, 0);
+    EXPECT_EQ(strip.presentationFrame().origin.y, 0);
     step(4.99);
-    EXPECT_EQ(banner->presentationFrame().origin.y, 0);  // still in place just before 5.35 s
+    EXPECT_EQ(strip.presentationFrame().origin.y, 0);  // still in place just before 5.35 s
     step(0.01);  // 5.35 s: starts leaving
     step(0.07);
     EXPECT_TRUE(shown(banner));
-    EXPECT_LT(banner->presentationFrame().origin.y, 0);
-    EXPECT_GT(banner->presentationFrame().origin.y, -height);
+    EXPECT_LT(strip.presentationFrame().origin.y, 0);
+    EXPECT_GT(strip.presentationFrame().origin.y, -height);
     step(0.08);  // 5.5 s: gone
     EXPECT_FALSE(shown(banner));
+    EXPECT_EQ(window->subviews().size(), 0u) << "nothing of the banner stays in the window";
 }
 
 TEST_F(PushViewTest, TapHidesAndRunsTheActionOnceSwipeOnlyHides) {
@@ -97,53 +100,125 @@ TEST_F(PushViewTest, TapHidesAndRunsTheActionOnceSwipeOnlyHides) {
     }
 }
 
-// The banner lies over the navigation bar; a touch anywhere else takes it away at once and still
-// reaches its view, so the bar's back button works without waiting five seconds. A swipe up on
-// the banner takes it away without its action.
-TEST_F(PushViewTest, ATouchElsewhereOrASwipeUpFreesTheNavigationBar) {
-    auto navigation = std::make_shared<NavigationController>(std::make_shared<ViewController>());
-    navigation->pushViewController(std::make_shared<ViewController>(), false);
-    window->setRootViewController(navigation);
-    window->makeKeyAndVisible();
-    window->layoutIfNeeded();
-    NavigationBar& bar = navigation->navigationBar();
-    const Rect barFrame = bar.convertRectToView(bar.bounds(), window.get());
-    auto tap = [&](Point at) {
+// A screen pushed onto a stack in the window, with a button in its content.
+class PushViewOverScreenTest : public PushViewTest {
+protected:
+    void SetUp() override {
+        navigation = std::make_shared<NavigationController>(std::make_shared<ViewController>());
+        auto screen = std::make_shared<ViewController>();
+        navigation->pushViewController(screen, false);
+        window->setRootViewController(navigation);
+        window->makeKeyAndVisible();
+        window->layoutIfNeeded();
+        button = Button::withType(Button::Type::Custom);
+        button->setFrame(Rect(100, 480, 175, 40));
+        button->addAction([this](Control&, unsigned) { ++buttonRuns; }, ControlEvent::TouchUpInside);
+        screen->view()->addSubview(button);
+    }
+    std::shared_ptr<YQPushView> showBanner() {
+        auto banner = std::make_shared<YQPushView>();
+        banner->titleLabel().setText("Wind alert");
+        banner->bodyLabel().setText("Tarifa: 22 knots");
+        banner->setTapBlock([this] { ++bannerRuns; });
+        YQPushView::showView(banner, window);
+        step(0.35);
+        return banner;
+    }
+    void tap(Point at) {
         window->handlePointer(PointerPhase::Down, at);
         window->handlePointer(PointerPhase::Up, at);
         step(0.5);
-    };
+    }
+    Rect inWindow(const View& view) const { return view.convertRectToView(view.bounds(), window.get()); }
+    static bool within(const View* hit, const View& view) {
+        while (hit && hit != &view) hit = hit->superview();
+        return hit == &view;
+    }
 
-    int runs = 0;
+    std::shared_ptr<NavigationController> navigation;
+    std::shared_ptr<Button> button;
+    int buttonRuns = 0;
+    int bannerRuns = 0;
+};
+
+// The banner slides in under the navigation bar, so the bar's back button and title stay in sight
+// the whole time; with the bar hidden it keeps the room of one under the status area.
+TEST_F(PushViewOverScreenTest, LeavesTheNavigationBarUncovered) {
+    NavigationBar& bar = navigation->navigationBar();
+    const Rect barFrame = inWindow(bar);
+    ASSERT_GT(barFrame.maxY(), 0);
     auto banner = std::make_shared<YQPushView>();
-    banner->setTapBlock([&] { ++runs; });
     YQPushView::showView(banner, window);
-    step(0.35);
-    ASSERT_TRUE(banner->frame().intersects(barFrame)) << "the banner covers the bar while shown";
-    tap(Point(187, 500));
-    EXPECT_FALSE(shown(banner)) << "a tap below the banner hides it";
-    EXPECT_EQ(runs, 0);
-    ASSERT_EQ(navigation->viewControllers().size(), 2u);
+    for (const double wait : {0.0, 0.1, 0.25, 3.0}) {  // in the slide, at its end and while it stays
+        step(wait);
+        SCOPED_TRACE(wait);
+        EXPECT_EQ(banner->frame().minY(), barFrame.maxY());
+        EXPECT_TRUE(banner->clipsToBounds()) << "the sliding strip never shows above the banner";
+        ASSERT_TRUE(bar.backButton());
+        EXPECT_FALSE(inWindow(*banner).intersects(inWindow(*bar.backButton())));
+        ASSERT_TRUE(bar.titleLabel());
+        EXPECT_FALSE(inWindow(*banner).intersects(inWindow(*bar.titleLabel())));
+    }
+    step(6);
+    step(0.2);
+    ASSERT_FALSE(shown(banner));
 
-    BarItemButton* back = bar.backButton();
-    ASSERT_TRUE(back);
-    const Rect backFrame = back->convertRectToView(back->bounds(), window.get());
-    tap(backFrame.center());
-    EXPECT_EQ(navigation->viewControllers().size(), 1u) << "the back button works once the banner is gone";
+    navigation->setNavigationBarHidden(true, false);
+    window->layoutIfNeeded();
+    auto second = showBanner();
+    EXPECT_EQ(second->frame().minY(), window->safeAreaInsets().top + NavigationBar::kHeight);
+}
 
-    auto swiped = std::make_shared<YQPushView>();
-    swiped->setTapBlock([&] { ++runs; });
-    YQPushView::showView(swiped, window);
-    step(0.35);
-    window->handlePointer(PointerPhase::Down, Point(187, 60));
+// A touch that begins off the banner hides it and acts on nothing else: neither a button of the
+// screen nor the bar's back button; the next touch works as usual. A tap on the banner runs its
+// action, a swipe up on it only hides it.
+TEST_F(PushViewOverScreenTest, ATouchElsewhereOnlyHidesTheBanner) {
+    NavigationBar& bar = navigation->navigationBar();
+    ASSERT_TRUE(bar.backButton());
+    const Point back = inWindow(*bar.backButton()).center();
+    const Point content = inWindow(*button).center();
+    const struct {
+        const char* name;
+        Point at;
+    } cases[] = {{"a button of the screen", content}, {"the back button", back}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto banner = showBanner();
+        EXPECT_TRUE(within(window->hitTest(inWindow(*banner).center(), nullptr), *banner));
+        View* hit = window->hitTest(c.at, nullptr);
+        ASSERT_TRUE(hit);
+        EXPECT_FALSE(within(hit, *bar.backButton()));
+        EXPECT_FALSE(within(hit, *button));
+        EXPECT_FALSE(within(hit, *banner));
+        tap(c.at);
+        EXPECT_FALSE(shown(banner)) << "the tap hides the banner";
+        EXPECT_EQ(buttonRuns, 0);
+        EXPECT_EQ(navigation->viewControllers().size(), 2u) << "the tap does not go back";
+        EXPECT_EQ(bannerRuns, 0);
+    }
+    tap(content);
+    EXPECT_EQ(buttonRuns, 1) << "with the banner gone the screen takes taps again";
+
+    auto tapped = showBanner();
+    tap(inWindow(*tapped).center());
+    EXPECT_FALSE(shown(tapped));
+    EXPECT_EQ(bannerRuns, 1) << "a tap on the banner runs its action";
+    EXPECT_EQ(buttonRuns, 1);
+
+    auto swiped = showBanner();
+    const Rect area = inWindow(*swiped);
+    window->handlePointer(PointerPhase::Down, Point(187, area.maxY() - 10));
     for (int i = 1; i <= 5; ++i) {
         step(0.01);
-        window->handlePointer(PointerPhase::Moved, Point(187, 60 - 10 * i));
+        window->handlePointer(PointerPhase::Moved, Point(187, area.maxY() - 10 - 10 * i));
     }
-    window->handlePointer(PointerPhase::Up, Point(187, 10));
+    window->handlePointer(PointerPhase::Up, Point(187, area.maxY() - 60));
     step(0.5);
     EXPECT_FALSE(shown(swiped));
-    EXPECT_EQ(runs, 0) << "a swipe runs no action";
+    EXPECT_EQ(bannerRuns, 1) << "a swipe runs no action";
+
+    tap(back);
+    EXPECT_EQ(navigation->viewControllers().size(), 1u) << "the back button works once the banner is gone";
 }
 
 }  // namespace

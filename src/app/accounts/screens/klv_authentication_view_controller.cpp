@@ -482,8 +482,16 @@ void KLVAuthenticationViewController::p_keyboardWillChangeFrame(const Notificati
     Rect frame = mainScrollView_->frame();
     frame.origin.y = y;
     mainScrollView_->setFrame(frame);
-    if (device.isPad() || device.longSide() >= 896) return;
-    if (auto* nav = navigationController()) nav->setNavigationBarHidden(shown, true);
+    // The navigation bar stays with its back and "Not now", so the screen can be left while the
+    // keyboard is up; where the raised title would run under the bar, the title and its
+    // description give way until the keyboard goes.
+    double barBottom = Application::shared().statusBarFrame().height();
+    if (auto* nav = navigationController(); nav && !nav->isNavigationBarHidden()) {
+        barBottom = nav->navigationBar().frame().maxY();
+    }
+    const bool underBar = shown && titleLabel_->frame().minY() + y < barBottom;
+    titleLabel_->setAlpha(underBar ? 0 : 1);
+    subtitleLabel_->setAlpha(underBar ? 0 : 1);
 }
 
 // --- Presentation --------------------------------------------------------------------------------

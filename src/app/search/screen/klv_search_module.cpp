@@ -160,6 +160,7 @@ void KLVSearchPresenter::p_updateSearchRequest() {
         if (!self) return;
         const auto current = self->view.lock();
         if (!current || current->searchQuery() != text) return;
+        self->queriedText_ = text;
         self->p_setResultsQuery(text, self->searchType_);
         // An empty text lists no results: history, popular and nearby come back at once.
         if (text.empty()) self->p_reload();
@@ -168,6 +169,7 @@ void KLVSearchPresenter::p_updateSearchRequest() {
 
 void KLVSearchPresenter::widgetDidReloadViewModels(KLVMainWidgetInput& widget) {
     const bool isResults = widgets_.results && &widget == static_cast<KLVMainWidgetInput*>(widgets_.results.get());
+    if (isResults) answeredText_ = queriedText_;
     if (searchingNow_ == isResults) p_reload();
 }
 
@@ -208,11 +210,14 @@ void KLVSearchPresenter::p_reload() {
     KLVRunOnMainThread([weak] {
         auto self = weak.lock();
         if (!self) return;
-        auto rows = self->currentRows();
         const auto v = self->view.lock();
         if (!v) return;
         v->setShowSearchTypeSelector(self->allowedSearchType() == 0);
-        v->setViewModels(rows);
+        // A typed text shows its own answer: until the results are in for it, the list keeps the
+        // rows it has (a reload of another widget meanwhile would empty it).
+        const std::string text = v->searchQuery();
+        if (!text.empty() && self->answeredText_ != text) return;
+        v->setViewModels(self->currentRows());
     });
 }
 

@@ -3,10 +3,12 @@
 // nearby, popular and history widgets), the interactor (no operations) and the router. While a
 // text is searched the list shows the results widget's rows, otherwise history, popular and
 // nearby; a text that reads as a coordinate pair puts the coordinates row first. A typed text is
-// searched only when it is still the bar's text 0.3 s later. Main thread only.
+// searched only when it is still the bar's text 0.3 s later, and the list keeps its rows until the
+// results for the bar's text are in. Main thread only.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/search/klv_search_assembly.h"
@@ -127,6 +129,9 @@ private:
     KLVSearchWidgets widgets_;
     std::int32_t searchType_ = 0;
     bool searchingNow_ = false;
+    // The text last handed to the results widget, and the one its rows answer.
+    std::optional<std::string> queriedText_;
+    std::optional<std::string> answeredText_;
     const void* themeToken_ = nullptr;
 };
 

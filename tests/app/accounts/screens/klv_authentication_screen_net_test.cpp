@@ -18,6 +18,7 @@
 #include "platform/services/app_sdks.h"
 #include "platform/ui/application.h"
 #include "platform/ui/keyboard.h"
+#include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/responder.h"
 #include "platform/ui/screen.h"
@@ -240,13 +241,16 @@ TEST_F(AuthenticationScreenTest, ReminderSendsTheAddressAsTypedAndReturns) {
     EXPECT_EQ(sent[0]["email"], "Rider@Kelvra.example");
 }
 
-TEST_F(AuthenticationScreenTest, KeyboardMovesTheContainerByDeviceClass) {
+// The keyboard raises the container by device class, and the navigation bar with "Not now" stays
+// on screen and takes taps, so the screen can be left with the keyboard up; a title that the rise
+// would put under the bar gives way while the keyboard is up.
+TEST_F(AuthenticationScreenTest, KeyboardMovesTheContainerByDeviceClassAndKeepsTheWayOut) {
     struct Case {
         double height;
         int statusBars;  // added to minus half the input block's height
-        bool barHides;
+        bool titleShown;
     };
-    for (const auto& row : std::vector<Case>{{812, 1, true}, {667, 2, true}, {896, 1, false}}) {
+    for (const auto& row : std::vector<Case>{{812, 1, true}, {667, 2, true}, {568, 2, false}, {896, 1, true}}) {
         SCOPED_TRACE(row.height);
         auto screen = show(KLVAuthenticationConfigurationSignIn, 375, row.height);
         const double inputHeight = screen->inputView().frame().height();
@@ -261,11 +265,33 @@ TEST_F(AuthenticationScreenTest, KeyboardMovesTheContainerByDeviceClass) {
         post(0.25, false, row.height - 291);  // another application's
         EXPECT_EQ(screen->mainScrollView().frame().minY(), 0);
         post(0.25, true, row.height - 291);
+        pump();
+        window->layoutIfNeeded();
         EXPECT_DOUBLE_EQ(screen->mainScrollView().frame().minY(), -inputHeight / 2 + row.statusBars * kStatusBar);
-        EXPECT_EQ(nav->isNavigationBarHidden(), row.barHides);
+        EXPECT_FALSE(nav->isNavigationBarHidden());
+        NavigationBar& bar = nav->navigationBar();
+        EXPECT_FALSE(bar.isHidden());
+        ASSERT_EQ(bar.rightViews().size(), 1u);
+        const View& notNow = *bar.rightViews().front();
+        const Rect notNowFrame = notNow.convertRectToView(notNow.bounds(), window.get());
+        EXPECT_GT(notNowFrame.minY(), 0);
+        EXPECT_LT(notNowFrame.maxY(), row.height - 291) << "above the keyboard";
+        View* hit = window->hitTest(notNowFrame.center(), nullptr);
+        while (hit && hit != &notNow) hit = hit->superview();
+        EXPECT_EQ(hit, &notNow) << "\"Not now\" takes the tap";
+        const double barBottom = bar.convertRectToView(bar.bounds(), window.get()).maxY();
+        const Rect title = screen->titleLabel().convertRectToView(screen->titleLabel().bounds(), window.get());
+        EXPECT_EQ(screen->titleLabel().alpha() > 0, row.titleShown);
+        EXPECT_EQ(screen->subtitleLabel().alpha() > 0, row.titleShown);
+        if (screen->titleLabel().alpha() > 0) {
+            EXPECT_GE(title.minY(), barBottom) << "the title stays clear of the bar";
+        }
+
         post(0.25, true, row.height);
         EXPECT_EQ(screen->mainScrollView().frame().minY(), 0);
         EXPECT_FALSE(nav->isNavigationBarHidden());
+        EXPECT_EQ(screen->titleLabel().alpha(), 1);
+        EXPECT_EQ(screen->subtitleLabel().alpha(), 1);
     }
 }
 

@@ -13,6 +13,8 @@
 #include "app/search/klv_search_cell.h"
 #include "app/search/screen/klv_search_module.h"
 #include "app/ui_foundation/search_bar.h"
+#include "platform/services/location_source.h"
+#include "platform/ui/collection_view.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/responder.h"
@@ -74,6 +76,8 @@ protected:
     void p_setIdleQueries(std::int32_t type) override { idleTypes.push_back(type); }
 };
 
+bool sameRows(const KLVViewModelArray& a, const KLVViewModelArray& b) { return a && b && *a == *b; }
+
 class SearchScreenTest : public ::testing::Test {
 protected:
     SearchScreenTest() {
@@ -123,6 +127,70 @@ TEST_F(SearchScreenTest, TypingQuicklySendsOneQueryWithTheLastText) {
     advance(0.1);
     EXPECT_EQ(output->queries, std::vector<std::string>{"kit"});
     EXPECT_FALSE(screen->searchTimer());
+}
+
+// Between a key and the answer to its text the list keeps the rows it shows (no blank list, no
+// flicker while typing); the answer's rows then replace them.
+TEST_F(SearchScreenTest, TheListKeepsItsRowsUntilTheTypedTextsAnswer) {
+    auto [window, nav, screen] = pushedSearch(false);
+    auto output = std::make_shared<QueryCalls>();
+    screen->output = output;
+    advance(0.5);
+    auto settle = [&, &window = window] {
+        advance(0.5);
+        window->layoutIfNeeded();
+    };
+    const KLVSearchViewModelsBuilder builder;
+    const auto rows = KLVMakeViewModelArray({builder.showForecastButtonForLocation(Location(36.01, -5.6))});
+    screen->setViewModels(rows);
+    settle();
+    ASSERT_EQ(screen->collectionView()->visibleCells().size(), 1u);
+
+    for (const char* text : {"k", "ki", "kit"}) {
+        SCOPED_TRACE(text);
+        screen->searchBarTextDidChange(text);
+        window->layoutIfNeeded();
+        EXPECT_TRUE(sameRows(screen->viewModels(), rows));
+        EXPECT_EQ(screen->collectionView()->visibleCells().size(), 1u);
+        advance(0.05);
+    }
+    advance(0.1);
+    ASSERT_EQ(output->queries, std::vector<std::string>{"kit"});
+    settle();
+    EXPECT_TRUE(sameRows(screen->viewModels(), rows)) << "the query is out, its answer not yet in";
+    EXPECT_EQ(screen->collectionView()->visibleCells().size(), 1u);
+
+    const auto answer = KLVMakeViewModelArray({builder.showForecastButtonForLocation(Location(10, 20))});
+    screen->setViewModels(answer);
+    settle();
+    EXPECT_TRUE(sameRows(screen->viewModels(), answer));
+    EXPECT_EQ(screen->collectionView()->visibleCells().size(), 1u);
+}
+
+// Another widget that reloads while a typed text waits for its results (the history, say) leaves
+// the list as it is: switching it to the results before they came would show an empty list.
+TEST_F(SearchScreenTest, AReloadBeforeTheResultsLeavesTheList) {
+    struct History : KLVFormWidgetInput {
+        void start() override {}
+        void stop() override {}
+        void setWidgetOutput(std::weak_ptr<KLVFormWidgetOutput>) override {}
+        std::shared_ptr<KLVFormWidgetOutput> widgetOutput() const override { return nullptr; }
+        KLVViewModelArray viewModels() const override { return KLVMakeViewModelArray({}); }
+        bool isActive() const override { return true; }
+    } history;
+    const auto shown = KLVMakeViewModelArray({KLVSearchViewModelsBuilder().showForecastButtonForLocation(Location(1, 2))});
+    view->rows = shown;
+    for (const char* text : {"k", "46.5, 6.6"}) {
+        SCOPED_TRACE(text);
+        view->text = text;  // typed; the presenter hears of it 0.1 s later
+        presenter->widgetDidReloadViewModels(history);
+        pump();
+        EXPECT_TRUE(sameRows(view->rows, shown));
+    }
+    view->text = "";
+    presenter->widgetDidReloadViewModels(history);
+    pump();
+    EXPECT_FALSE(sameRows(view->rows, shown)) << "with no text the idle lists show at once";
 }
 
 TEST_F(SearchScreenTest, ATextIsSearchedOnlyIfItStillStandsAfterTheCheckDelay) {

@@ -129,5 +129,35 @@ TEST_F(SearchScreenNet, ForbiddenPlacesLeaveTheEmptyResultBanner) {
     for (const auto& row : *rows) EXPECT_FALSE(std::dynamic_pointer_cast<KLVSpotCompactViewModel>(row));
 }
 
+// A new text leaves the last results on screen until its own answer comes, and an answer with
+// nothing in it still ends in the empty-result banner.
+TEST_F(SearchScreenNet, ANewTextKeepsTheResultsUntilItsAnswer) {
+    auto screen = open([](KLVSearchModuleInput& module) { module.setForbidMapKitSpots(true); }, "Tarifa");
+    const auto isSpot = [](const auto& row) { return std::dynamic_pointer_cast<KLVSpotCompactViewModel>(row) != nullptr; };
+    // The answer to "Tarifa": spots, every one of them named so (the lists shown before it hold others).
+    const auto tarifaOnly = [&](const KLVViewModelArray& r) {
+        return std::any_of(r->begin(), r->end(), isSpot) && std::all_of(r->begin(), r->end(), [&](const auto& row) {
+                   const auto spot = std::dynamic_pointer_cast<KLVSpotCompactViewModel>(row);
+                   return !spot || spot->title.value_or("").find("Tarifa") != std::string::npos;
+               });
+    };
+    const auto found = rowsOnceSettled(*screen, tarifaOnly);
+    ASSERT_TRUE(found && tarifaOnly(found)) << "Tarifa lists its spots";
+
+    screen->searchBarTextDidChange("ulaanb");
+    ASSERT_TRUE(screen->viewModels());
+    EXPECT_EQ(*screen->viewModels(), *found) << "the key leaves the list as it was";
+    RunLoop::runUntil([] { return false; }, 0.2);
+    ASSERT_TRUE(screen->viewModels());
+    EXPECT_EQ(*screen->viewModels(), *found) << "still the last results while the new text waits";
+
+    const auto rows = rowsOnceSettled(*screen, [](const KLVViewModelArray& r) {
+        return !r->empty() && r->back()->identifier().ends_with("-empty");
+    });
+    ASSERT_TRUE(rows && !rows->empty());
+    EXPECT_TRUE(rows->back()->identifier().ends_with("-empty")) << "nothing found: the banner shows";
+    EXPECT_FALSE(std::any_of(rows->begin(), rows->end(), isSpot));
+}
+
 }  // namespace
 }  // namespace kelvra::testing
