@@ -79,6 +79,25 @@ if(KELVRA_SANITIZE)
   endif()
   target_link_options(kelvra_compiler_options INTERFACE -fsanitize=${KELVRA_SANITIZE})
   target_compile_definitions(kelvra_compiler_options INTERFACE KELVRA_DEBUG_CHECKS=1)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND KELVRA_SANITIZE MATCHES "thread")
+    # GCC warns (-Wtsan) wherever std::atomic_thread_fence is inlined, since ThreadSanitizer does
+    # not instrument fences. The only ones are Boost.Asio's fenced blocks around the handlers the
+    # websocket transport's io_context runs: a third-party header, whose warnings the -isystem
+    # exemption no longer covers once inlined into our code. Only this preset sees the warning.
+    target_compile_options(kelvra_compiler_options INTERFACE -Wno-tsan)
+  endif()
+endif()
+
+# libFuzzer steers by the coverage of the code it feeds: under KELVRA_FUZZ every target is
+# compiled with coverage counters and comparison hooks (fuzzer-no-link, which brings no main), and
+# only the fuzz targets themselves link libFuzzer (-fsanitize=fuzzer, fuzz/CMakeLists.txt). Without
+# this only the few lines of a target's entry point are instrumented and libFuzzer mutates blind.
+if(KELVRA_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "KELVRA_FUZZ needs clang (the fuzz preset sets it)")
+  endif()
+  target_compile_options(kelvra_compiler_options INTERFACE -fsanitize=fuzzer-no-link)
+  target_link_options(kelvra_compiler_options INTERFACE -fsanitize=fuzzer-no-link)
 endif()
 
 option(KELVRA_COVERAGE "Build with coverage instrumentation" OFF)

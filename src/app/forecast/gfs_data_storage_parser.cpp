@@ -290,7 +290,7 @@ public:
     // The steps read, in order. They share one block of storage, which the last of them frees.
     std::vector<GFSDataItemPtr> takeItems() {
         if (steps_.empty()) return {};
-        auto storage = std::make_shared<Storage>(std::move(chunks_), std::move(steps_));
+        auto storage = std::make_shared<Storage>(Storage{std::move(chunks_), std::move(steps_)});
         std::vector<GFSDataItemPtr> items;
         items.reserve(storage->steps.size());
         for (const GFSDataItem& step : storage->steps) items.emplace_back(storage, &step);

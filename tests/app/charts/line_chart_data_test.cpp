@@ -39,9 +39,9 @@ TEST(LineChartDataValue, MetaIsCopiedAtCreation) {
     EXPECT_FALSE(KLVLineChartDataValue::valueWithXY(1, 2)->meta().has_value());
     KLVLineChartValueMeta meta;
     meta.direction = 90;
-    KLVLineChartDataValue value(1, 2, meta);
+    const auto value = std::make_shared<const KLVLineChartDataValue>(1, 2, meta);
     meta.direction = 180;
-    EXPECT_EQ(value.meta()->direction, 90.0);
+    EXPECT_EQ(value->meta()->direction, 90.0);
     EXPECT_EQ(KLVLineChartDataSet().lineWidth, 3.0);
 }
 

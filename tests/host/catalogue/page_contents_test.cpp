@@ -27,7 +27,9 @@ std::shared_ptr<ViewController> pageScreen(const std::string& page) {
 TEST(CataloguePageContents, SpotForecastBarNamesTheFixtureSpot) {
     const auto screen = pageScreen("spot-forecast");
     ASSERT_TRUE(screen);
-    const auto* spot = devbackend::Fixtures(1).spot(1);
+    // The fixtures own the spot: they must outlive the pointer into them.
+    const devbackend::Fixtures fixtures(1);
+    const auto* spot = fixtures.spot(1);
     ASSERT_TRUE(spot);
     // The screen writes its title in capitals.
     std::string name = spot->name;
