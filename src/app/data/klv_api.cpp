@@ -1,5 +1,8 @@
 #include "app/data/klv_api.h"
 
+#include <mutex>
+#include <utility>
+
 #include "app/analytics/klv_event_logger_new.h"
 #include "app/core/yq_session.h"
 #include "app/data/klv_analytics_backend.h"
@@ -302,24 +305,54 @@ Promise<KLVAPIReply> KLVAPI::asyncSendRequestParseToDictionary(const KLVAPIReque
 
 // --- Older operations ----------------------------------------------------------------------------
 
+namespace {
+
+// The caller's blocks of an older operation. They often hold a screen, so they must end on the
+// main queue: the operation (which ends on a worker) keeps only this slot, and whichever outcome
+// comes takes the blocks out of it into the main queue's task.
+struct KLVAPIOperationBlocks {
+    std::mutex mutex;
+    KLVAPI::JSONBlock success;
+    KLVAPI::ErrorBlock error;
+
+    std::pair<KLVAPI::JSONBlock, KLVAPI::ErrorBlock> take() {
+        std::lock_guard lock(mutex);
+        return {std::exchange(success, {}), std::exchange(error, {})};
+    }
+};
+
+}  // namespace
+
 void KLVAPI::addToOperation(const std::shared_ptr<KLVAPIOperation>& operation, JSONBlock success, ErrorBlock error,
                             ProgressBlock) {
     if (!operation) return;
+    auto blocks = std::make_shared<KLVAPIOperationBlocks>();
+    blocks->success = std::move(success);
+    blocks->error = std::move(error);
     operation->setCompletionBlockWithSuccess(
-        [success, error](KLVAPIOperationBase&, const net::Data& body) {
+        [blocks](KLVAPIOperationBase&, const net::Data& body) {
+            auto [onSuccess, onError] = blocks->take();
             const auto check = klvCheckResult(net::stringFromData(body));
             if (check.ok()) {
-                if (success) MainQueue::shared().async([success, value = *check.response] { success(value); });
+                MainQueue::shared().async([onSuccess = std::move(onSuccess), onError = std::move(onError),
+                                           value = *check.response] {
+                    if (onSuccess) onSuccess(value);
+                });
                 return;
             }
-            if (!error) return;
             Error mapped = check.parseError ? klvAppServerError("cant_parse_server_response")
                            : check.parsed   ? klvAppServerError("server_error_not_for_user", check.parsed)
                                             : klvAppServerError("server_error_for_user");
-            MainQueue::shared().async([error, mapped] { error(mapped); });
+            MainQueue::shared().async([onSuccess = std::move(onSuccess), onError = std::move(onError), mapped] {
+                if (onError) onError(mapped);
+            });
         },
-        [error](KLVAPIOperationBase&, const Error& e) {
-            if (error && !klvIsCancellation(e)) MainQueue::shared().async([error, e] { error(e); });
+        [blocks](KLVAPIOperationBase&, const Error& e) {
+            auto [onSuccess, onError] = blocks->take();
+            const bool report = !klvIsCancellation(e);
+            MainQueue::shared().async([onSuccess = std::move(onSuccess), onError = std::move(onError), report, e] {
+                if (onError && report) onError(e);
+            });
         },
         {});
 }

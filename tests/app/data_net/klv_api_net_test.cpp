@@ -272,6 +272,31 @@ TEST_F(KLVAPINetTest, LegacyAdapterMapsRepliesOnTheMainQueue) {
     EXPECT_EQ(onMain.values(), std::vector<bool>{true});
 }
 
+// A caller's blocks often hold a screen: they end on the main queue, even where the operation,
+// finished on a worker, goes last.
+TEST_F(KLVAPINetTest, LegacyAdapterLetsTheBlocksGoOnTheMainQueue) {
+    struct Sentinel {
+        Recorder<bool>* endedOnMain;
+        ~Sentinel() { endedOnMain->add(MainQueue::shared().isCurrent()); }
+    };
+    for (const char* method : {"getSpot", "noSuchMethod"}) {
+        SCOPED_TRACE(method);
+        Recorder<bool> endedOnMain;
+        Recorder<int> answered;
+        {
+            std::shared_ptr<Sentinel> sentinel(new Sentinel{&endedOnMain});
+            auto operation = std::make_shared<KLVAPIOperation>(rpc(method, "&spotID=1"));
+            api->addToOperation(
+                operation, [sentinel, &answered](const std::optional<nlohmann::json>&) { answered.add(1); },
+                [sentinel, &answered](const Error&) { answered.add(2); });
+            api->apiQueue().addOperation(operation);
+        }
+        ASSERT_TRUE(RunLoop::runUntil([&] { return answered.size() == 1 && api->apiQueue().operationCount() == 0; }));
+        ASSERT_TRUE(RunLoop::runUntil([&] { return endedOnMain.size() == 1; }));
+        EXPECT_EQ(endedOnMain.values(), std::vector<bool>{true});
+    }
+}
+
 TEST_F(KLVAPINetTest, LinesCarryNoIdentityNoSecretsNoBodiesAtAnyLevel) {
     auto request = rpc("appConfigIOS", "&userID=u-secret-id&checksum=c0ffee");
     request.httpMethod = "POST";
