@@ -33,6 +33,9 @@ long faultsFillingSmallBlocks(std::size_t bytes) {
 }
 
 TEST(StartHeap, AllocationsAfterThePrefaultTakeNoFaultPerPage) {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitizer's allocator keeps a heap of its own, which the prefault does not reach";
+#endif
     constexpr std::size_t kBytes = std::size_t(2) << 20;  // 512 pages
     // The heap's free pages go back to the system first: filling them again faults page by page.
     ::malloc_trim(0);
