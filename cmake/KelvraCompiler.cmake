@@ -86,6 +86,12 @@ if(KELVRA_SANITIZE)
     # exemption no longer covers once inlined into our code. Only this preset sees the warning.
     target_compile_options(kelvra_compiler_options INTERFACE -Wno-tsan)
   endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND KELVRA_SANITIZE MATCHES "address")
+    # AddressSanitizer's instrumentation leaves GCC 12's flow analysis unsure of std::optional's
+    # engaged value (a known false -Wmaybe-uninitialized on optional<string> temporaries); the
+    # default and tsan builds keep the warning.
+    target_compile_options(kelvra_compiler_options INTERFACE -Wno-maybe-uninitialized)
+  endif()
 endif()
 
 # libFuzzer steers by the coverage of the code it feeds: under KELVRA_FUZZ every target is

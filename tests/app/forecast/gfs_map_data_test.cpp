@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <functional>
 #include <limits>
 #include <numbers>
@@ -59,7 +61,8 @@ TEST(GFSMapData, RejectsMalformedTrailers) {
     };
     auto withCount = [&](float count) {
         auto bytes = testing::appendTrailer(png, smallGrid());
-        bytes.resize(bytes.size() - 4);
+        // The trailer ends with its count: replaced by the one given.
+        bytes.erase(bytes.end() - std::min<std::ptrdiff_t>(4, std::ssize(bytes)), bytes.end());
         appendFloat(bytes, count);
         return bytes;
     };
