@@ -155,8 +155,10 @@ protected:
         settle(window);
         auto report = testing::checkContrast(window, options);
         // On a busy machine a screen can still be loading (a backend's answer on its way, a fade):
-        // a screen past its count is given its settling time once more before it counts.
-        if (static_cast<int>(report.faint.size()) > allowed) {
+        // a screen past its count is given a second and its settling time again, a few times,
+        // before it counts.
+        for (int again = 0; again < 3 && static_cast<int>(report.faint.size()) > allowed; ++again) {
+            RunLoop::runUntil([] { return false; }, 1.0);
             settle(window);
             report = testing::checkContrast(window, options);
         }
